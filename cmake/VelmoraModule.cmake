@@ -1,0 +1,48 @@
+# One library per module folder. Sources are collected from the folder so that
+# adding a file never means editing a list shared by everyone.
+set(VELMORA_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
+
+function(velmora_module name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  add_library(${name} STATIC ${_srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  target_compile_definitions(${name} PUBLIC QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY)
+endfunction()
+
+# One test program per folder of tests/. Files named *_desktop_test.cpp go into
+# a second program labelled "desktop" (needs X11, a D-Bus session, the keyring).
+function(velmora_tests name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(GLOB _desk CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_desktop_test.cpp)
+  file(GLOB _helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  set(_plain ${_all})
+  if(_desk)
+    list(REMOVE_ITEM _plain ${_desk})
+  endif()
+  if(_plain)
+    add_executable(${name} ${_plain} ${_helpers})
+    target_link_libraries(${name} PRIVATE velmora_test_support ${ARG_DEPS})
+    target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
+  if(_desk)
+    add_executable(${name}_desktop ${_desk} ${_helpers})
+    target_link_libraries(${name}_desktop PRIVATE velmora_test_support ${ARG_DEPS})
+    target_compile_options(${name}_desktop PRIVATE ${VELMORA_WARNINGS})
+    gtest_discover_tests(${name}_desktop DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT 300 LABELS desktop)
+  endif()
+endfunction()
+
+function(velmora_bench name)
+  add_executable(bench_${name} ${ARGN})
+  target_link_libraries(bench_${name} PRIVATE benchmark::benchmark)
+  target_compile_options(bench_${name} PRIVATE ${VELMORA_WARNINGS})
+endfunction()

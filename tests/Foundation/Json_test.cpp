@@ -1,0 +1,92 @@
+#include "Foundation/Json.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+
+TEST(JsonKeys, SnakeCaseConversions)
+{
+    struct Case {
+        const char *camel;
+        const char *snake;
+    };
+    const Case toSnake[] = {
+        {"myProperty", "my_property"},   {"myURLProperty", "my_url_property"}, {"reasoningContent", "reasoning_content"},
+        {"URLCitation", "url_citation"}, {"finishReason", "finish_reason"},    {"id", "id"},
+        {"promptTokens", "prompt_tokens"}, {"maxURL", "max_url"},             {"HTTPHeader", "http_header"},
+        {"", ""},
+    };
+    for (const auto &c : toSnake)
+        EXPECT_EQ(json::toSnakeCase(c.camel), c.snake) << c.camel;
+
+    const Case fromSnake[] = {
+        {"reasoningContent", "reasoning_content"}, {"urlCitation", "url_citation"}, {"urlCitation", "urlCitation"},
+        {"_leading", "_leading"},                   {"_myKey_", "_my_key_"},         {"aB", "a__b"},
+        {"___", "___"},                             {"helloWorld", "HELLO_WORLD"},   {"", ""},
+    };
+    for (const auto &c : fromSnake)
+        EXPECT_EQ(json::fromSnakeCase(c.snake), c.camel) << c.snake;
+}
+
+TEST(JsonStrictness, RequiredOptionalLenient)
+{
+    const Json obj = json::parse(R"({"n":3,"f":1.5,"whole":2.0,"s":"x","b":true,"nul":null,"big":9999999999})");
+    EXPECT_EQ(json::required<int>(obj, "n"), 3);
+    EXPECT_EQ(json::required<int>(obj, "whole"), 2);
+    EXPECT_THROW(json::required<int>(obj, "f"), DecodingError);
+    EXPECT_THROW(json::required<int>(obj, "big"), DecodingError);
+    EXPECT_EQ(json::required<std::int64_t>(obj, "big"), 9999999999LL);
+    EXPECT_THROW(json::required<QString>(obj, "n"), DecodingError);
+    EXPECT_THROW(json::required<bool>(obj, "n"), DecodingError);
+    EXPECT_THROW(json::required<int>(obj, "missing"), DecodingError);
+    EXPECT_THROW(json::required<int>(obj, "nul"), DecodingError);
+
+    EXPECT_EQ(json::optional<int>(obj, "missing"), std::nullopt);
+    EXPECT_EQ(json::optional<int>(obj, "nul"), std::nullopt);
+    EXPECT_THROW(json::optional<int>(obj, "s"), DecodingError);
+    EXPECT_EQ(json::lenient<int>(obj, "s"), std::nullopt);
+    EXPECT_EQ(json::lenient<QString>(obj, "s"), QStringLiteral("x"));
+
+    try {
+        json::required<int>(obj, "missing");
+    } catch (const DecodingError &e) {
+        EXPECT_EQ(e.kind(), DecodingError::Kind::KeyNotFound);
+        EXPECT_TRUE(e.message().contains(QLatin1String("missing")));
+    }
+}
+
+TEST(JsonQtTypes, RoundTrips)
+{
+    Json j;
+    j["s"] = QStringLiteral("h\u00e9");
+    j["b"] = QByteArray("\x00\x01\xff", 3);
+    j["u"] = QUrl(QStringLiteral("https://example.com/a b?q=1"));
+    j["d"] = QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 10), Qt::UTC);
+    j["id"] = QUuid(QStringLiteral("{e621e1f8-c36c-495a-93fc-0c247a3e6e5f}"));
+    j["o"] = std::optional<int>();
+    const auto text = json::dump(j);
+    EXPECT_TRUE(text.contains("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"));
+    EXPECT_TRUE(text.contains("\"b\":\"AAH/\""));
+    const Json back = json::parse(text);
+    EXPECT_EQ(back["s"].get<QString>(), QStringLiteral("h\u00e9"));
+    EXPECT_EQ(back["b"].get<QByteArray>(), QByteArray("\x00\x01\xff", 3));
+    EXPECT_EQ(back["u"].get<QUrl>(), QUrl(QStringLiteral("https://example.com/a%20b?q=1")));
+    EXPECT_EQ(back["d"].get<QDateTime>(), QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 10), Qt::UTC));
+    EXPECT_EQ(back["id"].get<QUuid>(), QUuid(QStringLiteral("e621e1f8-c36c-495a-93fc-0c247a3e6e5f")));
+    EXPECT_EQ(back["o"].get<std::optional<int>>(), std::nullopt);
+}
+
+TEST(JsonQtTypes, BadValuesAreDecodingErrors)
+{
+    const Json j = json::parse(R"({"b":"***","id":"nope","d":"yesterday"})");
+    EXPECT_THROW(json::required<QByteArray>(j, "b"), DecodingError);
+    EXPECT_THROW(json::required<QUuid>(j, "id"), DecodingError);
+    EXPECT_THROW(json::required<QDateTime>(j, "d"), DecodingError);
+    EXPECT_THROW(json::parse(std::string_view("{\"a\":")), DecodingError);
+}
+
+TEST(JsonOrdered, KeepsKeyOrderOfSchemas)
+{
+    const auto text = QByteArray(R"({"zeta":1,"alpha":{"maxResults":2,"b":3}})");
+    EXPECT_EQ(json::dump(json::parseOrdered(text)), text);
+}
