@@ -1,0 +1,143 @@
+#pragma once
+
+// HTTP for every network client of the system: libcurl's multi interface driven
+// by the Qt event loop of the thread that owns the client (socket notifiers and
+// one timer), so transfers never block that thread and results are delivered on
+// it. One client per thread (forCurrentThread()), which reuses connections.
+//
+// A request resolves as soon as the status line and headers have arrived; the
+// body then arrives as byte chunks on an EventChannel while it is read.
+// Dropping or cancelling the body channel, or triggering the request's stop
+// token, aborts the transfer at once.
+
+#include "Foundation/Error.h"
+#include "Threading/EventChannel.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <variant>
+
+namespace velmora {
+
+// Header fields in the order given; names compare case-insensitively.
+class HttpHeaders {
+public:
+    void add(QByteArray name, QByteArray value) { m_fields.append({std::move(name), std::move(value)}); }
+    // Replaces every field of that name.
+    void set(const QByteArray &name, QByteArray value);
+    void remove(const QByteArray &name);
+    std::optional<QByteArray> value(const QByteArray &name) const; // first field of that name
+    QList<QByteArray> values(const QByteArray &name) const;
+    bool contains(const QByteArray &name) const { return value(name).has_value(); }
+    const QList<QPair<QByteArray, QByteArray>> &fields() const { return m_fields; }
+    bool isEmpty() const { return m_fields.isEmpty(); }
+
+    // A header name or value that could change the request (line breaks, NUL,
+    // characters outside the token set in a name) fails the request.
+    static bool isValidName(const QByteArray &name);
+    static bool isValidValue(const QByteArray &value);
+
+private:
+    QList<QPair<QByteArray, QByteArray>> m_fields;
+};
+
+// An upload whose length is not known in advance, sent chunked. pull() is called
+// on the client's thread whenever curl wants more: return bytes, an empty array
+// for "nothing yet, ask again after resume()", or std::nullopt at the end.
+class UploadSource {
+public:
+    virtual ~UploadSource() = default;
+    virtual std::optional<QByteArray> pull(qsizetype maxBytes) = 0;
+    // Set by the client: call when pull() returned an empty array and data is ready.
+    std::function<void()> resume;
+};
+
+struct HttpRequest {
+    QByteArray method = "GET";
+    QUrl url;
+    HttpHeaders headers;
+    // Exactly one of: no body, a body in memory, or a streamed body.
+    std::variant<std::monostate, QByteArray, std::shared_ptr<UploadSource>> body;
+    // No bytes in either direction for this long fails the request with Timeout.
+    std::chrono::milliseconds idleTimeout = std::chrono::seconds(60);
+    // The whole exchange taking longer fails it too (0 = no limit).
+    std::chrono::milliseconds totalTimeout{0};
+    bool followRedirects = true;
+    std::stop_token stopToken;
+};
+
+struct HttpResponseHead {
+    int status = 0;
+    QByteArray reasonPhrase;
+    QByteArray httpVersion; // "1.1", "2"
+    HttpHeaders headers;
+    QUrl url;               // after redirects
+};
+
+class HttpError : public Error {
+public:
+    enum class Kind { InvalidRequest, Connect, Tls, Timeout, Reset, Cancelled, TooLarge, Other };
+    HttpError(Kind kind, QString message, int curlCode = 0) : Error(std::move(message)), m_kind(kind), m_curl(curlCode) {}
+    Kind kind() const { return m_kind; }
+    int curlCode() const { return m_curl; }
+
+private:
+    Kind m_kind;
+    int m_curl;
+};
+
+// The answer to a request: head first, body as it arrives.
+struct HttpResponse {
+    HttpResponseHead head;
+    // Chunks in order; ends normally at the end of the body, or fails with HttpError.
+    EventChannel<QByteArray> body;
+
+    // Reads the rest of the body. More than maxBytes fails with HttpError(TooLarge).
+    QCoro::Task<QByteArray> readAll(qsizetype maxBytes = 64 * 1024 * 1024);
+};
+
+class HttpClient : public QObject {
+    Q_OBJECT
+public:
+    explicit HttpClient(QObject *parent = nullptr);
+    ~HttpClient() override;
+
+    // The client of the calling thread, created on first use.
+    static HttpClient &forCurrentThread();
+
+    // Extra CA certificates (PEM file) trusted besides the system bundle; used by
+    // tests that talk TLS to a local peer. Applies to requests started afterwards.
+    void setExtraCaFile(const QString &path);
+    static void setDefaultExtraCaFile(const QString &path); // for every client made afterwards
+
+    // Resolves when the head has arrived (any status, including 4xx/5xx); throws
+    // HttpError when no head arrives (refused, TLS failure, timeout, cancelled).
+    QCoro::Task<HttpResponse> send(HttpRequest request);
+
+    // Convenience: send and read the whole body.
+    struct Complete {
+        HttpResponseHead head;
+        QByteArray body;
+    };
+    QCoro::Task<Complete> fetch(HttpRequest request, qsizetype maxBytes = 64 * 1024 * 1024);
+
+    int activeTransfers() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace velmora

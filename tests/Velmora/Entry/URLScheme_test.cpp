@@ -1,0 +1,71 @@
+#include "Velmora/Entry/URLScheme.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using Action = URLScheme::Action;
+
+namespace {
+
+struct Case {
+    const char *url;
+    std::optional<Action> action; // expected action when error is empty
+    const char *error = nullptr;
+};
+
+std::optional<QString> none() { return std::nullopt; }
+std::optional<QString> text(const char *t) { return QString::fromUtf8(t); }
+
+} // namespace
+
+TEST(URLScheme, ParsesEveryForm)
+{
+    const Case cases[] = {
+        {"velmora://conversations/Work?message=Hi", URLScheme::Conversation{"Work", text("Hi")}},
+        {"velmora://conversations/Work", std::nullopt},
+        {"velmora://conversations?x=1", URLScheme::Instant{none()}},
+        {"velmora://conversations/?message=Hi", URLScheme::Instant{text("Hi")}},
+        {"velmora://conversations/a/b/?message=", URLScheme::Conversation{"a/b", text("")}},
+        {"velmora://conversations/My%20Chat?message=Hello%20there",
+         URLScheme::Conversation{"My Chat", text("Hello there")}},
+        {"velmora://conversations?message", URLScheme::Instant{none()}},
+        {"velmora://conversations?message=a&message=b", URLScheme::Instant{text("a")}},
+        {"velmora://conversations?", URLScheme::Instant{none()}}, // an empty query is still a query part
+        {"velmora://conversations///?message=x", URLScheme::Instant{text("x")}},
+        {"velmora://team/join?domain=d", std::nullopt, "token is required"},
+        {"velmora://team/join?token=t", std::nullopt, "domain is required"},
+        {"velmora://team/join?token&token=t&domain=d", std::nullopt, "token is required"},
+        {"velmora://team/join?token=&domain=", URLScheme::JoinTeam{"", ""}},
+        {"velmora://team/join?token=t%2B1&domain=example.com", URLScheme::JoinTeam{"example.com", "t+1"}},
+        {"velmora://team/members?token=t&domain=d", std::nullopt},
+        {"velmora://team/join", std::nullopt},
+        {"velmora://keyboard/voice-input?id=&model=m", std::nullopt, "id is required"},
+        {"velmora://keyboard/voice-input?model=m", std::nullopt, "id is required"},
+        {"velmora://keyboard/voice-input?id=42", URLScheme::KeyboardVoiceInputParams{"42", none(), none()}},
+        {"velmora://keyboard/voice-input?id=42&model=m&providerId=p",
+         URLScheme::KeyboardVoiceInputParams{"42", text("m"), text("p")}},
+        {"velmora://keyboard/other?id=42", std::nullopt},
+        {"velmora://settings?x=1", std::nullopt},
+        // Hosts compare exactly: an upper-case host is not ours.
+        {"velmora://TEAM/join?token=t&domain=d", std::nullopt},
+        {"velmora://Conversations?message=Hi", std::nullopt},
+        // The parser does not look at the scheme; the outside entry does.
+        {"other://team/join?token=t&domain=d", URLScheme::JoinTeam{"d", "t"}},
+        {"velmora:conversations?message=x", std::nullopt}, // no host
+        {"not a url at all", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.url);
+        if (c.error) {
+            try {
+                URLScheme().parse(QString::fromUtf8(c.url));
+                ADD_FAILURE() << "expected an error";
+            } catch (const URLScheme::ParseError &e) {
+                EXPECT_EQ(e.localizedDescription(), QString::fromUtf8(c.error));
+            }
+        } else {
+            EXPECT_EQ(URLScheme().parse(QString::fromUtf8(c.url)), c.action);
+        }
+    }
+}
