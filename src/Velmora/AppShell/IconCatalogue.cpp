@@ -1,0 +1,153 @@
+#include "Velmora/AppShell/IconCatalogue.h"
+
+#include <QFile>
+#include <QHash>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QSvgRenderer>
+
+#include <mutex>
+
+namespace velmora {
+
+namespace {
+
+const QString kResourceRoot = QStringLiteral(":/velmora/icons/");
+
+// symbol name -> resource path of its SVG
+const QHash<QString, QString> &table()
+{
+    static const QHash<QString, QString> map = [] {
+        QHash<QString, QString> m;
+        QFile file(kResourceRoot + QStringLiteral("symbols.tsv"));
+        if (!file.open(QIODevice::ReadOnly))
+            return m;
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (const QByteArray &line : lines) {
+            if (line.isEmpty() || line.startsWith('#'))
+                continue;
+            const QList<QByteArray> cols = line.split('\t');
+            if (cols.size() != 3)
+                continue;
+            const QString weight = QString::fromUtf8(cols[2]).trimmed();
+            const QString icon = QString::fromUtf8(cols[1]);
+            const QString file = weight == QLatin1String("fill") ? QStringLiteral("fill/%1-fill.svg").arg(icon)
+                                                                 : QStringLiteral("regular/%1.svg").arg(icon);
+            m.insert(QString::fromUtf8(cols[0]), kResourceRoot + file);
+        }
+        return m;
+    }();
+    return map;
+}
+
+struct Badge {
+    QString text;
+    bool square = false;
+    bool filled = false;
+};
+
+std::optional<Badge> badgeFor(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^([a-z0-9]{1,2})\\.(circle|square)(\\.fill)?$"));
+    const auto match = pattern.match(name);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return Badge{match.captured(1).toUpper(), match.captured(2) == QLatin1String("square"), match.hasCaptured(3)};
+}
+
+QByteArray badgeSvg(const Badge &b, const QColor &color)
+{
+    const QString c = color.name(QColor::HexRgb);
+    const QString shape = b.square
+        ? QStringLiteral("<rect x='28' y='28' width='200' height='200' rx='40' %1/>")
+        : QStringLiteral("<circle cx='128' cy='128' r='100' %1/>");
+    const QString shapeStyle = b.filled ? QStringLiteral("fill='%1'").arg(c)
+                                        : QStringLiteral("fill='none' stroke='%1' stroke-width='16'").arg(c);
+    const QString textColor = b.filled ? QStringLiteral("#ffffff") : c;
+    const int fontSize = b.text.size() == 1 ? 120 : 96;
+    return QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 256 256'>%1"
+                          "<text x='128' y='%2' text-anchor='middle' font-family='sans-serif' font-weight='bold' "
+                          "font-size='%3' fill='%4'>%5</text></svg>")
+        .arg(shape.arg(shapeStyle))
+        .arg(128 + fontSize * 36 / 100)
+        .arg(fontSize)
+        .arg(textColor, b.text)
+        .toUtf8();
+}
+
+// Renders the SVG at whatever size the icon is asked for.
+class SymbolIconEngine final : public QIconEngine {
+public:
+    explicit SymbolIconEngine(QByteArray svg) : m_svg(std::move(svg)) {}
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
+    {
+        QSvgRenderer renderer(m_svg);
+        renderer.render(painter, rect);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap pm(size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        paint(&p, QRect(QPoint(0, 0), size), mode, state);
+        return pm;
+    }
+    QIconEngine *clone() const override { return new SymbolIconEngine(m_svg); }
+
+private:
+    QByteArray m_svg;
+};
+
+} // namespace
+
+bool IconCatalogue::contains(const QString &symbolName)
+{
+    return table().contains(symbolName) || badgeFor(symbolName).has_value();
+}
+
+QByteArray IconCatalogue::svg(const QString &symbolName, const QColor &color)
+{
+    if (auto badge = badgeFor(symbolName))
+        return badgeSvg(*badge, color);
+    const QString path = table().value(symbolName);
+    if (path.isEmpty())
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = file.readAll();
+    bytes.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
+    return bytes;
+}
+
+QImage IconCatalogue::image(const QString &symbolName, const QSize &size, const QColor &color)
+{
+    const QByteArray data = svg(symbolName, color);
+    if (data.isEmpty() || size.isEmpty())
+        return {};
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    QSvgRenderer renderer(data);
+    renderer.render(&painter);
+    return image;
+}
+
+QIcon IconCatalogue::icon(const QString &symbolName, const QColor &color)
+{
+    QByteArray data = svg(symbolName, color);
+    if (data.isEmpty())
+        return {};
+    return QIcon(new SymbolIconEngine(std::move(data)));
+}
+
+QStringList IconCatalogue::tableSymbolNames()
+{
+    QStringList names = table().keys();
+    names.sort();
+    return names;
+}
+
+} // namespace velmora

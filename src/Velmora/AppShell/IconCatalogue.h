@@ -1,0 +1,34 @@
+#pragma once
+
+// The application's icons, addressed by system symbol names ("trash",
+// "speaker.wave.2", "a.circle"). Each name resolves through our own table to an
+// SVG of an open-licensed icon set compiled into the resources; names of the
+// form "<letter or digit>.circle" / ".square" (also ".fill", up to two
+// characters) are drawn here. No platform artwork is shipped.
+
+#include <QByteArray>
+#include <QColor>
+#include <QIcon>
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+namespace velmora {
+
+class IconCatalogue {
+public:
+    // Whether the catalogue can draw the symbol; an empty or unknown name is not.
+    static bool contains(const QString &symbolName);
+
+    // The SVG of the symbol drawn in color, empty when the symbol is unknown.
+    static QByteArray svg(const QString &symbolName, const QColor &color = Qt::black);
+    // A null image or icon when the symbol is unknown.
+    static QImage image(const QString &symbolName, const QSize &size, const QColor &color = Qt::black);
+    static QIcon icon(const QString &symbolName, const QColor &color = Qt::black);
+
+    // Every name of the table (the drawn letter forms aside), sorted.
+    static QStringList tableSymbolNames();
+};
+
+} // namespace velmora

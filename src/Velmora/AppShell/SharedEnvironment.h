@@ -1,0 +1,7 @@
+#pragma once
+
+namespace velmora {
+
+enum class SharedEnvironment { production, preview, oneOff };
+
+} // namespace velmora
