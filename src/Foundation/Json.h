@@ -9,6 +9,7 @@
 // range, a Boolean field only true/false, a string field only strings.
 
 #include "Foundation/Error.h"
+#include "Foundation/JsonFwd.h"
 
 #include <nlohmann/json.hpp>
 
@@ -27,9 +28,6 @@
 
 namespace velmora {
 
-using Json = nlohmann::json;
-using OrderedJson = nlohmann::ordered_json;
-
 // A record or value that could not be read. The message names the key path and
 // what was wrong, in the manner of a decoder's error description.
 class DecodingError : public Error {
@@ -38,12 +36,20 @@ public:
     DecodingError(Kind kind, QString path, QString detail);
     Kind kind() const { return m_kind; }
     QString path() const { return m_path; }
+    QString detail() const { return m_detail; }
     QString message() const override;
 
 private:
     Kind m_kind;
     QString m_path;
     QString m_detail;
+};
+
+// A value that JSON cannot express (a number that is not finite), found while
+// writing. JSON writers would otherwise put null in its place without a word.
+class EncodingError : public Error {
+public:
+    using Error::Error;
 };
 
 namespace json {

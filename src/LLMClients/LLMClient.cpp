@@ -1,0 +1,46 @@
+#include "LLMClients/LLMClient.h"
+
+#include "Foundation/Error.h"
+#include "LLMClients/ModuleLogger.h"
+#include "LLMClients/StreamAdapters.h"
+
+namespace velmora {
+
+std::shared_ptr<Logger> LLMClient::logger() const { return llmClientsLogger(); }
+void LLMClient::setLogger(std::shared_ptr<Logger> logger) { setLLMClientsLogger(std::move(logger)); }
+void LLMClient::modifyLogger(const std::function<void(Logger &)> &change) { modifyLLMClientsLogger(change); }
+
+QCoro::Task<QStringList> LLMClient::fetchModels() { co_return QStringList(); }
+
+QCoro::Task<EventChannel<StreamEvent>> LLMClient::stream(QString model, QList<ChatMessage> messages,
+                                                         double temperature)
+{
+    // stream stays false: each backend sets the wire flag of its own request.
+    ChatCompletionsRequest request(std::move(model), std::move(messages), false, temperature);
+    request.streamOptions = ChatCompletionsRequest::StreamOptions{true};
+    return stream(std::move(request));
+}
+
+QCoro::Task<LLMClient::TestResult> LLMClient::test(QString model)
+{
+    // Everything that needs this client happens before the first suspension.
+    auto pending = stream(std::move(model), {ChatMessage::user(QStringLiteral("hello"))}, 1.0);
+    TestResult result{true, QString()};
+    try {
+        auto events = co_await std::move(pending);
+        while (co_await events.next()) {
+        }
+    } catch (...) {
+        result = {false, errorMessage(std::current_exception())};
+    }
+    co_return result;
+}
+
+QCoro::Task<EventChannel<StreamEvent>> ComposedLLMClient::stream(ChatCompletionsRequest request)
+{
+    QString model = request.model;
+    auto upstream = co_await streamingEvents(std::move(request));
+    co_return streamEvents(std::move(upstream), std::move(model));
+}
+
+} // namespace velmora

@@ -1,0 +1,85 @@
+#pragma once
+
+// The interface every chat model backend implements, whatever protocol it
+// speaks. Callers hold a client by reference to this interface and never look
+// at the concrete class.
+//
+// A backend supplies name(), supportsModel() and stream(request); most derive
+// from ComposedLLMClient instead and supply only streamingEvents(request), the
+// raw events of one reply. test() and fetchModels() have defaults.
+//
+// stream(request) can fail at two points: at the call (the awaited task
+// throws; no reply was started) and while the stream is read (the channel's
+// next() rethrows the error after the elements before it). Dropping the
+// channel stops the reply.
+
+#include "Foundation/Logger.h"
+#include "LLMClients/ChatCompletionsRequest.h"
+#include "LLMClients/StreamEvent.h"
+#include "LLMClients/StreamingEventType.h"
+#include "Threading/EventChannel.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+
+namespace velmora {
+
+class LLMClient {
+public:
+    struct TestResult {
+        bool success = false;
+        QString message;
+        friend bool operator==(const TestResult &, const TestResult &) = default;
+    };
+
+    virtual ~LLMClient() = default;
+
+    // The provider label.
+    virtual QString name() const = 0;
+    // The same as name() for every backend but the local models.
+    virtual QString id() const { return name(); }
+
+    // The module's shared logger (see ModuleLogger.h): a replacement through any
+    // client is seen by all of them.
+    std::shared_ptr<Logger> logger() const;
+    void setLogger(std::shared_ptr<Logger> logger);
+    void modifyLogger(const std::function<void(Logger &)> &change);
+
+    virtual bool supportsModel(const QString &model) const = 0;
+
+    // A connection check with one model: sends the single user message "hello"
+    // at temperature 1.0 through this client's own stream(request) and reads
+    // the reply to its end. Never fails: (true, "") when the stream ends
+    // normally, else (false, the error's readable message). No timeout of its
+    // own.
+    virtual QCoro::Task<TestResult> test(QString model);
+
+    virtual QCoro::Task<EventChannel<StreamEvent>> stream(ChatCompletionsRequest request) = 0;
+
+    // The model ids the provider offers. By default none, at once, sending nothing.
+    virtual QCoro::Task<QStringList> fetchModels();
+
+    // A non-streamed request (the backend decides how it talks to its
+    // provider) for model, messages and temperature, asking for usage.
+    QCoro::Task<EventChannel<StreamEvent>> stream(QString model, QList<ChatMessage> messages, double temperature);
+};
+
+// A backend whose stream(request) is its own raw events passed through
+// streamEvents() with the request's model.
+class ComposedLLMClient : public LLMClient {
+public:
+    using LLMClient::stream;
+
+    // The raw events of one reply; throws at the call when no reply was started.
+    virtual QCoro::Task<EventChannel<StreamingEventType>> streamingEvents(ChatCompletionsRequest request) = 0;
+
+    QCoro::Task<EventChannel<StreamEvent>> stream(ChatCompletionsRequest request) override;
+};
+
+} // namespace velmora

@@ -1,0 +1,67 @@
+#include "LLMClients/OpenAICompleteResponse.h"
+
+#include "LLMClients/WireJson.h"
+
+namespace velmora {
+
+using Response = OpenAICompleteResponse;
+
+Response::Message Response::Message::fromJson(const OrderedJson &value, KeyStyle style)
+{
+    const wire::Reader in(value, style);
+    return {in.optional<QString>("role"), in.optional<QString>("content"),
+            in.optional<QList<MessageAnnotation>>("annotations")};
+}
+
+OrderedJson Response::Message::toJson(KeyStyle style) const
+{
+    wire::Writer out(style);
+    out.put("role", role);
+    out.put("content", content);
+    out.put("annotations", annotations);
+    return out.take();
+}
+
+Response::Choice Response::Choice::fromJson(const OrderedJson &value, KeyStyle style)
+{
+    const wire::Reader in(value, style);
+    return {in.optional<Message>("message"), in.optional<QString>("finishReason"),
+            in.optional<std::int64_t>("index"), in.optional<QList<MessageQuote>>("quote")};
+}
+
+OrderedJson Response::Choice::toJson(KeyStyle style) const
+{
+    wire::Writer out(style);
+    out.put("message", message);
+    out.put("finishReason", finishReason);
+    out.put("index", index);
+    out.put("quote", quote);
+    return out.take();
+}
+
+Response Response::fromJson(const OrderedJson &value, KeyStyle style)
+{
+    const wire::Reader in(value, style);
+    Response response;
+    response.id = in.optional<QString>("id");
+    response.object = in.optional<QString>("object");
+    response.created = in.optional<std::int64_t>("created");
+    response.model = in.optional<QString>("model");
+    response.choices = in.optional<QList<Choice>>("choices");
+    response.usage = in.optional<StreamUsage>("usage");
+    return response;
+}
+
+OrderedJson Response::toJson(KeyStyle style) const
+{
+    wire::Writer out(style);
+    out.put("id", id);
+    out.put("object", object);
+    out.put("created", created);
+    out.put("model", model);
+    out.put("choices", choices);
+    out.put("usage", usage);
+    return out.take();
+}
+
+} // namespace velmora

@@ -1,0 +1,89 @@
+#include "LLMClients/SharedText.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ostream>
+
+namespace velmora {
+
+SharedText::SharedText(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    auto owner = std::make_shared<const QString>(text);
+    m_data = owner->constData();
+    m_size = owner->size();
+    m_owner = std::move(owner);
+}
+
+SharedText::SharedText(QStringView text) : SharedText(text.toString()) {}
+
+void PrintTo(const SharedText &text, std::ostream *out) { *out << '"' << text.toString().toStdString() << '"'; }
+
+// Characters before the builder's size are never written again, so snapshots
+// may read them from any thread while the builder appends after them.
+struct TextBuilder::Block {
+    std::unique_ptr<QChar[]> data;
+    qsizetype capacity = 0;
+};
+
+TextBuilder::TextBuilder(const TextBuilder &other)
+    : m_size(0), m_firstNonSpace(other.m_firstNonSpace), m_endNonSpace(other.m_endNonSpace)
+{
+    // A copy must not append into the storage the original appends into.
+    if (other.m_size) {
+        m_block = std::make_shared<Block>();
+        m_block->capacity = other.m_size;
+        m_block->data.reset(new QChar[size_t(other.m_size)]);
+        std::memcpy(static_cast<void *>(m_block->data.get()), other.m_block->data.get(),
+                    size_t(other.m_size) * sizeof(QChar));
+        m_size = other.m_size;
+    }
+}
+
+TextBuilder &TextBuilder::operator=(const TextBuilder &other)
+{
+    if (this != &other)
+        *this = TextBuilder(other);
+    return *this;
+}
+
+void TextBuilder::append(QStringView text)
+{
+    if (text.isEmpty())
+        return;
+    const qsizetype needed = m_size + text.size();
+    if (!m_block || needed > m_block->capacity) {
+        auto grown = std::make_shared<Block>();
+        grown->capacity = std::max<qsizetype>({needed, m_block ? m_block->capacity * 2 : 0, 64});
+        grown->data.reset(new QChar[size_t(grown->capacity)]);
+        if (m_size)
+            std::memcpy(static_cast<void *>(grown->data.get()), m_block->data.get(), size_t(m_size) * sizeof(QChar));
+        m_block = std::move(grown);
+    }
+    std::memcpy(static_cast<void *>(m_block->data.get() + m_size), text.data(), size_t(text.size()) * sizeof(QChar));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!text[i].isSpace()) {
+            if (m_firstNonSpace < 0)
+                m_firstNonSpace = m_size + i;
+            m_endNonSpace = m_size + i + 1;
+        }
+    }
+    m_size = needed;
+}
+
+SharedText TextBuilder::text() const
+{
+    if (!m_size)
+        return {};
+    return SharedText(m_block, m_block->data.get(), m_size);
+}
+
+SharedText TextBuilder::trimmed() const
+{
+    if (m_firstNonSpace < 0)
+        return {};
+    return SharedText(m_block, m_block->data.get() + m_firstNonSpace, m_endNonSpace - m_firstNonSpace);
+}
+
+} // namespace velmora

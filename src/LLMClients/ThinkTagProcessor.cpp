@@ -1,0 +1,87 @@
+#include "LLMClients/ThinkTagProcessor.h"
+
+namespace velmora {
+
+namespace {
+const QLatin1String openTag("<think>");
+const QLatin1String closeTag("</think>");
+} // namespace
+
+ThinkTagProcessor::ThinkTagProcessor(bool startsInReasoning)
+    : m_isCollectingReasoning(startsInReasoning), m_isFirstChunk(!startsInReasoning)
+{
+}
+
+ThinkTagProcessor::Result ThinkTagProcessor::insideReasoning(const QString &text)
+{
+    const QString joined = m_reasoningBuffer + text;
+    if (const qsizetype at = joined.indexOf(closeTag); at >= 0) {
+        m_isCollectingReasoning = false;
+        m_reasoningBuffer.clear();
+        m_ignoreThinkTags = true;
+        m_hasProcessedFirstThink = true;
+        return {joined.mid(at + closeTag.size()), joined.left(at)};
+    }
+    // Hold back the longest end that could still grow into the closing tag.
+    for (qsizetype k = closeTag.size() - 1; k >= 1; --k) {
+        if (joined.endsWith(closeTag.left(k))) {
+            m_reasoningBuffer = joined.right(k);
+            return {QString(), joined.left(joined.size() - k)};
+        }
+    }
+    m_reasoningBuffer.clear();
+    return {QString(), joined};
+}
+
+ThinkTagProcessor::Result ThinkTagProcessor::process(const QString &chunk)
+{
+    if (chunk.isEmpty())
+        return {};
+    if (m_ignoreThinkTags)
+        return {chunk, QString()};
+
+    if (!m_thinkTagBuffer.isEmpty()) {
+        const QString joined = m_thinkTagBuffer + chunk;
+        if (const qsizetype at = joined.indexOf(openTag); at >= 0) {
+            m_thinkTagBuffer.clear();
+            m_isCollectingReasoning = true;
+            m_reasoningBuffer.clear();
+            return insideReasoning(joined.mid(at + openTag.size()));
+        }
+        if (joined.contains(QLatin1Char('<')) && !joined.contains(QLatin1Char('>'))) {
+            m_thinkTagBuffer = joined;
+            return {};
+        }
+        m_thinkTagBuffer.clear();
+        m_ignoreThinkTags = true;
+        return {joined, QString()};
+    }
+
+    if (m_isCollectingReasoning)
+        return insideReasoning(chunk);
+
+    if (m_isFirstChunk) {
+        m_isFirstChunk = false;
+        if (chunk.startsWith(QLatin1Char('<'))) {
+            m_thinkTagBuffer = chunk;
+            return {};
+        }
+        m_ignoreThinkTags = true;
+        return {chunk, QString()};
+    }
+
+    // Past the first chunk with nothing held: reached after flush() released a
+    // held start, or through the setters. Nothing can open a block any more.
+    return {chunk, QString()};
+}
+
+ThinkTagProcessor::Result ThinkTagProcessor::flush()
+{
+    if (m_isCollectingReasoning)
+        return {QString(), std::exchange(m_reasoningBuffer, QString())};
+    if (!m_thinkTagBuffer.isEmpty())
+        return {std::exchange(m_thinkTagBuffer, QString()), QString()};
+    return {};
+}
+
+} // namespace velmora
