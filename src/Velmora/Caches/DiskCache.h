@@ -1,0 +1,61 @@
+#pragma once
+
+// The disk part of a cache: one file per key in a folder only the user can
+// read (0700), named by the SHA-256 of the key. Each file holds the key, its
+// expiry and the value in a plain, bounds-checked layout; a file that does not
+// match it exactly (truncated, foreign, another key) reads as no entry.
+// Writes are atomic. The folder's total size is capped: the oldest entries go
+// first, at start-up and whenever a write passes the cap.
+//
+// Thread-safe: files are replaced atomically and the size bookkeeping is locked.
+
+#include "Velmora/Caches/CacheConfig.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QString>
+
+#include <mutex>
+#include <optional>
+
+namespace velmora {
+
+class DiskCache {
+public:
+    // Creates the folder when needed; throws CacheError when it cannot.
+    explicit DiskCache(DiskConfig config);
+
+    // The stored bytes; nothing when absent, expired or unreadable.
+    std::optional<QByteArray> read(const QString &key);
+    // expiry overrides the configured one for this entry. Throws CacheError.
+    void write(const QString &key, QByteArrayView value, std::optional<std::chrono::seconds> expiry = std::nullopt);
+    void remove(const QString &key);
+    void removeAll();
+
+    QString folder() const { return m_folder; }
+    QString filePath(const QString &key) const;
+    qint64 totalSize() const;
+
+    // Values above this are refused on write and ignored on read.
+    static constexpr qint64 maxEntryBytes = 64 * 1024 * 1024;
+
+    // The file layout, exposed for tests.
+    static QByteArray encodeEntry(const QString &key, QByteArrayView value, std::optional<QDateTime> expiresAt);
+    struct Entry {
+        QString key;
+        std::optional<QDateTime> expiresAt;
+        QByteArray value;
+    };
+    static std::optional<Entry> decodeEntry(QByteArrayView bytes);
+
+private:
+    void pruneLocked(qint64 target) const;
+
+    DiskConfig m_config;
+    QString m_folder;
+    mutable std::mutex m_mutex;
+    mutable qint64 m_totalSize = 0;
+};
+
+} // namespace velmora

@@ -1,0 +1,55 @@
+#include "Velmora/AppShell/IconCatalogue.h"
+#include "Velmora/AppShell/PlatformHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QSvgRenderer>
+
+using namespace velmora;
+
+TEST(IconCatalogue, EveryTableSymbolRendersInTheAskedColour)
+{
+    const QStringList names = IconCatalogue::tableSymbolNames();
+    ASSERT_GT(names.size(), 150);
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray svg = IconCatalogue::svg(name, QColor(0x12, 0x34, 0x56));
+        ASSERT_FALSE(svg.isEmpty());
+        EXPECT_TRUE(QSvgRenderer(svg).isValid());
+        EXPECT_FALSE(svg.contains("currentColor"));
+    }
+    const QImage trash = IconCatalogue::image(QStringLiteral("trash"), QSize(32, 32), Qt::red);
+    ASSERT_FALSE(trash.isNull());
+    bool red = false;
+    for (int y = 0; y < 32 && !red; ++y)
+        for (int x = 0; x < 32 && !red; ++x)
+            red = trash.pixelColor(x, y).red() > 200 && trash.pixelColor(x, y).alpha() > 200;
+    EXPECT_TRUE(red);
+}
+
+TEST(IconCatalogue, AvailabilityOfNames)
+{
+    struct Case {
+        const char *name;
+        bool available;
+    };
+    const Case cases[] = {
+        {"trash", true},
+        {"speaker.wave.2.fill", true},
+        {"thermometer.medium", true},
+        {"a.circle", true},          // drawn letter forms
+        {"9.square", true},
+        {"1.circle.fill", true},
+        {"01.circle", true},
+        {"", false},
+        {"trash.fil", false},        // misspelt
+        {"Trash", false},
+        {"abc.circle", false},
+        {"applelogo", true},         // resolves to a neutral icon, never platform artwork
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(isSystemSymbolAvailable(QString::fromLatin1(c.name)), c.available) << c.name;
+        EXPECT_EQ(IconCatalogue::icon(QString::fromLatin1(c.name)).isNull(), !c.available) << c.name;
+    }
+    EXPECT_TRUE(QSvgRenderer(IconCatalogue::svg(QStringLiteral("m.circle"))).isValid());
+}
