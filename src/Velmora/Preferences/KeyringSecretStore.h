@@ -1,0 +1,34 @@
+#pragma once
+
+// The production SecretStore: the desktop's Secret Service (GNOME Keyring,
+// KWallet, ...) through QtKeychain, under the service name "velmora" with the
+// account name as the key. There is no fallback: when the service cannot be
+// reached, reads and writes throw SecretStoreError and nothing is stored in
+// clear anywhere.
+//
+// Answers are cached for the life of the object, so only the first read of an
+// account reaches the keyring; writes and removals update the cache.
+
+#include "Velmora/Preferences/SecretStore.h"
+
+#include <chrono>
+#include <memory>
+
+namespace velmora {
+
+class KeyringSecretStore : public SecretStore {
+public:
+    explicit KeyringSecretStore(QString service = QStringLiteral("velmora"),
+                                std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    ~KeyringSecretStore() override;
+
+    std::optional<QString> read(const QString &account) override;
+    void write(const QString &account, const QString &value) override;
+    void remove(const QString &account) override;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace velmora
