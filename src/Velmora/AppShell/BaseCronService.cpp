@@ -68,7 +68,8 @@ QCoro::Task<> BaseCronService::loop(QPointer<BaseCronService> service, std::shar
         if (token.stop_requested() || !service)
             co_return;
         try {
-            co_await clock->sleep(service->delayBeforeNextRun(), token);
+            QCoro::Task<> sleeping = clock->sleep(service->delayBeforeNextRun(), token);
+            co_await sleeping;
         } catch (...) {
             co_return; // stopped during the sleep: end quietly
         }

@@ -67,8 +67,9 @@ QCoro::Task<bool> ModelUpdaterService::perform()
     const QUrl url = m_options.catalogueURL;
     VLOG_INFO(updaterLog(), QStringLiteral("Fetching model data from %1...").arg(url.host()));
     try {
-        ModelCardClient catalogue =
-            co_await ModelCardClient::fetch(url, HttpClient::forCurrentThread(), m_fetchStop.get_token());
+        QCoro::Task<ModelCardClient> fetching =
+            ModelCardClient::fetch(url, HttpClient::forCurrentThread(), m_fetchStop.get_token());
+        ModelCardClient catalogue = co_await fetching;
         if (!self)
             co_return false;
         // The cache folder may not exist yet on a first start.

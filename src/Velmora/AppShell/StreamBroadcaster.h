@@ -150,7 +150,8 @@ private:
         auto self = weak.lock();
         if (!self)
             co_return;
-        co_await self->forward(std::move(source));
+        QCoro::Task<> forwarding = self->forward(std::move(source));
+        co_await forwarding;
     }
 
     static void end(const ChannelProducer<T> &producer, const Completion &completion)

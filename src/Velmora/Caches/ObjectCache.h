@@ -107,8 +107,9 @@ public:
             co_return std::move(*hit);
         if (!m_disk)
             throw CacheError(QStringLiteral("No cached object for the key"));
-        std::shared_ptr<DiskCache> disk = m_disk;
-        std::optional<QByteArray> bytes = co_await QtConcurrent::run([disk, key] { return disk->read(key); });
+        // The future is a named value: GCC 12 destroys temporaries of a co_await expression twice.
+        QFuture<std::optional<QByteArray>> reading = readOnPool(m_disk, key);
+        std::optional<QByteArray> bytes = co_await reading;
         if (!bytes)
             throw CacheError(QStringLiteral("No cached object for the key"));
         T value = Codec::decode(*bytes);
@@ -122,16 +123,8 @@ public:
         putInMemory(key, value);
         if (!m_disk)
             co_return;
-        std::shared_ptr<DiskCache> disk = m_disk;
-        QByteArray bytes = Codec::encode(value);
-        const bool written = co_await QtConcurrent::run([disk, key, bytes] {
-            try {
-                disk->write(key, bytes);
-                return true;
-            } catch (...) {
-                return false;
-            }
-        });
+        QFuture<bool> writing = writeOnPool(m_disk, key, Codec::encode(value));
+        const bool written = co_await writing;
         if (!written)
             throw CacheError(QStringLiteral("Cannot write the cache entry"));
     }
@@ -167,15 +160,18 @@ public:
         if (!forceRefresh) {
             std::optional<T> hit;
             try {
-                hit = co_await object(key);
+                QCoro::Task<T> reading = object(key);
+                hit = co_await reading;
             } catch (...) {
             }
             if (hit)
                 co_return std::move(*hit);
         }
-        T value = co_await compute();
+        QCoro::Task<T> computing = compute();
+        T value = co_await computing;
         try {
-            co_await setObject(value, key);
+            QCoro::Task<> storing = setObject(value, key);
+            co_await storing;
         } catch (...) {
         }
         co_return value;
@@ -196,6 +192,23 @@ private:
         T value;
         std::optional<QDateTime> expiresAt;
     };
+
+    static QFuture<std::optional<QByteArray>> readOnPool(std::shared_ptr<DiskCache> disk, QString key)
+    {
+        return QtConcurrent::run([disk = std::move(disk), key = std::move(key)] { return disk->read(key); });
+    }
+
+    static QFuture<bool> writeOnPool(std::shared_ptr<DiskCache> disk, QString key, QByteArray bytes)
+    {
+        return QtConcurrent::run([disk = std::move(disk), key = std::move(key), bytes = std::move(bytes)] {
+            try {
+                disk->write(key, bytes);
+                return true;
+            } catch (...) {
+                return false;
+            }
+        });
+    }
 
     static const Logger &cacheLog()
     {
