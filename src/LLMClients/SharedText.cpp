@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ostream>
 
 namespace velmora {
 
@@ -17,8 +16,6 @@ SharedText::SharedText(const QString &text)
 }
 
 SharedText::SharedText(QStringView text) : SharedText(text.toString()) {}
-
-void PrintTo(const SharedText &text, std::ostream *out) { *out << '"' << text.toString().toStdString() << '"'; }
 
 // Characters before the builder's size are never written again, so snapshots
 // may read them from any thread while the builder appends after them.

@@ -12,7 +12,6 @@
 #include <QString>
 #include <QStringView>
 
-#include <iosfwd>
 #include <memory>
 
 namespace velmora {
@@ -43,8 +42,6 @@ private:
     const QChar *m_data = nullptr;
     qsizetype m_size = 0;
 };
-
-void PrintTo(const SharedText &text, std::ostream *out);
 
 // An append-only text with O(1) snapshots of the whole text and of the text
 // trimmed of white space (Unicode white space and line breaks) at both ends.
