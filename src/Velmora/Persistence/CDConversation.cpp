@@ -1,0 +1,110 @@
+#include "Velmora/Persistence/CDConversation.h"
+
+#include "Velmora/Persistence/CDMessage.h"
+#include "Velmora/Persistence/EntityDescription.h"
+#include "Velmora/Persistence/StoreTime.h"
+
+#include <QTextBoundaryFinder>
+
+namespace velmora {
+
+namespace {
+constexpr int previewLength = 100;
+
+// The first count user-perceived characters of text.
+QString graphemePrefix(const QString &text, int count)
+{
+    if (text.size() <= count)
+        return text; // every grapheme cluster is at least one code unit
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int clusters = 0;
+    qsizetype end = 0;
+    while (clusters < count) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            return text;
+        end = next;
+        ++clusters;
+    }
+    return text.left(end);
+}
+} // namespace
+
+CDConversation::CDConversation() : ManagedObject(entityDescription()) {}
+
+const EntityDescription &CDConversation::entityDescription()
+{
+    using T = AttributeType;
+    static const EntityDescription entity{
+        "Conversation",
+        0,
+        {
+            {"id", T::Uuid},
+            {"title", T::String},
+            {"systemPrompt", T::String},
+            {"model", T::String},
+            {"providerID", T::Uuid},
+            {"template", T::String},
+            {"placeholder", T::String},
+            {"trackCount", T::Integer64},
+            {"temperature", T::Double},
+            {"createdAt", T::Integer64},
+            {"updatedAt", T::Integer64},
+            {"isPinned", T::Boolean},
+            {"isArchived", T::Boolean},
+            {"lastMessageId", T::Uuid},
+            {"lastMessagePreview", T::String},
+            {"systemIcon", T::String},
+            {"shortcut", T::String},
+            {"ttsVoice", T::String},
+            {"draft", T::String},
+            {"emojiIcon", T::String},
+            {"isKeyboardSelected", T::Boolean},
+        },
+        &ManagedObject::create<CDConversation>,
+    };
+    return entity;
+}
+
+FetchRequest CDConversation::historyRequest(std::optional<bool> archived, std::optional<int> limit)
+{
+    FetchRequest request = fetchRequest();
+    request.predicate = Predicate::notEqual("updatedAt", qlonglong(0));
+    if (archived)
+        request.predicate = request.predicate && Predicate::equal("isArchived", *archived);
+    request.sortDescriptors = {{"isPinned", false}, {"updatedAt", false}};
+    request.fetchLimit = limit;
+    return request;
+}
+
+FetchRequest CDConversation::promptTemplatesRequest(std::optional<int> limit)
+{
+    FetchRequest request = fetchRequest();
+    request.predicate = Predicate::isNotNull("systemPrompt") && Predicate::notEqual("systemPrompt", QStringLiteral(""))
+        && Predicate::equal("isArchived", false);
+    request.sortDescriptors = {{"isPinned", false}, {"updatedAt", false}};
+    request.fetchLimit = limit;
+    return request;
+}
+
+QString CDConversation::displayTitle() const
+{
+    const QString trimmed = title().value_or(QString()).trimmed();
+    if (trimmed.isEmpty())
+        return tr("New Chat");
+    return trimmed;
+}
+
+bool CDConversation::hasSystemPrompt() const
+{
+    return !systemPrompt().value_or(QString()).trimmed().isEmpty();
+}
+
+void CDConversation::updateLastMessage(const CDMessage &message)
+{
+    setLastMessageId(message.id());
+    setLastMessagePreview(graphemePrefix(message.content().value_or(QStringLiteral("")), previewLength));
+    setUpdatedAt(storeSecondsNow());
+}
+
+} // namespace velmora

@@ -1,0 +1,69 @@
+#include "Velmora/Persistence/ConversationManager.h"
+
+#include "Velmora/Persistence/CDConversation.h"
+#include "Velmora/Persistence/CDMessage.h"
+#include "Velmora/Persistence/ManagedObjectContext.h"
+#include "Velmora/Persistence/StoreTime.h"
+
+namespace velmora {
+
+std::shared_ptr<CDConversation> ConversationManager::create(const QUuid &id, const std::optional<QString> &title,
+                                                            const std::optional<QString> &systemPrompt,
+                                                            const std::optional<QString> &model,
+                                                            const std::optional<QUuid> &providerID,
+                                                            const std::optional<QString> &placeholder,
+                                                            const std::optional<QString> &templateText,
+                                                            qint64 trackCount)
+{
+    auto conversation = m_viewContext.insertNew<CDConversation>();
+    conversation->setId(id);
+    conversation->setTitle(title);
+    conversation->setSystemPrompt(systemPrompt);
+    conversation->setModel(model);
+    conversation->setProviderID(providerID);
+    conversation->setPlaceholder(placeholder);
+    conversation->setTemplateText(templateText);
+    conversation->setTrackCount(trackCount);
+    conversation->setCreatedAt(storeSecondsNow());
+    conversation->setUpdatedAt(storeSecondsNow());
+    m_viewContext.save();
+    return conversation;
+}
+
+void ConversationManager::setPinned(CDConversation &conversation, bool pinned)
+{
+    conversation.setPinned(pinned);
+    m_viewContext.save();
+}
+
+void ConversationManager::setArchived(CDConversation &conversation, bool archived)
+{
+    conversation.setArchived(archived);
+    m_viewContext.save();
+}
+
+void ConversationManager::clearMessages(CDConversation *conversation)
+{
+    const bool ownsMessages = !conversation || conversation->id();
+    if (ownsMessages) {
+        FetchRequest request = CDMessage::fetchRequest();
+        request.predicate = conversation ? Predicate::equal("chatId", conversation->id())
+                                         : Predicate::isNull("chatId");
+        m_viewContext.batchDelete(request);
+    }
+    if (!conversation)
+        return;
+    conversation->setLastMessageId(std::nullopt);
+    conversation->setLastMessagePreview(std::nullopt);
+    conversation->setUpdatedAt(0);
+    m_viewContext.save();
+}
+
+void ConversationManager::deleteConversation(CDConversation &conversation)
+{
+    clearMessages(&conversation);
+    m_viewContext.deleteObject(conversation);
+    m_viewContext.save();
+}
+
+} // namespace velmora

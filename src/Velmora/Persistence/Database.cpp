@@ -1,0 +1,247 @@
+#include "Velmora/Persistence/Database.h"
+
+#include "Velmora/Persistence/StoreError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmora {
+
+namespace {
+
+// Each entry brings the schema from version i to i + 1. Entries are never
+// edited once released; a change of the model is a new entry.
+const std::vector<std::vector<const char *>> &migrations()
+{
+    static const std::vector<std::vector<const char *>> list = {
+        {
+            R"(CREATE TABLE "Conversation" (
+                "pk" INTEGER PRIMARY KEY,
+                "id" TEXT, "title" TEXT, "systemPrompt" TEXT, "model" TEXT, "providerID" TEXT,
+                "template" TEXT, "placeholder" TEXT,
+                "trackCount" INTEGER NOT NULL DEFAULT 0, "temperature" REAL NOT NULL DEFAULT 0,
+                "createdAt" INTEGER NOT NULL DEFAULT 0, "updatedAt" INTEGER NOT NULL DEFAULT 0,
+                "isPinned" INTEGER NOT NULL DEFAULT 0, "isArchived" INTEGER NOT NULL DEFAULT 0,
+                "lastMessageId" TEXT, "lastMessagePreview" TEXT, "systemIcon" TEXT, "shortcut" TEXT,
+                "ttsVoice" TEXT, "draft" TEXT, "emojiIcon" TEXT,
+                "isKeyboardSelected" INTEGER NOT NULL DEFAULT 0))",
+            // The sidebar's history lists: pinned first, newest first, with and without the archive filter.
+            R"(CREATE INDEX "Conversation_history" ON "Conversation" ("isPinned", "updatedAt"))",
+            R"(CREATE INDEX "Conversation_archived" ON "Conversation" ("isArchived", "isPinned", "updatedAt"))",
+            R"(CREATE INDEX "Conversation_id" ON "Conversation" ("id"))",
+            R"(CREATE TABLE "Message" (
+                "pk" INTEGER PRIMARY KEY,
+                "id" TEXT, "chatId" TEXT, "threadId" TEXT, "role" TEXT, "content" TEXT,
+                "createdAt" INTEGER NOT NULL DEFAULT 0, "model" TEXT, "reasoningContent" TEXT,
+                "stopReason" TEXT, "toolCallsJSON" TEXT, "toolCallId" TEXT, "toolProviderId" TEXT,
+                "imageURLs" TEXT, "quotesData" BLOB, "partsJSON" TEXT, "replyToId" TEXT,
+                "isStarred" INTEGER NOT NULL DEFAULT 0))",
+            // Pages of one conversation, newest first; clearing a conversation.
+            R"(CREATE INDEX "Message_chat" ON "Message" ("chatId", "createdAt"))",
+            R"(CREATE INDEX "Message_toolCallId" ON "Message" ("toolCallId") WHERE "toolCallId" IS NOT NULL)",
+            R"(CREATE INDEX "Message_id" ON "Message" ("id"))",
+            R"(CREATE TABLE "Provider" (
+                "pk" INTEGER PRIMARY KEY, "secretRef" TEXT,
+                "providerId" TEXT, "name" TEXT, "vendor" TEXT, "data" TEXT, "createdAt" INTEGER,
+                "order" INTEGER NOT NULL DEFAULT 0))",
+            R"(CREATE TABLE "Team" (
+                "pk" INTEGER PRIMARY KEY, "secretRef" TEXT,
+                "id" TEXT, "name" TEXT, "domain" TEXT, "token" TEXT,
+                "createdAt" INTEGER NOT NULL DEFAULT 0))",
+            R"(CREATE INDEX "Team_domain" ON "Team" ("domain"))",
+            R"(CREATE TABLE "MCPServer" (
+                "pk" INTEGER PRIMARY KEY, "secretRef" TEXT,
+                "id" TEXT, "name" TEXT, "transport" TEXT, "transportSettings" TEXT, "confirmation" TEXT,
+                "isEnabled" INTEGER NOT NULL DEFAULT 0, "tools" TEXT))",
+            R"(CREATE TABLE "Image" (
+                "pk" INTEGER PRIMARY KEY,
+                "id" TEXT, "createdAt" INTEGER NOT NULL DEFAULT 0, "role" TEXT, "prompt" TEXT,
+                "params" TEXT, "size" TEXT, "urls" TEXT, "isStarred" INTEGER NOT NULL DEFAULT 0))",
+            R"(CREATE TABLE "File" (
+                "pk" INTEGER PRIMARY KEY,
+                "id" TEXT, "data" BLOB, "date" INTEGER, "index" INTEGER NOT NULL DEFAULT 0,
+                "image" INTEGER REFERENCES "Image" ("pk") ON DELETE CASCADE, "filetype" TEXT))",
+            R"(CREATE INDEX "File_image" ON "File" ("image"))",
+        },
+    };
+    return list;
+}
+
+QString describe(const QSqlError &error)
+{
+    QString text = error.databaseText();
+    return text.isEmpty() ? error.text() : text;
+}
+
+// Creates the missing folders of path with mode 0700 and the file with mode
+// 0600, so that the database and its journal files (which SQLite gives the
+// database's mode) are readable by the user alone.
+void createPrivateFile(const QString &path)
+{
+    QFileInfo info(path);
+    if (info.exists())
+        return;
+    const QString folder = info.absolutePath();
+    QStringList missing;
+    for (QDir dir(folder); !dir.exists(); dir.setPath(QFileInfo(dir.path()).absolutePath())) {
+        missing.prepend(dir.path());
+        if (dir.isRoot())
+            break;
+    }
+    for (const QString &dir : std::as_const(missing)) {
+        if (::mkdir(QFile::encodeName(dir).constData(), 0700) != 0 && errno != EEXIST)
+            throw StoreError(QStringLiteral("The folder of the store could not be created: %1 (%2)")
+                                 .arg(dir, QString::fromLocal8Bit(strerror(errno))));
+    }
+    int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return;
+        throw StoreError(QStringLiteral("The store file could not be created: %1 (%2)")
+                             .arg(path, QString::fromLocal8Bit(strerror(errno))));
+    }
+    ::close(fd);
+}
+
+std::atomic<int> g_connectionCounter{0};
+
+} // namespace
+
+Database::Database(const QString &path) : m_path(path)
+{
+    if (!isInMemory())
+        createPrivateFile(path);
+    m_connectionName = QStringLiteral("velmora.store.%1").arg(++g_connectionCounter);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+        db.setDatabaseName(isInMemory() ? QStringLiteral(":memory:") : path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open()) {
+            const QString reason = describe(db.lastError());
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_connectionName);
+            throw StoreError(QStringLiteral("The store could not be opened: %1").arg(reason));
+        }
+    }
+    try {
+        configure();
+        migrate();
+    } catch (...) {
+        m_statements.clear();
+        QSqlDatabase::database(m_connectionName, false).close();
+        QSqlDatabase::removeDatabase(m_connectionName);
+        throw;
+    }
+}
+
+Database::~Database()
+{
+    m_statements.clear();
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+QSqlDatabase Database::connection() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+QSqlQuery &Database::statement(const QString &sql)
+{
+    auto it = m_statements.find(sql);
+    if (it != m_statements.end())
+        return **it;
+    auto query = std::make_shared<QSqlQuery>(connection());
+    query->setForwardOnly(true);
+    if (!query->prepare(sql))
+        throw StoreError(QStringLiteral("The store could not prepare a statement: %1").arg(describe(query->lastError())));
+    m_statements.insert(sql, query);
+    return *query;
+}
+
+void Database::exec(const QString &sql, const QString &context)
+{
+    QSqlQuery query(connection());
+    if (!query.exec(sql))
+        throw StoreError(QStringLiteral("%1: %2").arg(context, describe(query.lastError())));
+}
+
+void Database::exec(QSqlQuery &query, const QString &context)
+{
+    if (!query.exec()) {
+        const QString reason = describe(query.lastError());
+        query.finish();
+        throw StoreError(QStringLiteral("%1: %2").arg(context, reason));
+    }
+}
+
+int Database::schemaVersion()
+{
+    return int(migrations().size());
+}
+
+void Database::configure()
+{
+    const QString context = QStringLiteral("The store could not be opened");
+    exec(QStringLiteral("PRAGMA foreign_keys = ON"), context);
+    if (!isInMemory()) {
+        exec(QStringLiteral("PRAGMA journal_mode = WAL"), context);
+        exec(QStringLiteral("PRAGMA synchronous = NORMAL"), context);
+    }
+}
+
+void Database::migrate()
+{
+    const QString context = QStringLiteral("The store could not be upgraded");
+    QSqlQuery version(connection());
+    if (!version.exec(QStringLiteral("PRAGMA user_version")) || !version.next())
+        throw StoreError(QStringLiteral("%1: %2").arg(context, describe(version.lastError())));
+    const int current = version.value(0).toInt();
+    version.finish();
+    const int target = schemaVersion();
+    if (current > target)
+        throw StoreError(QStringLiteral("The store was written by a newer version of the application "
+                                        "(schema %1, this version knows %2).")
+                             .arg(current)
+                             .arg(target));
+    for (int step = current; step < target; ++step) {
+        Transaction transaction(*this);
+        for (const char *sql : migrations()[size_t(step)])
+            exec(QString::fromUtf8(sql), context);
+        exec(QStringLiteral("PRAGMA user_version = %1").arg(step + 1), context);
+        transaction.commit();
+    }
+}
+
+Database::Transaction::Transaction(Database &db) : m_db(db)
+{
+    m_db.exec(QStringLiteral("BEGIN IMMEDIATE"), QStringLiteral("The store could not start a transaction"));
+}
+
+Database::Transaction::~Transaction()
+{
+    if (m_open) {
+        QSqlQuery rollback(m_db.connection());
+        rollback.exec(QStringLiteral("ROLLBACK"));
+    }
+}
+
+void Database::Transaction::commit()
+{
+    m_db.exec(QStringLiteral("COMMIT"), QStringLiteral("The store could not commit"));
+    m_open = false;
+}
+
+} // namespace velmora

@@ -1,0 +1,99 @@
+#include "Velmora/Persistence/PersistenceController.h"
+
+#include "Velmora/Persistence/CDConversation.h"
+#include "Velmora/Persistence/CDMCPServer.h"
+#include "Velmora/Persistence/CDMessage.h"
+#include "Velmora/Persistence/CDProvider.h"
+#include "Velmora/Persistence/Database.h"
+#include "Velmora/Persistence/ManagedObjectContext.h"
+#include "Velmora/Persistence/StoreError.h"
+#include "Velmora/Preferences/SecretStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+#include <mutex>
+
+namespace velmora {
+
+namespace {
+
+// Lets queued connections and QSignalSpy carry the row pointers of the
+// notification bus, which knows the row classes only by name.
+void registerRowTypes()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        qRegisterMetaType<velmora::CDConversation *>();
+        qRegisterMetaType<velmora::CDMessage *>();
+        qRegisterMetaType<velmora::CDMCPServer *>();
+        qRegisterMetaType<velmora::CDProvider *>();
+    });
+}
+
+} // namespace
+
+PersistenceController::PersistenceController(bool inMemory)
+{
+    if (inMemory) {
+        m_ownSecrets = std::make_unique<InMemorySecretStore>();
+        open(QString(), *m_ownSecrets);
+        return;
+    }
+    if (QCoreApplication::arguments().contains(QStringLiteral("UITEST")))
+        qFatal("Unit test should only use in memory core data");
+    open(defaultStorePath(), SecretStore::shared());
+}
+
+PersistenceController::PersistenceController(const QString &path, SecretStore *secrets)
+{
+    open(path, secrets ? *secrets : SecretStore::shared());
+}
+
+PersistenceController::~PersistenceController()
+{
+    m_viewContext.reset();
+    m_database.reset();
+}
+
+void PersistenceController::open(const QString &path, SecretStore &secrets)
+{
+    registerRowTypes();
+    m_database = std::make_shared<Database>(path);
+    m_viewContext = std::make_unique<ManagedObjectContext>(m_database, secrets);
+}
+
+QString PersistenceController::path() const
+{
+    return m_database->path();
+}
+
+QString PersistenceController::defaultStorePath()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return QDir(folder).filePath(QStringLiteral("Velmora.sqlite"));
+}
+
+PersistenceController &PersistenceController::shared()
+{
+    static std::unique_ptr<PersistenceController> controller;
+    if (!controller)
+        controller = std::make_unique<PersistenceController>(false);
+    return *controller;
+}
+
+PersistenceController &PersistenceController::preview()
+{
+    static std::unique_ptr<PersistenceController> controller;
+    if (!controller)
+        controller = std::make_unique<PersistenceController>(true);
+    return *controller;
+}
+
+ManagedObjectContext &defaultViewContext()
+{
+    return PersistenceController::shared().viewContext();
+}
+
+} // namespace velmora

@@ -1,0 +1,59 @@
+#pragma once
+
+// Owns the store: the database file "Velmora.sqlite" in the application's data
+// folder (created 0600 in a 0700 folder), or a private in-memory database, and
+// the view context through which every subsystem reads and writes it on the
+// main thread. The store is local: nothing of it leaves the machine.
+
+#include <QString>
+
+#include <memory>
+
+namespace velmora {
+
+class Database;
+class InMemorySecretStore;
+class ManagedObjectContext;
+class SecretStore;
+
+class PersistenceController {
+public:
+    // inMemory false: the application's store at defaultStorePath(), with the
+    // shared secret store. inMemory true: an empty database that lives as long
+    // as the controller, with secrets kept in memory as well.
+    // Throws StoreError when the store cannot be opened.
+    explicit PersistenceController(bool inMemory);
+    // The store in the file at path (created when missing; an empty path gives
+    // an in-memory database), with secrets in secrets (the shared secret store
+    // when null). Throws StoreError.
+    explicit PersistenceController(const QString &path, SecretStore *secrets = nullptr);
+    ~PersistenceController();
+    PersistenceController(const PersistenceController &) = delete;
+    PersistenceController &operator=(const PersistenceController &) = delete;
+
+    ManagedObjectContext &viewContext() const { return *m_viewContext; }
+    // The database file; empty for an in-memory store.
+    QString path() const;
+
+    // The application's controller, opened on first use. A process started
+    // with the argument "UITEST" must not touch the user's store and stops
+    // with a programming error instead. Throws StoreError when opening fails
+    // (the next call tries again).
+    static PersistenceController &shared();
+    // An in-memory controller for previews and sample data, created on first use.
+    static PersistenceController &preview();
+    // "Velmora.sqlite" in the application's data folder.
+    static QString defaultStorePath();
+
+private:
+    void open(const QString &path, SecretStore &secrets);
+
+    std::unique_ptr<InMemorySecretStore> m_ownSecrets;
+    std::shared_ptr<Database> m_database;
+    std::unique_ptr<ManagedObjectContext> m_viewContext;
+};
+
+// The view context of the shared controller.
+ManagedObjectContext &defaultViewContext();
+
+} // namespace velmora

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Velmora/Persistence/ManagedObjectContext.h"
+#include "Velmora/Persistence/PersistenceController.h"
+#include "Velmora/Preferences/SecretStore.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <memory>
+
+namespace velmora::test {
+
+enum class StoreKind { Memory, File };
+
+inline std::string storeKindName(const testing::TestParamInfo<StoreKind> &info)
+{
+    return info.param == StoreKind::Memory ? "Memory" : "File";
+}
+
+// A store in memory or in a file of a temporary folder, with its secrets in memory.
+class StoreFixture {
+public:
+    explicit StoreFixture(StoreKind kind = StoreKind::Memory) : m_kind(kind) { open(); }
+
+    ManagedObjectContext &context() { return m_controller->viewContext(); }
+    bool isFile() const { return m_kind == StoreKind::File; }
+    QString path() const { return m_dir.filePath(QStringLiteral("Velmora.sqlite")); }
+    InMemorySecretStore &secrets() { return m_secrets; }
+    const TempDir &dir() const { return m_dir; }
+
+    // Closes the store and opens the same file again, with a fresh context.
+    void reopen()
+    {
+        m_controller.reset();
+        open();
+    }
+    void close() { m_controller.reset(); }
+
+    // Every byte the store has written: the database file and its journal.
+    QByteArray fileBytes() const
+    {
+        QByteArray bytes;
+        for (const QString &name : {path(), path() + QStringLiteral("-wal")}) {
+            QFile file(name);
+            if (file.open(QIODevice::ReadOnly))
+                bytes += file.readAll();
+        }
+        return bytes;
+    }
+
+private:
+    void open()
+    {
+        m_controller = std::make_unique<PersistenceController>(isFile() ? path() : QString(), &m_secrets);
+    }
+
+    StoreKind m_kind;
+    TempDir m_dir;
+    InMemorySecretStore m_secrets;
+    std::unique_ptr<PersistenceController> m_controller;
+};
+
+} // namespace velmora::test

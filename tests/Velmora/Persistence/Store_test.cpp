@@ -1,0 +1,533 @@
+// The store's unit of work: identity, pending changes, saving, fetching with
+// pending changes, batch deletes, relationships and the database file itself.
+
+#include "StoreFixture.h"
+
+#include "Velmora/Persistence/CDConversation.h"
+#include "Velmora/Persistence/CDFile.h"
+#include "Velmora/Persistence/CDImage.h"
+#include "Velmora/Persistence/CDMessage.h"
+#include "Velmora/Persistence/Database.h"
+#include "Velmora/Persistence/EntityDescription.h"
+#include "Velmora/Persistence/StoreError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <set>
+
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+class StoreTest : public testing::TestWithParam<StoreKind> {
+protected:
+    StoreFixture store{GetParam()};
+    ManagedObjectContext &context() { return store.context(); }
+
+    std::shared_ptr<CDConversation> conversation(const QString &label, qint64 updatedAt = 1)
+    {
+        auto row = context().insertNew<CDConversation>();
+        row->setId(QUuid::createUuid());
+        row->setShortcut(label);
+        row->setUpdatedAt(updatedAt);
+        return row;
+    }
+
+    // The shortcut labels of the rows a request returns, in order.
+    QStringList labels(const FetchRequest &request)
+    {
+        QStringList out;
+        for (const auto &row : context().fetch<CDConversation>(request))
+            out << row->shortcut().value_or(QStringLiteral("-"));
+        return out;
+    }
+};
+
+// Runs SQL on the store's file through a connection of its own.
+void execOnFile(const QString &path, const QString &sql)
+{
+    const QString name = QStringLiteral("store-test-raw");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(sql)) << sql.toStdString();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+} // namespace
+
+TEST_P(StoreTest, RowsAreTheSameObjectWhileHeld)
+{
+    auto first = conversation(QStringLiteral("a"));
+    context().save();
+    auto fetched = context().fetch<CDConversation>(CDConversation::fetchRequest());
+    ASSERT_EQ(fetched.size(), 1u);
+    EXPECT_EQ(fetched.front(), first);
+    EXPECT_EQ(context().fetchFirst<CDConversation>(CDConversation::fetchRequest()), first);
+}
+
+TEST_P(StoreTest, ValuesSurviveTheDatabase)
+{
+    const QUuid id = QUuid::createUuid();
+    const QDateTime date = QDateTime::fromMSecsSinceEpoch(1'700'000'000'123, Qt::UTC);
+    {
+        auto row = context().insertNew<CDConversation>();
+        row->setId(id);
+        row->setTitle(QStringLiteral(""));
+        row->setSystemPrompt(std::nullopt);
+        row->setTemperature(0.7);
+        row->setTrackCount(-1);
+        row->setPinned(true);
+        auto message = context().insertNew<CDMessage>();
+        message->setImageURLs({QUrl::fromLocalFile(QStringLiteral("/tmp/a b.jpeg"))});
+        message->setQuotesData(QByteArray());
+        message->setContent(QStringLiteral("héllo 😀"));
+        auto image = context().insertNew<CDImage>();
+        auto file = context().insertNew<CDFile>();
+        file->setImage(image);
+        file->setDate(date);
+        file->setIndex(3);
+        context().save();
+    }
+    // Nobody holds the rows now: they come back from the database.
+    if (store.isFile())
+        store.reopen();
+    auto row = context().fetchFirst<CDConversation>(CDConversation::fetchRequest());
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->id(), id);
+    EXPECT_EQ(row->title(), QString()) << "an empty text is a value";
+    EXPECT_TRUE(row->title().has_value());
+    EXPECT_FALSE(row->systemPrompt().has_value());
+    EXPECT_DOUBLE_EQ(row->temperature(), 0.7);
+    EXPECT_EQ(row->trackCount(), -1);
+    EXPECT_TRUE(row->isPinned());
+    EXPECT_FALSE(row->isArchived());
+    auto message = context().fetchFirst<CDMessage>(CDMessage::fetchRequest());
+    EXPECT_EQ(message->imageURLs(), QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/a b.jpeg"))});
+    EXPECT_EQ(message->quotesData(), QByteArray()) << "empty bytes are a value";
+    EXPECT_TRUE(message->quotesData().has_value());
+    EXPECT_EQ(message->content(), QStringLiteral("héllo 😀"));
+    auto file = context().fetchFirst<CDFile>(CDFile::fetchRequest());
+    EXPECT_EQ(file->date(), date);
+    EXPECT_EQ(file->index(), 3);
+    ASSERT_TRUE(file->image());
+    EXPECT_EQ(file->image(), context().fetchFirst<CDImage>(CDImage::fetchRequest()));
+}
+
+TEST_P(StoreTest, NothingIsStoredBeforeSave)
+{
+    auto row = conversation(QStringLiteral("a"));
+    EXPECT_TRUE(row->isInserted());
+    EXPECT_TRUE(context().hasChanges());
+    EXPECT_EQ(row->storeId(), 0);
+    if (store.isFile()) {
+        PersistenceController other(store.path(), &store.secrets());
+        EXPECT_EQ(other.viewContext().count(CDConversation::fetchRequest()), 0);
+        context().save();
+        EXPECT_EQ(other.viewContext().count(CDConversation::fetchRequest()), 1);
+    } else {
+        context().save();
+    }
+    EXPECT_FALSE(row->hasChanges());
+    EXPECT_NE(row->storeId(), 0);
+    EXPECT_FALSE(context().hasChanges());
+}
+
+TEST_P(StoreTest, SaveReportsWhatChanged)
+{
+    auto kept = conversation(QStringLiteral("kept"));
+    auto gone = conversation(QStringLiteral("gone"));
+    context().save();
+    std::vector<ContextChanges> saves;
+    QObject::connect(&context(), &ManagedObjectContext::didSave,
+                     [&](const ContextChanges &changes) { saves.push_back(changes); });
+    auto added = conversation(QStringLiteral("added"));
+    kept->setTitle(QStringLiteral("T"));
+    context().deleteObject(*gone);
+    EXPECT_TRUE(gone->isDeleted());
+    context().save();
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].inserted, std::vector<std::shared_ptr<ManagedObject>>{added});
+    EXPECT_EQ(saves[0].updated, std::vector<std::shared_ptr<ManagedObject>>{kept});
+    EXPECT_EQ(saves[0].updatedAttributes, std::vector<quint64>{quint64(1) << CDConversation::Title});
+    EXPECT_EQ(saves[0].deleted, std::vector<std::shared_ptr<ManagedObject>>{gone});
+    EXPECT_TRUE(gone->isDeleted());
+    EXPECT_EQ(labels(CDConversation::fetchRequest()), (QStringList{QStringLiteral("kept"), QStringLiteral("added")}));
+
+    context().save(); // nothing pending: no save, nothing told
+    EXPECT_EQ(saves.size(), 1u);
+}
+
+TEST_P(StoreTest, DeletingAnUnsavedObjectForgetsIt)
+{
+    auto row = conversation(QStringLiteral("a"));
+    context().deleteObject(*row);
+    EXPECT_TRUE(row->isDeleted());
+    EXPECT_FALSE(context().hasChanges());
+    EXPECT_EQ(context().count(CDConversation::fetchRequest()), 0);
+}
+
+// A failure injected below the context (a trigger that aborts inserts) stands
+// for any failing save: everything stays pending and a later save stores it once.
+TEST_P(StoreTest, FailedSaveKeepsPendingChanges)
+{
+    auto changed = conversation(QStringLiteral("changed"));
+    auto removed = conversation(QStringLiteral("removed"));
+    context().save();
+    context().database().exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON \"Conversation\" "
+                                             "BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+                              QStringLiteral("test"));
+    changed->setTitle(QStringLiteral("new title"));
+    context().deleteObject(*removed);
+    auto added = conversation(QStringLiteral("added"));
+    int told = 0;
+    QObject::connect(&context(), &ManagedObjectContext::didSave, [&] { ++told; });
+
+    try {
+        context().save();
+        FAIL() << "the save should fail";
+    } catch (const StoreError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("refused"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(told, 0);
+    EXPECT_TRUE(added->isInserted());
+    EXPECT_EQ(added->storeId(), 0);
+    EXPECT_TRUE(changed->isUpdated());
+    EXPECT_EQ(changed->title(), QStringLiteral("new title"));
+    EXPECT_TRUE(removed->isDeleted());
+    EXPECT_EQ(context().insertedObjects().size(), 1u);
+    EXPECT_EQ(context().updatedObjects().size(), 1u);
+    EXPECT_EQ(context().deletedObjects().size(), 1u);
+
+    context().database().exec(QStringLiteral("DROP TRIGGER refuse"), QStringLiteral("test"));
+    context().save();
+    EXPECT_EQ(told, 1);
+    if (store.isFile())
+        store.reopen();
+    QStringList rows;
+    for (const auto &row : context().fetch<CDConversation>(CDConversation::fetchRequest()))
+        rows << row->shortcut().value_or(QString()) + QLatin1Char('=') + row->title().value_or(QString());
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("changed=new title"), QStringLiteral("added=")}));
+}
+
+// Fetches see unsaved changes, matched and ordered by their in-memory values.
+TEST_P(StoreTest, FetchesIncludePendingChanges)
+{
+    auto a = conversation(QStringLiteral("a"), 10);
+    auto b = conversation(QStringLiteral("b"), 20);
+    auto c = conversation(QStringLiteral("c"), 30);
+    auto d = conversation(QStringLiteral("d"), 40);
+    context().save();
+    const FetchRequest newest = CDConversation::historyRequest(std::nullopt, 3);
+    EXPECT_EQ(labels(newest), (QStringList{"d", "c", "b"}));
+
+    a->setUpdatedAt(50);                            // moves to the front
+    context().deleteObject(*d);                     // leaves
+    c->setUpdatedAt(0);                             // no longer matches
+    auto e = conversation(QStringLiteral("e"), 25); // new, in between
+    b->setTitle(QStringLiteral("only a title"));    // irrelevant change
+    EXPECT_EQ(labels(newest), (QStringList{"a", "e", "b"}));
+    EXPECT_EQ(context().count(newest), 3);
+    EXPECT_EQ(context().count(CDConversation::historyRequest()), 3);
+
+    FetchRequest skipping = CDConversation::historyRequest();
+    skipping.fetchOffset = 1;
+    skipping.fetchLimit = 1;
+    EXPECT_EQ(labels(skipping), QStringList{"e"});
+
+    context().save();
+    EXPECT_EQ(labels(newest), (QStringList{"a", "e", "b"}));
+    EXPECT_EQ(labels(skipping), QStringList{"e"});
+}
+
+// Every predicate gives the same rows whether SQL or the in-memory evaluation
+// answers it, including the comparisons with rows that have no value.
+TEST_P(StoreTest, PredicatesAgreeInSqlAndInMemory)
+{
+    const QUuid provider = QUuid::createUuid();
+    struct Row {
+        const char *label;
+        std::optional<QString> title;
+        qint64 updatedAt;
+        bool pinned;
+        std::optional<QUuid> providerID;
+    };
+    const Row rows[] = {
+        {"none", std::nullopt, 0, false, std::nullopt},
+        {"empty", QStringLiteral(""), 5, true, provider},
+        {"a", QStringLiteral("a"), 10, false, std::nullopt},
+        {"b", QStringLiteral("b"), 15, true, QUuid::createUuid()},
+    };
+    struct Case {
+        const char *name;
+        Predicate predicate;
+    };
+    const Case cases[] = {
+        {"equal", Predicate::equal("title", QStringLiteral("a"))},
+        {"isNull", Predicate::isNull("title")},
+        {"isNotNull", Predicate::isNotNull("title")},
+        {"notEqual counts no value as different", Predicate::notEqual("title", QStringLiteral("a"))},
+        {"greater skips no value", Predicate::greater("title", QStringLiteral(""))},
+        {"not greater takes no value", !Predicate::greater("title", QStringLiteral(""))},
+        {"not equal takes no value", !Predicate::equal("title", QStringLiteral("a"))},
+        {"less", Predicate::less("updatedAt", qlonglong(10))},
+        {"lessOrEqual", Predicate::lessOrEqual("updatedAt", qlonglong(10))},
+        {"greaterOrEqual", Predicate::greaterOrEqual("updatedAt", qlonglong(10))},
+        {"boolean", Predicate::equal("isPinned", true)},
+        {"uuid", Predicate::equal("providerID", provider)},
+        {"uuid text in any case", Predicate::equal("providerID", provider.toString().toLower())},
+        {"or", Predicate::equal("isPinned", false) || Predicate::isNull("providerID")},
+        {"and", Predicate::isNotNull("title") && !Predicate::equal("isPinned", true)},
+        {"not of or", !(Predicate::equal("title", QStringLiteral("b")) || Predicate::less("updatedAt", qlonglong(5)))},
+        {"everything", Predicate()},
+    };
+    auto insertAll = [&] {
+        for (const Row &row : rows) {
+            auto object = conversation(QString::fromLatin1(row.label), row.updatedAt);
+            object->setTitle(row.title);
+            object->setPinned(row.pinned);
+            object->setProviderID(row.providerID);
+        }
+    };
+    auto answer = [&](const Predicate &predicate) {
+        FetchRequest request = CDConversation::fetchRequest();
+        request.predicate = predicate;
+        QStringList found = labels(request);
+        found.sort();
+        return found;
+    };
+
+    insertAll(); // pending: the context answers in memory
+    std::vector<QStringList> inMemory;
+    for (const Case &c : cases)
+        inMemory.push_back(answer(c.predicate));
+    context().save(); // stored: SQL answers
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(answer(cases[i].predicate), inMemory[i]) << cases[i].name;
+
+    EXPECT_EQ(inMemory[3], (QStringList{"b", "empty", "none"}));
+    EXPECT_EQ(inMemory[5], (QStringList{"empty", "none"}));
+}
+
+TEST_P(StoreTest, SortingAgreesInSqlAndInMemory)
+{
+    // Code-point order: U+FFFD sorts before U+1F600, although its UTF-16 unit is larger.
+    const QStringList titles{QStringLiteral("😀"), QStringLiteral("\uFFFD"), QStringLiteral("é"), QStringLiteral("Z"),
+                             QStringLiteral("a")};
+    for (const QString &title : titles)
+        conversation(title)->setTitle(title);
+    conversation(QStringLiteral("none"));
+    FetchRequest request = CDConversation::fetchRequest();
+    request.sortDescriptors = {{"title", true}};
+    const QStringList expected{"none", "Z", "a", "é", "\uFFFD", "😀"};
+    EXPECT_EQ(labels(request), expected);
+    context().save();
+    EXPECT_EQ(labels(request), expected);
+    request.sortDescriptors = {{"title", false}};
+    QStringList reversed = expected;
+    std::reverse(reversed.begin(), reversed.end());
+    EXPECT_EQ(labels(request), reversed);
+}
+
+TEST_P(StoreTest, RejectsUnknownAttributesAndMismatchedValues)
+{
+    FetchRequest request = CDConversation::fetchRequest();
+    request.predicate = Predicate::equal("nope", 1);
+    EXPECT_THROW(context().fetchObjects(request), StoreError);
+    request.predicate = Predicate::equal("providerID", QStringLiteral("not a uuid"));
+    EXPECT_THROW(context().fetchObjects(request), StoreError);
+    request.predicate = Predicate();
+    request.sortDescriptors = {{"nope", true}};
+    EXPECT_THROW(context().fetchObjects(request), StoreError);
+    EXPECT_THROW(context().fetch<CDMessage>(CDConversation::fetchRequest()), StoreError);
+}
+
+TEST_P(StoreTest, BatchDeleteRemovesLoadedObjects)
+{
+    const QUuid chat = QUuid::createUuid();
+    std::vector<std::shared_ptr<CDMessage>> messages;
+    for (int i = 0; i < 3; ++i) {
+        auto message = context().insertNew<CDMessage>();
+        message->setChatId(i < 2 ? std::optional<QUuid>(chat) : std::nullopt);
+        messages.push_back(message);
+    }
+    context().save();
+    messages[0]->setContent(QStringLiteral("pending edit"));
+    auto unsaved = context().insertNew<CDMessage>();
+    unsaved->setChatId(chat);
+    std::vector<std::shared_ptr<ManagedObject>> told;
+    QObject::connect(&context(), &ManagedObjectContext::didSave,
+                     [&](const ContextChanges &changes) { told = changes.deleted; });
+
+    FetchRequest request = CDMessage::fetchRequest();
+    request.predicate = Predicate::equal("chatId", chat);
+    EXPECT_EQ(context().batchDelete(request), 2);
+    EXPECT_TRUE(messages[0]->isDeleted());
+    EXPECT_TRUE(messages[1]->isDeleted());
+    EXPECT_FALSE(messages[2]->isDeleted());
+    EXPECT_EQ(told.size(), 2u);
+    EXPECT_TRUE(unsaved->isInserted()) << "pending inserts are not the store's rows";
+    EXPECT_EQ(context().updatedObjects().size(), 0u) << "the edit of a deleted row is dropped";
+    context().save();
+    EXPECT_EQ(context().count(CDMessage::fetchRequest()), 2);
+}
+
+TEST_P(StoreTest, DeletingAnImageDeletesItsFiles)
+{
+    auto image = context().insertNew<CDImage>();
+    for (qint16 i = 0; i < 3; ++i) {
+        auto file = context().insertNew<CDFile>();
+        file->setIndex(i);
+        file->setImage(image);
+    }
+    auto other = context().insertNew<CDImage>();
+    context().insertNew<CDFile>()->setImage(other);
+    context().save();
+    EXPECT_EQ(image->images().size(), 3u);
+
+    auto loaded = image->images().front();
+    auto unsaved = context().insertNew<CDFile>();
+    unsaved->setImage(image);
+    EXPECT_EQ(image->images().size(), 4u);
+    context().deleteObject(*image);
+    EXPECT_TRUE(loaded->isDeleted());
+    EXPECT_TRUE(unsaved->isDeleted());
+    context().save();
+    EXPECT_EQ(context().count(CDFile::fetchRequest()), 1) << "files nobody loaded go through the foreign key";
+    EXPECT_EQ(other->images().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, testing::Values(StoreKind::Memory, StoreKind::File), storeKindName);
+
+TEST(StoreFile, IsPrivateWalAndEnforcesForeignKeys)
+{
+    TempDir dir;
+    const QString folder = dir.filePath(QStringLiteral("data/velmora"));
+    const QString path = folder + QStringLiteral("/Velmora.sqlite");
+    InMemorySecretStore secrets;
+    PersistenceController controller(path, &secrets);
+    auto mode = [](const QString &file) {
+        struct stat info {};
+        EXPECT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0) << file.toStdString();
+        return info.st_mode & 0777;
+    };
+    controller.viewContext().insertNew<CDConversation>();
+    controller.viewContext().save();
+    EXPECT_EQ(mode(path), 0600u);
+    EXPECT_EQ(mode(path + QStringLiteral("-wal")), 0600u);
+    EXPECT_EQ(mode(folder), 0700u);
+    EXPECT_EQ(mode(dir.filePath(QStringLiteral("data"))), 0700u);
+
+    QSqlQuery query(controller.viewContext().database().connection());
+    ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA journal_mode")) && query.next());
+    EXPECT_EQ(query.value(0).toString(), QStringLiteral("wal"));
+    query.finish();
+    EXPECT_FALSE(query.exec(QStringLiteral("INSERT INTO \"File\" (\"image\") VALUES (4242)")))
+        << "a file cannot point at a missing image";
+}
+
+TEST(StoreFile, SchemaHasEveryAttribute)
+{
+    StoreFixture store(StoreKind::File);
+    for (const EntityDescription *entity : allEntities()) {
+        QSqlQuery query(store.context().database().connection());
+        ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(entity->tableName())));
+        std::set<std::string> columns;
+        while (query.next())
+            columns.insert(query.value(1).toString().toStdString());
+        std::set<std::string> expected{"pk"};
+        if (entity->secrets)
+            expected.insert("secretRef");
+        for (const auto &attribute : entity->attributes)
+            expected.insert(attribute.name);
+        EXPECT_EQ(columns, expected) << entity->name;
+    }
+}
+
+TEST(StoreFile, RefusesAStoreOfANewerVersion)
+{
+    StoreFixture store(StoreKind::File);
+    store.close();
+    execOnFile(store.path(), QStringLiteral("PRAGMA user_version = 99"));
+    try {
+        store.reopen();
+        FAIL() << "a newer schema must not be opened";
+    } catch (const StoreError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("newer version"))) << e.message().toStdString();
+    }
+}
+
+namespace {
+// Makes the file system checks of this thread those of an unprivileged user,
+// so that a read-only file is read-only even when the tests run as root.
+class AsUnprivilegedUser {
+public:
+    explicit AsUnprivilegedUser(const QString &folder)
+    {
+        if (::geteuid() != 0)
+            return;
+        m_active = true;
+        chownAll(folder, 65534);
+        ::setfsuid(65534);
+    }
+    ~AsUnprivilegedUser()
+    {
+        if (m_active)
+            ::setfsuid(0);
+    }
+
+private:
+    static void chownAll(const QString &folder, uid_t uid)
+    {
+        (void)::chown(QFile::encodeName(folder).constData(), uid, gid_t(-1));
+        for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            (void)::chown(QFile::encodeName(QDir(folder).filePath(name)).constData(), uid, gid_t(-1));
+    }
+    bool m_active = false;
+};
+} // namespace
+
+TEST(StoreFile, SaveToAReadOnlyFileFailsAndKeepsChanges)
+{
+    StoreFixture store(StoreKind::File);
+    {
+        auto row = store.context().insertNew<CDConversation>();
+        row->setTitle(QStringLiteral("stored"));
+        store.context().save();
+    }
+    store.close();
+    AsUnprivilegedUser user(store.dir().path());
+    ASSERT_EQ(::chmod(QFile::encodeName(store.path()).constData(), 0400), 0);
+    store.reopen();
+    auto row = store.context().fetchFirst<CDConversation>(CDConversation::fetchRequest());
+    ASSERT_TRUE(row);
+    row->setTitle(QStringLiteral("changed"));
+    auto added = store.context().insertNew<CDMessage>();
+    added->setContent(QStringLiteral("new"));
+
+    EXPECT_THROW(store.context().save(), StoreError);
+    EXPECT_TRUE(row->isUpdated());
+    EXPECT_EQ(row->title(), QStringLiteral("changed"));
+    EXPECT_TRUE(added->isInserted());
+    EXPECT_EQ(store.context().count(CDMessage::fetchRequest()), 1) << "the pending insert is still seen";
+    EXPECT_THROW(store.context().save(), StoreError) << "and a second attempt fails the same way";
+    EXPECT_TRUE(store.context().hasChanges());
+
+    store.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(store.path()).constData(), 0600), 0);
+    store.reopen();
+    EXPECT_EQ(store.context().fetchFirst<CDConversation>(CDConversation::fetchRequest())->title(),
+              QStringLiteral("stored"));
+    EXPECT_EQ(store.context().count(CDMessage::fetchRequest()), 0);
+}
