@@ -1,0 +1,72 @@
+// The keyring store when the Secret Service cannot be reached: every call
+// fails with a readable error and nothing is kept anywhere.
+#include "PreferencesTestSupport.h"
+#include "support/Await.h"
+#include "Velmora/Preferences/KeyringSecretStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QLocalServer>
+
+using namespace velmora;
+using namespace std::chrono_literals;
+
+TEST(KeyringSecretStore, NoSessionBusMeansAClearErrorAndNoFallback)
+{
+    test::TempDir dir;
+    test::ScopedEnvironment bus("DBUS_SESSION_BUS_ADDRESS",
+                                "unix:path=" + QFile::encodeName(dir.filePath(QStringLiteral("no-bus"))));
+    test::ScopedEnvironment home("HOME", QFile::encodeName(dir.path()));
+    KeyringSecretStore store(QStringLiteral("velmora-test-unreachable"), 10s);
+
+    try {
+        store.write(QStringLiteral("apiKey"), QStringLiteral("sk-never-stored"));
+        FAIL() << "the write should have failed";
+    } catch (const SecretStoreError &error) {
+        EXPECT_TRUE(error.message().startsWith(QStringLiteral("The secret was not saved: the system keyring is not available")))
+            << error.message().toStdString();
+    }
+    EXPECT_THROW(store.read(QStringLiteral("apiKey")), SecretStoreError);
+    EXPECT_THROW(store.remove(QStringLiteral("apiKey")), SecretStoreError);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
+        << "nothing may be written in clear instead";
+}
+
+TEST(KeyringSecretStore, AServiceThatHangsTimesOutAndLaterCallsFailAtOnce)
+{
+    test::TempDir dir;
+    // A bus that accepts connections and never answers.
+    QLocalServer silent;
+    silent.setMaxPendingConnections(16);
+    ASSERT_TRUE(silent.listen(dir.filePath(QStringLiteral("silent-bus"))));
+    test::ScopedEnvironment bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(silent.fullServerName()));
+    KeyringSecretStore store(QStringLiteral("velmora-test-hanging"), 300ms);
+
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_THROW(store.read(QStringLiteral("cloudToken")), SecretStoreError);
+    EXPECT_GE(timer.elapsed(), 250);
+
+    timer.restart();
+    try {
+        store.write(QStringLiteral("cloudToken"), QStringLiteral("tok"));
+        FAIL() << "the write should have failed";
+    } catch (const SecretStoreError &error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("not answering"))) << error.message().toStdString();
+    }
+    EXPECT_LT(timer.elapsed(), 250) << "a hanging keyring is not waited for again";
+
+    // Once the hanging call ends, calls reach the keyring again (and fail at once: there is no bus).
+    silent.close();
+    EXPECT_TRUE(test::spinUntil(
+        [&] {
+            try {
+                store.read(QStringLiteral("cloudToken"));
+            } catch (const SecretStoreError &error) {
+                return !error.message().contains(QStringLiteral("not answering"));
+            }
+            return true;
+        },
+        10s));
+}
