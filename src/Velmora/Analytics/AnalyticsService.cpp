@@ -2,6 +2,8 @@
 
 #include "Foundation/Logger.h"
 #include "Velmora/AppShell/ProcessFacts.h"
+#include "Velmora/Preferences/SettingsStore.h"
+#include "Velmora/Preferences/SharedDefaults.h"
 
 #include <QSet>
 
@@ -57,7 +59,9 @@ AnalyticsService::AnalyticsService(FirstChatFlags flags) : m_flags(std::move(fla
 
 AnalyticsService &AnalyticsService::shared()
 {
-    static AnalyticsService instance;
+    static AnalyticsService instance(
+        {[](const QString &key) { return standardDefaults().boolValue(key).value_or(false); },
+         [](const QString &key) { standardDefaults().setValue(key, true); }});
     return instance;
 }
 

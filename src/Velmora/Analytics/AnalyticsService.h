@@ -23,10 +23,11 @@ public:
         std::function<void(const QString &key)> set;
     };
 
-    // Flags kept in memory (until a settings store is handed in).
+    // Flags kept in memory only.
     AnalyticsService();
     explicit AnalyticsService(FirstChatFlags flags);
 
+    // The application's instance: its flags live in the standard settings suite.
     static AnalyticsService &shared();
 
     void start() override {}

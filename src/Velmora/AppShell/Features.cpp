@@ -2,6 +2,8 @@
 
 #include "Velmora/AppShell/PlatformHelpers.h"
 #include "Velmora/AppShell/ProcessFacts.h"
+#include "Velmora/Preferences/SettingsStore.h"
+#include "Velmora/Preferences/SharedDefaults.h"
 
 #include <QLocale>
 #include <QPointer>
@@ -23,17 +25,15 @@ public:
     bool isTestOrPreviewProcess() const override { return velmora::isTestOrPreviewProcess(); }
     bool isDedicatedDistribution() const override { return velmora::isDedicatedDistribution; }
     QStringList preferredLanguages() const override { return velmora::preferredLanguages(); }
-    // Kept for this process only until the shared settings suite is wired in;
-    // in this distribution the check lifts the restriction at once anyway.
-    bool unlockedGlobalVersion() const override { return m_unlocked; }
-    void setUnlockedGlobalVersion() override { m_unlocked = true; }
+    bool unlockedGlobalVersion() const override
+    {
+        return sharedDefaults().boolConverted(rawValue(StorageKey::unlockedGlobalVersion)).value_or(false);
+    }
+    void setUnlockedGlobalVersion() override { sharedDefaults().set(true, StorageKey::unlockedGlobalVersion); }
     // No key-value store is shared between the user's computers here.
     bool synchronizedUnlockedRegion() override { return false; }
     void setSynchronizedUnlockedRegion() override {}
     QCoro::Task<QList<StoreTransaction>> transactionHistory() override { co_return QList<StoreTransaction>{}; }
-
-private:
-    bool m_unlocked = false;
 };
 
 } // namespace

@@ -113,7 +113,10 @@ TEST(Features, UnlockRules)
 
 TEST(Features, ThisComputerLiftsTheRestrictionOnTheFirstCheck)
 {
-    auto env = RegionEnvironment::system();
-    EXPECT_TRUE(env->isDedicatedDistribution());
+    // Only the distribution fact of this computer: the rest would touch the user's settings.
+    auto env = std::make_shared<ScriptedRegion>();
+    env->region = QStringLiteral("CN");
+    env->languages = {QStringLiteral("zh-Hans-CN")};
+    env->dedicated = RegionEnvironment::system()->isDedicatedDistribution();
     EXPECT_TRUE(test::await(Features(env).checkRegionUnlock()));
 }
