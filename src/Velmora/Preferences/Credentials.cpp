@@ -75,7 +75,8 @@ QString Credentials::value(StorageKey key) const
         if (auto stored = secrets().read(rawValue(key)))
             return *stored;
     } catch (const SecretStoreError &error) {
-        VLOG_WARNING(logger(), QStringLiteral("Cannot read \"%1\" from the keyring: %2").arg(rawValue(key), error.message()));
+        VLOG_WARNING(logger(),
+                     QStringLiteral("Cannot read \"%1\" from the keyring: %2").arg(rawValue(key), error.message()));
     }
     if (auto stored = m_shared.string(key))
         return *stored;
@@ -117,7 +118,8 @@ QString Credentials::proxyUrl() const
     try {
         password = secrets().read(proxyPasswordAccount());
     } catch (const SecretStoreError &error) {
-        VLOG_WARNING(logger(), QStringLiteral("Cannot read the proxy password from the keyring: %1").arg(error.message()));
+        VLOG_WARNING(logger(),
+                     QStringLiteral("Cannot read the proxy password from the keyring: %1").arg(error.message()));
     }
     return joinProxy(address, password);
 }

@@ -55,7 +55,8 @@ public:
             throw SettingsStoreError(QStringLiteral("The settings change counter %1 cannot be opened: %2")
                                          .arg(path, systemError()));
         struct stat info {};
-        if (::fstat(fd, &info) != 0 || (info.st_size < off_t(sizeof(quint64)) && ::ftruncate(fd, sizeof(quint64)) != 0)) {
+        if (::fstat(fd, &info) != 0
+            || (info.st_size < off_t(sizeof(quint64)) && ::ftruncate(fd, sizeof(quint64)) != 0)) {
             const QString reason = systemError();
             ::close(fd);
             throw SettingsStoreError(
@@ -340,7 +341,8 @@ struct SettingsStore::Private {
             if (!ownerDatabase.isValid()) {
                 ownerDatabase = openConnection(connectionName);
                 if (!ownerDatabase.isOpen()) {
-                    VLOG_ERROR(logger(), QStringLiteral("Cannot open %1: %2").arg(path, ownerDatabase.lastError().text()));
+                    VLOG_ERROR(logger(),
+                               QStringLiteral("Cannot open %1: %2").arg(path, ownerDatabase.lastError().text()));
                     ownerDatabase = QSqlDatabase();
                     QSqlDatabase::removeDatabase(connectionName);
                     return false;
@@ -508,9 +510,10 @@ SettingsStore::SettingsStore(const QString &filePath, QObject *parent) : QObject
     });
     std::lock_guard lock(d->mutex);
     const quint64 current = d->counter->load();
-    if (!ok || !d->reloadLocked())
-        throw SettingsStoreError(QStringLiteral("The settings file %1 cannot be opened%2")
-                                     .arg(d->path, failure.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + failure));
+    if (!ok || !d->reloadLocked()) {
+        const QString reason = failure.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + failure;
+        throw SettingsStoreError(QStringLiteral("The settings file %1 cannot be opened%2").arg(d->path, reason));
+    }
     d->seen = current;
 }
 

@@ -50,7 +50,8 @@ TEST(FileHelperScaling, LargerSideIsBroughtToTheLimit)
 
 TEST_F(FileHelperTest, SavesAJpegNamedByItsDigestUnderTheDataFolder)
 {
-    const auto url = FileHelper::shared().saveImage(picture(3000, 1500), Base::documents, FileHelper::chatImagesFolder, 1024);
+    const auto url =
+        FileHelper::shared().saveImage(picture(2048, 1024), Base::documents, FileHelper::chatImagesFolder, 1024);
     ASSERT_TRUE(url);
     const QString path = url->toLocalFile();
     EXPECT_TRUE(path.startsWith(home.filePath(QStringLiteral("data/velmora/chatImages/")))) << path.toStdString();
@@ -58,8 +59,8 @@ TEST_F(FileHelperTest, SavesAJpegNamedByItsDigestUnderTheDataFolder)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
-    EXPECT_EQ(QFileInfo(path).fileName(),
-              QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()) + QStringLiteral(".jpeg"));
+    const QString digest = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+    EXPECT_EQ(QFileInfo(path).fileName(), digest + QStringLiteral(".jpeg"));
     QImage stored;
     ASSERT_TRUE(stored.loadFromData(bytes, "JPEG"));
     EXPECT_EQ(stored.size(), QSize(1024, 512));

@@ -24,7 +24,8 @@ TEST(KeyringSecretStore, NoSessionBusMeansAClearErrorAndNoFallback)
         store.write(QStringLiteral("apiKey"), QStringLiteral("sk-never-stored"));
         FAIL() << "the write should have failed";
     } catch (const SecretStoreError &error) {
-        EXPECT_TRUE(error.message().startsWith(QStringLiteral("The secret was not saved: the system keyring is not available")))
+        EXPECT_TRUE(error.message().startsWith(
+            QStringLiteral("The secret was not saved: the system keyring is not available")))
             << error.message().toStdString();
     }
     EXPECT_THROW(store.read(QStringLiteral("apiKey")), SecretStoreError);

@@ -16,8 +16,10 @@ namespace velmora::test {
 
 struct TestSuites {
     TempDir dir;
-    std::unique_ptr<SettingsStore> standard = std::make_unique<SettingsStore>(dir.filePath(QStringLiteral("standard.sqlite")));
-    std::unique_ptr<SettingsStore> shared = std::make_unique<SettingsStore>(dir.filePath(QStringLiteral("shared.sqlite")));
+    std::unique_ptr<SettingsStore> standard =
+        std::make_unique<SettingsStore>(dir.filePath(QStringLiteral("standard.sqlite")));
+    std::unique_ptr<SettingsStore> shared =
+        std::make_unique<SettingsStore>(dir.filePath(QStringLiteral("shared.sqlite")));
     InMemorySecretStore secrets;
     std::unique_ptr<Credentials> credentials = std::make_unique<Credentials>(&secrets, *shared, *standard);
 };

@@ -111,6 +111,7 @@ TEST(IdentifiedProviderModel, EntriesDifferingOnlyByIdDiffer)
 TEST(IdentifiedProviderModel, MalformedProviderOrMissingModelFails)
 {
     EXPECT_FALSE(IdentifiedProviderModel::fromRawValue(QStringLiteral(R"({"providerId":"x","model":"m"})")));
-    EXPECT_FALSE(IdentifiedProviderModel::fromRawValue(QStringLiteral(R"({"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF"})")));
+    EXPECT_FALSE(
+        IdentifiedProviderModel::fromRawValue(QStringLiteral(R"({"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF"})")));
     EXPECT_FALSE(IdentifiedProviderModel::fromRawValue(QStringLiteral("{}")));
 }

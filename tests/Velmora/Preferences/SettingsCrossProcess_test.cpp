@@ -24,7 +24,8 @@ void writeFromAnotherProcess(const QString &file, const QString &key, const QStr
 TEST(SettingsCrossProcess, WritesOfAnotherProcessAreSeenAtTheNextRead)
 {
     test::TestSuites suites;
-    UserSettings settings(*suites.standard, *suites.shared, *suites.credentials, [] { return QStringLiteral("gpt-5-chat-latest"); });
+    UserSettings settings(*suites.standard, *suites.shared, *suites.credentials,
+                          [] { return QStringLiteral("gpt-5-chat-latest"); });
     int modelAnnouncements = 0;
     QObject::connect(&settings, &UserSettings::defaultModelChanged, [&] { ++modelAnnouncements; });
 

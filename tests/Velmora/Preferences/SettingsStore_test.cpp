@@ -56,7 +56,8 @@ TEST_F(SettingsStoreTest, ValuesKeepTheirTypeAcrossReopening)
         {"stringList", QStringList{QStringLiteral("x"), QStringLiteral("y")},
          QVariantList{QStringLiteral("x"), QStringLiteral("y")}},
         {"dict", nested, nested},
-        {"dataArray", QVariantList{QByteArray("one"), QByteArray("two")}, QVariantList{QByteArray("one"), QByteArray("two")}},
+        {"dataArray", QVariantList{QByteArray("one"), QByteArray("two")},
+         QVariantList{QByteArray("one"), QByteArray("two")}},
     };
     for (const Case &c : cases)
         ASSERT_TRUE(store->setValue(QString::fromLatin1(c.key), c.written)) << c.key;

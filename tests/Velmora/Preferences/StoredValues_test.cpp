@@ -44,7 +44,10 @@ class QuickAccessState : public QObject {
     Q_OBJECT
     Q_PROPERTY(int selectedTab READ selectedTabIndex NOTIFY selectedTabChanged)
 public:
-    explicit QuickAccessState(SettingsStore &store) : m_selectedTab(Tab::ask, QStringLiteral("quickAccessSelectedTab"), &store) {}
+    explicit QuickAccessState(SettingsStore &store)
+        : m_selectedTab(Tab::ask, QStringLiteral("quickAccessSelectedTab"), &store)
+    {
+    }
     Tab selectedTab() const { return m_selectedTab.value(); }
     int selectedTabIndex() const { return int(selectedTab()); }
     void setSelectedTab(Tab tab)
