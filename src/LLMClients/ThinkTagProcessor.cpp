@@ -33,6 +33,14 @@ ThinkTagProcessor::Result ThinkTagProcessor::insideReasoning(const QString &text
     return {QString(), joined};
 }
 
+// What stands before the opening tag is dropped; the rest is read inside the block.
+ThinkTagProcessor::Result ThinkTagProcessor::enterBlock(const QString &text)
+{
+    m_isCollectingReasoning = true;
+    m_reasoningBuffer.clear();
+    return insideReasoning(text.mid(text.indexOf(openTag) + openTag.size()));
+}
+
 ThinkTagProcessor::Result ThinkTagProcessor::process(const QString &chunk)
 {
     if (chunk.isEmpty())
@@ -42,11 +50,9 @@ ThinkTagProcessor::Result ThinkTagProcessor::process(const QString &chunk)
 
     if (!m_thinkTagBuffer.isEmpty()) {
         const QString joined = m_thinkTagBuffer + chunk;
-        if (const qsizetype at = joined.indexOf(openTag); at >= 0) {
+        if (joined.contains(openTag)) {
             m_thinkTagBuffer.clear();
-            m_isCollectingReasoning = true;
-            m_reasoningBuffer.clear();
-            return insideReasoning(joined.mid(at + openTag.size()));
+            return enterBlock(joined);
         }
         if (joined.contains(QLatin1Char('<')) && !joined.contains(QLatin1Char('>'))) {
             m_thinkTagBuffer = joined;
@@ -77,11 +83,19 @@ ThinkTagProcessor::Result ThinkTagProcessor::process(const QString &chunk)
 
 ThinkTagProcessor::Result ThinkTagProcessor::flush()
 {
-    if (m_isCollectingReasoning)
-        return {QString(), std::exchange(m_reasoningBuffer, QString())};
+    Result out;
+    // A reply that arrived as one piece is still held whole: read its think
+    // block now rather than show the tags as answer text.
+    if (!m_isCollectingReasoning && m_thinkTagBuffer.contains(openTag)) {
+        out = enterBlock(std::exchange(m_thinkTagBuffer, QString()));
+    }
+    if (m_isCollectingReasoning) {
+        out.reasoning += std::exchange(m_reasoningBuffer, QString());
+        return out;
+    }
     if (!m_thinkTagBuffer.isEmpty())
-        return {std::exchange(m_thinkTagBuffer, QString()), QString()};
-    return {};
+        out.content += std::exchange(m_thinkTagBuffer, QString());
+    return out;
 }
 
 } // namespace velmora

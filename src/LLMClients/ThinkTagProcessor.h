@@ -24,7 +24,9 @@ public:
     explicit ThinkTagProcessor(bool startsInReasoning = false);
 
     Result process(const QString &chunk);
-    // After the last chunk: whatever is still held back. Changes no flag.
+    // After the last chunk: whatever is still held back. A held start that
+    // contains the opening tag (a reply that came in one piece) is split like
+    // any other; otherwise no flag changes.
     Result flush();
 
     bool isCollectingReasoning() const { return m_isCollectingReasoning; }
@@ -41,6 +43,7 @@ public:
     void setHasProcessedFirstThink(bool value) { m_hasProcessedFirstThink = value; }
 
 private:
+    Result enterBlock(const QString &text);
     Result insideReasoning(const QString &text);
 
     bool m_isCollectingReasoning = false;
