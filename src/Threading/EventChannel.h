@@ -62,6 +62,8 @@ struct ChannelState : std::enable_shared_from_this<ChannelState<T>> {
     std::exception_ptr error;
     std::function<void(ChannelTermination)> onTermination;
     std::stop_source producerStop;
+    // Optional: sees every value the consumer takes (see ChannelProducer::setOnTake).
+    std::shared_ptr<const std::function<void(const T &)>> onTake;
 
     std::coroutine_handle<> waiter;
     QObject *waiterContext = nullptr;
@@ -197,6 +199,28 @@ public:
             handler(*already);
     }
 
+    // Runs on the consumer's thread, outside the channel's lock, after each value
+    // the consumer takes (next() or tryNext()), with that value: lets a producer
+    // that buffers a lot (a network body) pause and resume by what is unread.
+    // Set it before the consumer starts reading.
+    void setOnTake(std::function<void(const T &)> handler) const
+    {
+        if (!m_state)
+            return;
+        auto shared = handler ? std::make_shared<const std::function<void(const T &)>>(std::move(handler)) : nullptr;
+        std::lock_guard lock(m_state->mutex);
+        m_state->onTake = std::move(shared);
+    }
+
+    // How many values are buffered and not yet taken by the consumer.
+    std::size_t bufferedCount() const
+    {
+        if (!m_state)
+            return 0;
+        std::lock_guard lock(m_state->mutex);
+        return m_state->buffer.size();
+    }
+
     // Triggered when the consumer cancels or drops the channel.
     std::stop_token stopToken() const { return m_state ? m_state->producerStop.get_token() : std::stop_token{}; }
     bool isCancelled() const
@@ -326,17 +350,24 @@ public:
                     state->cancel();
                     throw Cancelled{};
                 }
-                std::lock_guard lock(state->mutex);
-                if (!state->buffer.empty()) {
-                    std::optional<T> value(std::move(state->buffer.front()));
+                std::optional<T> value;
+                std::shared_ptr<const std::function<void(const T &)>> onTake;
+                {
+                    std::lock_guard lock(state->mutex);
+                    if (state->buffer.empty()) {
+                        if (state->cancelled)
+                            throw Cancelled{};
+                        if (state->error)
+                            std::rethrow_exception(state->error);
+                        return std::nullopt;
+                    }
+                    value.emplace(std::move(state->buffer.front()));
                     state->buffer.pop_front();
-                    return value;
+                    onTake = state->onTake;
                 }
-                if (state->cancelled)
-                    throw Cancelled{};
-                if (state->error)
-                    std::rethrow_exception(state->error);
-                return std::nullopt;
+                if (onTake)
+                    (*onTake)(*value);
+                return value;
             }
         };
         return Awaiter{m_state, std::move(token), nullptr};
@@ -347,11 +378,18 @@ public:
     {
         if (!m_state)
             return std::nullopt;
-        std::lock_guard lock(m_state->mutex);
-        if (m_state->buffer.empty())
-            return std::nullopt;
-        std::optional<T> value(std::move(m_state->buffer.front()));
-        m_state->buffer.pop_front();
+        std::optional<T> value;
+        std::shared_ptr<const std::function<void(const T &)>> onTake;
+        {
+            std::lock_guard lock(m_state->mutex);
+            if (m_state->buffer.empty())
+                return std::nullopt;
+            value.emplace(std::move(m_state->buffer.front()));
+            m_state->buffer.pop_front();
+            onTake = m_state->onTake;
+        }
+        if (onTake)
+            (*onTake)(*value);
         return value;
     }
 
