@@ -1,0 +1,939 @@
+#include "Foundation/HttpClient.h"
+
+#include "Foundation/Logger.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMetaObject>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+namespace velmora {
+
+namespace {
+
+Logger &httpLog()
+{
+    static Logger log(QStringLiteral("http"));
+    return log;
+}
+
+// Unread body bytes above which the transfer pauses, and below which it resumes.
+constexpr qint64 PauseAbove = 4 * 1024 * 1024;
+constexpr qint64 ResumeBelow = 1 * 1024 * 1024;
+constexpr long MaxRedirects = 10;
+
+using Clock = std::chrono::steady_clock;
+
+std::mutex &defaultCaMutex()
+{
+    static std::mutex m;
+    return m;
+}
+QString &defaultExtraCaFile()
+{
+    static QString path;
+    return path;
+}
+
+void initCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool sameName(const QByteArray &a, const QByteArray &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QByteArray trimmed(QByteArrayView v)
+{
+    qsizetype b = 0, e = v.size();
+    while (b < e && (v[b] == ' ' || v[b] == '\t'))
+        ++b;
+    while (e > b && (v[e - 1] == ' ' || v[e - 1] == '\t' || v[e - 1] == '\r' || v[e - 1] == '\n'))
+        --e;
+    return v.sliced(b, e - b).toByteArray();
+}
+
+// The system's CA bundle: $SSL_CERT_FILE (OpenSSL's convention) when set, else
+// the bundle libcurl was built with, else the usual Linux locations.
+QString systemCaBundlePath()
+{
+    const QString env = qEnvironmentVariable("SSL_CERT_FILE");
+    if (!env.isEmpty() && QFile::exists(env))
+        return env;
+    const curl_version_info_data *info = curl_version_info(CURLVERSION_NOW);
+    if (info && info->age >= CURLVERSION_SEVENTH && info->cainfo && QFile::exists(QString::fromLocal8Bit(info->cainfo)))
+        return QString::fromLocal8Bit(info->cainfo);
+    for (const char *candidate : {"/etc/ssl/certs/ca-certificates.crt", "/etc/pki/tls/certs/ca-bundle.crt",
+                                  "/etc/ssl/ca-bundle.pem", "/etc/ssl/cert.pem"}) {
+        if (QFile::exists(QString::fromLatin1(candidate)))
+            return QString::fromLatin1(candidate);
+    }
+    return {};
+}
+
+QByteArray noProxyList()
+{
+    // Loopback never goes through a proxy; keep whatever the environment excludes too.
+    QByteArray list = "localhost,127.0.0.0/8,::1";
+    for (const char *name : {"no_proxy", "NO_PROXY"}) {
+        const QByteArray env = qgetenv(name).trimmed();
+        if (!env.isEmpty()) {
+            if (env == "*")
+                return "*";
+            list += ',' + env;
+        }
+    }
+    return list;
+}
+
+// A post target that outlives the client safely: callbacks on other threads
+// (a consumer dropping the body, a stop token, an upload source) post through
+// it, and posting after the client is gone does nothing.
+struct ClientLink {
+    std::mutex mutex;
+    QObject *target = nullptr;
+
+    void post(std::function<void()> fn)
+    {
+        std::lock_guard lock(mutex);
+        if (target)
+            QMetaObject::invokeMethod(target, std::move(fn), Qt::QueuedConnection);
+    }
+};
+
+// What the consumer's thread shares with the transfer for back-pressure.
+struct FlowState {
+    std::atomic<qint64> unread{0};
+    std::atomic<bool> recvPaused{false};
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- transfers
+
+struct Transfer;
+
+struct SocketWatch {
+    curl_socket_t fd;
+    QSocketNotifier *read = nullptr;
+    QSocketNotifier *write = nullptr;
+};
+
+// The client's state; HttpClient::Private is this type.
+struct ClientCore {
+    HttpClient *q;
+    CURLM *multi = nullptr;
+    QTimer *timer = nullptr;
+    std::shared_ptr<ClientLink> link = std::make_shared<ClientLink>();
+    std::unordered_map<CURL *, std::shared_ptr<Transfer>> transfers;
+    QString extraCaFile;
+    QString caBundleFor;                      // the extra file the bundle below was built for
+    std::shared_ptr<const QByteArray> caBundle; // system bundle + extra PEM
+    QString systemCa;
+    QByteArray noProxy;
+    bool inCurl = false; // inside curl_multi_socket_action (for assertions)
+
+    explicit ClientCore(HttpClient *owner);
+    ~ClientCore();
+
+    std::shared_ptr<Transfer> start(HttpRequest &request, ChannelProducer<HttpResponseHead> head,
+                                    ChannelProducer<QByteArray> body);
+    void socketEvent(curl_socket_t fd, int flags);
+    void timerEvent();
+    void drainMessages();
+    void abort(const std::shared_ptr<Transfer> &t, HttpError error);
+    void complete(const std::shared_ptr<Transfer> &t, CURLcode code);
+    void finishTransfer(const std::shared_ptr<Transfer> &t, std::optional<HttpError> error);
+    void resumeReceive(const std::shared_ptr<Transfer> &t);
+    void resumeSend(const std::shared_ptr<Transfer> &t);
+    void checkDeadline(const std::shared_ptr<Transfer> &t);
+    std::shared_ptr<const QByteArray> caBundleWithExtra();
+
+    static int onSocket(CURL *easy, curl_socket_t fd, int what, void *userp, void *socketp);
+    static int onTimer(CURLM *multi, long timeoutMs, void *userp);
+};
+
+struct Transfer {
+    ClientCore *owner = nullptr;
+    CURL *easy = nullptr;
+    curl_slist *headerList = nullptr;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    QString where; // host:port, for messages (never the query)
+    QByteArray method;
+    QByteArray pathForLog;
+    Clock::time_point started = Clock::now();
+
+    // Request body.
+    QByteArray memoryBody;
+    qsizetype memoryOffset = 0;
+    std::shared_ptr<UploadSource> source;
+    QByteArray pending;
+    qsizetype pendingOffset = 0;
+    bool sendPaused = false;
+    std::optional<QString> sourceFailure;
+    std::shared_ptr<const QByteArray> caBundle;
+
+    // Response.
+    bool followRedirects = true;
+    HttpResponseHead head;      // the block being read (status line)
+    QList<QPair<QByteArray, QByteArray>> fields; // its header fields
+    bool headDelivered = false;
+    ChannelProducer<HttpResponseHead> headOut;
+    ChannelProducer<QByteArray> bodyOut;
+    std::shared_ptr<FlowState> flow = std::make_shared<FlowState>();
+    qint64 bodyBytes = 0;
+
+    // Deadlines.
+    std::chrono::milliseconds idle{0};
+    std::chrono::milliseconds total{0};
+    Clock::time_point lastActivity = Clock::now();
+    QTimer *deadline = nullptr;
+    std::unique_ptr<std::stop_callback<std::function<void()>>> onStop;
+
+    bool done = false;
+
+    ~Transfer()
+    {
+        delete deadline;
+        if (easy) // only when starting failed before the transfer was added
+            curl_easy_cleanup(easy);
+        if (headerList)
+            curl_slist_free_all(headerList);
+    }
+
+    void touch() { lastActivity = Clock::now(); }
+
+    void deliverHead()
+    {
+        if (headDelivered)
+            return;
+        headDelivered = true;
+        char *effective = nullptr;
+        if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+            head.url = QUrl::fromEncoded(QByteArray(effective));
+        if (head.status == 0) {
+            long code = 0;
+            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+            head.status = int(code);
+        }
+        for (auto &[name, value] : fields)
+            head.headers.add(std::move(name), std::move(value));
+        fields.clear();
+        VLOG_DEBUG(httpLog(), QStringLiteral("%1 %2%3 -> %4 (HTTP/%5)")
+                                  .arg(QString::fromLatin1(method), where, QString::fromUtf8(pathForLog))
+                                  .arg(head.status)
+                                  .arg(QString::fromLatin1(head.httpVersion)));
+        headOut.yield(std::move(head));
+        headOut.finish();
+        head = {};
+    }
+
+    // A header block ended: the final response's, or one to skip (1xx, a redirect curl follows).
+    bool isFinalBlock() const
+    {
+        if (head.status >= 100 && head.status < 200)
+            return false;
+        if (followRedirects && head.status >= 300 && head.status < 400 && head.status != 304) {
+            for (const auto &f : fields) {
+                if (sameName(f.first, "Location"))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    static size_t onHeader(char *buffer, size_t size, size_t count, void *userdata);
+    static size_t onWrite(char *data, size_t size, size_t count, void *userdata);
+    static size_t onRead(char *buffer, size_t size, size_t count, void *userdata);
+};
+
+size_t Transfer::onHeader(char *buffer, size_t size, size_t count, void *userdata)
+{
+    auto *t = static_cast<Transfer *>(userdata);
+    const size_t length = size * count;
+    t->touch();
+    if (t->headDelivered)
+        return length; // trailers
+    QByteArrayView line(buffer, qsizetype(length));
+    while (!line.isEmpty() && (line.back() == '\n' || line.back() == '\r'))
+        line.chop(1);
+
+    if (line.startsWith("HTTP/")) {
+        t->head = {};
+        t->fields.clear();
+        // "HTTP/1.1 200 OK", "HTTP/2 200"
+        const qsizetype sp1 = line.indexOf(' ');
+        const QByteArrayView version = line.sliced(5, (sp1 < 0 ? line.size() : sp1) - 5);
+        t->head.httpVersion = version.toByteArray();
+        if (sp1 > 0) {
+            const QByteArrayView rest = line.sliced(sp1 + 1);
+            const qsizetype sp2 = rest.indexOf(' ');
+            t->head.status = (sp2 < 0 ? rest : rest.first(sp2)).toByteArray().toInt();
+            if (sp2 >= 0)
+                t->head.reasonPhrase = trimmed(rest.sliced(sp2 + 1));
+        }
+        return length;
+    }
+    if (line.isEmpty()) {
+        if (t->head.status == 0)
+            return length; // stray blank line
+        if (t->isFinalBlock()) {
+            t->deliverHead();
+        } else {
+            t->head = {};
+            t->fields.clear();
+        }
+        return length;
+    }
+    if (line.front() == ' ' || line.front() == '\t') {
+        // obs-fold: continues the previous field's value
+        if (!t->fields.isEmpty())
+            t->fields.last().second += ' ' + trimmed(line);
+        return length;
+    }
+    const qsizetype colon = line.indexOf(':');
+    if (colon > 0)
+        t->fields.append({line.first(colon).toByteArray(), trimmed(line.sliced(colon + 1))});
+    return length;
+}
+
+size_t Transfer::onWrite(char *data, size_t size, size_t count, void *userdata)
+{
+    auto *t = static_cast<Transfer *>(userdata);
+    const size_t length = size * count;
+    if (!t->headDelivered)
+        t->deliverHead();
+    FlowState &flow = *t->flow;
+    if (flow.unread.load() >= PauseAbove) {
+        // The consumer is behind: keep this data in curl and stop reading until it catches up.
+        // Re-check after raising the flag, so a consumer that just drained is not missed.
+        flow.recvPaused.store(true);
+        if (!(flow.unread.load() < ResumeBelow && flow.recvPaused.exchange(false)))
+            return CURL_WRITEFUNC_PAUSE;
+    }
+    t->touch();
+    flow.unread.fetch_add(qint64(length));
+    t->bodyBytes += qint64(length);
+    if (!t->bodyOut.yield(QByteArray(data, qsizetype(length))))
+        return 0; // nobody reads the body any more: curl stops with a write error
+    return length;
+}
+
+size_t Transfer::onRead(char *buffer, size_t size, size_t count, void *userdata)
+{
+    auto *t = static_cast<Transfer *>(userdata);
+    const qsizetype room = qsizetype(size * count);
+    t->touch();
+    if (!t->source) {
+        const qsizetype n = std::min(room, t->memoryBody.size() - t->memoryOffset);
+        std::memcpy(buffer, t->memoryBody.constData() + t->memoryOffset, size_t(n));
+        t->memoryOffset += n;
+        return size_t(n);
+    }
+    if (t->pendingOffset >= t->pending.size()) {
+        std::optional<QByteArray> next;
+        try {
+            next = t->source->pull(room);
+        } catch (const std::exception &e) {
+            t->sourceFailure = errorMessage(e);
+            return CURL_READFUNC_ABORT;
+        } catch (...) {
+            t->sourceFailure = QStringLiteral("unknown error");
+            return CURL_READFUNC_ABORT;
+        }
+        if (!next)
+            return 0; // end of the upload
+        if (next->isEmpty()) {
+            t->sendPaused = true;
+            return CURL_READFUNC_PAUSE;
+        }
+        t->pending = std::move(*next);
+        t->pendingOffset = 0;
+    }
+    const qsizetype n = std::min(room, t->pending.size() - t->pendingOffset);
+    std::memcpy(buffer, t->pending.constData() + t->pendingOffset, size_t(n));
+    t->pendingOffset += n;
+    if (t->pendingOffset >= t->pending.size()) {
+        t->pending.clear();
+        t->pendingOffset = 0;
+    }
+    return size_t(n);
+}
+
+// ---------------------------------------------------------------- errors
+
+namespace {
+
+HttpError errorFor(CURLcode code, const Transfer &t)
+{
+    using K = HttpError::Kind;
+    const QString detail = QString::fromLocal8Bit(t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(code));
+    long osErrno = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_OS_ERRNO, &osErrno);
+    const QString os = osErrno ? QString::fromLocal8Bit(std::strerror(int(osErrno))).toLower() : QString();
+    const int c = int(code);
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return {K::Connect, QStringLiteral("Could not find the host %1 (%2).").arg(t.where, detail), c};
+    case CURLE_COULDNT_CONNECT:
+        return {K::Connect,
+                QStringLiteral("Could not connect to %1: %2.").arg(t.where, os.isEmpty() ? detail : os), c};
+    case CURLE_OPERATION_TIMEDOUT:
+        return {K::Timeout, QStringLiteral("The request to %1 timed out (%2).").arg(t.where, detail), c};
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_USE_SSL_FAILED:
+        return {K::Tls, QStringLiteral("The secure connection to %1 failed: %2.").arg(t.where, detail), c};
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+        if (osErrno == ECONNRESET || osErrno == EPIPE)
+            return {K::Reset, QStringLiteral("The connection to %1 was reset by the peer (%2).").arg(t.where, detail), c};
+        return {K::Reset, QStringLiteral("The connection to %1 failed: %2.").arg(t.where, detail), c};
+    case CURLE_PARTIAL_FILE:
+        return {K::Reset,
+                QStringLiteral("The connection to %1 closed before the whole response arrived (%2).").arg(t.where, detail),
+                c};
+    case CURLE_GOT_NOTHING:
+        return {K::Reset, QStringLiteral("%1 closed the connection without answering.").arg(t.where), c};
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        return {K::Reset, QStringLiteral("The HTTP/2 stream from %1 was reset (%2).").arg(t.where, detail), c};
+    case CURLE_WRITE_ERROR:
+        return {K::Cancelled, QStringLiteral("The request to %1 was cancelled.").arg(t.where), c};
+    case CURLE_ABORTED_BY_CALLBACK:
+    case CURLE_READ_ERROR:
+        if (t.sourceFailure)
+            return {K::Other, QStringLiteral("The upload to %1 failed: %2").arg(t.where, *t.sourceFailure), c};
+        return {K::Cancelled, QStringLiteral("The request to %1 was cancelled.").arg(t.where), c};
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return {K::InvalidRequest, QStringLiteral("The request to %1 is not valid: %2.").arg(t.where, detail), c};
+    default:
+        return {K::Other, QStringLiteral("The request to %1 failed: %2.").arg(t.where, detail), c};
+    }
+}
+
+HttpError invalid(const QString &why)
+{
+    return HttpError(HttpError::Kind::InvalidRequest, QStringLiteral("Invalid HTTP request: %1").arg(why));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the client
+
+ClientCore::ClientCore(HttpClient *owner) : q(owner)
+{
+    initCurlOnce();
+    multi = curl_multi_init();
+    timer = new QTimer(owner);
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer, &QTimer::timeout, owner, [this] { timerEvent(); });
+    curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &ClientCore::onSocket);
+    curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &ClientCore::onTimer);
+    curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+    curl_multi_setopt(multi, CURLMOPT_PIPELINING, long(CURLPIPE_MULTIPLEX));
+    link->target = owner;
+    systemCa = systemCaBundlePath();
+    noProxy = noProxyList();
+    std::lock_guard lock(defaultCaMutex());
+    extraCaFile = defaultExtraCaFile();
+}
+
+ClientCore::~ClientCore()
+{
+    {
+        std::lock_guard lock(link->mutex);
+        link->target = nullptr;
+    }
+    auto remaining = std::move(transfers);
+    for (auto &[easy, t] : remaining) {
+        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+        curl_multi_remove_handle(multi, easy);
+        transfers[easy] = t; // finishTransfer erases it
+        finishTransfer(t, HttpError(HttpError::Kind::Cancelled,
+                                    QStringLiteral("The request to %1 was cancelled: the HTTP client was closed.").arg(t->where)));
+    }
+    curl_multi_cleanup(multi); // closes the cached connections; may call onSocket(REMOVE)
+    multi = nullptr;
+}
+
+int ClientCore::onSocket(CURL *, curl_socket_t fd, int what, void *userp, void *socketp)
+{
+    auto *d = static_cast<ClientCore *>(userp);
+    auto *watch = static_cast<SocketWatch *>(socketp);
+    if (what == CURL_POLL_REMOVE) {
+        if (watch) {
+            // Never delete a notifier here: we may be inside its own activation.
+            for (QSocketNotifier *n : {watch->read, watch->write}) {
+                n->setEnabled(false);
+                n->disconnect();
+                n->deleteLater();
+            }
+            delete watch; // curl forgets the socket's pointer itself
+        }
+        return 0;
+    }
+    if (!watch) {
+        watch = new SocketWatch{fd};
+        watch->read = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, d->q);
+        watch->write = new QSocketNotifier(qintptr(fd), QSocketNotifier::Write, d->q);
+        watch->read->setEnabled(false);
+        watch->write->setEnabled(false);
+        QObject::connect(watch->read, &QSocketNotifier::activated, d->q,
+                         [d, fd] { d->socketEvent(fd, CURL_CSELECT_IN); });
+        QObject::connect(watch->write, &QSocketNotifier::activated, d->q,
+                         [d, fd] { d->socketEvent(fd, CURL_CSELECT_OUT); });
+        curl_multi_assign(d->multi, fd, watch);
+    }
+    const bool wantRead = what == CURL_POLL_IN || what == CURL_POLL_INOUT;
+    const bool wantWrite = what == CURL_POLL_OUT || what == CURL_POLL_INOUT;
+    if (watch->read->isEnabled() != wantRead)
+        watch->read->setEnabled(wantRead);
+    if (watch->write->isEnabled() != wantWrite)
+        watch->write->setEnabled(wantWrite);
+    return 0;
+}
+
+int ClientCore::onTimer(CURLM *, long timeoutMs, void *userp)
+{
+    auto *d = static_cast<ClientCore *>(userp);
+    if (timeoutMs < 0)
+        d->timer->stop();
+    else
+        d->timer->start(int(std::min<long>(timeoutMs, 24L * 3600 * 1000)));
+    return 0;
+}
+
+void ClientCore::socketEvent(curl_socket_t fd, int flags)
+{
+    int running = 0;
+    inCurl = true;
+    curl_multi_socket_action(multi, fd, flags, &running);
+    inCurl = false;
+    drainMessages();
+}
+
+void ClientCore::timerEvent()
+{
+    int running = 0;
+    inCurl = true;
+    curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
+    inCurl = false;
+    drainMessages();
+}
+
+void ClientCore::drainMessages()
+{
+    int left = 0;
+    while (CURLMsg *msg = curl_multi_info_read(multi, &left)) {
+        if (msg->msg != CURLMSG_DONE)
+            continue;
+        CURL *easy = msg->easy_handle;
+        const CURLcode code = msg->data.result;
+        auto it = transfers.find(easy);
+        if (it == transfers.end()) {
+            curl_multi_remove_handle(multi, easy);
+            continue;
+        }
+        complete(it->second, code);
+    }
+}
+
+void ClientCore::complete(const std::shared_ptr<Transfer> &t, CURLcode code)
+{
+    curl_multi_remove_handle(multi, t->easy);
+    if (code == CURLE_OK) {
+        t->deliverHead();
+        finishTransfer(t, std::nullopt);
+    } else {
+        finishTransfer(t, errorFor(code, *t));
+    }
+}
+
+void ClientCore::abort(const std::shared_ptr<Transfer> &t, HttpError error)
+{
+    if (t->done)
+        return;
+    Q_ASSERT(!inCurl);
+    // Removing a transfer that is not complete closes its connection (curl never
+    // reuses a connection left mid-response); forbid reuse explicitly for HTTP/1,
+    // where the connection carries only this exchange. An HTTP/2 stream is reset
+    // and the connection stays for others.
+    long version = 0;
+    curl_easy_getinfo(t->easy, CURLINFO_HTTP_VERSION, &version);
+    if (version != CURL_HTTP_VERSION_2_0 && version != CURL_HTTP_VERSION_3)
+        curl_easy_setopt(t->easy, CURLOPT_FORBID_REUSE, 1L);
+    curl_multi_remove_handle(multi, t->easy);
+    VLOG_DEBUG(httpLog(), QStringLiteral("%1 %2%3 aborted: %4")
+                              .arg(QString::fromLatin1(t->method), t->where, QString::fromUtf8(t->pathForLog), error.message()));
+    finishTransfer(t, std::move(error));
+}
+
+void ClientCore::finishTransfer(const std::shared_ptr<Transfer> &t, std::optional<HttpError> error)
+{
+    if (t->done)
+        return;
+    const std::shared_ptr<Transfer> keep = t; // t may be the map's own reference, erased below
+    t->done = true;
+    t->onStop.reset();
+    if (t->deadline)
+        t->deadline->stop();
+    if (error) {
+        if (!t->headDelivered)
+            t->headOut.fail(*error);
+        else
+            t->bodyOut.fail(*error);
+        t->headOut.finish();
+    } else {
+        t->headOut.finish();
+        t->bodyOut.finish();
+    }
+    transfers.erase(t->easy);
+    curl_easy_cleanup(t->easy);
+    t->easy = nullptr;
+}
+
+void ClientCore::resumeReceive(const std::shared_ptr<Transfer> &t)
+{
+    if (t->done)
+        return;
+    t->touch();
+    curl_easy_pause(t->easy, t->sendPaused ? CURLPAUSE_SEND : CURLPAUSE_CONT);
+}
+
+void ClientCore::resumeSend(const std::shared_ptr<Transfer> &t)
+{
+    if (t->done || !t->sendPaused)
+        return;
+    t->sendPaused = false;
+    t->touch();
+    curl_easy_pause(t->easy, t->flow->recvPaused.load() ? CURLPAUSE_RECV : CURLPAUSE_CONT);
+}
+
+void ClientCore::checkDeadline(const std::shared_ptr<Transfer> &t)
+{
+    if (t->done)
+        return;
+    const auto now = Clock::now();
+    // Waiting for our own side (a slow consumer, an upload source with nothing yet)
+    // is not the peer being idle.
+    if (t->flow->recvPaused.load() || t->sendPaused)
+        t->lastActivity = now;
+    auto next = Clock::time_point::max();
+    if (t->idle.count() > 0) {
+        const auto due = t->lastActivity + t->idle;
+        if (now >= due) {
+            abort(t, HttpError(HttpError::Kind::Timeout,
+                               QStringLiteral("The request to %1 timed out: no data for %2 ms.")
+                                   .arg(t->where)
+                                   .arg(t->idle.count())));
+            return;
+        }
+        next = due;
+    }
+    if (t->total.count() > 0) {
+        const auto due = t->started + t->total;
+        if (now >= due) {
+            abort(t, HttpError(HttpError::Kind::Timeout,
+                               QStringLiteral("The request to %1 timed out: it took longer than %2 ms.")
+                                   .arg(t->where)
+                                   .arg(t->total.count())));
+            return;
+        }
+        next = std::min(next, due);
+    }
+    if (next != Clock::time_point::max()) {
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - now);
+        t->deadline->start(int(std::max<qint64>(1, wait.count())));
+    }
+}
+
+std::shared_ptr<const QByteArray> ClientCore::caBundleWithExtra()
+{
+    if (caBundle && caBundleFor == extraCaFile)
+        return caBundle;
+    QFile extra(extraCaFile);
+    if (!extra.open(QIODevice::ReadOnly))
+        throw invalid(QStringLiteral("cannot read the extra CA file %1").arg(extraCaFile));
+    QByteArray pem;
+    if (!systemCa.isEmpty()) {
+        QFile system(systemCa);
+        if (system.open(QIODevice::ReadOnly))
+            pem = system.readAll();
+    }
+    if (!pem.isEmpty() && !pem.endsWith('\n'))
+        pem += '\n';
+    pem += extra.readAll();
+    caBundle = std::make_shared<const QByteArray>(std::move(pem));
+    caBundleFor = extraCaFile;
+    return caBundle;
+}
+
+std::shared_ptr<Transfer> ClientCore::start(HttpRequest &request, ChannelProducer<HttpResponseHead> headOut,
+                                                     ChannelProducer<QByteArray> bodyOut)
+{
+    // Check everything before anything is sent.
+    const QUrl &url = request.url;
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
+        throw invalid(QStringLiteral("the URL must be an absolute http or https URL"));
+    if (!HttpHeaders::isValidName(request.method))
+        throw invalid(QStringLiteral("the method is not a valid token"));
+    for (const auto &[name, value] : request.headers.fields()) {
+        if (!HttpHeaders::isValidName(name))
+            throw invalid(QStringLiteral("the header name \"%1\" is not valid")
+                              .arg(QString::fromLatin1(name.toPercentEncoding())));
+        if (!HttpHeaders::isValidValue(value))
+            throw invalid(QStringLiteral("the value of the header %1 contains a line break or control character")
+                              .arg(QString::fromLatin1(name)));
+    }
+    if (auto *source = std::get_if<std::shared_ptr<UploadSource>>(&request.body); source && !*source)
+        throw invalid(QStringLiteral("the upload source is null"));
+
+    auto t = std::make_shared<Transfer>();
+    t->owner = this;
+    t->easy = curl_easy_init();
+    if (!t->easy)
+        throw HttpError(HttpError::Kind::Other, QStringLiteral("Could not create an HTTP transfer."));
+    CURL *e = t->easy;
+    const int port = url.port(scheme == u"https" ? 443 : 80);
+    t->where = url.host() + u':' + QString::number(port);
+    t->method = request.method;
+    t->pathForLog = url.path(QUrl::FullyEncoded).toUtf8();
+    t->followRedirects = request.followRedirects;
+    t->headOut = std::move(headOut);
+    t->bodyOut = std::move(bodyOut);
+    t->idle = request.idleTimeout;
+    t->total = request.totalTimeout;
+
+    const QByteArray encodedUrl = url.adjusted(QUrl::RemoveFragment).toEncoded();
+    curl_easy_setopt(e, CURLOPT_URL, encodedUrl.constData());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::onWrite);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, MaxRedirects);
+    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_2TLS));
+    curl_easy_setopt(e, CURLOPT_PIPEWAIT, 1L);
+    curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(e, CURLOPT_NOPROXY, noProxy.constData());
+    if (!request.headers.contains("Accept-Encoding"))
+        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, ""); // every encoding curl can decode
+    if (!request.headers.contains("User-Agent"))
+        curl_easy_setopt(e, CURLOPT_USERAGENT, "Velmora/" "0.1");
+
+    if (!extraCaFile.isEmpty()) {
+        t->caBundle = caBundleWithExtra();
+        curl_blob blob{const_cast<char *>(t->caBundle->constData()), size_t(t->caBundle->size()), CURL_BLOB_NOCOPY};
+        curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
+    } else if (!systemCa.isEmpty()) {
+        curl_easy_setopt(e, CURLOPT_CAINFO, systemCa.toLocal8Bit().constData());
+    }
+
+    // Method and body.
+    const bool hasBody = !std::holds_alternative<std::monostate>(request.body);
+    const QByteArray method = request.method.toUpper() == "HEAD" ? QByteArray("HEAD") : request.method;
+    if (method == "HEAD") {
+        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+    } else if (hasBody || method == "POST") {
+        curl_easy_setopt(e, CURLOPT_POST, 1L);
+        if (auto *bytes = std::get_if<QByteArray>(&request.body)) {
+            t->memoryBody = std::move(*bytes);
+            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->memoryBody.size()));
+        } else if (auto *source = std::get_if<std::shared_ptr<UploadSource>>(&request.body)) {
+            t->source = *source;
+            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(-1)); // chunked on HTTP/1.1
+        } else {
+            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(0));
+        }
+        curl_easy_setopt(e, CURLOPT_READFUNCTION, &Transfer::onRead);
+        curl_easy_setopt(e, CURLOPT_READDATA, t.get());
+        if (method != "POST")
+            curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.constData());
+    } else if (method != "GET") {
+        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.constData());
+    }
+
+    // Headers: the caller's, plus removing what curl would add on its own for a body.
+    for (const auto &[name, value] : request.headers.fields()) {
+        // "Name;" sends an empty value ("Name:" would remove the header).
+        const QByteArray line = value.isEmpty() ? name + ';' : name + ": " + value;
+        t->headerList = curl_slist_append(t->headerList, line.constData());
+    }
+    if (hasBody || method == "POST") {
+        if (!request.headers.contains("Content-Type"))
+            t->headerList = curl_slist_append(t->headerList, "Content-Type:");
+        if (!request.headers.contains("Expect"))
+            t->headerList = curl_slist_append(t->headerList, "Expect:");
+    }
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList);
+
+    // Back-pressure: the consumer's reads lower the unread count and resume a paused transfer.
+    std::weak_ptr<Transfer> weak = t;
+    auto link = this->link;
+    auto flow = t->flow;
+    t->bodyOut.setOnTake([flow, weak, link](const QByteArray &chunk) {
+        const qint64 unread = flow->unread.fetch_sub(chunk.size()) - chunk.size();
+        if (unread < ResumeBelow && flow->recvPaused.exchange(false)) {
+            link->post([weak] {
+                if (auto t = weak.lock())
+                    t->owner->resumeReceive(t);
+            });
+        }
+    });
+    // Cancellation: the consumer dropping the body, the head never awaited, or the stop token.
+    auto onCancelled = [weak, link](ChannelTermination reason) {
+        if (reason != ChannelTermination::Cancelled)
+            return;
+        link->post([weak] {
+            if (auto t = weak.lock())
+                t->owner->abort(t, HttpError(HttpError::Kind::Cancelled,
+                                             QStringLiteral("The request to %1 was cancelled.").arg(t->where)));
+        });
+    };
+    t->bodyOut.setOnTermination(onCancelled);
+    t->headOut.setOnTermination(onCancelled);
+    if (t->source) {
+        t->source->resume = [weak, link] {
+            link->post([weak] {
+                if (auto t = weak.lock())
+                    t->owner->resumeSend(t);
+            });
+        };
+    }
+    if (request.stopToken.stop_possible()) {
+        t->onStop = std::make_unique<std::stop_callback<std::function<void()>>>(
+            request.stopToken, std::function<void()>([onCancelled] { onCancelled(ChannelTermination::Cancelled); }));
+    }
+
+    // Deadlines: our own timer, pushed back by every header, body and upload callback.
+    t->deadline = new QTimer();
+    t->deadline->setSingleShot(true);
+    t->deadline->setTimerType(Qt::PreciseTimer);
+    QObject::connect(t->deadline, &QTimer::timeout, q, [this, weak] {
+        if (auto t = weak.lock())
+            checkDeadline(t);
+    });
+
+    if (CURLMcode rc = curl_multi_add_handle(multi, e); rc != CURLM_OK)
+        throw HttpError(HttpError::Kind::Other, QStringLiteral("Could not start the request: %1").arg(QString::fromLatin1(curl_multi_strerror(rc))));
+    transfers.emplace(e, t);
+    checkDeadline(t);
+    VLOG_TRACE(httpLog(), QStringLiteral("%1 %2%3 started").arg(QString::fromLatin1(method), t->where, QString::fromUtf8(t->pathForLog)));
+    return t;
+}
+
+struct HttpClient::Private : ClientCore {
+    using ClientCore::ClientCore;
+};
+
+HttpClient::HttpClient(QObject *parent) : QObject(parent), d(std::make_unique<Private>(this)) {}
+
+HttpClient::~HttpClient()
+{
+    d.reset();
+}
+
+HttpClient &HttpClient::forCurrentThread()
+{
+    struct Holder {
+        HttpClient *client = nullptr;
+        ~Holder() { delete std::exchange(client, nullptr); }
+    };
+    thread_local Holder holder;
+    if (holder.client)
+        return *holder.client;
+    holder.client = new HttpClient();
+    auto *app = QCoreApplication::instance();
+    QThread *thread = QThread::currentThread();
+    if (app && thread == app->thread()) {
+        // Closed with the application, while its event dispatcher still exists.
+        qAddPostRoutine([] { delete std::exchange(holder.client, nullptr); });
+    } else if (thread) {
+        QObject::connect(thread, &QThread::finished, holder.client, [] { delete std::exchange(holder.client, nullptr); },
+                         Qt::DirectConnection);
+    }
+    return *holder.client;
+}
+
+void HttpClient::setExtraCaFile(const QString &path)
+{
+    d->extraCaFile = path;
+}
+
+void HttpClient::setDefaultExtraCaFile(const QString &path)
+{
+    std::lock_guard lock(defaultCaMutex());
+    defaultExtraCaFile() = path;
+}
+
+int HttpClient::activeTransfers() const
+{
+    return int(d->transfers.size());
+}
+
+QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
+{
+    if (QThread::currentThread() != thread())
+        throw invalid(QStringLiteral("an HttpClient is used only on the thread it belongs to"));
+    if (request.stopToken.stop_requested())
+        throw HttpError(HttpError::Kind::Cancelled, QStringLiteral("The request was cancelled."));
+    auto [headChannel, headProducer] = EventChannel<HttpResponseHead>::create();
+    auto [bodyChannel, bodyProducer] = EventChannel<QByteArray>::create();
+    const std::stop_token stop = request.stopToken;
+    d->start(request, std::move(headProducer), std::move(bodyProducer));
+    std::optional<HttpResponseHead> head;
+    try {
+        head = co_await headChannel.next(stop);
+    } catch (const Cancelled &) {
+        throw HttpError(HttpError::Kind::Cancelled, QStringLiteral("The request was cancelled."));
+    }
+    if (!head)
+        throw HttpError(HttpError::Kind::Other, QStringLiteral("The request ended without a response."));
+    co_return HttpResponse{std::move(*head), std::move(bodyChannel)};
+}
+
+QCoro::Task<HttpClient::Complete> HttpClient::fetch(HttpRequest request, qsizetype maxBytes)
+{
+    HttpResponse response = co_await send(std::move(request));
+    QByteArray body = co_await response.readAll(maxBytes);
+    co_return Complete{std::move(response.head), std::move(body)};
+}
+
+} // namespace velmora
