@@ -1,0 +1,206 @@
+// HttpClient against a real peer: mockttp over HTTPS with HTTP/2, its CA
+// trusted through setExtraCaFile. Skipped only when node or node_modules is
+// missing (scripts/setup.sh installs both; CI has them).
+#include "Foundation/HttpClient.h"
+#include "support/Await.h"
+#include "support/MockttpPeer.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+
+using namespace velmora;
+using namespace velmora::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+HttpRequest get(const QUrl &url)
+{
+    HttpRequest r;
+    r.url = url;
+    return r;
+}
+
+class ChunkedSource : public UploadSource {
+public:
+    explicit ChunkedSource(int pieces) : m_left(pieces) {}
+    std::optional<QByteArray> pull(qsizetype) override
+    {
+        if (m_left == 0)
+            return std::nullopt;
+        --m_left;
+        return QByteArray(1000, 'u');
+    }
+
+private:
+    int m_left;
+};
+
+// One peer for the whole suite (node takes about two seconds to load mockttp).
+class MockttpTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!MockttpPeer::available())
+            return;
+        s_peer = new MockttpPeer();
+        if (!s_peer->start())
+            s_error = s_peer->error();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_peer;
+        s_peer = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!MockttpPeer::available())
+            GTEST_SKIP() << "mockttp peer unavailable: " << MockttpPeer::unavailableReason().toStdString();
+        ASSERT_TRUE(s_error.isEmpty()) << s_error.toStdString();
+    }
+
+    static MockttpPeer &peer() { return *s_peer; }
+    static inline MockttpPeer *s_peer = nullptr;
+    static inline QString s_error;
+};
+
+} // namespace
+
+TEST_F(MockttpTest, HttpsWithHttp2StatusHeadersAndStreamedBody)
+{
+    HttpClient client;
+    client.setExtraCaFile(peer().caFile());
+
+    auto hello = await(client.fetch(get(peer().url("/hello"))));
+    EXPECT_EQ(hello.head.status, 200);
+    EXPECT_EQ(hello.head.httpVersion, "2") << "HTTP/2 was negotiated over TLS";
+    EXPECT_TRUE(hello.head.reasonPhrase.isEmpty());
+    EXPECT_EQ(hello.head.headers.value("X-Peer"), QByteArray("mockttp"));
+    EXPECT_EQ(hello.head.headers.values("x-multi"), (QList<QByteArray>{"a", "b"}));
+    EXPECT_EQ(hello.head.headers.value("content-type"), QByteArray("text/plain"));
+    EXPECT_EQ(hello.body, "hello from mockttp");
+
+    auto missing = await(client.fetch(get(peer().url("/status/404"))));
+    EXPECT_EQ(missing.head.status, 404);
+
+    // A streamed body arrives as it is sent.
+    QElapsedTimer clock;
+    clock.start();
+    HttpResponse response = await(client.send(get(peer().url("/sse"))));
+    EXPECT_EQ(response.head.status, 200);
+    EXPECT_EQ(response.head.httpVersion, "2");
+    EXPECT_EQ(response.head.headers.value("content-type"), QByteArray("text/event-stream"));
+    QList<QByteArray> chunks;
+    QList<qint64> times;
+    await([&]() -> QCoro::Task<> {
+        while (auto chunk = co_await response.body.next()) {
+            chunks.append(*chunk);
+            times.append(clock.elapsed());
+        }
+    }());
+    EXPECT_EQ(chunks.join(), R"(data: {"n":0}
+
+data: {"n":1}
+
+data: {"n":2}
+
+data: {"n":3}
+
+data: {"n":4}
+
+)");
+    ASSERT_GE(chunks.size(), 3) << "the events were streamed, not buffered to the end";
+    EXPECT_GE(times.last() - times.first(), 90) << "events are 30 ms apart";
+
+    // Dropping a stream mid-body resets only that HTTP/2 stream; the client goes on.
+    {
+        HttpResponse another = await(client.send(get(peer().url("/sse"))));
+        auto first = await([&]() -> QCoro::Task<std::optional<QByteArray>> { co_return co_await another.body.next(); }());
+        EXPECT_TRUE(first.has_value());
+    }
+    EXPECT_TRUE(spinUntil([&] { return client.activeTransfers() == 0; }, 1s));
+    EXPECT_EQ(await(client.fetch(get(peer().url("/hello")))).body, "hello from mockttp");
+}
+
+TEST_F(MockttpTest, UploadsFromMemoryAndOfUnknownLengthOverHttp2)
+{
+    HttpClient client;
+    client.setExtraCaFile(peer().caFile());
+
+    HttpRequest post = get(peer().url("/echo"));
+    post.method = "POST";
+    post.headers.add("Content-Type", "application/json");
+    post.headers.add("X-Echo", "memory");
+    post.body = QByteArray(R"({"hello":"world"})");
+    auto echoed = await(client.fetch(post));
+    EXPECT_EQ(echoed.head.status, 200);
+    const QByteArray memory = echoed.body;
+    EXPECT_TRUE(memory.contains(R"("httpVersion":"2.0")")) << memory.toStdString();
+    EXPECT_TRUE(memory.contains(R"("bodyLength":17)")) << memory.toStdString();
+    EXPECT_TRUE(memory.contains(R"("contentType":"application/json")")) << memory.toStdString();
+    EXPECT_TRUE(memory.contains(R"("header":"memory")")) << memory.toStdString();
+
+    HttpRequest streamed = get(peer().url("/echo"));
+    streamed.method = "POST";
+    streamed.headers.add("X-Echo", "stream");
+    streamed.body = std::shared_ptr<UploadSource>(std::make_shared<ChunkedSource>(300));
+    const QByteArray stream = await(client.fetch(streamed)).body;
+    EXPECT_TRUE(stream.contains(R"("bodyLength":300000)")) << stream.toStdString();
+    EXPECT_TRUE(stream.contains(R"("header":"stream")")) << stream.toStdString();
+    EXPECT_TRUE(stream.contains(R"("contentType":null)")) << "no content type is made up: " << stream.toStdString();
+}
+
+TEST_F(MockttpTest, TrustsTheSystemBundleAndTheExtraCaTogether)
+{
+    {
+        HttpClient client; // no extra CA: the peer's certificate is not trusted
+        try {
+            await(client.send(get(peer().url("/hello"))));
+            ADD_FAILURE() << "an untrusted certificate was accepted";
+        } catch (const HttpError &e) {
+            EXPECT_EQ(e.kind(), HttpError::Kind::Tls) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("localhost:%1").arg(peer().port()))) << e.message().toStdString();
+        }
+    }
+
+    // Stand the peer's CA in for the system bundle ($SSL_CERT_FILE) and give the
+    // client an unrelated extra CA: the peer must still be trusted, so the extra
+    // file adds to the system bundle instead of replacing it.
+    QFile system(QStringLiteral("/etc/ssl/certs/ca-certificates.crt"));
+    QByteArray unrelated;
+    if (system.open(QIODevice::ReadOnly)) {
+        const QByteArray all = system.readAll();
+        const qsizetype end = all.indexOf("-----END CERTIFICATE-----");
+        if (end > 0)
+            unrelated = all.left(end + 25) + '\n';
+    }
+    if (unrelated.isEmpty())
+        GTEST_SKIP() << "no system CA bundle to take an unrelated certificate from";
+    TempDir dir;
+    QFile extra(dir.filePath(QStringLiteral("unrelated.pem")));
+    ASSERT_TRUE(extra.open(QIODevice::WriteOnly));
+    extra.write(unrelated);
+    extra.close();
+
+    const QByteArray saved = qgetenv("SSL_CERT_FILE");
+    qputenv("SSL_CERT_FILE", peer().caFile().toLocal8Bit());
+    {
+        HttpClient client;
+        client.setExtraCaFile(extra.fileName());
+        auto result = await(client.fetch(get(peer().url("/hello"))));
+        EXPECT_EQ(result.head.status, 200);
+    }
+    if (saved.isNull())
+        qunsetenv("SSL_CERT_FILE");
+    else
+        qputenv("SSL_CERT_FILE", saved);
+
+    // And the other way round, through the default for new clients: real system bundle + peer CA.
+    HttpClient::setDefaultExtraCaFile(peer().caFile());
+    HttpClient client;
+    HttpClient::setDefaultExtraCaFile(QString());
+    EXPECT_EQ(await(client.fetch(get(peer().url("/hello")))).head.status, 200);
+}

@@ -1,0 +1,629 @@
+// HttpClient against the in-process ScriptedHttpServer: head before body,
+// chunks in order, splits at every byte, resets, timeouts, cancellation,
+// back-pressure both ways, header validation and connection reuse.
+#include "Foundation/HttpClient.h"
+#include "support/Await.h"
+#include "support/ScriptedHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QThread>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+
+using namespace velmora;
+using namespace velmora::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+HttpRequest get(const QUrl &url)
+{
+    HttpRequest r;
+    r.url = url;
+    return r;
+}
+
+QCoro::Task<QList<QByteArray>> chunksOf(HttpResponse &response)
+{
+    QList<QByteArray> chunks;
+    while (auto chunk = co_await response.body.next())
+        chunks.append(*chunk);
+    co_return chunks;
+}
+
+HttpError::Kind kindOf(const std::function<void()> &fn, QString *message = nullptr)
+{
+    try {
+        fn();
+    } catch (const HttpError &e) {
+        if (message)
+            *message = e.message();
+        return e.kind();
+    }
+    ADD_FAILURE() << "no HttpError was thrown";
+    return HttpError::Kind::Other;
+}
+
+qint64 residentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    qint64 pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool underAsan = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool underAsan = true;
+#else
+constexpr bool underAsan = false;
+#endif
+#else
+constexpr bool underAsan = false;
+#endif
+
+} // namespace
+
+TEST(HttpHeaders, ValidatesNamesAndValues)
+{
+    EXPECT_TRUE(HttpHeaders::isValidName("Content-Type"));
+    EXPECT_TRUE(HttpHeaders::isValidName("x-api-key"));
+    EXPECT_TRUE(HttpHeaders::isValidName("a!#$%&'*+-.^_`|~9"));
+    EXPECT_FALSE(HttpHeaders::isValidName(""));
+    EXPECT_FALSE(HttpHeaders::isValidName("Bad Name"));
+    EXPECT_FALSE(HttpHeaders::isValidName("X-A:"));
+    EXPECT_FALSE(HttpHeaders::isValidName("X-A\r\nX-B"));
+    EXPECT_FALSE(HttpHeaders::isValidName(QByteArray("X\0A", 3)));
+    EXPECT_FALSE(HttpHeaders::isValidName("Ümlaut"));
+
+    EXPECT_TRUE(HttpHeaders::isValidValue("Bearer abc.def"));
+    EXPECT_TRUE(HttpHeaders::isValidValue(""));
+    EXPECT_TRUE(HttpHeaders::isValidValue("a\tb \xc3\xa9"));
+    EXPECT_FALSE(HttpHeaders::isValidValue("a\r\nX-Injected: 1"));
+    EXPECT_FALSE(HttpHeaders::isValidValue("a\nb"));
+    EXPECT_FALSE(HttpHeaders::isValidValue("a\rb"));
+    EXPECT_FALSE(HttpHeaders::isValidValue(QByteArray("a\0b", 3)));
+    EXPECT_FALSE(HttpHeaders::isValidValue("a\x7f"));
+}
+
+TEST(HttpHeaders, NamesCompareCaseInsensitively)
+{
+    HttpHeaders h;
+    h.add("X-Multi", "1");
+    h.add("x-multi", "2");
+    h.add("Content-Type", "text/plain");
+    EXPECT_EQ(h.value("x-MULTI"), QByteArray("1"));
+    EXPECT_EQ(h.values("X-MULTI"), (QList<QByteArray>{"1", "2"}));
+    h.set("content-type", "application/json");
+    EXPECT_EQ(h.values("Content-Type"), QList<QByteArray>{"application/json"});
+    h.remove("X-MULTI");
+    EXPECT_FALSE(h.contains("x-multi"));
+    EXPECT_EQ(h.fields().size(), 1);
+}
+
+TEST(HttpClient, StatusHeadersAndBodyChunksArriveInOrder)
+{
+    ScriptedHttpServer server;
+    server.enqueue(HttpScript()
+                       .head(201, {{"X-Test", "yes"}, {"X-Multi", "1"}, {"X-Multi", "2"}}, BodyFraming::Chunked)
+                       .wait(150)
+                       .body("first,")
+                       .wait(40)
+                       .body("second,")
+                       .wait(40)
+                       .body("third"));
+    HttpClient client;
+    HttpRequest request = get(server.url("/v1/things?limit=2&q=a%20b"));
+    request.headers.add("X-Client", "velmora");
+
+    QElapsedTimer clock;
+    clock.start();
+    HttpResponse response = await(client.send(request));
+    const qint64 headAt = clock.elapsed();
+    EXPECT_LT(headAt, 140) << "the head must resolve send() before the body arrives";
+    EXPECT_EQ(response.head.status, 201);
+    EXPECT_EQ(response.head.reasonPhrase, "Created");
+    EXPECT_EQ(response.head.httpVersion, "1.1");
+    EXPECT_EQ(response.head.headers.value("x-test"), QByteArray("yes"));
+    EXPECT_EQ(response.head.headers.values("X-MULTI"), (QList<QByteArray>{"1", "2"}));
+    EXPECT_EQ(response.head.headers.value("Transfer-Encoding"), QByteArray("chunked"));
+    EXPECT_EQ(response.head.url, server.url("/v1/things?limit=2&q=a%20b"));
+
+    const QList<QByteArray> chunks = await(chunksOf(response));
+    EXPECT_GE(clock.elapsed(), 200);
+    EXPECT_EQ(chunks, (QList<QByteArray>{"first,", "second,", "third"}));
+
+    ASSERT_EQ(server.requestCount(), 1);
+    const RecordedRequest r = server.requests().at(0);
+    EXPECT_EQ(r.method, "GET");
+    EXPECT_EQ(r.path, "/v1/things");
+    EXPECT_EQ(r.query, "limit=2&q=a%20b");
+    EXPECT_EQ(r.header("x-client"), QByteArray("velmora"));
+    EXPECT_EQ(client.activeTransfers(), 0);
+}
+
+TEST(HttpClient, ResponseSplitAtEveryByteReassembles)
+{
+    const QByteArray body = "data: {\"a\":1}\n\ndata: \xc3\xa9t\xc3\xa9\r\n\r\n";
+    QByteArray wire = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nTransfer-Encoding: chunked\r\n\r\n";
+    wire += QByteArray::number(12, 16) + "\r\n" + body.left(12) + "\r\n";
+    wire += QByteArray::number(body.size() - 12, 16) + "\r\n" + body.mid(12) + "\r\n0\r\n\r\n";
+
+    ScriptedHttpServer server;
+    for (qsizetype at = 1; at < wire.size(); ++at)
+        server.enqueue(HttpScript().raw(wire, {at}, 2));
+    HttpClient client;
+    for (qsizetype at = 1; at < wire.size(); ++at) {
+        auto result = await(client.fetch(get(server.url("/split"))));
+        ASSERT_EQ(result.head.status, 200) << "split at " << at;
+        ASSERT_EQ(result.head.headers.value("content-type"), QByteArray("text/event-stream")) << "split at " << at;
+        ASSERT_EQ(result.body, body) << "split at " << at;
+    }
+    EXPECT_EQ(server.connectionCount(), 1) << "every response was complete, so one connection served all";
+}
+
+TEST(HttpClient, BodySentOneByteAtATimeArrivesInPiecesAndReassembles)
+{
+    const QByteArray body = "hello, byte by byte \xe2\x9c\x93";
+    ScriptedHttpServer server;
+    server.enqueue(HttpScript().head(200, {}, BodyFraming::Chunked).bodyByteByByte(body, 2));
+    server.enqueue(HttpScript().head(200, {}, BodyFraming::ContentLength).bodyByteByByte(body, 2));
+    server.enqueue(HttpScript().head(200, {}, BodyFraming::CloseDelimited).bodyByteByByte(body, 2));
+    HttpClient client;
+    for (int i = 0; i < 3; ++i) {
+        HttpResponse response = await(client.send(get(server.url("/bytes"))));
+        const QList<QByteArray> chunks = await(chunksOf(response));
+        EXPECT_GT(chunks.size(), body.size() / 2) << "response " << i;
+        EXPECT_EQ(chunks.join(), body) << "response " << i;
+    }
+}
+
+TEST(HttpClient, ResetMidBodyFailsTheBodyWithAReadableError)
+{
+    ScriptedHttpServer server;
+    server.enqueue(HttpScript().head(200, {}, BodyFraming::ContentLength, 1000).body(QByteArray(300, 'x')).wait(50).reset());
+    HttpClient client;
+    HttpResponse response = await(client.send(get(server.url("/reset"))));
+    EXPECT_EQ(response.head.status, 200);
+    QByteArray received;
+    QString message;
+    EXPECT_EQ(kindOf([&] {
+                  await([&]() -> QCoro::Task<> {
+                      while (auto c = co_await response.body.next())
+                          received += *c;
+                  }());
+              }, &message),
+              HttpError::Kind::Reset);
+    EXPECT_EQ(received, QByteArray(300, 'x')) << "the bytes before the reset still arrive";
+    EXPECT_TRUE(message.contains(QStringLiteral("reset by the peer"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("127.0.0.1:%1").arg(server.port()))) << message.toStdString();
+    EXPECT_EQ(client.activeTransfers(), 0);
+}
+
+TEST(HttpClient, CloseMidBodyFailsTheBody)
+{
+    ScriptedHttpServer server;
+    server.enqueue(HttpScript().head(200, {}, BodyFraming::Chunked).body("part").wait(20).close());
+    server.enqueue(HttpScript().head(200, {}, BodyFraming::ContentLength, 10).body("abc").close());
+    HttpClient client;
+    QString message;
+    EXPECT_EQ(kindOf([&] { await(client.fetch(get(server.url("/chunked")))); }, &message), HttpError::Kind::Reset);
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_EQ(kindOf([&] { await(client.fetch(get(server.url("/length")))); }, &message), HttpError::Kind::Reset);
+    EXPECT_TRUE(message.contains(QStringLiteral("closed before the whole response arrived"))) << message.toStdString();
+}
+
+TEST(HttpClient, ClosingWithoutAnswerFailsSend)
+{
+    ScriptedHttpServer server;
+    server.enqueue(HttpScript().close());
+    HttpClient client;
+    QString message;
+    EXPECT_EQ(kindOf([&] { await(client.send(get(server.url("/nothing")))); }, &message), HttpError::Kind::Reset);
+    EXPECT_TRUE(message.contains(QStringLiteral("without answering"))) << message.toStdString();
+}
+
+TEST(HttpClient, IdleTimeoutFiresDuringTheBody)
+{
+    ScriptedHttpServer server;
+    server.enqueue(HttpScript().head(200, {}, BodyFraming::Chunked).body("a").wait(30).body("b").stall());
+    HttpClient client;
+    HttpRequest request = get(server.url("/idle"));
+    request.idleTimeout = 50ms;
+    HttpResponse response = await(client.send(request));
+    QElapsedTimer clock;
+    clock.start();
+    QString message;
+    EXPECT_EQ(kindOf([&] { await(response.readAll()); }, &message), HttpError::Kind::Timeout);
+    EXPECT_GE(clock.elapsed(), 50 + 30 - 5) << "the pause of 30 ms reset the idle timer";
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_TRUE(message.contains(QStringLiteral("timed out"))) << message.toStdString();
+    EXPECT_EQ(server.waitForClientClose(1, 2s).has_value(), true) << "the timed-out connection is closed";
+}
+
+TEST(HttpClient, IdleTimeoutFiresBeforeTheHead)
+{
+    ScriptedHttpServer server;
+    server.enqueue(HttpScript().stall());
+    HttpClient client;
+    HttpRequest request = get(server.url("/silent"));
+    request.idleTimeout = 50ms;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(kindOf([&] { await(client.send(request)); }), HttpError::Kind::Timeout);
+    EXPECT_GE(clock.elapsed(), 45);
+    EXPECT_LT(clock.elapsed(), 1000);
+}
+
+TEST(HttpClient, TotalTimeoutLimitsAStreamThatNeverGoesIdle)
+{
+    ScriptedHttpServer server;
+    QList<QByteArray> events;
+    for (int i = 0; i < 50; ++i)
+        events.append(QByteArray::number(i));
+    server.enqueue(HttpScript::sse(events, 10));
+    HttpClient client;
+    HttpRequest request = get(server.url("/events"));
+    request.idleTimeout = 1s;
+    request.totalTimeout = 120ms;
+    QElapsedTimer clock;
+    clock.start();
+    QString message;
+    EXPECT_EQ(kindOf([&] { await(client.fetch(request)); }, &message), HttpError::Kind::Timeout);
+    EXPECT_GE(clock.elapsed(), 110);
+    EXPECT_LT(clock.elapsed(), 450);
+    EXPECT_TRUE(message.contains(QStringLiteral("longer than 120 ms"))) << message.toStdString();
+}
+
+TEST(HttpClient, DroppingTheBodyClosesTheConnectionWithin100ms)
+{
+    ScriptedHttpServer server;
+    server.enqueue(HttpScript().head(200, {{"Content-Type", "text/event-stream"}}, BodyFraming::Chunked).body("data: 1\n\n").stall());
+    HttpClient client;
+    ServerClock::time_point droppedAt;
+    {
+        HttpResponse response = await(client.send(get(server.url("/stream"))));
+        auto first = await([&]() -> QCoro::Task<std::optional<QByteArray>> { co_return co_await response.body.next(); }());
+        ASSERT_EQ(first, QByteArray("data: 1\n\n"));
+        EXPECT_EQ(client.activeTransfers(), 1);
+        droppedAt = ServerClock::now();
+    } // the response and its body channel are dropped here
+    const auto closedAt = server.waitForClientClose(1, 2s);
+    ASSERT_TRUE(closedAt.has_value()) << "the server never saw the connection close";
+    const auto latency = std::chrono::duration_cast<std::chrono::milliseconds>(*closedAt - droppedAt);
+    EXPECT_LT(latency.count(), 100);
+    EXPECT_TRUE(spinUntil([&] { return client.activeTransfers() == 0; }, 1s));
+
+    // The client still works, on a new connection.
+    server.enqueue(HttpScript::text(200, "again"));
+    EXPECT_EQ(await(client.fetch(get(server.url("/again")))).body, "again");
+    EXPECT_EQ(server.connectionCount(), 2);
+}
+
+TEST(HttpClient, StopTokenAbortsBeforeAndAfterTheHead)
+{
+    ScriptedHttpServer server;
+    server.enqueue(HttpScript().stall());
+    server.enqueue(HttpScript().head(200, {}, BodyFraming::Chunked).body("x").stall());
+    HttpClient client;
+
+    std::stop_source beforeHead;
+    HttpRequest request = get(server.url("/a"));
+    request.stopToken = beforeHead.get_token();
+    QTimer::singleShot(30, [&] { beforeHead.request_stop(); });
+    QString message;
+    EXPECT_EQ(kindOf([&] { await(client.send(request)); }, &message), HttpError::Kind::Cancelled);
+    EXPECT_TRUE(server.waitForClientClose(1, 2s).has_value());
+
+    std::stop_source afterHead;
+    request = get(server.url("/b"));
+    request.stopToken = afterHead.get_token();
+    HttpResponse response = await(client.send(request));
+    // Stopped from another thread while the consumer waits for more.
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(30ms);
+        afterHead.request_stop();
+    });
+    EXPECT_EQ(kindOf([&] { await(response.readAll()); }), HttpError::Kind::Cancelled);
+    stopper.join();
+    EXPECT_TRUE(server.waitForClientClose(2, 2s).has_value());
+    EXPECT_TRUE(spinUntil([&] { return client.activeTransfers() == 0; }, 1s));
+
+    // Already stopped: nothing is sent.
+    std::stop_source stopped;
+    stopped.request_stop();
+    request = get(server.url("/c"));
+    request.stopToken = stopped.get_token();
+    EXPECT_EQ(kindOf([&] { await(client.send(request)); }), HttpError::Kind::Cancelled);
+    EXPECT_EQ(server.requestCount(), 2);
+}
+
+TEST(HttpClient, ConnectionRefusedIsAConnectError)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    HttpClient client;
+    QString message;
+    EXPECT_EQ(kindOf([&] { await(client.send(get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port))))); }, &message),
+              HttpError::Kind::Connect);
+    EXPECT_TRUE(message.contains(QStringLiteral("refused"), Qt::CaseInsensitive)) << message.toStdString();
+}
+
+TEST(HttpClient, HeaderInjectionIsRefusedBeforeAnythingIsSent)
+{
+    ScriptedHttpServer server;
+    HttpClient client;
+    const QList<QPair<QByteArray, QByteArray>> bad = {
+        {"X-Api-Key", "secret\r\nX-Injected: 1"},
+        {"X-Api-Key", "secret\nX-Injected: 1"},
+        {"X-Api-Key", QByteArray("secret\0more", 11)},
+        {"X-Api-Key\r\nX-Injected", "1"},
+        {"Bad Name", "1"},
+        {"", "1"},
+        {"X-Colon:", "1"},
+    };
+    for (const auto &[name, value] : bad) {
+        HttpRequest request = get(server.url("/"));
+        request.headers.add(name, value);
+        QString message;
+        EXPECT_EQ(kindOf([&] { await(client.send(request)); }, &message), HttpError::Kind::InvalidRequest)
+            << name.toStdString();
+        EXPECT_FALSE(message.contains(QStringLiteral("secret"))) << "header values never appear in messages";
+    }
+    HttpRequest badMethod = get(server.url("/"));
+    badMethod.method = "GET /evil HTTP/1.1\r\n";
+    EXPECT_EQ(kindOf([&] { await(client.send(badMethod)); }), HttpError::Kind::InvalidRequest);
+    EXPECT_EQ(kindOf([&] { await(client.send(get(QUrl(QStringLiteral("ftp://127.0.0.1/"))))); }),
+              HttpError::Kind::InvalidRequest);
+    EXPECT_EQ(kindOf([&] { await(client.send(get(QUrl(QStringLiteral("/relative"))))); }), HttpError::Kind::InvalidRequest);
+    spinFor(50ms);
+    EXPECT_EQ(server.connectionCount(), 0);
+    EXPECT_EQ(server.requestCount(), 0);
+}
+
+TEST(HttpClient, ReusesTheConnectionForTheNextRequest)
+{
+    ScriptedHttpServer server;
+    server.enqueue(HttpScript::json(200, R"({"n":1})"));
+    server.enqueue(HttpScript::json(200, R"({"n":2})"));
+    HttpClient client;
+    EXPECT_EQ(await(client.fetch(get(server.url("/one")))).body, R"({"n":1})");
+    EXPECT_EQ(await(client.fetch(get(server.url("/two")))).body, R"({"n":2})");
+    ASSERT_EQ(server.requestCount(), 2);
+    EXPECT_EQ(server.connectionCount(), 1);
+    EXPECT_EQ(server.requests().at(0).connection, server.requests().at(1).connection);
+}
+
+TEST(HttpClient, SkipsInterimResponsesAndFollowedRedirects)
+{
+    ScriptedHttpServer server;
+    server.enqueue(HttpScript().head(302, {{"Location", "/final"}, {"X-From", "redirect"}}).body("moved"));
+    server.enqueue(HttpScript().raw("HTTP/1.1 100 Continue\r\n\r\n").head(200, {{"X-From", "final"}}).body("done"));
+    HttpClient client;
+    auto result = await(client.fetch(get(server.url("/start"))));
+    EXPECT_EQ(result.head.status, 200);
+    EXPECT_EQ(result.head.headers.values("X-From"), QList<QByteArray>{"final"});
+    EXPECT_EQ(result.head.url.path(), QStringLiteral("/final"));
+    EXPECT_EQ(result.body, "done");
+
+    server.enqueue(HttpScript().head(302, {{"Location", "/elsewhere"}}).body("moved"));
+    HttpRequest noFollow = get(server.url("/start"));
+    noFollow.followRedirects = false;
+    result = await(client.fetch(noFollow));
+    EXPECT_EQ(result.head.status, 302);
+    EXPECT_EQ(result.head.headers.value("location"), QByteArray("/elsewhere"));
+    EXPECT_EQ(result.body, "moved");
+}
+
+TEST(HttpClient, ErrorStatusesStillResolveWithTheirBody)
+{
+    ScriptedHttpServer server;
+    server.enqueue(HttpScript::json(429, R"({"error":"slow down"})", {{"Retry-After", "2"}}));
+    HttpClient client;
+    auto result = await(client.fetch(get(server.url("/limited"))));
+    EXPECT_EQ(result.head.status, 429);
+    EXPECT_EQ(result.head.headers.value("retry-after"), QByteArray("2"));
+    EXPECT_EQ(result.body, R"({"error":"slow down"})");
+}
+
+TEST(HttpClient, PostsABodyFromMemoryWithoutHeadersOfItsOwn)
+{
+    ScriptedHttpServer server;
+    server.enqueue(HttpScript::json(200, "{}"));
+    server.enqueue(HttpScript::json(200, "{}"));
+    server.enqueue(HttpScript::json(200, "{}"));
+    HttpClient client;
+    HttpRequest request = get(server.url("/v1/chat"));
+    request.method = "POST";
+    request.headers.add("Content-Type", "application/json");
+    request.headers.add("Authorization", "Bearer sk-test");
+    request.body = QByteArray(R"({"model":"m","stream":true})");
+    await(client.fetch(request));
+
+    HttpRequest put = get(server.url("/v1/file"));
+    put.method = "PUT";
+    put.body = QByteArray(3 * 1024 * 1024, 'p'); // large enough that curl would otherwise ask "Expect: 100-continue"
+    await(client.fetch(put));
+
+    HttpRequest del = get(server.url("/v1/file"));
+    del.method = "DELETE";
+    await(client.fetch(del));
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].body, R"({"model":"m","stream":true})");
+    EXPECT_EQ(requests[0].header("content-type"), QByteArray("application/json"));
+    EXPECT_EQ(requests[0].header("authorization"), QByteArray("Bearer sk-test"));
+    EXPECT_FALSE(requests[0].header("expect").has_value());
+    EXPECT_EQ(requests[1].method, "PUT");
+    EXPECT_EQ(requests[1].bodySize, 3 * 1024 * 1024);
+    EXPECT_FALSE(requests[1].header("expect").has_value());
+    EXPECT_FALSE(requests[1].header("content-type").has_value()) << "no form content type is made up";
+    EXPECT_EQ(requests[2].method, "DELETE");
+    EXPECT_EQ(requests[2].bodySize, 0);
+}
+
+namespace {
+
+// Yields `total` bytes in pieces, made on the fly; now and then has nothing
+// ready and calls resume() a little later, as a real producer would.
+class GeneratedUpload : public UploadSource {
+public:
+    GeneratedUpload(qint64 total, qint64 *peakRss) : m_total(total), m_peakRss(peakRss) {}
+
+    std::optional<QByteArray> pull(qsizetype maxBytes) override
+    {
+        if (++m_calls % 64 == 0)
+            *m_peakRss = std::max(*m_peakRss, residentBytes());
+        if (m_sent >= m_total)
+            return std::nullopt;
+        if (m_calls % 97 == 0) {
+            QTimer::singleShot(1, [r = resume] { r(); });
+            ++pauses;
+            return QByteArray();
+        }
+        const qsizetype n = qsizetype(std::min<qint64>({qint64(maxBytes), m_total - m_sent, 64 * 1024}));
+        QByteArray piece(n, Qt::Uninitialized);
+        for (qsizetype i = 0; i < n; ++i)
+            piece[i] = char('a' + (m_sent + i) % 26);
+        m_sent += n;
+        return piece;
+    }
+
+    int pauses = 0;
+
+private:
+    qint64 m_total;
+    qint64 m_sent = 0;
+    qint64 m_calls = 0;
+    qint64 *m_peakRss;
+};
+
+} // namespace
+
+TEST(HttpClient, StreamedUploadOf50MBKeepsMemoryFlat)
+{
+    constexpr qint64 total = 50LL * 1024 * 1024;
+    ScriptedHttpServer server;
+    server.setMaxRecordedBody(1024);
+    server.enqueue(HttpScript::json(200, "{}"));
+    server.enqueue(HttpScript::json(200, R"({"stored":true})"));
+    HttpClient client;
+    // Warm up (connection, TLS-free curl state, allocator) so the baseline is fair.
+    await(client.fetch(get(server.url("/warm"))));
+
+    const qint64 baseline = residentBytes();
+    qint64 peak = baseline;
+    auto source = std::make_shared<GeneratedUpload>(total, &peak);
+    HttpRequest request = get(server.url("/upload"));
+    request.method = "POST";
+    request.headers.add("Content-Type", "application/octet-stream");
+    request.body = std::shared_ptr<UploadSource>(source);
+    auto result = await(client.fetch(request), 60s);
+    peak = std::max(peak, residentBytes());
+    EXPECT_EQ(result.body, R"({"stored":true})");
+    EXPECT_GT(source->pauses, 0);
+
+    ASSERT_EQ(server.requestCount(), 2);
+    const RecordedRequest r = server.requests().at(1);
+    EXPECT_TRUE(r.chunked) << "an upload of unknown length goes chunked";
+    EXPECT_EQ(r.bodySize, total);
+    EXPECT_EQ(r.body.left(5), "abcde");
+    const qint64 growth = peak - baseline;
+    RecordProperty("rss_growth_bytes", QByteArray::number(growth).constData());
+    std::printf("RSS growth during a 50 MB streamed upload: %.1f MB\n", double(growth) / (1024 * 1024));
+    if (!underAsan) { // ASan's quarantine keeps freed memory resident
+        EXPECT_LT(growth, 20 * 1024 * 1024) << "RSS grew by " << growth << " bytes";
+    }
+}
+
+TEST(HttpClient, ASlowConsumerPausesTheTransferInsteadOfBuffering)
+{
+    constexpr qsizetype total = 20 * 1024 * 1024;
+    ScriptedHttpServer server;
+    QByteArray pattern(251 * 64, Qt::Uninitialized);
+    for (qsizetype i = 0; i < pattern.size(); ++i)
+        pattern[i] = char(i % 251);
+    const QByteArray big = pattern.repeated(total / pattern.size() + 1).left(total);
+    server.enqueue(HttpScript().head(200).body(big));
+    HttpClient client;
+    HttpResponse response = await(client.send(get(server.url("/big"))));
+    spinFor(300ms); // the consumer reads nothing for a while; curl must stop reading
+    qint64 buffered = 0;
+    QByteArray received;
+    while (auto chunk = response.body.tryNext()) {
+        buffered += chunk->size();
+        received += *chunk;
+    }
+    EXPECT_GT(buffered, 0);
+    EXPECT_LT(buffered, 8 * 1024 * 1024) << "the client buffered " << buffered << " bytes for a slow consumer";
+    received += await(response.readAll(total));
+    EXPECT_EQ(received.size(), total);
+    EXPECT_TRUE(received == big);
+}
+
+TEST(HttpClient, UploadSourceFailureFailsTheRequest)
+{
+    class Failing : public UploadSource {
+    public:
+        std::optional<QByteArray> pull(qsizetype) override
+        {
+            if (m_calls++ == 0)
+                return QByteArray("start");
+            throw Error(QStringLiteral("microphone unplugged"));
+        }
+        int m_calls = 0;
+    };
+    ScriptedHttpServer server;
+    server.enqueue(HttpScript::json(200, "{}"));
+    HttpClient client;
+    HttpRequest request = get(server.url("/audio"));
+    request.method = "POST";
+    request.body = std::shared_ptr<UploadSource>(std::make_shared<Failing>());
+    QString message;
+    EXPECT_EQ(kindOf([&] { await(client.fetch(request)); }, &message), HttpError::Kind::Other);
+    EXPECT_TRUE(message.contains(QStringLiteral("microphone unplugged"))) << message.toStdString();
+}
+
+TEST(HttpClient, ReadAllRefusesMoreThanItsLimit)
+{
+    ScriptedHttpServer server;
+    server.enqueue(HttpScript::text(200, QByteArray(5000, 'z')));
+    HttpClient client;
+    EXPECT_EQ(kindOf([&] { await(client.fetch(get(server.url("/big")), 1000)); }), HttpError::Kind::TooLarge);
+}
+
+TEST(HttpClient, OneClientPerThreadDrivenByThatThreadsLoop)
+{
+    HttpClient &mine = HttpClient::forCurrentThread();
+    EXPECT_EQ(&mine, &HttpClient::forCurrentThread());
+
+    ScriptedHttpServer server;
+    server.enqueue(HttpScript::text(200, "from a worker thread"));
+    std::atomic<HttpClient *> theirs{nullptr};
+    QByteArray body;
+    QThread *worker = QThread::create([&] {
+        HttpClient &client = HttpClient::forCurrentThread();
+        theirs = &client;
+        body = await(client.fetch(get(server.url("/worker")))).body;
+    });
+    worker->start();
+    // The main thread is busy (blocked) while the worker's loop runs its transfer.
+    ASSERT_TRUE(worker->wait(10000));
+    delete worker;
+    EXPECT_EQ(body, "from a worker thread");
+    EXPECT_NE(theirs.load(), &mine);
+}

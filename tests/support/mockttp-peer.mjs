@@ -1,0 +1,78 @@
+// A real HTTPS + HTTP/2 peer for the HTTP client's tests, on mockttp (pinned in
+// package.json). Started by tests/support/MockttpPeer.{h,cpp}:
+//
+//     node tests/support/mockttp-peer.mjs <ca-pem-output-path>
+//
+// Generates a throw-away CA, writes its certificate (PEM) to the given path,
+// listens on a free port over TLS with HTTP/2 preferred (HTTP/1.1 for clients
+// that do not offer h2), prints one JSON line {"port": N} and serves until
+// stdin closes or it is signalled. Routes:
+//
+//   GET  /hello        200 "hello from mockttp", headers x-peer: mockttp, x-multi: a, b
+//   GET  /sse          200 text/event-stream, 5 events "data: {"n":i}\n\n", 30 ms apart
+//   POST /echo         200 JSON {httpVersion, method, bodyLength, contentType, header: <x-echo>}
+//   GET  /status/<n>   status n, empty body
+
+import * as fs from 'node:fs';
+import { Readable } from 'node:stream';
+import * as mockttp from 'mockttp';
+
+const caPath = process.argv[2];
+if (!caPath) {
+    console.error('usage: mockttp-peer.mjs <ca-pem-output-path>');
+    process.exit(2);
+}
+
+const ca = await mockttp.generateCACertificate({ commonName: 'Velmora test CA' });
+fs.writeFileSync(caPath, ca.cert);
+
+const server = mockttp.getLocal({ https: { key: ca.key, cert: ca.cert }, http2: true });
+await server.start(0); // a port the kernel picks: no race between parallel tests
+
+await server.forGet('/hello').always().thenReply(200, 'hello from mockttp', {
+    'content-type': 'text/plain',
+    'x-peer': 'mockttp',
+    'x-multi': ['a', 'b'],
+});
+
+// A stream is read once, so every /sse request gets a rule (and a stream) of its own.
+async function* events(count, delayMs) {
+    for (let i = 0; i < count; ++i) {
+        if (i > 0)
+            await new Promise((resolve) => setTimeout(resolve, delayMs));
+        yield Buffer.from(`data: {"n":${i}}\n\n`);
+    }
+}
+for (let i = 0; i < 16; ++i) {
+    await server.forGet('/sse').once().thenStream(200, Readable.from(events(5, 30)), {
+        'content-type': 'text/event-stream',
+        'cache-control': 'no-cache',
+    });
+}
+
+await server.forPost('/echo').always().thenCallback((request) => ({
+    statusCode: 200,
+    json: {
+        httpVersion: request.httpVersion,
+        method: request.method,
+        bodyLength: request.body.buffer.length,
+        contentType: request.headers['content-type'] ?? null,
+        header: request.headers['x-echo'] ?? null,
+    },
+}));
+
+await server.forGet(/^\/status\/\d+$/).always().thenCallback((request) => ({
+    statusCode: Number(new URL(request.url).pathname.split('/')[2]),
+}));
+
+console.log(JSON.stringify({ port: server.port }));
+
+const stop = async () => {
+    await server.stop().catch(() => {});
+    process.exit(0);
+};
+process.stdin.on('end', stop);
+process.stdin.on('close', stop);
+process.stdin.resume();
+process.on('SIGTERM', stop);
+process.on('SIGINT', stop);
