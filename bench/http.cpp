@@ -1,0 +1,227 @@
+// The HTTP client's CPU cost per streamed event: a local server thread streams
+// 100,000 small SSE events over loopback, the client thread reads them through
+// HttpClient and splits them with LineSplitter. The figure that counts is the
+// counter cpu_ns_per_event: CPU time of the client thread only
+// (CLOCK_THREAD_CPUTIME_ID), divided by the events. Target: under 1500 ns.
+//
+//     build/bench/bench_http [--benchmark_filter=...]
+#include "Foundation/HttpClient.h"
+#include "Foundation/LineSplitter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace velmora;
+
+namespace {
+
+// A minimal HTTP/1.1 server on 127.0.0.1 in a thread of its own: answers every
+// request on a connection with the same prepared response, written as fast as
+// the socket takes it, one send() per prepared piece. Kept raw so that the server's cost never lands on the
+// client thread and the benchmark needs nothing from the tests.
+class StreamServer {
+public:
+    explicit StreamServer(std::vector<std::string> pieces) : m_pieces(std::move(pieces))
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int one = 1;
+        ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = 0;
+        ::bind(m_listen, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+        ::listen(m_listen, 16);
+        socklen_t len = sizeof addr;
+        ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&addr), &len);
+        m_port = ntohs(addr.sin_port);
+        m_thread = std::thread([this] { run(); });
+    }
+
+    ~StreamServer()
+    {
+        m_stop = true;
+        ::shutdown(m_listen, SHUT_RDWR);
+        {
+            std::lock_guard lock(m_connMutex);
+            if (m_conn >= 0)
+                ::shutdown(m_conn, SHUT_RDWR); // the client keeps its connection for reuse
+        }
+        ::close(m_listen);
+        m_thread.join();
+    }
+
+    int port() const { return m_port; }
+
+private:
+    void run()
+    {
+        while (!m_stop) {
+            const int fd = ::accept(m_listen, nullptr, nullptr);
+            if (fd < 0)
+                return;
+            {
+                std::lock_guard lock(m_connMutex);
+                m_conn = fd;
+            }
+            serve(fd);
+            std::lock_guard lock(m_connMutex);
+            m_conn = -1;
+            ::close(fd);
+        }
+    }
+
+    void serve(int fd)
+    {
+        std::string in;
+        char buf[4096];
+        while (!m_stop) {
+            // Read one request head (the benchmark's requests have no body).
+            while (in.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+                if (n <= 0)
+                    return;
+                in.append(buf, size_t(n));
+            }
+            in.erase(0, in.find("\r\n\r\n") + 4);
+            const int one = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            for (const std::string &piece : m_pieces) {
+                size_t sent = 0;
+                while (sent < piece.size()) {
+                    const ssize_t n = ::send(fd, piece.data() + sent, piece.size() - sent, MSG_NOSIGNAL);
+                    if (n <= 0)
+                        return;
+                    sent += size_t(n);
+                }
+            }
+        }
+    }
+
+    std::vector<std::string> m_pieces;
+    int m_listen = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_connMutex;
+    int m_conn = -1;
+    std::thread m_thread;
+};
+
+// An OpenAI-style stream of `events` deltas, chunked. Bulk: one chunk per KB,
+// written at once. Per event: one chunk and one send() per event, as a server
+// that flushes every delta does (the client may still read several at once).
+std::vector<std::string> sseResponse(int events, bool perEvent)
+{
+    std::vector<std::string> body;
+    for (int i = 0; i <= events; ++i) {
+        std::string event = i == events ? std::string("data: [DONE]\n\n")
+                                        : "data: {\"id\":\"chatcmpl-1\",\"choices\":[{\"index\":0,\"delta\":{\"content\":\"tok"
+                + std::to_string(i) + "\"}}]}\n\n";
+        if (!perEvent && !body.empty() && body.back().size() < 1024)
+            body.back() += event;
+        else
+            body.push_back(std::move(event));
+    }
+    std::vector<std::string> pieces{"HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nTransfer-Encoding: chunked\r\n\r\n"};
+    std::string bulk;
+    char size[32];
+    for (const std::string &chunk : body) {
+        std::snprintf(size, sizeof size, "%zx\r\n", chunk.size());
+        std::string framed = size + chunk + "\r\n";
+        if (perEvent)
+            pieces.push_back(std::move(framed));
+        else
+            bulk += framed;
+    }
+    if (perEvent)
+        pieces.push_back("0\r\n\r\n");
+    else
+        pieces.push_back(bulk + "0\r\n\r\n");
+    return pieces;
+}
+
+double threadCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
+}
+
+QCoro::Task<qint64> streamEvents(HttpClient &client, QUrl url)
+{
+    HttpRequest request;
+    request.url = std::move(url);
+    HttpResponse response = co_await client.send(std::move(request));
+    LineSplitter splitter;
+    qint64 events = 0;
+    while (auto chunk = co_await response.body.next()) {
+        splitter.feed(*chunk, [&](QByteArrayView line) {
+            if (line.startsWith("data: "))
+                ++events;
+        });
+    }
+    co_return events;
+}
+
+void BM_HttpSseEvents(benchmark::State &state)
+{
+    const int events = int(state.range(0));
+    StreamServer server(sseResponse(events, state.range(1) != 0));
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/v1/chat/completions").arg(server.port()));
+    HttpClient &client = HttpClient::forCurrentThread();
+    double cpuNs = 0;
+    qint64 seen = 0;
+    for (auto _ : state) {
+        const double before = threadCpuNs();
+        bool done = false;
+        qint64 count = 0;
+        auto run = [&]() -> QCoro::Task<> {
+            count = co_await streamEvents(client, url);
+            done = true;
+        };
+        auto task = run();
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        cpuNs += threadCpuNs() - before;
+        seen += count;
+        if (count != events + 1)
+            state.SkipWithError("events were lost");
+    }
+    const double perEvent = cpuNs / double(seen);
+    state.counters["cpu_ns_per_event"] = perEvent;
+    state.counters["events"] = double(events);
+    state.SetItemsProcessed(seen);
+}
+// Arguments: events, and 0 = the server writes the stream in bulk, 1 = one send() per event.
+BENCHMARK(BM_HttpSseEvents)
+    ->ArgNames({"events", "send_per_event"})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+}
