@@ -9,9 +9,35 @@
 
 #include <QFile>
 
+#include <map>
 #include <memory>
 
 namespace velmora::test {
+
+// Secrets in memory, open to inspection; fails on demand and counts its writes.
+class TestSecretStore : public SecretStore {
+public:
+    std::optional<QString> read(const QString &account) override
+    {
+        auto it = values.find(account);
+        return it == values.end() ? std::nullopt : std::optional<QString>(it->second);
+    }
+    void write(const QString &account, const QString &value) override
+    {
+        if (failing)
+            throw SecretStoreError(QStringLiteral("The keyring is locked."));
+        ++writes;
+        if (value.isEmpty())
+            values.erase(account);
+        else
+            values[account] = value;
+    }
+    void remove(const QString &account) override { values.erase(account); }
+
+    std::map<QString, QString> values;
+    bool failing = false;
+    int writes = 0;
+};
 
 enum class StoreKind { Memory, File };
 
@@ -28,7 +54,7 @@ public:
     ManagedObjectContext &context() { return m_controller->viewContext(); }
     bool isFile() const { return m_kind == StoreKind::File; }
     QString path() const { return m_dir.filePath(QStringLiteral("Velmora.sqlite")); }
-    InMemorySecretStore &secrets() { return m_secrets; }
+    TestSecretStore &secrets() { return m_secrets; }
     const TempDir &dir() const { return m_dir; }
 
     // Closes the store and opens the same file again, with a fresh context.
@@ -59,7 +85,7 @@ private:
 
     StoreKind m_kind;
     TempDir m_dir;
-    InMemorySecretStore m_secrets;
+    TestSecretStore m_secrets;
     std::unique_ptr<PersistenceController> m_controller;
 };
 

@@ -1,5 +1,5 @@
-// Writes messages into the store at argv[1] in a loop and prints the number of
-// each message whose save returned, one per line. The durability test kills it
+// Writes messages of the conversation argv[2] into the store at argv[1] in a
+// loop and prints the number of each message whose save returned, one per line. The durability test kills it
 // at random moments and then looks for every number it printed.
 
 #include "Velmora/Persistence/CDMessageManager.h"

@@ -1,0 +1,328 @@
+// Provider, MCP-server and team rows: the announcements around their saves and
+// deletions, the team upsert, and the secrets that never reach the database.
+
+#include "StoreFixture.h"
+
+#include "Velmora/Notifications/NotificationBus.h"
+#include "Velmora/Persistence/CDMCPServer.h"
+#include "Velmora/Persistence/CDMcpServerManager.h"
+#include "Velmora/Persistence/CDProvider.h"
+#include "Velmora/Persistence/CDProviderManager.h"
+#include "Velmora/Persistence/CDTeam.h"
+#include "Velmora/Persistence/Database.h"
+#include "Velmora/Persistence/SecretFields.h"
+#include "Velmora/Persistence/StoreError.h"
+
+#include "Foundation/Json.h"
+
+#include <QSignalSpy>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+// Records every announcement and every save in one sequence.
+class Journal {
+public:
+    Journal(NotificationBus &bus, ManagedObjectContext &context)
+    {
+        auto record = [this](const char *what, ManagedObject *row) {
+            QString name;
+            if (auto *provider = qobject_cast<CDProvider *>(row))
+                name = provider->name().value_or(QString());
+            if (auto *server = qobject_cast<CDMCPServer *>(row))
+                name = server->name().value_or(QString());
+            events << QString::fromLatin1(what) + QLatin1Char(':') + name;
+        };
+        QObject::connect(&bus, &NotificationBus::providerPreDelete, [=](CDProvider *p) { record("pre", p); });
+        QObject::connect(&bus, &NotificationBus::providerPostDelete, [=](CDProvider *p) { record("post", p); });
+        QObject::connect(&bus, &NotificationBus::providerPostSave, [=](CDProvider *p) { record("saved", p); });
+        QObject::connect(&bus, &NotificationBus::mcpServerPreDelete, [=](CDMCPServer *s) { record("pre", s); });
+        QObject::connect(&bus, &NotificationBus::mcpServerPostDelete, [=](CDMCPServer *s) { record("post", s); });
+        QObject::connect(&bus, &NotificationBus::mcpServerPostSave, [=](CDMCPServer *s) { record("saved", s); });
+        QObject::connect(&context, &ManagedObjectContext::didSave, [this] { events << QStringLiteral("save"); });
+    }
+    QStringList events;
+};
+
+class ConfigurationTest : public testing::TestWithParam<StoreKind> {
+protected:
+    StoreFixture store{GetParam()};
+    NotificationBus bus;
+    CDProviderManager providers{store.context(), bus};
+    CDMcpServerManager servers{store.context(), bus};
+
+    std::shared_ptr<CDProvider> provider(const QString &name, const QString &data = QStringLiteral("{}"))
+    {
+        auto row = store.context().insertNew<CDProvider>();
+        row->setProviderId(QUuid::createUuid());
+        row->setName(name);
+        row->setVendor(QStringLiteral("openai"));
+        row->setData(data);
+        return row;
+    }
+    std::shared_ptr<CDMCPServer> server(const QString &name)
+    {
+        auto row = store.context().insertNew<CDMCPServer>();
+        row->setId(QUuid::createUuid());
+        row->setName(name);
+        row->setTransport(QStringLiteral("stdio"));
+        return row;
+    }
+    void refuseDeletes(const char *table)
+    {
+        store.context().database().exec(
+            QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON \"%1\" BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                .arg(QLatin1String(table)),
+            QStringLiteral("test"));
+    }
+};
+
+} // namespace
+
+TEST_P(ConfigurationTest, DeletingProvidersAnnouncesEachBeforeAndAfterTheSave)
+{
+    std::vector<std::shared_ptr<CDProvider>> rows{provider("A"), provider("B"), provider("C")};
+    store.context().save();
+    QSignalSpy pre(&bus, &NotificationBus::providerPreDelete);
+    QSignalSpy post(&bus, &NotificationBus::providerPostDelete);
+    Journal journal(bus, store.context());
+
+    providers.deleteProviders(rows);
+    ASSERT_EQ(pre.count(), 3);
+    ASSERT_EQ(post.count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(pre.at(i).at(0).value<CDProvider *>(), rows[size_t(i)].get());
+        EXPECT_EQ(post.at(i).at(0).value<CDProvider *>(), rows[size_t(i)].get());
+    }
+    EXPECT_EQ(journal.events, (QStringList{"pre:A", "pre:B", "pre:C", "save", "post:A", "post:B", "post:C"}));
+    EXPECT_EQ(store.context().count(CDProvider::fetchRequest()), 0);
+}
+
+TEST_P(ConfigurationTest, DeletingServersAnnouncesEachBeforeAndAfterTheSave)
+{
+    auto one = server("one");
+    std::vector<std::shared_ptr<CDMCPServer>> two{server("two"), server("three")};
+    store.context().save();
+    Journal journal(bus, store.context());
+    servers.deleteServer(*one);
+    servers.deleteServers(two);
+    EXPECT_EQ(journal.events,
+              (QStringList{"pre:one", "save", "post:one", "pre:two", "pre:three", "save", "post:two", "post:three"}));
+}
+
+TEST_P(ConfigurationTest, SavingAnnouncesOnlyASuccessfulSave)
+{
+    Journal journal(bus, store.context());
+    auto row = provider("P");
+    providers.save(*row);
+    auto mcp = server("S");
+    servers.save(*mcp);
+    EXPECT_EQ(journal.events, (QStringList{"save", "saved:P", "save", "saved:S"}));
+
+    store.context().database().exec(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON \"Provider\" BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+        QStringLiteral("test"));
+    row->setName(QStringLiteral("Q"));
+    EXPECT_THROW(providers.save(*row), StoreError);
+    EXPECT_EQ(journal.events.size(), 4) << "a failed save posts nothing";
+    EXPECT_TRUE(row->isUpdated());
+}
+
+TEST_P(ConfigurationTest, AnEmptyDeletionOnlySaves)
+{
+    auto pending = provider("pending");
+    Journal journal(bus, store.context());
+    providers.deleteProviders({});
+    servers.deleteServers({});
+    EXPECT_EQ(journal.events, QStringList{"save"}) << "the second save has nothing to write";
+    EXPECT_FALSE(pending->hasChanges());
+}
+
+TEST_P(ConfigurationTest, AFailedDeletionHasNoPostAnnouncements)
+{
+    std::vector<std::shared_ptr<CDProvider>> rows{provider("A"), provider("B")};
+    std::vector<std::shared_ptr<CDMCPServer>> mcp{server("S")};
+    store.context().save();
+    refuseDeletes("Provider");
+    store.context().database().exec(
+        QStringLiteral("CREATE TRIGGER refuseServers BEFORE DELETE ON \"MCPServer\" BEGIN SELECT RAISE(ABORT, 'no'); END"),
+        QStringLiteral("test"));
+    Journal journal(bus, store.context());
+    EXPECT_THROW(providers.deleteProviders(rows), StoreError);
+    EXPECT_THROW(servers.deleteServers(mcp), StoreError);
+    EXPECT_EQ(journal.events, (QStringList{"pre:A", "pre:B", "pre:S"}));
+    EXPECT_TRUE(rows[0]->isDeleted()) << "the rows stay marked deleted in the context";
+    EXPECT_TRUE(mcp[0]->isDeleted());
+    EXPECT_EQ(store.context().deletedObjects().size(), 3u);
+}
+
+TEST_P(ConfigurationTest, JoiningATeamKeepsOneRowPerDomain)
+{
+    auto &context = store.context();
+    auto first = CDTeam::upsert(QStringLiteral("team.example.com"), QStringLiteral("token-1"), context);
+    const auto id = first->id();
+    const auto created = first->createdAt();
+    EXPECT_TRUE(id.has_value());
+    EXPECT_FALSE(first->name().has_value());
+    if (store.isFile())
+        store.reopen();
+    auto again = CDTeam::upsert(QStringLiteral("team.example.com"), QStringLiteral("token-2"), store.context());
+    EXPECT_EQ(again->id(), id);
+    EXPECT_EQ(again->createdAt(), created);
+    EXPECT_EQ(again->token(), QStringLiteral("token-2"));
+    CDTeam::upsert(QStringLiteral("Team.Example.com"), QStringLiteral("t"), store.context());
+    CDTeam::upsert(QStringLiteral("x' OR '1'='1"), QStringLiteral("t"), store.context());
+    EXPECT_EQ(store.context().count(CDTeam::fetchRequest()), 3);
+}
+
+TEST_P(ConfigurationTest, SecretsStayOutOfTheDatabase)
+{
+    const QString key = QStringLiteral("sk-provider-SECRET-1");
+    const QString header = QStringLiteral("Bearer HEADER-SECRET-2");
+    const QString env = QStringLiteral("ENV-SECRET-3");
+    const QString token = QStringLiteral("TEAM-SECRET-4");
+    const QString data = QStringLiteral(R"({"name":"OpenAI","vendor":"openai","customDomain":"","key":"%1","useResponsesAPI":true})").arg(key);
+    const QString transport = QStringLiteral(R"({"command":"npx","arguments":["-y","srv"],"env":{"API_KEY":"%1","EMPTY":""}})").arg(env);
+    const QString remote = QStringLiteral(R"({"url":"https://mcp.example.com/","headers":{"Authorization":"%1"}})").arg(header);
+    {
+        providers.save(*provider(QStringLiteral("OpenAI"), data));
+        ASSERT_EQ(store.secrets().values.size(), 1u);
+        EXPECT_TRUE(store.secrets().values.begin()->first.startsWith(QStringLiteral("provider.")));
+        auto local = server(QStringLiteral("local"));
+        local->setTransportSettings(transport);
+        auto web = server(QStringLiteral("web"));
+        web->setTransport(QStringLiteral("http"));
+        web->setTransportSettings(remote);
+        servers.save(*web);
+        CDTeam::upsert(QStringLiteral("team.example.com"), token, store.context());
+    }
+    if (store.isFile()) {
+        const QByteArray bytes = store.fileBytes();
+        ASSERT_FALSE(bytes.isEmpty());
+        for (const QString &secret : {key, header, env, token})
+            EXPECT_FALSE(bytes.contains(secret.toUtf8())) << secret.toStdString();
+        EXPECT_TRUE(bytes.contains("\"key\":\"\"")) << "the stored JSON keeps its shape";
+        store.reopen();
+    }
+    auto &context = store.context();
+    auto stored = context.fetchFirst<CDProvider>(CDProvider::fetchRequest());
+    EXPECT_EQ(json::parse(stored->data()->toUtf8()), json::parse(data.toUtf8()));
+    auto web = context.fetchFirst<CDMCPServer>([] {
+        FetchRequest r = CDMCPServer::fetchRequest();
+        r.predicate = Predicate::equal("name", QStringLiteral("web"));
+        return r;
+    }());
+    EXPECT_EQ(json::parse(web->transportSettings()->toUtf8()), json::parse(remote.toUtf8()));
+    auto local = context.fetchFirst<CDMCPServer>([] {
+        FetchRequest r = CDMCPServer::fetchRequest();
+        r.predicate = Predicate::equal("name", QStringLiteral("local"));
+        return r;
+    }());
+    EXPECT_EQ(json::parse(local->transportSettings()->toUtf8()), json::parse(transport.toUtf8()));
+    EXPECT_EQ(context.fetchFirst<CDTeam>(CDTeam::fetchRequest())->token(), token);
+
+    // Deleting the rows removes their secrets.
+    CDProviderManager(context, bus).deleteProviders({stored});
+    CDMcpServerManager(context, bus).deleteServers({web, local});
+    context.deleteObject(*context.fetchFirst<CDTeam>(CDTeam::fetchRequest()));
+    context.save();
+    EXPECT_TRUE(store.secrets().values.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ConfigurationTest, testing::Values(StoreKind::Memory, StoreKind::File),
+                         storeKindName);
+
+TEST(ProviderSecrets, AreWrittenOnlyWhenChanged)
+{
+    TestSecretStore secrets;
+    PersistenceController controller(QString(), &secrets);
+    auto &context = controller.viewContext();
+    auto row = context.insertNew<CDProvider>();
+    row->setData(QStringLiteral(R"({"key":"k1"})"));
+    context.save();
+    EXPECT_EQ(secrets.writes, 1);
+
+    row->setName(QStringLiteral("renamed"));
+    context.save();
+    row->setData(QStringLiteral(R"({"key":"k1","customModels":["m"]})"));
+    context.save();
+    EXPECT_EQ(secrets.writes, 1) << "an unchanged secret is not written again";
+    row->setData(QStringLiteral(R"({"key":""})"));
+    context.save();
+    EXPECT_EQ(secrets.writes, 2);
+    EXPECT_TRUE(secrets.values.empty()) << "an emptied key leaves no secret behind";
+}
+
+TEST(ProviderSecrets, AFailingSecretStoreFailsTheSave)
+{
+    TestSecretStore secrets;
+    TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("Velmora.sqlite"));
+    PersistenceController controller(path, &secrets);
+    auto &context = controller.viewContext();
+    auto row = context.insertNew<CDProvider>();
+    row->setName(QStringLiteral("P"));
+    row->setData(QStringLiteral(R"({"key":"sk-1"})"));
+    secrets.failing = true;
+    try {
+        context.save();
+        FAIL() << "a secret that cannot be stored must fail the save";
+    } catch (const StoreError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("keyring is locked"))) << e.message().toStdString();
+    }
+    EXPECT_TRUE(row->isInserted());
+    {
+        PersistenceController other(path, &secrets);
+        EXPECT_EQ(other.viewContext().count(CDProvider::fetchRequest()), 0) << "nothing was written in clear instead";
+    }
+    secrets.failing = false;
+    context.save();
+    PersistenceController other(path, &secrets);
+    EXPECT_EQ(other.viewContext().fetchFirst<CDProvider>(CDProvider::fetchRequest())->data(),
+              QStringLiteral(R"({"key":"sk-1"})"));
+}
+
+TEST(SecretFieldsTest, SplitsAndMergesProviderSettings)
+{
+    struct Case {
+        const char *name;
+        const char *settings;
+        const char *stored;
+        const char *secrets; // nullptr: no secret
+    };
+    const Case cases[] = {
+        {"key", R"({"name":"OpenAI","key":"sk","useResponsesAPI":true})", R"({"name":"OpenAI","key":"","useResponsesAPI":true})",
+         R"({"key":"sk"})"},
+        {"authorization value, not its header name", R"({"AuthorizationHeader":"X-Key","AuthorizationValue":"v"})",
+         R"({"AuthorizationHeader":"X-Key","AuthorizationValue":""})", R"({"AuthorizationValue":"v"})"},
+        {"token", R"({"domain":"d","token":"t"})", R"({"domain":"d","token":""})", R"({"token":"t"})"},
+        {"empty key", R"({"key":""})", R"({"key":""})", nullptr},
+        {"absent value stays absent", R"({"name":"Ollama","baseURL":"http://h"})", R"({"name":"Ollama","baseURL":"http://h"})", nullptr},
+        {"not a string", R"({"key":5})", R"({"key":5})", nullptr},
+        {"not an object", R"(["key","sk"])", R"(["key","sk"])", nullptr},
+        {"not JSON", "key=sk", "key=sk", nullptr},
+    };
+    for (const Case &c : cases) {
+        const auto split = SecretFields::splitProviderSettings(QString::fromUtf8(c.settings));
+        EXPECT_EQ(split.stored, QString::fromUtf8(c.stored)) << c.name;
+        EXPECT_EQ(split.secrets, c.secrets ? QString::fromUtf8(c.secrets) : QString()) << c.name;
+        EXPECT_EQ(SecretFields::mergeProviderSettings(split.stored, split.secrets), QString::fromUtf8(c.settings)) << c.name;
+    }
+    // A secret whose member is gone from the stored JSON is not added back.
+    EXPECT_EQ(SecretFields::mergeProviderSettings(QStringLiteral(R"({"name":"x"})"), QStringLiteral(R"({"key":"sk"})")),
+              QStringLiteral(R"({"name":"x"})"));
+}
+
+TEST(SecretFieldsTest, SplitsAndMergesTransportSettings)
+{
+    const QString settings = QStringLiteral(R"({"url":"https://h/","headers":{"Authorization":"Bearer t","Accept":""},"env":{"A":"1"}})");
+    const auto split = SecretFields::splitTransportSettings(settings);
+    EXPECT_EQ(split.stored, QStringLiteral(R"({"url":"https://h/","headers":{"Authorization":"","Accept":""},"env":{"A":""}})"));
+    EXPECT_EQ(json::parse(split.secrets.toUtf8()), json::parse(R"({"headers":{"Authorization":"Bearer t"},"env":{"A":"1"}})"));
+    EXPECT_EQ(SecretFields::mergeTransportSettings(split.stored, split.secrets), settings);
+    const QString plain = QStringLiteral(R"({"command":"uvx","arguments":[],"env":{}})");
+    EXPECT_EQ(SecretFields::splitTransportSettings(plain).stored, plain);
+    EXPECT_TRUE(SecretFields::splitTransportSettings(plain).secrets.isEmpty());
+}
