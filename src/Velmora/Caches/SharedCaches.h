@@ -2,17 +2,42 @@
 
 // The application's shared caches, each created on first use.
 //
-// Rendered chat content (the Markdown and highlighted-code caches of message
-// rendering) is kept in memory only: a reply's text must not outlive the
-// conversation it came from on disk. Message rendering declares those caches
-// with its own value type, no DiskConfig and ObjectCacheConfig::standardMemory().
-// The caches here hold no chat text on disk: sizes keyed by a digest.
+// Rendered chat content (Markdown and highlighted code) is kept in memory
+// only: a reply's text must never outlive, on disk, the conversation it came
+// from. On disk are only code-block sizes keyed by a digest, and the tool
+// lists of tool servers.
 
+#include "ToolDefinition/ToolDefinition.h"
+#include "Velmora/AppShell/AttributedString.h"
 #include "Velmora/Caches/ObjectCache.h"
 
+#include <QList>
 #include <QSizeF>
 
 namespace velmora {
+
+using AttributedStringCache = TransformerObjectCache<AttributedString>;
+
+// Highlighted code segments.
+class SyntaxHighlightCache : public AttributedStringCache {
+public:
+    using AttributedStringCache::AttributedStringCache;
+};
+
+// Rendered Markdown replies (memory only).
+AttributedStringCache &markdownAttributedStringCache();
+// Highlighted code segments (memory only).
+SyntaxHighlightCache &syntaxHighlightCache();
+
+struct ToolDefinitionsCodec {
+    static QByteArray encode(const QList<ToolDefinition> &tools);
+    static QList<ToolDefinition> decode(QByteArrayView bytes);
+};
+
+using ToolDefinitionsCache = ObjectCache<QList<ToolDefinition>, ToolDefinitionsCodec>;
+
+// The tool lists of tool providers, disk name "mcpTools".
+ToolDefinitionsCache &mcpToolsCache();
 
 struct SizeCacheCodec {
     static QByteArray encode(const QSizeF &size);

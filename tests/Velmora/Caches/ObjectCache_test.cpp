@@ -281,3 +281,20 @@ TEST(ObjectCacheReader, ReadsTheOtherProcessEntry)
     ASSERT_TRUE(size.has_value());
     EXPECT_EQ(*size, QSizeF(320.5, 48));
 }
+
+TEST(SharedCaches, ChatContentStaysInMemoryAndToolListsSurviveOnDisk)
+{
+    EXPECT_FALSE(markdownAttributedStringCache().hasDisk());
+    EXPECT_FALSE(syntaxHighlightCache().hasDisk());
+
+    test::TempDir dir;
+    const QList<ToolDefinition> tools{
+        ToolDefinition(QStringLiteral("echo"), QStringLiteral("Echoes"), QStringLiteral(R"({"type":"object"})")),
+        ToolDefinition(QStringLiteral("now"), std::nullopt, std::nullopt)};
+    {
+        ToolDefinitionsCache writer(diskIn(dir, QStringLiteral("mcpTools")), ObjectCacheConfig::standardMemory());
+        writer.store(tools, QStringLiteral("server-1"));
+    }
+    ToolDefinitionsCache reader(diskIn(dir, QStringLiteral("mcpTools")), ObjectCacheConfig::standardMemory());
+    EXPECT_EQ(reader.cachedObject(QStringLiteral("server-1")), tools);
+}
