@@ -16,8 +16,11 @@ struct SortDescriptor {
 };
 
 // What to fetch: the rows of one entity that match the predicate, in the order
-// of the sort descriptors (rows that compare equal keep the order in which they
-// were stored), at most fetchLimit of them after skipping fetchOffset.
+// of the sort descriptors, at most fetchLimit of them after skipping
+// fetchOffset. Rows that compare equal come in the order in which they were
+// stored, reversed when the last sort descriptor is descending (so that an
+// index on the sort keys serves the whole order); unsaved objects count as
+// stored after every saved row.
 struct FetchRequest {
     const EntityDescription *entity = nullptr;
     Predicate predicate;

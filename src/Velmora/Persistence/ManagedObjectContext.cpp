@@ -8,7 +8,6 @@
 
 #include "Velmora/Persistence/StoreLogger.h"
 
-#include <QHash>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -29,38 +28,44 @@ QString quoted(const char *name)
     return QLatin1Char('"') + QLatin1String(name) + QLatin1Char('"');
 }
 
-// "pk", then "secretRef" for entities with secrets, then every attribute.
+// Statement texts that depend only on the entity, made once for the whole model.
+struct EntityStatements {
+    QString columns; // "pk", then "secretRef" for entities with secrets, then every attribute
+    QString insert;
+};
+
+const EntityStatements &statementsOf(const EntityDescription &entity)
+{
+    static const std::vector<EntityStatements> all = [] {
+        std::vector<EntityStatements> list(allEntities().size());
+        for (const EntityDescription *each : allEntities()) {
+            QStringList columns;
+            if (each->secrets)
+                columns << QStringLiteral("\"secretRef\"");
+            for (const auto &attribute : each->attributes)
+                columns << quoted(attribute.name);
+            QStringList marks;
+            for (qsizetype i = 0; i < columns.size(); ++i)
+                marks << QStringLiteral("?");
+            EntityStatements &statements = list[size_t(each->modelIndex)];
+            statements.columns = QStringLiteral("\"pk\", ") + columns.join(QLatin1String(", "));
+            statements.insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                    .arg(quoted(each->name), columns.join(QLatin1String(", ")),
+                                         marks.join(QLatin1String(", ")));
+        }
+        return list;
+    }();
+    return all[size_t(entity.modelIndex)];
+}
+
 const QString &selectColumns(const EntityDescription &entity)
 {
-    static QHash<const EntityDescription *, QString> cache;
-    auto it = cache.find(&entity);
-    if (it != cache.end())
-        return *it;
-    QStringList columns{QStringLiteral("\"pk\"")};
-    if (entity.secrets)
-        columns << QStringLiteral("\"secretRef\"");
-    for (const auto &attribute : entity.attributes)
-        columns << quoted(attribute.name);
-    return *cache.insert(&entity, columns.join(QLatin1String(", ")));
+    return statementsOf(entity).columns;
 }
 
 const QString &insertStatement(const EntityDescription &entity)
 {
-    static QHash<const EntityDescription *, QString> cache;
-    auto it = cache.find(&entity);
-    if (it != cache.end())
-        return *it;
-    QStringList columns;
-    if (entity.secrets)
-        columns << QStringLiteral("\"secretRef\"");
-    for (const auto &attribute : entity.attributes)
-        columns << quoted(attribute.name);
-    QStringList marks;
-    for (qsizetype i = 0; i < columns.size(); ++i)
-        marks << QStringLiteral("?");
-    return *cache.insert(&entity, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                      .arg(quoted(entity.name), columns.join(QLatin1String(", ")),
-                                           marks.join(QLatin1String(", "))));
+    return statementsOf(entity).insert;
 }
 
 QString updateStatement(const EntityDescription &entity, quint64 attributes, bool withSecretRef)
@@ -485,7 +490,7 @@ bool ManagedObjectContext::evaluate(const Resolved &predicate, const ManagedObje
             if (known)
                 equal = target == predicate.target.get();
             else
-                equal = predicate.target->storeId() != 0 && value.isValid()
+                equal = predicate.target->storeId() != 0 && !predicate.target->m_deleted && value.isValid()
                     && value.toLongLong() == predicate.target->storeId();
         } else {
             equal = known ? target == nullptr : !value.isValid();
@@ -557,7 +562,8 @@ void ManagedObjectContext::appendWhere(const EntityDescription &entity, const Re
     QVariant value = node.value;
     bool matchesNothingStored = false;
     if (entity.attributes[size_t(node.attribute)].type == AttributeType::ToOne && node.hasTarget) {
-        if (node.target->storeId())
+        // A row deleted by a save may see its key given to a new row.
+        if (node.target->storeId() && !node.target->m_deleted)
             value = QVariant(qlonglong(node.target->storeId()));
         else
             matchesNothingStored = true; // no stored row can point at an unsaved object
