@@ -3,10 +3,9 @@
 #include "Velmora/Persistence/Database.h"
 #include "Velmora/Persistence/EntityDescription.h"
 #include "Velmora/Persistence/StoreError.h"
+#include "Velmora/Persistence/StoreLogger.h"
 #include "Velmora/Persistence/StoredValue.h"
 #include "Velmora/Preferences/SecretStore.h"
-
-#include "Velmora/Persistence/StoreLogger.h"
 
 #include <QSqlQuery>
 
@@ -17,11 +16,6 @@
 namespace velmora {
 
 namespace {
-
-const Logger &logger()
-{
-    return storeLogger();
-}
 
 QString quoted(const char *name)
 {
@@ -213,7 +207,7 @@ void ManagedObjectContext::save()
                 else
                     m_secrets.remove(it->account);
             } catch (const std::exception &e) {
-                VLOG_WARNING(logger(), QStringLiteral("A secret could not be restored after a failed save: %1")
+                VLOG_WARNING(storeLogger(), QStringLiteral("A secret could not be restored after a failed save: %1")
                                            .arg(errorMessage(e)));
             }
         }
@@ -347,7 +341,7 @@ void ManagedObjectContext::save()
         }
         transaction.commit();
     } catch (const StoreError &e) {
-        VLOG_WARNING(logger(), e.message());
+        VLOG_WARNING(storeLogger(), e.message());
         restoreSecrets();
         throw;
     }
@@ -397,7 +391,7 @@ void ManagedObjectContext::save()
         try {
             m_secrets.remove(account);
         } catch (const std::exception &e) {
-            VLOG_WARNING(logger(), QStringLiteral("The secret of a deleted row could not be removed: %1")
+            VLOG_WARNING(storeLogger(), QStringLiteral("The secret of a deleted row could not be removed: %1")
                                        .arg(errorMessage(e)));
         }
     }
@@ -847,7 +841,7 @@ void ManagedObjectContext::loadSecrets(ManagedObject &object)
         // The row is still usable; its secret shows empty, and since the
         // remembered secrets are empty too, saving the row unchanged keeps the
         // stored secret instead of erasing it.
-        VLOG_WARNING(logger(), QStringLiteral("The secret of a %1 row could not be read: %2")
+        VLOG_WARNING(storeLogger(), QStringLiteral("The secret of a %1 row could not be read: %2")
                                    .arg(QLatin1String(object.entity().name), errorMessage(e)));
     }
     object.m_storedSecrets = secrets;

@@ -326,3 +326,16 @@ TEST(SecretFieldsTest, SplitsAndMergesTransportSettings)
     EXPECT_EQ(SecretFields::splitTransportSettings(plain).stored, plain);
     EXPECT_TRUE(SecretFields::splitTransportSettings(plain).secrets.isEmpty());
 }
+
+TEST(NotificationBusTest, ManagersPostOnTheSharedBus)
+{
+    StoreFixture store;
+    NotificationBus bus;
+    NotificationBus::setShared(&bus);
+    QSignalSpy saved(&bus, &NotificationBus::mcpServerPostSave);
+    auto server = store.context().insertNew<CDMCPServer>();
+    CDMcpServerManager(store.context()).save(*server);
+    NotificationBus::setShared(nullptr);
+    EXPECT_EQ(saved.count(), 1);
+    EXPECT_NE(&NotificationBus::shared(), &bus);
+}
