@@ -124,20 +124,13 @@ VELMORA_EVENT_PLAIN(teamJoined, K::teamJoined)
 
 AnalyticsEvent AnalyticsEvent::firstChatCompleted(ProviderCategory category, QString model)
 {
-    AnalyticsEvent e(K::firstChatCompleted);
-    e.m_category = category;
-    e.m_text = std::move(model);
-    e.m_hasText = true;
-    return e;
+    return chatCompleted(category, std::move(model)).withKind(K::firstChatCompleted);
 }
 
 AnalyticsEvent AnalyticsEvent::chatMessageSent(ProviderCategory category, QString model, bool hasImage, bool hasFile,
                                                bool hasTool)
 {
-    AnalyticsEvent e(K::chatMessageSent);
-    e.m_category = category;
-    e.m_text = std::move(model);
-    e.m_hasText = true;
+    AnalyticsEvent e = chatCompleted(category, std::move(model)).withKind(K::chatMessageSent);
     e.m_hasImage = hasImage;
     e.m_hasFile = hasFile;
     e.m_hasTool = hasTool;
@@ -155,9 +148,7 @@ AnalyticsEvent AnalyticsEvent::chatCompleted(ProviderCategory category, QString 
 
 AnalyticsEvent AnalyticsEvent::voiceConversationEnded(double duration)
 {
-    AnalyticsEvent e(K::voiceConversationEnded);
-    e.m_duration = duration;
-    return e;
+    return voiceInputUsed(duration).withKind(K::voiceConversationEnded);
 }
 
 AnalyticsEvent AnalyticsEvent::voiceInputUsed(double duration)
@@ -169,9 +160,7 @@ AnalyticsEvent AnalyticsEvent::voiceInputUsed(double duration)
 
 AnalyticsEvent AnalyticsEvent::mlxDownloadCompleted(QString modelName, qint64 sizeBytes)
 {
-    AnalyticsEvent e(K::mlxDownloadCompleted);
-    e.m_text = std::move(modelName);
-    e.m_hasText = true;
+    AnalyticsEvent e = mlxDownloadStarted(std::move(modelName)).withKind(K::mlxDownloadCompleted);
     e.m_sizeBytes = sizeBytes;
     return e;
 }

@@ -104,6 +104,12 @@ public:
 
 private:
     explicit AnalyticsEvent(Kind kind) : m_kind(kind) {}
+    AnalyticsEvent withKind(Kind kind) const
+    {
+        AnalyticsEvent e = *this;
+        e.m_kind = kind;
+        return e;
+    }
 
     Kind m_kind;
     std::optional<ProviderCategory> m_category;
