@@ -36,10 +36,16 @@ ModelUpdaterService::~ModelUpdaterService()
     m_fetchStop.request_stop();
 }
 
+std::shared_ptr<ModelUpdaterService> ModelUpdaterService::sharedInstance()
+{
+    // Never destroyed: it lives for the whole process, past the event loop.
+    static const auto *instance = new std::shared_ptr<ModelUpdaterService>(std::make_shared<ModelUpdaterService>());
+    return *instance;
+}
+
 ModelUpdaterService &ModelUpdaterService::shared()
 {
-    static ModelUpdaterService *instance = new ModelUpdaterService(); // lives for the whole process
-    return *instance;
+    return *sharedInstance();
 }
 
 QString ModelUpdaterService::defaultCacheFilePath()

@@ -44,11 +44,15 @@ public:
     ~ModelUpdaterService() override;
 
     static ModelUpdaterService &shared();
+    // The same instance, as the service registry holds it.
+    static std::shared_ptr<ModelUpdaterService> sharedInstance();
 
     void start() override;
     void stop() override;
     QCoro::Task<bool> perform() override;
 
+    // The capability and pricing services hand over their reload operations
+    // here (on the shared instance) when they are created.
     void setServices(ModelCatalogueServices services) { m_services = std::move(services); }
 
     QString cacheFileURL() const { return m_options.cacheFilePath; }
