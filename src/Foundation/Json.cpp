@@ -31,7 +31,8 @@ J parseImpl(std::string_view text)
 {
     try {
         return J::parse(text.begin(), text.end());
-    } catch (const nlohmann::json::parse_error &e) {
+    } catch (const nlohmann::json::exception &e) {
+        // parse_error for malformed text, out_of_range for a number too large for a double.
         throw DecodingError(DecodingError::Kind::DataCorrupted, {},
                             QStringLiteral("The given data was not valid JSON. %1").arg(QString::fromUtf8(e.what())));
     }

@@ -1,6 +1,7 @@
 #include "LLMClients/ChatCompletionsRequest.h"
 
 #include "LLMClients/ChatCompletionsEncodeRules.h"
+#include "LLMClients/ModuleLogger.h"
 #include "LLMClients/WireJson.h"
 
 #include <cmath>
@@ -17,8 +18,11 @@ Request::Tool::Function::Function(QString name, std::optional<QString> descripti
         return;
     try {
         this->parameters = JSONValue::parse(parameters->toUtf8());
-    } catch (const DecodingError &) {
+    } catch (const DecodingError &e) {
         // A schema that cannot be read is sent as the empty schema rather than failing the chat.
+        const auto logger = llmClientsLogger();
+        VLOG_WARNING(*logger, QStringLiteral("The parameter schema of tool \"%1\" is not usable JSON (%2); it is sent without one.")
+                                  .arg(this->name, e.message()));
     }
 }
 

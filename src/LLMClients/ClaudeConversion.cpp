@@ -4,6 +4,7 @@
 
 #include "LLMClients/ChatMessage.h"
 #include "LLMClients/ClaudeMessage.h"
+#include "LLMClients/ModuleLogger.h"
 
 #include "Foundation/Json.h"
 
@@ -24,10 +25,13 @@ ClaudeToolUseContent toolUse(const ToolCall &call)
     JSONValue input;
     try {
         input = JSONValue::parse(arguments.toUtf8());
-    } catch (const DecodingError &) {
+    } catch (const DecodingError &e) {
         // Dropping the call would leave its tool result without a tool use, which
         // the protocol rejects; an empty input keeps the pair together.
         input = JSONValue(JSONValue::Object{});
+        const auto logger = llmClientsLogger();
+        VLOG_WARNING(*logger, QStringLiteral("The arguments of tool call \"%1\" are not JSON (%2); it is sent with empty input.")
+                                  .arg(call.id.value_or(QString()), e.message()));
     }
     return {QStringLiteral("tool_use"), call.id.value_or(QString()), call.function.name.value_or(QString()),
             std::move(input)};

@@ -226,6 +226,8 @@ TEST(WireRecords, ChatDeltaErrorsNameThePath)
     });
     EXPECT_TRUE(message.contains(QLatin1String("choices[1].delta.tool_calls[0].function"))) << message.toStdString();
     EXPECT_TRUE(failure([] { ChatDelta::decode("data: {}"); }).contains(QLatin1String("not valid JSON")));
+    // A number too large for a double is malformed input too, not a crash.
+    EXPECT_TRUE(failure([] { ChatDelta::decode(R"({"created":1e400,"model":"m"})"); }).contains(QLatin1String("not valid JSON")));
     EXPECT_TRUE(failure([] { ChatDelta::decode(R"({"created":1,"model":"m","choices":[{"finish_reason":3}]})"); })
                     .contains(QLatin1String("finish_reason")));
 }

@@ -82,6 +82,7 @@ TEST(JSONValue, BadInputIsADecodingError)
 {
     EXPECT_THROW(JSONValue::parse("{\"a\":"), DecodingError);
     EXPECT_THROW(JSONValue::parse(""), DecodingError);
+    EXPECT_THROW(JSONValue::parse("[1e400]"), DecodingError);
     // Nesting beyond the limit is refused instead of recursing without bound.
     const QByteArray deep = QByteArray(JSONValue::MaxDepth + 2, '[') + QByteArray(JSONValue::MaxDepth + 2, ']');
     EXPECT_THROW(JSONValue::parse(deep), DecodingError);

@@ -57,6 +57,8 @@ TEST(OpenAIError, BuiltFromBodyAndStatus)
          OpenAIError::httpError(400, QStringLiteral(R"({"error":{"message":"m"},"raw":"!!"})")), QString()},
         {"html page", "<html>bad gateway</html>", 502, OpenAIError::httpError(502, QStringLiteral("<html>bad gateway</html>")),
          QStringLiteral("Unexpected http code 502\n<html>bad gateway</html>")},
+        {"a number no double can hold", "{\"error\":{\"message\":1e400}}", 400,
+         OpenAIError::httpError(400, QStringLiteral("{\"error\":{\"message\":1e400}}")), QString()},
         {"status 0 for a response that is not HTTP", "", 0, OpenAIError::httpError(0, QString()),
          QStringLiteral("Unexpected http code 0 ")},
     };
