@@ -17,6 +17,7 @@
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace velmora {
 
@@ -157,7 +158,7 @@ struct ClientCore {
     void drainMessages();
     void abort(const std::shared_ptr<Transfer> &t, HttpError error);
     void complete(const std::shared_ptr<Transfer> &t, CURLcode code);
-    void finishTransfer(const std::shared_ptr<Transfer> &t, std::optional<HttpError> error);
+    void finishTransfer(std::shared_ptr<Transfer> t, std::optional<HttpError> error); // by value: t may be the map's entry
     void resumeReceive(const std::shared_ptr<Transfer> &t);
     void resumeSend(const std::shared_ptr<Transfer> &t);
     void checkDeadline(const std::shared_ptr<Transfer> &t);
@@ -474,11 +475,12 @@ ClientCore::~ClientCore()
         std::lock_guard lock(link->mutex);
         link->target = nullptr;
     }
-    auto remaining = std::move(transfers);
-    for (auto &[easy, t] : remaining) {
-        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
-        curl_multi_remove_handle(multi, easy);
-        transfers[easy] = t; // finishTransfer erases it
+    std::vector<std::shared_ptr<Transfer>> remaining;
+    for (const auto &entry : transfers)
+        remaining.push_back(entry.second);
+    for (const auto &t : remaining) {
+        curl_easy_setopt(t->easy, CURLOPT_FORBID_REUSE, 1L);
+        curl_multi_remove_handle(multi, t->easy);
         finishTransfer(t, HttpError(HttpError::Kind::Cancelled,
                                     QStringLiteral("The request to %1 was cancelled: the HTTP client was closed.").arg(t->where)));
     }
@@ -598,11 +600,10 @@ void ClientCore::abort(const std::shared_ptr<Transfer> &t, HttpError error)
     finishTransfer(t, std::move(error));
 }
 
-void ClientCore::finishTransfer(const std::shared_ptr<Transfer> &t, std::optional<HttpError> error)
+void ClientCore::finishTransfer(std::shared_ptr<Transfer> t, std::optional<HttpError> error)
 {
     if (t->done)
         return;
-    const std::shared_ptr<Transfer> keep = t; // t may be the map's own reference, erased below
     t->done = true;
     t->onStop.reset();
     if (t->deadline)

@@ -11,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <cstdio>
+
 using namespace velmora;
 using namespace velmora::test;
 using namespace std::chrono_literals;
@@ -203,4 +205,28 @@ TEST_F(MockttpTest, TrustsTheSystemBundleAndTheExtraCaTogether)
     HttpClient client;
     HttpClient::setDefaultExtraCaFile(QString());
     EXPECT_EQ(await(client.fetch(get(peer().url("/hello")))).head.status, 200);
+}
+
+TEST_F(MockttpTest, ASlowConsumerPausesAnHttp2Stream)
+{
+    constexpr qsizetype total = 10 * 1024 * 1024;
+    HttpClient client;
+    client.setExtraCaFile(peer().caFile());
+    HttpResponse response = await(client.send(get(peer().url("/bytes/" + QByteArray::number(total)))), 30s);
+    EXPECT_EQ(response.head.httpVersion, "2");
+    spinFor(300ms); // the consumer reads nothing for a while
+    qint64 buffered = 0;
+    QByteArray received;
+    while (auto chunk = response.body.tryNext()) {
+        buffered += chunk->size();
+        received += *chunk;
+    }
+    EXPECT_LT(buffered, 8 * 1024 * 1024) << "the client buffered " << buffered << " bytes for a slow consumer";
+    std::printf("HTTP/2: %.1f MB buffered for a consumer that read nothing\n", double(buffered) / (1024 * 1024));
+    received += await(response.readAll(total), 30s);
+    ASSERT_EQ(received.size(), total);
+    bool intact = true;
+    for (qsizetype i = 0; i < total && intact; ++i)
+        intact = static_cast<unsigned char>(received[i]) == i % 251;
+    EXPECT_TRUE(intact);
 }

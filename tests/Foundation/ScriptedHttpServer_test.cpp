@@ -60,11 +60,16 @@ TEST(ScriptedHttpServer, SplitsAResponseAtAnyByte)
     ScriptedHttpServer server;
     auto socket = connectTo(server);
     for (qsizetype at = 1; at < wire.size(); ++at) {
-        server.enqueue(HttpScript().raw(wire, {at}, 15));
+        // The rest waits at a gate, so the first part is all there is to read.
+        const QByteArray gate = "split-" + QByteArray::number(at);
+        server.enqueue(HttpScript().raw(wire.left(at)).waitForGate(gate).raw(wire.mid(at)));
         socket->write("GET /split HTTP/1.1\r\nHost: x\r\n\r\n");
-        const QList<QByteArray> pieces = readPieces(*socket, wire.size());
-        ASSERT_EQ(pieces.join(), wire) << "split at " << at;
-        ASSERT_EQ(pieces.first(), wire.left(at)) << "the first read ends at the split, " << at;
+        QByteArray first;
+        while (first.size() < at && socket->waitForReadyRead(3000))
+            first += socket->readAll();
+        ASSERT_EQ(first, wire.left(at)) << "split at " << at;
+        server.openGate(gate);
+        ASSERT_EQ(first + readPieces(*socket, wire.size() - at).join(), wire) << "split at " << at;
     }
     EXPECT_EQ(server.connectionCount(), 1) << "keep-alive between requests";
     EXPECT_EQ(server.requestCount(), wire.size() - 1);
@@ -73,7 +78,7 @@ TEST(ScriptedHttpServer, SplitsAResponseAtAnyByte)
 TEST(ScriptedHttpServer, FramesBodiesAndSplitsThem)
 {
     ScriptedHttpServer server;
-    server.enqueue(HttpScript().head(200, {{"X-A", "1"}}).bodySplitAt("abcdef", {2, 4}, 20));
+    server.enqueue(HttpScript().head(200, {{"X-A", "1"}}).bodySplitAt("abcdef", {2, 4}, 100));
     server.enqueue(HttpScript().head(201, {}, BodyFraming::Chunked).body("abc").body("de"));
     server.enqueue(HttpScript::sse({"one", "two"}));
     auto socket = connectTo(server);
@@ -82,7 +87,11 @@ TEST(ScriptedHttpServer, FramesBodiesAndSplitsThem)
     const QByteArray headA = "HTTP/1.1 200 OK\r\nX-A: 1\r\nContent-Length: 6\r\n\r\n";
     QList<QByteArray> pieces = readPieces(*socket, headA.size() + 6);
     EXPECT_EQ(pieces.join(), headA + "abcdef");
-    EXPECT_EQ(pieces.size(), 3) << "head + \"ab\", then \"cd\", then \"ef\"";
+    QList<qsizetype> ends; // where the reads ended: the body's pieces came 100 ms apart
+    qsizetype at = 0;
+    for (const QByteArray &p : pieces)
+        ends.append(at += p.size());
+    EXPECT_TRUE(ends.contains(headA.size() + 2) && ends.contains(headA.size() + 4)) << pieces.join("|").toStdString();
 
     socket->write("GET /b HTTP/1.1\r\n\r\n");
     const QByteArray b = "HTTP/1.1 201 Created\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n";

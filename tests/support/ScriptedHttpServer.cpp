@@ -5,6 +5,7 @@
 #include <QHostAddress>
 #include <QMetaObject>
 #include <QPointer>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -139,6 +140,15 @@ HttpScript &HttpScript::wait(int ms)
     return *this;
 }
 
+HttpScript &HttpScript::waitForGate(QByteArray name)
+{
+    Step s;
+    s.kind = Step::Kind::Gate;
+    s.bytes = std::move(name);
+    m_steps.append(std::move(s));
+    return *this;
+}
+
 HttpScript &HttpScript::close()
 {
     Step s;
@@ -209,6 +219,7 @@ struct ScriptedHttpServer::Shared {
     qint64 maxRecordedBody = 16 * 1024 * 1024;
     QList<RecordedRequest> requests;
     QList<ConnectionRecord> connections;
+    QSet<QByteArray> openGates;
     quint16 port = 0;
     QThread *thread = nullptr;
     QObject *worker = nullptr;
@@ -250,6 +261,16 @@ namespace {
 // One accepted connection: reads requests, plays a script for each.
 class Connection : public QObject {
 public:
+    // A gate was opened: go on if this connection waits at it.
+    void gateOpened(const QByteArray &name)
+    {
+        if (m_phase == Phase::Playing && m_waitingGate == name) {
+            m_waitingGate.clear();
+            ++m_step;
+            play();
+        }
+    }
+
     Connection(ScriptedHttpServer::Shared *shared, QTcpSocket *socket, int id, QObject *parent)
         : QObject(parent), m_shared(shared), m_socket(socket), m_id(id)
     {
@@ -522,6 +543,14 @@ private:
                 ++m_step;
                 QTimer::singleShot(step.pauseMs, this, [this] { play(); });
                 return;
+            case Kind::Gate: {
+                std::lock_guard lock(m_shared->mutex);
+                if (!m_shared->openGates.contains(step.bytes)) {
+                    m_waitingGate = step.bytes; // gateOpened() goes on
+                    return;
+                }
+                break;
+            }
             case Kind::Close:
                 closeByServer(false);
                 return;
@@ -596,6 +625,7 @@ private:
     bool m_goneSeen = false;
 
     HttpScript m_script;
+    QByteArray m_waitingGate;
     qsizetype m_step = 0;
     qsizetype m_piece = 0;
     BodyFraming m_framing = BodyFraming::ContentLength;
@@ -626,14 +656,24 @@ public:
                     record.openedAt = ServerClock::now();
                     m_shared->connections.append(record);
                 }
-                new Connection(m_shared, socket, id, this);
+                m_connections.append(new Connection(m_shared, socket, id, this));
             }
         });
+    }
+
+    void gateOpened(const QByteArray &name)
+    {
+        m_connections.removeAll(nullptr);
+        for (const QPointer<Connection> &c : std::as_const(m_connections)) {
+            if (c)
+                c->gateOpened(name);
+        }
     }
 
 private:
     ScriptedHttpServer::Shared *m_shared;
     QTcpServer *m_server = nullptr;
+    QList<QPointer<Connection>> m_connections;
 };
 
 } // namespace
@@ -675,6 +715,16 @@ void ScriptedHttpServer::enqueue(HttpScript script)
 {
     std::lock_guard lock(m_shared->mutex);
     m_shared->queue.push_back(std::move(script));
+}
+
+void ScriptedHttpServer::openGate(const QByteArray &name)
+{
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->openGates.insert(name);
+    }
+    auto *worker = static_cast<Worker *>(m_shared->worker);
+    QMetaObject::invokeMethod(worker, [worker, name] { worker->gateOpened(name); }, Qt::QueuedConnection);
 }
 
 void ScriptedHttpServer::setHandler(Handler handler)

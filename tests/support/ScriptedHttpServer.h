@@ -10,6 +10,7 @@
 //     ScriptedHttpServer server;
 //     server.enqueue(HttpScript::json(200, R"({"ok":true})"));
 //     server.enqueue(HttpScript().head(200, {}, BodyFraming::Chunked).body("abc").wait(50).reset());
+//     server.enqueue(HttpScript().head(200).waitForGate("body").body("late"));  // server.openGate("body")
 //     ... client talks to server.url("/v1/chat") ...
 //     EXPECT_EQ(server.requests().at(0).path, "/v1/chat");
 //
@@ -42,7 +43,7 @@ enum class BodyFraming {
 class HttpScript {
 public:
     struct Step {
-        enum class Kind { Head, Raw, Body, EndBody, Wait, Close, Reset, Stall };
+        enum class Kind { Head, Raw, Body, EndBody, Wait, Gate, Close, Reset, Stall };
         Kind kind = Kind::Raw;
         QByteArray bytes;
         QList<qsizetype> splitAt; // cut positions in bytes: every piece is written and flushed on its own
@@ -71,6 +72,9 @@ public:
     // Added by itself when a script runs out without close, reset or stall.
     HttpScript &endBody();
     HttpScript &wait(int ms);
+    // Waits until the test calls ScriptedHttpServer::openGate(name) (at once if it
+    // already did): makes "the client saw this part before the rest" deterministic.
+    HttpScript &waitForGate(QByteArray name);
     HttpScript &close(); // graceful: what was sent arrives, then FIN
     HttpScript &reset(); // what was sent is flushed, then RST (SO_LINGER 0)
     HttpScript &stall(); // nothing more is sent; the connection stays open
@@ -124,6 +128,8 @@ public:
     QUrl url(const QByteArray &pathAndQuery = "/") const;
 
     void enqueue(HttpScript script);
+    // Lets every script waiting at this gate (now or later) go on.
+    void openGate(const QByteArray &name);
     void setHandler(Handler handler);
     // Request bodies longer than this are counted but not kept (default 16 MiB).
     void setMaxRecordedBody(qint64 bytes);

@@ -12,6 +12,7 @@
 //   GET  /sse          200 text/event-stream, 5 events "data: {"n":i}\n\n", 30 ms apart
 //   POST /echo         200 JSON {httpVersion, method, bodyLength, contentType, header: <x-echo>}
 //   GET  /status/<n>   status n, empty body
+//   GET  /bytes/<n>    200 with n bytes, byte i = i % 251
 
 import * as fs from 'node:fs';
 import { Readable } from 'node:stream';
@@ -64,6 +65,14 @@ await server.forPost('/echo').always().thenCallback((request) => ({
 await server.forGet(/^\/status\/\d+$/).always().thenCallback((request) => ({
     statusCode: Number(new URL(request.url).pathname.split('/')[2]),
 }));
+
+await server.forGet(/^\/bytes\/\d+$/).always().thenCallback((request) => {
+    const n = Number(new URL(request.url).pathname.split('/')[2]);
+    const body = Buffer.allocUnsafe(n);
+    for (let i = 0; i < n; ++i)
+        body[i] = i % 251;
+    return { statusCode: 200, headers: { 'content-type': 'application/octet-stream' }, rawBody: body };
+});
 
 console.log(JSON.stringify({ port: server.port }));
 
