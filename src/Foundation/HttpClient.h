@@ -8,7 +8,14 @@
 // A request resolves as soon as the status line and headers have arrived; the
 // body then arrives as byte chunks on an EventChannel while it is read.
 // Dropping or cancelling the body channel, or triggering the request's stop
-// token, aborts the transfer at once.
+// token, aborts the transfer at once (its connection is closed, never reused).
+//
+// A slow consumer does not make memory grow: while more than about 4 MB of the
+// body is unread the transfer pauses (the socket is not read, so the peer's
+// flow control holds it) and it resumes once less than 1 MB is unread. Time
+// spent paused like this, or waiting for an UploadSource, does not count as idle.
+//
+// Error messages name the host and port; never the query, a header value or a body.
 
 #include "Foundation/Error.h"
 #include "Threading/EventChannel.h"
@@ -56,6 +63,10 @@ private:
 // An upload whose length is not known in advance, sent chunked. pull() is called
 // on the client's thread whenever curl wants more: return bytes, an empty array
 // for "nothing yet, ask again after resume()", or std::nullopt at the end.
+// pull() runs inside a libcurl callback: it must not block and must not start or
+// cancel requests of this client. Throwing fails the request with
+// HttpError(Other) carrying the exception's message. resume() may be called from
+// any thread, and more often than needed.
 class UploadSource {
 public:
     virtual ~UploadSource() = default;
@@ -114,7 +125,8 @@ public:
     explicit HttpClient(QObject *parent = nullptr);
     ~HttpClient() override;
 
-    // The client of the calling thread, created on first use.
+    // The client of the calling thread, created on first use. It is deleted when
+    // its QThread finishes, or with the QCoreApplication on the main thread.
     static HttpClient &forCurrentThread();
 
     // Extra CA certificates (PEM file) trusted besides the system bundle; used by
@@ -124,6 +136,10 @@ public:
 
     // Resolves when the head has arrived (any status, including 4xx/5xx); throws
     // HttpError when no head arrives (refused, TLS failure, timeout, cancelled).
+    // The head is that of the final response: 1xx responses and redirects that
+    // are followed are skipped. An invalid method, URL (http and https only) or
+    // header name or value fails with HttpError(InvalidRequest) before anything
+    // is sent. Call it on the client's own thread.
     QCoro::Task<HttpResponse> send(HttpRequest request);
 
     // Convenience: send and read the whole body.

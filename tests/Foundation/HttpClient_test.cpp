@@ -675,3 +675,37 @@ TEST(HttpClient, LoopbackNeverGoesThroughAProxyFromTheEnvironment)
     EXPECT_EQ(viaIp, "direct");
     EXPECT_EQ(viaName, "direct too");
 }
+
+TEST(HttpClient, ManyTransfersAtOnceEachGetTheirOwnBody)
+{
+    ScriptedHttpServer server;
+    server.setHandler([](const RecordedRequest &r) -> std::optional<HttpScript> {
+        QList<QByteArray> events;
+        for (int i = 0; i < 5; ++i)
+            events.append(r.path.mid(1) + ':' + QByteArray::number(i));
+        return HttpScript::sse(events, 5);
+    });
+    HttpClient client;
+    constexpr int count = 24;
+    QList<QByteArray> bodies(count);
+    int done = 0;
+    std::vector<QCoro::Task<>> tasks;
+    for (int i = 0; i < count; ++i) {
+        tasks.push_back([](HttpClient &c, QUrl url, QByteArray &out, int &finished) -> QCoro::Task<> {
+            HttpRequest request;
+            request.url = url;
+            auto result = co_await c.fetch(request);
+            out = result.body;
+            ++finished;
+        }(client, server.url("/s" + QByteArray::number(i)), bodies[i], done));
+    }
+    EXPECT_GT(client.activeTransfers(), 1);
+    ASSERT_TRUE(spinUntil([&] { return done == count; }, 10s));
+    for (int i = 0; i < count; ++i) {
+        QByteArray expected;
+        for (int e = 0; e < 5; ++e)
+            expected += "data: s" + QByteArray::number(i) + ':' + QByteArray::number(e) + "\n\n";
+        EXPECT_EQ(bodies[i], expected) << i;
+    }
+    EXPECT_EQ(client.activeTransfers(), 0);
+}
