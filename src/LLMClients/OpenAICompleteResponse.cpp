@@ -9,8 +9,15 @@ using Response = OpenAICompleteResponse;
 Response::Message Response::Message::fromJson(const OrderedJson &value, KeyStyle style)
 {
     const wire::Reader in(value, style);
-    return {in.optional<QString>("role"), in.optional<QString>("content"),
-            in.optional<QList<MessageAnnotation>>("annotations")};
+    Message message{in.optional<QString>("role"), in.optional<QString>("content"),
+                    in.optional<QList<MessageAnnotation>>("annotations"), std::nullopt};
+    if (const OrderedJson *calls = in.find("toolCalls"); calls && !calls->is_null()) {
+        try {
+            message.toolCalls = wire::decode<QList<ToolCall>>(*calls, style, QStringLiteral("tool_calls"));
+        } catch (const DecodingError &) {
+        }
+    }
+    return message;
 }
 
 OrderedJson Response::Message::toJson(KeyStyle style) const
@@ -19,6 +26,7 @@ OrderedJson Response::Message::toJson(KeyStyle style) const
     out.put("role", role);
     out.put("content", content);
     out.put("annotations", annotations);
+    out.put("toolCalls", toolCalls);
     return out.take();
 }
 

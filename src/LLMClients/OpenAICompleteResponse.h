@@ -8,6 +8,7 @@
 #include "LLMClients/MessageAnnotation.h"
 #include "LLMClients/MessageQuote.h"
 #include "LLMClients/StreamUsage.h"
+#include "LLMClients/ToolCall.h"
 
 #include <QList>
 #include <QString>
@@ -18,11 +19,12 @@
 namespace velmora {
 
 struct OpenAICompleteResponse {
-    // Tool calls of the message are not read.
     struct Message {
         std::optional<QString> role;
         std::optional<QString> content;
         std::optional<QList<MessageAnnotation>> annotations;
+        // Read leniently: calls that cannot be read are absent, the text stays.
+        std::optional<QList<ToolCall>> toolCalls;
 
         friend bool operator==(const Message &, const Message &) = default;
         static Message fromJson(const OrderedJson &value, KeyStyle style = KeyStyle::SnakeCase);

@@ -1,0 +1,231 @@
+// The streamed road against the in-process scripted server: vendor-style
+// replies whole and cut at every byte, refused responses, a reset and a stall
+// mid-body, and a consumer that stops.
+#include "LLMClients/ChatCompletions/StreamScenarios.h"
+#include "LLMClients/VendorClients/OpenAICompatibleClient.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace velmora;
+using namespace velmora::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+ChatCompletionsRequest hello(QString model = QStringLiteral("gpt-4o"))
+{
+    return ChatCompletionsRequest(std::move(model), {ChatMessage::user(QStringLiteral("hello"))}, false, 1.0);
+}
+
+QString base(const ScriptedHttpServer &server, const QByteArray &path = "/v1")
+{
+    return server.url(path).toString();
+}
+
+QCoro::Task<> collectInto(QCoro::Task<Outcome> task, Outcome *slot, int *finished)
+{
+    *slot = co_await std::move(task);
+    ++*finished;
+}
+
+// The server answers "/cut/<n>/chat/completions" with the body cut at byte n
+// (n = 0: in one piece); calls run a batch at a time.
+std::vector<Outcome> playAtEverySplit(const QByteArray &body)
+{
+    ScriptedHttpServer server;
+    server.setHandler([body](const RecordedRequest &request) -> std::optional<HttpScript> {
+        const qsizetype at = request.path.split('/').value(2).toLongLong();
+        HttpScript script = HttpScript().head(200, {{"Content-Type", "text/event-stream"}}, BodyFraming::Chunked);
+        if (at == 0)
+            script.body(body);
+        else
+            script.bodySplitAt(body, {at}, 1);
+        return script;
+    });
+    const qsizetype cuts = std::max<qsizetype>(1, body.size());
+    std::vector<Outcome> outcomes(static_cast<size_t>(cuts));
+    constexpr qsizetype batch = 48;
+    for (qsizetype first = 0; first < cuts; first += batch) {
+        const qsizetype last = std::min(cuts, first + batch);
+        int finished = 0;
+        for (qsizetype at = first; at < last; ++at) {
+            // The client is gone once the call has started: a call needs it only then.
+            OpenAICompatibleClient client(base(server, "/cut/" + QByteArray::number(at)), QStringLiteral("k"));
+            collectInto(collect(client.streamingEvents(hello())), &outcomes[size_t(at)], &finished);
+        }
+        EXPECT_TRUE(spinUntil([&] { return finished == last - first; }, 30s)) << "batch from " << first;
+    }
+    return outcomes;
+}
+
+} // namespace
+
+TEST(StreamingCall, VendorStreamsWholeAndCutAtEveryByte)
+{
+    for (const auto &scenario : streamScenarios()) {
+        SCOPED_TRACE(scenario.name);
+        const std::vector<Outcome> outcomes = playAtEverySplit(scenario.body);
+        for (size_t at = 0; at < outcomes.size(); ++at) {
+            const Outcome &outcome = outcomes[at];
+            ASSERT_EQ(outcome.events, scenario.expected) << "cut at " << at;
+            ASSERT_FALSE(outcome.failedAtCall) << "cut at " << at << ": " << outcome.failureText().toStdString();
+            ASSERT_EQ(outcome.failureText(), scenario.failure.value_or(QString())) << "cut at " << at;
+        }
+    }
+}
+
+TEST(StreamingCall, AnErrorLineKeepsItsPayloadAsRaw)
+{
+    ScriptedHttpServer server;
+    const QByteArray payload = R"({"error":{"message":"m","code":"c"}})";
+    server.enqueue(sseScript("data:" + payload + "\n\n"));
+    OpenAICompatibleClient client(base(server), QStringLiteral("k"));
+    const Outcome outcome = run(client.streamingEvents(hello()));
+    const auto error = outcome.failureAs<OpenAIError>();
+    ASSERT_TRUE(error.has_value());
+    ASSERT_NE(error->response(), nullptr);
+    EXPECT_EQ(error->response()->raw, payload);
+}
+
+namespace {
+
+// A client whose response check is its own.
+class CheckingClient : public OpenAICompatibleCompletion {
+public:
+    CheckingClient(QString baseURL, ResponseCheck check) : m_baseURL(std::move(baseURL)), m_check(check) {}
+    QString name() const override { return QStringLiteral("Checking"); }
+    bool supportsModel(const QString &) const override { return true; }
+    QString baseURL() const override { return m_baseURL; }
+    HttpHeaders headers() const override { return {}; }
+    ResponseCheck responseCheck() const override { return m_check; }
+
+private:
+    QString m_baseURL;
+    ResponseCheck m_check;
+};
+
+void ownCheck(const QByteArray &body, int status)
+{
+    throw OpenAIError::httpError(status, QStringLiteral("own check: ") + QString::fromUtf8(body));
+}
+
+void lenientCheck(const QByteArray &, int) {}
+
+} // namespace
+
+TEST(StreamingCall, RefusedResponsesFailTheCallWithTheCheckError)
+{
+    const QByteArray sse = sseBody({chunk(R"("content":"hi")", "stop")});
+    QByteArray html = "<html>" + QByteArray(200 * 1024, 'x') + "</html>";
+    struct Row {
+        const char *name;
+        HttpScript script;
+        QString expected;
+    } rows[] = {
+        {"401 with an OpenAI error body",
+         HttpScript::json(401, R"({"error":{"message":"Incorrect API key provided","type":"invalid_request_error","code":"invalid_api_key"}})"),
+         QStringLiteral("Error invalid_api_key: Incorrect API key provided")},
+        {"429 with a numeric code", HttpScript::json(429, R"({"error":{"code":429,"message":"slow down"}})"),
+         QStringLiteral("Error 429: slow down")},
+        {"502 with two lines of text", HttpScript::text(502, "Bad gateway\nupstream down\n"),
+         QStringLiteral("Unexpected http code 502\nBad gatewayupstream down")},
+        {"500 with a flat error body", HttpScript::json(500, R"({"code":1001,"message":"busy"})"),
+         QStringLiteral("Unexpected http code 500\nbusy")},
+        {"201 is refused like an error, even with a stream",
+         HttpScript().head(201, {{"Content-Type", "text/event-stream"}}, BodyFraming::Chunked).body(sse),
+         QStringLiteral("Unexpected http code 201\n") + QString::fromUtf8(sse).remove(QLatin1Char('\n'))},
+        {"404 without a body", HttpScript::text(404, ""), QStringLiteral("Unexpected http code 404 Not Found")},
+    };
+    for (auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ScriptedHttpServer server;
+        server.enqueue(row.script);
+        OpenAICompatibleClient client(base(server), QStringLiteral("k"));
+        const Outcome outcome = run(client.streamingEvents(hello()));
+        EXPECT_TRUE(outcome.failedAtCall);
+        EXPECT_TRUE(outcome.events.isEmpty());
+        EXPECT_EQ(outcome.failureText(), row.expected);
+    }
+
+    // Only the start of a huge error page is read and kept.
+    ScriptedHttpServer server;
+    server.enqueue(HttpScript::text(500, html));
+    OpenAICompatibleClient client(base(server), QStringLiteral("k"));
+    const auto error = run(client.streamingEvents(hello())).failureAs<OpenAIError>();
+    ASSERT_TRUE(error.has_value());
+    ASSERT_TRUE(error->httpMessage().has_value());
+    EXPECT_EQ(error->httpMessage()->size(), 16 * 1024);
+    EXPECT_TRUE(error->httpMessage()->startsWith(QLatin1String("<html>xxx")));
+}
+
+TEST(StreamingCall, ARefusedStreamGoesThroughTheClientsOwnCheck)
+{
+    ScriptedHttpServer server;
+    server.enqueue(HttpScript::text(400, "line one\nline two"));
+    server.enqueue(HttpScript::text(400, "anything"));
+    CheckingClient own(base(server), &ownCheck);
+    EXPECT_EQ(run(own.streamingEvents(hello())).failureText(),
+              QStringLiteral("Unexpected http code 400\nown check: line oneline two"));
+    // A check that lets the answer pass still fails the call: only 200 opens a stream.
+    CheckingClient lenient(base(server), &lenientCheck);
+    EXPECT_EQ(run(lenient.streamingEvents(hello())).failureText(), QStringLiteral("Unexpected http code 400 Bad Request"));
+}
+
+TEST(StreamingCall, TransportFailuresBeforeAndDuringTheBody)
+{
+    ScriptedHttpServer server;
+    // Reset after the first event: the event arrives, then the failure, no done.
+    server.enqueue(sseScript(sseBody({chunk(R"("content":"a")")})).wait(30).reset());
+    // Silent after the first event, and silent before the head.
+    server.enqueue(sseScript(sseBody({chunk(R"("content":"a")")})).stall());
+    server.enqueue(HttpScript().stall());
+    OpenAICompatibleClient client(base(server), QStringLiteral("k"));
+
+    const Outcome reset = run(client.streamingEvents(hello()));
+    EXPECT_FALSE(reset.failedAtCall);
+    EXPECT_EQ(reset.events, QStringList({"textStart 0", "textDelta 0 a"}));
+    ASSERT_TRUE(reset.failureAs<HttpError>().has_value()) << reset.failureText().toStdString();
+    EXPECT_EQ(reset.failureAs<HttpError>()->kind(), HttpError::Kind::Reset);
+
+    client.setIdleTimeout(100ms);
+    const Outcome stalled = run(client.streamingEvents(hello()));
+    EXPECT_FALSE(stalled.failedAtCall);
+    EXPECT_EQ(stalled.events, QStringList({"textStart 0", "textDelta 0 a"}));
+    ASSERT_TRUE(stalled.failureAs<HttpError>().has_value()) << stalled.failureText().toStdString();
+    EXPECT_EQ(stalled.failureAs<HttpError>()->kind(), HttpError::Kind::Timeout);
+
+    const Outcome silent = run(client.streamingEvents(hello()));
+    EXPECT_TRUE(silent.failedAtCall);
+    ASSERT_TRUE(silent.failureAs<HttpError>().has_value());
+    EXPECT_EQ(silent.failureAs<HttpError>()->kind(), HttpError::Kind::Timeout);
+
+    // Nobody listening: the call itself fails.
+    OpenAICompatibleClient nowhere(QStringLiteral("http://127.0.0.1:1/v1"), QStringLiteral("k"));
+    const Outcome refused = run(nowhere.streamingEvents(hello()));
+    EXPECT_TRUE(refused.failedAtCall);
+    ASSERT_TRUE(refused.failureAs<HttpError>().has_value());
+    EXPECT_EQ(refused.failureAs<HttpError>()->kind(), HttpError::Kind::Connect);
+}
+
+TEST(StreamingCall, StoppingTheConsumerClosesTheConnectionWithin200ms)
+{
+    ScriptedHttpServer server;
+    server.enqueue(sseScript(sseBody({chunk(R"("content":"first")")})).stall());
+    OpenAICompatibleClient client(base(server), QStringLiteral("k"));
+    ServerClock::time_point stoppedAt;
+    {
+        // The whole road a chat takes: the engine's events through the reducer.
+        EventChannel<StreamEvent> replies = await(client.stream(hello()));
+        auto readOne = [&]() -> QCoro::Task<std::optional<StreamEvent>> { co_return co_await replies.next(); };
+        std::optional<StreamEvent> first = await(readOne());
+        ASSERT_TRUE(first.has_value());
+        EXPECT_EQ(describe(first->event), QStringLiteral("textStart 0"));
+        stoppedAt = ServerClock::now();
+    }
+    const auto closedAt = server.waitForClientClose(1, 2s);
+    ASSERT_TRUE(closedAt.has_value()) << "the server never saw the connection close";
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(*closedAt - stoppedAt).count(), 200);
+}
