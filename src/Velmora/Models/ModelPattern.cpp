@@ -1,0 +1,55 @@
+#include "Velmora/Models/ModelPattern.h"
+
+#include <QHashFunctions>
+
+namespace velmora {
+
+ModelPattern ModelPattern::exact(QString text)
+{
+    return ModelPattern(Exact{std::move(text)});
+}
+
+ModelPattern ModelPattern::regex(const QString &pattern, QString text)
+{
+    QRegularExpression expression(QRegularExpression::anchoredPattern(pattern),
+                                  QRegularExpression::UseUnicodePropertiesOption);
+    // Patterns are compiled once, when a rule table is built, never per question.
+    expression.optimize();
+    return ModelPattern(Regex{std::move(expression), std::move(text)});
+}
+
+ModelPattern ModelPattern::model(const QString &text)
+{
+    return regex(QStringLiteral("(?i)(?:[\\w-]+/)?") + QRegularExpression::escape(text)
+                     + QStringLiteral("(?:-(?:\\d[\\w-]*|latest|preview))?"),
+                 text);
+}
+
+ModelPattern ModelPattern::contains(const QString &text)
+{
+    return regex(QStringLiteral("(?i).*") + QRegularExpression::escape(text) + QStringLiteral(".*"), text);
+}
+
+bool ModelPattern::matches(const QString &modelId) const
+{
+    if (const auto *e = std::get_if<Exact>(&m_value))
+        return modelId == e->text;
+    const auto &r = std::get<Regex>(m_value);
+    // Every match needs the text itself somewhere in the id; most ids asked
+    // about lack it, and this test is far cheaper than running the expression.
+    if (!modelId.contains(r.text, Qt::CaseInsensitive))
+        return false;
+    return r.expression.match(modelId).hasMatch();
+}
+
+const QString &ModelPattern::text() const
+{
+    return std::visit([](const auto &v) -> const QString & { return v.text; }, m_value);
+}
+
+size_t qHash(const ModelPattern &pattern, size_t seed) noexcept
+{
+    return qHashMulti(seed, pattern.isRegex(), pattern.text());
+}
+
+} // namespace velmora

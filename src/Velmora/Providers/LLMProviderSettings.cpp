@@ -1,0 +1,121 @@
+#include "Velmora/Providers/LLMProviderSettings.h"
+
+#include "Velmora/Persistence/CDProvider.h"
+#include "Velmora/Persistence/ManagedObjectContext.h"
+
+#include <stdexcept>
+
+namespace velmora {
+
+LLMProviderSettings LLMProviderSettings::team(TeamProviderSettings settings)
+{
+    return LLMProviderSettings(LLMVendor::team, std::move(settings));
+}
+
+LLMProviderSettings LLMProviderSettings::cloud(CloudProviderSettings settings)
+{
+    return LLMProviderSettings(LLMVendor::cloud, std::move(settings));
+}
+
+LLMProviderSettings LLMProviderSettings::mlx()
+{
+    return LLMProviderSettings(LLMVendor::mlx, MLXProviderSettings());
+}
+
+LLMProviderSettings LLMProviderSettings::foundationModels()
+{
+    return LLMProviderSettings(LLMVendor::foundationModels, FoundationModelsProviderSettings());
+}
+
+LLMProviderSettings LLMProviderSettings::compatible(LLMVendor kind, OpenAICompatibleSettings settings)
+{
+    if (kind != LLMVendor::openaiCompatible && kind != LLMVendor::claudeCompatible && kind != LLMVendor::ollama)
+        throw std::logic_error(("Vendor " + settingsCaseName(kind) + " does not use OpenAICompatibleSettings")
+                                   .toStdString());
+    return LLMProviderSettings(kind, std::move(settings));
+}
+
+LLMProviderSettings::LLMProviderSettings(LLMVendor vendor, APIKeyProviderSettings settings)
+    : m_kind(vendor), m_payload(std::move(settings))
+{
+    if (!usesAPIKeySettings(vendor))
+        throw std::logic_error(
+            ("Vendor " + settingsCaseName(vendor) + " does not use APIKeyProviderSettings").toStdString());
+}
+
+const ProviderSettingsProtocol &LLMProviderSettings::settings() const
+{
+    return std::visit([](const auto &s) -> const ProviderSettingsProtocol & { return s; }, m_payload);
+}
+
+std::optional<LLMProviderSettings> LLMProviderSettings::fromProvider(const CDProvider &row)
+{
+    const std::optional<QString> data = row.data();
+    if (!data)
+        return std::nullopt;
+    const QByteArray bytes = data->toUtf8();
+    const std::optional<LLMVendor> vendor = llmVendorFromRawValue(row.vendor().value_or(QString()));
+    if (!vendor)
+        return std::nullopt;
+    switch (*vendor) {
+    case LLMVendor::team:
+        return team(TeamProviderSettings::fromJson(bytes));
+    case LLMVendor::cloud:
+        return cloud(CloudProviderSettings::fromJson(bytes));
+    case LLMVendor::openaiCompatible:
+    case LLMVendor::claudeCompatible:
+    case LLMVendor::ollama:
+        return compatible(*vendor, OpenAICompatibleSettings::fromJson(bytes));
+    case LLMVendor::mlx:
+    case LLMVendor::foundationModels:
+        return std::nullopt;
+    default:
+        return LLMProviderSettings(*vendor, APIKeyProviderSettings::fromJson(bytes));
+    }
+}
+
+LLMProviderSettings defaultSettings(LLMVendor vendor)
+{
+    const QString name = displayName(vendor);
+    switch (vendor) {
+    case LLMVendor::team:
+        return LLMProviderSettings::team({});
+    case LLMVendor::cloud:
+        return LLMProviderSettings::cloud({});
+    case LLMVendor::mlx:
+        return LLMProviderSettings::mlx();
+    case LLMVendor::foundationModels:
+        return LLMProviderSettings::foundationModels();
+    case LLMVendor::openaiCompatible:
+    case LLMVendor::claudeCompatible:
+        return LLMProviderSettings::compatible(
+            vendor, OpenAICompatibleSettings(name, vendor, QString(), QString(), QString(), QStringList(), false));
+    case LLMVendor::ollama:
+        return LLMProviderSettings::compatible(vendor, OpenAICompatibleSettings(QStringLiteral("Ollama"), vendor, {}));
+    case LLMVendor::openai:
+    case LLMVendor::anthropic:
+        return LLMProviderSettings(vendor, APIKeyProviderSettings(name, vendor, QString()));
+    case LLMVendor::azure:
+        return LLMProviderSettings(
+            vendor, APIKeyProviderSettings(name, vendor, QString(), {}, std::nullopt, QMap<QString, QString>()));
+    case LLMVendor::openRouter:
+    case LLMVendor::volcanoBots:
+        return LLMProviderSettings(vendor, APIKeyProviderSettings(name, vendor, std::nullopt, {}, QStringList()));
+    default:
+        return LLMProviderSettings(vendor, APIKeyProviderSettings(name, vendor));
+    }
+}
+
+std::shared_ptr<CDProvider> insertProviderRow(const ProviderSettingsProtocol &settings, ManagedObjectContext &context)
+{
+    // Encoded before the row exists, so that a failure leaves nothing behind.
+    const QString data = QString::fromUtf8(settings.toJson());
+    auto row = context.insertNew<CDProvider>();
+    row->setProviderId(QUuid::createUuid());
+    row->setName(settings.providerName());
+    row->setVendor(rawValue(settings.providerVendor()));
+    row->setData(data);
+    return row;
+}
+
+} // namespace velmora

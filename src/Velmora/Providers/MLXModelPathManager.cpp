@@ -1,0 +1,191 @@
+#include "Velmora/Providers/MLXModelPathManager.h"
+
+#include "Foundation/HttpClient.h"
+#include "Foundation/Json.h"
+#include "Foundation/Logger.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStandardPaths>
+
+#include <filesystem>
+#include <system_error>
+
+namespace velmora {
+
+namespace {
+
+const Logger &log()
+{
+    static const Logger logger(QStringLiteral("MLXModelPathManager"));
+    return logger;
+}
+
+bool isSafeName(const QString &name)
+{
+    return !name.isEmpty() && !name.startsWith(u'.') && !name.contains(u'/') && !name.contains(u'\\')
+        && !name.contains(QChar(0));
+}
+
+// The hub's model-tree path with each segment of the id encoded on its own, so
+// an id cannot add segments, a query or a fragment.
+std::optional<QString> treePath(const QString &modelId)
+{
+    const QStringList segments = modelId.split(u'/');
+    QString path = QStringLiteral("/api/models");
+    for (const QString &segment : segments) {
+        if (segment.isEmpty() || segment == u"." || segment == u"..")
+            return std::nullopt;
+        path += u'/' + QString::fromLatin1(QUrl::toPercentEncoding(segment));
+    }
+    return path + QStringLiteral("/tree/main");
+}
+
+} // namespace
+
+const QString &MLXModelPathManager::baseDirectory()
+{
+    static const QString base =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("huggingface"));
+    return base;
+}
+
+QString MLXModelPathManager::modelsDirectory()
+{
+    return QDir(baseDirectory()).filePath(QStringLiteral("models/mlx-community"));
+}
+
+QString MLXModelPathManager::tempDownloadsDirectory()
+{
+    return QDir(baseDirectory()).filePath(QStringLiteral("temp_downloads"));
+}
+
+std::optional<QString> MLXModelPathManager::modelDirectory(const QString &name)
+{
+    if (!isSafeName(name))
+        return std::nullopt;
+    return QDir(modelsDirectory()).filePath(name);
+}
+
+QStringList MLXModelPathManager::scanLocalModels(const QString &folder)
+{
+    namespace fs = std::filesystem;
+    QStringList names;
+    std::error_code error;
+    const fs::path path(folder.toStdString());
+    if (!fs::exists(path, error))
+        return names;
+    fs::directory_iterator it(path, error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+        std::error_code typeError;
+        if (it->is_directory(typeError)) {
+            names.append(QString::fromStdString(it->path().filename().string()));
+            VLOG_DEBUG(log(), QStringLiteral("Local model found: %1").arg(names.last()));
+        }
+    }
+    if (error) {
+        VLOG_WARNING(log(), QStringLiteral("扫描本地模型失败: %1")
+                                .arg(QString::fromStdString(error.message())));
+        return {};
+    }
+    return names;
+}
+
+qint64 MLXModelPathManager::folderSize(const QString &folder)
+{
+    QFileInfo root(folder);
+    if (!root.exists())
+        return 0;
+    qint64 total = 0;
+    QStringList pending{folder};
+    while (!pending.isEmpty()) {
+        const QDir dir(pending.takeLast());
+        const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        for (const QFileInfo &entry : entries) {
+            if (entry.isDir()) {
+                // A linked folder is not walked into: it may lead outside, or in a circle.
+                if (!entry.isSymLink())
+                    pending.append(entry.filePath());
+            } else {
+                total += entry.size();
+            }
+        }
+    }
+    return total;
+}
+
+QString MLXModelPathManager::localModelSize(const QString &name)
+{
+    const auto folder = modelDirectory(name);
+    return formatByteCount(folder ? folderSize(*folder) : 0);
+}
+
+const QUrl &MLXModelPathManager::hubURL()
+{
+    static const QUrl url(QStringLiteral("https://huggingface.co"));
+    return url;
+}
+
+QCoro::Task<std::optional<QString>> MLXModelPathManager::remoteModelSize(QString modelId)
+{
+    return remoteModelSize(std::move(modelId), hubURL(), HttpClient::forCurrentThread());
+}
+
+QCoro::Task<std::optional<QString>> MLXModelPathManager::remoteModelSize(QString modelId, QUrl hub, HttpClient &client)
+{
+    const std::optional<QString> path = treePath(modelId);
+    if (!path) {
+        VLOG_WARNING(log(), QStringLiteral("无效的模型ID: %1").arg(modelId));
+        co_return std::nullopt;
+    }
+    QUrl url = hub;
+    url.setPath(hub.path(QUrl::FullyEncoded).chopped(hub.path().endsWith(u'/') ? 1 : 0) + *path, QUrl::StrictMode);
+    HttpRequest request;
+    request.url = url;
+    request.headers.add("Content-Type", "application/json");
+    request.idleTimeout = std::chrono::seconds(60);
+    HttpClient::Complete answer;
+    try {
+        answer = co_await client.fetch(std::move(request), 16 * 1024 * 1024);
+    } catch (const std::exception &e) {
+        VLOG_WARNING(log(), QStringLiteral("获取远程模型大小失败: %1").arg(errorMessage(e)));
+        co_return std::nullopt;
+    }
+    if (answer.head.status != 200) {
+        VLOG_WARNING(log(), QStringLiteral("获取模型文件信息失败，状态码: %1").arg(answer.head.status));
+        co_return std::nullopt;
+    }
+    Json files;
+    try {
+        files = json::parse(answer.body);
+    } catch (const std::exception &e) {
+        VLOG_WARNING(log(), QStringLiteral("获取远程模型大小失败: %1").arg(errorMessage(e)));
+        co_return std::nullopt;
+    }
+    if (!files.is_array() || !std::all_of(files.begin(), files.end(), [](const Json &f) { return f.is_object(); })) {
+        VLOG_WARNING(log(), QStringLiteral("无法解析模型文件信息"));
+        co_return std::nullopt;
+    }
+    qint64 total = 0;
+    for (const Json &file : files) {
+        auto size = file.find("size");
+        if (size != file.end() && size->is_number_integer())
+            total += size->get<qint64>();
+    }
+    co_return formatByteCount(total);
+}
+
+QString MLXModelPathManager::formatByteCount(qint64 bytes)
+{
+    if (bytes == 0)
+        return QStringLiteral("Zero KB");
+    const QLocale locale = QLocale::system();
+    if (bytes < 1000 * 1000)
+        return locale.toString(std::max<qint64>(1, (bytes + 500) / 1000)) + QStringLiteral(" KB");
+    if (bytes < qint64(1000) * 1000 * 1000)
+        return locale.toString(double(bytes) / 1e6, 'f', 1) + QStringLiteral(" MB");
+    return locale.toString(double(bytes) / 1e9, 'f', 2) + QStringLiteral(" GB");
+}
+
+} // namespace velmora

@@ -1,0 +1,31 @@
+#pragma once
+
+// The two providers that run on this machine: the downloaded local models and
+// the system's on-device model. Neither has anything to configure.
+
+#include "Velmora/Providers/ProviderSettingsProtocol.h"
+
+namespace velmora {
+
+struct MLXProviderSettings final : ProviderSettingsProtocol {
+    QByteArray toJson() const override { return QByteArrayLiteral("{}"); }
+    QString providerName() const override { return QStringLiteral("On Device"); }
+    LLMVendor providerVendor() const override { return LLMVendor::mlx; }
+    QCoro::Task<> validate() const override { co_return; }
+    // The downloaded local models.
+    QCoro::Task<QStringList> availableModels() const override;
+
+    friend bool operator==(const MLXProviderSettings &, const MLXProviderSettings &) = default;
+};
+
+struct FoundationModelsProviderSettings final : ProviderSettingsProtocol {
+    QByteArray toJson() const override { return QByteArrayLiteral("{}"); }
+    QString providerName() const override { return QStringLiteral("Apple Intelligence"); }
+    LLMVendor providerVendor() const override { return LLMVendor::foundationModels; }
+    QCoro::Task<> validate() const override { co_return; }
+    QCoro::Task<QStringList> availableModels() const override { co_return QStringList{QStringLiteral("apple-foundation-model")}; }
+
+    friend bool operator==(const FoundationModelsProviderSettings &, const FoundationModelsProviderSettings &) = default;
+};
+
+} // namespace velmora

@@ -1,0 +1,113 @@
+// Live checks of provider settings, and the model lists of their servers.
+
+#include "LLMClients/AppError.h"
+#include "LLMClients/LLMClient.h"
+#include "Velmora/Providers/LLMProviderSettings.h"
+
+namespace velmora {
+
+namespace {
+
+AppError incorrectSetting(LLMVendor vendor)
+{
+    return AppError::apiError(QStringLiteral("Incorrect setting for ") + displayName(vendor));
+}
+
+AppError noRemoteModels(LLMVendor vendor)
+{
+    return AppError::apiError(displayName(vendor) + QStringLiteral(" doesn't support remote model fetching"));
+}
+
+// One short message through the client; its failure text becomes the error.
+QCoro::Task<> testConnection(std::shared_ptr<LLMClient> client, QString model)
+{
+    const LLMClient::TestResult result = co_await client->test(std::move(model));
+    if (!result.success)
+        throw AppError::apiError(result.message);
+}
+
+QCoro::Task<> validateAPIKeySettings(APIKeyProviderSettings s)
+{
+    if (s.vendor == LLMVendor::elevenLabs) {
+        if (s.key.isEmpty())
+            throw AppError::apiError(QStringLiteral("ElevenLabs API key is required"));
+        // The realtime speech-to-text service that checks this key is not part
+        // of this build, so the key cannot be confirmed.
+        throw AppError::apiError(AppError::noServiceFound().message());
+    }
+    if (!defaultModel(s.vendor) || !usesAPIKeySettings(s.vendor))
+        throw incorrectSetting(s.vendor);
+    const QString model = s.testModel();
+    co_await testConnection(LLMProviderSettings(s.vendor, s).makeClient(), model);
+}
+
+QCoro::Task<> validateCompatibleSettings(OpenAICompatibleSettings s)
+{
+    switch (s.vendor) {
+    case LLMVendor::ollama:
+        // Listing an Ollama server's installed models needs its own client,
+        // which this build does not have.
+        throw AppError::apiError(QStringLiteral("Build client failed for ") + displayName(s.vendor));
+    case LLMVendor::claudeCompatible:
+    case LLMVendor::openaiCompatible: {
+        const QString fallback = s.vendor == LLMVendor::claudeCompatible ? QStringLiteral("claude-sonnet-4-5")
+                                                                        : QStringLiteral("gpt-4o-mini");
+        const QString model = s.customModels && !s.customModels->isEmpty() ? s.customModels->first() : fallback;
+        co_await testConnection(LLMProviderSettings::compatible(s.vendor, s).makeClient(), model);
+        co_return;
+    }
+    default:
+        throw incorrectSetting(s.vendor);
+    }
+}
+
+QCoro::Task<QStringList> fetchAPIKeyRemoteModels(APIKeyProviderSettings s)
+{
+    if (!supportsRemoteModelFetching(s.vendor) || !usesAPIKeySettings(s.vendor))
+        throw noRemoteModels(s.vendor);
+    auto client = LLMProviderSettings(s.vendor, s).makeClient();
+    co_return co_await client->fetchModels();
+}
+
+QCoro::Task<QStringList> fetchCompatibleRemoteModels(OpenAICompatibleSettings s)
+{
+    if (s.vendor != LLMVendor::claudeCompatible && s.vendor != LLMVendor::openaiCompatible)
+        throw noRemoteModels(s.vendor);
+    auto client = LLMProviderSettings::compatible(s.vendor, s).makeClient();
+    co_return co_await client->fetchModels();
+}
+
+} // namespace
+
+QString APIKeyProviderSettings::testModel() const
+{
+    if (customModels && !customModels->isEmpty())
+        return customModels->first();
+    // These vendors serve exactly the models their mapping names; a fixed
+    // default need not be among them.
+    if ((vendor == LLMVendor::azure || vendor == LLMVendor::volcano) && modelMapping && !modelMapping->isEmpty())
+        return modelMapping->first();
+    return defaultModel(vendor).value_or(QString());
+}
+
+QCoro::Task<> APIKeyProviderSettings::validate() const
+{
+    return validateAPIKeySettings(*this);
+}
+
+QCoro::Task<> OpenAICompatibleSettings::validate() const
+{
+    return validateCompatibleSettings(*this);
+}
+
+QCoro::Task<QStringList> APIKeyProviderSettings::fetchRemoteModels() const
+{
+    return fetchAPIKeyRemoteModels(*this);
+}
+
+QCoro::Task<QStringList> OpenAICompatibleSettings::fetchRemoteModels() const
+{
+    return fetchCompatibleRemoteModels(*this);
+}
+
+} // namespace velmora
