@@ -1,0 +1,106 @@
+#include "Velmora/Entry/InstanceBus.h"
+
+#include "Foundation/Error.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QPointer>
+
+namespace velmora {
+
+namespace InstanceBus {
+
+bool isOwnSchemeLink(const QString &text)
+{
+    const qsizetype colon = text.indexOf(u':');
+    return colon > 0 && text.left(colon).compare(QLatin1String("velmora"), Qt::CaseInsensitive) == 0;
+}
+
+bool forwardLink(const QDBusConnection &bus, const QString &link)
+{
+    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(serviceName))
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("OpenURL"));
+    call << link;
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 10000);
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        // The name vanished between the check and the call: nobody is running.
+        if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown"))
+            return false;
+        throw Error(reply.errorMessage());
+    }
+    return true;
+}
+
+} // namespace InstanceBus
+
+InstanceService::InstanceService(ChatHandler chat, LinkHandler link, QObject *parent)
+    : QObject(parent), m_chat(std::move(chat)), m_link(std::move(link))
+{
+}
+
+bool InstanceService::registerOn(QDBusConnection bus)
+{
+    if (!bus.isConnected())
+        return false;
+    if (!bus.registerService(InstanceBus::serviceName))
+        return false;
+    if (!bus.registerObject(InstanceBus::objectPath, this, QDBusConnection::ExportAllSlots)) {
+        bus.unregisterService(InstanceBus::serviceName);
+        return false;
+    }
+    return true;
+}
+
+void InstanceService::openLink(const QString &link)
+{
+    if (!InstanceBus::isOwnSchemeLink(link))
+        throw Error(QStringLiteral("Only velmora links can be opened."));
+    const auto action = URLScheme().parse(link); // ParseError carries its own text
+    if (!action)
+        throw Error(QStringLiteral("The link is not valid."));
+    if (m_link)
+        m_link(*action);
+}
+
+void InstanceService::OpenURL(const QString &link)
+{
+    try {
+        openLink(link);
+    } catch (const std::exception &e) {
+        sendErrorReply(InstanceBus::errorName, errorMessage(e));
+    }
+}
+
+namespace {
+QCoro::Task<> answerChat(InstanceService::ChatHandler chat, QDBusConnection bus, QDBusMessage request,
+                         std::optional<QString> text, std::optional<QString> prompt)
+{
+    QDBusMessage reply;
+    try {
+        auto task = chat(std::move(text), std::move(prompt));
+        const QString answer = co_await task;
+        reply = request.createReply(answer);
+    } catch (const std::exception &e) {
+        reply = request.createErrorReply(InstanceBus::errorName, errorMessage(e));
+    } catch (...) {
+        reply = request.createErrorReply(InstanceBus::errorName, errorMessage(std::current_exception()));
+    }
+    bus.send(reply);
+}
+} // namespace
+
+QString InstanceService::Chat(const QString &text, const QString &prompt)
+{
+    if (!m_chat) {
+        sendErrorReply(InstanceBus::errorName, QStringLiteral("Chat is not available."));
+        return {};
+    }
+    setDelayedReply(true);
+    answerChat(m_chat, connection(), message(), text.isEmpty() ? std::nullopt : std::optional<QString>(text),
+               prompt.isEmpty() ? std::nullopt : std::optional<QString>(prompt));
+    return {};
+}
+
+} // namespace velmora
