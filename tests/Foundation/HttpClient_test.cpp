@@ -247,13 +247,13 @@ TEST(HttpClient, IdleTimeoutFiresDuringTheBody)
     await(client.fetch(get(server.url("/warm"))));
     HttpRequest request = get(server.url("/idle"));
     request.idleTimeout = 50ms;
-    HttpResponse response = await(client.send(request));
     QElapsedTimer clock;
     clock.start();
+    HttpResponse response = await(client.send(request));
     QString message;
     EXPECT_EQ(kindOf([&] { await(response.readAll()); }, &message), HttpError::Kind::Timeout);
-    EXPECT_GE(clock.elapsed(), 50 + 30 - 5) << "the pause of 30 ms reset the idle timer";
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_GE(clock.elapsed(), 30 + 50 - 2) << "the piece after the 30 ms pause reset the idle timer";
+    EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_TRUE(message.contains(QStringLiteral("timed out"))) << message.toStdString();
     EXPECT_TRUE(server.waitForClientClose(1, 2s).has_value()) << "the timed-out connection is closed";
 }

@@ -276,6 +276,7 @@ public:
     {
         m_socket->setParent(this);
         m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        m_socket->setReadBufferSize(4 * ReadPiece);
         connect(m_socket, &QTcpSocket::readyRead, this, [this] { onReadyRead(); });
         connect(m_socket, &QTcpSocket::disconnected, this, [this] { onGone(); });
         connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
@@ -285,14 +286,19 @@ public:
     }
 
 private:
+    static constexpr qint64 ReadPiece = 64 * 1024;
     enum class Phase { Head, Body, Playing, Closed };
     enum class ChunkState { Size, Data, DataEnd, Trailer };
 
+    // Reads only while a request is being received, a bounded amount at a time:
+    // a large upload then never piles up in the server (which shares the test's
+    // memory), and bytes pipelined behind a request wait until its script ends.
     void onReadyRead()
     {
-        m_in += m_socket->readAll();
-        if (m_phase == Phase::Head || m_phase == Phase::Body)
+        while ((m_phase == Phase::Head || m_phase == Phase::Body) && m_socket->bytesAvailable() > 0) {
+            m_in += m_socket->read(ReadPiece);
             parse();
+        }
     }
 
     // The socket is closed: by the client (EOF, reset) unless a script closed it.
@@ -529,7 +535,7 @@ private:
                     const QByteArray &piece = pieces[m_piece++];
                     write(step.kind == Kind::Body ? framed(piece) : piece);
                     if (step.pauseMs > 0 && m_piece < pieces.size()) {
-                        QTimer::singleShot(step.pauseMs, this, [this] { play(); });
+                        QTimer::singleShot(step.pauseMs, Qt::PreciseTimer, this, [this] { play(); });
                         return;
                     }
                 }
@@ -541,7 +547,7 @@ private:
                 break;
             case Kind::Wait:
                 ++m_step;
-                QTimer::singleShot(step.pauseMs, this, [this] { play(); });
+                QTimer::singleShot(step.pauseMs, Qt::PreciseTimer, this, [this] { play(); });
                 return;
             case Kind::Gate: {
                 std::lock_guard lock(m_shared->mutex);
@@ -574,6 +580,7 @@ private:
         // Keep-alive: the next request may already be buffered.
         m_phase = Phase::Head;
         parse();
+        onReadyRead();
     }
 
     void endBody()

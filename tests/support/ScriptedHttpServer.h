@@ -15,9 +15,12 @@
 //     EXPECT_EQ(server.requests().at(0).path, "/v1/chat");
 //
 // Scripts queued with enqueue() answer requests in order; when the queue is
-// empty the handler (if any) chooses one by the request; otherwise the server
-// answers 500 "no script". Connections are kept alive between requests unless a
-// script closes them.
+// empty the handler (if any, called on the server's thread) chooses one by the
+// request; otherwise the server answers 500 "no script". Prefer a handler keyed
+// by path when a request might never arrive (one cancelled before it was sent
+// would leave its queued script to the next request). Connections are kept
+// alive between requests unless a script closes them. A script runs once the
+// whole request (body included) has arrived; "Expect: 100-continue" is answered.
 
 #include <QByteArray>
 #include <QList>
