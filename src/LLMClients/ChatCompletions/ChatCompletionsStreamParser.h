@@ -15,6 +15,7 @@
 #include "LLMClients/MessageQuote.h"
 #include "LLMClients/StreamingEventType.h"
 #include "LLMClients/ThinkTagProcessor.h"
+#include "OpenAISDK/OpenAIError.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -28,7 +29,6 @@
 namespace velmora {
 
 struct ChatDelta;
-class OpenAIError;
 
 class ChatCompletionsStreamParser {
 public:

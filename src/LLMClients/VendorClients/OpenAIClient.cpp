@@ -41,7 +41,8 @@ QCoro::Task<QByteArray> sendOwnRequest(HttpRequest request)
     HttpResponse response = co_await HttpClient::forCurrentThread().send(std::move(request));
     if (response.head.status != 200) {
         const int status = response.head.status;
-        throw OpenAIError(co_await readRefusedBody(std::move(response), RefusedBodyForm::AsReceived), status);
+        const QByteArray body = co_await readRefusedBody(std::move(response), RefusedBodyForm::AsReceived);
+        throw OpenAIError(body, status);
     }
     co_return co_await response.readAll(ownAnswerLimit);
 }

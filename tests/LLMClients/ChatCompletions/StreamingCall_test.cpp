@@ -229,3 +229,48 @@ TEST(StreamingCall, StoppingTheConsumerClosesTheConnectionWithin200ms)
     ASSERT_TRUE(closedAt.has_value()) << "the server never saw the connection close";
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(*closedAt - stoppedAt).count(), 200);
 }
+
+TEST(StreamingCall, EveryToolCallOfTheReplyGetsItsWholeArguments)
+{
+    const struct {
+        const char *name;
+        QByteArray body;
+        QStringList arguments; // of the ready calls, in order
+    } rows[] = {
+        {"two parallel calls without ids",
+         sseBody({chunk(R"("tool_calls":[{"index":0,"function":{"name":"a","arguments":"{\"x\""}}])"),
+                  chunk(R"("tool_calls":[{"index":1,"function":{"name":"b","arguments":"{"}}])"),
+                  chunk(R"("tool_calls":[{"index":0,"function":{"arguments":":1}"}},{"index":1,"function":{"arguments":"}"}}])"),
+                  chunk("", "tool_calls")}),
+         {R"({"x":1})", "{}"}},
+        {"fragments without an index",
+         sseBody({chunk(R"("tool_calls":[{"id":"c1","function":{"name":"f","arguments":""}}])"),
+                  chunk(R"("tool_calls":[{"function":{"arguments":"{\"q\""}}])"),
+                  chunk(R"("tool_calls":[{"function":{"arguments":":1}"}}])"), chunk("", "tool_calls")}),
+         {R"({"q":1})"}},
+        {"two calls with ids under one index",
+         sseBody({chunk(R"("tool_calls":[{"index":0,"id":"a","function":{"name":"f","arguments":"{\"n\":1}"}}])"),
+                  chunk(R"("tool_calls":[{"index":0,"id":"b","function":{"name":"f","arguments":"{\"n\":"}}])"),
+                  chunk(R"("tool_calls":[{"index":0,"id":"b","function":{"arguments":"2}"}}])"), chunk("", "tool_calls")}),
+         {R"({"n":1})", R"({"n":2})"}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ScriptedHttpServer server;
+        server.enqueue(sseScript(row.body));
+        OpenAICompatibleClient client(base(server), QStringLiteral("k"));
+        EventChannel<StreamEvent> replies = await(client.stream(hello()));
+        auto last = [&]() -> QCoro::Task<StreamChunk> {
+            StreamChunk latest;
+            while (auto event = co_await replies.next())
+                latest = event->result;
+            co_return latest;
+        };
+        const StreamChunk reply = await(last());
+        ASSERT_TRUE(reply.toolCalls.has_value());
+        QStringList arguments;
+        for (const auto &call : *reply.toolCalls)
+            arguments.append(call.function.arguments.value_or(QString()));
+        EXPECT_EQ(arguments, row.arguments);
+    }
+}
