@@ -13,6 +13,18 @@
 //   POST /echo         200 JSON {httpVersion, method, bodyLength, contentType, header: <x-echo>}
 //   GET  /status/<n>   status n, empty body
 //   GET  /bytes/<n>    200 with n bytes, byte i = i % 251
+//
+// Replayed replies, for clients whose path the test does not choose in full
+// (an API base URL with an endpoint path joined to it):
+//
+//   PUT  /__reply/<name>       stores the request body as the reply of <name>; header
+//                              x-status (default 200), x-content-type (default
+//                              text/event-stream), x-delay-ms between the pieces
+//                              (default 10). 204.
+//   POST /replay/<name>/<...>  answers once with that reply, streamed in pieces that
+//                              end after each blank line (one server-sent event each)
+//   GET  /__seen/<name>        JSON of the requests the replay saw: [{httpVersion,
+//                              method, path, headers, body}]
 
 import * as fs from 'node:fs';
 import { Readable } from 'node:stream';
@@ -65,6 +77,48 @@ await server.forPost('/echo').always().thenCallback((request) => ({
 await server.forGet(/^\/status\/\d+$/).always().thenCallback((request) => ({
     statusCode: Number(new URL(request.url).pathname.split('/')[2]),
 }));
+
+const replays = new Map(); // name -> the endpoint of its replay rule
+
+function piecesOf(text) {
+    const pieces = text.split(/(?<=\r?\n\r?\n)/);
+    return pieces.filter((piece) => piece.length > 0);
+}
+
+async function* paced(pieces, delayMs) {
+    for (let i = 0; i < pieces.length; ++i) {
+        if (i > 0 && delayMs > 0)
+            await new Promise((resolve) => setTimeout(resolve, delayMs));
+        yield Buffer.from(pieces[i]);
+    }
+}
+
+await server.forPut(/^\/__reply\/[^/]+$/).always().thenCallback(async (request) => {
+    const name = new URL(request.url).pathname.split('/')[2];
+    const status = Number(request.headers['x-status'] ?? 200);
+    const contentType = request.headers['x-content-type'] ?? 'text/event-stream';
+    const delayMs = Number(request.headers['x-delay-ms'] ?? 10);
+    const body = request.body.buffer.toString('utf8');
+    const endpoint = await server.forPost(new RegExp(`^/replay/${name}/`)).once()
+        .thenStream(status, Readable.from(paced(piecesOf(body), delayMs)), { 'content-type': contentType });
+    replays.set(name, endpoint);
+    return { statusCode: 204 };
+});
+
+await server.forGet(/^\/__seen\/[^/]+$/).always().thenCallback(async (request) => {
+    const endpoint = replays.get(new URL(request.url).pathname.split('/')[2]);
+    const seen = endpoint ? await endpoint.getSeenRequests() : [];
+    return {
+        statusCode: 200,
+        json: seen.map((r) => ({
+            httpVersion: r.httpVersion,
+            method: r.method,
+            path: new URL(r.url).pathname,
+            headers: r.headers,
+            body: r.body.buffer.toString('utf8'),
+        })),
+    };
+});
 
 await server.forGet(/^\/bytes\/\d+$/).always().thenCallback((request) => {
     const n = Number(new URL(request.url).pathname.split('/')[2]);
