@@ -260,6 +260,7 @@ struct Transfer {
     static size_t onHeader(char *buffer, size_t size, size_t count, void *userdata);
     static size_t onWrite(char *data, size_t size, size_t count, void *userdata);
     static size_t onRead(char *buffer, size_t size, size_t count, void *userdata);
+    static int onSeek(void *userdata, curl_off_t offset, int origin);
 };
 
 size_t Transfer::onHeader(char *buffer, size_t size, size_t count, void *userdata)
@@ -375,6 +376,18 @@ size_t Transfer::onRead(char *buffer, size_t size, size_t count, void *userdata)
     return size_t(n);
 }
 
+// curl rewinds the upload to send it again: after a redirect that keeps the
+// method (307, 308) or when a reused connection turned out dead. A body in
+// memory can start over; a streamed one cannot, and that request fails.
+int Transfer::onSeek(void *userdata, curl_off_t offset, int origin)
+{
+    auto *t = static_cast<Transfer *>(userdata);
+    if (t->source || origin != SEEK_SET || offset < 0 || offset > t->memoryBody.size())
+        return CURL_SEEKFUNC_CANTSEEK;
+    t->memoryOffset = qsizetype(offset);
+    return CURL_SEEKFUNC_OK;
+}
+
 // ---------------------------------------------------------------- errors
 
 namespace {
@@ -432,6 +445,11 @@ HttpError errorFor(CURLcode code, const Transfer &t)
         if (t.sourceFailure)
             return {K::Other, QStringLiteral("The upload to %1 failed: %2").arg(t.where, *t.sourceFailure), c};
         return {K::Cancelled, QStringLiteral("The request to %1 was cancelled.").arg(t.where), c};
+    case CURLE_SEND_FAIL_REWIND:
+        return {K::Other,
+                QStringLiteral("The upload to %1 had to be sent again (a redirect or a retry), but a streamed body cannot start over.")
+                    .arg(t.where),
+                c};
     case CURLE_URL_MALFORMAT:
     case CURLE_UNSUPPORTED_PROTOCOL:
         return {K::InvalidRequest, QStringLiteral("The request to %1 is not valid: %2.").arg(t.where, detail), c};
@@ -785,6 +803,8 @@ std::shared_ptr<Transfer> ClientCore::start(HttpRequest &request, ChannelProduce
         }
         curl_easy_setopt(e, CURLOPT_READFUNCTION, &Transfer::onRead);
         curl_easy_setopt(e, CURLOPT_READDATA, t.get());
+        curl_easy_setopt(e, CURLOPT_SEEKFUNCTION, &Transfer::onSeek);
+        curl_easy_setopt(e, CURLOPT_SEEKDATA, t.get());
         if (method != "POST")
             curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.constData());
     } else if (method != "GET") {

@@ -442,6 +442,48 @@ TEST(HttpClient, SkipsInterimResponsesAndFollowedRedirects)
     EXPECT_EQ(result.body, "moved");
 }
 
+TEST(HttpClient, ARedirectThatKeepsTheMethodSendsTheBodyAgain)
+{
+    ScriptedHttpServer server;
+    server.enqueue(HttpScript().head(307, {{"Location", "/moved"}}).body("go there"));
+    server.enqueue(HttpScript::json(200, R"({"ok":true})"));
+    HttpClient client;
+    HttpRequest request = get(server.url("/first"));
+    request.method = "POST";
+    request.headers.add("Content-Type", "application/json");
+    request.body = QByteArray(R"({"question":42})");
+    auto result = await(client.fetch(request));
+    EXPECT_EQ(result.head.status, 200);
+    ASSERT_EQ(server.requestCount(), 2);
+    const auto requests = server.requests();
+    EXPECT_EQ(requests[1].method, "POST");
+    EXPECT_EQ(requests[1].path, "/moved");
+    EXPECT_EQ(requests[1].body, R"({"question":42})");
+
+    // A streamed body cannot be sent twice: the request fails instead of sending half.
+    class Once : public UploadSource {
+    public:
+        std::optional<QByteArray> pull(qsizetype) override
+        {
+            if (m_done)
+                return std::nullopt;
+            m_done = true;
+            return QByteArray("streamed");
+        }
+        bool m_done = false;
+    };
+    server.enqueue(HttpScript().head(307, {{"Location", "/moved"}}).body("go there"));
+    request.body = std::shared_ptr<UploadSource>(std::make_shared<Once>());
+    QString message;
+    try {
+        await(client.fetch(request));
+        ADD_FAILURE() << "a streamed body was rewound";
+    } catch (const HttpError &e) {
+        message = e.message();
+    }
+    EXPECT_TRUE(message.contains(QStringLiteral("cannot start over"))) << message.toStdString();
+}
+
 TEST(HttpClient, ErrorStatusesStillResolveWithTheirBody)
 {
     ScriptedHttpServer server;
