@@ -175,7 +175,6 @@ struct Transfer {
     char errorBuffer[CURL_ERROR_SIZE] = {};
     QString where; // host:port, for messages (never the query)
     QByteArray method;
-    QByteArray pathForLog;
     Clock::time_point started = Clock::now();
 
     // Request body.
@@ -234,8 +233,9 @@ struct Transfer {
         for (auto &[name, value] : fields)
             head.headers.add(std::move(name), std::move(value));
         fields.clear();
-        VLOG_DEBUG(httpLog(), QStringLiteral("%1 %2%3 -> %4 (HTTP/%5)")
-                                  .arg(QString::fromLatin1(method), where, QString::fromUtf8(pathForLog))
+        // Logs name the host, never the path or query (some APIs carry keys there) nor header values.
+        VLOG_DEBUG(httpLog(), QStringLiteral("%1 %2 -> %3 (HTTP/%4)")
+                                  .arg(QString::fromLatin1(method), where)
                                   .arg(head.status)
                                   .arg(QString::fromLatin1(head.httpVersion)));
         headOut.yield(std::move(head));
@@ -595,7 +595,9 @@ void ClientCore::complete(const std::shared_ptr<Transfer> &t, CURLcode code)
         t->deliverHead();
         finishTransfer(t, std::nullopt);
     } else {
-        finishTransfer(t, errorFor(code, *t));
+        HttpError error = errorFor(code, *t);
+        VLOG_DEBUG(httpLog(), QStringLiteral("%1 %2 failed: %3").arg(QString::fromLatin1(t->method), t->where, error.message()));
+        finishTransfer(t, std::move(error));
     }
 }
 
@@ -613,8 +615,7 @@ void ClientCore::abort(const std::shared_ptr<Transfer> &t, HttpError error)
     if (version != CURL_HTTP_VERSION_2_0 && version != CURL_HTTP_VERSION_3)
         curl_easy_setopt(t->easy, CURLOPT_FORBID_REUSE, 1L);
     curl_multi_remove_handle(multi, t->easy);
-    VLOG_DEBUG(httpLog(), QStringLiteral("%1 %2%3 aborted: %4")
-                              .arg(QString::fromLatin1(t->method), t->where, QString::fromUtf8(t->pathForLog), error.message()));
+    VLOG_DEBUG(httpLog(), QStringLiteral("%1 %2 aborted: %3").arg(QString::fromLatin1(t->method), t->where, error.message()));
     finishTransfer(t, std::move(error));
 }
 
@@ -747,7 +748,6 @@ std::shared_ptr<Transfer> ClientCore::start(HttpRequest &request, ChannelProduce
     const int port = url.port(scheme == u"https" ? 443 : 80);
     t->where = url.host() + u':' + QString::number(port);
     t->method = request.method;
-    t->pathForLog = url.path(QUrl::FullyEncoded).toUtf8();
     t->followRedirects = request.followRedirects;
     t->headOut = std::move(headOut);
     t->bodyOut = std::move(bodyOut);
@@ -876,7 +876,7 @@ std::shared_ptr<Transfer> ClientCore::start(HttpRequest &request, ChannelProduce
         throw HttpError(HttpError::Kind::Other, QStringLiteral("Could not start the request: %1").arg(QString::fromLatin1(curl_multi_strerror(rc))));
     transfers.emplace(e, t);
     checkDeadline(t);
-    VLOG_TRACE(httpLog(), QStringLiteral("%1 %2%3 started").arg(QString::fromLatin1(method), t->where, QString::fromUtf8(t->pathForLog)));
+    VLOG_TRACE(httpLog(), QStringLiteral("%1 %2 started").arg(QString::fromLatin1(method), t->where));
     return t;
 }
 
