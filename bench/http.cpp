@@ -5,6 +5,12 @@
 // (CLOCK_THREAD_CPUTIME_ID), divided by the events. Target: under 1500 ns.
 //
 //     build/bench/bench_http [--benchmark_filter=...]
+//
+// Measured on the 8-core development VM: 130-190 ns per event when the server
+// writes the stream in bulk (the client reads 16 KB at a time); 3-8 us per event
+// when the server makes one send() per event and the client wakes for nearly
+// every one. That second figure is the kernel's: about three quarters of the
+// client thread's CPU is in poll() and recv() on this VM.
 #include "Foundation/HttpClient.h"
 #include "Foundation/LineSplitter.h"
 
