@@ -3,7 +3,9 @@
 #include "Foundation/Logger.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -142,7 +144,7 @@ struct ClientCore {
     std::shared_ptr<ClientLink> link = std::make_shared<ClientLink>();
     std::unordered_map<CURL *, std::shared_ptr<Transfer>> transfers;
     QString extraCaFile;
-    QString caBundleFor;                      // the extra file the bundle below was built for
+    QString caBundleFor;                      // the extra file (path, time, size) the bundle below was built from
     std::shared_ptr<const QByteArray> caBundle; // system bundle + extra PEM
     QString systemCa;
     QByteArray noProxy;
@@ -699,11 +701,15 @@ void ClientCore::checkDeadline(const std::shared_ptr<Transfer> &t)
 
 std::shared_ptr<const QByteArray> ClientCore::caBundleWithExtra()
 {
-    if (caBundle && caBundleFor == extraCaFile)
+    // Built again when the file is another one or was rewritten.
+    const QFileInfo info(extraCaFile);
+    const QString key = extraCaFile + u'|' + QString::number(info.lastModified().toMSecsSinceEpoch()) + u'|'
+        + QString::number(info.size());
+    if (caBundle && caBundleFor == key)
         return caBundle;
     QFile extra(extraCaFile);
     if (!extra.open(QIODevice::ReadOnly))
-        throw invalid(QStringLiteral("cannot read the extra CA file %1").arg(extraCaFile));
+        throw HttpError(HttpError::Kind::Tls, QStringLiteral("Cannot read the extra CA file %1.").arg(extraCaFile));
     QByteArray pem;
     if (!systemCa.isEmpty()) {
         QFile system(systemCa);
@@ -714,7 +720,7 @@ std::shared_ptr<const QByteArray> ClientCore::caBundleWithExtra()
         pem += '\n';
     pem += extra.readAll();
     caBundle = std::make_shared<const QByteArray>(std::move(pem));
-    caBundleFor = extraCaFile;
+    caBundleFor = key;
     return caBundle;
 }
 
