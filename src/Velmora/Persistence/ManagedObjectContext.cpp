@@ -180,6 +180,34 @@ bool ManagedObjectContext::hasChanges() const
     return !m_inserted.empty() || !m_updated.empty() || !m_deleted.empty();
 }
 
+void ManagedObjectContext::save(const std::vector<std::shared_ptr<ManagedObject>> &objects)
+{
+    using List = std::vector<std::shared_ptr<ManagedObject>>;
+    auto setAside = [&](List &pending) {
+        List listed;
+        List others;
+        for (auto &object : pending)
+            (std::find(objects.begin(), objects.end(), object) != objects.end() ? listed : others).push_back(object);
+        pending = std::move(listed);
+        return others;
+    };
+    List otherInserts = setAside(m_inserted);
+    List otherUpdates = setAside(m_updated);
+    List otherDeletes = setAside(m_deleted);
+    auto putBack = [&] {
+        m_inserted.insert(m_inserted.end(), otherInserts.begin(), otherInserts.end());
+        m_updated.insert(m_updated.end(), otherUpdates.begin(), otherUpdates.end());
+        m_deleted.insert(m_deleted.end(), otherDeletes.begin(), otherDeletes.end());
+    };
+    try {
+        save();
+    } catch (...) {
+        putBack();
+        throw;
+    }
+    putBack();
+}
+
 QString ManagedObjectContext::secretAccount(const ManagedObject &object) const
 {
     return QStringLiteral("%1.%2").arg(QLatin1String(object.entity().secrets->accountPrefix), object.m_secretRef);

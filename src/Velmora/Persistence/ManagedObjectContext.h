@@ -70,6 +70,10 @@ public:
     // Writes all pending changes in one transaction. Throws StoreError; on
     // failure nothing is written and every pending change stays pending.
     void save();
+    // Writes the pending changes of these objects only, the same way; every
+    // other pending change stays pending, saved or not. An object that is not
+    // pending is skipped.
+    void save(const std::vector<std::shared_ptr<ManagedObject>> &objects);
 
     // Throws StoreError.
     std::vector<std::shared_ptr<ManagedObject>> fetchObjects(const FetchRequest &request);
