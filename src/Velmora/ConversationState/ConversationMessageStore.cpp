@@ -1,0 +1,408 @@
+#include "Velmora/ConversationState/ConversationMessageStore.h"
+
+#include "Velmora/ConversationState/ConversationLogger.h"
+#include "Velmora/ConversationState/MarkdownPrerenderer.h"
+#include "Velmora/Persistence/CDConversation.h"
+#include "Velmora/Persistence/CDMessage.h"
+#include "Velmora/Persistence/CDMessageManager.h"
+#include "Velmora/Persistence/FetchRequest.h"
+#include "Velmora/Persistence/ManagedObjectContext.h"
+#include "Velmora/Persistence/StoreError.h"
+#include "Velmora/Preferences/UserSettings.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+
+#include <QCoro/QCoroTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <unordered_set>
+
+namespace velmora {
+
+namespace {
+
+bool isDarkAppearance()
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return false;
+    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+}
+
+bool sameRows(const std::vector<std::shared_ptr<CDMessage>> &a, const std::vector<std::shared_ptr<CDMessage>> &b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+QString roleOf(const CDMessage &message)
+{
+    return message.role().value_or(QString());
+}
+
+} // namespace
+
+bool operator==(const ConversationMessageStore::Item &a, const ConversationMessageStore::Item &b)
+{
+    const auto idA = a.message ? a.message->id() : std::nullopt;
+    const auto idB = b.message ? b.message->id() : std::nullopt;
+    return idA == idB;
+}
+
+ConversationMessageStore::ConversationMessageStore(std::shared_ptr<CDConversation> conversation,
+                                                   ManagedObjectContext &viewContext, bool loadCasualChat,
+                                                   UserSettings *settings, QObject *parent)
+    : QObject(parent), m_conversation(std::move(conversation)), m_viewContext(viewContext),
+      m_loadCasualChat(loadCasualChat), m_settings(settings), m_clock([] { return QDateTime::currentDateTimeUtc(); })
+{
+    connect(&m_viewContext, &ManagedObjectContext::didSave, this, &ConversationMessageStore::contextDidSave);
+}
+
+ConversationMessageStore::~ConversationMessageStore() = default;
+
+QString ConversationMessageStore::identifier(const CDMessage &message)
+{
+    const auto id = message.id();
+    return id ? id->toString(QUuid::WithoutBraces).toUpper() : QString();
+}
+
+void ConversationMessageStore::setContentExceedBottomEdge(bool value)
+{
+    if (m_contentExceedBottomEdge == value)
+        return;
+    m_contentExceedBottomEdge = value;
+    Q_EMIT contentExceedBottomEdgeChanged();
+}
+
+void ConversationMessageStore::setScrolledPositionID(const std::optional<QString> &value)
+{
+    if (m_scrolledPositionID == value)
+        return;
+    m_scrolledPositionID = value;
+    Q_EMIT scrolledPositionIDChanged();
+}
+
+void ConversationMessageStore::setLoadingPrevious(bool value)
+{
+    if (m_loadingPrevious == value)
+        return;
+    m_loadingPrevious = value;
+    Q_EMIT loadingPreviousChanged();
+}
+
+void ConversationMessageStore::setHasLoadedAll(bool value)
+{
+    if (m_hasLoadedAll == value)
+        return;
+    m_hasLoadedAll = value;
+    Q_EMIT hasLoadedAllChanged();
+}
+
+void ConversationMessageStore::setCdMessages(std::vector<std::shared_ptr<CDMessage>> rows)
+{
+    if (sameRows(m_cdMessages, rows))
+        return;
+    m_cdMessages = std::move(rows);
+    Q_EMIT cdMessagesChanged();
+}
+
+ConversationMessageStore::Item ConversationMessageStore::makeItem(const std::shared_ptr<CDMessage> &message)
+{
+    QString id = identifier(*message);
+    if (id.isEmpty()) {
+        auto it = m_generatedIds.find(message.get());
+        if (it == m_generatedIds.end())
+            it = m_generatedIds.insert(message.get(), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        id = *it;
+    }
+    return Item{message, id};
+}
+
+void ConversationMessageStore::rebuildMessages()
+{
+    QList<Item> items;
+    items.reserve(qsizetype(m_cdMessages.size()));
+    for (const auto &row : m_cdMessages)
+        items.append(makeItem(row));
+    // Forget the generated ids of rows that left the list.
+    for (auto it = m_generatedIds.begin(); it != m_generatedIds.end();) {
+        const bool held = std::any_of(m_cdMessages.begin(), m_cdMessages.end(),
+                                      [&](const auto &row) { return row.get() == it.key(); });
+        it = held ? std::next(it) : m_generatedIds.erase(it);
+    }
+    if (items == m_messages)
+        return;
+    m_messages = std::move(items);
+    Q_EMIT messagesChanged();
+}
+
+std::optional<FetchRequest> ConversationMessageStore::pageRequest(int offset, int limit) const
+{
+    FetchRequest request = CDMessage::fetchRequest();
+    request.sortDescriptors = {{"createdAt", false}};
+    request.fetchOffset = offset;
+    request.fetchLimit = limit;
+    if (m_conversation && m_conversation->id())
+        request.predicate = Predicate::equal("chatId", QVariant::fromValue(*m_conversation->id()));
+    else if (m_loadCasualChat)
+        request.predicate = Predicate::isNull("chatId");
+    else
+        return std::nullopt;
+    return request;
+}
+
+// The number of the conversation's rows, newest first, up to and including the
+// oldest loaded row: the older page starts right behind it, whatever was added
+// or deleted since the rows were loaded. Rows created in the same millisecond
+// are told apart by their position in the store's order.
+int ConversationMessageStore::olderPageOffset() const
+{
+    if (m_cdMessages.empty())
+        return 0;
+    const std::shared_ptr<CDMessage> &oldest = m_cdMessages.front();
+    auto request = pageRequest(0, 0);
+    if (!request)
+        return int(m_cdMessages.size());
+    request->fetchLimit.reset();
+    const Predicate rows = request->predicate;
+    try {
+        FetchRequest newer = *request;
+        newer.predicate = rows && Predicate::greater("createdAt", qlonglong(oldest->createdAt()));
+        FetchRequest sameTime = *request;
+        sameTime.predicate = rows && Predicate::equal("createdAt", qlonglong(oldest->createdAt()));
+        const auto ties = m_viewContext.fetch<CDMessage>(sameTime);
+        const auto position = std::find(ties.begin(), ties.end(), oldest);
+        if (position == ties.end())
+            return int(m_cdMessages.size());
+        return int(m_viewContext.count(newer)) + int(position - ties.begin()) + 1;
+    } catch (const StoreError &e) {
+        VLOG_WARNING(conversationLogger(), e.message());
+        return int(m_cdMessages.size());
+    }
+}
+
+QCoro::Task<> ConversationMessageStore::prerender(std::vector<std::shared_ptr<CDMessage>> rows)
+{
+    MarkdownPrerenderer *renderer = MarkdownPrerenderer::registered();
+    if (!renderer)
+        co_return;
+    QStringList texts;
+    for (const auto &row : rows) {
+        const auto content = row->content();
+        if (content && !content->isEmpty() && roleOf(*row) == QLatin1String("assistant"))
+            texts.append(*content);
+    }
+    if (texts.isEmpty())
+        co_return;
+    const bool dark = isDarkAppearance();
+    const double fontSize = double((m_settings ? *m_settings : UserSettings::shared()).fontSize());
+    QPointer<ConversationMessageStore> self(this);
+    for (const QString &text : texts) {
+        // Between replies the event loop runs, so a long page never freezes the window.
+        QCoro::Task<> yielding = QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_await yielding;
+        renderer = MarkdownPrerenderer::registered();
+        if (!self || !renderer)
+            co_return;
+        renderer->prerender(text, dark, fontSize);
+    }
+}
+
+QCoro::Task<> ConversationMessageStore::loadMessages()
+{
+    const auto request = pageRequest(0, firstPageSize);
+    if (!request)
+        co_return;
+    std::vector<std::shared_ptr<CDMessage>> rows;
+    try {
+        rows = m_viewContext.fetch<CDMessage>(*request);
+    } catch (const StoreError &e) {
+        VLOG_WARNING(conversationLogger(), e.message());
+    }
+    std::reverse(rows.begin(), rows.end());
+    setCdMessages(rows);
+    QPointer<ConversationMessageStore> self(this);
+    QCoro::Task<> rendering = prerender(std::move(rows));
+    co_await rendering;
+    if (!self)
+        co_return;
+    rebuildMessages();
+    const std::optional<QString> newest =
+        m_cdMessages.empty() || !m_cdMessages.back()->id() ? std::nullopt
+                                                           : std::optional<QString>(identifier(*m_cdMessages.back()));
+    scrollTo(newest, ScrollAnchor::bottom, false);
+}
+
+bool ConversationMessageStore::loadPreviousIfNeeded()
+{
+    const QDateTime now = m_clock();
+    if (m_lastCheckTime && m_lastCheckTime->msecsTo(now) < 500)
+        return false;
+    m_lastCheckTime = now;
+    Q_EMIT lastCheckTimeChanged();
+    QPointer<ConversationMessageStore> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->loadPreviousPage();
+    });
+    return true;
+}
+
+QCoro::Task<> ConversationMessageStore::loadPreviousPage()
+{
+    if (m_loadingPrevious || m_hasLoadedAll)
+        co_return;
+    setLoadingPrevious(true);
+    const std::optional<QString> anchor =
+        m_messages.isEmpty() ? std::nullopt : std::optional<QString>(m_messages.first().id);
+    const auto request = pageRequest(olderPageOffset(), olderPageSize);
+    if (!request) {
+        setLoadingPrevious(false);
+        co_return;
+    }
+    std::vector<std::shared_ptr<CDMessage>> fetched;
+    try {
+        fetched = m_viewContext.fetch<CDMessage>(*request);
+    } catch (const StoreError &e) {
+        VLOG_WARNING(conversationLogger(), e.message());
+        setLoadingPrevious(false);
+        co_return;
+    }
+    if (fetched.empty()) {
+        setHasLoadedAll(true);
+        setLoadingPrevious(false);
+        co_return;
+    }
+    QSet<QUuid> loaded;
+    for (const auto &row : m_cdMessages) {
+        if (const auto id = row->id())
+            loaded.insert(*id);
+    }
+    std::vector<std::shared_ptr<CDMessage>> page;
+    for (auto it = fetched.rbegin(); it != fetched.rend(); ++it) {
+        const auto id = (*it)->id();
+        if (id && !loaded.contains(*id))
+            page.push_back(*it);
+    }
+    QPointer<ConversationMessageStore> self(this);
+    QCoro::Task<> rendering = prerender(page);
+    co_await rendering;
+    if (!self)
+        co_return;
+    // Rows appended while the page was rendering stay behind it.
+    std::vector<std::shared_ptr<CDMessage>> rows = std::move(page);
+    rows.insert(rows.end(), m_cdMessages.begin(), m_cdMessages.end());
+    setCdMessages(std::move(rows));
+    rebuildMessages();
+    VLOG_DEBUG(conversationLogger(), QStringLiteral("scroll loaded %1 at %2")
+                                         .arg(m_messages.size())
+                                         .arg(anchor ? QStringLiteral("Optional(\"%1\")").arg(*anchor)
+                                                     : QStringLiteral("nil")));
+    scrollTo(anchor, ScrollAnchor::top, false);
+    setLoadingPrevious(false);
+}
+
+void ConversationMessageStore::append(std::shared_ptr<CDMessage> message)
+{
+    if (!message)
+        return;
+    m_cdMessages.push_back(message);
+    Q_EMIT cdMessagesChanged();
+    m_messages.append(makeItem(message));
+    Q_EMIT messagesChanged();
+    const QString role = roleOf(*message);
+    if (role == QLatin1String("user") && !m_userSentMessage) {
+        m_userSentMessage = true;
+        Q_EMIT userSentMessageChanged();
+    }
+    if (role == QLatin1String("user") || role == QLatin1String("assistant") || role == QLatin1String("separator")) {
+        const std::optional<QString> id =
+            message->id() ? std::optional<QString>(identifier(*message)) : std::nullopt;
+        QPointer<ConversationMessageStore> self(this);
+        QTimer::singleShot(0, this, [self, id] {
+            if (self)
+                self->scrollTo(id, ScrollAnchor::top, true);
+        });
+    }
+}
+
+void ConversationMessageStore::remove(std::shared_ptr<CDMessage> message)
+{
+    if (!message)
+        return;
+    const auto row = std::find(m_cdMessages.begin(), m_cdMessages.end(), message);
+    if (row != m_cdMessages.end()) {
+        m_cdMessages.erase(row);
+        Q_EMIT cdMessagesChanged();
+    }
+    const auto item = std::find_if(m_messages.begin(), m_messages.end(),
+                                   [&](const Item &candidate) { return candidate.message == message; });
+    if (item != m_messages.end()) {
+        m_messages.erase(item);
+        Q_EMIT messagesChanged();
+    }
+    QPointer<ManagedObjectContext> context(&m_viewContext);
+    QTimer::singleShot(0, &m_viewContext, [context, message] {
+        if (!context || message->isDeleted())
+            return;
+        try {
+            CDMessageManager(*context).deleteMessage(*message);
+        } catch (const StoreError &e) {
+            VLOG_WARNING(conversationLogger(), QStringLiteral("Deleting a message failed: %1").arg(e.message()));
+        }
+    });
+}
+
+void ConversationMessageStore::scrollTo(const std::optional<QString> &id, ScrollAnchor anchor, bool animated)
+{
+    if (!id)
+        return;
+    const auto position = std::find_if(m_messages.begin(), m_messages.end(),
+                                       [&](const Item &item) { return item.id == *id; });
+    VLOG_DEBUG(conversationLogger(),
+               QStringLiteral("[debug] scrollTo %1/%2")
+                   .arg(position == m_messages.end() ? -1 : int(position - m_messages.begin()))
+                   .arg(m_messages.size()));
+    QPointer<ConversationMessageStore> self(this);
+    const QString target = *id;
+    QTimer::singleShot(5, this, [self, target, anchor, animated] {
+        if (!self)
+            return;
+        if (self->m_scrollPositionID != target) {
+            self->m_scrollPositionID = target;
+            Q_EMIT self->scrollPositionIDChanged();
+        }
+        if (self->m_scrollPositionAnchor != anchor) {
+            self->m_scrollPositionAnchor = anchor;
+            Q_EMIT self->scrollPositionAnchorChanged();
+        }
+        if (self->m_scrollAnimated != animated) {
+            self->m_scrollAnimated = animated;
+            Q_EMIT self->scrollAnimatedChanged();
+        }
+    });
+}
+
+void ConversationMessageStore::contextDidSave(const ContextChanges &changes)
+{
+    if (changes.deleted.empty() || m_cdMessages.empty())
+        return;
+    std::unordered_set<const ManagedObject *> deleted;
+    for (const auto &object : changes.deleted)
+        deleted.insert(object.get());
+    std::vector<std::shared_ptr<CDMessage>> kept;
+    kept.reserve(m_cdMessages.size());
+    for (const auto &row : m_cdMessages) {
+        if (!deleted.count(row.get()))
+            kept.push_back(row);
+    }
+    if (kept.size() == m_cdMessages.size())
+        return;
+    setCdMessages(std::move(kept));
+    rebuildMessages();
+}
+
+} // namespace velmora
