@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace velmora {
 
@@ -66,7 +67,10 @@ public:
     std::shared_ptr<I> client(const QString &model, const std::optional<QUuid> &providerId = std::nullopt) const
     {
         return std::dynamic_pointer_cast<I>(clientMatching(model, providerId, [](const LLMClient &c) {
-            return dynamic_cast<const I *>(&c) != nullptr;
+            if constexpr (std::is_base_of_v<I, LLMClient>)
+                return true;
+            else
+                return dynamic_cast<const I *>(&c) != nullptr;
         }));
     }
 

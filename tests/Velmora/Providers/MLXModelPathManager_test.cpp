@@ -1,0 +1,90 @@
+// Local model folders and model sizes on disk and on the model hub.
+#include "Foundation/HttpClient.h"
+#include "Velmora/Providers/MLXModelPathManager.h"
+
+#include "support/Await.h"
+#include "support/ScriptedHttpServer.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include "support/QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace velmora;
+using velmora::test::HttpScript;
+
+namespace {
+
+void writeBytes(const QString &path, qsizetype count)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(count, 'x'));
+}
+
+TEST(MLXModelPathManager, Folders)
+{
+    const QString base = MLXModelPathManager::baseDirectory();
+    EXPECT_TRUE(base.endsWith(QStringLiteral("/huggingface")));
+    EXPECT_EQ(MLXModelPathManager::modelsDirectory(), base + QStringLiteral("/models/mlx-community"));
+    EXPECT_EQ(MLXModelPathManager::tempDownloadsDirectory(), base + QStringLiteral("/temp_downloads"));
+    EXPECT_EQ(MLXModelPathManager::modelDirectory(QStringLiteral("Qwen3-4B")),
+              base + QStringLiteral("/models/mlx-community/Qwen3-4B"));
+    for (const QString &unsafe : {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("../x"),
+                                  QStringLiteral("a/b"), QStringLiteral("a\\b"), QStringLiteral(".hidden"),
+                                  QStringLiteral("a") + QChar(0)})
+        EXPECT_EQ(MLXModelPathManager::modelDirectory(unsafe), std::nullopt) << unsafe.toStdString();
+}
+
+TEST(MLXModelPathManager, FolderSizesAndScan)
+{
+    test::TempDir dir;
+    const QString model = dir.filePath(QStringLiteral("model"));
+    ASSERT_TRUE(QDir().mkpath(model + QStringLiteral("/sub")));
+    ASSERT_TRUE(QDir().mkpath(model + QStringLiteral("/.cache")));
+    writeBytes(model + QStringLiteral("/weights"), 1000);
+    writeBytes(model + QStringLiteral("/sub/config"), 2000);
+    writeBytes(model + QStringLiteral("/.hidden"), 5000);
+    writeBytes(model + QStringLiteral("/.cache/blob"), 7000);
+    EXPECT_EQ(MLXModelPathManager::folderSize(model), 3000);
+    EXPECT_EQ(MLXModelPathManager::folderSize(dir.filePath(QStringLiteral("missing"))), 0);
+
+    writeBytes(dir.filePath(QStringLiteral("loose-file")), 1);
+    EXPECT_EQ(MLXModelPathManager::scanLocalModels(dir.path()), QStringList{QStringLiteral("model")});
+    EXPECT_TRUE(MLXModelPathManager::scanLocalModels(dir.filePath(QStringLiteral("missing"))).isEmpty());
+
+    EXPECT_EQ(MLXModelPathManager::formatByteCount(0), QStringLiteral("Zero KB"));
+    EXPECT_EQ(MLXModelPathManager::formatByteCount(1'500'000), QLocale::system().toString(1.5, 'f', 1) + QStringLiteral(" MB"));
+}
+
+TEST(MLXModelPathManager, RemoteSizeFromTheHub)
+{
+    test::ScriptedHttpServer server;
+    auto size = [&](const QString &id) {
+        return test::await(MLXModelPathManager::remoteModelSize(id, server.url("/"), HttpClient::forCurrentThread()));
+    };
+    server.enqueue(HttpScript::json(200, R"([{"path":"a","size":10},{"path":"b","size":20},{"path":"dir"}])"));
+    EXPECT_EQ(size(QStringLiteral("mlx-community/Qwen3 4B")), MLXModelPathManager::formatByteCount(30));
+    EXPECT_EQ(server.requests().last().path, QByteArray("/api/models/mlx-community/Qwen3%204B/tree/main"));
+
+    server.enqueue(HttpScript::json(200, R"({"size":10})"));
+    EXPECT_EQ(size(QStringLiteral("org/model")), std::nullopt);
+    server.enqueue(HttpScript::text(404, "not found"));
+    EXPECT_EQ(size(QStringLiteral("org/model")), std::nullopt);
+    server.enqueue(HttpScript::json(200, "[1"));
+    EXPECT_EQ(size(QStringLiteral("org/model")), std::nullopt);
+
+    const int asked = server.requestCount();
+    for (const QString &id : {QStringLiteral("org/../admin"), QStringLiteral(""), QStringLiteral("org//x")})
+        EXPECT_EQ(size(id), std::nullopt) << id.toStdString();
+    EXPECT_EQ(server.requestCount(), asked) << "an id that would change the path is not sent";
+    server.enqueue(HttpScript::json(200, "[]"));
+    EXPECT_EQ(size(QStringLiteral("org/a?b#c")), MLXModelPathManager::formatByteCount(0));
+    EXPECT_EQ(server.requests().last().path, QByteArray("/api/models/org/a%3Fb%23c/tree/main"));
+    EXPECT_TRUE(server.requests().last().query.isEmpty());
+}
+
+} // namespace
