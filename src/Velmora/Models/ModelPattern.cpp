@@ -15,7 +15,8 @@ ModelPattern ModelPattern::regex(const QString &pattern, QString text)
                                   QRegularExpression::UseUnicodePropertiesOption);
     // Patterns are compiled once, when a rule table is built, never per question.
     expression.optimize();
-    return ModelPattern(Regex{std::move(expression), std::move(text)});
+    QString folded = text.toCaseFolded();
+    return ModelPattern(Regex{std::move(expression), std::move(text), std::move(folded)});
 }
 
 ModelPattern ModelPattern::model(const QString &text)
@@ -32,12 +33,17 @@ ModelPattern ModelPattern::contains(const QString &text)
 
 bool ModelPattern::matches(const QString &modelId) const
 {
+    return matches(modelId, isRegex() ? modelId.toCaseFolded() : QString());
+}
+
+bool ModelPattern::matches(const QString &modelId, const QString &foldedId) const
+{
     if (const auto *e = std::get_if<Exact>(&m_value))
         return modelId == e->text;
     const auto &r = std::get<Regex>(m_value);
-    // Every match needs the text itself somewhere in the id; most ids asked
+    // Every match holds the text itself, letter case aside; most ids asked
     // about lack it, and this test is far cheaper than running the expression.
-    if (!modelId.contains(r.text, Qt::CaseInsensitive))
+    if (!foldedId.contains(r.foldedText))
         return false;
     return r.expression.match(modelId).hasMatch();
 }

@@ -18,6 +18,7 @@ public:
     struct Regex {
         QRegularExpression expression; // anchored: matches whole ids only
         QString text;                  // what it was built from, unescaped
+        QString foldedText;            // text.toCaseFolded()
     };
 
     static ModelPattern exact(QString text);
@@ -29,6 +30,9 @@ public:
     static ModelPattern contains(const QString &text);
 
     bool matches(const QString &modelId) const;
+    // The same, with the id's case-folded form already at hand (for callers
+    // that test one id against many patterns).
+    bool matches(const QString &modelId, const QString &foldedId) const;
 
     bool isRegex() const { return std::holds_alternative<Regex>(m_value); }
     const QString &text() const;

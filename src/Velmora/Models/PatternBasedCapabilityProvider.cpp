@@ -32,8 +32,13 @@ QList<PatternBasedCapabilityProvider::Rule> PatternBasedCapabilityProvider::defa
 CapabilityAnswer PatternBasedCapabilityProvider::capability(const QString &, const QString &model,
                                                             ModelCapabilityName capability) const
 {
+    QString folded;
     for (const Rule &rule : m_rules) {
-        if (rule.second.contains(capability) && rule.first.matches(model))
+        if (!rule.second.contains(capability))
+            continue;
+        if (folded.isNull())
+            folded = model.toCaseFolded();
+        if (rule.first.matches(model, folded))
             return true;
     }
     return std::nullopt;
