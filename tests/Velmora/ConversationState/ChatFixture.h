@@ -1,0 +1,188 @@
+#pragma once
+
+// One chat over real parts: a SQLite store in a temporary folder, settings in
+// temporary suites, an OpenAI-compatible provider stored in the store whose
+// endpoint is the scripted server, the real router and client factory, and a
+// tool service of its own. Plus the server-sent-event texts of replies.
+
+#include "Velmora/Persistence/StoreFixture.h"
+#include "Velmora/Preferences/PreferencesTestSupport.h"
+
+#include "support/Await.h"
+#include "support/ScriptedHttpServer.h"
+#include "support/TempDir.h"
+
+#include "Foundation/Json.h"
+#include "LLMClients/LLMClient.h"
+#include "Velmora/Caches/SharedCaches.h"
+#include "Velmora/ConversationState/ConversationMessageStore.h"
+#include "Velmora/ConversationState/ConversationState.h"
+#include "Velmora/Notifications/NotificationBus.h"
+#include "Velmora/Persistence/CDConversation.h"
+#include "Velmora/Persistence/CDMessage.h"
+#include "Velmora/Persistence/CDMessageManager.h"
+#include "Velmora/Persistence/CDProvider.h"
+#include "Velmora/Persistence/ConversationManager.h"
+#include "Velmora/Preferences/UserSettings.h"
+#include "Velmora/Providers/LLMProviderSettings.h"
+#include "Velmora/Providers/LLMRouter.h"
+#include "Velmora/Tools/ToolService.h"
+
+#include <QRegularExpression>
+
+#include <memory>
+
+namespace velmora::test {
+
+// One chat-completions chunk carrying delta (the members of "delta").
+inline QByteArray sseChunk(const QByteArray &delta, const char *finish = nullptr,
+                           const QByteArray &model = "test-model")
+{
+    const QByteArray reason = finish ? QByteArray("\"") + finish + "\"" : QByteArray("null");
+    return R"({"id":"c1","object":"chat.completion.chunk","created":1,"model":")" + model
+        + R"(","choices":[{"index":0,"delta":{)" + delta + R"(},"finish_reason":)" + reason + "}]}";
+}
+
+inline QByteArray textDelta(const QString &text)
+{
+    return "\"content\":" + QByteArray::fromStdString(Json(text.toStdString()).dump());
+}
+
+// A whole streamed reply of text pieces, finished with "stop".
+inline HttpScript textReply(const QStringList &pieces, const QByteArray &model = "test-model")
+{
+    QList<QByteArray> events;
+    for (const QString &piece : pieces)
+        events.append(sseChunk(textDelta(piece), nullptr, model));
+    events.append(sseChunk("", "stop", model));
+    events.append("[DONE]");
+    return HttpScript::sse(events);
+}
+
+// The head of a streamed reply and the given events, then nothing more: the
+// connection stays open until the client closes it.
+inline HttpScript stalledReply(const QList<QByteArray> &events)
+{
+    HttpScript script;
+    script.head(200, {{"Content-Type", "text/event-stream"}}, BodyFraming::Chunked);
+    for (const QByteArray &event : events)
+        script.body("data: " + event + "\n\n");
+    return script.stall();
+}
+
+// A chat client inside the test: every request is answered with the given
+// accumulated replies, one stream event each.
+class InProcessClient : public LLMClient {
+public:
+    QString name() const override { return QStringLiteral("In process"); }
+    bool supportsModel(const QString &) const override { return true; }
+    QCoro::Task<EventChannel<StreamEvent>> stream(ChatCompletionsRequest request) override
+    {
+        requests.append(request);
+        auto [channel, producer] = EventChannel<StreamEvent>::create();
+        for (const StreamChunk &chunk : chunks)
+            producer.yield(StreamEvent{chunk, StreamingEventType{StreamingEventType::TextDelta{}}});
+        producer.finish();
+        co_return std::move(channel);
+    }
+
+    QList<StreamChunk> chunks;
+    QList<ChatCompletionsRequest> requests;
+};
+
+inline Json requestJson(const RecordedRequest &request)
+{
+    return Json::parse(request.body.toStdString());
+}
+
+inline bool isTitleRequest(const RecordedRequest &request)
+{
+    return request.body.contains("Create a simple and clear title");
+}
+
+class ChatFixture {
+public:
+    ScriptedHttpServer server;
+    StoreFixture store{StoreKind::File};
+    TestSuites suites;
+    UserSettings settings{*suites.standard, *suites.shared, *suites.credentials, [] { return QStringLiteral("test-model"); }};
+    NotificationBus bus;
+    ToolService::ToolListCache toolCache{std::nullopt, MemoryConfig{}};
+    ToolService tools{&toolCache};
+    TempDir modelsFolder;
+    QUuid providerId;
+
+    ChatFixture()
+    {
+        settings.setThirdPartyDataSharingConsented(true);
+        const OpenAICompatibleSettings endpoint(QStringLiteral("Scripted"), LLMVendor::openaiCompatible,
+                                                server.url("/v1").toString(), std::nullopt,
+                                                QStringLiteral("test-key"), QStringList{QStringLiteral("test-model")});
+        auto row = insertProviderRow(endpoint, context());
+        context().save();
+        providerId = *row->providerId();
+    }
+
+    ManagedObjectContext &context() { return store.context(); }
+
+    ConversationServices services()
+    {
+        ConversationServices services;
+        services.userSettings = &settings;
+        services.toolService = &tools;
+        services.bus = &bus;
+        services.loadRouter = [this] {
+            LLMRouterSources sources;
+            sources.context = &context();
+            sources.cloudToken = [] { return QString(); };
+            sources.localModelsFolder = modelsFolder.path();
+            sources.systemModelAvailable = [] { return false; };
+            return LLMRouter::load(sources);
+        };
+        services.isSymbolAvailable = [](const QString &name) {
+            return name == QStringLiteral("sun.max") || name == QStringLiteral("star");
+        };
+        return services;
+    }
+
+    // A stored conversation served by the scripted provider.
+    std::shared_ptr<CDConversation> conversation(qint64 trackCount = 20)
+    {
+        return ConversationManager(context()).create(QUuid::createUuid(), std::nullopt, std::nullopt,
+                                                     QStringLiteral("test-model"), providerId, std::nullopt,
+                                                     std::nullopt, trackCount);
+    }
+
+    std::unique_ptr<ConversationState> chat(std::shared_ptr<CDConversation> conversation, bool autoCreate = true)
+    {
+        return std::make_unique<ConversationState>(std::move(conversation), context(), autoCreate, false, services());
+    }
+
+    // Sends text and waits until the reply (and the title request after it) is over.
+    static void sendAndWait(ConversationState &chat, const QString &text)
+    {
+        ASSERT_TRUE(chat.send(text));
+        ASSERT_TRUE(spinUntil([&] { return !chat.isSending(); }));
+    }
+
+    // The stored rows of a conversation, oldest first, read from the store.
+    std::vector<std::shared_ptr<CDMessage>> storedMessages(const std::optional<QUuid> &chat)
+    {
+        FetchRequest request = CDMessage::fetchRequest();
+        request.predicate = Predicate::equal("chatId", chat);
+        request.sortDescriptors = {{"createdAt", true}};
+        return context().fetch<CDMessage>(request);
+    }
+
+    QList<RecordedRequest> chatRequests(bool withTitles = false) const
+    {
+        QList<RecordedRequest> found;
+        for (const auto &request : server.requests()) {
+            if (request.path == "/v1/chat/completions" && (withTitles || !isTitleRequest(request)))
+                found.append(request);
+        }
+        return found;
+    }
+};
+
+} // namespace velmora::test

@@ -1,0 +1,279 @@
+// The send road end to end: the scripted server speaks the chat-completions
+// wire format, the provider is a stored row read by the real router, the
+// client is the one the factory makes, the rows land in a SQLite file.
+
+#include "ChatFixture.h"
+
+#include "Velmora/ConversationState/LoadingStatus.h"
+#include "Velmora/Persistence/Database.h"
+#include "Velmora/Persistence/ManagedObjectContext.h"
+
+#include <QSignalSpy>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+class SendTest : public testing::Test, public ChatFixture {};
+
+TEST_F(SendTest, NormalReplyIsStoredStampedAndTitled)
+{
+    server.enqueue(textReply({QStringLiteral("Hello"), QStringLiteral(" there")}));
+    server.enqueue(textReply({QStringLiteral("  Greeting the user\n")}));
+    auto conversation = this->conversation();
+    auto chat = this->chat(conversation);
+
+    sendAndWait(*chat, QStringLiteral("  Hi!  "));
+    ASSERT_TRUE(spinUntil([&] { return conversation->title().has_value(); }));
+
+    const auto rows = storedMessages(conversation->id());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->role(), QStringLiteral("user"));
+    EXPECT_EQ(rows[0]->content(), QStringLiteral("Hi!"));
+    EXPECT_EQ(rows[1]->role(), QStringLiteral("assistant"));
+    EXPECT_EQ(rows[1]->content(), QStringLiteral("Hello there"));
+    EXPECT_EQ(rows[1]->stopReason(), QStringLiteral("stop"));
+    EXPECT_EQ(rows[1]->toolCallsJSON(), QStringLiteral("[]"));
+    EXPECT_EQ(rows[1]->model(), QStringLiteral("test-model"));
+    EXPECT_FALSE(rows[1]->hasChanges()) << "the reply is saved";
+    EXPECT_FALSE(LoadingStatus::shared().contains(*rows[1]->id()));
+    EXPECT_EQ(chat->generationState(), GenerationState::ready);
+    EXPECT_EQ(chat->messages().size(), 2u);
+
+    EXPECT_EQ(conversation->lastMessageId(), rows[1]->id());
+    EXPECT_EQ(conversation->lastMessagePreview(), QStringLiteral("Hello there"));
+    EXPECT_GT(conversation->updatedAt(), 0);
+    EXPECT_EQ(conversation->title(), QStringLiteral("Greeting the user"));
+    EXPECT_FALSE(conversation->hasChanges());
+
+    const auto requests = chatRequests(true);
+    ASSERT_EQ(requests.size(), 2);
+    const Json reply = requestJson(requests[0]);
+    EXPECT_EQ(reply["model"], "test-model");
+    EXPECT_EQ(reply["stream"], true);
+    ASSERT_EQ(reply["messages"].size(), 1u);
+    EXPECT_EQ(reply["messages"][0]["content"], "Hi!");
+    EXPECT_FALSE(reply.contains("tools"));
+    EXPECT_EQ(requests[0].header("Authorization"), QByteArray("Bearer test-key"));
+    const Json title = requestJson(requests[1]);
+    EXPECT_EQ(title["messages"][0]["content"], ConversationState::titlePrompt(QStringLiteral("Hi!")).toStdString());
+}
+
+// The chat-completions engine reports the requested model in every chunk, so a
+// backend that names the model it really used is played in process here.
+TEST_F(SendTest, ModelNameThatChangesMidStreamIsStored)
+{
+    auto client = std::make_shared<InProcessClient>();
+    client->chunks = {StreamChunk(QStringLiteral("test-model"), std::nullopt, SharedText(QStringLiteral("a"))),
+                      StreamChunk(QStringLiteral("test-model-2024"), std::nullopt, SharedText(QStringLiteral("ab"))),
+                      StreamChunk(QString(), std::nullopt, SharedText(QStringLiteral("abc")), QStringLiteral("length"))};
+    auto services = this->services();
+    services.makeClient = [client](const LLMProvider &) { return client; };
+    auto conversation = this->conversation();
+    ConversationState chat(conversation, context(), true, false, services);
+    sendAndWait(chat, QStringLiteral("go"));
+    const auto reply = storedMessages(conversation->id()).back();
+    EXPECT_EQ(reply->content(), QStringLiteral("abc"));
+    EXPECT_EQ(reply->model(), QStringLiteral("test-model-2024")) << "an empty model name changes nothing";
+    EXPECT_EQ(reply->stopReason(), QStringLiteral("length"));
+    ASSERT_EQ(client->requests.size(), 2) << "the reply and the title";
+    EXPECT_EQ(client->requests[0].model, QStringLiteral("test-model"));
+}
+
+TEST_F(SendTest, RejectedKeyBeforeAnyTextRemovesTheReplyAndShowsTheFailure)
+{
+    server.enqueue(HttpScript::json(401, R"({"error":{"message":"Incorrect API key provided","code":"invalid_api_key"}})"));
+    auto conversation = this->conversation();
+    auto chat = this->chat(conversation);
+    sendAndWait(*chat, QStringLiteral("hello"));
+    spinFor(std::chrono::milliseconds(50));
+
+    const auto rows = storedMessages(conversation->id());
+    ASSERT_EQ(rows.size(), 1u) << "only the user's message stays";
+    EXPECT_EQ(rows[0]->role(), QStringLiteral("user"));
+    EXPECT_EQ(chat->messages().size(), 1u) << "the deleted reply left the list";
+    EXPECT_TRUE(chat->showSendError());
+    EXPECT_EQ(chat->pendingMessage(), QStringLiteral("hello"));
+    ASSERT_TRUE(chat->providerError().has_value());
+    EXPECT_EQ(chat->providerError()->serviceName, QStringLiteral("OpenAI Compatible"));
+    EXPECT_EQ(chat->providerError()->modelName, QStringLiteral("test-model"));
+    EXPECT_TRUE(chat->providerError()->errorMessage.contains(QStringLiteral("Incorrect API key provided")));
+    EXPECT_EQ(chat->generationState(), GenerationState::ready);
+    EXPECT_FALSE(conversation->title()) << "no title is asked for without a reply";
+    EXPECT_EQ(server.requestCount(), 1);
+}
+
+TEST_F(SendTest, CloudQuotaFailureAsksForTheQuotaSheetInsteadOfAnAlert)
+{
+    server.enqueue(HttpScript::json(429, R"({"error":{"message":"cloud_insufficient_quota: no credits left"}})"));
+    auto chat = this->chat(conversation());
+    QSignalSpy quota(chat.get(), &ConversationState::insufficientQuotaRequested);
+    sendAndWait(*chat, QStringLiteral("hello"));
+    EXPECT_EQ(quota.count(), 1);
+    EXPECT_FALSE(chat->showSendError());
+    EXPECT_FALSE(chat->providerError());
+    EXPECT_FALSE(chat->showError());
+}
+
+TEST_F(SendTest, StopMidStreamKeepsAndSavesThePartialReplyAndClosesTheConnection)
+{
+    server.enqueue(stalledReply({sseChunk(textDelta("Partial ")), sseChunk(textDelta("answer"))}));
+    auto conversation = this->conversation();
+    auto chat = this->chat(conversation);
+    ASSERT_TRUE(chat->send(QStringLiteral("tell me")));
+    ASSERT_TRUE(spinUntil([&] {
+        return chat->messages().size() == 2 && chat->messages().back()->content() == QStringLiteral("Partial answer");
+    }));
+    EXPECT_EQ(chat->generationState(), GenerationState::generating);
+    EXPECT_FALSE(chat->send(QStringLiteral("another"))) << "a second send while one streams is refused";
+
+    chat->stop();
+    ASSERT_TRUE(spinUntil([&] { return !chat->isSending(); }));
+    ASSERT_TRUE(server.waitForClientClose(1).has_value()) << "the transfer is given up";
+
+    const auto reply = chat->messages().back();
+    EXPECT_EQ(reply->content(), QStringLiteral("Partial answer"));
+    EXPECT_EQ(reply->stopReason(), QStringLiteral("stop"));
+    EXPECT_FALSE(reply->hasChanges());
+    store.reopen();
+    const auto stored = storedMessages(conversation->id());
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[1]->content(), QStringLiteral("Partial answer"));
+    EXPECT_FALSE(chat->showSendError());
+    EXPECT_FALSE(chat->showError());
+    EXPECT_EQ(chat->generationState(), GenerationState::ready);
+}
+
+TEST_F(SendTest, NothingLeavesTheMachineBeforeConsentAndOneRequestAfterIt)
+{
+    settings.setThirdPartyDataSharingConsented(false);
+    server.enqueue(textReply({QStringLiteral("ok")}));
+    auto conversation = this->conversation();
+    auto chat = this->chat(conversation);
+
+    sendAndWait(*chat, QStringLiteral("private text"));
+    spinFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(server.connectionCount(), 0) << "neither the reply nor a title is asked for";
+    EXPECT_TRUE(chat->showThirdPartyConsentAlert());
+    EXPECT_EQ(chat->consentVendorName(), QStringLiteral("OpenAI Compatible"));
+    EXPECT_FALSE(chat->consentShowTrainingNote());
+    EXPECT_EQ(storedMessages(conversation->id()).size(), 1u) << "the user's message is kept";
+
+    chat->consentAndSend();
+    ASSERT_TRUE(spinUntil([&] { return !chat->isSending(); }));
+    spinFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(server.requestCount(), 1);
+    EXPECT_TRUE(settings.thirdPartyDataSharingConsented());
+    const auto rows = storedMessages(conversation->id());
+    ASSERT_EQ(rows.size(), 2u) << "the user's message is not stored twice";
+    EXPECT_EQ(rows[1]->content(), QStringLiteral("ok"));
+    EXPECT_EQ(requestJson(server.requests()[0])["messages"][0]["content"], "private text");
+}
+
+TEST_F(SendTest, ReopenedLongConversationSendsTheWholeContextWindow)
+{
+    auto conversation = this->conversation(20);
+    CDMessageManager manager(context());
+    for (int n = 1; n <= 300; ++n) {
+        auto row = manager.createMessage(n % 2 ? ChatMessage::Role::user : ChatMessage::Role::assistant,
+                                         QStringLiteral("m%1").arg(n), std::nullopt, conversation->id(), false);
+        row->setCreatedAt(n);
+    }
+    context().save();
+    server.enqueue(textReply({QStringLiteral("ok")}));
+
+    auto chat = this->chat(conversation);
+    await(chat->messagesStore().loadMessages());
+    ASSERT_EQ(chat->messages().size(), 15u) << "the list shows its first page only";
+    EXPECT_EQ(chat->contextCountText(), QStringLiteral("20"));
+    sendAndWait(*chat, QStringLiteral("next"));
+
+    const Json body = requestJson(chatRequests().at(0));
+    ASSERT_EQ(body["messages"].size(), 21u) << "the limit, plus one for the newest user message";
+    EXPECT_EQ(body["messages"][0]["content"], "m281");
+    EXPECT_EQ(body["messages"][19]["content"], "m300");
+    EXPECT_EQ(body["messages"][20]["content"], "next");
+}
+
+TEST_F(SendTest, NoProviderForTheModelShowsTheServicesGuide)
+{
+    settings.setDefaultModel(QStringLiteral("unknown-model"));
+    auto chat = std::make_unique<ConversationState>(nullptr, context(), true, false, services());
+    sendAndWait(*chat, QStringLiteral("hello"));
+    EXPECT_TRUE(chat->showEmptyServicesGuide());
+    EXPECT_EQ(server.requestCount(), 0);
+    ASSERT_TRUE(chat->conversation()) << "the first send created the conversation";
+    const auto rows = storedMessages(chat->conversation()->id());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->chatId(), chat->conversation()->id());
+    EXPECT_EQ(chat->generationState(), GenerationState::ready);
+}
+
+TEST_F(SendTest, FailedSaveOfTheUserMessageSendsNothingAndSaysSo)
+{
+    auto conversation = this->conversation();
+    auto chat = this->chat(conversation);
+    context().database().exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON \"Message\" "
+                                             "BEGIN SELECT RAISE(ABORT, 'disk full'); END"),
+                              QStringLiteral("test"));
+    sendAndWait(*chat, QStringLiteral("hello"));
+    EXPECT_TRUE(chat->showError());
+    EXPECT_TRUE(chat->errorMessage().contains(QStringLiteral("disk full")));
+    EXPECT_EQ(server.connectionCount(), 0);
+    EXPECT_FALSE(context().hasChanges()) << "the message is not left for a later save";
+    EXPECT_TRUE(chat->messages().empty());
+}
+
+TEST_F(SendTest, ResendSendsTheStoredConversationAgainWithoutStoringAnything)
+{
+    server.enqueue(HttpScript::json(500, R"({"error":{"message":"overloaded"}})"));
+    server.enqueue(textReply({QStringLiteral("second try")}));
+    auto conversation = this->conversation();
+    auto chat = this->chat(conversation);
+    sendAndWait(*chat, QStringLiteral("question"));
+    ASSERT_TRUE(chat->showSendError());
+
+    ASSERT_TRUE(chat->send(chat->pendingMessage(), {}, true));
+    ASSERT_TRUE(spinUntil([&] { return !chat->isSending(); }));
+    const auto rows = storedMessages(conversation->id());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->content(), QStringLiteral("question"));
+    EXPECT_EQ(rows[1]->content(), QStringLiteral("second try"));
+    ASSERT_GE(server.requestCount(), 2);
+    EXPECT_EQ(requestJson(server.requests()[1])["messages"].size(), 1u);
+}
+
+TEST_F(SendTest, FailureAfterSomeTextKeepsThePartialReplySaved)
+{
+    server.enqueue(HttpScript()
+                       .head(200, {{"Content-Type", "text/event-stream"}}, BodyFraming::Chunked)
+                       .body("data: " + sseChunk(textDelta("Half an ")) + "\n\n")
+                       .body("data: " + sseChunk(textDelta("answer")) + "\n\n")
+                       .reset());
+    auto conversation = this->conversation();
+    auto chat = this->chat(conversation);
+    sendAndWait(*chat, QStringLiteral("question"));
+    const auto rows = storedMessages(conversation->id());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1]->content(), QStringLiteral("Half an answer"));
+    EXPECT_EQ(rows[1]->stopReason(), QStringLiteral("error"));
+    EXPECT_FALSE(rows[1]->hasChanges());
+    EXPECT_TRUE(chat->showSendError());
+}
+
+TEST_F(SendTest, SecondChatOnTheSameConversationCannotInterleaveAReply)
+{
+    server.enqueue(stalledReply({sseChunk(textDelta("streaming"))}));
+    auto conversation = this->conversation();
+    auto first = this->chat(conversation);
+    auto second = this->chat(conversation);
+    ASSERT_TRUE(first->send(QStringLiteral("one")));
+    ASSERT_TRUE(spinUntil([&] { return first->messages().size() == 2 && first->messages().back()->content(); }));
+    EXPECT_FALSE(second->send(QStringLiteral("two")));
+    first->stop();
+    ASSERT_TRUE(spinUntil([&] { return !first->isSending(); }));
+    EXPECT_EQ(storedMessages(conversation->id()).size(), 2u);
+}
+
+} // namespace
