@@ -1,6 +1,7 @@
 #include "LLMClients/ChatCompletions/ChatCompletionsStreamParser.h"
 
 #include "Foundation/Json.h"
+#include "LLMClients/ChatCompletions/PlainChunkReader.h"
 #include "LLMClients/ChatDelta.h"
 #include "OpenAISDK/OpenAIError.h"
 
@@ -106,6 +107,10 @@ void ChatCompletionsStreamParser::consumeLine(QByteArrayView line)
         m_otherText = QByteArray();
     }
     const QByteArrayView payload = text.sliced(5);
+    if (std::optional<ChatDelta> plain = readPlainChunk(payload)) {
+        handleChunk(*plain);
+        return;
+    }
 
     OrderedJson value;
     try {

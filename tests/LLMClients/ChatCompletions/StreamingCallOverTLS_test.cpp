@@ -17,6 +17,10 @@ TEST(StreamingCallOverTLS, VendorStreamsOverHTTPSAndHTTP2)
     ASSERT_TRUE(peer.start()) << peer.error().toStdString();
     HttpClient &http = HttpClient::forCurrentThread();
     http.setExtraCaFile(peer.caFile());
+    // The peer's CA file goes with the peer; later tests on this thread trust the system alone.
+    const std::unique_ptr<HttpClient, void (*)(HttpClient *)> trustReset(&http, [](HttpClient *client) {
+        client->setExtraCaFile(QString());
+    });
 
     for (const auto &scenario : streamScenarios()) {
         if (scenario.failure)

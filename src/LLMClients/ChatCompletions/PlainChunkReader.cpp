@@ -1,0 +1,431 @@
+#include "LLMClients/ChatCompletions/PlainChunkReader.h"
+
+#include "Foundation/Json.h"
+
+#include <string>
+#include <string_view>
+
+namespace velmora {
+
+namespace {
+
+// Thrown inside the reader: this payload is for the full decoder.
+struct Unsupported {};
+
+[[noreturn]] void unsupported()
+{
+    throw Unsupported{};
+}
+
+// The declared names of the chunk's records, whatever level they belong to.
+enum class Name {
+    other, error, id, object, created, model, choices, usage, delta, finishReason,
+    role, reasoningContent, reasoning, content, toolCalls, quote, annotations
+};
+
+// A member's declared name as the full decoder finds it: keys with an inner
+// underscore are converted from snake case, others are taken as they are.
+Name nameOf(std::string_view key)
+{
+    static constexpr std::pair<std::string_view, Name> names[] = {
+        {"id", Name::id}, {"object", Name::object}, {"created", Name::created}, {"model", Name::model},
+        {"choices", Name::choices}, {"usage", Name::usage}, {"delta", Name::delta},
+        {"finishReason", Name::finishReason}, {"role", Name::role}, {"reasoningContent", Name::reasoningContent},
+        {"reasoning", Name::reasoning}, {"content", Name::content}, {"toolCalls", Name::toolCalls},
+        {"quote", Name::quote}, {"annotations", Name::annotations},
+    };
+    if (key == "error")
+        return Name::error;
+    std::string converted;
+    if (key.find('_') != std::string_view::npos) {
+        if (key == "finish_reason")
+            return Name::finishReason;
+        if (key == "reasoning_content")
+            return Name::reasoningContent;
+        converted = json::fromSnakeCase(key);
+        key = converted;
+    }
+    for (const auto &[declared, name] : names) {
+        if (key == declared)
+            return name;
+    }
+    return Name::other;
+}
+
+class Reader {
+public:
+    explicit Reader(QByteArrayView text)
+        : m_p(reinterpret_cast<const unsigned char *>(text.data())), m_end(m_p + text.size())
+    {
+    }
+
+    ChatDelta chunk()
+    {
+        ChatDelta chunk;
+        space();
+        object([&](Name name) {
+            switch (name) {
+            case Name::error: unsupported(); // an error body, or a chunk that may be one
+            case Name::id: chunk.id = optionalString(); break;
+            case Name::object: chunk.object = optionalString(); break;
+            case Name::choices:
+                if (!null()) {
+                    QList<ChatDelta::DeltaChoice> choices;
+                    array([&] { choices.append(choice()); });
+                    chunk.choices = std::move(choices);
+                }
+                break;
+            case Name::usage: nullOnly(); break;
+            // "created", "model" (bookkeeping nobody reads, accepted in any form) and the rest.
+            default: skipValue(); break;
+            }
+        });
+        space();
+        if (m_p != m_end)
+            unsupported();
+        return chunk;
+    }
+
+private:
+    static constexpr int maxDepth = 64;
+
+    ChatDelta::DeltaChoice choice()
+    {
+        ChatDelta::DeltaChoice choice;
+        object([&](Name name) {
+            switch (name) {
+            case Name::delta:
+                if (!null())
+                    choice.delta = delta();
+                break;
+            case Name::finishReason: choice.finishReason = optionalString(); break;
+            default: skipValue(); break;
+            }
+        });
+        return choice;
+    }
+
+    ChatDelta::Delta delta()
+    {
+        ChatDelta::Delta delta;
+        object([&](Name name) {
+            switch (name) {
+            case Name::role: delta.role = optionalString(); break;
+            case Name::reasoningContent: delta.reasoningContent = optionalString(); break;
+            case Name::reasoning: delta.reasoning = optionalString(); break;
+            case Name::content: delta.content = optionalString(); break;
+            case Name::toolCalls:
+            case Name::quote:
+            case Name::annotations: nullOnly(); break;
+            default: skipValue(); break;
+            }
+        });
+        return delta;
+    }
+
+    // A member the full decoder must read unless it is null.
+    void nullOnly()
+    {
+        if (!null())
+            unsupported();
+    }
+
+    void space()
+    {
+        while (m_p < m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r'))
+            ++m_p;
+    }
+
+    bool take(char c)
+    {
+        space();
+        if (m_p < m_end && *m_p == c) {
+            ++m_p;
+            return true;
+        }
+        return false;
+    }
+
+    void expect(char c)
+    {
+        if (!take(c))
+            unsupported();
+    }
+
+    bool literal(std::string_view word)
+    {
+        if (size_t(m_end - m_p) < word.size() || std::string_view(reinterpret_cast<const char *>(m_p), word.size()) != word)
+            return false;
+        m_p += word.size();
+        return true;
+    }
+
+    bool null()
+    {
+        space();
+        return literal("null");
+    }
+
+    // onMember(name) runs with the reader at the member's value, which it must read.
+    // A declared name that comes twice (under one spelling or two): which one the
+    // full decoder takes is its business.
+    template<typename F>
+    void object(F &&onMember)
+    {
+        expect('{');
+        if (++m_depth > maxDepth)
+            unsupported();
+        quint64 seen = 0;
+        if (!take('}')) {
+            do {
+                space();
+                if (m_p == m_end || *m_p != '"')
+                    unsupported();
+                const Name name = nameOf(stringBytes());
+                if (name != Name::other) {
+                    const quint64 bit = quint64(1) << int(name);
+                    if (seen & bit)
+                        unsupported();
+                    seen |= bit;
+                }
+                expect(':');
+                space();
+                onMember(name);
+            } while (take(','));
+            expect('}');
+        }
+        --m_depth;
+    }
+
+    template<typename F>
+    void array(F &&onElement)
+    {
+        expect('[');
+        if (++m_depth > maxDepth)
+            unsupported();
+        if (!take(']')) {
+            do {
+                space();
+                onElement();
+            } while (take(','));
+            expect(']');
+        }
+        --m_depth;
+    }
+
+    std::optional<QString> optionalString()
+    {
+        if (null())
+            return std::nullopt;
+        if (m_p == m_end || *m_p != '"')
+            unsupported();
+        const std::string_view bytes = stringBytes();
+        return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    }
+
+    void skipValue()
+    {
+        space();
+        if (m_p == m_end)
+            unsupported();
+        switch (*m_p) {
+        case '{': object([&](Name) { skipValue(); }); return;
+        case '[': array([&] { skipValue(); }); return;
+        case '"': stringBytes(); return;
+        case '-': case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
+            number();
+            return;
+        default:
+            if (!literal("true") && !literal("false") && !literal("null"))
+                unsupported();
+        }
+    }
+
+    bool digits()
+    {
+        const unsigned char *start = m_p;
+        while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
+            ++m_p;
+        return m_p > start;
+    }
+
+    void number()
+    {
+        if (*m_p == '-')
+            ++m_p;
+        if (m_p < m_end && *m_p == '0')
+            ++m_p;
+        else if (!digits())
+            unsupported();
+        if (m_p < m_end && *m_p == '.') {
+            ++m_p;
+            if (!digits())
+                unsupported();
+        }
+        if (m_p < m_end && (*m_p == 'e' || *m_p == 'E')) {
+            ++m_p;
+            if (m_p < m_end && (*m_p == '+' || *m_p == '-'))
+                ++m_p;
+            if (!digits())
+                unsupported();
+        }
+    }
+
+    // A string token, the reader at its opening quote. The text is valid until
+    // the next string is read.
+    std::string_view stringBytes()
+    {
+        ++m_p;
+        const unsigned char *run = m_p; // not yet copied
+        bool copying = false;
+        while (true) {
+            if (m_p == m_end)
+                unsupported();
+            const unsigned char c = *m_p;
+            if (c == '"') {
+                std::string_view text;
+                if (copying) {
+                    m_scratch.append(reinterpret_cast<const char *>(run), size_t(m_p - run));
+                    text = m_scratch;
+                } else {
+                    text = std::string_view(reinterpret_cast<const char *>(run), size_t(m_p - run));
+                }
+                ++m_p;
+                return text;
+            }
+            if (c == '\\') {
+                if (!copying) {
+                    m_scratch.clear();
+                    copying = true;
+                }
+                m_scratch.append(reinterpret_cast<const char *>(run), size_t(m_p - run));
+                ++m_p;
+                escape();
+                run = m_p;
+            } else if (c < 0x20) {
+                unsupported();
+            } else if (c < 0x80) {
+                ++m_p;
+            } else {
+                m_p = endOfUtf8Sequence(m_p);
+            }
+        }
+    }
+
+    // The end of the well-formed UTF-8 sequence at p (overlong forms,
+    // surrogates and code points past U+10FFFF are not).
+    const unsigned char *endOfUtf8Sequence(const unsigned char *p) const
+    {
+        const unsigned char c = *p;
+        int length;
+        unsigned char low = 0x80, high = 0xBF; // range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0)
+                low = 0xA0;
+            else if (c == 0xED)
+                high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0)
+                low = 0x90;
+            else if (c == 0xF4)
+                high = 0x8F;
+        } else {
+            unsupported();
+        }
+        if (m_end - p < length || p[1] < low || p[1] > high)
+            unsupported();
+        for (int i = 2; i < length; ++i) {
+            if (p[i] < 0x80 || p[i] > 0xBF)
+                unsupported();
+        }
+        return p + length;
+    }
+
+    unsigned hex4()
+    {
+        if (m_end - m_p < 4)
+            unsupported();
+        unsigned value = 0;
+        for (int i = 0; i < 4; ++i) {
+            const unsigned char c = *m_p++;
+            value <<= 4;
+            if (c >= '0' && c <= '9')
+                value |= c - '0';
+            else if (c >= 'a' && c <= 'f')
+                value |= c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                value |= c - 'A' + 10;
+            else
+                unsupported();
+        }
+        return value;
+    }
+
+    // One escape, the reader after its backslash; appends what it stands for.
+    void escape()
+    {
+        if (m_p == m_end)
+            unsupported();
+        const unsigned char c = *m_p++;
+        switch (c) {
+        case '"': m_scratch += '"'; return;
+        case '\\': m_scratch += '\\'; return;
+        case '/': m_scratch += '/'; return;
+        case 'b': m_scratch += '\b'; return;
+        case 'f': m_scratch += '\f'; return;
+        case 'n': m_scratch += '\n'; return;
+        case 'r': m_scratch += '\r'; return;
+        case 't': m_scratch += '\t'; return;
+        case 'u': break;
+        default: unsupported();
+        }
+        unsigned code = hex4();
+        if (code >= 0xDC00 && code <= 0xDFFF)
+            unsupported();
+        if (code >= 0xD800 && code <= 0xDBFF) {
+            if (!literal("\\u"))
+                unsupported();
+            const unsigned second = hex4();
+            if (second < 0xDC00 || second > 0xDFFF)
+                unsupported();
+            code = 0x10000 + ((code - 0xD800) << 10) + (second - 0xDC00);
+        }
+        if (code < 0x80) {
+            m_scratch += char(code);
+        } else if (code < 0x800) {
+            m_scratch += char(0xC0 | (code >> 6));
+            m_scratch += char(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            m_scratch += char(0xE0 | (code >> 12));
+            m_scratch += char(0x80 | ((code >> 6) & 0x3F));
+            m_scratch += char(0x80 | (code & 0x3F));
+        } else {
+            m_scratch += char(0xF0 | (code >> 18));
+            m_scratch += char(0x80 | ((code >> 12) & 0x3F));
+            m_scratch += char(0x80 | ((code >> 6) & 0x3F));
+            m_scratch += char(0x80 | (code & 0x3F));
+        }
+    }
+
+    const unsigned char *m_p;
+    const unsigned char *m_end;
+    int m_depth = 0;
+    std::string m_scratch;
+};
+
+} // namespace
+
+std::optional<ChatDelta> readPlainChunk(QByteArrayView payload)
+{
+    try {
+        return Reader(payload).chunk();
+    } catch (const Unsupported &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace velmora

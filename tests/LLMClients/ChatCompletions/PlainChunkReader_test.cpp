@@ -1,0 +1,78 @@
+// The one-pass reader of plain chunks against the full decoder: what it takes
+// it must read exactly as the full decoder does, and everything it is not sure
+// about it must leave to it.
+#include "Foundation/Json.h"
+#include "LLMClients/ChatCompletions/PlainChunkReader.h"
+#include "LLMClients/ChatDelta.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+
+TEST(PlainChunkReader, ReadsPlainChunksAsTheFullDecoderDoes)
+{
+    const char *payloads[] = {
+        R"({"id":"chatcmpl-1","object":"chat.completion.chunk","created":1710000000,"model":"gpt-4o","system_fingerprint":"fp","choices":[{"index":0,"delta":{"role":"assistant","content":"","refusal":null},"logprobs":null,"finish_reason":null}]})",
+        R"({"id":"1","object":"chat.completion.chunk","created":1,"model":"deepseek-reasoner","choices":[{"index":0,"delta":{"content":null,"reasoning_content":"Let me"},"logprobs":null,"finish_reason":null}]})",
+        R"({"created":1,"model":"m","choices":[{"delta":{"content":"a\"b\\c\/d\n\t\u00e9\ud83d\ude00\u0000"}}]})",
+        "{\"created\":1,\"model\":\"m\",\"choices\":[{\"delta\":{\"content\":\"日本語 🙂 ü\"}}]}",
+        R"({"created":1,"model":"m","choices":[{"delta":{},"finish_reason":"stop"}]})",
+        R"({"created":1,"model":"m","choices":[],"usage":null})",
+        R"({"created":1,"model":"m","choices":null})",
+        R"({"created":1,"model":"m","choices":[{"delta":null,"finish_reason":""}]})",
+        R"({"created":1,"model":"m","choices":[{"delta":{"reasoning":"r","reasoningContent":"rc"},"finishReason":"length"}]})",
+        R"({"created":1,"model":"m","x":{"a":[1,-2.5e3,0,1E+2,true,false,null,{"b":"c\"}"}]},"choices":[{"delta":{"content":"x","tool_calls":null}}]})",
+        R"({"created":1,"model":"m","choices":[{"delta":{"content":"one"}},{"delta":{"content":"two"},"finish_reason":"stop"}]})",
+        " \r\n{ \"created\" : 1 , \"model\":\"m\" ,\n\"choices\" : [ { \"delta\" : { \"content\" : \"a\" } } ] } \n",
+        R"({"created":"1","model":null,"choices":[{"delta":{"content":"bookkeeping in other forms"}}]})",
+        R"({"created":1,"model":"m","Choices":[{"delta":{"content":"ignored under another name"}}]})",
+    };
+    for (const char *payload : payloads) {
+        SCOPED_TRACE(payload);
+        const std::optional<ChatDelta> plain = readPlainChunk(QByteArrayView(payload));
+        ASSERT_TRUE(plain.has_value()) << "left to the full decoder";
+        OrderedJson document = json::parseOrdered(payload);
+        document["created"] = 1;
+        document["model"] = "m";
+        const ChatDelta full = ChatDelta::fromJson(document);
+        EXPECT_EQ(plain->choices, full.choices);
+        EXPECT_EQ(plain->usage, full.usage);
+        EXPECT_EQ(plain->id, full.id);
+        EXPECT_EQ(plain->object, full.object);
+    }
+}
+
+TEST(PlainChunkReader, LeavesEverythingElseToTheFullDecoder)
+{
+    const QByteArray payloads[] = {
+        "[DONE]",
+        "",
+        " {",
+        R"({"created":1,"model":"m"} x)",
+        R"({"error":{"message":"m"}})",
+        R"({"created":1,"model":"m","error":null,"choices":[]})",
+        R"({"created":1,"model":"m","choices":[{"delta":{"tool_calls":[{"index":0,"function":{"arguments":"{"}}]}}]})",
+        R"({"created":1,"model":"m","choices":[{"delta":{"quote":[]}}]})",
+        R"({"created":1,"model":"m","choices":[{"delta":{"annotations":[]}}]})",
+        R"({"created":1,"model":"m","choices":[],"usage":{"prompt_tokens":1,"completion_tokens":1,"total_tokens":2}})",
+        R"({"created":1,"model":"m","choices":[{"delta":{"content":5}}]})",
+        R"({"created":1,"model":"m","choices":[{"delta":{"content":"a","content":"b"}}]})",
+        R"({"created":1,"model":"m","choices":[{"delta":{"reasoning_content":"a","reasoningContent":"b"}}]})",
+        R"({"created":1,"model":"m","choices":[{"finish_reason":1}]})",
+        R"({"created":1,"model":"m","choices":["x"]})",
+        R"({"id":5,"created":1,"model":"m","choices":[]})",
+        "{\"created\":1,\"model\":\"m\",\"choices\":[{\"delta\":{\"content\":\"\xff\"}}]}",
+        "{\"created\":1,\"model\":\"m\",\"choices\":[{\"delta\":{\"content\":\"\xc0\xaf\"}}]}",
+        "{\"created\":1,\"model\":\"m\",\"choices\":[{\"delta\":{\"content\":\"\xed\xa0\x80\"}}]}",
+        "{\"created\":1,\"model\":\"m\",\"choices\":[{\"delta\":{\"content\":\"a\x01\"}}]}",
+        R"({"created":1,"model":"m","choices":[{"delta":{"content":"\ud800"}}]})",
+        R"({"created":1,"model":"m","choices":[{"delta":{"content":"\x"}}]})",
+        R"({"created":1,"model":"m","choices":[{"delta":{"content":"a"},}]})",
+        R"({"created":01,"model":"m","choices":[]})",
+        R"({"created":1.,"model":"m","choices":[]})",
+        R"({"created":1,"model":"m","choices":[{"delta":{"content":"a"}}]}})",
+        "{\"created\":1,\"model\":\"m\",\"x\":" + QByteArray(100, '[') + QByteArray(100, ']') + ",\"choices\":[]}",
+    };
+    for (const QByteArray &payload : payloads)
+        EXPECT_FALSE(readPlainChunk(payload).has_value()) << payload.toStdString();
+}
