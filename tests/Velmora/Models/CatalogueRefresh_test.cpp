@@ -77,6 +77,8 @@ TEST_F(CatalogueRefresh, AnythingButAWholeCatalogueLeavesCacheAndServices)
          HttpScript().head(200, {{"Content-Type", "application/json"}}, test::BodyFraming::ContentLength,
                            kCatalogue.size()).body(kCatalogue.left(40)).close()},
         {"wrong-typed field", HttpScript::json(200, wrongType)},
+        // Far beyond any real catalogue: refused before it is read into memory whole.
+        {"oversized body", HttpScript::json(200, QByteArray(modelcard::ModelCardClient::maxDocumentBytes + 1, ' '))},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,7 +2,9 @@
 // selections.
 #include "FakeClients.h"
 #include "Velmora/Models/ModelCapabilityService.h"
+#include "Velmora/Notifications/NotificationBus.h"
 #include "Velmora/Persistence/CDProvider.h"
+#include "Velmora/Persistence/CDProviderManager.h"
 #include "Velmora/Persistence/CDTeam.h"
 #include "Velmora/Persistence/StoreFixture.h"
 #include "Velmora/Providers/LLMRouter.h"
@@ -33,9 +35,15 @@ protected:
         return row;
     }
 
+    // A provider row, not saved yet.
     std::shared_ptr<CDProvider> provider(const QString &name, LLMVendor vendor = LLMVendor::groq)
     {
         return insertProviderRow(APIKeyProviderSettings(name, vendor, std::nullopt, QStringLiteral("key")), store.context());
+    }
+    // A provider row saved as the provider screens save it.
+    void storeProvider(const QString &name)
+    {
+        CDProviderManager(store.context(), bus).save(*provider(name));
     }
 
     LLMRouter load()
@@ -58,6 +66,7 @@ protected:
     }
 
     test::StoreFixture store{test::StoreKind::File};
+    NotificationBus bus;
     test::TempDir models;
     QString cloudToken;
     bool helperProcess = false;
@@ -66,11 +75,9 @@ protected:
 
 TEST_F(RouterLoad, EverySourceInItsPlace)
 {
-    const QUuid teamId = QUuid::createUuid();
-    team(teamId, QStringLiteral("team.example"), QStringLiteral("tok"), 10);
-    provider(QStringLiteral("First"));
-    provider(QStringLiteral("Second"));
-    store.context().save();
+    const QUuid teamId = *CDTeam::upsert(QStringLiteral("team.example"), QStringLiteral("tok"), store.context())->id();
+    storeProvider(QStringLiteral("First"));
+    storeProvider(QStringLiteral("Second"));
     cloudToken = QStringLiteral("  cloud-token \n");
     ASSERT_TRUE(QDir(models.path()).mkdir(QStringLiteral("Qwen3-4B-4bit")));
     systemModel = true;
