@@ -34,7 +34,8 @@ std::shared_ptr<LLMClient> LLMProviderSettings::makeClient() const
     }
     case LLMVendor::openai: {
         const auto &s = std::get<APIKeyProviderSettings>(m_payload);
-        // The Responses interface has its own client, not part of this build.
+        // The Responses interface has a client of its own (OpenAIResponsesClient),
+        // not part of this build yet.
         if (s.useResponsesAPI)
             break;
         return std::make_shared<OpenAIClient>(s.key, s.customDomain, std::nullopt, s.customModels.value_or(QStringList()));
@@ -47,10 +48,40 @@ std::shared_ptr<LLMClient> LLMProviderSettings::makeClient() const
                                                         s.AuthorizationHeader.value_or(QString()),
                                                         s.customModels.value_or(QStringList()));
     }
-    default:
-        // Every other vendor's client arrives with its own protocol support;
-        // until then its providers fail honestly with "No service found". The
-        // system model has no backend on this platform at all.
+    // Each of these vendors is served by a client of its own (named beside
+    // it) that is not part of this build yet; until it is, the provider fails
+    // honestly with "No service found" instead of pretending.
+    case LLMVendor::cloud:            // CloudLLMClient
+    case LLMVendor::anthropic:        // ClaudeLLMClient, key header
+    case LLMVendor::gemini:           // GeminiClient
+    case LLMVendor::claudeCompatible: // ClaudeLLMClient, bearer or key header
+    case LLMVendor::openRouter:       // OpenRouterClient
+    case LLMVendor::azure:            // AzureOpenAIClient
+    case LLMVendor::ollama:           // OllamaClient
+    case LLMVendor::groq:             // GroqClient
+    case LLMVendor::moonshot:         // MoonshotClient
+    case LLMVendor::deepSeek:         // DeepSeekClient
+    case LLMVendor::mistral:          // MistralClient
+    case LLMVendor::reka:             // RekaClient
+    case LLMVendor::githubModels:     // GitHubModelsClient
+    case LLMVendor::qwen:             // QwenClient
+    case LLMVendor::yi:               // YiClient
+    case LLMVendor::xAI:              // XaiClient
+    case LLMVendor::zhipu:            // ZhipuClient
+    case LLMVendor::volcano:          // VolcanoClient
+    case LLMVendor::volcanoBots:      // VolcanoBotsClient
+    case LLMVendor::siliconflow:      // SiliconFlowClient
+    case LLMVendor::poe:              // PoeClient
+    case LLMVendor::minimax:          // MiniMaxClient
+    case LLMVendor::nvidia:           // NvidiaClient
+    case LLMVendor::mlx:              // MLXClient over the local models folder
+        break;
+    // No chat client exists for this vendor at all.
+    case LLMVendor::elevenLabs:
+        break;
+    // The system's on-device model has no backend on this platform; its
+    // provider is never listed.
+    case LLMVendor::foundationModels:
         break;
     }
     return std::make_shared<NoClient>();
