@@ -4,7 +4,24 @@
 // adapters ask of an OpenAI-compatible vendor client: its base URL, the URL of
 // each endpoint, its headers, its check of a refused response and its request
 // encoder. Everything has a default except the base URL and the headers, so a
-// vendor class overrides only where its provider differs.
+// vendor class overrides only where its provider differs. A whole vendor:
+//
+//     class ExampleClient : public OpenAICompatibleFetch { // OpenAICompatibleCompletion: no model list
+//     public:
+//         ExampleClient(QString apiKey, QString baseURL = QStringLiteral("https://api.example.com/v1"))
+//             : m_apiKey(std::move(apiKey)), m_baseURL(std::move(baseURL)) {}
+//         QString name() const override { return QStringLiteral("Example"); }
+//         bool supportsModel(const QString &model) const override { return model.startsWith(u"ex-"); }
+//         QString baseURL() const override { return m_baseURL; }
+//         HttpHeaders headers() const override { return bearer(m_apiKey); }
+//     private:
+//         QString m_apiKey, m_baseURL;
+//     };
+//
+// and where a provider differs: url() for its own paths (makeEndpointURL of
+// EndpointSegments.h for an id inside a path), responseCheck() for its own
+// error bodies, makeEncoder() for its own body keys, rewriteRequest() (of
+// OpenAICompatibleCompletion) for model names or options it does not take.
 
 #include "Foundation/HttpClient.h"
 #include "LLMClients/ChatCompletions/OpenAIEndpoint.h"

@@ -2,6 +2,7 @@
 // stream, the thinking switch by host, endpoint URLs, the request builder,
 // the default response check and citation numbering.
 #include "LLMClients/ChatCompletions/ChatCompletionsStreamParser.h"
+#include "LLMClients/ChatCompletions/EndpointSegments.h"
 #include "LLMClients/ChatCompletions/OpenAICompatibleCompletion.h"
 #include "LLMClients/ChatCompletions/ThinkingSwitch.h"
 #include "support/QtPrinters.h"
@@ -108,6 +109,36 @@ TEST(ChatCompletionsRules, DefaultEndpointURLsJoinThePathToTheBase)
         ASSERT_TRUE(error.has_value());
         EXPECT_EQ(error->message(), QStringLiteral("Invalid domain"));
     }
+}
+
+TEST(ChatCompletionsRules, OutsideTextStaysOnePathSegment)
+{
+    const QStringList azure = {QStringLiteral("openai"), QStringLiteral("deployments"), QString(), QStringLiteral("chat"),
+                               QStringLiteral("completions")};
+    const auto deployment = [&](const char *id) {
+        QStringList segments = azure;
+        segments[2] = QString::fromUtf8(id);
+        return segments;
+    };
+    const QString version = QStringLiteral("api-version=2025-03-01-preview");
+    const struct {
+        const char *base;
+        const char *id;
+        const char *expected;
+    } rows[] = {
+        {"https://r.example", "gpt-4o", "https://r.example/openai/deployments/gpt-4o/chat/completions?api-version=2025-03-01-preview"},
+        {"r.example/", "a/../../models?x=1#y",
+         "https://r.example/openai/deployments/a%2F..%2F..%2Fmodels%3Fx%3D1%23y/chat/completions?api-version=2025-03-01-preview"},
+        {"https://r.example/base/?k=1", "é 1",
+         "https://r.example/base/openai/deployments/%C3%A9%201/chat/completions?k=1&api-version=2025-03-01-preview"},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(makeEndpointURL(QString::fromUtf8(row.base), deployment(row.id), version).toString(QUrl::FullyEncoded),
+                  QString::fromUtf8(row.expected));
+    for (const char *id : {"", ".", ".."})
+        EXPECT_TRUE(openAIErrorOf([&] { makeEndpointURL(QStringLiteral("https://r.example"), deployment(id), version); }))
+            << "deployment " << id;
+    EXPECT_TRUE(openAIErrorOf([&] { makeEndpointURL(QStringLiteral(" "), azure, version); }));
 }
 
 TEST(ChatCompletionsRules, RequestBuilderSetsTheCallsHeadersOverTheClients)

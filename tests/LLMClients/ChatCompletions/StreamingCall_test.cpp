@@ -2,10 +2,12 @@
 // replies whole and cut at every byte, refused responses, a reset and a stall
 // mid-body, and a consumer that stops.
 #include "LLMClients/ChatCompletions/StreamScenarios.h"
+#include "LLMClients/ModuleLogger.h"
 #include "LLMClients/VendorClients/OpenAICompatibleClient.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -202,6 +204,15 @@ TEST(StreamingCall, TransportFailuresBeforeAndDuringTheBody)
     ASSERT_TRUE(silent.failureAs<HttpError>().has_value());
     EXPECT_EQ(silent.failureAs<HttpError>()->kind(), HttpError::Kind::Timeout);
 
+    // A body JSON cannot express fails the call before anything is sent.
+    ChatCompletionsRequest unwritable = hello();
+    unwritable.temperature = std::numeric_limits<double>::quiet_NaN();
+    const int requestsBefore = server.requestCount();
+    const Outcome notSent = run(client.streamingEvents(unwritable));
+    EXPECT_TRUE(notSent.failedAtCall);
+    EXPECT_TRUE(notSent.failureAs<EncodingError>().has_value()) << notSent.failureText().toStdString();
+    EXPECT_EQ(server.requestCount(), requestsBefore);
+
     // Nobody listening: the call itself fails.
     OpenAICompatibleClient nowhere(QStringLiteral("http://127.0.0.1:1/v1"), QStringLiteral("k"));
     const Outcome refused = run(nowhere.streamingEvents(hello()));
@@ -273,4 +284,41 @@ TEST(StreamingCall, EveryToolCallOfTheReplyGetsItsWholeArguments)
             arguments.append(call.function.arguments.value_or(QString()));
         EXPECT_EQ(arguments, row.arguments);
     }
+}
+
+namespace {
+
+QStringList logged;
+void keepMessage(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    logged.append(text);
+}
+
+} // namespace
+
+TEST(StreamingCall, OnlyTheStreamedPayloadIsLoggedAndOnlyAtDebugLevel)
+{
+    ScriptedHttpServer server;
+    for (int i = 0; i < 3; ++i)
+        server.enqueue(sseScript(""));
+    server.enqueue(HttpScript::json(200, "{}"));
+    OpenAICompatibleClient client(base(server), QStringLiteral("sk-secret"));
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepMessage);
+    const LogLevel level = llmClientsLogger()->level();
+
+    run(client.streamingEvents(hello()));
+    const QStringList atWarning = logged;
+    modifyLLMClientsLogger([](Logger &logger) { logger.setLevel(LogLevel::Debug); });
+    run(client.streamingEvents(hello()));
+    run(client.streamingEvents(hello(QStringLiteral("o3-mini"))));
+
+    modifyLLMClientsLogger([level](Logger &logger) { logger.setLevel(level); });
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(atWarning.isEmpty()) << atWarning.join(u'\n').toStdString();
+    ASSERT_EQ(logged.size(), 1) << logged.join(u'\n').toStdString();
+    EXPECT_TRUE(logged[0].contains(QStringLiteral("Request payload:\n"))) << logged[0].toStdString();
+    EXPECT_TRUE(logged[0].contains(QStringLiteral("\"model\": \"gpt-4o\""))) << logged[0].toStdString();
+    EXPECT_FALSE(logged[0].contains(QStringLiteral("sk-secret")));
+    EXPECT_FALSE(logged[0].contains(QStringLiteral("Authorization"), Qt::CaseInsensitive));
 }
