@@ -2,6 +2,7 @@
 
 #include "Foundation/Json.h"
 #include "LLMClients/ChatCompletions/PlainChunkReader.h"
+#include "LLMClients/ChatCompletions/RefusedResponse.h"
 #include "LLMClients/ChatDelta.h"
 #include "OpenAISDK/OpenAIError.h"
 
@@ -11,7 +12,8 @@ namespace velmora {
 
 namespace {
 
-constexpr qsizetype maxOtherText = 16 * 1024;
+// Text of a body without data lines, kept in case it is an error.
+constexpr qsizetype maxOtherText = refusedBodyLimit;
 
 using Event = StreamingEventType;
 
@@ -121,7 +123,7 @@ void ChatCompletionsStreamParser::consumeLine(QByteArrayView line)
     if (value.is_object() && value.contains("error")) {
         try {
             OpenAIErrorResponse response = OpenAIErrorResponse::fromJson(Json(value));
-            response.raw = payload.toByteArray();
+            response.raw = payload.first(std::min(payload.size(), refusedBodyLimit)).toByteArray();
             throw OpenAIError::apiError(std::move(response));
         } catch (const DecodingError &) {
             // An error member without a message is no error body; try it as a chunk.
