@@ -172,10 +172,19 @@ void ConversationState::createConversation()
         auto created = ConversationManager(m_viewContext)
                            .create(QUuid::createUuid(), std::nullopt, std::nullopt, model(), providerId(),
                                    std::nullopt, std::nullopt, m_userSettings.defaultContextMessages());
+        // A temperature chosen before the conversation existed went to the
+        // default setting; the new conversation starts from it.
+        created->setTemperature(m_userSettings.defaultTemperature());
         setConversation(std::move(created));
     } catch (const std::exception &e) {
         VLOG_WARNING(conversationLogger(), velmora::errorMessage(e));
         return;
+    }
+    try {
+        m_viewContext.save({m_conversation});
+    } catch (const StoreError &e) {
+        // The temperature stays in memory and is saved with the first message.
+        VLOG_WARNING(conversationLogger(), e.message());
     }
     Q_EMIT m_bus.newConversationCreated(this);
 }
