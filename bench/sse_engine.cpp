@@ -138,7 +138,7 @@ void BM_EngineOverLoopback(benchmark::State &state)
     state.SetItemsProcessed(deltas);
 }
 // The first stream pays for the connection and for faulting in the pages it touches.
-BENCHMARK(BM_EngineOverLoopback)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.5);
+BENCHMARK(BM_EngineOverLoopback)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.5)->MinTime(1.0);
 
 void BM_EngineParseAndReduce(benchmark::State &state)
 {

@@ -2,6 +2,7 @@
 
 #include "Foundation/Json.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -27,29 +28,42 @@ enum class Name {
 // underscore are converted from snake case, others are taken as they are.
 Name nameOf(std::string_view key)
 {
-    static constexpr std::pair<std::string_view, Name> names[] = {
-        {"id", Name::id}, {"object", Name::object}, {"created", Name::created}, {"model", Name::model},
-        {"choices", Name::choices}, {"usage", Name::usage}, {"delta", Name::delta},
-        {"finishReason", Name::finishReason}, {"role", Name::role}, {"reasoningContent", Name::reasoningContent},
-        {"reasoning", Name::reasoning}, {"content", Name::content}, {"toolCalls", Name::toolCalls},
-        {"quote", Name::quote}, {"annotations", Name::annotations},
-    };
-    if (key == "error")
-        return Name::error;
-    std::string converted;
     if (key.find('_') != std::string_view::npos) {
-        if (key == "finish_reason")
+        // Only three declared names can come from such a key, and the
+        // conversion keeps every character that is no underscore.
+        const auto letters = key.size() - size_t(std::count(key.begin(), key.end(), '_'));
+        if (letters != 9 && letters != 12 && letters != 16)
+            return Name::other;
+        const std::string converted = json::fromSnakeCase(key);
+        if (converted == "finishReason")
             return Name::finishReason;
-        if (key == "reasoning_content")
+        if (converted == "reasoningContent")
             return Name::reasoningContent;
-        converted = json::fromSnakeCase(key);
-        key = converted;
+        return converted == "toolCalls" ? Name::toolCalls : Name::other;
     }
-    for (const auto &[declared, name] : names) {
-        if (key == declared)
-            return name;
+    switch (key.size()) {
+    case 2: return key == "id" ? Name::id : Name::other;
+    case 4: return key == "role" ? Name::role : Name::other;
+    case 5:
+        return key == "model" ? Name::model
+            : key == "usage"  ? Name::usage
+            : key == "delta"  ? Name::delta
+            : key == "error"  ? Name::error
+            : key == "quote"  ? Name::quote
+                              : Name::other;
+    case 6: return key == "object" ? Name::object : Name::other;
+    case 7:
+        return key == "content" ? Name::content
+            : key == "choices"  ? Name::choices
+            : key == "created"  ? Name::created
+                                : Name::other;
+    case 9:
+        return key == "reasoning" ? Name::reasoning : key == "toolCalls" ? Name::toolCalls : Name::other;
+    case 11: return key == "annotations" ? Name::annotations : Name::other;
+    case 12: return key == "finishReason" ? Name::finishReason : Name::other;
+    case 16: return key == "reasoningContent" ? Name::reasoningContent : Name::other;
+    default: return Name::other;
     }
-    return Name::other;
 }
 
 class Reader {
