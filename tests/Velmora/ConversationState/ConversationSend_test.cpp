@@ -5,6 +5,7 @@
 #include "ChatFixture.h"
 
 #include "Velmora/ConversationState/LoadingStatus.h"
+#include "Velmora/ConversationState/StreamingSpeech.h"
 #include "Velmora/Persistence/Database.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 
@@ -274,6 +275,45 @@ TEST_F(SendTest, SecondChatOnTheSameConversationCannotInterleaveAReply)
     first->stop();
     ASSERT_TRUE(spinUntil([&] { return !first->isSending(); }));
     EXPECT_EQ(storedMessages(conversation->id()).size(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+class RecordingSpeech : public StreamingSpeech {
+public:
+    explicit RecordingSpeech(QStringList &log) : m_log(log) {}
+    void configure(const QString &voice, const QString &model) override
+    {
+        m_log.append(QStringLiteral("configure %1 %2").arg(voice, model));
+    }
+    void clearBuffer() override { m_log.append(QStringLiteral("clear")); }
+    void append(const QString &wholeText) override { m_log.append(QStringLiteral("append ") + wholeText); }
+    void stop() override { m_log.append(QStringLiteral("stop")); }
+
+private:
+    QStringList &m_log;
+};
+
+TEST_F(SendTest, SpeechModeHandsTheReplyToTheSpeechEngine)
+{
+    QStringList spoken;
+    StreamingSpeech::setFactory([&spoken] { return std::make_unique<RecordingSpeech>(spoken); });
+    settings.setDefaultSpeechVoice(QStringLiteral("alto"));
+    server.enqueue(textReply({QStringLiteral("One. "), QStringLiteral("Two.")}));
+    auto chat = this->chat(conversation());
+    StreamingSpeech::setFactory({});
+
+    chat->setSpeechMode(false);
+    EXPECT_EQ(spoken, QStringList{QStringLiteral("stop")}) << "turning speech off always stops it";
+    spoken.clear();
+    chat->setSpeechMode(true);
+    sendAndWait(*chat, QStringLiteral("count"));
+    ASSERT_GE(spoken.size(), 3);
+    EXPECT_EQ(spoken[0], QStringLiteral("configure alto siri"));
+    EXPECT_EQ(spoken[1], QStringLiteral("clear"));
+    EXPECT_EQ(spoken.last(), QStringLiteral("append One. Two."));
 }
 
 } // namespace
