@@ -14,6 +14,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -141,6 +142,9 @@ struct ClientCore {
     HttpClient *q;
     CURLM *multi = nullptr;
     QTimer *timer = nullptr;
+    QTimer *kickTimer = nullptr; // see kick()
+    bool kickPending = false;
+    std::vector<curl_socket_t> watched; // the sockets curl asked us to watch
     std::shared_ptr<ClientLink> link = std::make_shared<ClientLink>();
     std::unordered_map<CURL *, std::shared_ptr<Transfer>> transfers;
     QString extraCaFile;
@@ -158,6 +162,8 @@ struct ClientCore {
     void socketEvent(curl_socket_t fd, int flags);
     void timerEvent();
     void drainMessages();
+    void afterAction();
+    void kick();
     void abort(const std::shared_ptr<Transfer> &t, HttpError error);
     void complete(const std::shared_ptr<Transfer> &t, CURLcode code);
     void finishTransfer(std::shared_ptr<Transfer> t, std::optional<HttpError> error); // by value: t may be the map's entry
@@ -186,6 +192,9 @@ struct Transfer {
     QByteArray pending;
     qsizetype pendingOffset = 0;
     bool sendPaused = false;
+    bool uploadDone = false;
+    bool responseStarted = false;
+    bool needsKick = false; // see ClientCore::kick()
     std::optional<QString> sourceFailure;
     std::shared_ptr<const QByteArray> caBundle;
 
@@ -262,6 +271,15 @@ struct Transfer {
     static size_t onHeader(char *buffer, size_t size, size_t count, void *userdata);
     static size_t onWrite(char *data, size_t size, size_t count, void *userdata);
     static size_t onRead(char *buffer, size_t size, size_t count, void *userdata);
+    void uploadEnded()
+    {
+        if (std::exchange(uploadDone, true))
+            return;
+        if (responseStarted) {
+            needsKick = true;
+            owner->kickPending = true;
+        }
+    }
     static int onSeek(void *userdata, curl_off_t offset, int origin);
 };
 
@@ -277,6 +295,7 @@ size_t Transfer::onHeader(char *buffer, size_t size, size_t count, void *userdat
         line.chop(1);
 
     if (line.startsWith("HTTP/")) {
+        t->responseStarted = true;
         t->head = {};
         t->fields.clear();
         // "HTTP/1.1 200 OK", "HTTP/2 200"
@@ -346,6 +365,8 @@ size_t Transfer::onRead(char *buffer, size_t size, size_t count, void *userdata)
         const qsizetype n = std::min(room, t->memoryBody.size() - t->memoryOffset);
         std::memcpy(buffer, t->memoryBody.constData() + t->memoryOffset, size_t(n));
         t->memoryOffset += n;
+        if (t->memoryOffset == t->memoryBody.size())
+            t->uploadEnded();
         return size_t(n);
     }
     if (t->pendingOffset >= t->pending.size()) {
@@ -359,8 +380,10 @@ size_t Transfer::onRead(char *buffer, size_t size, size_t count, void *userdata)
             t->sourceFailure = QStringLiteral("unknown error");
             return CURL_READFUNC_ABORT;
         }
-        if (!next)
+        if (!next) {
+            t->uploadEnded();
             return 0; // end of the upload
+        }
         if (next->isEmpty()) {
             t->sendPaused = true;
             return CURL_READFUNC_PAUSE;
@@ -477,6 +500,10 @@ ClientCore::ClientCore(HttpClient *owner) : q(owner)
     timer->setSingleShot(true);
     timer->setTimerType(Qt::PreciseTimer);
     QObject::connect(timer, &QTimer::timeout, owner, [this] { timerEvent(); });
+    kickTimer = new QTimer(owner);
+    kickTimer->setSingleShot(true);
+    kickTimer->setInterval(0);
+    QObject::connect(kickTimer, &QTimer::timeout, owner, [this] { kick(); });
     curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &ClientCore::onSocket);
     curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
     curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &ClientCore::onTimer);
@@ -522,6 +549,7 @@ int ClientCore::onSocket(CURL *, curl_socket_t fd, int what, void *userp, void *
             }
             delete watch; // curl forgets the socket's pointer itself
         }
+        d->watched.erase(std::remove(d->watched.begin(), d->watched.end(), fd), d->watched.end());
         return 0;
     }
     if (!watch) {
@@ -535,6 +563,7 @@ int ClientCore::onSocket(CURL *, curl_socket_t fd, int what, void *userp, void *
         QObject::connect(watch->write, &QSocketNotifier::activated, d->q,
                          [d, fd] { d->socketEvent(fd, CURL_CSELECT_OUT); });
         curl_multi_assign(d->multi, fd, watch);
+        d->watched.push_back(fd);
     }
     const bool wantRead = what == CURL_POLL_IN || what == CURL_POLL_INOUT;
     const bool wantWrite = what == CURL_POLL_OUT || what == CURL_POLL_INOUT;
@@ -561,7 +590,7 @@ void ClientCore::socketEvent(curl_socket_t fd, int flags)
     inCurl = true;
     curl_multi_socket_action(multi, fd, flags, &running);
     inCurl = false;
-    drainMessages();
+    afterAction();
 }
 
 void ClientCore::timerEvent()
@@ -570,7 +599,41 @@ void ClientCore::timerEvent()
     inCurl = true;
     curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
     inCurl = false;
+    afterAction();
+}
+
+void ClientCore::afterAction()
+{
     drainMessages();
+    if (std::exchange(kickPending, false))
+        kickTimer->start();
+}
+
+// libcurl 7.88 can lose the end of an HTTP/2 response that arrived while the
+// request body was still being sent (a server answering before it has read the
+// whole request): the stream is closed, but the transfer goes on waiting for its
+// socket, where nothing more will come. Telling curl once more that its sockets
+// are readable makes it look at the stream again and finish the transfer. This
+// runs only after an upload that ended once its response had started.
+void ClientCore::kick()
+{
+    bool wanted = false;
+    for (const auto &entry : transfers)
+        wanted = std::exchange(entry.second->needsKick, false) || wanted;
+    if (wanted) {
+        const std::vector<curl_socket_t> sockets = watched; // an action may change the list
+        for (curl_socket_t fd : sockets) {
+            if (std::find(watched.begin(), watched.end(), fd) == watched.end())
+                continue;
+            int running = 0;
+            inCurl = true;
+            curl_multi_socket_action(multi, fd, CURL_CSELECT_IN, &running);
+            inCurl = false;
+            drainMessages();
+        }
+    }
+    if (std::exchange(kickPending, false)) // an upload that ended during this kick
+        kickTimer->start();
 }
 
 void ClientCore::drainMessages()
@@ -595,6 +658,7 @@ void ClientCore::complete(const std::shared_ptr<Transfer> &t, CURLcode code)
     curl_multi_remove_handle(multi, t->easy);
     if (code == CURLE_OK) {
         t->deliverHead();
+        VLOG_TRACE(httpLog(), QStringLiteral("%1 %2 finished, %3 body bytes").arg(QString::fromLatin1(t->method), t->where).arg(t->bodyBytes));
         finishTransfer(t, std::nullopt);
     } else {
         HttpError error = errorFor(code, *t);

@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -229,4 +230,42 @@ TEST_F(MockttpTest, ASlowConsumerPausesAnHttp2Stream)
     for (qsizetype i = 0; i < total && intact; ++i)
         intact = static_cast<unsigned char>(received[i]) == i % 251;
     EXPECT_TRUE(intact);
+}
+
+TEST_F(MockttpTest, AResponseThatEndsWhileTheUploadGoesOnStillCompletes)
+{
+    // The peer answers (and ends its answer) at once, while this upload waits
+    // 150 ms before its last piece. libcurl 7.88 loses such an HTTP/2 stream's
+    // end unless the client looks at the socket again after the upload.
+    class Late : public UploadSource {
+    public:
+        std::optional<QByteArray> pull(qsizetype) override
+        {
+            switch (m_step++) {
+            case 0:
+                return QByteArray("first");
+            case 1:
+                QTimer::singleShot(150, [r = resume] { r(); });
+                return QByteArray();
+            case 2:
+                return QByteArray("last");
+            default:
+                return std::nullopt;
+            }
+        }
+
+    private:
+        int m_step = 0;
+    };
+    HttpClient client;
+    client.setExtraCaFile(peer().caFile());
+    for (int i = 0; i < 3; ++i) {
+        HttpRequest request = get(peer().url("/early"));
+        request.method = "POST";
+        request.body = std::shared_ptr<UploadSource>(std::make_shared<Late>());
+        auto result = await(client.fetch(request), 5s);
+        EXPECT_EQ(result.head.status, 200);
+        EXPECT_EQ(result.head.httpVersion, "2");
+        EXPECT_EQ(result.body, "data: early\n\n");
+    }
 }

@@ -13,6 +13,8 @@
 //   POST /echo         200 JSON {httpVersion, method, bodyLength, contentType, header: <x-echo>}
 //   GET  /status/<n>   status n, empty body
 //   GET  /bytes/<n>    200 with n bytes, byte i = i % 251
+//   POST /early        200 text/event-stream "data: early\n\n", sent at once: the
+//                      response ends while the request body may still be coming
 //
 // Replayed replies, for clients whose path the test does not choose in full
 // (an API base URL with an endpoint path joined to it):
@@ -60,6 +62,12 @@ for (let i = 0; i < 16; ++i) {
     await server.forGet('/sse').once().thenStream(200, Readable.from(events(5, 30)), {
         'content-type': 'text/event-stream',
         'cache-control': 'no-cache',
+    });
+}
+
+for (let i = 0; i < 16; ++i) {
+    await server.forPost('/early').once().thenStream(200, Readable.from([Buffer.from('data: early\n\n')]), {
+        'content-type': 'text/event-stream',
     });
 }
 
