@@ -49,9 +49,9 @@ QCoro::Task<> ConversationState::runSend(std::optional<QString> text, bool resen
 {
     if (!m_conversation && m_autoCreateConversation)
         createConversation();
-    submitInput(text, resend);
+    const bool started = submitInput(text, resend);
     m_submitting = false;
-    if (m_sendTask) {
+    if (started && m_sendTask) {
         // The task moves into this frame, which outlives the chat if need be.
         QCoro::Task<> reply = std::move(*m_sendTask);
         m_sendTask.reset();

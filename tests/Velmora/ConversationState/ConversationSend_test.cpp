@@ -317,3 +317,25 @@ TEST_F(SendTest, SpeechModeHandsTheReplyToTheSpeechEngine)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SendTest, ClosingTheChatMidStreamStopsTheReplyAndKeepsItsText)
+{
+    server.enqueue(stalledReply({sseChunk(textDelta("Kept text"))}));
+    auto conversation = this->conversation();
+    auto chat = this->chat(conversation);
+    ASSERT_TRUE(chat->send(QStringLiteral("tell me")));
+    ASSERT_TRUE(spinUntil([&] { return chat->messages().size() == 2 && chat->messages().back()->content(); }));
+    const auto reply = chat->messages().back();
+    chat.reset();
+    ASSERT_TRUE(server.waitForClientClose(1).has_value());
+    ASSERT_TRUE(spinUntil([&] { return !reply->hasChanges(); }));
+    EXPECT_EQ(reply->content(), QStringLiteral("Kept text"));
+    EXPECT_EQ(reply->stopReason(), QStringLiteral("stop"));
+    EXPECT_FALSE(LoadingStatus::shared().contains(*reply->id()));
+    auto again = this->chat(conversation);
+    EXPECT_TRUE(again->send(QStringLiteral("next"))) << "the conversation is free for the next reply";
+}
+
+} // namespace
