@@ -94,9 +94,10 @@ function piecesOf(text) {
 }
 
 async function* paced(pieces, delayMs) {
-    for (const piece of pieces) {
-        await new Promise((resolve) => setTimeout(resolve, delayMs));
-        yield Buffer.from(piece);
+    for (let i = 0; i < pieces.length; ++i) {
+        if (i > 0 && delayMs > 0)
+            await new Promise((resolve) => setTimeout(resolve, delayMs));
+        yield Buffer.from(pieces[i]);
     }
 }
 
@@ -106,13 +107,8 @@ await server.forPut(/^\/__reply\/[^/]+$/).always().thenCallback(async (request) 
     const contentType = request.headers['x-content-type'] ?? 'text/event-stream';
     const delayMs = Number(request.headers['x-delay-ms'] ?? 10);
     const body = request.body.buffer.toString('utf8');
-    // A stream that ends before mockttp starts reading it can leave the response
-    // open: pieces come after a timer, and an empty reply is no stream.
-    const pieces = piecesOf(body);
-    const rule = server.forPost(new RegExp(`^/replay/${name}/`)).once();
-    const endpoint = pieces.length === 0
-        ? await rule.thenReply(status, '', { 'content-type': contentType })
-        : await rule.thenStream(status, Readable.from(paced(pieces, delayMs)), { 'content-type': contentType });
+    const endpoint = await server.forPost(new RegExp(`^/replay/${name}/`)).once()
+        .thenStream(status, Readable.from(paced(piecesOf(body), delayMs)), { 'content-type': contentType });
     replays.set(name, endpoint);
     return { statusCode: 204 };
 });
