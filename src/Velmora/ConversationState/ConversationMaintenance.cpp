@@ -159,7 +159,8 @@ void ConversationState::setConversationValue(CDConversation::Attribute attribute
         try {
             m_viewContext.save();
         } catch (const StoreError &e) {
-            VLOG_WARNING(conversationLogger(), QStringLiteral("Saving a conversation setting failed: %1").arg(e.message()));
+            VLOG_WARNING(conversationLogger(),
+                         QStringLiteral("Saving a conversation setting failed: %1").arg(e.message()));
         }
     } else {
         switch (attribute) {

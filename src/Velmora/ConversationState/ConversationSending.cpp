@@ -35,7 +35,8 @@ namespace velmora {
 bool ConversationState::send(const std::optional<QString> &text, const QList<QUrl> &images, bool resend)
 {
     if (m_submitting || isSending() || ActiveReplies::shared().isActive(chatId())) {
-        VLOG_INFO(conversationLogger(), QStringLiteral("A reply is still running in this conversation; nothing was sent."));
+        VLOG_INFO(conversationLogger(),
+                  QStringLiteral("A reply is still running in this conversation; nothing was sent."));
         return false;
     }
     if (!images.isEmpty())
@@ -85,7 +86,8 @@ bool ConversationState::submitInput(const std::optional<QString> &text, bool res
 
 void ConversationState::insertUserMessage(const QString &text)
 {
-    auto row = CDMessageManager(m_viewContext).createMessage(ChatMessage::Role::user, text, std::nullopt, chatId(), false);
+    auto row = CDMessageManager(m_viewContext)
+                   .createMessage(ChatMessage::Role::user, text, std::nullopt, chatId(), false);
     if (!m_pendingImages.isEmpty())
         row->setImageURLs(m_pendingImages);
     try {
@@ -164,7 +166,8 @@ QCoro::Task<> ConversationState::sendMessage(std::stop_token token)
     try {
         provider = loadRouter().provider(model, chosenProvider);
     } catch (const std::exception &e) {
-        VLOG_WARNING(conversationLogger(), QStringLiteral("The providers cannot be read: %1").arg(velmora::errorMessage(e)));
+        VLOG_WARNING(conversationLogger(),
+                     QStringLiteral("The providers cannot be read: %1").arg(velmora::errorMessage(e)));
     }
     if (!provider) {
         setShowEmptyServicesGuide(true);
@@ -241,11 +244,12 @@ QCoro::Task<> ConversationState::streamReply(std::shared_ptr<Reply> reply, std::
             throw Cancelled{};
         EventChannel<StreamChunk> chunks = chunkStream(std::move(events));
 
-        reply->writer = std::make_unique<StreamingReplyWriter>(
-            reply->row, m_viewContext, m_bus, m_services.replyWrites, [self](const QString &text) {
-                if (self && self->m_speechMode)
-                    self->m_tts->append(text);
-            });
+        const StreamingReplyWriter::Intervals intervals{m_services.replyRowInterval, m_services.replySaveInterval};
+        reply->writer = std::make_unique<StreamingReplyWriter>(reply->row, m_viewContext, m_bus, intervals,
+                                                               [self](const QString &text) {
+                                                                   if (self && self->m_speechMode)
+                                                                       self->m_tts->append(text);
+                                                               });
         for (;;) {
             std::optional<StreamChunk> chunk = co_await chunks.next(token);
             if (!self)
@@ -316,10 +320,12 @@ void ConversationState::handleSendFailure(const std::exception_ptr &error)
     const auto newestUserMessage = newestMessage(QStringLiteral("user"));
     const QString userText = newestUserMessage ? newestUserMessage->content().value_or(QString()) : QString();
     reportSendError(error, userText,
-                    ProviderError{m_lastClient ? m_lastClient->name() : QString(), m_lastModelName.value_or(QString()), text});
+                    ProviderError{m_lastClient ? m_lastClient->name() : QString(),
+                                  m_lastModelName.value_or(QString()), text});
 }
 
-void ConversationState::reportSendError(const std::exception_ptr &error, const QString &text, ProviderError providerError)
+void ConversationState::reportSendError(const std::exception_ptr &error, const QString &text,
+                                        ProviderError providerError)
 {
     VLOG_DEBUG(conversationLogger(), QStringLiteral("error ") + velmora::errorMessage(error));
     setPendingMessage(text);

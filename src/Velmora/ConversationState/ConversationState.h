@@ -26,7 +26,6 @@
 #include "LLMClients/ChatMessage.h"
 #include "Velmora/ConversationState/GenerationState.h"
 #include "Velmora/ConversationState/SearchMode.h"
-#include "Velmora/ConversationState/StreamingReplyWriter.h"
 #include "Velmora/Persistence/CDConversation.h"
 
 #include <QList>
@@ -73,8 +72,9 @@ struct ConversationServices {
     std::function<std::shared_ptr<LLMClient>(const LLMProvider &)> makeClient;
     // Whether a text names a symbol the application can draw; isSystemSymbolAvailable.
     std::function<bool(const QString &)> isSymbolAvailable;
-    // How often a streaming reply is written into its row and into the store.
-    StreamingReplyWriter::Intervals replyWrites;
+    // How often a streaming reply is written into its row, and into the store.
+    std::chrono::milliseconds replyRowInterval{50};
+    std::chrono::milliseconds replySaveInterval{200};
 };
 
 #define VELMORA_CONVERSATION_STATE_FIELDS(X)                                                                           \

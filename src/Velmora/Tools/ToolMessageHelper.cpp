@@ -45,7 +45,8 @@ QCoro::Task<> run(QPointer<ManagedObjectContext> context, std::shared_ptr<CDMess
         QString output;
         bool succeeded = false;
         try {
-            QCoro::Task<QString> calling = provider->call(name, call->function.arguments.value_or(QStringLiteral("{}")));
+            const QString arguments = call->function.arguments.value_or(QStringLiteral("{}"));
+            QCoro::Task<QString> calling = provider->call(name, arguments);
             output = co_await calling;
             succeeded = true;
         } catch (...) {
