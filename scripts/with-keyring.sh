@@ -6,6 +6,10 @@ keyring_home=$(mktemp -d)
 trap 'rm -rf "$keyring_home"' EXIT
 export XDG_DATA_HOME="$keyring_home/data"
 mkdir -p "$XDG_DATA_HOME"
-eval "$(printf 'velmora-test\n' | gnome-keyring-daemon --unlock --components=secrets)"
+if [[ -z "${XDG_RUNTIME_DIR:-}" || ! -d "${XDG_RUNTIME_DIR}" ]]; then
+  export XDG_RUNTIME_DIR="$keyring_home/run"
+  mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+fi
+eval "$(printf 'velmora-test\n' | gnome-keyring-daemon --unlock --components=secrets)" >/dev/null
 export GNOME_KEYRING_CONTROL
 "$@"

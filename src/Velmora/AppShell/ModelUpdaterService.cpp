@@ -104,7 +104,9 @@ std::optional<ModelCardClient> ModelUpdaterService::loadCache() const
     try {
         return ModelCardClient::load(m_options.cacheFilePath);
     } catch (const std::exception &e) {
-        VLOG_INFO(updaterLog(), QStringLiteral("Failed to load cache: ") + errorMessage(e));
+        // No cache yet is the normal first start, not worth a line at the terminal.
+        const LogLevel level = QFileInfo::exists(m_options.cacheFilePath) ? LogLevel::Info : LogLevel::Debug;
+        VLOG(updaterLog(), level, QStringLiteral("Failed to load cache: ") + errorMessage(e));
         return std::nullopt;
     }
 }

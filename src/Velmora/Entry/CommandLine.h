@@ -1,0 +1,23 @@
+#pragma once
+
+// The `velmora` command:
+//   velmora                       start the application (or bring up the running one)
+//   velmora chat [--prompt P] [TEXT...]
+//                                 ask the default model; TEXT, else standard input
+//                                 when it is not a terminal, else "Hello"; the reply
+//                                 is printed as it streams
+//   velmora 'velmora://...'       open a link in the running instance, starting it if needed
+
+#include <QStringList>
+
+class QCoreApplication;
+
+namespace velmora {
+
+// Sets up what a window-less start needs: the keyring as the secret store, the
+// default model rule, and the move of clear credentials into the keyring.
+void prepareHeadlessLaunch();
+
+int runCommandLine(QCoreApplication &app, const QStringList &arguments);
+
+} // namespace velmora
