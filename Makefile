@@ -1,4 +1,4 @@
-# make run   — install what is needed, build, start Velmora (ARGS="..." passes arguments)
+# make run   — install what is needed, build, ask Velmora's default model (ARGS="..." is the question)
 # make test  — install what is needed, build, run every test (desktop tests under Xvfb + D-Bus + keyring)
 # make asan  — the same tests in a Debug build with AddressSanitizer and UndefinedBehaviorSanitizer
 .PHONY: setup build run test test-plain test-desktop asan bench clean
@@ -13,7 +13,7 @@ build: setup
 	cmake --build build -j $(JOBS)
 
 run: build
-	./build/src/app/velmora $(ARGS)
+	./build/src/app/velmora chat $(ARGS)
 
 test: build
 	./scripts/run-tests.sh build
