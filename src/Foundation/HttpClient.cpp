@@ -714,6 +714,8 @@ void ClientCore::resumeReceive(const std::shared_ptr<Transfer> &t)
         return;
     t->touch();
     curl_easy_pause(t->easy, t->sendPaused ? CURLPAUSE_SEND : CURLPAUSE_CONT);
+    if (std::exchange(kickPending, false))
+        kickTimer->start();
 }
 
 void ClientCore::resumeSend(const std::shared_ptr<Transfer> &t)
@@ -723,6 +725,8 @@ void ClientCore::resumeSend(const std::shared_ptr<Transfer> &t)
     t->sendPaused = false;
     t->touch();
     curl_easy_pause(t->easy, t->flow->recvPaused.load() ? CURLPAUSE_RECV : CURLPAUSE_CONT);
+    if (std::exchange(kickPending, false)) // curl may have read the rest of the upload at once
+        kickTimer->start();
 }
 
 void ClientCore::checkDeadline(const std::shared_ptr<Transfer> &t)
