@@ -1,5 +1,6 @@
 #include "Foundation/HttpClient.h"
 
+#include "Foundation/HttpCurlError.h"
 #include "Foundation/Logger.h"
 
 #include <QCoreApplication>
@@ -417,72 +418,6 @@ int Transfer::onSeek(void *userdata, curl_off_t offset, int origin)
 
 namespace {
 
-HttpError errorFor(CURLcode code, const Transfer &t)
-{
-    using K = HttpError::Kind;
-    const QString detail = QString::fromLocal8Bit(t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(code));
-    long osErrno = 0;
-    curl_easy_getinfo(t.easy, CURLINFO_OS_ERRNO, &osErrno);
-    const QString os = osErrno ? QString::fromLocal8Bit(std::strerror(int(osErrno))).toLower() : QString();
-    const int c = int(code);
-    switch (code) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        return {K::Connect, QStringLiteral("Could not find the host %1 (%2).").arg(t.where, detail), c};
-    case CURLE_COULDNT_CONNECT:
-        return {K::Connect,
-                QStringLiteral("Could not connect to %1: %2.").arg(t.where, os.isEmpty() ? detail : os), c};
-    case CURLE_OPERATION_TIMEDOUT:
-        return {K::Timeout, QStringLiteral("The request to %1 timed out (%2).").arg(t.where, detail), c};
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-    case CURLE_SSL_CRL_BADFILE:
-    case CURLE_SSL_ENGINE_INITFAILED:
-    case CURLE_SSL_ENGINE_NOTFOUND:
-    case CURLE_SSL_ENGINE_SETFAILED:
-    case CURLE_SSL_SHUTDOWN_FAILED:
-    case CURLE_USE_SSL_FAILED:
-        return {K::Tls, QStringLiteral("The secure connection to %1 failed: %2.").arg(t.where, detail), c};
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-        if (osErrno == ECONNRESET || osErrno == EPIPE)
-            return {K::Reset, QStringLiteral("The connection to %1 was reset by the peer (%2).").arg(t.where, detail), c};
-        return {K::Reset, QStringLiteral("The connection to %1 failed: %2.").arg(t.where, detail), c};
-    case CURLE_PARTIAL_FILE:
-        return {K::Reset,
-                QStringLiteral("The connection to %1 closed before the whole response arrived (%2).").arg(t.where, detail),
-                c};
-    case CURLE_GOT_NOTHING:
-        return {K::Reset, QStringLiteral("%1 closed the connection without answering.").arg(t.where), c};
-    case CURLE_HTTP2:
-    case CURLE_HTTP2_STREAM:
-        return {K::Reset, QStringLiteral("The HTTP/2 stream from %1 was reset (%2).").arg(t.where, detail), c};
-    case CURLE_WRITE_ERROR:
-        return {K::Cancelled, QStringLiteral("The request to %1 was cancelled.").arg(t.where), c};
-    case CURLE_ABORTED_BY_CALLBACK:
-    case CURLE_READ_ERROR:
-        if (t.sourceFailure)
-            return {K::Other, QStringLiteral("The upload to %1 failed: %2").arg(t.where, *t.sourceFailure), c};
-        return {K::Cancelled, QStringLiteral("The request to %1 was cancelled.").arg(t.where), c};
-    case CURLE_SEND_FAIL_REWIND:
-        return {K::Other,
-                QStringLiteral("The upload to %1 had to be sent again (a redirect or a retry), but a streamed body cannot start over.")
-                    .arg(t.where),
-                c};
-    case CURLE_URL_MALFORMAT:
-    case CURLE_UNSUPPORTED_PROTOCOL:
-        return {K::InvalidRequest, QStringLiteral("The request to %1 is not valid: %2.").arg(t.where, detail), c};
-    default:
-        return {K::Other, QStringLiteral("The request to %1 failed: %2.").arg(t.where, detail), c};
-    }
-}
-
 HttpError invalid(const QString &why)
 {
     return HttpError(HttpError::Kind::InvalidRequest, QStringLiteral("Invalid HTTP request: %1").arg(why));
@@ -661,7 +596,9 @@ void ClientCore::complete(const std::shared_ptr<Transfer> &t, CURLcode code)
         VLOG_TRACE(httpLog(), QStringLiteral("%1 %2 finished, %3 body bytes").arg(QString::fromLatin1(t->method), t->where).arg(t->bodyBytes));
         finishTransfer(t, std::nullopt);
     } else {
-        HttpError error = errorFor(code, *t);
+        long osErrno = 0;
+        curl_easy_getinfo(t->easy, CURLINFO_OS_ERRNO, &osErrno);
+        HttpError error = httpErrorFromCurl(code, t->errorBuffer, int(osErrno), t->where, t->sourceFailure);
         VLOG_DEBUG(httpLog(), QStringLiteral("%1 %2 failed: %3").arg(QString::fromLatin1(t->method), t->where, error.message()));
         finishTransfer(t, std::move(error));
     }
