@@ -339,3 +339,23 @@ TEST_F(SendTest, ClosingTheChatMidStreamStopsTheReplyAndKeepsItsText)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SendTest, StopBeforeTheServerAnswersEndsTheReplyAtOnce)
+{
+    server.enqueue(HttpScript().stall());
+    auto conversation = this->conversation();
+    auto chat = this->chat(conversation);
+    ASSERT_TRUE(chat->send(QStringLiteral("anyone there?")));
+    ASSERT_TRUE(server.waitForRequests(1));
+    ASSERT_EQ(chat->messages().size(), 2u);
+    chat->stop();
+    ASSERT_TRUE(spinUntil([&] { return !chat->isSending(); }, std::chrono::seconds(2)));
+    EXPECT_EQ(chat->generationState(), GenerationState::ready);
+    EXPECT_EQ(storedMessages(conversation->id()).size(), 1u) << "the empty reply is gone";
+    EXPECT_EQ(chat->messages().size(), 1u);
+    EXPECT_FALSE(chat->showSendError());
+}
+
+} // namespace
