@@ -2,6 +2,23 @@
 # adding a file never means editing a list shared by everyone.
 set(VELMORA_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
 
+# Unity batches; a file that includes its own moc output must stay alone.
+function(velmora_unity target)
+  if(NOT VELMORA_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 12)
+  get_target_property(_sources ${target} SOURCES)
+  foreach(_src ${_sources})
+    if(_src MATCHES "\\.cpp$")
+      file(STRINGS ${_src} _moc REGEX "#include \".*\\.moc\"")
+      if(_moc)
+        set_source_files_properties(${_src} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
 function(velmora_module name)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS
@@ -12,6 +29,7 @@ function(velmora_module name)
   target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   target_compile_definitions(${name} PUBLIC QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY)
+  velmora_unity(${name})
 endfunction()
 
 # One test program per folder of tests/. Files named *_desktop_test.cpp go into
@@ -29,6 +47,7 @@ function(velmora_tests name)
     add_executable(${name} ${_plain} ${_helpers})
     target_link_libraries(${name} PRIVATE velmora_test_support ${ARG_DEPS})
     target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS})
+    velmora_unity(${name})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
@@ -36,6 +55,7 @@ function(velmora_tests name)
     add_executable(${name}_desktop ${_desk} ${_helpers})
     target_link_libraries(${name}_desktop PRIVATE velmora_test_support ${ARG_DEPS})
     target_compile_options(${name}_desktop PRIVATE ${VELMORA_WARNINGS})
+    velmora_unity(${name}_desktop)
     gtest_discover_tests(${name}_desktop DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES TIMEOUT 300 LABELS desktop)
   endif()

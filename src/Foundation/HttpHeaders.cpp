@@ -15,7 +15,7 @@ bool isTokenChar(unsigned char c)
     return std::strchr("!#$%&'*+-.^_`|~", c) != nullptr && c != 0;
 }
 
-bool sameName(const QByteArray &a, const QByteArray &b)
+bool sameHeaderName(const QByteArray &a, const QByteArray &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
@@ -32,13 +32,13 @@ void HttpHeaders::set(const QByteArray &name, QByteArray value)
 
 void HttpHeaders::remove(const QByteArray &name)
 {
-    m_fields.removeIf([&](const QPair<QByteArray, QByteArray> &f) { return sameName(f.first, name); });
+    m_fields.removeIf([&](const QPair<QByteArray, QByteArray> &f) { return sameHeaderName(f.first, name); });
 }
 
 std::optional<QByteArray> HttpHeaders::value(const QByteArray &name) const
 {
     for (const auto &f : m_fields) {
-        if (sameName(f.first, name))
+        if (sameHeaderName(f.first, name))
             return f.second;
     }
     return std::nullopt;
@@ -48,7 +48,7 @@ QList<QByteArray> HttpHeaders::values(const QByteArray &name) const
 {
     QList<QByteArray> out;
     for (const auto &f : m_fields) {
-        if (sameName(f.first, name))
+        if (sameHeaderName(f.first, name))
             out.append(f.second);
     }
     return out;

@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-HttpRequest get(const QUrl &url)
+HttpRequest plainGet(const QUrl &url)
 {
     HttpRequest r;
     r.url = url;
@@ -77,7 +77,7 @@ TEST_F(MockttpTest, HttpsWithHttp2StatusHeadersAndStreamedBody)
     HttpClient client;
     client.setExtraCaFile(peer().caFile());
 
-    auto hello = await(client.fetch(get(peer().url("/hello"))));
+    auto hello = await(client.fetch(plainGet(peer().url("/hello"))));
     EXPECT_EQ(hello.head.status, 200);
     EXPECT_EQ(hello.head.httpVersion, "2") << "HTTP/2 was negotiated over TLS";
     EXPECT_TRUE(hello.head.reasonPhrase.isEmpty());
@@ -86,13 +86,13 @@ TEST_F(MockttpTest, HttpsWithHttp2StatusHeadersAndStreamedBody)
     EXPECT_EQ(hello.head.headers.value("content-type"), QByteArray("text/plain"));
     EXPECT_EQ(hello.body, "hello from mockttp");
 
-    auto missing = await(client.fetch(get(peer().url("/status/404"))));
+    auto missing = await(client.fetch(plainGet(peer().url("/status/404"))));
     EXPECT_EQ(missing.head.status, 404);
 
     // A streamed body arrives as it is sent.
     QElapsedTimer clock;
     clock.start();
-    HttpResponse response = await(client.send(get(peer().url("/sse"))));
+    HttpResponse response = await(client.send(plainGet(peer().url("/sse"))));
     EXPECT_EQ(response.head.status, 200);
     EXPECT_EQ(response.head.httpVersion, "2");
     EXPECT_EQ(response.head.headers.value("content-type"), QByteArray("text/event-stream"));
@@ -120,12 +120,12 @@ data: {"n":4}
 
     // Dropping a stream mid-body resets only that HTTP/2 stream; the client goes on.
     {
-        HttpResponse another = await(client.send(get(peer().url("/sse"))));
+        HttpResponse another = await(client.send(plainGet(peer().url("/sse"))));
         auto first = await([&]() -> QCoro::Task<std::optional<QByteArray>> { co_return co_await another.body.next(); }());
         EXPECT_TRUE(first.has_value());
     }
     EXPECT_TRUE(spinUntil([&] { return client.activeTransfers() == 0; }, 1s));
-    EXPECT_EQ(await(client.fetch(get(peer().url("/hello")))).body, "hello from mockttp");
+    EXPECT_EQ(await(client.fetch(plainGet(peer().url("/hello")))).body, "hello from mockttp");
 }
 
 TEST_F(MockttpTest, UploadsFromMemoryAndOfUnknownLengthOverHttp2)
@@ -133,7 +133,7 @@ TEST_F(MockttpTest, UploadsFromMemoryAndOfUnknownLengthOverHttp2)
     HttpClient client;
     client.setExtraCaFile(peer().caFile());
 
-    HttpRequest post = get(peer().url("/echo"));
+    HttpRequest post = plainGet(peer().url("/echo"));
     post.method = "POST";
     post.headers.add("Content-Type", "application/json");
     post.headers.add("X-Echo", "memory");
@@ -146,7 +146,7 @@ TEST_F(MockttpTest, UploadsFromMemoryAndOfUnknownLengthOverHttp2)
     EXPECT_TRUE(memory.contains(R"("contentType":"application/json")")) << memory.toStdString();
     EXPECT_TRUE(memory.contains(R"("header":"memory")")) << memory.toStdString();
 
-    HttpRequest streamed = get(peer().url("/echo"));
+    HttpRequest streamed = plainGet(peer().url("/echo"));
     streamed.method = "POST";
     streamed.headers.add("X-Echo", "stream");
     streamed.body = std::shared_ptr<UploadSource>(std::make_shared<ChunkedSource>(300));
@@ -161,7 +161,7 @@ TEST_F(MockttpTest, TrustsTheSystemBundleAndTheExtraCaTogether)
     {
         HttpClient client; // no extra CA: the peer's certificate is not trusted
         try {
-            await(client.send(get(peer().url("/hello"))));
+            await(client.send(plainGet(peer().url("/hello"))));
             ADD_FAILURE() << "an untrusted certificate was accepted";
         } catch (const HttpError &e) {
             EXPECT_EQ(e.kind(), HttpError::Kind::Tls) << e.message().toStdString();
@@ -193,7 +193,7 @@ TEST_F(MockttpTest, TrustsTheSystemBundleAndTheExtraCaTogether)
     {
         HttpClient client;
         client.setExtraCaFile(extra.fileName());
-        auto result = await(client.fetch(get(peer().url("/hello"))));
+        auto result = await(client.fetch(plainGet(peer().url("/hello"))));
         EXPECT_EQ(result.head.status, 200);
     }
     if (saved.isNull())
@@ -205,7 +205,7 @@ TEST_F(MockttpTest, TrustsTheSystemBundleAndTheExtraCaTogether)
     HttpClient::setDefaultExtraCaFile(peer().caFile());
     HttpClient client;
     HttpClient::setDefaultExtraCaFile(QString());
-    EXPECT_EQ(await(client.fetch(get(peer().url("/hello")))).head.status, 200);
+    EXPECT_EQ(await(client.fetch(plainGet(peer().url("/hello")))).head.status, 200);
 }
 
 TEST_F(MockttpTest, ASlowConsumerPausesAnHttp2Stream)
@@ -213,7 +213,7 @@ TEST_F(MockttpTest, ASlowConsumerPausesAnHttp2Stream)
     constexpr qsizetype total = 10 * 1024 * 1024;
     HttpClient client;
     client.setExtraCaFile(peer().caFile());
-    HttpResponse response = await(client.send(get(peer().url("/bytes/" + QByteArray::number(total)))), 30s);
+    HttpResponse response = await(client.send(plainGet(peer().url("/bytes/" + QByteArray::number(total)))), 30s);
     EXPECT_EQ(response.head.httpVersion, "2");
     spinFor(300ms); // the consumer reads nothing for a while
     qint64 buffered = 0;
@@ -260,7 +260,7 @@ TEST_F(MockttpTest, AResponseThatEndsWhileTheUploadGoesOnStillCompletes)
     HttpClient client;
     client.setExtraCaFile(peer().caFile());
     for (int i = 0; i < 3; ++i) {
-        HttpRequest request = get(peer().url("/early"));
+        HttpRequest request = plainGet(peer().url("/early"));
         request.method = "POST";
         request.body = std::shared_ptr<UploadSource>(std::make_shared<Late>());
         auto result = await(client.fetch(request), 5s);

@@ -1,4 +1,5 @@
 #include "LLMClients/ChatCompletionsRequest.h"
+#include "LLMClients/TestText.h"
 #include "LLMClients/ClaudeChatCompletionsEncoder.h"
 #include "LLMClients/CloudChatCompletionsEncoder.h"
 #include "LLMClients/CommonChatCompletionsEncoder.h"
@@ -18,9 +19,11 @@ using namespace velmora;
 using Request = ChatCompletionsRequest;
 using Effort = Request::ThinkingEffort;
 
+using velmora::test::s;
+using velmora::test::jpegBytes;
+
 namespace {
 
-QString s(const char *text) { return QString::fromUtf8(text); }
 
 Request request(const char *model, double temperature = 0.5)
 {

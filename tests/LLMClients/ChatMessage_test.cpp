@@ -1,4 +1,5 @@
 #include "LLMClients/ChatMessage.h"
+#include "LLMClients/TestText.h"
 #include "LLMClients/NilOnDecodingError.h"
 #include "LLMClients/StreamUsage.h"
 #include "Printers.h"
@@ -8,13 +9,14 @@
 using namespace velmora;
 using Role = ChatMessage::Role;
 
+using velmora::test::s;
+using velmora::test::jpegBytes;
+
 namespace {
 
 const QByteArray pngBytes("\x89PNG\r\n\x1a\n....", 12);
-const QByteArray jpegBytes("\xff\xd8\xff\xe0....", 8);
 const QByteArray gifBytes("GIF89a..", 8);
 
-QString s(const char *text) { return QString::fromUtf8(text); }
 
 QList<MessageContent::Kind> kinds(const ChatMessage &message)
 {

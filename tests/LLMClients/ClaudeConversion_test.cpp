@@ -1,4 +1,5 @@
 #include "LLMClients/ChatMessage.h"
+#include "LLMClients/TestText.h"
 #include "LLMClients/ClaudeMessage.h"
 #include "Printers.h"
 
@@ -8,11 +9,12 @@ using namespace velmora;
 using Role = ChatMessage::Role;
 using C = MessageContent;
 
+using velmora::test::s;
+using velmora::test::jpegBytes;
+
 namespace {
 
-QString s(const char *text) { return QString::fromUtf8(text); }
 
-const QByteArray jpegBytes("\xff\xd8\xff\xe0....", 8);
 
 ClaudeContentType text(const char *t) { return ClaudeTextContent{s("text"), s(t)}; }
 ClaudeContentType toolUse(const char *id, const char *name, const char *input)

@@ -1,4 +1,5 @@
 #include "LLMClients/AppError.h"
+#include "LLMClients/TestText.h"
 #include "LLMClients/ImageClient.h"
 #include "LLMClients/LLMClient.h"
 #include "LLMClients/ModuleLogger.h"
@@ -19,9 +20,11 @@ using velmora::test::await;
 using velmora::test::spinUntil;
 using E = StreamingEventType;
 
+using velmora::test::s;
+using velmora::test::jpegBytes;
+
 namespace {
 
-QString s(const char *text) { return QString::fromUtf8(text); }
 
 // What a backend's stream does: the events it yields, then how it ends.
 struct Script {

@@ -1,4 +1,5 @@
 #include "LLMClients/StreamEventReducer.h"
+#include "LLMClients/TestText.h"
 #include "Printers.h"
 
 #include <gtest/gtest.h>
@@ -7,9 +8,11 @@ using namespace velmora;
 using E = StreamingEventType;
 using PT = ContentPart::ContentPartType;
 
+using velmora::test::s;
+using velmora::test::jpegBytes;
+
 namespace {
 
-QString s(const char *text) { return QString::fromUtf8(text); }
 
 ContentPart textPart(const char *t) { return ContentPart(PT::text, SharedText(s(t))); }
 ContentPart thoughtPart(const char *t, std::optional<QString> signature = std::nullopt)

@@ -1,4 +1,5 @@
 #include "LLMClients/ThinkTagProcessor.h"
+#include "LLMClients/TestText.h"
 #include "Printers.h"
 
 #include <gtest/gtest.h>
@@ -6,9 +7,11 @@
 using namespace velmora;
 using R = ThinkTagProcessor::Result;
 
+using velmora::test::s;
+using velmora::test::jpegBytes;
+
 namespace {
 
-QString s(const char *text) { return QString::fromUtf8(text); }
 R r(const char *content, const char *reasoning) { return {s(content), s(reasoning)}; }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Reading and writing the chat-completions records under both key styles.
 
 #include "LLMClients/ChatDelta.h"
+#include "LLMClients/TestText.h"
 #include "LLMClients/MessageAnnotation.h"
 #include "LLMClients/MessageQuote.h"
 #include "LLMClients/ModelsResponse.h"
@@ -14,6 +15,9 @@
 #include <unordered_set>
 
 using namespace velmora;
+
+using velmora::test::s;
+using velmora::test::jpegBytes;
 
 namespace {
 
@@ -44,7 +48,6 @@ void checkRows(const std::vector<Row<R>> &rows)
     }
 }
 
-QString s(const char *text) { return QString::fromUtf8(text); }
 
 ToolCall call(std::optional<QString> type, std::optional<std::int64_t> index, std::optional<QString> id,
               std::optional<QString> name, std::optional<QString> arguments, std::optional<QString> signature = {})

@@ -38,7 +38,7 @@ bool sameRows(const std::vector<std::shared_ptr<CDMessage>> &a, const std::vecto
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
 }
 
-QString roleOf(const CDMessage &message)
+QString storedRole(const CDMessage &message)
 {
     return message.role().value_or(QString());
 }
@@ -192,7 +192,7 @@ QCoro::Task<> ConversationMessageStore::prerender(std::vector<std::shared_ptr<CD
     QStringList texts;
     for (const auto &row : rows) {
         const auto content = row->content();
-        if (content && !content->isEmpty() && roleOf(*row) == QLatin1String("assistant"))
+        if (content && !content->isEmpty() && storedRole(*row) == QLatin1String("assistant"))
             texts.append(*content);
     }
     if (texts.isEmpty())
@@ -313,7 +313,7 @@ void ConversationMessageStore::append(std::shared_ptr<CDMessage> message)
     Q_EMIT cdMessagesChanged();
     m_messages.append(makeItem(message));
     Q_EMIT messagesChanged();
-    const QString role = roleOf(*message);
+    const QString role = storedRole(*message);
     if (role == QLatin1String("user") && !m_userSentMessage) {
         m_userSentMessage = true;
         Q_EMIT userSentMessageChanged();

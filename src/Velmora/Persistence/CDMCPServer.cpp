@@ -6,7 +6,7 @@
 namespace velmora {
 
 namespace {
-const SecretCodec codec{"mcpServer", CDMCPServer::TransportSettings, &SecretFields::splitTransportSettings, &SecretFields::mergeTransportSettings};
+const SecretCodec serverCodec{"mcpServer", CDMCPServer::TransportSettings, &SecretFields::splitTransportSettings, &SecretFields::mergeTransportSettings};
 } // namespace
 
 CDMCPServer::CDMCPServer() : ManagedObject(entityDescription()) {}
@@ -27,7 +27,7 @@ const EntityDescription &CDMCPServer::entityDescription()
             {"tools", T::String},
         },
         &ManagedObject::create<CDMCPServer>,
-        &codec,
+        &serverCodec,
     };
     return entity;
 }

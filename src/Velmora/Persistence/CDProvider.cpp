@@ -6,7 +6,7 @@
 namespace velmora {
 
 namespace {
-const SecretCodec codec{"provider", CDProvider::Data, &SecretFields::splitProviderSettings, &SecretFields::mergeProviderSettings};
+const SecretCodec providerCodec{"provider", CDProvider::Data, &SecretFields::splitProviderSettings, &SecretFields::mergeProviderSettings};
 } // namespace
 
 CDProvider::CDProvider() : ManagedObject(entityDescription()) {}
@@ -26,7 +26,7 @@ const EntityDescription &CDProvider::entityDescription()
             {"order", T::Integer32},
         },
         &ManagedObject::create<CDProvider>,
-        &codec,
+        &providerCodec,
     };
     return entity;
 }

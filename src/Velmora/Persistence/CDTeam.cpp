@@ -8,7 +8,7 @@
 namespace velmora {
 
 namespace {
-const SecretCodec codec{"team", CDTeam::Token, &SecretFields::splitToken, &SecretFields::mergeToken};
+const SecretCodec teamCodec{"team", CDTeam::Token, &SecretFields::splitToken, &SecretFields::mergeToken};
 } // namespace
 
 CDTeam::CDTeam() : ManagedObject(entityDescription()) {}
@@ -27,7 +27,7 @@ const EntityDescription &CDTeam::entityDescription()
             {"createdAt", T::Integer64},
         },
         &ManagedObject::create<CDTeam>,
-        &codec,
+        &teamCodec,
     };
     return entity;
 }

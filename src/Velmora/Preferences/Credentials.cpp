@@ -11,7 +11,7 @@ namespace velmora {
 
 namespace {
 
-Logger &logger()
+Logger &credentialsLog()
 {
     static Logger instance(QStringLiteral("Credentials"));
     return instance;
@@ -75,7 +75,7 @@ QString Credentials::value(StorageKey key) const
         if (auto stored = secrets().read(rawValue(key)))
             return *stored;
     } catch (const SecretStoreError &error) {
-        VLOG_WARNING(logger(),
+        VLOG_WARNING(credentialsLog(),
                      QStringLiteral("Cannot read \"%1\" from the keyring: %2").arg(rawValue(key), error.message()));
     }
     if (auto stored = m_shared.string(key))
@@ -99,7 +99,7 @@ void Credentials::setValue(StorageKey key, const QString &value)
         }
     }
     if (removedClearCopy)
-        VLOG_INFO(logger(), QStringLiteral("Removed the clear copy of \"%1\" from the settings").arg(rawValue(key)));
+        VLOG_INFO(credentialsLog(), QStringLiteral("Removed the clear copy of \"%1\" from the settings").arg(rawValue(key)));
     if (before != value)
         Q_EMIT changed(key);
 }
@@ -118,7 +118,7 @@ QString Credentials::proxyUrl() const
     try {
         password = secrets().read(proxyPasswordAccount());
     } catch (const SecretStoreError &error) {
-        VLOG_WARNING(logger(),
+        VLOG_WARNING(credentialsLog(),
                      QStringLiteral("Cannot read the proxy password from the keyring: %1").arg(error.message()));
     }
     return joinProxy(address, password);

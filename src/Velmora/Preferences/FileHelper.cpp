@@ -13,7 +13,7 @@ namespace velmora {
 
 namespace {
 
-Logger &logger()
+Logger &fileHelperLog()
 {
     static Logger instance(QStringLiteral("FileHelper"));
     return instance;
@@ -58,31 +58,31 @@ std::optional<QUrl> FileHelper::saveImage(const QImage &image, BaseDirectory bas
 {
     const auto root = baseDirectory(base);
     if (!root) {
-        VLOG_ERROR(logger(), QStringLiteral("Cannot find documents directory"));
+        VLOG_ERROR(fileHelperLog(), QStringLiteral("Cannot find documents directory"));
         return std::nullopt;
     }
     const QString folder = *root + QLatin1Char('/') + folderName;
     if (!QFileInfo::exists(folder) && !QDir().mkpath(folder)) {
-        VLOG_ERROR(logger(), QStringLiteral("Failed to create images directory: %1").arg(folder));
+        VLOG_ERROR(fileHelperLog(), QStringLiteral("Failed to create images directory: %1").arg(folder));
         return std::nullopt;
     }
 
     QImage kept = image;
     const QSize target = scaledSize(image.size(), sizeLimit);
     if (target != image.size()) {
-        VLOG_DEBUG(logger(), QStringLiteral(" resize image to %1").arg(sizeText(target)));
+        VLOG_DEBUG(fileHelperLog(), QStringLiteral(" resize image to %1").arg(sizeText(target)));
         const QImage scaled = image.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         if (!scaled.isNull())
             kept = scaled;
     }
-    VLOG_DEBUG(logger(), QStringLiteral("resized image %1 %2").arg(sizeText(image.size()), sizeText(kept.size())));
+    VLOG_DEBUG(fileHelperLog(), QStringLiteral("resized image %1 %2").arg(sizeText(image.size()), sizeText(kept.size())));
 
     QByteArray jpeg;
     {
         QBuffer buffer(&jpeg);
         buffer.open(QIODevice::WriteOnly);
         if (kept.isNull() || !kept.save(&buffer, "JPEG")) {
-            VLOG_ERROR(logger(), QStringLiteral("Error saving image: the image cannot be encoded as JPEG"));
+            VLOG_ERROR(fileHelperLog(), QStringLiteral("Error saving image: the image cannot be encoded as JPEG"));
             return std::nullopt;
         }
     }
@@ -99,10 +99,10 @@ std::optional<QUrl> FileHelper::saveImage(const QImage &image, BaseDirectory bas
     // would take for the finished image.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size() || !file.commit()) {
-        VLOG_ERROR(logger(), QStringLiteral("Error saving image: %1").arg(file.errorString()));
+        VLOG_ERROR(fileHelperLog(), QStringLiteral("Error saving image: %1").arg(file.errorString()));
         return std::nullopt;
     }
-    VLOG_DEBUG(logger(), QStringLiteral("Image saved to:%1").arg(url.toString()));
+    VLOG_DEBUG(fileHelperLog(), QStringLiteral("Image saved to:%1").arg(url.toString()));
     return url;
 }
 

@@ -17,7 +17,7 @@ namespace velmora {
 
 namespace {
 
-Logger &logger()
+Logger &keyringLog()
 {
     static Logger instance(QStringLiteral("Keyring"));
     return instance;
@@ -176,7 +176,7 @@ std::optional<QString> KeyringSecretStore::read(const QString &account)
         if (!result.text.isEmpty())
             value = result.text;
     } else if (result.error != QKeychain::EntryNotFound) {
-        VLOG_WARNING(logger(), QStringLiteral("Reading \"%1\" failed: %2").arg(account, result.errorString));
+        VLOG_WARNING(keyringLog(), QStringLiteral("Reading \"%1\" failed: %2").arg(account, result.errorString));
         throw SecretStoreError(failureText(QStringLiteral("A saved secret could not be read"), result));
     }
     std::lock_guard lock(d->cacheMutex);
@@ -199,7 +199,7 @@ void KeyringSecretStore::write(const QString &account, const QString &value)
         return job;
     });
     if (result.error != QKeychain::NoError) {
-        VLOG_WARNING(logger(), QStringLiteral("Writing \"%1\" failed: %2").arg(account, result.errorString));
+        VLOG_WARNING(keyringLog(), QStringLiteral("Writing \"%1\" failed: %2").arg(account, result.errorString));
         throw SecretStoreError(failureText(QStringLiteral("The secret was not saved"), result));
     }
     std::lock_guard lock(d->cacheMutex);
@@ -216,7 +216,7 @@ void KeyringSecretStore::remove(const QString &account)
         return job;
     });
     if (result.error != QKeychain::NoError && result.error != QKeychain::EntryNotFound) {
-        VLOG_WARNING(logger(), QStringLiteral("Removing \"%1\" failed: %2").arg(account, result.errorString));
+        VLOG_WARNING(keyringLog(), QStringLiteral("Removing \"%1\" failed: %2").arg(account, result.errorString));
         throw SecretStoreError(failureText(QStringLiteral("The secret was not removed"), result));
     }
     std::lock_guard lock(d->cacheMutex);

@@ -14,7 +14,7 @@ namespace velmora {
 
 namespace {
 
-Logger &logger()
+Logger &migrationLog()
 {
     static Logger instance(QStringLiteral("SettingsMigration"));
     return instance;
@@ -124,9 +124,9 @@ SettingsMigrationReport moveSettingsAtLaunch(Credentials &credentials)
     for (SettingsStore *suite : migration.touched)
         suite->eraseRemovedData();
     if (!migration.report.moved.isEmpty())
-        VLOG_INFO(logger(), QStringLiteral("Moved settings: %1").arg(migration.report.moved.join(QStringLiteral(", "))));
+        VLOG_INFO(migrationLog(), QStringLiteral("Moved settings: %1").arg(migration.report.moved.join(QStringLiteral(", "))));
     if (!migration.report.failed.isEmpty())
-        VLOG_WARNING(logger(), QStringLiteral("Left in place because the keyring failed: %1 (%2)")
+        VLOG_WARNING(migrationLog(), QStringLiteral("Left in place because the keyring failed: %1 (%2)")
                                    .arg(migration.report.failed.join(QStringLiteral(", ")), migration.report.error));
     return migration.report;
 }

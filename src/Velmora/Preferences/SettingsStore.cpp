@@ -31,7 +31,7 @@ namespace velmora {
 
 namespace {
 
-Logger &logger()
+Logger &settingsLog()
 {
     static Logger instance(QStringLiteral("Settings"));
     return instance;
@@ -341,7 +341,7 @@ struct SettingsStore::Private {
             if (!ownerDatabase.isValid()) {
                 ownerDatabase = openConnection(connectionName);
                 if (!ownerDatabase.isOpen()) {
-                    VLOG_ERROR(logger(),
+                    VLOG_ERROR(settingsLog(),
                                QStringLiteral("Cannot open %1: %2").arg(path, ownerDatabase.lastError().text()));
                     ownerDatabase = QSqlDatabase();
                     QSqlDatabase::removeDatabase(connectionName);
@@ -357,7 +357,7 @@ struct SettingsStore::Private {
             if (db.isOpen())
                 ok = work(db, false);
             else
-                VLOG_ERROR(logger(), QStringLiteral("Cannot open %1: %2").arg(path, db.lastError().text()));
+                VLOG_ERROR(settingsLog(), QStringLiteral("Cannot open %1: %2").arg(path, db.lastError().text()));
             db.close();
         }
         QSqlDatabase::removeDatabase(name);
@@ -377,13 +377,13 @@ struct SettingsStore::Private {
                 if (auto value = decode(query.value(1).toString(), query.value(2)))
                     fresh.insert(key, *value);
                 else
-                    VLOG_WARNING(logger(), QStringLiteral("Ignoring unreadable value of \"%1\" in %2").arg(key, path));
+                    VLOG_WARNING(settingsLog(), QStringLiteral("Ignoring unreadable value of \"%1\" in %2").arg(key, path));
             }
             return true;
         });
         if (!ok) {
             if (!reportedReloadFailure)
-                VLOG_ERROR(logger(), QStringLiteral("Cannot read %1").arg(path));
+                VLOG_ERROR(settingsLog(), QStringLiteral("Cannot read %1").arg(path));
             reportedReloadFailure = true;
             return false;
         }
@@ -431,7 +431,7 @@ struct SettingsStore::Private {
                     if (!slot->prepare(encoded ? QStringLiteral("INSERT OR REPLACE INTO settings (key, type, value) "
                                                                 "VALUES (?, ?, ?)")
                                                : QStringLiteral("DELETE FROM settings WHERE key = ?"))) {
-                        VLOG_ERROR(logger(), QStringLiteral("Cannot prepare a write of %1: %2")
+                        VLOG_ERROR(settingsLog(), QStringLiteral("Cannot prepare a write of %1: %2")
                                                  .arg(path, slot->lastError().text()));
                         slot.reset();
                         return false;
@@ -452,7 +452,7 @@ struct SettingsStore::Private {
             }
             const bool ok = query->exec();
             if (!ok)
-                VLOG_ERROR(logger(), QStringLiteral("Cannot write \"%1\" to %2: %3")
+                VLOG_ERROR(settingsLog(), QStringLiteral("Cannot write \"%1\" to %2: %3")
                                          .arg(key, path, query->lastError().text()));
             query->finish();
             return ok;
@@ -611,7 +611,7 @@ bool SettingsStore::setValue(const QString &key, const QVariant &value)
         return remove(key);
     const auto normal = normalized(value);
     if (!normal) {
-        VLOG_ERROR(logger(), QStringLiteral("Refused to store a value of type %1 under \"%2\": not a settings value")
+        VLOG_ERROR(settingsLog(), QStringLiteral("Refused to store a value of type %1 under \"%2\": not a settings value")
                                  .arg(QString::fromLatin1(value.metaType().name()), key));
         return false;
     }
@@ -740,7 +740,7 @@ bool SettingsStore::set(const QVariant &value, StorageKey key)
     if (!value.isValid() || (value.typeId() == QMetaType::QString && value.toString().isEmpty()))
         return remove(rawValue(key));
     if (isCredential(key)) {
-        VLOG_ERROR(logger(), QStringLiteral("Refused to store the credential \"%1\" in a settings suite; "
+        VLOG_ERROR(settingsLog(), QStringLiteral("Refused to store the credential \"%1\" in a settings suite; "
                                             "credentials are kept in the keyring")
                                  .arg(rawValue(key)));
         return false;
@@ -754,11 +754,11 @@ void SettingsStore::eraseRemovedData()
     d->withDatabase([&](QSqlDatabase &db, bool) {
         QSqlQuery query(db);
         if (!query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) || !query.next()) {
-            VLOG_WARNING(logger(), QStringLiteral("Cannot checkpoint %1: %2").arg(d->path, query.lastError().text()));
+            VLOG_WARNING(settingsLog(), QStringLiteral("Cannot checkpoint %1: %2").arg(d->path, query.lastError().text()));
             return false;
         }
         if (query.value(0).toInt() != 0)
-            VLOG_WARNING(logger(), QStringLiteral("Checkpoint of %1 was blocked by another reader").arg(d->path));
+            VLOG_WARNING(settingsLog(), QStringLiteral("Checkpoint of %1 was blocked by another reader").arg(d->path));
         return true;
     });
 }
