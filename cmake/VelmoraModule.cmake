@@ -1,6 +1,12 @@
 # One library per module folder. Sources are collected from the folder so that
 # adding a file never means editing a list shared by everyone.
 set(VELMORA_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
+if(VELMORA_UNITY)
+  # In a unity batch the .cpp files are included by the generated file, so GCC
+  # takes their anonymous-namespace types for types declared in a header and
+  # warns about coroutine frames that hold them. Only an artifact of batching.
+  list(APPEND VELMORA_WARNINGS -Wno-subobject-linkage)
+endif()
 
 # Unity batches; a file that includes its own moc output must stay alone.
 function(velmora_unity target)

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 
 namespace velmora {
 
@@ -71,6 +72,9 @@ struct ChatCompletionsRequest {
     std::optional<StreamOptions> streamOptions;
     std::optional<ThinkingEffort> thinkingEffort;
     std::optional<QList<ServerTool>> serverTools;
+    // Not sent: stops the call while it still waits for the server's first
+    // answer. Once the reply streams, dropping its channel stops it.
+    std::stop_token stopToken;
 
     ChatCompletionsRequest() = default;
     ChatCompletionsRequest(QString model, QList<ChatMessage> messages, bool stream, double temperature,

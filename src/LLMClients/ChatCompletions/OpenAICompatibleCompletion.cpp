@@ -98,6 +98,7 @@ QCoro::Task<EventChannel<StreamingEventType>> OpenAICompatibleCompletion::stream
     HttpHeaders fixed = contentTypeJSON();
     fixed.add("Accept", "text/event-stream");
     HttpRequest http = makeRequest("POST", OpenAIEndpoint::chatCompletions, request.model, fixed, std::nullopt);
+    http.stopToken = request.stopToken;
     request.stream = true;
     const OrderedJson body = makeEncoder(std::move(request))->encode();
     http.body = json::dump(body);
@@ -109,6 +110,7 @@ QCoro::Task<EventChannel<StreamingEventType>> OpenAICompatibleCompletion::stream
 QCoro::Task<OpenAICompleteResponse> OpenAICompatibleCompletion::completeWithoutStreaming(ChatCompletionsRequest request) const
 {
     HttpRequest http = makeRequest("POST", OpenAIEndpoint::chatCompletions, request.model, contentTypeJSON(), std::nullopt);
+    http.stopToken = request.stopToken;
     // A server asked to stream would answer with events, which are no whole reply.
     request.stream = false;
     request.streamOptions.reset();

@@ -230,6 +230,8 @@ QCoro::Task<> ConversationState::streamReply(std::shared_ptr<Reply> reply, std::
             request.thinkingEffort = m_thinkingEffort;
         if (m_searchMode && m_searchMode->isServerSearch())
             request.serverTools = QList<ChatCompletionsRequest::ServerTool>{ChatCompletionsRequest::ServerTool::search};
+        // A stop before the server answers closes the connection too, so the provider stops working on it.
+        request.stopToken = token;
         reply->request = std::move(request);
 
         QCoro::Task<> offering = offerTools(reply, token);

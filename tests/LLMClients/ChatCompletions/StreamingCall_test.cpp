@@ -241,6 +241,24 @@ TEST(StreamingCall, StoppingTheConsumerClosesTheConnectionWithin200ms)
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(*closedAt - stoppedAt).count(), 200);
 }
 
+TEST(StreamingCall, AStopBeforeTheServerAnswersClosesTheConnection)
+{
+    ScriptedHttpServer server;
+    server.enqueue(HttpScript().stall()); // the request arrives; no answer ever comes
+    OpenAICompatibleClient client(base(server), QStringLiteral("k"));
+    std::stop_source stop;
+    ChatCompletionsRequest request = hello();
+    request.stopToken = stop.get_token();
+    auto starting = client.stream(request);
+    ASSERT_TRUE(server.waitForRequests(1));
+    const ServerClock::time_point stoppedAt = ServerClock::now();
+    stop.request_stop();
+    EXPECT_ANY_THROW(await(std::move(starting)));
+    const auto closedAt = server.waitForClientClose(1, 2s);
+    ASSERT_TRUE(closedAt.has_value()) << "the server never saw the connection close";
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(*closedAt - stoppedAt).count(), 200);
+}
+
 TEST(StreamingCall, EveryToolCallOfTheReplyGetsItsWholeArguments)
 {
     const struct {
