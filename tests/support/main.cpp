@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractEventDispatcher>
+#include <QDeadlineTimer>
 
 int main(int argc, char **argv)
 {
@@ -11,5 +13,14 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velmora-tests"));
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // Coroutines stopped by a test's last lines resume through the event loop;
+    // let them unwind so that the leak checker sees only real leaks.
+    QDeadlineTimer deadline(500);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents))
+            break;
+    }
+    return status;
 }
