@@ -150,4 +150,14 @@ QStringList IconCatalogue::tableSymbolNames()
     return names;
 }
 
+std::optional<QIcon> IconCatalogue::systemSymbolPreferFilled(const QString &symbolName, const QColor &color)
+{
+    const QString filled = symbolName + QStringLiteral(".fill");
+    if (contains(filled))
+        return icon(filled, color);
+    if (contains(symbolName))
+        return icon(symbolName, color);
+    return std::nullopt;
+}
+
 } // namespace velmora

@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace velmora {
 
 class IconCatalogue {
@@ -26,6 +28,9 @@ public:
     // A null image or icon when the symbol is unknown.
     static QImage image(const QString &symbolName, const QSize &size, const QColor &color = Qt::black);
     static QIcon icon(const QString &symbolName, const QColor &color = Qt::black);
+    // The filled variant ("<name>.fill") when there is one, else the plain
+    // symbol, else nothing.
+    static std::optional<QIcon> systemSymbolPreferFilled(const QString &symbolName, const QColor &color = Qt::black);
 
     // Every name of the table (the drawn letter forms aside), sorted.
     static QStringList tableSymbolNames();

@@ -53,3 +53,18 @@ TEST(IconCatalogue, AvailabilityOfNames)
     }
     EXPECT_TRUE(QSvgRenderer(IconCatalogue::svg(QStringLiteral("m.circle"))).isValid());
 }
+
+TEST(IconCatalogue, PreferFilledTakesTheFilledVariantWhenThereIsOne)
+{
+    const QSize size(24, 24);
+    auto filled = IconCatalogue::systemSymbolPreferFilled(QStringLiteral("star"));
+    ASSERT_TRUE(filled.has_value());
+    EXPECT_EQ(filled->pixmap(size).toImage(), IconCatalogue::icon(QStringLiteral("star.fill")).pixmap(size).toImage());
+    EXPECT_NE(filled->pixmap(size).toImage(), IconCatalogue::icon(QStringLiteral("star")).pixmap(size).toImage());
+
+    auto plain = IconCatalogue::systemSymbolPreferFilled(QStringLiteral("gearshape"));
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_EQ(plain->pixmap(size).toImage(), IconCatalogue::icon(QStringLiteral("gearshape")).pixmap(size).toImage());
+
+    EXPECT_FALSE(IconCatalogue::systemSymbolPreferFilled(QStringLiteral("no.such.symbol")).has_value());
+}
