@@ -1,5 +1,7 @@
 #include "Velmora/Persistence/CDMessage.h"
 
+#include "Velmora/Preferences/FileHelper.h"
+
 #include "Velmora/Persistence/EntityDescription.h"
 #include "Velmora/Persistence/JsonText.h"
 #include "Velmora/Persistence/StoreLogger.h"
@@ -119,6 +121,11 @@ void CDMessage::setQuotes(const std::optional<QList<MessageQuote>> &value)
     }
 }
 
+std::optional<ChatMessage> chatMessage(const CDMessage &message)
+{
+    return chatMessage(message, FileHelper::imageFolders());
+}
+
 std::optional<ChatMessage> chatMessage(const CDMessage &message, const QStringList &imageFolders)
 {
     const QString role = message.role().value_or(QString());
@@ -128,11 +135,12 @@ std::optional<ChatMessage> chatMessage(const CDMessage &message, const QStringLi
         if (!content.isEmpty())
             contents.append(MessageContent::text(content));
         for (const QUrl &location : message.imageURLs()) {
-            if (!ImageLocations::isInside(location, imageFolders)) {
+            const auto path = FileHelper::acceptedImagePath(location, imageFolders);
+            if (!path) {
                 VLOG_WARNING(storeLogger(), QStringLiteral("An image outside the application's image folders is not read."));
                 continue;
             }
-            QFile file(location.toLocalFile());
+            QFile file(*path);
             if (!file.open(QIODevice::ReadOnly))
                 continue;
             const QByteArray bytes = file.readAll();

@@ -4,7 +4,6 @@
 #include "LLMClients/MessageQuote.h"
 #include "LLMClients/ToolCall.h"
 #include "Velmora/Persistence/FetchRequest.h"
-#include "Velmora/Persistence/ImageLocations.h"
 #include "Velmora/Persistence/ManagedObject.h"
 #include "Velmora/Persistence/ToolMessage.h"
 
@@ -82,8 +81,9 @@ private:
 // The stored message as the chat message sent to a model: "user" with its text
 // and its images, "assistant" with its text and tool calls, "tool" with its
 // text and tool-call id; any other role gives nothing. An image is read only
-// when its file lies inside imageFolders and can be read; others are left out.
-std::optional<ChatMessage> chatMessage(const CDMessage &message,
-                                       const QStringList &imageFolders = ImageLocations::applicationImageFolders());
+// when its file lies inside imageFolders (by default the application's own,
+// FileHelper::imageFolders()) and can be read; others are left out.
+std::optional<ChatMessage> chatMessage(const CDMessage &message, const QStringList &imageFolders);
+std::optional<ChatMessage> chatMessage(const CDMessage &message);
 
 } // namespace velmora

@@ -106,7 +106,19 @@ std::optional<QUrl> FileHelper::saveImage(const QImage &image, BaseDirectory bas
     return url;
 }
 
-std::optional<QString> FileHelper::acceptedImagePath(const QUrl &url)
+QStringList FileHelper::imageFolders()
+{
+    QStringList folders;
+    for (BaseDirectory base : {BaseDirectory::documents, BaseDirectory::caches}) {
+        if (const auto root = baseDirectory(base)) {
+            for (const QString &folderName : {chatImagesFolder, imagesFolder})
+                folders << *root + QLatin1Char('/') + folderName;
+        }
+    }
+    return folders;
+}
+
+std::optional<QString> FileHelper::acceptedImagePath(const QUrl &url, const QStringList &folders)
 {
     if (!url.isLocalFile())
         return std::nullopt;
@@ -114,15 +126,10 @@ std::optional<QString> FileHelper::acceptedImagePath(const QUrl &url)
     const QString canonical = file.canonicalFilePath(); // resolves links and "..", empty when missing
     if (canonical.isEmpty() || !QFileInfo(canonical).isFile())
         return std::nullopt;
-    for (BaseDirectory base : {BaseDirectory::documents, BaseDirectory::caches}) {
-        const auto root = baseDirectory(base);
-        if (!root)
-            continue;
-        for (const QString &folderName : {chatImagesFolder, imagesFolder}) {
-            const QString folder = QFileInfo(*root + QLatin1Char('/') + folderName).canonicalFilePath();
-            if (!folder.isEmpty() && canonical.startsWith(folder + QLatin1Char('/')))
-                return canonical;
-        }
+    for (const QString &folder : folders) {
+        const QString root = QFileInfo(folder).canonicalFilePath();
+        if (!root.isEmpty() && canonical.startsWith(root + QLatin1Char('/')))
+            return canonical;
     }
     return std::nullopt;
 }

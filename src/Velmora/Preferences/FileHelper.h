@@ -40,11 +40,15 @@ public:
     // The base directory of the given kind, none when the platform has none.
     static std::optional<QString> baseDirectory(BaseDirectory base);
 
+    // The application's own image folders: chatImages and images under either
+    // base directory.
+    static QStringList imageFolders();
+
     // The local path of an image file named by a stored URL, but only when it
-    // is a file inside one of the application's own image folders (chatImages
-    // and images, under either base directory); none for anything else, so a
-    // stored or imported URL cannot make the application read other files.
-    static std::optional<QString> acceptedImagePath(const QUrl &url);
+    // is a file inside one of folders once links and ".." are resolved; none
+    // for anything else, so a stored or imported URL cannot make the
+    // application read other files.
+    static std::optional<QString> acceptedImagePath(const QUrl &url, const QStringList &folders = imageFolders());
 
     // The size an image of the given size is scaled to under the limit.
     static QSize scaledSize(QSize size, int sizeLimit);
