@@ -110,9 +110,11 @@ T decode(const J &value, std::string_view path = {})
             return static_cast<T>(v);
         }
         if (value.is_number_float()) {
-            double d = value.template get<double>();
-            if (std::isfinite(d) && std::trunc(d) == d && d >= double(std::numeric_limits<T>::min())
-                && d <= double(std::numeric_limits<T>::max()))
+            // The bound is 2^digits, exact as a double: the maximum of a 64-bit type
+            // rounds up to it, and converting that would overflow.
+            const double d = value.template get<double>();
+            const double bound = std::ldexp(1.0, std::numeric_limits<T>::digits);
+            if (std::isfinite(d) && std::trunc(d) == d && d >= double(std::numeric_limits<T>::min()) && d < bound)
                 return static_cast<T>(d);
         }
         throw mismatch("Int");

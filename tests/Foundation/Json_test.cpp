@@ -36,6 +36,14 @@ TEST(JsonStrictness, RequiredOptionalLenient)
     EXPECT_THROW(json::required<int>(obj, "f"), DecodingError);
     EXPECT_THROW(json::required<int>(obj, "big"), DecodingError);
     EXPECT_EQ(json::required<std::int64_t>(obj, "big"), 9999999999LL);
+    // Whole doubles at the edge of the 64-bit ranges: 2^63 and 2^64 do not fit.
+    EXPECT_EQ(json::decode<std::int64_t>(Json(-9223372036854775808.0)), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(json::decode<std::int64_t>(Json(9223372036854774784.0)), 9223372036854774784LL);
+    EXPECT_THROW(json::decode<std::int64_t>(Json(9223372036854775808.0)), DecodingError);
+    EXPECT_EQ(json::decode<std::uint64_t>(Json(18446744073709549568.0)), 18446744073709549568ULL);
+    EXPECT_THROW(json::decode<std::uint64_t>(Json(18446744073709551616.0)), DecodingError);
+    EXPECT_EQ(json::decode<int>(Json(2147483647.0)), 2147483647);
+    EXPECT_THROW(json::decode<int>(Json(2147483648.0)), DecodingError);
     EXPECT_THROW(json::required<QString>(obj, "n"), DecodingError);
     EXPECT_THROW(json::required<bool>(obj, "n"), DecodingError);
     EXPECT_THROW(json::required<int>(obj, "missing"), DecodingError);
