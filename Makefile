@@ -1,7 +1,8 @@
 # make run   — install what is needed, build, ask Velmora's default model (ARGS="..." is the question)
 # make test  — install what is needed, build, run every test (desktop tests under Xvfb + D-Bus + keyring)
 # make asan  — the same tests in a Debug build with AddressSanitizer and UndefinedBehaviorSanitizer
-.PHONY: setup build run test test-plain test-desktop asan bench clean
+# make tsan  — the thread-safe containers' tests under ThreadSanitizer (part of make test)
+.PHONY: setup build run test test-plain test-desktop asan tsan bench clean
 
 JOBS ?= $(shell nproc)
 
@@ -17,6 +18,15 @@ run: build
 
 test: build
 	./scripts/run-tests.sh build
+	$(MAKE) --no-print-directory tsan
+
+# Qt itself is not instrumented, so only the suites whose threads synchronise
+# through our own code run here.
+tsan: setup
+	cmake --preset tsan >/dev/null
+	cmake --build --preset tsan -j $(JOBS)
+	QT_QPA_PLATFORM=offscreen ./build-tsan/tests/Threading/test_threading \
+	  --gtest_filter='ThreadedContainers*:LinkedQueue*'
 
 asan: setup
 	cmake --preset asan >/dev/null
@@ -27,4 +37,4 @@ bench: build
 	@ls build/bench/bench_* | sed 's/^/run: /'
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz build-tsan
