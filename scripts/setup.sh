@@ -12,6 +12,12 @@ PACKAGES=(
   # application
   qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-svg-dev qt6-multimedia-dev
   qt6-speech-dev qt6-positioning-dev qt6-declarative-dev libqt6sql6-sqlite
+  # user interface: Qt Quick modules, the QML compiler, fonts (Noto covers CJK)
+  qt6-declarative-dev-tools qml6-module-qtquick qml6-module-qtquick-controls
+  qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-templates
+  qml6-module-qtquick-shapes qml6-module-qtqml qml6-module-qtqml-models
+  qml6-module-qtqml-workerscript qml6-module-qt5compat-graphicaleffects
+  fonts-noto-core fonts-noto-mono fonts-noto-cjk
   qcoro-qt6-dev libcurl4-openssl-dev nlohmann-json3-dev qtkeychain-qt6-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev
   # tests and benchmarks

@@ -1,0 +1,21 @@
+#pragma once
+
+// The one way a QML engine is prepared, for the application, the gallery and
+// the tests alike: the import path of our modules, the symbol image provider,
+// the controls style we theme ourselves, and the shared Theme.
+
+class QQmlEngine;
+
+namespace velmora {
+
+class Theme;
+
+struct QmlEngineOptions {
+    // Follow the desktop's light or dark preference (the application does; the
+    // gallery and tests pick the appearance themselves).
+    bool followDesktopAppearance = false;
+};
+
+void setUpQmlEngine(QQmlEngine &engine, const QmlEngineOptions &options = {});
+
+} // namespace velmora

@@ -1,0 +1,96 @@
+#include "GalleryPages.h"
+
+#include "GalleryPageList.h"
+#include "Velmora/Theme/Theme.h"
+#include "Velmora/Theme/ViewHost.h"
+
+#include <QDir>
+#include <QImage>
+#include <QTextStream>
+
+namespace velmora::gallery {
+
+namespace {
+
+// QML warnings while a page is shown (binding errors, missing types): a page
+// that warns is a broken page.
+QStringList *g_pageWarnings = nullptr;
+QtMessageHandler g_previousHandler = nullptr;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (g_pageWarnings && type >= QtWarningMsg &&
+        (message.contains(QLatin1String("qrc:/")) || message.contains(QLatin1String(".qml"))))
+        g_pageWarnings->append(message);
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+} // namespace
+
+QVariantList GalleryPages::pages()
+{
+    QVariantList list;
+    for (const PageEntry &entry : pageEntries()) {
+        list.append(QVariantMap{{QStringLiteral("section"), QString::fromUtf8(entry.section)},
+                                {QStringLiteral("title"), QString::fromUtf8(entry.title)},
+                                {QStringLiteral("url"), QString::fromUtf8(entry.url)}});
+    }
+    return list;
+}
+
+int writeShots(QQmlEngine &engine, const QString &dir, const QString &filter)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (!QDir().mkpath(dir)) {
+        err << "velmora-gallery: cannot create " << dir << "\n";
+        return 1;
+    }
+    Theme &theme = Theme::instance();
+    const Theme::Appearance before = theme.appearance();
+    int failures = 0;
+    int written = 0;
+    QStringList warnings;
+    g_pageWarnings = &warnings;
+    g_previousHandler = qInstallMessageHandler(collectWarnings);
+    for (const PageEntry &entry : pageEntries()) {
+        const QString name = QString::fromUtf8(entry.section) + QLatin1Char('/') + QString::fromUtf8(entry.title);
+        if (!filter.isEmpty() && !name.contains(filter, Qt::CaseInsensitive))
+            continue;
+        theme.setAppearance(Theme::Appearance::Light);
+        ViewHost host(engine);
+        if (!host.load(QUrl(QString::fromUtf8(entry.url)))) {
+            err << "velmora-gallery: " << name << ": " << host.errors() << "\n";
+            ++failures;
+            continue;
+        }
+        warnings.clear();
+        for (const auto appearance : {Theme::Appearance::Light, Theme::Appearance::Dark}) {
+            theme.setAppearance(appearance);
+            const QString file = QDir(dir).filePath(
+                QStringLiteral("%1-%2-%3.png")
+                    .arg(QString::fromUtf8(entry.section), QString::fromUtf8(entry.title),
+                         appearance == Theme::Appearance::Dark ? QStringLiteral("dark") : QStringLiteral("light")));
+            if (!host.grab().save(file)) {
+                err << "velmora-gallery: cannot write " << file << "\n";
+                ++failures;
+                continue;
+            }
+            out << file << "\n";
+            ++written;
+        }
+        if (!warnings.isEmpty()) {
+            err << "velmora-gallery: " << name << " warns (counted as a failure)\n";
+            ++failures;
+        }
+    }
+    qInstallMessageHandler(g_previousHandler);
+    g_pageWarnings = nullptr;
+    theme.setAppearance(before);
+    if (written == 0 && failures == 0)
+        err << "velmora-gallery: no page matches \"" << filter << "\"\n";
+    return failures;
+}
+
+} // namespace velmora::gallery

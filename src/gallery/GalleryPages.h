@@ -1,0 +1,30 @@
+#pragma once
+
+// The gallery's page list for QML, and the screenshots of --shots.
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+
+namespace velmora::gallery {
+
+class GalleryPages : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QVariantList pages READ pages CONSTANT)
+public:
+    using QObject::QObject;
+    // {section, title, url} per page, sorted by section and title.
+    static QVariantList pages();
+};
+
+// Writes <dir>/<Section>-<Title>-light.png and -dark.png for every page whose
+// "Section/Title" contains filter (all when empty). Returns the number of pages
+// that failed to load; their errors go to stderr.
+int writeShots(QQmlEngine &engine, const QString &dir, const QString &filter);
+
+} // namespace velmora::gallery

@@ -1,0 +1,116 @@
+#include "support/qml/QmlHarness.h"
+
+#include "Velmora/Theme/QmlEngineSetup.h"
+
+#include <QDir>
+#include <QTest>
+
+QmlHarness::QmlHarness()
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    velmora::Theme::instance().setAppearance(velmora::Theme::Appearance::Light);
+    m_engine = std::make_unique<QQmlEngine>();
+    velmora::setUpQmlEngine(*m_engine);
+}
+
+QmlHarness::~QmlHarness()
+{
+    m_host.reset();
+    m_engine.reset();
+    velmora::Theme::instance().setAppearance(velmora::Theme::Appearance::Light);
+}
+
+bool QmlHarness::load(const QUrl &url, const QVariantMap &properties, QSize size)
+{
+    m_host = std::make_unique<velmora::ViewHost>(*m_engine);
+    return m_host->load(url, properties, size);
+}
+
+bool QmlHarness::loadData(const QByteArray &qml, const QVariantMap &properties, QSize size)
+{
+    m_host = std::make_unique<velmora::ViewHost>(*m_engine);
+    return m_host->loadData(qml, properties, size);
+}
+
+QString QmlHarness::errors() const
+{
+    return m_host ? m_host->errors() : QString();
+}
+
+QObject *QmlHarness::root() const
+{
+    return m_host ? m_host->root() : nullptr;
+}
+
+QQuickItem *QmlHarness::rootItem() const
+{
+    return m_host ? m_host->rootItem() : nullptr;
+}
+
+QQuickWindow *QmlHarness::window() const
+{
+    return m_host ? m_host->window() : nullptr;
+}
+
+void QmlHarness::setDark(bool dark)
+{
+    velmora::Theme::instance().setAppearance(dark ? velmora::Theme::Appearance::Dark
+                                                  : velmora::Theme::Appearance::Light);
+    settle();
+}
+
+void QmlHarness::settle()
+{
+    if (m_host)
+        m_host->settle();
+}
+
+QImage QmlHarness::grab()
+{
+    return m_host ? m_host->grab() : QImage();
+}
+
+QString QmlHarness::saveShot(const QString &name)
+{
+    const QString dir = QStringLiteral(VELMORA_BINARY_DIR "/test-shots");
+    QDir().mkpath(dir);
+    const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+    grab().save(path);
+    return path;
+}
+
+void QmlHarness::click(QQuickItem *item, Qt::MouseButton button, QPointF at)
+{
+    if (!item || !window())
+        return;
+    const QPointF local = at.isNull() ? QPointF(item->width() / 2, item->height() / 2) : at;
+    QTest::mouseClick(window(), button, Qt::NoModifier, item->mapToScene(local).toPoint());
+    settle();
+}
+
+void QmlHarness::hover(QQuickItem *item)
+{
+    if (!item || !window())
+        return;
+    QTest::mouseMove(window(), item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    settle();
+}
+
+void QmlHarness::keyClick(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    if (!window())
+        return;
+    QTest::keyClick(window(), key, modifiers);
+    settle();
+}
+
+void QmlHarness::typeText(const QString &text)
+{
+    if (!window())
+        return;
+    for (const QChar ch : text) {
+        QTest::sendKeyEvent(QTest::Press, window(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, window(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+    settle();
+}

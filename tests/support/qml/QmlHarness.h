@@ -1,0 +1,88 @@
+#pragma once
+
+// Loads real QML in a UI test: an engine set up as the application's (our
+// modules, the symbol provider, the Theme), the software renderer for the same
+// pixels everywhere, an offscreen window around the component, input through
+// QTest, and PNGs under <build>/test-shots/ to look at.
+//
+//   QmlHarness h;
+//   ASSERT_TRUE(h.load(QUrl("qrc:/qt/qml/Velmora/Theme/SymbolImage.qml"), {{"name", "trash"}}));
+//   h.click(h.find<QQuickItem>("sendButton"));
+//   h.saveShot("SymbolImage-trash");
+
+#include "Velmora/Theme/Theme.h"
+#include "Velmora/Theme/ViewHost.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <memory>
+
+class QmlHarness {
+public:
+    // Starts in the light appearance; the Theme is reset to it on destruction.
+    QmlHarness();
+    ~QmlHarness();
+
+    QQmlEngine &engine() { return *m_engine; }
+    velmora::Theme &theme() { return velmora::Theme::instance(); }
+
+    // Loads a component (a new host each time; the previous view is dropped).
+    bool load(const QUrl &url, const QVariantMap &properties = {}, QSize size = {});
+    bool loadData(const QByteArray &qml, const QVariantMap &properties = {}, QSize size = {});
+    QString errors() const;
+
+    QObject *root() const;
+    QQuickItem *rootItem() const;
+    QQuickWindow *window() const;
+
+    // The first object below the root (or the root) with that objectName.
+    template<class T = QObject>
+    T *find(const QString &objectName) const
+    {
+        QObject *r = root();
+        if (!r)
+            return nullptr;
+        if (r->objectName() == objectName)
+            return qobject_cast<T *>(r);
+        if (auto *found = r->findChild<T *>(objectName))
+            return found;
+        // Items are children of their parent item, not always QObject children.
+        if (auto *item = rootItem())
+            return findItem<T>(item, objectName);
+        return nullptr;
+    }
+
+    void setDark(bool dark);
+    void settle();
+    QImage grab();
+    // Writes <build>/test-shots/<name>.png and returns its path.
+    QString saveShot(const QString &name);
+
+    // Input at the centre of an item (or at a point inside it).
+    void click(QQuickItem *item, Qt::MouseButton button = Qt::LeftButton, QPointF at = {});
+    void hover(QQuickItem *item);
+    void keyClick(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    void typeText(const QString &text);
+
+private:
+    template<class T>
+    static T *findItem(QQuickItem *item, const QString &objectName)
+    {
+        const auto children = item->childItems();
+        for (QQuickItem *child : children) {
+            if (child->objectName() == objectName)
+                if (auto *match = qobject_cast<T *>(child))
+                    return match;
+            if (auto *found = child->findChild<T *>(objectName))
+                return found;
+            if (auto *deeper = findItem<T>(child, objectName))
+                return deeper;
+        }
+        return nullptr;
+    }
+
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<velmora::ViewHost> m_host;
+};
