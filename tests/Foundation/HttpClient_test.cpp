@@ -3,6 +3,7 @@
 // back-pressure both ways, header validation and connection reuse.
 #include "Foundation/HttpClient.h"
 #include "support/Await.h"
+#include "support/Memory.h"
 #include "support/ScriptedHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -52,25 +53,6 @@ HttpError::Kind kindOf(const std::function<void()> &fn, QString *message = nullp
     return HttpError::Kind::Other;
 }
 
-qint64 residentBytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    qint64 pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * sysconf(_SC_PAGESIZE);
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool underAsan = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool underAsan = true;
-#else
-constexpr bool underAsan = false;
-#endif
-#else
-constexpr bool underAsan = false;
-#endif
 
 } // namespace
 

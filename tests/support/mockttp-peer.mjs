@@ -15,6 +15,11 @@
 //   GET  /bytes/<n>    200 with n bytes, byte i = i % 251
 //   POST /early        200 text/event-stream "data: early\n\n", sent at once: the
 //                      response ends while the request body may still be coming
+//   POST /form         a multipart/form-data body read by busboy (a real form
+//                      parser): 200 JSON {"text": the JSON text of {fields: {name:
+//                      value}, files: [{field, filename, mimeType, size, head}]}}
+//                      (head: the file's first 16 bytes as latin1); 400 with the
+//                      parser's message when it refuses the body
 //
 // Replayed replies, for clients whose path the test does not choose in full
 // (an API base URL with an endpoint path joined to it):
@@ -30,6 +35,7 @@
 
 import * as fs from 'node:fs';
 import { Readable } from 'node:stream';
+import busboy from 'busboy';
 import * as mockttp from 'mockttp';
 
 const caPath = process.argv[2];
@@ -81,6 +87,42 @@ await server.forPost('/echo').always().thenCallback((request) => ({
         header: request.headers['x-echo'] ?? null,
     },
 }));
+
+function parseForm(headers, buffer) {
+    return new Promise((resolve, reject) => {
+        const fields = {};
+        const files = [];
+        let parser;
+        try {
+            parser = busboy({ headers });
+        } catch (error) {
+            reject(error);
+            return;
+        }
+        parser.on('field', (name, value) => { fields[name] = value; });
+        parser.on('file', (field, stream, info) => {
+            const pieces = [];
+            stream.on('data', (piece) => pieces.push(piece));
+            stream.on('end', () => {
+                const data = Buffer.concat(pieces);
+                files.push({ field, filename: info.filename, mimeType: info.mimeType, size: data.length,
+                             head: data.subarray(0, 16).toString('latin1') });
+            });
+        });
+        parser.on('error', reject);
+        parser.on('close', () => resolve({ fields, files }));
+        parser.end(buffer);
+    });
+}
+
+await server.forPost('/form').always().thenCallback(async (request) => {
+    try {
+        const form = await parseForm(request.headers, request.body.buffer);
+        return { statusCode: 200, json: { text: JSON.stringify(form) } };
+    } catch (error) {
+        return { statusCode: 400, json: { error: { message: String(error.message ?? error) } } };
+    }
+});
 
 await server.forGet(/^\/status\/\d+$/).always().thenCallback((request) => ({
     statusCode: Number(new URL(request.url).pathname.split('/')[2]),

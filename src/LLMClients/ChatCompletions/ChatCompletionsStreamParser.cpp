@@ -2,7 +2,7 @@
 
 #include "Foundation/Json.h"
 #include "LLMClients/ChatCompletions/PlainChunkReader.h"
-#include "LLMClients/ChatCompletions/RefusedResponse.h"
+#include "OpenAISDK/RefusedResponse.h"
 #include "LLMClients/ChatDelta.h"
 #include "OpenAISDK/OpenAIError.h"
 

@@ -3,7 +3,7 @@
 #include "Foundation/Json.h"
 #include "Foundation/LineSplitter.h"
 #include "LLMClients/ChatCompletions/ChatCompletionsStreamParser.h"
-#include "LLMClients/ChatCompletions/RefusedResponse.h"
+#include "OpenAISDK/RefusedResponse.h"
 #include "LLMClients/ChatCompletionsEncoder.h"
 #include "LLMClients/ModuleLogger.h"
 #include "OpenAISDK/OpenAIError.h"

@@ -1,7 +1,7 @@
 #include "LLMClients/VendorClients/OpenAIClient.h"
 
 #include "Foundation/Json.h"
-#include "LLMClients/ChatCompletions/RefusedResponse.h"
+#include "OpenAISDK/RefusedResponse.h"
 #include "LLMClients/EndpointURL.h"
 #include "LLMClients/ModelsResponse.h"
 #include "LLMClients/OpenAIChatCompletionsEncoder.h"

@@ -1,4 +1,4 @@
-#include "LLMClients/ChatCompletions/RefusedResponse.h"
+#include "OpenAISDK/RefusedResponse.h"
 
 namespace velmora {
 

@@ -1,0 +1,102 @@
+#pragma once
+
+// Private to OpenAISDK: the shape every request of the SDK's clients shares.
+
+#include "Foundation/HttpClient.h"
+#include "OpenAISDK/EventStreamBody.h"
+#include "OpenAISDK/OpenAIError.h"
+#include "OpenAISDK/RefusedResponse.h"
+
+#include <QUrl>
+
+#include <array>
+#include <optional>
+
+#include <chrono>
+#include <stop_token>
+
+namespace velmora::sdk {
+
+// A POST to url: the client's own header fields first, then every caller
+// field, each replacing fields of the same name. API requests follow no
+// redirect: a redirect would carry the credentials to wherever it points.
+inline HttpRequest post(const QUrl &url, const HttpHeaders &own, const HttpHeaders &caller,
+                        std::chrono::milliseconds idleTimeout, std::stop_token stop)
+{
+    HttpRequest request;
+    request.method = "POST";
+    request.url = url;
+    request.headers = own;
+    for (const auto &[name, value] : caller.fields())
+        request.headers.set(name, value);
+    request.idleTimeout = idleTimeout;
+    request.followRedirects = false;
+    request.stopToken = std::move(stop);
+    return request;
+}
+
+// A POST of a JSON body: "Content-Type: application/json", and for a streamed
+// answer "Accept: text/event-stream", each replaced by a caller field of the
+// same name.
+inline HttpRequest jsonPost(const QUrl &url, const HttpHeaders &caller, bool streamed,
+                            std::chrono::milliseconds idleTimeout, QByteArray body)
+{
+    HttpHeaders own;
+    own.add("Content-Type", "application/json");
+    if (streamed)
+        own.add("Accept", "text/event-stream");
+    HttpRequest request = post(url, own, caller, idleTimeout, {});
+    request.body = std::move(body);
+    return request;
+}
+
+// The raw value of an enumeration whose cases are numbered in the order of names.
+template<typename E, size_t N>
+QString rawValue(const std::array<const char16_t *, N> &names, E value)
+{
+    return QString::fromUtf16(names[size_t(value)]);
+}
+
+// The case whose raw value is exactly raw.
+template<typename E, size_t N>
+std::optional<E> fromRawValue(const std::array<const char16_t *, N> &names, const QString &raw)
+{
+    for (size_t i = 0; i < N; ++i) {
+        if (raw == QStringView(names[i]))
+            return E(i);
+    }
+    return std::nullopt;
+}
+
+// The OpenAIError of a refused answer, from (the beginning of) its body.
+inline QCoro::Task<OpenAIError> refusal(HttpResponse response, RefusedBodyForm form = RefusedBodyForm::AsReceived)
+{
+    const int status = response.head.status;
+    const QByteArray body = co_await readRefusedBody(std::move(response), form);
+    co_return OpenAIError(body, status);
+}
+
+// Sends request; an answer whose status is not 200 fails with its OpenAIError.
+inline QCoro::Task<HttpResponse> send(HttpRequest request, RefusedBodyForm form = RefusedBodyForm::AsReceived)
+{
+    HttpResponse response = co_await HttpClient::forCurrentThread().send(std::move(request));
+    if (response.head.status != 200) {
+        OpenAIError refused = co_await refusal(std::move(response), form);
+        throw refused;
+    }
+    co_return response;
+}
+
+// The channel of an accepted event stream, fed by reader(response, producer),
+// a coroutine that owns the body from now on. An answer that is no event
+// stream is refused first.
+template<typename T, typename Reader>
+EventChannel<T> readEvents(HttpResponse response, Reader reader)
+{
+    requireEventStream(response.head);
+    auto [channel, producer] = EventChannel<T>::create();
+    reader(std::move(response), std::move(producer));
+    return std::move(channel);
+}
+
+} // namespace velmora::sdk

@@ -1,0 +1,35 @@
+#pragma once
+
+// Memory figures for tests and benchmarks that bound what a transfer holds.
+
+#include <unistd.h>
+
+#include <fstream>
+
+#include <QtGlobal>
+
+namespace velmora::test {
+
+// The resident set of this process now, in bytes.
+inline qint64 residentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    qint64 pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// ASan's quarantine keeps freed memory resident, so RSS bounds do not hold under it.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool underAsan = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool underAsan = true;
+#else
+inline constexpr bool underAsan = false;
+#endif
+#else
+inline constexpr bool underAsan = false;
+#endif
+
+} // namespace velmora::test
