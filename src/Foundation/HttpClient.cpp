@@ -36,7 +36,7 @@ Logger &httpLog()
 // Unread body bytes above which the transfer pauses, and below which it resumes.
 constexpr qint64 PauseAbove = 4 * 1024 * 1024;
 constexpr qint64 ResumeBelow = 1 * 1024 * 1024;
-constexpr long MaxRedirects = 10;
+constexpr int MaxRedirects = 10;
 
 using Clock = std::chrono::steady_clock;
 
@@ -200,7 +200,6 @@ struct Transfer {
     std::shared_ptr<const QByteArray> caBundle;
 
     // Response.
-    bool followRedirects = true;
     HttpResponseHead head;      // the block being read (status line)
     QList<QPair<QByteArray, QByteArray>> fields; // its header fields
     bool headDelivered = false;
@@ -255,19 +254,9 @@ struct Transfer {
         head = {};
     }
 
-    // A header block ended: the final response's, or one to skip (1xx, a redirect curl follows).
-    bool isFinalBlock() const
-    {
-        if (head.status >= 100 && head.status < 200)
-            return false;
-        if (followRedirects && head.status >= 300 && head.status < 400 && head.status != 304) {
-            for (const auto &f : fields) {
-                if (sameName(f.first, "Location"))
-                    return false;
-            }
-        }
-        return true;
-    }
+    // A header block ended: the final response's, or an interim one (1xx) to skip.
+    // Redirects are final here: send() decides whether to follow them.
+    bool isFinalBlock() const { return head.status < 100 || head.status >= 200; }
 
     static size_t onHeader(char *buffer, size_t size, size_t count, void *userdata);
     static size_t onWrite(char *data, size_t size, size_t count, void *userdata);
@@ -421,6 +410,100 @@ namespace {
 HttpError invalid(const QString &why)
 {
     return HttpError(HttpError::Kind::InvalidRequest, QStringLiteral("Invalid HTTP request: %1").arg(why));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- redirects
+
+namespace {
+
+int defaultPort(const QUrl &url)
+{
+    return url.scheme().compare(u"https", Qt::CaseInsensitive) == 0 ? 443 : 80;
+}
+
+// "host" or "host:port" when the port is not the scheme's own: what a message
+// may show of an address (never its path or query, which can carry keys).
+QString originText(const QUrl &url)
+{
+    const int port = url.port(defaultPort(url));
+    return port == defaultPort(url) ? url.host() : url.host() + u':' + QString::number(port);
+}
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort(a)) == b.port(defaultPort(b));
+}
+
+// Where a redirect sends the request; nothing when the response is no redirect.
+std::optional<QUrl> redirectTarget(const HttpResponseHead &head)
+{
+    switch (head.status) {
+    case 301: case 302: case 303: case 307: case 308: break;
+    default: return std::nullopt;
+    }
+    const std::optional<QByteArray> location = head.headers.value("Location");
+    if (!location || location->isEmpty())
+        return std::nullopt;
+    return head.url.resolved(QUrl::fromEncoded(*location));
+}
+
+// Headers that carry no credential and may go to another origin; every other
+// one (Authorization, Cookie, and the vendors' own key headers) stays behind.
+bool passesToAnotherOrigin(const QByteArray &name)
+{
+    for (const char *plain : {"Accept", "Accept-Encoding", "Accept-Language", "Content-Language", "Content-Type",
+                              "User-Agent"}) {
+        if (sameName(name, plain))
+            return true;
+    }
+    return false;
+}
+
+HttpError refusedRedirect(const QUrl &from, const QUrl &to, const QString &why)
+{
+    return HttpError(HttpError::Kind::Redirect, QStringLiteral("The server at %1 redirected the request to %2; %3")
+                                                   .arg(originText(from), to.host().isEmpty() ? to.scheme() : originText(to), why));
+}
+
+// The request to send to target, or the error that refuses the redirect.
+HttpRequest redirected(HttpRequest request, int status, const QUrl &target)
+{
+    const QUrl &from = request.url;
+    const QString scheme = target.scheme().toLower();
+    if (request.redirects == RedirectPolicy::Refuse)
+        throw refusedRedirect(from, target, QStringLiteral("this request follows no redirects."));
+    if (!target.isValid() || (scheme != u"http" && scheme != u"https") || target.host().isEmpty())
+        throw refusedRedirect(from, target, QStringLiteral("that is no web address."));
+    if (from.scheme().compare(u"https", Qt::CaseInsensitive) == 0 && scheme != u"https")
+        throw refusedRedirect(from, target, QStringLiteral("an encrypted request is never sent on without encryption."));
+    const bool crossOrigin = !sameOrigin(from, target);
+    if (crossOrigin && request.redirects == RedirectPolicy::SameOrigin)
+        throw refusedRedirect(from, target, QStringLiteral("this request follows redirects on the same server only."));
+
+    // 303, and 301/302 after a POST, turn into a GET without the body, as browsers do.
+    const QByteArray method = request.method.toUpper();
+    const bool keepsMethod = status == 307 || status == 308 || (status != 303 && method != "POST") || method == "HEAD";
+    const bool hasBody = !std::holds_alternative<std::monostate>(request.body);
+    if (!keepsMethod) {
+        request.method = "GET";
+        request.body = std::monostate{};
+        request.headers.remove("Content-Type");
+        request.headers.remove("Content-Length");
+    } else if (hasBody) {
+        if (crossOrigin)
+            throw refusedRedirect(from, target, QStringLiteral("a request body is never sent on to another server."));
+        if (std::holds_alternative<std::shared_ptr<UploadSource>>(request.body))
+            throw HttpError(HttpError::Kind::Other,
+                            QStringLiteral("The upload to %1 was redirected, but a streamed body cannot start over.")
+                                .arg(originText(from)));
+    }
+    if (crossOrigin)
+        request.headers.removeIf([](const QByteArray &name) { return !passesToAnotherOrigin(name); });
+    request.url = target;
+    return request;
 }
 
 } // namespace
@@ -759,7 +842,6 @@ std::shared_ptr<Transfer> ClientCore::start(HttpRequest &request, ChannelProduce
     const int port = url.port(scheme == u"https" ? 443 : 80);
     t->where = url.host() + u':' + QString::number(port);
     t->method = request.method;
-    t->followRedirects = request.followRedirects;
     t->headOut = std::move(headOut);
     t->bodyOut = std::move(bodyOut);
     t->idle = request.idleTimeout;
@@ -768,7 +850,6 @@ std::shared_ptr<Transfer> ClientCore::start(HttpRequest &request, ChannelProduce
     const QByteArray encodedUrl = url.adjusted(QUrl::RemoveFragment).toEncoded();
     curl_easy_setopt(e, CURLOPT_URL, encodedUrl.constData());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -776,8 +857,7 @@ std::shared_ptr<Transfer> ClientCore::start(HttpRequest &request, ChannelProduce
     curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::onWrite);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, MaxRedirects);
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L); // send() follows what the request's policy allows
     curl_easy_setopt(e, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_2TLS));
     curl_easy_setopt(e, CURLOPT_PIPEWAIT, 1L);
     curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
@@ -804,7 +884,7 @@ std::shared_ptr<Transfer> ClientCore::start(HttpRequest &request, ChannelProduce
     } else if (hasBody || method == "POST") {
         curl_easy_setopt(e, CURLOPT_POST, 1L);
         if (auto *bytes = std::get_if<QByteArray>(&request.body)) {
-            t->memoryBody = std::move(*bytes);
+            t->memoryBody = *bytes; // shared, not copied: a redirect may send it again
             curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->memoryBody.size()));
         } else if (auto *source = std::get_if<std::shared_ptr<UploadSource>>(&request.body)) {
             t->source = *source;
@@ -944,21 +1024,31 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 {
     if (QThread::currentThread() != thread())
         throw invalid(QStringLiteral("an HttpClient is used only on the thread it belongs to"));
-    if (request.stopToken.stop_requested())
-        throw HttpError(HttpError::Kind::Cancelled, QStringLiteral("The request was cancelled."));
-    auto [headChannel, headProducer] = EventChannel<HttpResponseHead>::create();
-    auto [bodyChannel, bodyProducer] = EventChannel<QByteArray>::create();
-    const std::stop_token stop = request.stopToken;
-    d->start(request, std::move(headProducer), std::move(bodyProducer));
-    std::optional<HttpResponseHead> head;
-    try {
-        head = co_await headChannel.next(stop);
-    } catch (const Cancelled &) {
-        throw HttpError(HttpError::Kind::Cancelled, QStringLiteral("The request was cancelled."));
+    for (int redirects = 0;; ++redirects) {
+        if (request.stopToken.stop_requested())
+            throw HttpError(HttpError::Kind::Cancelled, QStringLiteral("The request was cancelled."));
+        auto [headChannel, headProducer] = EventChannel<HttpResponseHead>::create();
+        auto [bodyChannel, bodyProducer] = EventChannel<QByteArray>::create();
+        const std::stop_token stop = request.stopToken;
+        d->start(request, std::move(headProducer), std::move(bodyProducer));
+        std::optional<HttpResponseHead> head;
+        try {
+            head = co_await headChannel.next(stop);
+        } catch (const Cancelled &) {
+            throw HttpError(HttpError::Kind::Cancelled, QStringLiteral("The request was cancelled."));
+        }
+        if (!head)
+            throw HttpError(HttpError::Kind::Other, QStringLiteral("The request ended without a response."));
+        std::optional<QUrl> target = redirectTarget(*head);
+        if (!target)
+            co_return HttpResponse{std::move(*head), std::move(bodyChannel)};
+        bodyChannel.cancel(); // the redirect's own body is of no use
+        if (redirects == MaxRedirects)
+            throw HttpError(HttpError::Kind::Redirect, QStringLiteral("The request to %1 was redirected more than %2 times.")
+                                                           .arg(originText(request.url))
+                                                           .arg(MaxRedirects));
+        request = redirected(std::move(request), head->status, *target);
     }
-    if (!head)
-        throw HttpError(HttpError::Kind::Other, QStringLiteral("The request ended without a response."));
-    co_return HttpResponse{std::move(*head), std::move(bodyChannel)};
 }
 
 QCoro::Task<HttpClient::Complete> HttpClient::fetch(HttpRequest request, qsizetype maxBytes)

@@ -45,6 +45,8 @@ public:
     // Replaces every field of that name.
     void set(const QByteArray &name, QByteArray value);
     void remove(const QByteArray &name);
+    // Removes every field whose name the predicate accepts.
+    void removeIf(const std::function<bool(const QByteArray &name)> &predicate);
     std::optional<QByteArray> value(const QByteArray &name) const; // first field of that name
     QList<QByteArray> values(const QByteArray &name) const;
     bool contains(const QByteArray &name) const { return value(name).has_value(); }
@@ -75,6 +77,18 @@ public:
     std::function<void()> resume;
 };
 
+// Which redirects (301, 302, 303, 307, 308 with a Location) a request follows.
+// A redirect that is not followed fails the request with HttpError(Redirect),
+// whose message names the host it pointed to. None is ever followed from https
+// to http, and a body is never sent on to another origin.
+enum class RedirectPolicy {
+    Refuse,     // none: what API requests use, since a redirect would carry their key and body elsewhere
+    SameOrigin, // only to the same scheme, host and port
+    // To any http(s) address; on a change of origin only headers that cannot carry a
+    // credential go along (Accept*, Content-Type, Content-Language, User-Agent).
+    AnyOrigin,
+};
+
 struct HttpRequest {
     QByteArray method = "GET";
     QUrl url;
@@ -85,7 +99,7 @@ struct HttpRequest {
     std::chrono::milliseconds idleTimeout = std::chrono::seconds(60);
     // The whole exchange taking longer fails it too (0 = no limit).
     std::chrono::milliseconds totalTimeout{0};
-    bool followRedirects = true;
+    RedirectPolicy redirects = RedirectPolicy::Refuse;
     std::stop_token stopToken;
 };
 
@@ -94,12 +108,12 @@ struct HttpResponseHead {
     QByteArray reasonPhrase;
     QByteArray httpVersion; // "1.1", "2"
     HttpHeaders headers;
-    QUrl url;               // after redirects
+    QUrl url;               // the address that answered (after redirects)
 };
 
 class HttpError : public Error {
 public:
-    enum class Kind { InvalidRequest, Connect, Tls, Timeout, Reset, Cancelled, TooLarge, Other };
+    enum class Kind { InvalidRequest, Connect, Tls, Timeout, Reset, Cancelled, TooLarge, Redirect, Other };
     HttpError(Kind kind, QString message, int curlCode = 0) : Error(std::move(message)), m_kind(kind), m_curl(curlCode) {}
     Kind kind() const { return m_kind; }
     int curlCode() const { return m_curl; }
@@ -137,7 +151,7 @@ public:
     // Resolves when the head has arrived (any status, including 4xx/5xx); throws
     // HttpError when no head arrives (refused, TLS failure, timeout, cancelled).
     // The head is that of the final response: 1xx responses and redirects that
-    // are followed are skipped. An invalid method, URL (http and https only) or
+    // are followed (see RedirectPolicy) are skipped. An invalid method, URL (http and https only) or
     // header name or value fails with HttpError(InvalidRequest) before anything
     // is sent. Call it on the client's own thread.
     QCoro::Task<HttpResponse> send(HttpRequest request);

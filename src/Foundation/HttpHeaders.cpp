@@ -35,6 +35,11 @@ void HttpHeaders::remove(const QByteArray &name)
     m_fields.removeIf([&](const QPair<QByteArray, QByteArray> &f) { return sameHeaderName(f.first, name); });
 }
 
+void HttpHeaders::removeIf(const std::function<bool(const QByteArray &)> &predicate)
+{
+    m_fields.removeIf([&](const QPair<QByteArray, QByteArray> &f) { return predicate(f.first); });
+}
+
 std::optional<QByteArray> HttpHeaders::value(const QByteArray &name) const
 {
     for (const auto &f : m_fields) {

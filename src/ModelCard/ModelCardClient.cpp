@@ -242,6 +242,8 @@ QCoro::Task<ModelCardClient> ModelCardClient::fetch(QUrl url, HttpClient &client
     request.method = "GET";
     request.url = std::move(url);
     request.stopToken = stop;
+    // A public document without credentials: it may be served from elsewhere.
+    request.redirects = RedirectPolicy::AnyOrigin;
     HttpResponse response = co_await client.send(std::move(request));
     if (response.head.status < 100)
         throw ModelCardError::invalidResponse();

@@ -4,6 +4,7 @@
 #include "Foundation/HttpClient.h"
 #include "support/Await.h"
 #include "support/MockttpPeer.h"
+#include "support/ScriptedHttpServer.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -268,4 +269,35 @@ TEST_F(MockttpTest, AResponseThatEndsWhileTheUploadGoesOnStillCompletes)
         EXPECT_EQ(result.head.httpVersion, "2");
         EXPECT_EQ(result.body, "data: early\n\n");
     }
+}
+
+TEST_F(MockttpTest, NoRedirectLeavesHttpsForPlainHttp)
+{
+    HttpClient client;
+    client.setExtraCaFile(peer().caFile());
+    ScriptedHttpServer plain;
+    plain.setHandler([](const RecordedRequest &) { return HttpScript::json(200, "{}"); });
+
+    QUrl toPlain = peer().url("/redirect/302");
+    toPlain.setQuery(QStringLiteral("to=") + QString::fromLatin1(QUrl::toPercentEncoding(plain.url("/steal").toString())));
+    HttpRequest request = plainGet(toPlain);
+    request.redirects = RedirectPolicy::AnyOrigin;
+    request.headers.add("Authorization", "Bearer secret");
+    try {
+        await(client.fetch(request));
+        ADD_FAILURE() << "the redirect to http was followed";
+    } catch (const HttpError &e) {
+        EXPECT_EQ(e.kind(), HttpError::Kind::Redirect);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("127.0.0.1:%1").arg(plain.port()))) << e.message().toStdString();
+    }
+    EXPECT_EQ(plain.requestCount(), 0);
+
+    // Within the same https origin it is followed.
+    QUrl within = peer().url("/redirect/302");
+    within.setQuery(QStringLiteral("to=/hello"));
+    request = plainGet(within);
+    request.redirects = RedirectPolicy::SameOrigin;
+    auto answer = await(client.fetch(request));
+    EXPECT_EQ(answer.head.status, 200);
+    EXPECT_EQ(answer.body, "hello from mockttp");
 }

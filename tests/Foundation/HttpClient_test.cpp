@@ -403,25 +403,110 @@ TEST(HttpClient, ReusesTheConnectionForTheNextRequest)
     EXPECT_EQ(server.requests().at(0).connection, server.requests().at(1).connection);
 }
 
-TEST(HttpClient, SkipsInterimResponsesAndFollowedRedirects)
+TEST(HttpClient, SkipsInterimResponsesAndFollowsSameOriginRedirectsWhenAsked)
 {
     ScriptedHttpServer server;
     server.enqueue(HttpScript().head(302, {{"Location", "/final"}, {"X-From", "redirect"}}).body("moved"));
     server.enqueue(HttpScript().raw("HTTP/1.1 100 Continue\r\n\r\n").head(200, {{"X-From", "final"}}).body("done"));
     HttpClient client;
-    auto result = await(client.fetch(get(server.url("/start"))));
+    HttpRequest request = get(server.url("/start"));
+    request.redirects = RedirectPolicy::SameOrigin;
+    request.headers.add("api-key", "secret");
+    auto result = await(client.fetch(request));
     EXPECT_EQ(result.head.status, 200);
     EXPECT_EQ(result.head.headers.values("X-From"), QList<QByteArray>{"final"});
     EXPECT_EQ(result.head.url.path(), QStringLiteral("/final"));
     EXPECT_EQ(result.body, "done");
+    ASSERT_EQ(server.requestCount(), 2);
+    EXPECT_EQ(server.requests().at(1).header("api-key"), QByteArray("secret")) << "the same server may see its key";
+}
 
-    server.enqueue(HttpScript().head(302, {{"Location", "/elsewhere"}}).body("moved"));
-    HttpRequest noFollow = get(server.url("/start"));
-    noFollow.followRedirects = false;
-    result = await(client.fetch(noFollow));
-    EXPECT_EQ(result.head.status, 302);
-    EXPECT_EQ(result.head.headers.value("location"), QByteArray("/elsewhere"));
-    EXPECT_EQ(result.body, "moved");
+// A redirect that is not followed fails the request, names where it pointed,
+// and nothing reaches that address: not the key, not the body.
+TEST(HttpClient, RedirectsAreRefusedUnlessThePolicyAllowsThem)
+{
+    struct Case {
+        const char *name;
+        RedirectPolicy policy;
+        int status;
+        bool otherServer;
+        QByteArray method;
+    };
+    const Case cases[] = {
+        {"default policy, same server", RedirectPolicy::Refuse, 302, false, "GET"},
+        {"default policy, 307 POST to another host", RedirectPolicy::Refuse, 307, true, "POST"},
+        {"same-origin policy, another port", RedirectPolicy::SameOrigin, 302, true, "GET"},
+        {"any origin, but a body never goes elsewhere", RedirectPolicy::AnyOrigin, 307, true, "POST"},
+        {"any origin, 308 body never goes elsewhere", RedirectPolicy::AnyOrigin, 308, true, "PUT"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedHttpServer server;
+        ScriptedHttpServer elsewhere;
+        elsewhere.setHandler([](const RecordedRequest &) { return HttpScript::json(200, "{}"); });
+        const QUrl target = c.otherServer ? elsewhere.url("/collect") : server.url("/collect");
+        server.enqueue(HttpScript().head(c.status, {{"Location", target.toEncoded()}}).body("moved"));
+        server.setHandler([](const RecordedRequest &) { return HttpScript::json(200, "{}"); });
+        HttpClient client;
+        HttpRequest request = get(server.url("/v1/chat"));
+        request.method = c.method;
+        request.redirects = c.policy;
+        request.headers.add("api-key", "secret");
+        if (c.method != "GET")
+            request.body = QByteArray(R"({"messages":["private"]})");
+        QString message;
+        EXPECT_EQ(kindOf([&] { await(client.fetch(request)); }, &message), HttpError::Kind::Redirect);
+        EXPECT_TRUE(message.contains(QStringLiteral("127.0.0.1:%1").arg(c.otherServer ? elsewhere.port() : server.port())))
+            << message.toStdString();
+        EXPECT_FALSE(message.contains(u"/collect")) << "no path in the message";
+        EXPECT_EQ(elsewhere.requestCount(), 0);
+        EXPECT_EQ(server.requestCount(), 1);
+        EXPECT_EQ(client.activeTransfers(), 0);
+    }
+}
+
+TEST(HttpClient, ARedirectToAnotherOriginLeavesEveryCredentialHeaderBehind)
+{
+    ScriptedHttpServer server;
+    ScriptedHttpServer elsewhere;
+    elsewhere.setHandler([](const RecordedRequest &) { return HttpScript::json(200, R"({"ok":true})"); });
+    server.enqueue(HttpScript().head(302, {{"Location", elsewhere.url("/file?x=1").toEncoded()}}).body(""));
+    HttpClient client;
+    HttpRequest request = get(server.url("/catalogue"));
+    request.redirects = RedirectPolicy::AnyOrigin;
+    request.headers.add("Authorization", "Bearer secret");
+    request.headers.add("api-key", "secret");
+    request.headers.add("Cookie", "session=secret");
+    request.headers.add("Accept", "application/json");
+    request.headers.add("User-Agent", "Velmora-test");
+    auto result = await(client.fetch(request));
+    EXPECT_EQ(result.head.status, 200);
+    EXPECT_EQ(result.head.url, elsewhere.url("/file?x=1"));
+    ASSERT_EQ(elsewhere.requestCount(), 1);
+    const RecordedRequest seen = elsewhere.requests().at(0);
+    EXPECT_EQ(seen.header("Accept"), QByteArray("application/json"));
+    EXPECT_EQ(seen.header("User-Agent"), QByteArray("Velmora-test"));
+    for (const QByteArray name : {"Authorization", "api-key", "Cookie"})
+        EXPECT_FALSE(seen.header(name).has_value()) << name.constData();
+
+    // A 303 after a POST is a GET without the body, and 307 to the same origin keeps both.
+    server.enqueue(HttpScript().head(303, {{"Location", "/result"}}).body(""));
+    server.enqueue(HttpScript().head(307, {{"Location", "/again"}}).body(""));
+    server.enqueue(HttpScript::json(200, R"({"ok":true})"));
+    HttpRequest post = get(server.url("/submit"));
+    post.method = "POST";
+    post.redirects = RedirectPolicy::SameOrigin;
+    post.headers.add("Content-Type", "application/json");
+    post.body = QByteArray(R"({"question":42})");
+    EXPECT_EQ(await(client.fetch(post)).head.status, 200);
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 4);
+    EXPECT_EQ(requests[2].method, "GET");
+    EXPECT_EQ(requests[2].path, "/result");
+    EXPECT_EQ(requests[2].bodySize, 0);
+    EXPECT_FALSE(requests[2].header("Content-Type").has_value());
+    EXPECT_EQ(requests[3].method, "GET");
+    EXPECT_EQ(requests[3].path, "/again");
 }
 
 TEST(HttpClient, ARedirectThatKeepsTheMethodSendsTheBodyAgain)
@@ -432,6 +517,7 @@ TEST(HttpClient, ARedirectThatKeepsTheMethodSendsTheBodyAgain)
     HttpClient client;
     HttpRequest request = get(server.url("/first"));
     request.method = "POST";
+    request.redirects = RedirectPolicy::SameOrigin;
     request.headers.add("Content-Type", "application/json");
     request.body = QByteArray(R"({"question":42})");
     auto result = await(client.fetch(request));

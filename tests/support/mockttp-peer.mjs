@@ -13,6 +13,7 @@
 //   POST /echo         200 JSON {httpVersion, method, bodyLength, contentType, header: <x-echo>}
 //   GET  /status/<n>   status n, empty body
 //   GET  /bytes/<n>    200 with n bytes, byte i = i % 251
+//   GET  /redirect/<n>?to=<url>  status n with Location: <url>
 //   POST /early        200 text/event-stream "data: early\n\n", sent at once: the
 //                      response ends while the request body may still be coming
 //   POST /form         a multipart/form-data body read by busboy (a real form
@@ -127,6 +128,11 @@ await server.forPost('/form').always().thenCallback(async (request) => {
 await server.forGet(/^\/status\/\d+$/).always().thenCallback((request) => ({
     statusCode: Number(new URL(request.url).pathname.split('/')[2]),
 }));
+
+await server.forGet(/^\/redirect\/\d+$/).always().thenCallback((request) => {
+    const url = new URL(request.url);
+    return { statusCode: Number(url.pathname.split('/')[2]), headers: { location: url.searchParams.get('to') } };
+});
 
 const replays = new Map(); // name -> the endpoint of its replay rule
 

@@ -145,6 +145,7 @@ QCoro::Task<std::optional<QString>> MLXModelPathManager::remoteModelSize(QString
     request.url = url;
     request.headers.add("Content-Type", "application/json");
     request.idleTimeout = std::chrono::seconds(60);
+    request.redirects = RedirectPolicy::SameOrigin; // a renamed model moves within the hub
     HttpClient::Complete answer;
     try {
         answer = co_await client.fetch(std::move(request), 16 * 1024 * 1024);
