@@ -94,31 +94,18 @@ std::int64_t ChatCompletionsStreamParser::ToolCallNumbering::assign(const std::o
     return number;
 }
 
-ChatCompletionsStreamParser::ChatCompletionsStreamParser(Sink sink) : m_sink(std::move(sink)) {}
-
-void ChatCompletionsStreamParser::consumeLine(QByteArrayView line)
+ChatCompletionsStreamParser::ChatCompletionsStreamParser(Sink sink, qsizetype maxReplyCharacters)
+    : m_sink(std::move(sink)), m_size(maxReplyCharacters)
 {
-    const QByteArrayView text = trimmed(line);
-    if (!text.startsWith("data:")) {
-        if (!m_sawDataLine && m_otherText.size() < maxOtherText)
-            m_otherText.append(text.first(std::min(text.size(), maxOtherText - m_otherText.size())));
-        return;
-    }
-    if (!m_sawDataLine) {
-        m_sawDataLine = true;
-        m_otherText = QByteArray();
-    }
-    const QByteArrayView payload = text.sliced(5);
-    if (std::optional<ChatDelta> plain = readPlainChunk(payload)) {
-        handleChunk(*plain);
-        return;
-    }
+}
 
+std::optional<ChatDelta> decodeChunkPayload(QByteArrayView payload)
+{
     OrderedJson value;
     try {
         value = json::parseOrdered(std::string_view(payload.data(), size_t(payload.size())));
     } catch (const DecodingError &) {
-        return; // "[DONE]", a keep-alive, half a chunk: nothing to read
+        return std::nullopt; // a keep-alive, half a chunk: nothing to read
     }
     if (value.is_object() && value.contains("error")) {
         try {
@@ -130,17 +117,42 @@ void ChatCompletionsStreamParser::consumeLine(QByteArrayView line)
         }
     }
     fillBookkeeping(value);
-    ChatDelta chunk;
     try {
-        chunk = ChatDelta::fromJson(value, KeyStyle::SnakeCase);
+        return ChatDelta::fromJson(value, KeyStyle::SnakeCase);
     } catch (const DecodingError &) {
-        return;
+        return std::nullopt;
     }
-    handleChunk(chunk);
+}
+
+bool ChatCompletionsStreamParser::consumeLine(QByteArrayView line)
+{
+    const QByteArrayView text = trimmed(line);
+    if (!text.startsWith("data:")) {
+        if (!m_sawDataLine && m_otherText.size() < maxOtherText)
+            m_otherText.append(text.first(std::min(text.size(), maxOtherText - m_otherText.size())));
+        return false;
+    }
+    if (!m_sawDataLine) {
+        m_sawDataLine = true;
+        m_otherText = QByteArray();
+    }
+    const QByteArrayView payload = text.sliced(5);
+    if (std::optional<ChatDelta> plain = readPlainChunk(payload)) {
+        handleChunk(*plain);
+        return true;
+    }
+    if (trimmed(payload) == "[DONE]") {
+        m_complete = true;
+        return true;
+    }
+    if (std::optional<ChatDelta> chunk = decodeChunkPayload(payload))
+        handleChunk(*chunk);
+    return true;
 }
 
 void ChatCompletionsStreamParser::emitText(const QString &text)
 {
+    m_size.add(text.size());
     if (!m_textStarted)
         m_sink(Event::textStart(0));
     m_sink(Event::textDelta(text, 0));
@@ -149,6 +161,7 @@ void ChatCompletionsStreamParser::emitText(const QString &text)
 
 void ChatCompletionsStreamParser::emitReasoning(const QString &reasoning)
 {
+    m_size.add(reasoning.size());
     if (!m_thinkingStarted)
         m_sink(Event::thinkingStart(-1));
     m_sink(Event::thinkingDelta(reasoning, -1));
@@ -193,6 +206,7 @@ void ChatCompletionsStreamParser::handleChunk(ChatDelta &chunk)
         if (m_textStarted)
             m_sink(Event::textEnd(0));
         m_lastFinishReason = *choice->finishReason;
+        m_complete = true;
         m_sink(Event::done(std::move(*choice->finishReason)));
         m_toolCalls.clear();
         m_numbering.clear();
@@ -219,6 +233,7 @@ void ChatCompletionsStreamParser::handleToolCalls(QList<ToolCall> &fragments)
             fragment.index = contentIndex;
             m_sink(Event::toolCallStart(contentIndex, std::move(fragment)));
         } else if (fragment.function.arguments) {
+            m_size.add(fragment.function.arguments->size());
             m_sink(Event::toolCallDelta(std::move(*fragment.function.arguments), known->contentIndex));
         }
     }
@@ -236,6 +251,9 @@ void ChatCompletionsStreamParser::finish()
         emitReasoning(held.reasoning);
     if (!held.content.isEmpty())
         emitText(held.content);
+    // What came is kept, but a reply without its end is no complete reply.
+    if (!m_complete)
+        throw EventStreamError::cutOff();
     // The closing done keeps the provider's reason when it gave one earlier
     // ("length" must not turn into "stop").
     if (!held.reasoning.isEmpty() || !held.content.isEmpty())

@@ -11,6 +11,8 @@
 // blocks and yields done. Text events carry content index 0, reasoning events
 // -1, tool calls their own index (or their position when they have none).
 
+#include "Foundation/EventStreamError.h"
+#include "LLMClients/ChatDelta.h"
 #include "LLMClients/MessageAnnotation.h"
 #include "LLMClients/MessageQuote.h"
 #include "LLMClients/StreamingEventType.h"
@@ -28,22 +30,25 @@
 
 namespace velmora {
 
-struct ChatDelta;
 
 class ChatCompletionsStreamParser {
 public:
     using Sink = std::function<void(StreamingEventType &&)>;
 
-    explicit ChatCompletionsStreamParser(Sink sink);
+    // maxReplyCharacters caps the text, reasoning and tool arguments of the reply together.
+    explicit ChatCompletionsStreamParser(Sink sink, qsizetype maxReplyCharacters = ReplySizeLimit::defaultLimit);
 
-    // One line of the body, without its line break. Only "data:" lines count;
-    // a payload that is no chunk (such as "[DONE]") is skipped. Throws
-    // OpenAIError (apiError) when the payload is an error object.
-    void consumeLine(QByteArrayView line);
+    // One line of the body, without its line break; returns whether it was a
+    // "data:" line (progress, for the idle timeout). Only "data:" lines count;
+    // "[DONE]" marks the end, and a payload that is no chunk is skipped.
+    // Throws OpenAIError (apiError) when the payload is an error object, and
+    // EventStreamError(TooLarge) when the reply outgrows its cap.
+    bool consumeLine(QByteArrayView line);
 
     // The body ended without a failure: yields what the think-tag splitter
     // still holds, and then done. Throws OpenAIError when the body held no
-    // "data:" line at all but a JSON error.
+    // "data:" line at all but a JSON error, and EventStreamError(CutOff)
+    // (after the held text) when neither a finish reason nor "[DONE]" came.
     void finish();
 
     // The tool calls of one reply get distinct content indices: the call's own
@@ -77,10 +82,17 @@ private:
     QList<KnownCall> m_toolCalls;
     ToolCallNumbering m_numbering;
     std::optional<QString> m_lastFinishReason;
+    ReplySizeLimit m_size;
+    bool m_complete = false; // a finish reason or "[DONE]" came
     bool m_sawDataLine = false;
     // The body's other lines while no data line came, joined, bounded.
     QByteArray m_otherText;
 };
+
+// The full decoder of one "data:" payload, for what the fast reader leaves to
+// it: the chunk, nothing when the payload is no chunk, or OpenAIError
+// (apiError) thrown for an error object.
+std::optional<ChatDelta> decodeChunkPayload(QByteArrayView payload);
 
 // Numbered citations from a reply's annotations: repeated annotations are
 // dropped (the first stays); every remaining one takes the next number, and

@@ -1,7 +1,7 @@
 #include "LLMClients/ChatCompletions/OpenAICompatibleCompletion.h"
 
+#include "Foundation/EventStreamReader.h"
 #include "Foundation/Json.h"
-#include "Foundation/LineSplitter.h"
 #include "LLMClients/ChatCompletions/ChatCompletionsStreamParser.h"
 #include "OpenAISDK/RefusedResponse.h"
 #include "LLMClients/ChatCompletionsEncoder.h"
@@ -28,20 +28,14 @@ HttpHeaders contentTypeJSON()
 // The loop behind one accepted streamed reply: it alone reads the body and
 // yields the reply's events. When the consumer goes away its stop token ends
 // the wait for more bytes, and leaving drops the body, which aborts the transfer.
-QCoro::Task<> consumeEventStream(HttpResponse response, ChannelProducer<StreamingEventType> out)
+QCoro::Task<> consumeEventStream(HttpResponse response, std::chrono::milliseconds idleTimeout,
+                                 ChannelProducer<StreamingEventType> out)
 {
-    const std::stop_token stop = out.stopToken();
     try {
         ChatCompletionsStreamParser parser([&out](StreamingEventType &&event) { out.yield(std::move(event)); });
-        LineSplitter lines;
-        const auto consume = [&parser](QByteArrayView line) { parser.consumeLine(line); };
-        while (true) {
-            std::optional<QByteArray> chunk = co_await response.body.next(stop);
-            if (!chunk)
-                break;
-            lines.feed(*chunk, consume);
-        }
-        lines.finish(consume);
+        QCoro::Task<> reading = readEventStream(std::move(response), idleTimeout, out.stopToken(),
+                                                [&parser](QByteArrayView line) { return parser.consumeLine(line); });
+        co_await reading;
         parser.finish();
         out.finish();
     } catch (...) {
@@ -62,11 +56,20 @@ QCoro::Task<> refuse(HttpResponse response, RefusedBodyForm form, OpenAICompatib
 QCoro::Task<EventChannel<StreamingEventType>> sendStreamingCall(HttpRequest request,
                                                                 OpenAICompatibleProtocol::ResponseCheck check)
 {
+    const std::chrono::milliseconds idleTimeout = request.idleTimeout;
     HttpResponse response = co_await HttpClient::forCurrentThread().send(std::move(request));
     if (response.head.status != 200)
         co_await refuse(std::move(response), RefusedBodyForm::JoinedLines, check);
+    if (!isEventStream(response.head)) {
+        // An error object sent as plain JSON still speaks for itself.
+        const std::optional<QByteArray> contentType = response.head.headers.value("Content-Type");
+        const QByteArray body = co_await readRefusedBody(std::move(response), RefusedBodyForm::AsReceived);
+        if (auto error = errorInReplyBody(body))
+            throw *error;
+        throw EventStreamError::notAnEventStream(contentType);
+    }
     auto [channel, producer] = EventChannel<StreamingEventType>::create();
-    consumeEventStream(std::move(response), std::move(producer));
+    consumeEventStream(std::move(response), idleTimeout, std::move(producer));
     co_return std::move(channel);
 }
 

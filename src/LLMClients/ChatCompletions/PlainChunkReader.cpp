@@ -1,8 +1,12 @@
 #include "LLMClients/ChatCompletions/PlainChunkReader.h"
 
 #include "Foundation/Json.h"
+#include "Foundation/Utf8.h"
 
 #include <algorithm>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -265,6 +269,8 @@ private:
 
     void number()
     {
+        const unsigned char *start = m_p;
+        bool plainInteger = true;
         if (*m_p == '-')
             ++m_p;
         if (m_p < m_end && *m_p == '0')
@@ -273,16 +279,31 @@ private:
             unsupported();
         if (m_p < m_end && *m_p == '.') {
             ++m_p;
+            plainInteger = false;
             if (!digits())
                 unsupported();
         }
         if (m_p < m_end && (*m_p == 'e' || *m_p == 'E')) {
             ++m_p;
+            plainInteger = false;
             if (m_p < m_end && (*m_p == '+' || *m_p == '-'))
                 ++m_p;
             if (!digits())
                 unsupported();
         }
+        // The full decoder refuses a number beyond the range of a double (it
+        // reads integers too long for 64 bits as doubles): so does this one.
+        if (!plainInteger || m_p - start > 18) {
+            if (!std::isfinite(cLocaleDouble(start, m_p)))
+                unsupported();
+        }
+    }
+
+    static double cLocaleDouble(const unsigned char *begin, const unsigned char *end)
+    {
+        static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+        const std::string text(reinterpret_cast<const char *>(begin), size_t(end - begin));
+        return strtod_l(text.c_str(), nullptr, cLocale);
     }
 
     // A string token, the reader at its opening quote. The text is valid until
@@ -321,42 +342,11 @@ private:
             } else if (c < 0x80) {
                 ++m_p;
             } else {
-                m_p = endOfUtf8Sequence(m_p);
+                m_p = utf8::endOfSequence(m_p, m_end);
+                if (!m_p)
+                    unsupported();
             }
         }
-    }
-
-    // The end of the well-formed UTF-8 sequence at p (overlong forms,
-    // surrogates and code points past U+10FFFF are not).
-    const unsigned char *endOfUtf8Sequence(const unsigned char *p) const
-    {
-        const unsigned char c = *p;
-        int length;
-        unsigned char low = 0x80, high = 0xBF; // range of the second byte
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0)
-                low = 0xA0;
-            else if (c == 0xED)
-                high = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0)
-                low = 0x90;
-            else if (c == 0xF4)
-                high = 0x8F;
-        } else {
-            unsupported();
-        }
-        if (m_end - p < length || p[1] < low || p[1] > high)
-            unsupported();
-        for (int i = 2; i < length; ++i) {
-            if (p[i] < 0x80 || p[i] > 0xBF)
-                unsupported();
-        }
-        return p + length;
     }
 
     unsigned hex4()

@@ -26,6 +26,8 @@ TEST(PlainChunkReader, ReadsPlainChunksAsTheFullDecoderDoes)
         " \r\n{ \"created\" : 1 , \"model\":\"m\" ,\n\"choices\" : [ { \"delta\" : { \"content\" : \"a\" } } ] } \n",
         R"({"created":"1","model":null,"choices":[{"delta":{"content":"bookkeeping in other forms"}}]})",
         R"({"created":1,"model":"m","Choices":[{"delta":{"content":"ignored under another name"}}]})",
+        // Numbers the full decoder takes: a tiny one (read as 0), long and huge but finite ones.
+        R"({"created":1,"model":"m","x":[1e-999,123456789012345678901234567890,1.7976931348623157e308],"choices":[]})",
     };
     for (const char *payload : payloads) {
         SCOPED_TRACE(payload);
@@ -72,6 +74,10 @@ TEST(PlainChunkReader, LeavesEverythingElseToTheFullDecoder)
         R"({"created":1.,"model":"m","choices":[]})",
         R"({"created":1,"model":"m","choices":[{"delta":{"content":"a"}}]}})",
         "{\"created\":1,\"model\":\"m\",\"x\":" + QByteArray(100, '[') + QByteArray(100, ']') + ",\"choices\":[]}",
+        // Numbers beyond the range of a double: the full decoder refuses the chunk.
+        R"({"x":1e999,"created":1,"model":"m","choices":[{"delta":{"content":"a"}}]})",
+        R"({"created":1,"model":"m","choices":[{"delta":{"content":"a"},"index":-2.5e400}]})",
+        "{\"created\":1,\"model\":\"m\",\"n\":" + QByteArray(400, '9') + ",\"choices\":[]}",
     };
     for (const QByteArray &payload : payloads)
         EXPECT_FALSE(readPlainChunk(payload).has_value()) << payload.toStdString();

@@ -117,14 +117,25 @@ inline QList<StreamScenario> streamScenarios()
          lines({"done length", "thinkingStart -1", "thinkingDelta -1 r", "textStart 0", "textDelta 0 a", "done length"}),
          std::nullopt},
 
-        {"held-start-released-at-end", sseBody({chunk(R"("content":"<b")"), chunk(R"("content":" = 1")")}),
+        {"held-start-released-at-end", sseBody({chunk(R"("content":"<b")"), chunk(R"("content":" = 1")"), "[DONE]"}),
          lines({"textStart 0", "textDelta 0 <b = 1", "done stop"}), std::nullopt},
+
+        // A body that ends with neither a finish reason nor "[DONE]" was cut
+        // off: what came is kept (the held text too), and the stream fails.
+        {"cut-off", sseBody({chunk(R"("content":"Half")"), chunk(R"("content":" an ans")"), chunk(R"("content":"<b")")}),
+         lines({"textStart 0", "textDelta 0 Half", "textDelta 0  an ans", "textDelta 0 <b"}),
+         QStringLiteral("The connection closed before the reply was complete.")},
+
+        // Malformed UTF-8 becomes U+FFFD, as event streams are decoded; the chunk keeps its text.
+        {"malformed-utf8", sseBody({chunk("\"content\":\"a\xff\xc3(b\xe2\x82\"") , chunk("", "stop")}),
+         lines({"textStart 0", "textDelta 0 a\xef\xbf\xbd\xef\xbf\xbd(b\xef\xbf\xbd", "textEnd 0", "done stop"}),
+         std::nullopt},
 
         {"two-finish-reasons", sseBody({chunk(R"("content":"a")", "stop"), chunk(R"("content":"b")", "stop")}),
          lines({"textStart 0", "textDelta 0 a", "textEnd 0", "done stop", "textDelta 0 b", "textEnd 0", "done stop"}),
          std::nullopt},
 
-        {"empty-body", QByteArray(), {}, std::nullopt},
+        {"empty-body", QByteArray(), {}, QStringLiteral("The connection closed before the reply was complete.")},
 
         // A body with no data line but an error is a failure, not an empty reply.
         {"json-error-instead-of-events",

@@ -1,6 +1,8 @@
 // The streamed road against the in-process scripted server: vendor-style
 // replies whole and cut at every byte, refused responses, a reset and a stall
 // mid-body, and a consumer that stops.
+#include "Foundation/EventStreamError.h"
+#include "LLMClients/ChatCompletions/ChatCompletionsStreamParser.h"
 #include "LLMClients/ChatCompletions/StreamScenarios.h"
 #include "LLMClients/ModuleLogger.h"
 #include "LLMClients/VendorClients/OpenAICompatibleClient.h"
@@ -196,8 +198,11 @@ TEST(StreamingCall, TransportFailuresBeforeAndDuringTheBody)
     const Outcome stalled = run(client.streamingEvents(hello()));
     EXPECT_FALSE(stalled.failedAtCall);
     EXPECT_EQ(stalled.events, QStringList({"textStart 0", "textDelta 0 a"}));
-    ASSERT_TRUE(stalled.failureAs<HttpError>().has_value()) << stalled.failureText().toStdString();
-    EXPECT_EQ(stalled.failureAs<HttpError>()->kind(), HttpError::Kind::Timeout);
+    // No bytes and no data for the timeout: the transfer's and the stream's limits
+    // fall due together, and either may speak.
+    const bool timedOut = (stalled.failureAs<HttpError>() && stalled.failureAs<HttpError>()->kind() == HttpError::Kind::Timeout)
+        || (stalled.failureAs<EventStreamError>() && stalled.failureAs<EventStreamError>()->kind() == EventStreamError::Kind::Idle);
+    EXPECT_TRUE(timedOut) << stalled.failureText().toStdString();
 
     const Outcome silent = run(client.streamingEvents(hello()));
     EXPECT_TRUE(silent.failedAtCall);
@@ -219,6 +224,71 @@ TEST(StreamingCall, TransportFailuresBeforeAndDuringTheBody)
     EXPECT_TRUE(refused.failedAtCall);
     ASSERT_TRUE(refused.failureAs<HttpError>().has_value());
     EXPECT_EQ(refused.failureAs<HttpError>()->kind(), HttpError::Kind::Connect);
+}
+
+// Keep-alive comments and blank lines are no progress: a server that sends
+// nothing else times out as if it were silent, and the connection is closed.
+TEST(StreamingCall, KeepAlivesDoNotHoldAReplyOpen)
+{
+    ScriptedHttpServer server;
+    HttpScript script = sseScript(sseBody({chunk(R"("content":"a")")}));
+    for (int i = 0; i < 500; ++i) // ten seconds of comments, one every 20 ms
+        script.body(": keep-alive\n\n").wait(20);
+    server.enqueue(script.stall());
+    OpenAICompatibleClient client(base(server), QStringLiteral("k"));
+    client.setIdleTimeout(150ms);
+    const Outcome outcome = run(client.streamingEvents(hello()));
+    EXPECT_EQ(outcome.events, QStringList({"textStart 0", "textDelta 0 a"}));
+    const auto idle = outcome.failureAs<EventStreamError>();
+    ASSERT_TRUE(idle.has_value()) << outcome.failureText().toStdString();
+    EXPECT_EQ(idle->kind(), EventStreamError::Kind::Idle);
+    EXPECT_EQ(idle->message(), QStringLiteral("The server sent no reply data for 150 ms; the reply was stopped."));
+    EXPECT_TRUE(server.waitForClientClose(1).has_value());
+}
+
+// A status-200 answer that is not an event stream is an error naming its
+// content type, unless it is an error object, which speaks for itself.
+TEST(StreamingCall, AnAnswerThatIsNoEventStreamFailsTheCall)
+{
+    struct Case {
+        const char *name;
+        HttpScript script;
+        QString failure;
+    };
+    const Case cases[] = {
+        {"an HTML page", HttpScript().head(200, {{"Content-Type", "text/html; charset=utf-8"}}).body("<html>Sign in</html>"),
+         QStringLiteral("The server's reply is not an event stream (content type text/html; charset=utf-8).")},
+        {"a whole JSON reply", HttpScript::json(200, R"({"choices":[{"message":{"content":"hi"}}]})"),
+         QStringLiteral("The server's reply is not an event stream (content type application/json).")},
+        {"a JSON error", HttpScript::json(200, R"({"error":{"message":"quota","code":"q"}})"),
+         QStringLiteral("Error q: quota")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedHttpServer server;
+        server.enqueue(c.script);
+        OpenAICompatibleClient client(base(server), QStringLiteral("k"));
+        const Outcome outcome = run(client.streamingEvents(hello()));
+        EXPECT_TRUE(outcome.failedAtCall);
+        EXPECT_EQ(outcome.failureText(), c.failure);
+        EXPECT_TRUE(outcome.events.isEmpty());
+    }
+}
+
+TEST(StreamingCall, AReplyPastItsSizeCapEnds)
+{
+    QStringList events;
+    ChatCompletionsStreamParser parser([&](StreamingEventType &&event) { events << describe(event); }, 10);
+    parser.consumeLine("data: " + chunk(R"("content":"12345")"));
+    parser.consumeLine("data: " + chunk(R"("reasoning_content":"6789")"));
+    try {
+        parser.consumeLine("data: " + chunk(R"("content":"ab")"));
+        ADD_FAILURE() << "the reply went past its cap";
+    } catch (const EventStreamError &e) {
+        EXPECT_EQ(e.kind(), EventStreamError::Kind::TooLarge);
+        EXPECT_EQ(e.message(), QStringLiteral("The reply grew beyond 10 characters; it was stopped."));
+    }
+    EXPECT_EQ(events, QStringList({"textStart 0", "textDelta 0 12345", "thinkingStart -1", "thinkingDelta -1 6789"}));
 }
 
 TEST(StreamingCall, StoppingTheConsumerClosesTheConnectionWithin200ms)

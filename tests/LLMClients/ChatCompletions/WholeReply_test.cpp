@@ -28,7 +28,7 @@ TEST(WholeReply, TheModelChoosesTheRoad)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.model);
         ScriptedHttpServer server;
-        server.enqueue(row.whole ? HttpScript::json(200, R"({"choices":[]})") : sseScript(""));
+        server.enqueue(row.whole ? HttpScript::json(200, R"({"choices":[]})") : sseScript("data: [DONE]\n\n"));
         OpenAICompatibleClient client(server.url("/v1").toString(), QStringLiteral("k"));
         const Outcome outcome = run(client.streamingEvents(askingToStream(QString::fromUtf8(row.model))));
         ASSERT_TRUE(outcome.ok()) << outcome.failureText().toStdString();
