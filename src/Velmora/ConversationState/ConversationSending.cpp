@@ -25,8 +25,8 @@
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/StoreError.h"
 #include "Velmora/Preferences/UserSettings.h"
+#include "Velmora/Providers/DataSharingConsent.h"
 #include "Velmora/Providers/LLMRouter.h"
-#include "Velmora/Providers/ModelUtils.h"
 #include "Velmora/Tools/ToolProviderProtocol.h"
 
 
@@ -141,16 +141,18 @@ void ConversationState::stop()
         m_sendStop->request_stop();
 }
 
+bool ConversationState::mayShareWith(const LLMProvider &provider) const
+{
+    return m_userSettings.thirdPartyDataSharingConsented()
+        || !DataSharingConsent::requiredFor(provider.settings.vendor(), QString());
+}
+
 void ConversationState::consentAndSend()
 {
     m_userSettings.setThirdPartyDataSharingConsented(true);
     startSendTask();
 }
 
-bool ConversationState::mayShareWith(const LLMProvider &provider) const
-{
-    return !isRemote(provider.settings.vendor()) || m_userSettings.thirdPartyDataSharingConsented();
-}
 
 QCoro::Task<> ConversationState::sendMessage(std::stop_token token)
 {
@@ -180,10 +182,9 @@ QCoro::Task<> ConversationState::sendMessage(std::stop_token token)
     reply->model = model;
 
     if (!mayShareWith(*provider)) {
-        const LLMVendor vendor = provider->settings.vendor();
-        const bool hosted = vendor == LLMVendor::cloud || vendor == LLMVendor::team;
-        setConsentVendorName(hosted ? ModelUtils::vendor(model) : displayName(vendor));
-        setConsentShowTrainingNote(hosted);
+        const auto consent = DataSharingConsent::requiredFor(provider->settings.vendor(), model);
+        setConsentVendorName(consent->vendorName);
+        setConsentShowTrainingNote(consent->showTrainingNote);
         setShowThirdPartyConsentAlert(true);
         co_return;
     }

@@ -3,10 +3,11 @@
 #include "Foundation/Json.h"
 #include "LLMClients/AppError.h"
 #include "LLMClients/ChatMessage.h"
-#include "LLMClients/StreamAdapters.h"
+#include "LLMClients/LLMClient.h"
 #include "Velmora/Preferences/SharedDefaults.h"
 #include "Velmora/Preferences/SettingsStore.h"
 #include "Velmora/Preferences/UserSettings.h"
+#include "Velmora/Providers/DataSharingConsent.h"
 #include "Velmora/Providers/LLMProviderSettings.h"
 #include "Velmora/Providers/LLMRouter.h"
 
@@ -42,20 +43,23 @@ void saveHistory(SettingsStore &suite, const QString &key, const QList<StorageMe
     suite.setValue(key, ChatIntent::encodeHistory(messages));
 }
 
+// Each new piece is handed out once and the text is copied once, at the end:
+// the reply's snapshots only ever grow at their end.
 QCoro::Task<QString> streamReply(std::shared_ptr<LLMClient> client, QString model, QList<ChatMessage> messages,
-                                 std::function<void(const QString &)> onText)
+                                 std::function<void(QStringView)> onText)
 {
     auto started = client->stream(std::move(model), std::move(messages), 1.0);
-    auto events = co_await std::move(started);
-    auto chunks = chunkStream(std::move(events));
-    QString reply;
-    while (auto chunk = co_await chunks.next()) {
-        const QStringView completed = chunk->completed.view();
-        if (onText && completed.size() > reply.size() && completed.startsWith(reply))
-            onText(completed.mid(reply.size()).toString());
-        reply = completed.toString();
+    EventChannel<StreamEvent> events = co_await std::move(started);
+    SharedText reply;
+    qsizetype printed = 0;
+    while (std::optional<StreamEvent> event = co_await events.next()) {
+        reply = std::move(event->result.completed);
+        if (onText && reply.size() > printed) {
+            onText(reply.view().sliced(printed));
+            printed = reply.size();
+        }
     }
-    co_return reply;
+    co_return reply.toString();
 }
 
 } // namespace
@@ -67,10 +71,17 @@ ChatIntent::Environment ChatIntent::defaultEnvironment()
         [] { return LLMRouter::load(); },
         []() -> SettingsStore & { return sharedDefaults(); },
         [] { return QDateTime::currentDateTimeUtc(); },
+        [] { return UserSettings::shared().thirdPartyDataSharingConsented(); },
     };
 }
 
 ChatIntent::ChatIntent(Environment environment) : m_env(std::move(environment)) {}
+
+QString ChatIntent::consentHint()
+{
+    return QStringLiteral("To agree, answer the question in Velmora's chat window, or run "
+                          "`velmora chat` at a terminal and answer it there.");
+}
 
 QString ChatIntent::historyKey(const std::optional<QString> &prompt)
 {
@@ -106,13 +117,17 @@ QList<StorageMessage> ChatIntent::decodeHistory(const QByteArray &data)
 }
 
 QCoro::Task<QString> ChatIntent::perform(std::optional<QString> text, std::optional<QString> prompt,
-                                         std::function<void(const QString &)> onText)
+                                         std::function<void(QStringView)> onText)
 {
     const QString model = m_env.defaultModel();
     const LLMRouter router = m_env.loadRouter();
     const auto provider = router.provider(model);
     if (!provider)
         throw AppError::noServiceFound();
+    if (!m_env.dataSharingConsented()) {
+        if (auto consent = DataSharingConsent::requiredFor(provider->settings.vendor(), model))
+            throw ConsentRequiredError(std::move(*consent));
+    }
     std::shared_ptr<LLMClient> client = provider->settings.makeClient();
 
     QList<ChatMessage> messages;

@@ -23,7 +23,11 @@ class SettingsStore;
 
 class ChatIntentError : public Error {
 public:
-    explicit ChatIntentError(const QString &text) : Error(QStringLiteral("Error: ") + text) {}
+    // "Error: " and the text, unless the text already begins with "Error".
+    explicit ChatIntentError(const QString &text)
+        : Error(text.startsWith(QLatin1String("Error")) ? text : QStringLiteral("Error: ") + text)
+    {
+    }
 };
 
 // One remembered message of the action's rolling history.
@@ -43,6 +47,7 @@ public:
         std::function<LLMRouter()> loadRouter;         // LLMRouter::load()
         std::function<SettingsStore &()> sharedSuite;  // sharedDefaults()
         std::function<QDateTime()> now;                // the clock
+        std::function<bool()> dataSharingConsented;    // UserSettings::shared().thirdPartyDataSharingConsented()
     };
 
     // The application's own environment.
@@ -53,9 +58,15 @@ public:
     // The reply to text (absent: "Hello") under prompt (absent or blank: no
     // system message). onText, when given, receives the reply as it grows,
     // one new piece at a time. Throws the router's load error, AppError
-    // noServiceFound when nobody serves the default model, or ChatIntentError.
+    // noServiceFound when nobody serves the default model,
+    // ConsentRequiredError (before anything is sent or stored) when the
+    // provider needs the data-sharing consent and it was not given, or
+    // ChatIntentError.
     QCoro::Task<QString> perform(std::optional<QString> text, std::optional<QString> prompt,
-                                 std::function<void(const QString &piece)> onText = {});
+                                 std::function<void(QStringView piece)> onText = {});
+
+    // How to give the data-sharing consent when the caller cannot ask for it.
+    static QString consentHint();
 
     // "messages:" followed by the description of the prompt's SHA-256 digest.
     static QString historyKey(const std::optional<QString> &prompt);

@@ -1,14 +1,17 @@
 #include "Velmora/Entry/CommandLine.h"
 
 #include "Foundation/Error.h"
+#include "Velmora/AppShell/AppSupport.h"
 #include "Velmora/Entry/ChatIntent.h"
 #include "Velmora/Entry/InstanceBus.h"
 #include "Velmora/Entry/LinkActions.h"
+#include "Velmora/Entry/TerminalText.h"
 #include "Velmora/Persistence/PersistenceController.h"
 #include "Velmora/Preferences/Credentials.h"
 #include "Velmora/Preferences/SettingsMigration.h"
 #include "Velmora/Preferences/UserSettings.h"
 #include "Velmora/Providers/ConversationModel.h"
+#include "Velmora/Providers/DataSharingConsent.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -23,9 +26,10 @@ namespace velmora {
 
 namespace {
 
+// Errors can carry a server's text: cleaned and cut short before they reach the terminal.
 void printError(const QString &text)
 {
-    QTextStream(stderr) << text << Qt::endl;
+    QTextStream(stderr) << terminalExcerpt(text) << Qt::endl;
 }
 
 void printUsage()
@@ -33,22 +37,56 @@ void printUsage()
     QTextStream(stderr) << "usage: velmora [chat [--prompt PROMPT] [TEXT...] | 'velmora://LINK']\n";
 }
 
+// Asks the data-sharing question once, as the chat window does, when both the
+// question and the answer can go through a terminal.
+bool askForConsent(const DataSharingConsent &consent)
+{
+    if (!isatty(STDIN_FILENO) || !isatty(STDERR_FILENO))
+        return false;
+    QTextStream(stderr) << DataSharingConsent::title() << "\n\n"
+                        << terminalText(consent.message()) << "\n\nAgree & Continue? [y/N] " << Qt::flush;
+    char answer[64] = {};
+    if (!std::fgets(answer, sizeof answer, stdin))
+        return false;
+    const QByteArray word = QByteArray(answer).trimmed().toLower();
+    return word == "y" || word == "yes";
+}
+
 QCoro::Task<> runChat(QCoreApplication *app, std::optional<QString> text, std::optional<QString> prompt, int *status)
 {
-    try {
-        ChatIntent intent;
-        auto answer = intent.perform(std::move(text), std::move(prompt), [](const QString &piece) {
-            const QByteArray bytes = piece.toUtf8();
-            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-            std::fflush(stdout);
-        });
-        co_await answer;
-        std::fputc('\n', stdout);
+    QByteArray out;
+    bool printed = false;
+    const auto print = [&out, &printed](QStringView piece) {
+        out.resize(0);
+        appendTerminalText(piece, out);
+        std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
         std::fflush(stdout);
-        *status = 0;
-    } catch (...) {
-        printError(errorMessage(std::current_exception()));
-        *status = 1;
+        printed = true;
+    };
+    *status = 1;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        bool consentGiven = false;
+        try {
+            ChatIntent intent;
+            auto answer = intent.perform(text, prompt, print);
+            co_await answer;
+            std::fputc('\n', stdout);
+            std::fflush(stdout);
+            *status = 0;
+        } catch (const ConsentRequiredError &e) {
+            consentGiven = attempt == 0 && askForConsent(e.consent());
+            if (!consentGiven)
+                printError(e.message() + u' ' + ChatIntent::consentHint());
+        } catch (...) {
+            // What came before the failure stays printed, on a line of its own.
+            if (printed)
+                std::fputc('\n', stdout);
+            std::fflush(stdout);
+            printError(errorMessage(std::current_exception()));
+        }
+        if (!consentGiven)
+            break;
+        UserSettings::shared().setThirdPartyDataSharingConsented(true);
     }
     app->exit(*status);
 }
@@ -98,8 +136,14 @@ int chatCommand(QCoreApplication &app, QStringList args)
 QCoro::Task<QString> chatOverBus(std::optional<QString> text, std::optional<QString> prompt)
 {
     ChatIntent intent;
-    auto answer = intent.perform(std::move(text), std::move(prompt));
-    co_return co_await answer;
+    QString reply;
+    try {
+        auto answer = intent.perform(std::move(text), std::move(prompt));
+        reply = co_await answer;
+    } catch (const ConsentRequiredError &e) {
+        throw Error(e.message() + u' ' + ChatIntent::consentHint());
+    }
+    co_return reply;
 }
 
 // The running instance. Until the desktop window exists it serves the bus
@@ -122,7 +166,7 @@ int serve(QCoreApplication &app, const std::optional<QString> &firstLink)
     QObject::connect(&links, &LinkActions::teamJoinOffered, [](const QUrl &server, const QString &) {
         printError(QStringLiteral("A link invites you to join the team server %1. Nothing was joined; "
                                   "confirm it in Velmora's settings.")
-                       .arg(server.toString()));
+                       .arg(LinkActions::plainServerText(server)));
     });
 
     InstanceService service(chatOverBus, [&links](const URLScheme::Action &action) { links.handle(action); });
@@ -186,7 +230,7 @@ int runCommandLine(QCoreApplication &app, const QStringList &arguments)
         return 0;
     }
     if (first == QLatin1String("--version")) {
-        QTextStream(stdout) << "velmora " << QCoreApplication::applicationVersion() << Qt::endl;
+        QTextStream(stdout) << "velmora " << appVersionText() << Qt::endl;
         return 0;
     }
     if (first.contains(u':') && args.size() == 1)

@@ -4,10 +4,14 @@
 
 #include "ChatFixture.h"
 
+#include "LLMClients/VendorClients/OpenAICompatibleClient.h"
 #include "Velmora/ConversationState/LoadingStatus.h"
 #include "Velmora/ConversationState/StreamingSpeech.h"
 #include "Velmora/Persistence/Database.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
+#include "Velmora/Providers/APIKeyProviderSettings.h"
+#include "Velmora/Providers/CloudProviderSettings.h"
+#include "Velmora/Providers/TeamProviderSettings.h"
 
 #include <QSignalSpy>
 
@@ -170,6 +174,55 @@ TEST_F(SendTest, NothingLeavesTheMachineBeforeConsentAndOneRequestAfterIt)
     ASSERT_EQ(rows.size(), 2u) << "the user's message is not stored twice";
     EXPECT_EQ(rows[1]->content(), QStringLiteral("ok"));
     EXPECT_EQ(requestJson(server.requests()[0])["messages"][0]["content"], "private text");
+}
+
+// Who the consent names: the maker of the model behind the vendor cloud and a
+// team server (with the training note), and no question at all for a local model.
+TEST_F(SendTest, TheConsentNamesWhoReceivesTheTextAndLocalModelsNeedNone)
+{
+    settings.setThirdPartyDataSharingConsented(false);
+    server.setHandler([](const RecordedRequest &) { return textReply({QStringLiteral("ok")}); });
+    struct Case {
+        const char *name;
+        LLMProviderSettings provider;
+        QString model;
+        bool asks;
+        QString vendorName;
+        bool trainingNote;
+    };
+    const Case cases[] = {
+        {"team server", LLMProviderSettings::team(TeamProviderSettings(QStringLiteral("team.example"), QStringLiteral("t"))),
+         QStringLiteral("claude-sonnet-4-5"), true, QStringLiteral("Anthropic"), true},
+        {"vendor cloud", LLMProviderSettings::cloud(CloudProviderSettings(QStringLiteral("t"))),
+         QStringLiteral("gemini-2.5-pro"), true, QStringLiteral("Google"), true},
+        {"own key", LLMProviderSettings(LLMVendor::deepSeek, APIKeyProviderSettings(QStringLiteral("DeepSeek"),
+                                                                                   LLMVendor::deepSeek, std::nullopt,
+                                                                                   QStringLiteral("k"))),
+         QStringLiteral("deepseek-chat"), true, displayName(LLMVendor::deepSeek), false},
+        {"local model", LLMProviderSettings::mlx(), QStringLiteral("mlx-community/Qwen3-0.6B-4bit"), false, QString(), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const LLMProvider provider{QUuid::createUuid(), c.provider};
+        ConversationServices services = this->services();
+        services.loadRouter = [provider] { return LLMRouter({provider}); };
+        // Whoever the provider is, its requests reach the scripted server.
+        services.makeClient = [this](const LLMProvider &) {
+            return std::make_shared<OpenAICompatibleClient>(server.url("/v1").toString(), QStringLiteral("k"));
+        };
+        auto conversation = ConversationManager(context()).create(QUuid::createUuid(), std::nullopt, std::nullopt,
+                                                                  c.model, provider.id, std::nullopt, std::nullopt, 20);
+        auto chat = std::make_unique<ConversationState>(conversation, context(), true, false, services);
+        const int before = server.requestCount();
+        sendAndWait(*chat, QStringLiteral("private text"));
+        EXPECT_EQ(chat->showThirdPartyConsentAlert(), c.asks);
+        EXPECT_EQ(chat->consentVendorName(), c.vendorName);
+        EXPECT_EQ(chat->consentShowTrainingNote(), c.trainingNote);
+        if (c.asks)
+            EXPECT_EQ(server.requestCount(), before) << "nothing left the machine";
+        else
+            EXPECT_GT(server.requestCount(), before) << "a local model answers without a question";
+    }
 }
 
 TEST_F(SendTest, ReopenedLongConversationSendsTheWholeContextWindow)

@@ -2,6 +2,7 @@
 #include "LLMClients/AppError.h"
 #include "Velmora/Entry/ChatIntent.h"
 #include "Velmora/Preferences/SettingsStore.h"
+#include "Velmora/Providers/DataSharingConsent.h"
 #include "Velmora/Providers/LLMProviderSettings.h"
 #include "Velmora/Providers/LLMRouter.h"
 #include "support/Await.h"
@@ -37,6 +38,7 @@ protected:
     ScriptedHttpServer server;
     SettingsStore suite{dir.filePath(QStringLiteral("shared.sqlite"))};
     QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(12, 0), QTimeZone::utc());
+    bool consented = true;
 
     ChatIntent intent()
     {
@@ -52,6 +54,7 @@ protected:
             [providers] { return LLMRouter(providers); },
             [this]() -> SettingsStore & { return suite; },
             [this] { return now; },
+            [this] { return consented; },
         });
     }
 
@@ -75,7 +78,7 @@ TEST_F(ChatIntentTest, StreamsTheReplyAndRemembersTheExchange)
     replyWith({delta("Hel"), delta("lo!"), delta(nullptr, "stop"), "[DONE]"});
     QStringList pieces;
     auto chat = intent();
-    const QString reply = await(chat.perform(QStringLiteral("hi"), std::nullopt, [&](const QString &p) { pieces << p; }));
+    const QString reply = await(chat.perform(QStringLiteral("hi"), std::nullopt, [&](QStringView p) { pieces << p.toString(); }));
     EXPECT_EQ(reply, QStringLiteral("Hello!"));
     EXPECT_EQ(pieces.join(QString()), QStringLiteral("Hello!"));
     ASSERT_EQ(server.requestCount(), 1);
@@ -133,8 +136,7 @@ TEST_F(ChatIntentTest, FailureKeepsTheQuestionAndReportsTheError)
         await(chat.perform(QStringLiteral("hi"), std::nullopt));
         FAIL() << "expected a failure";
     } catch (const ChatIntentError &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Error: "))) << e.message().toStdString();
-        EXPECT_TRUE(e.message().contains(QStringLiteral("Invalid API key"))) << e.message().toStdString();
+        EXPECT_EQ(e.message(), QStringLiteral("Error invalid_api_key: Invalid API key")) << "one \"Error\", not two";
     }
     const auto history = ChatIntent::decodeHistory(*suite.dataValue(ChatIntent::historyKey(std::nullopt)));
     ASSERT_EQ(history.size(), 1);
@@ -146,6 +148,64 @@ TEST_F(ChatIntentTest, FailureKeepsTheQuestionAndReportsTheError)
     EXPECT_EQ(sentRoles(1), (QList<QString>{"user:hi", "user:again"}));
 }
 
+TEST_F(ChatIntentTest, NothingIsSentOrStoredWithoutTheDataSharingConsent)
+{
+    consented = false;
+    auto chat = intent();
+    try {
+        await(chat.perform(QStringLiteral("hi"), std::nullopt));
+        FAIL() << "sent without consent";
+    } catch (const ConsentRequiredError &e) {
+        EXPECT_EQ(e.consent(), (DataSharingConsent{QStringLiteral("OpenAI Compatible"), false}));
+        EXPECT_TRUE(e.message().contains(QStringLiteral("OpenAI Compatible"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(server.requestCount(), 0);
+    EXPECT_FALSE(suite.dataValue(ChatIntent::historyKey(std::nullopt)).has_value());
+}
+
+// A reply that is no event stream, or one cut off before its end, is an error;
+// what came of a cut-off reply was shown, and no empty answer becomes context.
+TEST_F(ChatIntentTest, BrokenRepliesFailAndStoreNoAnswer)
+{
+    struct Case {
+        const char *name;
+        HttpScript script;
+        QString shown;
+        QString error;
+    };
+    const Case cases[] = {
+        {"an HTML page at 200", HttpScript().head(200, {{"Content-Type", "text/html"}}).body("<html><body>Welcome</body></html>"),
+         QString(), QStringLiteral("not an event stream (content type text/html)")},
+        {"cut off", HttpScript().head(200, {{"Content-Type", "text/event-stream"}}, test::BodyFraming::Chunked)
+                        .body("data: " + delta("Half an ans") + "\n\n"),
+         QStringLiteral("Half an ans"), QStringLiteral("closed before the reply was complete")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        suite.remove(ChatIntent::historyKey(std::nullopt));
+        server.enqueue(c.script);
+        QString shown;
+        auto chat = intent();
+        try {
+            await(chat.perform(QStringLiteral("hi"), std::nullopt, [&](QStringView p) { shown += p; }));
+            ADD_FAILURE() << "reported as success";
+        } catch (const ChatIntentError &e) {
+            EXPECT_TRUE(e.message().contains(c.error)) << e.message().toStdString();
+        }
+        EXPECT_EQ(shown, c.shown);
+        const auto history = ChatIntent::decodeHistory(*suite.dataValue(ChatIntent::historyKey(std::nullopt)));
+        ASSERT_EQ(history.size(), 1);
+        EXPECT_EQ(history[0].role, QStringLiteral("user"));
+    }
+}
+
+TEST(ChatIntentErrorText, SaysErrorOnce)
+{
+    EXPECT_EQ(ChatIntentError(QStringLiteral("Error 500: overloaded")).message(), QStringLiteral("Error 500: overloaded"));
+    EXPECT_EQ(ChatIntentError(QStringLiteral("Unexpected http code 502")).message(),
+              QStringLiteral("Error: Unexpected http code 502"));
+}
+
 TEST_F(ChatIntentTest, NobodyServingTheModelIsNoServiceFound)
 {
     ChatIntent chat(ChatIntent::Environment{
@@ -153,6 +213,7 @@ TEST_F(ChatIntentTest, NobodyServingTheModelIsNoServiceFound)
         [] { return LLMRouter({}); },
         [this]() -> SettingsStore & { return suite; },
         [this] { return now; },
+        [this] { return consented; },
     });
     EXPECT_THROW(await(chat.perform(QStringLiteral("hi"), std::nullopt)), AppError);
     EXPECT_FALSE(suite.dataValue(ChatIntent::historyKey(std::nullopt)).has_value());
