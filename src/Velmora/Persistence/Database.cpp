@@ -1,5 +1,6 @@
 #include "Velmora/Persistence/Database.h"
 
+#include "Foundation/FilePermissions.h"
 #include "Velmora/Persistence/StoreError.h"
 
 #include <QDir>
@@ -84,13 +85,19 @@ QString describe(const QSqlError &error)
 
 // Creates the missing folders of path with mode 0700 and the file with mode
 // 0600, so that the database and its journal files (which SQLite gives the
-// database's mode) are readable by the user alone.
+// database's mode) are readable by the user alone. A store that exists with
+// looser modes (made by hand, or by an older version) is tightened the same
+// way: its folder, the file and the journal files SQLite keeps beside it.
 void createPrivateFile(const QString &path)
 {
     QFileInfo info(path);
-    if (info.exists())
-        return;
     const QString folder = info.absolutePath();
+    if (info.exists()) {
+        restrictPermissions(folder, 0700);
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+            restrictPermissions(path + QLatin1String(suffix), 0600);
+        return;
+    }
     QStringList missing;
     for (QDir dir(folder); !dir.exists(); dir.setPath(QFileInfo(dir.path()).absolutePath())) {
         missing.prepend(dir.path());

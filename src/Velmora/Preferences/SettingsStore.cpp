@@ -1,5 +1,6 @@
 #include "Velmora/Preferences/SettingsStore.h"
 
+#include "Foundation/FilePermissions.h"
 #include "Foundation/Logger.h"
 
 #include <QCoreApplication>
@@ -276,14 +277,6 @@ qint64 integerFromDouble(double value)
     if (value <= -9223372036854775808.0)
         return std::numeric_limits<qint64>::min();
     return static_cast<qint64>(value);
-}
-
-void restrictPermissions(const QString &path, mode_t mode)
-{
-    const QByteArray native = QFile::encodeName(path);
-    struct stat info {};
-    if (::stat(native.constData(), &info) == 0 && (info.st_mode & 07777) != mode)
-        ::chmod(native.constData(), mode);
 }
 
 std::atomic<quint64> connectionSerial{0};

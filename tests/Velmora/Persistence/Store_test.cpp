@@ -437,6 +437,43 @@ TEST(StoreFile, IsPrivateWalAndEnforcesForeignKeys)
         << "a file cannot point at a missing image";
 }
 
+// A store that already exists with loose modes (made by hand or by an older
+// version) is tightened when it opens, WAL file included.
+TEST(StoreFile, AnExistingStoreWithLooseModesIsTightened)
+{
+    TempDir dir;
+    const QString folder = dir.filePath(QStringLiteral("velmora"));
+    const QString path = folder + QStringLiteral("/Velmora.sqlite");
+    auto mode = [](const QString &file) {
+        struct stat info {};
+        EXPECT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0) << file.toStdString();
+        return info.st_mode & 0777;
+    };
+    {
+        InMemorySecretStore secrets;
+        PersistenceController first(path, &secrets);
+        first.viewContext().insertNew<CDConversation>();
+        first.viewContext().save();
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    QFile wal(path + QStringLiteral("-wal"));
+    if (!wal.exists()) { // closed cleanly: a leftover WAL as a crash would leave it
+        ASSERT_TRUE(wal.open(QIODevice::WriteOnly));
+        wal.close();
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(wal.fileName()).constData(), 0644), 0);
+
+    InMemorySecretStore secrets;
+    PersistenceController reopened(path, &secrets);
+    reopened.viewContext().insertNew<CDConversation>();
+    reopened.viewContext().save();
+    EXPECT_EQ(mode(folder), 0700u);
+    EXPECT_EQ(mode(path), 0600u);
+    EXPECT_EQ(mode(path + QStringLiteral("-wal")), 0600u);
+    EXPECT_EQ(mode(path + QStringLiteral("-shm")), 0600u);
+}
+
 TEST(StoreFile, SchemaHasEveryAttribute)
 {
     StoreFixture store(StoreKind::File);
