@@ -25,8 +25,12 @@ public:
     void handle(const URLScheme::Action &action);
 
     // The https address of a team server named by a link: a bare host becomes
-    // https://host; any other scheme is refused.
+    // https://host; any other scheme, and an address with user information
+    // ("https://velmora.app@evil.example"), is refused.
     static QUrl teamServerAddress(const QString &domain);
+    // How an offered server is shown: scheme, host (international names in
+    // their ASCII form) and port, then the path if there is one.
+    static QString plainServerText(const QUrl &server);
 
 Q_SIGNALS:
     // The casual chat opens with draft in its input field (not sent).

@@ -34,6 +34,20 @@ std::optional<QString> valueOf(const std::vector<QueryItem> &items, const QStrin
     return item ? item->value : std::nullopt;
 }
 
+// A letter, then letters, digits, "+", "-" or ".".
+bool isSchemeName(QStringView name)
+{
+    if (name.isEmpty() || !(name.front().isLetter() && name.front().unicode() < 0x80))
+        return false;
+    for (QChar c : name) {
+        const char16_t u = c.unicode();
+        const bool ascii = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9');
+        if (!ascii && u != u'+' && u != u'-' && u != u'.')
+            return false;
+    }
+    return true;
+}
+
 struct Parts {
     QString host;
     QString path;                        // percent-decoded, leading and trailing slashes removed
@@ -47,8 +61,11 @@ std::optional<Parts> split(const QString &text)
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid())
         return std::nullopt;
-    const qsizetype schemeEnd = text.indexOf(QLatin1String("://"));
-    if (schemeEnd <= 0)
+    // The scheme is the text's start, up to its first ":", and "//" follows it:
+    // a "://" further on (inside a query, say) is no authority.
+    const qsizetype schemeEnd = text.indexOf(u':');
+    if (schemeEnd <= 0 || !isSchemeName(QStringView(text).left(schemeEnd))
+        || !QStringView(text).sliced(schemeEnd + 1).startsWith(u"//"))
         return std::nullopt;
     const qsizetype authorityStart = schemeEnd + 3;
     qsizetype authorityEnd = authorityStart;

@@ -1,3 +1,5 @@
+#include "Foundation/Error.h"
+#include "Velmora/Entry/LinkActions.h"
 #include "Velmora/Entry/URLScheme.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +54,10 @@ TEST(URLScheme, ParsesEveryForm)
         // The parser does not look at the scheme; the outside entry does.
         {"other://team/join?token=t&domain=d", URLScheme::JoinTeam{"d", "t"}},
         {"velmora:conversations?message=x", std::nullopt}, // no host
+        // The scheme is the start of the text: a "://" further on is no authority.
+        {"velmora:conversations?next=x://team/join?token=t&domain=d", std::nullopt},
+        {"velmora:x/y://conversations?message=x", std::nullopt},
+        {"velmora/x://conversations?message=x", std::nullopt},
         {"not a url at all", std::nullopt},
         {"", std::nullopt},
     };
@@ -67,5 +73,30 @@ TEST(URLScheme, ParsesEveryForm)
         } else {
             EXPECT_EQ(URLScheme().parse(QString::fromUtf8(c.url)), c.action);
         }
+    }
+}
+
+// A team invitation names its server plainly: no user information that makes
+// one host read as another, and scheme, host and port shown as they are used.
+TEST(TeamLinks, ServerAddressesAreRefusedOrShownPlainly)
+{
+    for (const char *address : {"https://velmora.app@evil.example/", "velmora.app@evil.example",
+                                "https://user:pass@team.example", "http://team.example", "ftp://team.example",
+                                "https://", ""}) {
+        SCOPED_TRACE(address);
+        EXPECT_THROW(LinkActions::teamServerAddress(QString::fromUtf8(address)), Error);
+    }
+    const struct {
+        const char *address;
+        const char *shown;
+    } shown[] = {
+        {"team.example", "https://team.example:443"},
+        {"https://team.example:8443/velmora/", "https://team.example:8443/velmora/"},
+        {"https://b\xc3\xbc" "cher.example", "https://xn--bcher-kva.example:443"},
+    };
+    for (const auto &c : shown) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(LinkActions::plainServerText(LinkActions::teamServerAddress(QString::fromUtf8(c.address))),
+                  QString::fromUtf8(c.shown));
     }
 }
