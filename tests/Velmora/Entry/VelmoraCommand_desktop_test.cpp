@@ -17,11 +17,19 @@
 #include "support/ScriptedHttpServer.h"
 #include "support/TempDir.h"
 
+#include "BuildNumber.h"
+
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QProcess>
+
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
 
 using namespace velmora;
 using velmora::test::HttpScript;
@@ -78,6 +86,19 @@ protected:
 
         SettingsStore shared(env.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/velmora/group.app.velmora.sqlite"));
         shared.setValue(rawValue(StorageKey::defaultModel), QStringLiteral("test-model"));
+        setConsent(true);
+    }
+
+    void setConsent(bool given)
+    {
+        SettingsStore standard(env.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/velmora/defaults.sqlite"));
+        standard.setValue(rawValue(StorageKey::thirdPartyDataSharingConsented), given);
+    }
+
+    bool consentStored()
+    {
+        SettingsStore standard(env.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/velmora/defaults.sqlite"));
+        return standard.boolValue(rawValue(StorageKey::thirdPartyDataSharingConsented)).value_or(false);
     }
 
     struct Run {
@@ -97,6 +118,51 @@ protected:
         p.closeWriteChannel();
         EXPECT_TRUE(p.waitForFinished(20000));
         return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError(), p.arguments()};
+    }
+
+    // The program at a terminal: input is typed into a pseudo-terminal, and
+    // what it prints there (standard output and error together) comes back.
+    Run runAtTerminal(QStringList args, const QByteArray &typed)
+    {
+        // Everything the child needs is made before the fork: it only calls execve.
+        QList<QByteArray> owned{QByteArray(VELMORA_EXECUTABLE)};
+        for (const QString &a : args)
+            owned << a.toLocal8Bit();
+        std::vector<char *> argv;
+        for (QByteArray &a : owned)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        QList<QByteArray> vars;
+        for (const QString &v : env.toStringList())
+            vars << v.toLocal8Bit();
+        std::vector<char *> envp;
+        for (QByteArray &v : vars)
+            envp.push_back(v.data());
+        envp.push_back(nullptr);
+        int master = -1;
+        const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+        if (pid == 0) {
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        Run result;
+        if (pid < 0)
+            return result;
+        if (!typed.isEmpty()) {
+            EXPECT_EQ(::write(master, typed.constData(), size_t(typed.size())), typed.size());
+        }
+        char buffer[4096];
+        while (true) {
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n <= 0)
+                break; // EIO once the program has exited and the terminal closed
+            result.out.append(buffer, n);
+        }
+        ::close(master);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return result;
     }
 };
 
@@ -131,8 +197,84 @@ TEST_F(VelmoraCommand, AFailingProviderExitsWithTheErrorText)
     const Run r = run({QStringLiteral("chat"), QStringLiteral("--prompt"), QStringLiteral("Be brief")}, "hi");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
-    EXPECT_TRUE(r.err.contains("Error: ")) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("Invalid API key provided")) << r.err.toStdString();
+    EXPECT_EQ(r.err, QByteArray("Error : Invalid API key provided\n"));
+}
+
+TEST_F(VelmoraCommand, WithoutTheDataSharingConsentNothingIsSent)
+{
+    setConsent(false);
+    const Run piped = run({QStringLiteral("chat")}, "hi");
+    EXPECT_EQ(piped.exitCode, 1);
+    EXPECT_TRUE(piped.out.isEmpty()) << piped.out.toStdString();
+    EXPECT_TRUE(piped.err.contains("consent")) << piped.err.toStdString();
+    EXPECT_TRUE(piped.err.contains("velmora chat")) << "says how to give it: " << piped.err.toStdString();
+    EXPECT_EQ(server.requestCount(), 0);
+    EXPECT_FALSE(consentStored());
+
+    // At a terminal it asks once, as the chat window does; "no" sends nothing.
+    const Run refused = runAtTerminal({QStringLiteral("chat"), QStringLiteral("hi")}, "n\n");
+    EXPECT_EQ(refused.exitCode, 1) << refused.out.toStdString();
+    EXPECT_TRUE(refused.out.contains("AI Features & Privacy")) << refused.out.toStdString();
+    EXPECT_TRUE(refused.out.contains("the text you input will be sent to OpenAI Compatible for processing."));
+    EXPECT_EQ(server.requestCount(), 0);
+    EXPECT_FALSE(consentStored());
+
+    server.enqueue(helloReply());
+    const Run agreed = runAtTerminal({QStringLiteral("chat"), QStringLiteral("hi")}, "y\n");
+    EXPECT_EQ(agreed.exitCode, 0) << agreed.out.toStdString();
+    EXPECT_TRUE(agreed.out.contains("Hello!")) << agreed.out.toStdString();
+    EXPECT_EQ(server.requestCount(), 1);
+    EXPECT_TRUE(consentStored());
+
+    // Remembered: the next question is not asked again.
+    server.enqueue(helloReply());
+    const Run again = run({QStringLiteral("chat")}, "hi");
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(again.out, QByteArray("Hello!\n"));
+}
+
+// A server's bytes never reach the terminal raw: no escape sequences from a
+// reply or an error, an error page only as a short excerpt, and "Error" once.
+TEST_F(VelmoraCommand, ServerTextIsCleanedBeforeItIsPrinted)
+{
+    server.enqueue(HttpScript::sse({delta("Hi\x1b]0;pwned\x07 there\x1b[2J\x1b]52;c;ZXZpbA==\x07\r\n\tend"),
+                                    delta(nullptr, "stop"), "[DONE]"}));
+    const Run reply = run({QStringLiteral("chat")}, "hi");
+    EXPECT_EQ(reply.exitCode, 0) << reply.err.toStdString();
+    EXPECT_EQ(reply.out, QByteArray("Hi]0;pwned there[2J]52;c;ZXZpbA==\n\tend\n"));
+
+    QByteArray page = "<html><title>\x1b]0;pwned\x07</title>\x1b[2J";
+    page += QByteArray(16 * 1024, 'x');
+    server.enqueue(HttpScript::json(500, R"({"error":{"message":"overloaded \u001b[2J now","code":500}})"));
+    server.enqueue(HttpScript().head(502, {{"Content-Type", "text/html"}}).body(page));
+    for (int i = 0; i < 2; ++i) {
+        const Run failed = run({QStringLiteral("chat")}, "hi");
+        EXPECT_EQ(failed.exitCode, 1);
+        EXPECT_FALSE(failed.err.contains('\x1b')) << failed.err.toStdString();
+        EXPECT_LT(failed.err.size(), 1024) << "a short excerpt, not the whole page";
+        EXPECT_FALSE(failed.err.contains("Error: Error")) << failed.err.toStdString();
+        if (i == 0) {
+            EXPECT_TRUE(failed.err.startsWith("Error 500: overloaded [2J now")) << failed.err.toStdString();
+        }
+    }
+}
+
+TEST_F(VelmoraCommand, ACutOffReplyIsPrintedAndThenFails)
+{
+    server.enqueue(HttpScript().head(200, {{"Content-Type", "text/event-stream"}}, test::BodyFraming::Chunked)
+                       .body("data: " + delta("Half an ans") + "\n\n"));
+    const Run r = run({QStringLiteral("chat")}, "hi");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, QByteArray("Half an ans\n"));
+    EXPECT_TRUE(r.err.contains("closed before the reply was complete")) << r.err.toStdString();
+}
+
+TEST_F(VelmoraCommand, TheVersionNamesTheBuild)
+{
+    const Run r = run({QStringLiteral("--version")});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out.trimmed(), QByteArray("velmora " VELMORA_TEST_VERSION "(" VELMORA_BUILD_NUMBER ")"));
+    EXPECT_NE(QByteArray(VELMORA_BUILD_NUMBER).toLongLong(), 0);
 }
 
 TEST_F(VelmoraCommand, WithoutAServingProviderItIsNoServiceFound)
@@ -154,10 +296,21 @@ TEST_F(VelmoraCommand, TheRunningInstanceAnswersTheBusAndTakesLinks)
     auto *bus = QDBusConnection::sessionBus().interface();
     ASSERT_TRUE(velmora::test::spinUntil([&] { return bus->isServiceRegistered(QStringLiteral("app.velmora.Velmora")).value(); }));
 
+    const QStringList chatCall{"call", "--session", "--dest", "app.velmora.Velmora", "--object-path",
+                               "/app/velmora/Velmora", "--method", "app.velmora.Velmora.Chat", "hi", ""};
+    // The bus asks no question: without the consent it answers with an error and sends nothing.
+    setConsent(false);
+    QProcess refused;
+    refused.start(QStringLiteral("gdbus"), chatCall);
+    ASSERT_TRUE(refused.waitForFinished(20000));
+    EXPECT_NE(refused.exitCode(), 0);
+    EXPECT_TRUE(refused.readAllStandardError().contains("consent"));
+    EXPECT_EQ(server.requestCount(), 0);
+    setConsent(true);
+
     server.enqueue(helloReply());
     QProcess gdbus;
-    gdbus.start(QStringLiteral("gdbus"), {"call", "--session", "--dest", "app.velmora.Velmora", "--object-path",
-                                         "/app/velmora/Velmora", "--method", "app.velmora.Velmora.Chat", "hi", ""});
+    gdbus.start(QStringLiteral("gdbus"), chatCall);
     ASSERT_TRUE(gdbus.waitForFinished(20000));
     EXPECT_EQ(gdbus.readAllStandardOutput().trimmed(), QByteArray("('Hello!',)")) << gdbus.readAllStandardError().toStdString();
 
