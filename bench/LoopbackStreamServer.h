@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -17,12 +19,30 @@
 namespace velmora::bench {
 
 // A minimal HTTP/1.1 server on 127.0.0.1 in a thread of its own: answers every
-// request on a connection with the same prepared response, written as fast as
-// the socket takes it, one send() per prepared piece. Kept raw so that the server's cost never lands on the
-// client thread and the benchmark needs nothing from the tests.
+// request on a connection with a response written as fast as the socket takes
+// it, one send() per piece. Kept raw so that the server's cost never lands on
+// the client thread and the benchmark needs nothing from the tests.
 class StreamServer {
 public:
-    explicit StreamServer(std::vector<std::string> pieces) : m_pieces(std::move(pieces))
+    // Fills the next piece of a response; false once the response is complete.
+    using Pieces = std::function<bool(std::string &piece)>;
+
+    // Every request gets the same prepared pieces.
+    explicit StreamServer(std::vector<std::string> pieces)
+        : StreamServer([pieces = std::move(pieces)] {
+              return Pieces([&pieces, at = size_t(0)](std::string &piece) mutable {
+                  if (at == pieces.size())
+                      return false;
+                  piece = pieces[at++];
+                  return true;
+              });
+          })
+    {
+    }
+
+    // Every request gets the pieces of a response made for it, produced while
+    // they are sent, so a long stream never sits whole in memory.
+    explicit StreamServer(std::function<Pieces()> respond) : m_respond(std::move(respond))
     {
         m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
         const int one = 1;
@@ -87,7 +107,9 @@ private:
             in.erase(0, in.find("\r\n\r\n") + 4);
             const int one = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            for (const std::string &piece : m_pieces) {
+            Pieces next = m_respond();
+            std::string piece;
+            while (next(piece)) {
                 size_t sent = 0;
                 while (sent < piece.size()) {
                     const ssize_t n = ::send(fd, piece.data() + sent, piece.size() - sent, MSG_NOSIGNAL);
@@ -99,7 +121,7 @@ private:
         }
     }
 
-    std::vector<std::string> m_pieces;
+    std::function<Pieces()> m_respond;
     int m_listen = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};
@@ -107,5 +129,31 @@ private:
     int m_conn = -1;
     std::thread m_thread;
 };
+
+// One chunk of a chunked body.
+inline std::string chunked(const std::string &payload)
+{
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx\r\n", payload.size());
+    return size + payload + "\r\n";
+}
+
+// A chunked text/event-stream response: event(i) for i in [0, count), then
+// closing, one send() each (the way providers write them), made while sent.
+inline StreamServer::Pieces chunkedEventStream(int count, std::function<std::string(int)> event, std::string closing)
+{
+    return [count, event = std::move(event), closing = std::move(closing), next = -1](std::string &piece) mutable {
+        if (next == -1)
+            piece = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nTransfer-Encoding: chunked\r\n\r\n";
+        else if (next < count)
+            piece = chunked(event(next));
+        else if (next == count)
+            piece = chunked(closing) + "0\r\n\r\n";
+        else
+            return false;
+        ++next;
+        return true;
+    };
+}
 
 } // namespace velmora::bench

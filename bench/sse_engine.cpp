@@ -1,16 +1,18 @@
 // The chat-completions engine's cost per streamed delta.
 //
-// BM_EngineOverLoopback: a local server (its own thread) streams 100,000
-// OpenAI-style deltas; the client thread runs the whole road a chat takes:
+// BM_EngineOverLoopback/<deltas>: a local server (its own thread) streams
+// OpenAI-style deltas, one event per send() on a chunked response, the way a
+// provider writes them; the client thread runs the whole road a chat takes:
 // HttpClient, line splitting, chunk parsing, events, the reducer, and a
 // consumer that reads every StreamEvent. Counters: cpu_ns_per_delta (CPU time
-// of the client thread only, CLOCK_THREAD_CPUTIME_ID), the peak heap in use
-// over the first and over the second half of the stream (sampled at every
-// tenth), and reply_kb (the reply text the reducer keeps, which has to grow).
-// Target: under 2,000 ns per delta, and a second-half peak no higher than the
-// first-half peak plus the reply's growth: what is buffered on the way (bounded
-// by the HTTP client's pause threshold of unread bytes) does not grow with the
-// length of the stream.
+// of the client thread only), allocs_per_delta (heap allocations of the client
+// thread per delta over the second half of the stream, the steady state).
+// Targets: under 1,500 ns and at most 2 allocations per delta.
+//
+// BM_EnginePeakRss: the same stream of 10,000, 100,000 and 200,000 deltas, each
+// in a fresh process of this program, and that process's peak resident size.
+// Target: the peak at 200,000 deltas under twice the peak at 10,000 (memory
+// tracks the reply's text, a few megabytes, not the number of events).
 //
 // BM_EngineParseAndReduce: the same lines without the network, parsed and
 // reduced on one thread: the engine's own share.
@@ -25,33 +27,36 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
+#include <QProcess>
 
-#include <malloc.h>
-
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
-#include <vector>
 
+#include "CountingAllocator.h"
 #include "LoopbackStreamServer.h"
 
 using namespace velmora;
 
 namespace {
 
-constexpr int deltaCount = 100000;
-
-QByteArray sseBody(int deltas)
+std::string eventPayload(int i)
 {
-    QByteArray body;
-    body.reserve(deltas * 170);
-    for (int i = 0; i < deltas; ++i) {
-        body += R"(data: {"id":"chatcmpl-1","object":"chat.completion.chunk","created":1710000000,"model":"gpt-4o","choices":[{"index":0,"delta":{"content":"tok)";
-        body += QByteArray::number(i);
-        body += "\"},\"finish_reason\":null}]}\n\n";
-    }
-    body += R"(data: {"id":"chatcmpl-1","object":"chat.completion.chunk","created":1710000000,"model":"gpt-4o","choices":[{"index":0,"delta":{},"finish_reason":"stop"}],"usage":{"prompt_tokens":9,"completion_tokens":100000,"total_tokens":100009}})";
-    body += "\n\ndata: [DONE]\n\n";
-    return body;
+    return R"(data: {"id":"chatcmpl-1","object":"chat.completion.chunk","created":1710000000,"model":"gpt-4o","choices":[{"index":0,"delta":{"content":"tok)"
+        + std::to_string(i) + R"("},"finish_reason":null}]})" "\n\n";
+}
+
+std::string closingPayload(int deltas)
+{
+    return R"(data: {"id":"chatcmpl-1","object":"chat.completion.chunk","created":1710000000,"model":"gpt-4o","choices":[{"index":0,"delta":{},"finish_reason":"stop"}],"usage":{"prompt_tokens":9,"completion_tokens":)"
+        + std::to_string(deltas) + R"(,"total_tokens":)" + std::to_string(deltas + 9) + "}}\n\ndata: [DONE]\n\n";
+}
+
+bench::StreamServer::Pieces eventStream(int deltas)
+{
+    return bench::chunkedEventStream(deltas, eventPayload, closingPayload(deltas));
 }
 
 double threadCpuNs()
@@ -61,18 +66,11 @@ double threadCpuNs()
     return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
 }
 
-qint64 heapInUse()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return qint64(info.uordblks + info.hblkhd); // small blocks and mapped ones
-
-}
-
 struct Run {
+    int expected = 0;
     qint64 deltas = 0;
-    qint64 firstHalfPeak = 0;
-    qint64 secondHalfPeak = 0;
-    qint64 replyChars = 0;
+    qint64 allocationsAtHalf = -1;
+    qint64 allocationsAtEnd = 0;
     bool finished = false;
     bool failed = false;
 };
@@ -87,62 +85,106 @@ QCoro::Task<> consume(QCoro::Task<EventChannel<StreamEvent>> call, Run *run)
                 break;
             if (event->event.kind() != StreamingEventType::Case::textDelta)
                 continue;
-            if (++run->deltas % (deltaCount / 10) == 0) {
-                qint64 &peak = run->deltas <= deltaCount / 2 ? run->firstHalfPeak : run->secondHalfPeak;
-                peak = std::max(peak, heapInUse());
-            }
-            run->replyChars = event->result.completed.size();
+            if (++run->deltas == run->expected / 2)
+                run->allocationsAtHalf = bench::CountAllocations::count();
         }
     } catch (...) {
         run->failed = true;
     }
+    run->allocationsAtEnd = bench::CountAllocations::count();
     run->finished = true;
+}
+
+// One whole stream on this thread; false when it failed or lost deltas.
+bool streamOnce(OpenAICompatibleClient &client, int deltas, Run &run)
+{
+    const ChatCompletionsRequest request(QStringLiteral("gpt-4o"), {ChatMessage::user(QStringLiteral("hi"))}, true, 1.0);
+    run.expected = deltas;
+    consume(client.stream(request), &run);
+    while (!run.finished)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return !run.failed && run.deltas == deltas;
 }
 
 void BM_EngineOverLoopback(benchmark::State &state)
 {
-    const QByteArray body = sseBody(deltaCount);
-    // Framed by length and handed to the kernel as fast as it takes it: the
-    // server holds the same bytes all along, so the heap figure is the client's.
-    bench::StreamServer server({"HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nContent-Length: "
-                                    + std::to_string(body.size()) + "\r\n\r\n",
-                                body.toStdString()});
+    const int deltas = int(state.range(0));
+    bench::StreamServer server([deltas] { return eventStream(deltas); });
     OpenAICompatibleClient client(QStringLiteral("http://127.0.0.1:%1/v1").arg(server.port()), QStringLiteral("k"));
-    const ChatCompletionsRequest request(QStringLiteral("gpt-4o"), {ChatMessage::user(QStringLiteral("hi"))}, true, 1.0);
 
+    bench::CountAllocations counting;
     double cpuNs = 0;
-    qint64 deltas = 0;
-    qint64 firstHalfPeak = 0;
-    qint64 secondHalfPeak = 0;
-    qint64 replyChars = 0;
+    qint64 total = 0;
+    qint64 steadyAllocations = 0;
+    qint64 steadyDeltas = 0;
     for (auto _ : state) {
         Run run;
         const double before = threadCpuNs();
-        consume(client.stream(request), &run);
-        while (!run.finished)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        cpuNs += threadCpuNs() - before;
-        if (run.failed || run.deltas != deltaCount) {
+        if (!streamOnce(client, deltas, run)) {
             state.SkipWithError("the stream failed or lost deltas");
             return;
         }
-        deltas += run.deltas;
-        firstHalfPeak = std::max(firstHalfPeak, run.firstHalfPeak);
-        secondHalfPeak = std::max(secondHalfPeak, run.secondHalfPeak);
-        replyChars = run.replyChars;
+        cpuNs += threadCpuNs() - before;
+        total += run.deltas;
+        steadyAllocations += run.allocationsAtEnd - run.allocationsAtHalf;
+        steadyDeltas += run.deltas - deltas / 2;
     }
-    state.counters["cpu_ns_per_delta"] = cpuNs / double(deltas);
-    state.counters["heap_peak_first_half_kb"] = double(firstHalfPeak) / 1024;
-    state.counters["heap_peak_second_half_kb"] = double(secondHalfPeak) / 1024;
-    state.counters["reply_kb"] = double(replyChars * 2) / 1024;
-    state.SetItemsProcessed(deltas);
+    state.counters["cpu_ns_per_delta"] = cpuNs / double(total);
+    state.counters["allocs_per_delta"] = double(steadyAllocations) / double(steadyDeltas);
+    state.SetItemsProcessed(total);
 }
 // The first stream pays for the connection and for faulting in the pages it touches.
-BENCHMARK(BM_EngineOverLoopback)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.5)->MinTime(1.0);
+BENCHMARK(BM_EngineOverLoopback)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.5)->MinTime(2.0);
+
+// The child's part: one stream of that many deltas, then its peak resident size in kB on stdout.
+int peakRssChild(int deltas)
+{
+    bench::StreamServer server([deltas] { return eventStream(deltas); });
+    OpenAICompatibleClient client(QStringLiteral("http://127.0.0.1:%1/v1").arg(server.port()), QStringLiteral("k"));
+    Run run;
+    if (!streamOnce(client, deltas, run))
+        return 1;
+    // VmHWM, not getrusage(): a process started by fork and exec reports the
+    // peak of its parent there.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            std::printf("%s\n", line.mid(6).trimmed().split(' ').value(0).constData());
+    }
+    return 0;
+}
+
+void BM_EnginePeakRss(benchmark::State &state)
+{
+    const int sizes[] = {10000, 100000, 200000};
+    double peakMb[3] = {};
+    for (auto _ : state) {
+        for (int i = 0; i < 3; ++i) {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak-rss"), QString::number(sizes[i])});
+            if (!child.waitForFinished(300000) || child.exitCode() != 0) {
+                state.SkipWithError("the measuring process failed");
+                return;
+            }
+            peakMb[i] = std::max(peakMb[i], child.readAllStandardOutput().trimmed().toDouble() / 1024);
+        }
+    }
+    state.counters["peak_rss_mb_10k"] = peakMb[0];
+    state.counters["peak_rss_mb_100k"] = peakMb[1];
+    state.counters["peak_rss_mb_200k"] = peakMb[2];
+    state.counters["ratio_200k_to_10k"] = peakMb[2] / peakMb[0];
+}
+BENCHMARK(BM_EnginePeakRss)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 void BM_EngineParseAndReduce(benchmark::State &state)
 {
-    const QByteArray body = sseBody(deltaCount);
+    constexpr int deltaCount = 100000;
+    QByteArray body;
+    for (int i = 0; i < deltaCount; ++i)
+        body += QByteArray::fromStdString(eventPayload(i));
+    body += QByteArray::fromStdString(closingPayload(deltaCount));
     qint64 events = 0;
     for (auto _ : state) {
         StreamEventReducer reducer(QStringLiteral("gpt-4o"));
@@ -154,7 +196,8 @@ void BM_EngineParseAndReduce(benchmark::State &state)
         LineSplitter lines;
         // Network-sized pieces.
         for (qsizetype at = 0; at < body.size(); at += 16384)
-            lines.feed(QByteArrayView(body).sliced(at, std::min<qsizetype>(16384, body.size() - at)), [&](QByteArrayView line) { parser.consumeLine(line); });
+            lines.feed(QByteArrayView(body).sliced(at, std::min<qsizetype>(16384, body.size() - at)),
+                       [&](QByteArrayView line) { parser.consumeLine(line); });
         parser.finish();
     }
     state.counters["ns_per_delta"] = benchmark::Counter(double(deltaCount) * double(state.iterations()),
@@ -168,6 +211,8 @@ BENCHMARK(BM_EngineParseAndReduce)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--peak-rss") == 0)
+        return peakRssChild(std::atoi(argv[2]));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
