@@ -1,29 +1,15 @@
 #include "OpenAISDK/EventStreamBody.h"
 
+#include "Foundation/EventStreamReader.h"
 #include "Foundation/Json.h"
+#include "Foundation/Utf8.h"
 
 namespace velmora {
 
-EventStreamError EventStreamError::notAnEventStream(const QByteArray &contentType)
-{
-    return EventStreamError(Kind::NotAnEventStream,
-                            QStringLiteral("The server's reply is not an event stream (content type %1).")
-                                .arg(QString::fromUtf8(contentType.left(100))));
-}
-
-EventStreamError EventStreamError::cutOff()
-{
-    return EventStreamError(Kind::CutOff, QStringLiteral("The connection closed before the reply was complete."));
-}
-
 void requireEventStream(const HttpResponseHead &head)
 {
-    const std::optional<QByteArray> type = head.headers.value("Content-Type");
-    if (!type)
-        return;
-    const QByteArray media = type->split(';').first().trimmed().toLower();
-    if (!media.isEmpty() && media != "text/event-stream")
-        throw EventStreamError::notAnEventStream(*type);
+    if (!isEventStream(head))
+        throw EventStreamError::notAnEventStream(head.headers.value("Content-Type"));
 }
 
 namespace {
@@ -36,7 +22,7 @@ J parseReplacing(QByteArrayView utf8, Parse parse)
     } catch (const DecodingError &) {
         // Only text that fails can hold invalid UTF-8 that matters; valid text
         // is never copied.
-        const QByteArray repaired = QString::fromUtf8(utf8).toUtf8();
+        const QByteArray repaired = utf8::withReplacements(utf8);
         if (repaired == utf8)
             throw;
         return parse(std::string_view(repaired.constData(), size_t(repaired.size())));

@@ -4,9 +4,10 @@
 // rules every streaming client of the SDK shares: the body is split by the
 // shared line splitter, a 200 answer that is not an event stream is refused,
 // and JSON payloads whose bytes are not valid UTF-8 are read with replacement
-// characters instead of being dropped.
+// characters instead of being dropped. The errors are the shared
+// EventStreamError (Foundation/EventStreamError.h).
 
-#include "Foundation/Error.h"
+#include "Foundation/EventStreamError.h"
 #include "Foundation/HttpClient.h"
 #include "Foundation/JsonFwd.h"
 #include "Foundation/LineSplitter.h"
@@ -19,23 +20,6 @@
 #include <stop_token>
 
 namespace velmora {
-
-// A streamed answer that could not be read as a stream: its body was no event
-// stream, or it ended before the protocol's last event.
-class EventStreamError : public Error {
-public:
-    enum class Kind { NotAnEventStream, CutOff };
-    EventStreamError(Kind kind, QString message) : Error(std::move(message)), m_kind(kind) {}
-    Kind kind() const { return m_kind; }
-
-    // "The server's reply is not an event stream (content type …)."
-    static EventStreamError notAnEventStream(const QByteArray &contentType);
-    // "The connection closed before the reply was complete."
-    static EventStreamError cutOff();
-
-private:
-    Kind m_kind;
-};
 
 // Throws EventStreamError(NotAnEventStream) when the head names a content
 // type other than text/event-stream. A head without one passes: many servers

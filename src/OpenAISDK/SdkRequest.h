@@ -30,7 +30,7 @@ inline HttpRequest post(const QUrl &url, const HttpHeaders &own, const HttpHeade
     for (const auto &[name, value] : caller.fields())
         request.headers.set(name, value);
     request.idleTimeout = idleTimeout;
-    request.followRedirects = false;
+    request.redirects = RedirectPolicy::Refuse;
     request.stopToken = std::move(stop);
     return request;
 }
