@@ -1,0 +1,54 @@
+#pragma once
+
+// A JSON-RPC 2.0 session with an MCP server over one transport: requests
+// matched to their answers by id, notifications, and the MCP initialize
+// handshake. The server's own requests are answered (ping) or refused
+// (anything else: method not found); its notifications are ignored. Every
+// request is bounded by a time-out; a request that runs out is abandoned and
+// the server is told so. When the transport closes, every open request fails
+// with the transport's reason. Main thread (the transport's thread).
+
+#include "Foundation/JsonFwd.h"
+
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <memory>
+
+namespace velmora {
+
+class MCPTransport;
+
+class JSONRPCSession {
+public:
+    explicit JSONRPCSession(std::shared_ptr<MCPTransport> transport);
+    ~JSONRPCSession();
+    JSONRPCSession(const JSONRPCSession &) = delete;
+    JSONRPCSession &operator=(const JSONRPCSession &) = delete;
+
+    // The request's result. Throws MCPError: serverError for an error answer,
+    // requestTimedOut, the transport's reason when it closed, malformedMessage
+    // for an answer with neither result nor error.
+    QCoro::Task<OrderedJson> request(QString method, OrderedJson params, std::chrono::milliseconds timeout);
+    QCoro::Task<> notify(QString method, OrderedJson params, std::chrono::milliseconds timeout);
+
+    // "initialize" with the client's identity, then "notifications/initialized".
+    // Returns the initialize result.
+    QCoro::Task<OrderedJson> initialize(std::chrono::milliseconds timeout);
+
+    // The protocol version the server chose; empty before initialize.
+    QString protocolVersion() const;
+
+    // The client's identity and the newest protocol version it speaks.
+    static constexpr const char *clientName = "Velmora";
+    static constexpr const char *clientVersion = "1.0.0";
+    static constexpr const char *latestProtocolVersion = "2025-11-25";
+
+private:
+    struct Core;
+    std::shared_ptr<Core> m_core;
+};
+
+} // namespace velmora

@@ -1,0 +1,56 @@
+#pragma once
+
+// What the three MCP clients share: connect on first use, list the tools
+// (every page) as tool definitions, call a tool and flatten its result to
+// text. A subclass only opens its transport.
+
+#include "MCPClients/MCPClientProtocol.h"
+
+#include <memory>
+
+namespace velmora {
+
+class JSONRPCSession;
+class MCPTransport;
+
+class MCPSessionClient : public MCPClientProtocol {
+public:
+    explicit MCPSessionClient(MCPClientOptions options);
+    ~MCPSessionClient() override;
+
+    QCoro::Task<QList<ToolDefinition>> listTools() override;
+    QCoro::Task<QString> callTool(QString name, std::optional<QString> arguments) override;
+
+    // Connects unless connected: opens the transport and runs the handshake,
+    // both within the connect time-out. A failed connect leaves the client
+    // unconnected, and the next operation tries again.
+    QCoro::Task<> connect();
+    bool isConnected() const { return m_connected; }
+
+    const MCPClientOptions &options() const { return m_options; }
+
+protected:
+    // A new, unopened transport for one connect attempt.
+    virtual QCoro::Task<std::shared_ptr<MCPTransport>> makeTransport() = 0;
+    // Lets a subclass restate a failure of connect (the stdio client names an early exit).
+    virtual std::exception_ptr connectFailure(std::exception_ptr error) { return error; }
+
+private:
+    MCPClientOptions m_options;
+    std::unique_ptr<JSONRPCSession> m_session;
+    bool m_connected = false;
+};
+
+// The tool definitions of one "tools/list" result page, and its next cursor.
+struct MCPToolPage {
+    QList<ToolDefinition> tools;
+    std::optional<QString> nextCursor;
+};
+MCPToolPage mcpToolPage(const OrderedJson &result);
+// The arguments object of a call from the model's text (see callTool).
+OrderedJson mcpCallArguments(const std::optional<QString> &arguments);
+// The text parts of a "tools/call" result joined by line feeds; throws
+// MCPError(toolExecutionFailed) with that text when the result is an error.
+QString mcpCallResultText(const OrderedJson &result);
+
+} // namespace velmora

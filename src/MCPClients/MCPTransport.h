@@ -1,0 +1,37 @@
+#pragma once
+
+// How a JSON-RPC session reaches its server: one message out with send(),
+// every message in through onMessage, on the thread that owns the transport.
+// onClosed runs once when no more messages can arrive (the child ended, the
+// event stream closed or failed), with the reason.
+
+#include <QByteArray>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <functional>
+#include <stop_token>
+
+namespace velmora {
+
+class MCPTransport {
+public:
+    virtual ~MCPTransport() = default;
+
+    std::function<void(const QByteArray &message)> onMessage;
+    std::function<void(std::exception_ptr reason)> onClosed;
+
+    // Opens the channel (starts the child, opens the event stream). Throws
+    // when it cannot be opened; stop ends the wait.
+    virtual QCoro::Task<> open(std::stop_token stop) = 0;
+    // Sends one encoded message. Throws when it cannot be delivered.
+    virtual QCoro::Task<> send(QByteArray message, std::stop_token stop) = 0;
+    // Releases everything at once; no callback runs afterwards.
+    virtual void close() = 0;
+    // The protocol version both sides agreed on (some transports send it along).
+    virtual void setProtocolVersion(const QString &) {}
+};
+
+} // namespace velmora

@@ -1,0 +1,48 @@
+#pragma once
+
+// MCP over a child process's standard input and output: one JSON-RPC message
+// per line each way. Standard error is read as it comes and only its tail is
+// kept (for diagnostics), so a child that writes much there never stalls.
+// The child ends with the application; close() ends it at once (SIGTERM, then
+// SIGKILL) without waiting for it.
+
+#include "Foundation/LineSplitter.h"
+#include "MCPClients/MCPTransport.h"
+
+#include <QProcessEnvironment>
+#include <QStringList>
+
+class QProcess;
+
+namespace velmora {
+
+class StdioTransport : public MCPTransport {
+public:
+    StdioTransport(QString program, QStringList arguments, QProcessEnvironment environment);
+    ~StdioTransport() override;
+
+    // Starts the child. Throws MCPError(initializationFailed, "failed to start process").
+    QCoro::Task<> open(std::stop_token stop) override;
+    QCoro::Task<> send(QByteArray message, std::stop_token stop) override;
+    void close() override;
+
+    // The last few kilobytes the child wrote to standard error.
+    QByteArray stderrTail() const { return m_stderrTail; }
+    // The running child's process id; 0 when none.
+    qint64 processId() const;
+
+private:
+    void readOutput();
+    void readErrors();
+    void childEnded(int exitCode);
+
+    QString m_program;
+    QStringList m_arguments;
+    QProcessEnvironment m_environment;
+    QProcess *m_process = nullptr;
+    LineSplitter m_lines;
+    QByteArray m_stderrTail;
+    bool m_closed = false;
+};
+
+} // namespace velmora

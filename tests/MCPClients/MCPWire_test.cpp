@@ -1,0 +1,175 @@
+// The pieces of the MCP clients that need no server: the event-stream reader,
+// endpoint resolution, tool lists, call arguments and results, and the search
+// path rules.
+
+#include "Foundation/Json.h"
+#include "MCPClients/MCPError.h"
+#include "MCPClients/MCPSessionClient.h"
+#include "MCPClients/ProcessHelper.h"
+#include "MCPClients/SSEEventReader.h"
+#include "MCPClients/SSETransport.h"
+
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+
+namespace {
+
+std::vector<std::pair<QByteArray, QByteArray>> readEvents(const QList<QByteArray> &chunks)
+{
+    std::vector<std::pair<QByteArray, QByteArray>> events;
+    SSEEventReader reader;
+    const auto take = [&](SSEEvent &&event) { events.emplace_back(event.type, event.data); };
+    for (const QByteArray &chunk : chunks)
+        reader.feed(chunk, take);
+    reader.finish(take);
+    return events;
+}
+
+TEST(SSEEventReaderTest, JoinsDataLinesAndEndsEventsAtBlankLines)
+{
+    using Events = std::vector<std::pair<QByteArray, QByteArray>>;
+    // A message over two data lines arrives whole, split anywhere.
+    EXPECT_EQ(readEvents({"event: message\ndata: {\"a\":\ndata: 1}\n\n"}), (Events{{"message", "{\"a\":\n1}"}}));
+    EXPECT_EQ(readEvents({"event: mess", "age\r\ndata:x\r", "\n\r\n"}), (Events{{"message", "x"}}));
+    // Comments, ids and retries are skipped; an event without an event line has the empty type.
+    EXPECT_EQ(readEvents({": keepalive\nid: 7\nretry: 10\ndata: y\n\n"}), (Events{{"", "y"}}));
+    // An event with no data is not delivered, nor is one the stream cut off.
+    EXPECT_EQ(readEvents({"event: ping\n\nevent: message\ndata: z"}), Events{});
+    EXPECT_EQ(readEvents({"data: a\n\ndata: b\n\n"}), (Events{{"", "a"}, {"", "b"}}));
+}
+
+TEST(SSETransportTest, ResolvesEndpointsAgainstTheStreamURL)
+{
+    struct Case {
+        const char *stream;
+        const char *text;
+        const char *expected; // nullptr: no URL
+    };
+    const Case cases[] = {
+        {"http://example.test:8080/a/sse?x=1", "/messages?sessionId=abc", "http://example.test:8080/messages?sessionId=abc"},
+        {"http://example.test/a/sse", "messages", "http://example.test/a/sse/messages"},
+        {"http://example.test/a/", "messages", "http://example.test/a/messages"},
+        {"//example.test/sse", "messages", "https://example.test/sse/messages"},
+        {"http://example.test/sse", "https://other.test/m", "https://other.test/m"},
+        {"http://example.test/sse", "", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto resolved = SSETransport::resolveEndpointURL(QUrl(QString::fromUtf8(c.stream)), QString::fromUtf8(c.text));
+        if (!c.expected)
+            EXPECT_FALSE(resolved);
+        else
+            EXPECT_EQ(resolved.value_or(QUrl()).toString(), QString::fromUtf8(c.expected));
+    }
+    EXPECT_TRUE(SSETransport::isSameOrigin(QUrl("http://h:80/a"), QUrl("http://h/b")));
+    EXPECT_FALSE(SSETransport::isSameOrigin(QUrl("http://h/a"), QUrl("https://h/a")));
+    EXPECT_FALSE(SSETransport::isSameOrigin(QUrl("http://h:81/a"), QUrl("http://h/a")));
+    EXPECT_FALSE(SSETransport::isSameOrigin(QUrl("http://h/a"), QUrl("http://evil.test/a")));
+}
+
+TEST(MCPResultTest, ToolListsKeepSchemasAsWrittenAndTheCursor)
+{
+    const auto page = mcpToolPage(json::parseOrdered(
+        R"({"tools":[{"name":"b","title":"T","inputSchema":{"type":"object","properties":{"z":{},"a":{}}}},)"
+        R"({"name":"a","description":"d"},{"description":"no name"}],"nextCursor":"c2"})"));
+    ASSERT_EQ(page.tools.size(), 2);
+    EXPECT_EQ(page.tools[0].name, QStringLiteral("b"));
+    EXPECT_FALSE(page.tools[0].description) << "the title is not a description";
+    EXPECT_EQ(page.tools[0].parameters, QStringLiteral(R"({"type":"object","properties":{"z":{},"a":{}}})"));
+    EXPECT_EQ(page.tools[1].description, QStringLiteral("d"));
+    EXPECT_FALSE(page.tools[1].parameters);
+    EXPECT_EQ(page.nextCursor, QStringLiteral("c2"));
+    EXPECT_THROW(mcpToolPage(json::parseOrdered("{}")), MCPError);
+}
+
+TEST(MCPResultTest, ArgumentsAreAnObjectOrNothing)
+{
+    EXPECT_EQ(mcpCallArguments(std::nullopt), OrderedJson::object());
+    EXPECT_EQ(mcpCallArguments(QStringLiteral("[1,2]")), OrderedJson::object());
+    EXPECT_EQ(mcpCallArguments(QStringLiteral("5")), OrderedJson::object());
+    EXPECT_EQ(json::dump(mcpCallArguments(QStringLiteral(R"({"b":1,"a":2})"))), QByteArray(R"({"b":1,"a":2})"));
+    EXPECT_THROW(mcpCallArguments(QString()), DecodingError);
+    EXPECT_THROW(mcpCallArguments(QStringLiteral("{oops")), DecodingError);
+}
+
+TEST(MCPResultTest, ResultsAreTheirTextPartsAndErrorResultsFail)
+{
+    EXPECT_EQ(mcpCallResultText(json::parseOrdered(
+                  R"({"content":[{"type":"text","text":"a"},{"type":"image","data":"AA"},{"type":"text","text":"b"}]})")),
+              QStringLiteral("a\nb"));
+    EXPECT_EQ(mcpCallResultText(json::parseOrdered(R"({"content":[{"type":"image","data":"AA"}]})")), QString());
+    EXPECT_EQ(mcpCallResultText(json::parseOrdered(R"({"content":[],"isError":"yes"})")), QString());
+    try {
+        mcpCallResultText(json::parseOrdered(R"({"content":[{"type":"text","text":"broke"}],"isError":true})"));
+        FAIL() << "an error result is a failure";
+    } catch (const MCPError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Tool execution failed: broke"));
+    }
+}
+
+TEST(ProcessHelperTest, LoginShellPathRules)
+{
+    const QString home = QStringLiteral("/home/u");
+    struct Case {
+        const char *env;
+        const char *fallback;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"A=1\nPATH=/usr/bin:/bin\nB=2", "/x", "/usr/local/bin:/home/u/.local/bin:/usr/bin:/bin"},
+        {"A=1\n", "/opt/bin", "/usr/local/bin:/home/u/.local/bin:/opt/bin"},
+        {"PATH=/usr/local/bin:/home/u/.local/bin", "", "/usr/local/bin:/home/u/.local/bin"},
+        {"PATH=/usr/local/bin::/bin:", "", "/home/u/.local/bin:/usr/local/bin:/bin"},
+        {"", "", "/usr/local/bin:/home/u/.local/bin"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.env);
+        EXPECT_EQ(ProcessHelper::pathFromEnvOutput(QString::fromUtf8(c.env), QString::fromUtf8(c.fallback), home),
+                  QString::fromUtf8(c.expected));
+    }
+}
+
+TEST(ProcessHelperTest, FindsExecutableFilesOnly)
+{
+    test::TempDir dir;
+    const QString first = dir.path() + QStringLiteral("/first");
+    const QString second = dir.path() + QStringLiteral("/second");
+    QDir().mkpath(first + QStringLiteral("/tool")); // a directory named like the program
+    QDir().mkpath(second);
+    QFile plain(first + QStringLiteral("/data"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    QFile program(second + QStringLiteral("/tool"));
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.close();
+    program.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+
+    const QString path = first + QStringLiteral("::") + second;
+    EXPECT_EQ(ProcessHelper::findExecutable(QStringLiteral("tool"), path), second + QStringLiteral("/tool"));
+    EXPECT_FALSE(ProcessHelper::findExecutable(QStringLiteral("data"), path));
+    EXPECT_FALSE(ProcessHelper::findExecutable(QStringLiteral("missing"), path));
+    EXPECT_EQ(ProcessHelper::findExecutable(second + QStringLiteral("/tool")), second + QStringLiteral("/tool"));
+    EXPECT_FALSE(ProcessHelper::findExecutable(QStringLiteral("/no/such/program")));
+    EXPECT_FALSE(ProcessHelper::findExecutable(QStringLiteral("second/tool"), dir.path()));
+}
+
+TEST(ProcessHelperTest, ChildEnvironmentKeepsTheBasicsAndTheConfiguredVariables)
+{
+    qputenv("VELMORA_TEST_SECRET_OF_THE_APP", "x");
+    const auto environment = ProcessHelper::childEnvironment(QStringLiteral("/a:/b"),
+                                                             {{QStringLiteral("TOKEN"), QStringLiteral("t")},
+                                                              {QStringLiteral("HOME"), QStringLiteral("/elsewhere")}});
+    EXPECT_EQ(environment.value(QStringLiteral("PATH")), QStringLiteral("/a:/b"));
+    EXPECT_EQ(environment.value(QStringLiteral("TOKEN")), QStringLiteral("t"));
+    EXPECT_EQ(environment.value(QStringLiteral("HOME")), QStringLiteral("/elsewhere"));
+    EXPECT_FALSE(environment.contains(QStringLiteral("VELMORA_TEST_SECRET_OF_THE_APP")));
+    qunsetenv("VELMORA_TEST_SECRET_OF_THE_APP");
+}
+
+} // namespace

@@ -1,0 +1,55 @@
+// A small MCP server over standard input and output, with misbehaviours for
+// the client's failure tests. Mode (first argument):
+//   normal     answers initialize, tools/list (two pages), tools/call
+//   flood      writes 1 MB to standard error before answering anything
+//   silent     reads everything, answers nothing
+//   malformed  precedes every answer with a line that is not JSON; answers
+//              tools/call with a message that has neither result nor error
+//   no-call    never answers tools/call
+//   exit3      exits with status 3 as soon as initialize arrives
+import { createInterface } from 'node:readline';
+
+const mode = process.argv[2] ?? 'normal';
+if (mode === 'flood') process.stderr.write('x'.repeat(1024 * 1024) + '\n');
+
+const send = (message) => process.stdout.write(JSON.stringify(message) + '\n');
+const tools = [
+  { name: 'echo', description: 'Echoes', inputSchema: { type: 'object', properties: { z: { type: 'string' }, a: { type: 'number' } } } },
+  { name: 'mixed', inputSchema: { type: 'object' } },
+  { name: 'fails', description: 'Always an error result', inputSchema: { type: 'object' } },
+  { name: 'env', description: 'A variable of the environment', inputSchema: { type: 'object' } },
+];
+
+createInterface({ input: process.stdin }).on('line', (line) => {
+  const message = JSON.parse(line);
+  if (mode === 'silent' || message.id === undefined) return;
+  if (mode === 'exit3') process.exit(3);
+  if (mode === 'malformed') process.stdout.write('this is not json\n');
+  const answer = (result) => send({ jsonrpc: '2.0', id: message.id, result });
+  switch (message.method) {
+    case 'initialize':
+      return answer({ protocolVersion: message.params.protocolVersion, capabilities: { tools: {} }, serverInfo: { name: 'fake', version: '1' } });
+    case 'tools/list':
+      if (message.params?.cursor === 'page2') return answer({ tools: tools.slice(2) });
+      return answer({ tools: tools.slice(0, 2), nextCursor: 'page2' });
+    case 'tools/call': {
+      if (mode === 'no-call') return;
+      if (mode === 'malformed') return send({ jsonrpc: '2.0', id: message.id });
+      const args = message.params.arguments;
+      switch (message.params.name) {
+        case 'echo':
+          return answer({ content: [{ type: 'text', text: JSON.stringify(args) }] });
+        case 'mixed':
+          return answer({ content: [{ type: 'text', text: 'one' }, { type: 'image', data: 'AAAA', mimeType: 'image/png' }, { type: 'text', text: 'two' }] });
+        case 'fails':
+          return answer({ content: [{ type: 'text', text: 'it broke' }], isError: true });
+        case 'env':
+          return answer({ content: [{ type: 'text', text: String(process.env[args.name] ?? '<unset>') }] });
+        default:
+          return send({ jsonrpc: '2.0', id: message.id, error: { code: -32602, message: `Unknown tool: ${message.params.name}` } });
+      }
+    }
+    default:
+      return send({ jsonrpc: '2.0', id: message.id, error: { code: -32601, message: 'Method not found' } });
+  }
+});
