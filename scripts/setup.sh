@@ -19,7 +19,8 @@ PACKAGES=(
   qml6-module-qtqml-workerscript qml6-module-qt5compat-graphicaleffects
   fonts-noto-core fonts-noto-mono fonts-noto-cjk
   qcoro-qt6-dev libcurl4-openssl-dev nlohmann-json3-dev qtkeychain-qt6-dev
-  libcmark-gfm-dev libcmark-gfm-extensions-dev
+  libcmark-gfm-dev libcmark-gfm-extensions-dev libecal2.0-dev libedataserver1.2-dev
+  evolution-data-server libqt6positioning6-plugins
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus dbus-x11 gnome-keyring
   libglib2.0-bin sqlite3 nodejs npm clang libclang-rt-14-dev

@@ -1,0 +1,358 @@
+#include "ToolProviders/MapsToolProvider.h"
+
+#include "Foundation/HttpClient.h"
+#include "Foundation/Json.h"
+#include "ToolProviders/BuiltInTools.h"
+#include "ToolProviders/ToolError.h"
+
+#include <QGeoCoordinate>
+#include <QLocale>
+#include <QUrlQuery>
+
+namespace velmora {
+
+namespace {
+
+QString number(double value)
+{
+    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) && !text.contains(QLatin1Char('n')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+std::optional<double> numberArgument(const Json &arguments, const char *key)
+{
+    const auto it = arguments.find(key);
+    if (it == arguments.end() || !it->is_number())
+        return std::nullopt;
+    return it->get<double>();
+}
+
+std::optional<QString> textArgument(const Json &arguments, const char *key)
+{
+    const auto it = arguments.find(key);
+    if (it == arguments.end() || !it->is_string())
+        return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+QUrl endpoint(const QUrl &base, const QString &path, const QUrlQuery &query)
+{
+    QUrl url = base;
+    QString basePath = url.path();
+    if (basePath.endsWith(QLatin1Char('/')))
+        basePath.chop(1);
+    url.setPath(basePath + path);
+    url.setQuery(query);
+    return url;
+}
+
+// One GET to a map service; its JSON answer. Failures of the service are network errors.
+QCoro::Task<Json> fetchJson(QUrl url)
+{
+    HttpRequest request;
+    request.url = std::move(url);
+    request.headers.add("Accept", "application/json");
+    // The public services ask every client to name itself.
+    request.headers.add("User-Agent", "Velmora/1.0");
+    request.idleTimeout = std::chrono::seconds(30);
+    request.totalTimeout = std::chrono::seconds(60);
+    std::optional<HttpClient::Complete> answer;
+    QString failure;
+    try {
+        QCoro::Task<HttpClient::Complete> fetching = HttpClient::forCurrentThread().fetch(std::move(request), 8 * 1024 * 1024);
+        answer = co_await fetching;
+    } catch (const HttpError &e) {
+        failure = e.message();
+    }
+    if (!answer)
+        throw ToolError::networkError(failure);
+    if (answer->head.status != 200)
+        throw ToolError::networkError(QStringLiteral("The map service answered %1").arg(answer->head.status));
+    try {
+        co_return json::parse(answer->body);
+    } catch (const DecodingError &) {
+    }
+    throw ToolError::networkError(QStringLiteral("The map service sent no JSON"));
+}
+
+QString compact(const Json &value)
+{
+    try {
+        return QString::fromUtf8(json::dump(value));
+    } catch (const EncodingError &) {
+        throw;
+    }
+}
+
+std::optional<QString> firstText(const Json &object, std::initializer_list<const char *> keys)
+{
+    for (const char *key : keys) {
+        const auto it = object.find(key);
+        if (it != object.end() && it->is_string() && !it->get<std::string>().empty())
+            return QString::fromStdString(it->get<std::string>());
+    }
+    return std::nullopt;
+}
+
+double coordinate(const Json &place, const char *key)
+{
+    const auto it = place.find(key);
+    if (it == place.end())
+        return qQNaN();
+    if (it->is_number())
+        return it->get<double>();
+    if (it->is_string())
+        return QString::fromStdString(it->get<std::string>()).toDouble();
+    return qQNaN();
+}
+
+QString instruction(const Json &step)
+{
+    const Json maneuver = step.value("maneuver", Json::object());
+    QString type = QString::fromStdString(maneuver.value("type", std::string()));
+    const QString modifier = QString::fromStdString(maneuver.value("modifier", std::string()));
+    const QString road = QString::fromStdString(step.value("name", std::string()));
+    QString text = type;
+    if (!modifier.isEmpty() && type != QLatin1String("depart") && type != QLatin1String("arrive"))
+        text += QLatin1Char(' ') + modifier;
+    if (!road.isEmpty())
+        text += (type == QLatin1String("arrive") ? QStringLiteral(" at ") : QStringLiteral(" onto ")) + road;
+    return text;
+}
+
+} // namespace
+
+MapsServices &MapsServices::current()
+{
+    static MapsServices services;
+    return services;
+}
+
+MapsToolProvider::MapsToolProvider(MapsServices services) : m_services(std::move(services)) {}
+
+QUuid MapsToolProvider::id() const
+{
+    return builtin::mapsProviderId;
+}
+
+QString MapsToolProvider::name() const
+{
+    return builtin::tr("Apple Maps");
+}
+
+std::optional<QString> MapsToolProvider::descriptions() const
+{
+    return QStringLiteral("使用 Apple Maps 提供地图服务功能");
+}
+
+std::optional<QString> MapsToolProvider::group() const
+{
+    return builtin::systemToolsGroup();
+}
+
+QString MapsToolProvider::pointText(double latitude, double longitude)
+{
+    return number(latitude) + QLatin1Char(',') + number(longitude);
+}
+
+QCoro::Task<QList<ToolDefinition>> MapsToolProvider::tools()
+{
+    using T = FieldSchema::FieldType;
+    const auto tool = [](const char *name, const char *description, QList<FieldSchema> fields) {
+        FunctionProperties schema;
+        schema.properties = std::move(fields);
+        return ToolDefinition(QString::fromUtf8(name), QString::fromUtf8(description), schema);
+    };
+    const auto field = [](const char *name, T type, const char *description) {
+        return FieldSchema(QString::fromUtf8(name), type, QString::fromUtf8(description), false);
+    };
+    co_return QList<ToolDefinition>{
+        tool("geocode_address", "将地址转换为坐标",
+             {field("address", T::string, "地址信息"), field("city", T::string, "城市信息")}),
+        tool("reverse_geocode", "将坐标转换为地址信息",
+             {field("latitude", T::number, "纬度"), field("longitude", T::number, "经度")}),
+        tool("calculate_route", "计算路线规划",
+             {field("origin_latitude", T::number, "起点纬度"), field("origin_longitude", T::number, "起点经度"),
+              field("destination_latitude", T::number, "终点纬度"), field("destination_longitude", T::number, "终点经度"),
+              field("transport_type", T::string, "交通方式(walking/driving/transit)")}),
+        tool("search_nearby", "周边搜索",
+             {field("keywords", T::string, "搜索关键词"), field("latitude", T::number, "中心点纬度"),
+              field("longitude", T::number, "中心点经度"), field("radius", T::number, "搜索半径(米)")}),
+        tool("calculate_distance", "计算两点之间的距离",
+             {field("origin_latitude", T::number, "起点纬度"), field("origin_longitude", T::number, "起点经度"),
+              field("destination_latitude", T::number, "终点纬度"), field("destination_longitude", T::number, "终点经度")}),
+    };
+}
+
+QCoro::Task<QString> MapsToolProvider::call(QString toolName, std::optional<QString> argumentText)
+{
+    const Json arguments = json::parse(argumentText.value_or(QString()).toUtf8());
+    if (!arguments.is_object())
+        throw ToolError::invalidArgument(QStringLiteral("无效参数"));
+
+    if (toolName == QLatin1String("geocode_address")) {
+        const auto address = textArgument(arguments, "address");
+        if (!address)
+            throw ToolError::invalidArgument(QStringLiteral("缺少address参数"));
+        const auto city = textArgument(arguments, "city");
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("q"), city ? *address + QStringLiteral(", ") + *city : *address);
+        query.addQueryItem(QStringLiteral("format"), QStringLiteral("jsonv2"));
+        query.addQueryItem(QStringLiteral("limit"), QStringLiteral("1"));
+        QCoro::Task<Json> fetching = fetchJson(endpoint(m_services.search, QStringLiteral("/search"), query));
+        const Json places = co_await fetching;
+        if (!places.is_array() || places.empty())
+            co_return QStringLiteral("No location found");
+        const double latitude = coordinate(places[0], "lat");
+        const double longitude = coordinate(places[0], "lon");
+        if (qIsNaN(latitude) || qIsNaN(longitude))
+            co_return QStringLiteral("No location found");
+        co_return compact(Json{{"latitude", latitude}, {"longitude", longitude}});
+    }
+
+    if (toolName == QLatin1String("reverse_geocode")) {
+        const auto latitude = numberArgument(arguments, "latitude");
+        const auto longitude = numberArgument(arguments, "longitude");
+        if (!latitude || !longitude)
+            throw ToolError::invalidArgument(QStringLiteral("缺少坐标参数"));
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("lat"), number(*latitude));
+        query.addQueryItem(QStringLiteral("lon"), number(*longitude));
+        query.addQueryItem(QStringLiteral("format"), QStringLiteral("jsonv2"));
+        query.addQueryItem(QStringLiteral("addressdetails"), QStringLiteral("1"));
+        QCoro::Task<Json> fetching = fetchJson(endpoint(m_services.search, QStringLiteral("/reverse"), query));
+        const Json place = co_await fetching;
+        const auto details = place.is_object() ? place.find("address") : place.end();
+        if (!place.is_object() || details == place.end() || !details->is_object())
+            co_return QStringLiteral("No address found for this location");
+        Json address = Json::object();
+        QStringList formatted;
+        const struct {
+            const char *key;
+            std::initializer_list<const char *> sources;
+            bool formatted;
+        } parts[] = {
+            {"country", {"country"}, false},
+            {"province", {"state", "province", "region"}, true},
+            {"city", {"city", "town", "village", "municipality"}, true},
+            {"district", {"city_district", "district", "suburb", "borough"}, true},
+            {"street", {"road", "pedestrian", "street"}, true},
+            {"streetNumber", {"house_number"}, true},
+            {"postalCode", {"postcode"}, false},
+        };
+        for (const auto &part : parts) {
+            if (const auto value = firstText(*details, part.sources)) {
+                address[part.key] = value->toStdString();
+                if (part.formatted)
+                    formatted.append(*value);
+            }
+        }
+        address["formattedAddress"] = formatted.join(QStringLiteral(", ")).toStdString();
+        co_return compact(Json{{"addressComponent", std::move(address)}});
+    }
+
+    if (toolName == QLatin1String("calculate_route")) {
+        const auto originLatitude = numberArgument(arguments, "origin_latitude");
+        const auto originLongitude = numberArgument(arguments, "origin_longitude");
+        const auto destinationLatitude = numberArgument(arguments, "destination_latitude");
+        const auto destinationLongitude = numberArgument(arguments, "destination_longitude");
+        const auto transport = textArgument(arguments, "transport_type");
+        if (!originLatitude || !originLongitude || !destinationLatitude || !destinationLongitude || !transport)
+            throw ToolError::invalidArgument(QStringLiteral("缺少路线参数"));
+        // Routing services of this shape know walking and driving; transit and
+        // anything else take the driving profile.
+        const QString profile = *transport == QLatin1String("walking") ? QStringLiteral("foot") : QStringLiteral("driving");
+        const QString points = number(*originLongitude) + QLatin1Char(',') + number(*originLatitude) + QLatin1Char(';')
+                             + number(*destinationLongitude) + QLatin1Char(',') + number(*destinationLatitude);
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("steps"), QStringLiteral("true"));
+        query.addQueryItem(QStringLiteral("overview"), QStringLiteral("false"));
+        QCoro::Task<Json> fetching = fetchJson(
+            endpoint(m_services.routing, QStringLiteral("/route/v1/%1/%2").arg(profile, points), query));
+        const Json answer = co_await fetching;
+        const auto routes = answer.is_object() ? answer.find("routes") : answer.end();
+        if (!answer.is_object() || routes == answer.end() || !routes->is_array() || routes->empty())
+            co_return QStringLiteral("No route found");
+        const Json &route = (*routes)[0];
+        Json steps = Json::array();
+        for (const auto &leg : route.value("legs", Json::array())) {
+            for (const auto &step : leg.value("steps", Json::array()))
+                steps.push_back(Json{{"instructions", instruction(step).toStdString()},
+                                     {"distance", step.value("distance", 0.0)}});
+        }
+        co_return compact(Json{{"distance", route.value("distance", 0.0)},
+                               {"duration", route.value("duration", 0.0)},
+                               {"steps", std::move(steps)},
+                               {"origin", pointText(*originLatitude, *originLongitude).toStdString()},
+                               {"destination", pointText(*destinationLatitude, *destinationLongitude).toStdString()}});
+    }
+
+    if (toolName == QLatin1String("search_nearby")) {
+        const auto keywords = textArgument(arguments, "keywords");
+        const auto latitude = numberArgument(arguments, "latitude");
+        const auto longitude = numberArgument(arguments, "longitude");
+        if (!keywords || !latitude || !longitude)
+            throw ToolError::invalidArgument(QStringLiteral("缺少搜索参数"));
+        const double radius = numberArgument(arguments, "radius").value_or(1000.0);
+        // The region spans twice the radius each way around the centre.
+        const QGeoCoordinate centre(*latitude, *longitude);
+        const QGeoCoordinate north = centre.atDistanceAndAzimuth(radius, 0);
+        const QGeoCoordinate south = centre.atDistanceAndAzimuth(radius, 180);
+        const QGeoCoordinate east = centre.atDistanceAndAzimuth(radius, 90);
+        const QGeoCoordinate west = centre.atDistanceAndAzimuth(radius, 270);
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("q"), *keywords);
+        query.addQueryItem(QStringLiteral("format"), QStringLiteral("jsonv2"));
+        query.addQueryItem(QStringLiteral("addressdetails"), QStringLiteral("1"));
+        query.addQueryItem(QStringLiteral("bounded"), QStringLiteral("1"));
+        query.addQueryItem(QStringLiteral("limit"), QStringLiteral("50"));
+        query.addQueryItem(QStringLiteral("viewbox"), QStringLiteral("%1,%2,%3,%4")
+                                                          .arg(number(west.longitude()), number(north.latitude()),
+                                                               number(east.longitude()), number(south.latitude())));
+        QCoro::Task<Json> fetching = fetchJson(endpoint(m_services.search, QStringLiteral("/search"), query));
+        const Json places = co_await fetching;
+        Json pois = Json::array();
+        for (const auto &place : places.is_array() ? places : Json::array()) {
+            if (!place.is_object())
+                continue;
+            Json poi{{"name", firstText(place, {"name"}).value_or(QString()).toStdString()},
+                     {"location", pointText(coordinate(place, "lat"), coordinate(place, "lon")).toStdString()}};
+            const Json details = place.value("address", Json::object());
+            if (const auto street = firstText(details, {"road", "pedestrian"}))
+                poi["address"] = street->toStdString();
+            if (const auto city = firstText(details, {"city", "town", "village"}))
+                poi["city"] = city->toStdString();
+            if (const auto phone = firstText(place.value("extratags", Json::object()), {"phone", "contact:phone"}))
+                poi["phone"] = phone->toStdString();
+            if (const auto type = firstText(place, {"type", "category"}))
+                poi["type"] = type->toStdString();
+            pois.push_back(std::move(poi));
+        }
+        co_return compact(Json{{"pois", std::move(pois)}});
+    }
+
+    if (toolName == QLatin1String("calculate_distance")) {
+        const auto originLatitude = numberArgument(arguments, "origin_latitude");
+        const auto originLongitude = numberArgument(arguments, "origin_longitude");
+        const auto destinationLatitude = numberArgument(arguments, "destination_latitude");
+        const auto destinationLongitude = numberArgument(arguments, "destination_longitude");
+        if (!originLatitude || !originLongitude || !destinationLatitude || !destinationLongitude)
+            throw ToolError::invalidArgument(QStringLiteral("缺少坐标参数"));
+        const double distance = QGeoCoordinate(*originLatitude, *originLongitude)
+                                    .distanceTo(QGeoCoordinate(*destinationLatitude, *destinationLongitude));
+        try {
+            co_return compact(Json{{"origin_id", pointText(*originLatitude, *originLongitude).toStdString()},
+                                   {"dest_id", pointText(*destinationLatitude, *destinationLongitude).toStdString()},
+                                   {"distance", distance},
+                                   {"duration", distance / 1.4}});
+        } catch (const EncodingError &) {
+        }
+        co_return QStringLiteral("{}");
+    }
+
+    throw ToolError::unknownCall();
+}
+
+} // namespace velmora
