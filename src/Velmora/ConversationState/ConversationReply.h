@@ -11,7 +11,7 @@
 #include "Velmora/ConversationState/ConversationState.h"
 #include "Velmora/ConversationState/StreamingReplyWriter.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
-#include "Velmora/Tools/ToolProviderProtocol.h"
+#include "ToolProviders/ToolProviderProtocol.h"
 
 #include <QHash>
 #include <QPointer>

@@ -27,7 +27,7 @@
 #include "Velmora/Preferences/UserSettings.h"
 #include "Velmora/Providers/DataSharingConsent.h"
 #include "Velmora/Providers/LLMRouter.h"
-#include "Velmora/Tools/ToolProviderProtocol.h"
+#include "ToolProviders/ToolProviderProtocol.h"
 
 
 namespace velmora {

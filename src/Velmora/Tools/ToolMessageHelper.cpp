@@ -31,22 +31,25 @@ QCoro::Task<> run(QPointer<ManagedObjectContext> context, std::shared_ptr<CDMess
 {
     const QList<ToolCall> calls = row->toolCalls();
     const std::optional<ToolCall> call = calls.isEmpty() ? std::nullopt : std::optional<ToolCall>(calls.first());
-    std::shared_ptr<ToolProviderProtocol> provider;
-    if (toolService && row->toolProviderId())
-        provider = toolService->provider(*row->toolProviderId());
-
     if (!call || !call->function.name || call->function.name->isEmpty()) {
         finish(*row, ToolMessage::Status::failed, QStringLiteral("Error: invalid tool call"));
-    } else if (!provider) {
+    } else if (const auto provider = toolService ? toolService->provider(*call, row->toolProviderId()) : nullptr; !provider) {
         finish(*row, ToolMessage::Status::failed, QStringLiteral("Error: can't find server"));
     } else {
         const QString name = *call->function.name;
-        row->setToolMessage(ToolMessage{ToolMessage::Status::running, std::nullopt});
+        const auto previous = row->toolMessage();
+        row->setToolMessage(ToolMessage{ToolMessage::Status::running, previous ? previous->output : std::nullopt});
+        // The provider's list, from the cache when it has one: a server whose
+        // listing fails may still run the call.
+        try {
+            QCoro::Task<QList<ToolDefinition>> listing = toolService->tools(provider, false);
+            co_await listing;
+        } catch (...) {
+        }
         QString output;
         bool succeeded = false;
         try {
-            const QString arguments = call->function.arguments.value_or(QStringLiteral("{}"));
-            QCoro::Task<QString> calling = provider->call(name, arguments);
+            QCoro::Task<QString> calling = provider->call(name, call->function.arguments);
             output = co_await calling;
             succeeded = true;
         } catch (...) {

@@ -28,8 +28,9 @@ public:
                                               std::optional<QString>(R"({"type":"object","properties":{}})")));
         co_return definitions;
     }
-    QCoro::Task<QString> call(QString tool, QString arguments) override
+    QCoro::Task<QString> call(QString tool, std::optional<QString> given) override
     {
+        const QString arguments = given.value_or(QString());
         calls.append(tool + QLatin1Char(' ') + arguments);
         // Calls overlap while they wait, as calls to outside servers do.
         co_await QCoro::sleepFor(std::chrono::milliseconds(tool == QStringLiteral("explode") ? 10 : 40));

@@ -8,9 +8,12 @@
 #include "Foundation/Error.h"
 #include "Velmora/Caches/SharedCaches.h"
 #include "Velmora/Notifications/NotificationBus.h"
+#include "ToolProviders/BuiltInTools.h"
+#include "Velmora/Persistence/CDMCPServer.h"
 #include "Velmora/Persistence/CDMessage.h"
 #include "Velmora/Persistence/CDMessageManager.h"
 #include "Velmora/Tools/ToolMessageHelper.h"
+#include "Velmora/Tools/MCPToolProvider.h"
 #include "Velmora/Tools/ToolService.h"
 
 #include <QSignalSpy>
@@ -33,11 +36,11 @@ public:
             throw Error(QStringLiteral("cannot list"));
         co_return QList<ToolDefinition>{ToolDefinition(QStringLiteral("t%1").arg(listed), std::nullopt, std::nullopt)};
     }
-    QCoro::Task<QString> call(QString tool, QString arguments) override
+    QCoro::Task<QString> call(QString tool, std::optional<QString> arguments) override
     {
         if (failing)
             throw Error(QStringLiteral("call failed"));
-        co_return tool + arguments;
+        co_return tool + arguments.value_or(QString());
     }
     bool requiresConfirmation(const QString &) const override { return false; }
 
@@ -130,6 +133,73 @@ TEST(ToolMessageHelperTest, EveryOutcomeIsStoredSavedAndAnnounced)
         EXPECT_FALSE(row->hasChanges());
         EXPECT_EQ(finished.count(), 1);
     }
+}
+
+
+std::shared_ptr<CDMCPServer> addServer(StoreFixture &store, const QString &name, const QString &transport,
+                                       const QString &settings, bool enabled = true)
+{
+    auto row = store.context().insertNew<CDMCPServer>();
+    row->setId(QUuid::createUuid());
+    row->setName(name);
+    row->setTransport(transport);
+    row->setTransportSettings(settings);
+    row->setEnabled(enabled);
+    return row;
+}
+
+TEST(ToolServiceTest, LoadsBuiltInsThenEnabledServersAndPlaceholders)
+{
+    StoreFixture store;
+    ToolService::ToolListCache cache(std::nullopt, MemoryConfig{});
+    ToolService service(&cache);
+    await(service.loadProviders(store.context()));
+    QStringList ids;
+    for (const auto &provider : service.providers())
+        ids.append(provider->id().toString(QUuid::WithoutBraces).toUpper());
+    const QList<QUuid> builtIns{builtin::timeProviderId,     builtin::sequentialThinkingProviderId,
+                                builtin::mapsProviderId,     builtin::calendarProviderId,
+                                builtin::remindersProviderId, builtin::locationProviderId};
+    ASSERT_EQ(service.providers().size(), builtIns.size());
+    for (int i = 0; i < builtIns.size(); ++i)
+        EXPECT_EQ(service.providers()[i]->id(), builtIns[i]);
+    auto sections = service.groupedProviders();
+    ASSERT_EQ(sections.size(), 2);
+    EXPECT_EQ(sections[0].identity(), QStringLiteral("System Tools"));
+    EXPECT_EQ(sections[0].providers.size(), 5);
+    EXPECT_EQ(sections[1].identity(), QStringLiteral("none"));
+    EXPECT_EQ(sections[1].providers.first()->id(), builtin::sequentialThinkingProviderId);
+
+    const auto good = addServer(store, QStringLiteral("Good"), QStringLiteral("http"), QStringLiteral(R"({"url":"http://127.0.0.1:9/mcp"})"));
+    addServer(store, QStringLiteral("Off"), QStringLiteral("http"), QStringLiteral(R"({"url":"http://127.0.0.1:9/mcp"})"), false);
+    const auto broken = addServer(store, QStringLiteral("Broken"), QStringLiteral("stdio"), QStringLiteral("{}"));
+    store.context().save();
+    await(service.loadProviders(store.context()));
+    ASSERT_EQ(service.providers().size(), builtIns.size() + 1);
+    EXPECT_EQ(service.providers().last()->id(), good->id());
+    ASSERT_EQ(service.invalidProviders().size(), 1);
+    EXPECT_EQ(service.invalidProviders().first()->descriptions(), QStringLiteral("Invalid stdio config"));
+    EXPECT_TRUE(service.invalidProviders().first()->requiresConfirmation(QStringLiteral("x")));
+    sections = service.groupedProviders();
+    EXPECT_EQ(sections[1].providers.last()->id(), good->id());
+}
+
+TEST(ToolServiceTest, FindsTheProviderOfACallByIdThenByCachedToolName)
+{
+    ToolService::ToolListCache cache(std::nullopt, MemoryConfig{});
+    ToolService service(&cache);
+    auto first = std::make_shared<CountingProvider>();
+    auto second = std::make_shared<CountingProvider>();
+    service.setProviders({first, second});
+    ToolCall call;
+    call.function.name = QStringLiteral("t1");
+    EXPECT_EQ(service.provider(call, second->id()), second);
+    EXPECT_EQ(service.provider(call, QUuid::createUuid()), nullptr) << "no list was fetched in this run";
+    await(service.tools(second));
+    await(service.tools(first));
+    EXPECT_EQ(service.provider(call, QUuid::createUuid()), first) << "the first provider offering the name";
+    call.function.name.reset();
+    EXPECT_EQ(service.provider(call, std::nullopt), nullptr);
 }
 
 } // namespace
