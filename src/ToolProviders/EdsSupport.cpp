@@ -53,6 +53,9 @@ void check(GError *error)
 }
 
 struct Store::Private {
+    // The store's own main context: connecting a client needs a loop to run,
+    // and the worker thread has none of its own.
+    GMainContext *context = nullptr;
     ESourceRegistry *registry = nullptr;
     std::map<Kind, std::vector<CalendarList>> lists;
     std::map<QString, ECalClient *> clients;
@@ -60,6 +63,8 @@ struct Store::Private {
 
 Store::Store() : d(std::make_unique<Private>())
 {
+    d->context = g_main_context_new();
+    g_main_context_push_thread_default(d->context);
     GError *error = nullptr;
     d->registry = e_source_registry_new_sync(nullptr, &error);
     check(error);
@@ -71,6 +76,8 @@ Store::~Store()
         g_object_unref(client);
     if (d->registry)
         g_object_unref(d->registry);
+    g_main_context_pop_thread_default(d->context);
+    g_main_context_unref(d->context);
 }
 
 const std::vector<CalendarList> &Store::lists(Kind kind)
@@ -133,10 +140,38 @@ ECalClient *Store::client(const CalendarList &list, Kind kind)
     ESource *source = e_source_registry_ref_source(d->registry, list.uid.toUtf8().constData());
     if (!source)
         throw EdsError(QStringLiteral("The calendar %1 is gone").arg(list.title));
-    GError *error = nullptr;
-    EClient *client = e_cal_client_connect_sync(source, sourceType(kind), 30, nullptr, &error);
+    // Connecting synchronously waits for a "connected" notice that only a
+    // running loop delivers; so connect asynchronously and run the loop.
+    struct Connecting {
+        GMainLoop *loop;
+        EClient *client = nullptr;
+        GError *error = nullptr;
+    } connecting{g_main_loop_new(d->context, FALSE)};
+    e_cal_client_connect(
+        source, sourceType(kind), 0, nullptr,
+        [](GObject *, GAsyncResult *result, gpointer data) {
+            auto *c = static_cast<Connecting *>(data);
+            c->client = e_cal_client_connect_finish(result, &c->error);
+            g_main_loop_quit(c->loop);
+        },
+        &connecting);
+    GSource *timeout = g_timeout_source_new_seconds(30);
+    g_source_set_callback(
+        timeout, [](gpointer loop) -> gboolean {
+            g_main_loop_quit(static_cast<GMainLoop *>(loop));
+            return G_SOURCE_REMOVE;
+        },
+        connecting.loop, nullptr);
+    g_source_attach(timeout, d->context);
+    g_main_loop_run(connecting.loop);
+    g_source_destroy(timeout);
+    g_source_unref(timeout);
+    g_main_loop_unref(connecting.loop);
     g_object_unref(source);
-    check(error);
+    check(connecting.error);
+    EClient *client = connecting.client;
+    if (!client)
+        throw EdsError(QStringLiteral("The calendar %1 did not answer").arg(list.title));
     auto *calClient = E_CAL_CLIENT(client);
     d->clients.emplace(key, calClient);
     return calClient;

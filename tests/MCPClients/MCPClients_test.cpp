@@ -18,6 +18,7 @@
 #include "support/TempDir.h"
 
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -28,13 +29,13 @@ using namespace velmora::test;
 
 namespace {
 
-// A child that ends, or a server that stays silent, shows within these;
-// connecting allows for node starting on a loaded machine.
+// Connecting allows for node starting on a loaded machine; a test of a
+// silent server shortens the bound it waits out.
 MCPClientOptions shortTimeouts()
 {
     MCPClientOptions options;
-    options.connectTimeout = std::chrono::milliseconds(3000);
-    options.requestTimeout = std::chrono::milliseconds(300);
+    options.connectTimeout = std::chrono::seconds(20);
+    options.requestTimeout = std::chrono::seconds(5);
     return options;
 }
 
@@ -226,7 +227,9 @@ TEST_F(MCPClientsTest, MalformedFramesAreSkippedAndBadAnswersFail)
 
 TEST_F(MCPClientsTest, ARequestWithoutAnswerTimesOutAndTheChildEndsWithTheClient)
 {
-    auto client = fake(QStringLiteral("no-call"));
+    MCPClientOptions options = shortTimeouts();
+    options.requestTimeout = std::chrono::milliseconds(300);
+    auto client = fake(QStringLiteral("no-call"), options);
     EXPECT_EQ(await(client->listTools()).size(), 4);
     EXPECT_EQ(failureOf<MCPError>(client->callTool(QStringLiteral("echo"), QStringLiteral("{}"))),
               QStringLiteral("The MCP server did not answer in time (tools/call)"));
@@ -349,6 +352,30 @@ TEST(MCPHttpTransportTest, RefusedPostsAndSilentServersFail)
     options.connectTimeout = std::chrono::milliseconds(300);
     MCPHttpClient silent(server.url("/mcp"), std::nullopt, options);
     EXPECT_EQ(listingFailureOf<MCPError>(silent), QStringLiteral("The MCP server did not answer in time (initialize)"));
+}
+
+} // namespace
+
+namespace {
+
+// The MCP conformance suite's client scenarios, run against our client.
+TEST_F(MCPClientsTest, ConformanceSuiteClientScenariosPass)
+{
+    const QString suite = McpServers::sourceDir() + QStringLiteral("/node_modules/@modelcontextprotocol/conformance/dist/index.js");
+    if (!QFile::exists(suite))
+        GTEST_SKIP() << "the conformance suite is not installed (run scripts/setup.sh)";
+    for (const QString &scenario : {QStringLiteral("initialize"), QStringLiteral("tools_call")}) {
+        SCOPED_TRACE(scenario.toStdString());
+        QProcess run;
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(McpServers::nodeProgram(), {suite, QStringLiteral("client"), QStringLiteral("--command"),
+                                              QStringLiteral(MCP_CONFORMANCE_CLIENT), QStringLiteral("--scenario"), scenario});
+        ASSERT_TRUE(run.waitForFinished(60000));
+        const QString output = QString::fromUtf8(run.readAll());
+        EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
+        EXPECT_FALSE(output.contains(QStringLiteral("FAILURE"))) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("SUCCESS"))) << output.toStdString();
+    }
 }
 
 } // namespace

@@ -5,7 +5,10 @@
 #include "ChatFixture.h"
 
 #include "Foundation/Error.h"
+#include "Velmora/Tools/MCPToolProvider.h"
 #include "Velmora/Tools/ToolMessageHelper.h"
+
+#include "support/McpServers.h"
 
 #include <QCoro/QCoroTimer>
 
@@ -253,6 +256,49 @@ TEST_F(ToolRoundTest, FailingToolListFailsTheSendBeforeAnythingIsAsked)
     EXPECT_TRUE(chat->showSendError());
     EXPECT_EQ(chat->providerError()->errorMessage, QStringLiteral("server not running"));
     EXPECT_EQ(rowsOf(conversation, QStringLiteral("assistant")).size(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// The whole road with a real MCP server: the model asks for the server's
+// tool, the server is set to ask first, the user confirms, the server answers
+// and the reply goes on with its answer.
+TEST_F(ToolRoundTest, ConfirmedCallOfAnMCPServerToolContinuesTheReply)
+{
+    if (const QString reason = McpServers::unavailableReason(); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
+    MCPServerConfiguration server;
+    server.id = QUuid::createUuid();
+    server.name = QStringLiteral("Everything");
+    server.type = MCPServerConfiguration::ToolType::stdio;
+    server.confirmation = MCPServerConfirmation::every_time;
+    server.configuration = StdioConfiguration{McpServers::nodeProgram(), {McpServers::everything(), QStringLiteral("stdio")}, {}};
+    auto provider = std::make_shared<MCPToolProvider>(server);
+    tools.setProviders({provider});
+    answerWith({toolCall(0, "call_e", "echo", R"({"message":"from the model"})")});
+    auto conversation = this->conversation();
+    auto chat = this->chat(conversation);
+    chat->setSelectedToolIDs({provider->id()});
+
+    ASSERT_TRUE(chat->send(QStringLiteral("echo something")));
+    ASSERT_TRUE(spinUntil([&] { return rowsOf(conversation, QStringLiteral("tool")).size() == 1; }, std::chrono::seconds(30)));
+    auto row = rowsOf(conversation, QStringLiteral("tool"))[0];
+    EXPECT_EQ(row->toolMessage()->status, ToolMessage::Status::need_user_confirmation);
+    EXPECT_EQ(chatRequests().size(), 1);
+
+    // The user presses Run.
+    await(ToolMessageHelper(context(), row, tools, &bus).execute(true), std::chrono::seconds(30));
+    EXPECT_EQ(row->toolMessage()->status, ToolMessage::Status::finished);
+    EXPECT_EQ(row->toolMessage()->output, QStringLiteral("Echo: from the model"));
+    ASSERT_TRUE(spinUntil([&] { return hasFinalReply(conversation); }, std::chrono::seconds(30)));
+    const Json continuation = requestJson(chatRequests().at(1));
+    bool carried = false;
+    for (const auto &message : continuation["messages"])
+        carried |= message["role"] == "tool" && message["tool_call_id"] == "call_e"
+                && QString::fromStdString(message["content"].get<std::string>()).contains(QStringLiteral("Echo: from the model"));
+    EXPECT_TRUE(carried) << continuation["messages"].dump();
 }
 
 } // namespace
