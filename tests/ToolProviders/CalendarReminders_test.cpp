@@ -9,6 +9,8 @@
 #include "support/Await.h"
 #include "support/TempDir.h"
 
+#include <gio/gio.h>
+
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
@@ -76,6 +78,11 @@ protected:
     static void SetUpTestSuite() { server = new PrivateDataServer(); }
     static void TearDownTestSuite()
     {
+        // The process's bus connection would end the process when its bus goes.
+        if (GDBusConnection *connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+            g_dbus_connection_set_exit_on_close(connection, FALSE);
+            g_object_unref(connection);
+        }
         delete server;
         server = nullptr;
     }
