@@ -217,7 +217,7 @@ int main(int argc, char **argv)
         return 0;
     }
     const int rounds = 5;
-    std::vector<double> oursConnect, bareConnect, sdkConnect, oursCpu, bareWall, oursWall, sdkCpu, sdkWall;
+    std::vector<double> oursConnect, bareConnect, sdkConnect, oursCpu, bareCpu, bareWall, oursWall, sdkCpu, sdkWall;
     // Interleaved rounds, so that a busy moment of the machine hits all three alike.
     for (int round = 0; round < rounds; ++round) {
         const Figures b = bare(calls);
@@ -227,6 +227,7 @@ int main(int argc, char **argv)
         oursConnect.push_back(o.connectMs);
         sdkConnect.push_back(s.connectMs);
         bareWall.push_back(b.wallUsPerCall);
+        bareCpu.push_back(b.cpuUsPerCall);
         oursWall.push_back(o.wallUsPerCall);
         oursCpu.push_back(o.cpuUsPerCall);
         sdkCpu.push_back(s.cpuUsPerCall);
@@ -237,8 +238,8 @@ int main(int argc, char **argv)
                     s.wallUsPerCall, o.cpuUsPerCall, s.cpuUsPerCall);
     }
     std::printf("\nmedians over %d rounds of %d warm echo calls:\n", rounds, calls);
-    std::printf("  client CPU per call: ours %.1f us, SDK %.1f us (ours/SDK %.3f; target <= 0.1)\n", median(oursCpu),
-                median(sdkCpu), median(oursCpu) / median(sdkCpu));
+    std::printf("  client CPU per call: ours %.1f us, SDK %.1f us, bare %.1f us (ours/SDK %.3f; target <= 0.1)\n",
+                median(oursCpu), median(sdkCpu), median(bareCpu), median(oursCpu) / median(sdkCpu));
     std::printf("  wall per call: ours %.1f us, bare %.1f us, SDK %.1f us (ours/bare %.3f; target <= 1.05)\n",
                 median(oursWall), median(bareWall), median(sdkWall), median(oursWall) / median(bareWall));
     std::printf("  connect (start, initialize, list tools): ours %.1f ms, bare %.1f ms, SDK %.1f ms "

@@ -5,8 +5,9 @@
 #include "MCPClients/Deadline.h"
 #include "MCPClients/MCPError.h"
 #include "MCPClients/MCPTransport.h"
-#include "Threading/EventChannel.h"
+#include <QTimer>
 
+#include <coroutine>
 #include <unordered_map>
 
 namespace velmora {
@@ -30,11 +31,36 @@ QCoro::Task<> sendDetached(std::shared_ptr<MCPTransport> transport, QByteArray m
     }
 }
 
+// One request waiting for its answer. It is settled exactly once (answer,
+// failure or time-out) and resumes its waiter right there, without a trip
+// through the event loop: an answer costs one wake-up of the loop.
+struct Pending {
+    std::optional<OrderedJson> answer;
+    std::exception_ptr error;
+    std::coroutine_handle<> waiter;
+    bool settled = false;
+
+    void settle()
+    {
+        settled = true;
+        if (auto handle = std::exchange(waiter, {}))
+            handle.resume();
+    }
+
+    struct Awaiter {
+        Pending &pending;
+        bool await_ready() const { return pending.settled; }
+        void await_suspend(std::coroutine_handle<> handle) { pending.waiter = handle; }
+        void await_resume() const {}
+    };
+    Awaiter operator co_await() { return Awaiter{*this}; }
+};
+
 } // namespace
 
-struct JSONRPCSession::Core {
+struct JSONRPCSession::Core : std::enable_shared_from_this<JSONRPCSession::Core> {
     std::shared_ptr<MCPTransport> transport;
-    std::unordered_map<qint64, ChannelProducer<OrderedJson>> pending;
+    std::unordered_map<qint64, std::shared_ptr<Pending>> pending;
     qint64 nextId = 1;
     std::exception_ptr closedReason;
     QString protocolVersion;
@@ -44,14 +70,18 @@ struct JSONRPCSession::Core {
         if (closedReason)
             return;
         closedReason = reason ? reason : std::make_exception_ptr(MCPError::connectionClosed(QStringLiteral("closed")));
+        const auto self = shared_from_this(); // a resumed request may let go of the session
         auto waiting = std::move(pending);
         pending.clear();
-        for (auto &[id, producer] : waiting)
-            producer.fail(closedReason);
+        for (auto &[id, request] : waiting) {
+            request->error = closedReason;
+            request->settle();
+        }
     }
 
     void dispatch(const QByteArray &bytes)
     {
+        const auto self = shared_from_this(); // a resumed request may let go of the session
         OrderedJson message;
         try {
             message = json::parseOrdered(bytes);
@@ -84,14 +114,13 @@ struct JSONRPCSession::Core {
         const auto found = pending.find(id->get<qint64>());
         if (found == pending.end())
             return; // the answer to a request that was abandoned
-        ChannelProducer<OrderedJson> producer = std::move(found->second);
+        const std::shared_ptr<Pending> request = std::move(found->second);
         pending.erase(found);
-        if (message.contains("result") || message.contains("error")) {
-            producer.yield(message);
-            producer.finish();
-        } else {
-            producer.fail(MCPError::malformedMessage(QStringLiteral("an answer without result or error")));
-        }
+        if (message.contains("result") || message.contains("error"))
+            request->answer = message;
+        else
+            request->error = std::make_exception_ptr(MCPError::malformedMessage(QStringLiteral("an answer without result or error")));
+        request->settle();
     }
 
     void answerServerRequest(const OrderedJson &id, const std::string &method)
@@ -141,22 +170,34 @@ QCoro::Task<OrderedJson> JSONRPCSession::request(QString method, OrderedJson par
     OrderedJson message{{"jsonrpc", "2.0"}, {"id", id}, {"method", method.toStdString()}};
     if (!params.is_null())
         message["params"] = std::move(params);
-    auto [channel, producer] = EventChannel<OrderedJson>::create();
-    core->pending.emplace(id, std::move(producer));
-
-    Deadline deadline(timeout);
-    std::optional<OrderedJson> answer;
+    const auto request = std::make_shared<Pending>();
+    core->pending.emplace(id, request);
     bool timedOut = false;
-    try {
-        QCoro::Task<> sending = core->transport->send(json::dump(message), deadline.token());
-        co_await sending;
-        answer = co_await channel.next(deadline.token());
-    } catch (...) {
+    std::stop_source stop; // ends a send still under way (an HTTP exchange) at the time-out
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [&timedOut, &stop, request, core, id] {
+        if (request->settled)
+            return;
         core->pending.erase(id);
-        if (!deadline.expired())
-            throw;
         timedOut = true;
+        stop.request_stop();
+        request->settle();
+    });
+    deadline.start(timeout);
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<> sending = core->transport->send(json::dump(message), stop.get_token());
+        co_await sending;
+    } catch (...) {
+        failure = std::current_exception();
     }
+    if (failure && !timedOut) {
+        core->pending.erase(id);
+        std::rethrow_exception(failure);
+    }
+    co_await *request;
+    deadline.stop();
     if (timedOut) {
         if (!core->closedReason) {
             OrderedJson cancelled{{"jsonrpc", "2.0"},
@@ -166,6 +207,9 @@ QCoro::Task<OrderedJson> JSONRPCSession::request(QString method, OrderedJson par
         }
         throw MCPError::requestTimedOut(method);
     }
+    if (request->error)
+        std::rethrow_exception(request->error);
+    std::optional<OrderedJson> &answer = request->answer;
     if (!answer)
         throw MCPError::noResult();
     if (const auto error = answer->find("error"); error != answer->end()) {

@@ -1,17 +1,17 @@
 #include "MCPClients/StdioTransport.h"
 
 #include "Foundation/Logger.h"
+#include "MCPClients/ChildProcess.h"
 #include "MCPClients/MCPError.h"
-#include "MCPClients/ProcessHelper.h"
-#include "Threading/EventChannel.h"
 
-#include <QProcess>
+#include <QCoreApplication>
+
+#include <vector>
 
 namespace velmora {
 
 namespace {
 
-constexpr qsizetype stderrTailBytes = 4096;
 // A message longer than this is no message a tool server sends.
 constexpr qsizetype maxMessageBytes = 64 * 1024 * 1024;
 
@@ -36,43 +36,41 @@ StdioTransport::~StdioTransport()
 
 qint64 StdioTransport::processId() const
 {
-    return m_process ? m_process->processId() : 0;
+    return m_child ? m_child->processId() : 0;
 }
 
-QCoro::Task<> StdioTransport::open(std::stop_token stop)
+QByteArray StdioTransport::stderrTail() const
 {
-    if (m_process || m_closed)
-        throw MCPError::initializationFailed(QStringLiteral("failed to start process"));
-    m_process = new QProcess();
-    m_process->setProgram(m_program);
-    m_process->setArguments(m_arguments);
-    m_process->setProcessEnvironment(m_environment);
-    m_process->setProcessChannelMode(QProcess::SeparateChannels);
-    ProcessHelper::bindChildToParent(*m_process);
+    return m_child ? m_child->stderrTail() : QByteArray();
+}
 
-    auto [channel, producer] = EventChannel<bool>::create();
-    QObject::connect(m_process, &QProcess::started, m_process, [producer] {
-        producer.yield(true);
-        producer.finish();
-    });
-    QObject::connect(m_process, &QProcess::errorOccurred, m_process, [producer](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            producer.fail(MCPError::initializationFailed(QStringLiteral("failed to start process")));
-    });
-    QObject::connect(m_process, &QProcess::readyReadStandardOutput, m_process, [this] { readOutput(); });
-    QObject::connect(m_process, &QProcess::readyReadStandardError, m_process, [this] { readErrors(); });
-    QObject::connect(m_process, &QProcess::finished, m_process,
-                     [this](int exitCode, QProcess::ExitStatus) { childEnded(exitCode); });
-    m_process->start();
-    co_await channel.next(stop);
+QCoro::Task<> StdioTransport::open(std::stop_token)
+{
+    if (m_child || m_closed)
+        throw MCPError::initializationFailed(QStringLiteral("failed to start process"));
+    auto *child = new ChildProcess(QCoreApplication::instance());
+    m_child = child;
+    std::weak_ptr<StdioTransport> weak = weak_from_this();
+    child->onOutput = [weak](QByteArrayView bytes) {
+        if (auto self = weak.lock())
+            self->takeOutput(bytes);
+    };
+    child->onExit = [weak](int exitCode) {
+        if (auto self = weak.lock())
+            self->childEnded(exitCode);
+    };
+    if (!child->start(m_program, m_arguments, m_environment))
+        throw MCPError::initializationFailed(QStringLiteral("failed to start process"));
+    co_return;
 }
 
 QCoro::Task<> StdioTransport::send(QByteArray message, std::stop_token)
 {
-    if (m_closed || !m_process || m_process->state() != QProcess::Running)
+    if (m_closed || !m_child || !m_child->isRunning())
         throw MCPError::connectionClosed(QStringLiteral("the server process is not running"));
     message.append('\n');
-    m_process->write(message);
+    if (!m_child->write(message))
+        throw MCPError::connectionClosed(QStringLiteral("the server process closed its input"));
     co_return;
 }
 
@@ -83,42 +81,41 @@ void StdioTransport::close()
     m_closed = true;
     onMessage = nullptr;
     onClosed = nullptr;
-    ProcessHelper::retire(std::exchange(m_process, nullptr));
+    if (ChildProcess *child = m_child) {
+        child->close();
+        // Not deleted here: this may run inside the child's own output callback.
+        child->deleteLater();
+    }
 }
 
-void StdioTransport::readOutput()
+void StdioTransport::takeOutput(QByteArrayView bytes)
 {
-    if (!m_process)
-        return;
-    const QByteArray chunk = m_process->readAllStandardOutput();
+    // Whole lines first, then delivered: delivering one may close the transport.
+    std::vector<QByteArray> lines;
     try {
-        m_lines.feed(chunk, [this](QByteArrayView line) {
-            if (!line.trimmed().isEmpty() && onMessage)
-                onMessage(line.toByteArray());
+        m_lines.feed(bytes, [&lines](QByteArrayView line) {
+            if (!line.trimmed().isEmpty())
+                lines.push_back(line.toByteArray());
         });
     } catch (const LineTooLongError &e) {
         VLOG_WARNING(stdioLogger(), e.message());
     }
-}
-
-void StdioTransport::readErrors()
-{
-    if (!m_process)
-        return;
-    m_stderrTail.append(m_process->readAllStandardError());
-    if (m_stderrTail.size() > stderrTailBytes)
-        m_stderrTail = m_stderrTail.right(stderrTailBytes);
+    const auto self = shared_from_this();
+    for (const QByteArray &line : lines) {
+        if (m_closed || !onMessage)
+            break;
+        onMessage(line);
+    }
 }
 
 void StdioTransport::childEnded(int exitCode)
 {
-    readOutput();
-    readErrors();
-    if (!m_stderrTail.isEmpty())
+    const QByteArray tail = stderrTail();
+    if (!tail.isEmpty())
         VLOG_DEBUG(stdioLogger(), QStringLiteral("%1 ended with %2; its last diagnostics: %3")
                                       .arg(m_program)
                                       .arg(exitCode)
-                                      .arg(QString::fromUtf8(m_stderrTail)));
+                                      .arg(QString::fromUtf8(tail)));
     if (auto closed = std::exchange(onClosed, nullptr))
         closed(std::make_exception_ptr(MCPError::processExited(exitCode)));
 }

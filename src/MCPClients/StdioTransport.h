@@ -9,39 +9,41 @@
 #include "Foundation/LineSplitter.h"
 #include "MCPClients/MCPTransport.h"
 
+#include <QPointer>
 #include <QProcessEnvironment>
 #include <QStringList>
 
-class QProcess;
+#include <memory>
 
 namespace velmora {
 
-class StdioTransport : public MCPTransport {
+class ChildProcess;
+
+class StdioTransport : public MCPTransport, public std::enable_shared_from_this<StdioTransport> {
 public:
     StdioTransport(QString program, QStringList arguments, QProcessEnvironment environment);
     ~StdioTransport() override;
 
     // Starts the child. Throws MCPError(initializationFailed, "failed to start process").
     QCoro::Task<> open(std::stop_token stop) override;
+    // Writes the message at once (queued only while the pipe is full).
     QCoro::Task<> send(QByteArray message, std::stop_token stop) override;
     void close() override;
 
     // The last few kilobytes the child wrote to standard error.
-    QByteArray stderrTail() const { return m_stderrTail; }
+    QByteArray stderrTail() const;
     // The running child's process id; 0 when none.
     qint64 processId() const;
 
 private:
-    void readOutput();
-    void readErrors();
+    void takeOutput(QByteArrayView bytes);
     void childEnded(int exitCode);
 
     QString m_program;
     QStringList m_arguments;
     QProcessEnvironment m_environment;
-    QProcess *m_process = nullptr;
+    QPointer<ChildProcess> m_child;
     LineSplitter m_lines;
-    QByteArray m_stderrTail;
     bool m_closed = false;
 };
 

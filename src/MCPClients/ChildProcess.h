@@ -1,0 +1,61 @@
+#pragma once
+
+// A child process with its three standard streams on pipes, for a protocol
+// spoken over them: writes go straight to the pipe (queued only when it is
+// full), output is read as soon as it arrives, standard error is drained
+// and only its tail kept. The child gets SIGTERM when the application dies;
+// ending it (close) never waits: it is terminated, killed after a grace
+// period, and reaped in the background. Main thread.
+
+#include <QByteArray>
+#include <QObject>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QSocketNotifier;
+
+namespace velmora {
+
+class ChildProcess : public QObject {
+    Q_OBJECT
+public:
+    ChildProcess(QObject *parent = nullptr);
+    ~ChildProcess() override;
+
+    // Starts program; false when it cannot be started (no such file, not executable).
+    bool start(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment);
+    // Queues bytes for the child's standard input and writes what the pipe takes now.
+    bool write(const QByteArray &bytes);
+    // Ends the child without waiting for it (SIGTERM now, SIGKILL after grace).
+    void close();
+
+    qint64 processId() const { return m_pid; }
+    bool isRunning() const { return m_pid > 0 && !m_exitCode; }
+    QByteArray stderrTail() const { return m_stderrTail; }
+
+    // Bytes of standard output as they arrive.
+    std::function<void(QByteArrayView)> onOutput;
+    // The child ended, with its exit status (128 + signal when a signal ended it).
+    std::function<void(int)> onExit;
+
+private:
+    void readOutput();
+    void readErrors();
+    void flushInput();
+    void reap();
+
+    qint64 m_pid = 0;
+    int m_in = -1, m_out = -1, m_err = -1, m_pidfd = -1;
+    QSocketNotifier *m_outNotifier = nullptr;
+    QSocketNotifier *m_errNotifier = nullptr;
+    QSocketNotifier *m_inNotifier = nullptr;
+    QSocketNotifier *m_exitNotifier = nullptr;
+    QByteArray m_pending;
+    QByteArray m_stderrTail;
+    std::optional<int> m_exitCode;
+};
+
+} // namespace velmora
