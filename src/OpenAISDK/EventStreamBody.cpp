@@ -1,9 +1,5 @@
 #include "OpenAISDK/EventStreamBody.h"
 
-#include "Foundation/EventStreamReader.h"
-#include "Foundation/Json.h"
-#include "Foundation/Utf8.h"
-
 namespace velmora {
 
 void requireEventStream(const HttpResponseHead &head)
@@ -14,31 +10,25 @@ void requireEventStream(const HttpResponseHead &head)
 
 namespace {
 
-template<typename J, typename Parse>
-J parseReplacing(QByteArrayView utf8, Parse parse)
-{
-    try {
-        return parse(std::string_view(utf8.data(), size_t(utf8.size())));
-    } catch (const DecodingError &) {
-        // Only text that fails can hold invalid UTF-8 that matters; valid text
-        // is never copied.
-        const QByteArray repaired = utf8::withReplacements(utf8);
-        if (repaired == utf8)
-            throw;
-        return parse(std::string_view(repaired.constData(), size_t(repaired.size())));
-    }
-}
+// Thrown out of the reader to stop at an end marker.
+struct EndMarker {};
 
 } // namespace
 
-Json parseEventJson(QByteArrayView utf8)
+QCoro::Task<> readLines(HttpResponse response, std::chrono::milliseconds idleTimeout, std::stop_token stop,
+                        std::function<LineOutcome(QByteArrayView line)> onLine)
 {
-    return parseReplacing<Json>(utf8, [](std::string_view text) { return json::parse(text); });
-}
-
-OrderedJson parseEventJsonOrdered(QByteArrayView utf8)
-{
-    return parseReplacing<OrderedJson>(utf8, [](std::string_view text) { return json::parseOrdered(text); });
+    try {
+        QCoro::Task<> reading = readEventStream(std::move(response), idleTimeout, std::move(stop),
+                                                [&onLine](QByteArrayView line) {
+                                                    const LineOutcome outcome = onLine(line);
+                                                    if (outcome == LineOutcome::last)
+                                                        throw EndMarker{};
+                                                    return outcome == LineOutcome::data;
+                                                });
+        co_await reading;
+    } catch (const EndMarker &) {
+    }
 }
 
 } // namespace velmora

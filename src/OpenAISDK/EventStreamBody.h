@@ -1,22 +1,20 @@
 #pragma once
 
 // Reading a streamed answer body as lines of server-sent events, with the
-// rules every streaming client of the SDK shares: the body is split by the
-// shared line splitter, a 200 answer that is not an event stream is refused,
-// and JSON payloads whose bytes are not valid UTF-8 are read with replacement
-// characters instead of being dropped. The errors are the shared
+// rules every event stream of the system shares (Foundation/EventStreamReader.h):
+// a 200 answer that is not an event stream is refused, lines arrive as
+// well-formed UTF-8 (malformed bytes replaced), only data lines count as
+// progress against the idle timeout. The errors are the shared
 // EventStreamError (Foundation/EventStreamError.h).
 
 #include "Foundation/EventStreamError.h"
+#include "Foundation/EventStreamReader.h"
 #include "Foundation/HttpClient.h"
-#include "Foundation/JsonFwd.h"
-#include "Foundation/LineSplitter.h"
 
-#include <QByteArray>
 #include <QByteArrayView>
-#include <QString>
 
-#include <optional>
+#include <chrono>
+#include <functional>
 #include <stop_token>
 
 namespace velmora {
@@ -26,32 +24,16 @@ namespace velmora {
 // stream without saying so.
 void requireEventStream(const HttpResponseHead &head);
 
-// Parses one JSON document; bytes that are not valid UTF-8 become U+FFFD
-// first, as event streams are decoded. Throws DecodingError for text that is
-// not JSON.
-Json parseEventJson(QByteArrayView utf8);
-OrderedJson parseEventJsonOrdered(QByteArrayView utf8);
+// What a line was to its reader.
+enum class LineOutcome {
+    skipped, // no data: a comment, a blank line, an unknown field
+    data,    // carried data: progress against the idle timeout
+    last,    // the stream's end marker: nothing after it is read
+};
 
-// Feeds every line of the body to onLine(QByteArrayView) until the body ends
-// (the last line without a break included) or onLine returns false. Throws
-// the transfer's error, or Cancelled when stop is triggered.
-template<typename OnLine>
-QCoro::Task<> forEachLine(HttpResponse &response, std::stop_token stop, OnLine onLine)
-{
-    LineSplitter lines;
-    bool more = true;
-    const auto consume = [&](QByteArrayView line) {
-        if (more)
-            more = onLine(line);
-    };
-    while (more) {
-        std::optional<QByteArray> chunk = co_await response.body.next(stop);
-        if (!chunk) {
-            lines.finish(consume);
-            co_return;
-        }
-        lines.feed(*chunk, consume);
-    }
-}
+// Reads the body line by line through the shared event-stream reader until
+// its end or until onLine answers last. Throws what readEventStream throws.
+QCoro::Task<> readLines(HttpResponse response, std::chrono::milliseconds idleTimeout, std::stop_token stop,
+                        std::function<LineOutcome(QByteArrayView line)> onLine);
 
 } // namespace velmora

@@ -16,42 +16,44 @@ constexpr std::chrono::milliseconds imageTimeout = 300s;
 // A whole answer of several large images is held in memory once; more is no answer.
 constexpr qsizetype wholeAnswerLimit = 256 * 1024 * 1024;
 
-// Reads the data lines of a streamed answer and yields their images.
-QCoro::Task<> readImageEvents(HttpResponse response, ChannelProducer<ImageData> out)
-{
-    try {
-        co_await forEachLine(response, out.stopToken(), [&out](QByteArrayView raw) {
-            const QByteArrayView line = raw.trimmed();
-            if (line == "data: [DONE]")
-                return false;
-            if (!line.startsWith("data: "))
-                return true;
-            Json document;
-            try {
-                document = parseEventJson(line.sliced(6));
-            } catch (const DecodingError &) {
-                return true;
+// The data lines of a streamed answer, each an image event or a whole answer.
+class ImageLines {
+public:
+    explicit ImageLines(const ChannelProducer<ImageData> &out) : m_out(out) {}
+
+    LineOutcome line(QByteArrayView raw)
+    {
+        const QByteArrayView line = raw.trimmed();
+        if (line == "data: [DONE]")
+            return LineOutcome::last;
+        if (!line.startsWith("data: "))
+            return LineOutcome::skipped;
+        Json document;
+        try {
+            document = json::parse(std::string_view(line.sliced(6).data(), size_t(line.size() - 6)));
+        } catch (const DecodingError &) {
+            return LineOutcome::data;
+        }
+        try {
+            OpenAIImageStreamEvent event = OpenAIImageStreamEvent::fromJson(document);
+            if (event.b64Json) {
+                m_out.yield(ImageData{std::move(*event.b64Json), std::move(event.revisedPrompt)});
+                return LineOutcome::data;
             }
-            try {
-                OpenAIImageStreamEvent event = OpenAIImageStreamEvent::fromJson(document);
-                if (event.b64Json) {
-                    out.yield(ImageData{std::move(*event.b64Json), std::move(event.revisedPrompt)});
-                    return true;
-                }
-            } catch (const DecodingError &) {
-            }
-            try {
-                for (ImageData &image : OpenAIImageResponse::fromJson(document).data)
-                    out.yield(std::move(image));
-            } catch (const DecodingError &) {
-            }
-            return true;
-        });
-        out.finish();
-    } catch (...) {
-        out.fail(std::current_exception());
+        } catch (const DecodingError &) {
+        }
+        try {
+            for (ImageData &image : OpenAIImageResponse::fromJson(document).data)
+                m_out.yield(std::move(image));
+        } catch (const DecodingError &) {
+        }
+        return LineOutcome::data;
     }
-}
+    void finish() {}
+
+private:
+    const ChannelProducer<ImageData> &m_out;
+};
 
 } // namespace
 
@@ -119,7 +121,7 @@ QCoro::Task<EventChannel<OpenAIImageResponse::ImageData>> OpenAIImageClient::str
     HttpRequest http = makeRequest(std::move(request), true);
     http.stopToken = std::move(stop);
     HttpResponse response = co_await sdk::send(std::move(http));
-    co_return sdk::readEvents<ImageData>(std::move(response), readImageEvents);
+    co_return sdk::readEvents<ImageData, ImageLines>(std::move(response), imageTimeout);
 }
 
 } // namespace velmora

@@ -22,26 +22,29 @@ constexpr qsizetype wholeAudioLimit = 512 * 1024 * 1024;
 constexpr std::array<const char16_t *, 6> formatNames = {u"mp3", u"opus", u"aac", u"flac", u"wav", u"pcm"};
 constexpr std::array<const char16_t *, 2> streamFormatNames = {u"sse", u"audio"};
 
-QCoro::Task<> readSpeechEvents(HttpResponse response, ChannelProducer<QByteArray> out)
-{
-    try {
-        co_await forEachLine(response, out.stopToken(), [&out](QByteArrayView line) {
-            if (!line.startsWith("data: "))
-                return true;
-            const QByteArrayView payload = line.sliced(6);
-            if (payload == "[DONE]")
-                return false;
-            if (std::optional<QByteArray> audio = decodeStrictBase64(payload))
-                out.yield(std::move(*audio));
-            else
-                out.yield(payload.toByteArray());
-            return true;
-        });
-        out.finish();
-    } catch (...) {
-        out.fail(std::current_exception());
+// Each "data: " payload is one chunk: its base64 decoding, or its own bytes.
+class SpeechLines {
+public:
+    explicit SpeechLines(const ChannelProducer<QByteArray> &out) : m_out(out) {}
+
+    LineOutcome line(QByteArrayView line)
+    {
+        if (!line.startsWith("data: "))
+            return LineOutcome::skipped;
+        const QByteArrayView payload = line.sliced(6);
+        if (payload == "[DONE]")
+            return LineOutcome::last;
+        if (std::optional<QByteArray> audio = decodeStrictBase64(payload))
+            m_out.yield(std::move(*audio));
+        else
+            m_out.yield(payload.toByteArray());
+        return LineOutcome::data;
     }
-}
+    void finish() {}
+
+private:
+    const ChannelProducer<QByteArray> &m_out;
+};
 
 } // namespace
 
@@ -153,7 +156,7 @@ QCoro::Task<EventChannel<QByteArray>> OpenAISpeechClient::streamSpeech(OpenAISpe
     HttpResponse response = co_await HttpClient::forCurrentThread().send(std::move(http));
     if (response.head.status != 200)
         throw OpenAIError(QByteArray(), response.head.status);
-    co_return sdk::readEvents<QByteArray>(std::move(response), readSpeechEvents);
+    co_return sdk::readEvents<QByteArray, SpeechLines>(std::move(response), speechTimeout);
 }
 
 } // namespace velmora

@@ -83,44 +83,50 @@ QString plainTextBody(const QByteArray &body)
     return text;
 }
 
-QCoro::Task<> readTranscriptEvents(HttpResponse response, ChannelProducer<TranscriptionStreamMessage> out)
-{
-    try {
-        bool finished = false;
-        std::optional<OpenAIError> failure;
-        co_await forEachLine(response, out.stopToken(), [&](QByteArrayView raw) {
-            const QByteArrayView line = raw.trimmed();
-            if (!line.startsWith("data:"))
-                return true;
-            Json payload;
-            try {
-                payload = parseEventJson(line.sliced(5).trimmed());
-            } catch (const DecodingError &) {
-                return true;
-            }
-            try {
-                failure = OpenAIError::apiError(OpenAIErrorResponse::fromJson(payload));
-                return false;
-            } catch (const DecodingError &) {
-            }
-            try {
-                TranscriptionStreamMessage message = TranscriptionStreamMessage::fromJson(payload);
-                finished = finished || message.asDone();
-                out.yield(std::move(message));
-            } catch (const DecodingError &) {
-            }
-            return true;
-        });
-        if (failure)
-            throw *failure;
-        // The last message holds the whole text; without it the text is incomplete.
-        if (!finished)
-            throw EventStreamError::cutOff();
-        out.finish();
-    } catch (...) {
-        out.fail(std::current_exception());
+// The "data:" events of a streamed transcription.
+class TranscriptLines {
+public:
+    explicit TranscriptLines(const ChannelProducer<TranscriptionStreamMessage> &out) : m_out(out) {}
+
+    LineOutcome line(QByteArrayView raw)
+    {
+        const QByteArrayView line = raw.trimmed();
+        if (!line.startsWith("data:"))
+            return LineOutcome::skipped;
+        const QByteArrayView text = line.sliced(5).trimmed();
+        Json payload;
+        try {
+            payload = json::parse(std::string_view(text.data(), size_t(text.size())));
+        } catch (const DecodingError &) {
+            return LineOutcome::data;
+        }
+        std::optional<OpenAIErrorResponse> error;
+        try {
+            error = OpenAIErrorResponse::fromJson(payload);
+        } catch (const DecodingError &) {
+        }
+        if (error)
+            throw OpenAIError::apiError(std::move(*error));
+        try {
+            TranscriptionStreamMessage message = TranscriptionStreamMessage::fromJson(payload);
+            m_finished = m_finished || message.asDone();
+            m_out.yield(std::move(message));
+        } catch (const DecodingError &) {
+        }
+        return LineOutcome::data;
     }
-}
+
+    // The last message holds the whole text; without it the text is incomplete.
+    void finish()
+    {
+        if (!m_finished)
+            throw EventStreamError::cutOff();
+    }
+
+private:
+    const ChannelProducer<TranscriptionStreamMessage> &m_out;
+    bool m_finished = false;
+};
 
 } // namespace
 
@@ -206,7 +212,7 @@ OpenAITranscriptionClient::transcribe(OpenAITranscriptionRequest request, std::s
     attachBody(http, request, boundary);
     http.stopToken = std::move(stop);
     HttpResponse response = co_await sdk::send(std::move(http), RefusedBodyForm::JoinedLines);
-    co_return sdk::readEvents<TranscriptionStreamMessage>(std::move(response), readTranscriptEvents);
+    co_return sdk::readEvents<TranscriptionStreamMessage, TranscriptLines>(std::move(response), transcriptionTimeout);
 }
 
 } // namespace velmora

@@ -76,26 +76,51 @@ inline QCoro::Task<OpenAIError> refusal(HttpResponse response, RefusedBodyForm f
     co_return OpenAIError(body, status);
 }
 
-// Sends request; an answer whose status is not 200 fails with its OpenAIError.
-inline QCoro::Task<HttpResponse> send(HttpRequest request, RefusedBodyForm form = RefusedBodyForm::AsReceived)
+inline bool only200(int status)
+{
+    return status == 200;
+}
+
+// Sends request; an answer whose status is not accepted (by default: not 200)
+// fails with its OpenAIError.
+inline QCoro::Task<HttpResponse> send(HttpRequest request, RefusedBodyForm form = RefusedBodyForm::AsReceived,
+                                      bool (*accepted)(int) = only200)
 {
     HttpResponse response = co_await HttpClient::forCurrentThread().send(std::move(request));
-    if (response.head.status != 200) {
+    if (!accepted(response.head.status)) {
         OpenAIError refused = co_await refusal(std::move(response), form);
         throw refused;
     }
     co_return response;
 }
 
-// The channel of an accepted event stream, fed by reader(response, producer),
-// a coroutine that owns the body from now on. An answer that is no event
-// stream is refused first.
-template<typename T, typename Reader>
-EventChannel<T> readEvents(HttpResponse response, Reader reader)
+// Feeds an accepted event stream's lines to a Handler made over the channel's
+// producer: LineOutcome line(QByteArrayView) for each line (throwing ends the
+// stream with that error) and finish() at the end of the body (throwing, for
+// one, a cut-off error). Runs until the body ends or the consumer goes away.
+template<typename Handler, typename T>
+QCoro::Task<> pumpEvents(HttpResponse response, std::chrono::milliseconds idleTimeout, ChannelProducer<T> out)
+{
+    try {
+        Handler handler(out);
+        QCoro::Task<> reading = readLines(std::move(response), idleTimeout, out.stopToken(),
+                                          [&handler](QByteArrayView line) { return handler.line(line); });
+        co_await reading;
+        handler.finish();
+        out.finish();
+    } catch (...) {
+        out.fail(std::current_exception());
+    }
+}
+
+// The channel of an accepted event stream read by Handler (see pumpEvents).
+// An answer that is no event stream is refused first.
+template<typename T, typename Handler>
+EventChannel<T> readEvents(HttpResponse response, std::chrono::milliseconds idleTimeout)
 {
     requireEventStream(response.head);
     auto [channel, producer] = EventChannel<T>::create();
-    reader(std::move(response), std::move(producer));
+    pumpEvents<Handler>(std::move(response), idleTimeout, std::move(producer));
     return std::move(channel);
 }
 
