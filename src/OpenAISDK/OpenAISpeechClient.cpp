@@ -86,23 +86,15 @@ Json OpenAISpeechRequest::toJson() const
 
 OpenAISpeechRequest OpenAISpeechRequest::fromJson(const Json &value)
 {
-    auto enumeration = [&](const char *key, auto parse) {
-        const QString raw = sdk::required<QString>(value, key);
-        auto parsed = parse(raw);
-        if (!parsed)
-            throw DecodingError(DecodingError::Kind::DataCorrupted, QString::fromUtf8(key),
-                                QStringLiteral("Cannot initialize from invalid String value %1").arg(raw));
-        return *parsed;
-    };
     OpenAISpeechRequest out;
     out.model = sdk::required<QString>(value, "model");
     out.voice = sdk::required<QString>(value, "voice");
     out.input = sdk::required<QString>(value, "input");
     out.speed = sdk::required<double>(value, "speed");
-    out.responseFormat = enumeration("responseFormat", openAISpeechResponseFormat);
+    out.responseFormat = sdk::requiredEnum<OpenAISpeechResponseFormat>(value, "responseFormat", formatNames);
     out.instructions = sdk::optional<QString>(value, "instructions");
     if (sdk::optional<QString>(value, "streamFormat"))
-        out.streamFormat = enumeration("streamFormat", openAISpeechStreamFormat);
+        out.streamFormat = sdk::requiredEnum<StreamFormat>(value, "streamFormat", streamFormatNames);
     return out;
 }
 

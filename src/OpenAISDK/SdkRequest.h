@@ -5,6 +5,7 @@
 #include "Foundation/HttpClient.h"
 #include "OpenAISDK/EventStreamBody.h"
 #include "OpenAISDK/OpenAIError.h"
+#include "OpenAISDK/RecordJson.h"
 #include "OpenAISDK/RefusedResponse.h"
 
 #include <QUrl>
@@ -66,6 +67,17 @@ std::optional<E> fromRawValue(const std::array<const char16_t *, N> &names, cons
             return E(i);
     }
     return std::nullopt;
+}
+
+// The enumeration under key, read from its exact raw value.
+template<typename E, size_t N, typename J>
+E requiredEnum(const J &object, const char *key, const std::array<const char16_t *, N> &names)
+{
+    const QString raw = required<QString>(object, key);
+    if (auto value = fromRawValue<E>(names, raw))
+        return *value;
+    throw DecodingError(DecodingError::Kind::DataCorrupted, QString::fromUtf8(key),
+                        QStringLiteral("Cannot initialize from invalid String value %1").arg(raw));
 }
 
 // The OpenAIError of a refused answer, from (the beginning of) its body.
