@@ -3,7 +3,6 @@
 #include "Foundation/Error.h"
 #include "Foundation/Json.h"
 #include "Foundation/Logger.h"
-#include "OpenAISDK/EventJson.h"
 
 #include <QNetworkRequest>
 #include <QWebSocket>
@@ -59,7 +58,7 @@ QCoro::Task<EventChannel<ServerEvent>> OpenAIRealtimeClient::connect(QUrl url)
     });
     QObject::connect(socket, &QWebSocket::textMessageReceived, socket, [producer](const QString &text) {
         try {
-            producer.yield(ServerEvent::fromJson(parseEventJsonOrdered(text.toUtf8())));
+            producer.yield(ServerEvent::fromJson(json::parseOrdered(text.toUtf8())));
         } catch (...) {
             producer.fail(std::current_exception());
         }
