@@ -35,6 +35,8 @@ public:
     qint64 processId() const { return m_pid; }
     bool isRunning() const { return m_pid > 0 && !m_exitCode; }
     QByteArray stderrTail() const { return m_stderrTail; }
+    // The exit status once the child has ended and been reaped.
+    std::optional<int> exitCode() const { return m_exitCode; }
 
     // Bytes of standard output as they arrive.
     std::function<void(QByteArrayView)> onOutput;

@@ -66,11 +66,15 @@ QCoro::Task<> StdioTransport::open(std::stop_token)
 
 QCoro::Task<> StdioTransport::send(QByteArray message, std::stop_token)
 {
+    // A child that already ended says how (the handshake reports an early exit by its status).
+    if (m_child && m_child->exitCode())
+        throw MCPError::processExited(*m_child->exitCode());
     if (m_closed || !m_child || !m_child->isRunning())
         throw MCPError::connectionClosed(QStringLiteral("the server process is not running"));
     message.append('\n');
-    if (!m_child->write(message))
-        throw MCPError::connectionClosed(QStringLiteral("the server process closed its input"));
+    // A child whose input is gone is ending or will not answer: its exit, or
+    // the request's time-out, settles the request with the reason.
+    m_child->write(message);
     co_return;
 }
 
