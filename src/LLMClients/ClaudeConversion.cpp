@@ -3,7 +3,7 @@
 // part becomes a typed block.
 
 #include "LLMClients/ChatMessage.h"
-#include "LLMClients/ClaudeMessage.h"
+#include "ClaudeSDK/ClaudeMessage.h"
 #include "LLMClients/ModuleLogger.h"
 
 #include "Foundation/Json.h"

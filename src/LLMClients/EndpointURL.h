@@ -1,8 +1,7 @@
 #pragma once
 
-// The one way endpoint URLs are joined from the base addresses users type
-// (with or without a scheme, stray spaces or slashes) and an endpoint path
-// (which may carry a query after "?" and a fragment after "#").
+// Endpoint URLs of the OpenAI-style clients, joined by joinEndpointURL
+// (Foundation/EndpointURL.h).
 
 #include <QString>
 #include <QUrl>
@@ -11,9 +10,6 @@
 
 namespace velmora {
 
-// baseURL gets "https://" unless it starts with http:// or https:// (any case).
-// override, when given and usable, replaces the scheme and host (when it has
-// them), the port, user and password (always), and the path (when it has one).
 // Throws OpenAIError::urlError() ("Invalid domain") for an empty or unusable base.
 QUrl makeEndpointURL(const QString &baseURL, const std::optional<QString> &override, const QString &path);
 

@@ -58,4 +58,15 @@ void logDebugPayload(const OrderedJson &body)
     }
 }
 
+void logDebugPayload(const std::function<OrderedJson()> &encode)
+{
+    if (!llmClientsLogger()->isEnabled(LogLevel::Debug))
+        return;
+    try {
+        logDebugPayload(encode());
+    } catch (const std::exception &) {
+        // Logging never fails the request.
+    }
+}
+
 } // namespace velmora

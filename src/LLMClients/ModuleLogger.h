@@ -21,5 +21,8 @@ void modifyLLMClientsLogger(const std::function<void(Logger &)> &change);
 // pretty-printed JSON with sorted keys. The body holds the conversation, never
 // the request's headers, so no credential reaches the log.
 void logDebugPayload(const OrderedJson &body);
+// The same for a body made by encode(), which runs only when debug logging is
+// on; an encoding failure logs nothing and is not passed on.
+void logDebugPayload(const std::function<OrderedJson()> &encode);
 
 } // namespace velmora

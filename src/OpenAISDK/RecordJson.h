@@ -1,6 +1,6 @@
 #pragma once
 
-// Private to OpenAISDK: the reading rules of the SDK's wire records on top of
+// Shared by the protocol SDKs (OpenAI, Claude, Gemini): the reading rules of their wire records on top of
 // Foundation/Json.h. A required member that is missing, null or of the wrong
 // JSON type fails the record; an optional one that is missing or null is
 // absent; errors carry the key path ("output[2].call_id").

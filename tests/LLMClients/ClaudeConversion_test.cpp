@@ -1,6 +1,6 @@
 #include "LLMClients/ChatMessage.h"
 #include "LLMClients/TestText.h"
-#include "LLMClients/ClaudeMessage.h"
+#include "ClaudeSDK/ClaudeMessage.h"
 #include "Printers.h"
 
 #include <gtest/gtest.h>

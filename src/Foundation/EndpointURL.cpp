@@ -1,0 +1,102 @@
+#include "Foundation/EndpointURL.h"
+
+namespace velmora {
+
+namespace {
+
+QString trimmedSlashes(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin] == QLatin1Char('/'))
+        ++begin;
+    while (end > begin && text[end - 1] == QLatin1Char('/'))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+std::optional<QUrl> parseUrl(const QString &text)
+{
+    QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    return url;
+}
+
+} // namespace
+
+std::optional<QUrl> joinEndpointURL(const QString &baseURL, const std::optional<QString> &override, const QString &path)
+{
+    const QString base = baseURL.trimmed();
+    const QString endpoint = path.trimmed();
+    if (base.isEmpty())
+        return std::nullopt;
+
+    const QString lowered = base.toLower();
+    const bool hasScheme = lowered.startsWith(QLatin1String("http://")) || lowered.startsWith(QLatin1String("https://"));
+    std::optional<QUrl> parsed = parseUrl(hasScheme ? base : QStringLiteral("https://") + base);
+    if (!parsed)
+        return std::nullopt;
+    QUrl url = *parsed;
+
+    if (override) {
+        const QString text = override->trimmed();
+        if (!text.isEmpty()) {
+            const bool overrideHasScheme =
+                text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://"));
+            if (auto other = parseUrl(overrideHasScheme ? text : QStringLiteral("https://") + text)) {
+                if (!other->scheme().isEmpty())
+                    url.setScheme(other->scheme());
+                if (!other->host().isEmpty())
+                    url.setHost(other->host(QUrl::FullyEncoded), QUrl::StrictMode);
+                url.setPort(other->port());
+                url.setUserName(other->userName(QUrl::FullyEncoded), QUrl::StrictMode);
+                url.setPassword(other->password(QUrl::FullyEncoded), QUrl::StrictMode);
+                const QString otherPath = trimmedSlashes(other->path(QUrl::FullyDecoded));
+                if (!otherPath.isEmpty())
+                    url.setPath(QLatin1Char('/') + otherPath, QUrl::DecodedMode);
+            }
+        }
+    }
+
+    const QString basePath = trimmedSlashes(url.path(QUrl::FullyDecoded));
+
+    QString endpointPath = endpoint;
+    std::optional<QString> fragment;
+    std::optional<QString> query;
+    if (const qsizetype hash = endpointPath.indexOf(QLatin1Char('#')); hash >= 0) {
+        fragment = endpointPath.mid(hash + 1);
+        endpointPath.truncate(hash);
+    }
+    if (const qsizetype question = endpointPath.indexOf(QLatin1Char('?')); question >= 0) {
+        query = endpointPath.mid(question + 1);
+        endpointPath.truncate(question);
+    }
+
+    QString joined;
+    if (!basePath.isEmpty()) {
+        joined = QLatin1Char('/') + basePath;
+        if (!endpointPath.isEmpty()) {
+            if (!endpointPath.startsWith(QLatin1Char('/')))
+                joined += QLatin1Char('/');
+            joined += endpointPath;
+        }
+    } else if (!endpointPath.isEmpty()) {
+        joined = endpointPath.startsWith(QLatin1Char('/')) ? endpointPath : QLatin1Char('/') + endpointPath;
+    }
+    url.setPath(joined, QUrl::DecodedMode);
+
+    if (fragment && !fragment->isEmpty())
+        url.setFragment(*fragment, QUrl::DecodedMode);
+
+    if (query && !query->isEmpty()) {
+        const QString existing = url.query(QUrl::FullyEncoded);
+        url.setQuery(existing.isEmpty() ? *query : existing + QLatin1Char('&') + *query, QUrl::TolerantMode);
+    }
+
+    if (!url.isValid())
+        return std::nullopt;
+    return url;
+}
+
+} // namespace velmora
