@@ -4,9 +4,9 @@
 
 namespace velmora {
 
-using Response = OpenAICompleteResponse;
+using Complete = OpenAICompleteResponse;
 
-Response::Message Response::Message::fromJson(const OrderedJson &value, KeyStyle style)
+Complete::Message Complete::Message::fromJson(const OrderedJson &value, KeyStyle style)
 {
     const wire::Reader in(value, style);
     Message message{in.optional<QString>("role"), in.optional<QString>("content"),
@@ -20,7 +20,7 @@ Response::Message Response::Message::fromJson(const OrderedJson &value, KeyStyle
     return message;
 }
 
-OrderedJson Response::Message::toJson(KeyStyle style) const
+OrderedJson Complete::Message::toJson(KeyStyle style) const
 {
     wire::Writer out(style);
     out.put("role", role);
@@ -30,14 +30,14 @@ OrderedJson Response::Message::toJson(KeyStyle style) const
     return out.take();
 }
 
-Response::Choice Response::Choice::fromJson(const OrderedJson &value, KeyStyle style)
+Complete::Choice Complete::Choice::fromJson(const OrderedJson &value, KeyStyle style)
 {
     const wire::Reader in(value, style);
     return {in.optional<Message>("message"), in.optional<QString>("finishReason"),
             in.optional<std::int64_t>("index"), in.optional<QList<MessageQuote>>("quote")};
 }
 
-OrderedJson Response::Choice::toJson(KeyStyle style) const
+OrderedJson Complete::Choice::toJson(KeyStyle style) const
 {
     wire::Writer out(style);
     out.put("message", message);
@@ -47,10 +47,10 @@ OrderedJson Response::Choice::toJson(KeyStyle style) const
     return out.take();
 }
 
-Response Response::fromJson(const OrderedJson &value, KeyStyle style)
+Complete Complete::fromJson(const OrderedJson &value, KeyStyle style)
 {
     const wire::Reader in(value, style);
-    Response response;
+    Complete response;
     response.id = in.optional<QString>("id");
     response.object = in.optional<QString>("object");
     response.created = in.optional<std::int64_t>("created");
@@ -60,7 +60,7 @@ Response Response::fromJson(const OrderedJson &value, KeyStyle style)
     return response;
 }
 
-OrderedJson Response::toJson(KeyStyle style) const
+OrderedJson Complete::toJson(KeyStyle style) const
 {
     wire::Writer out(style);
     out.put("id", id);

@@ -24,6 +24,8 @@ public:
     explicit ClaudeEventMapper(Sink sink) : m_sink(std::move(sink)) {}
 
     void map(const ClaudeStreamEvent &event);
+    // The client checks the end of the body itself (message_stop).
+    void finish() const {}
 
 private:
     void mapMessage(const ClaudeMessageEvent &event);

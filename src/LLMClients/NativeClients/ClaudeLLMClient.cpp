@@ -2,6 +2,7 @@
 
 #include "Foundation/Json.h"
 #include "LLMClients/ModuleLogger.h"
+#include "LLMClients/NativeClients/ReplyMapping.h"
 #include "LLMClients/NativeClients/ClaudeEventMapper.h"
 
 namespace velmora {
@@ -33,24 +34,6 @@ ClaudeTool functionTool(const ChatCompletionsRequest::Tool &tool)
         {QStringLiteral("type"), JSONValue(QStringLiteral("object"))},
         {QStringLiteral("properties"), JSONValue(JSONValue::Object{})}}));
     return {ClaudeTool::FunctionTool{tool.function.name, tool.function.description, std::move(schema)}};
-}
-
-// Maps the Claude events of one reply into the normalized events.
-QCoro::Task<> mapClaudeReply(EventChannel<ClaudeStreamEvent> upstream, ChannelProducer<StreamingEventType> out)
-{
-    try {
-        ClaudeEventMapper mapper([&out](StreamingEventType &&event) { out.yield(std::move(event)); });
-        const std::stop_token stop = out.stopToken();
-        while (true) {
-            std::optional<ClaudeStreamEvent> event = co_await upstream.next(stop);
-            if (!event)
-                break;
-            mapper.map(*event);
-        }
-        out.finish();
-    } catch (...) {
-        out.fail(std::current_exception());
-    }
 }
 
 } // namespace
@@ -131,9 +114,7 @@ QCoro::Task<EventChannel<StreamingEventType>> ClaudeLLMClient::streamingEvents(C
     const ClaudeMessagesRequestPayload payload = makePayload(request);
     logDebugPayload([&payload] { return payload.toJson(); });
     EventChannel<ClaudeStreamEvent> events = co_await m_client.streamMessages(payload, request.stopToken);
-    auto [channel, producer] = EventChannel<StreamingEventType>::create();
-    mapClaudeReply(std::move(events), std::move(producer));
-    co_return std::move(channel);
+    co_return mappedReply<ClaudeEventMapper>(std::move(events));
 }
 
 QString MiniMaxClient::defaultBaseURL()

@@ -6,6 +6,7 @@
 #include "ClaudeSDK/ClaudeClient.h"
 #include "Foundation/Json.h"
 #include "LLMClients/NativeClients/ClaudeLLMClient.h"
+#include "NativeClientTestSupport.h"
 #include "support/Await.h"
 #include "support/QtPrinters.h"
 #include "support/ScriptedHttpServer.h"
@@ -19,74 +20,7 @@ namespace {
 
 using Effort = ChatCompletionsRequest::ThinkingEffort;
 
-struct Outcome {
-    QStringList events;
-    QString error;
-    bool failedAtCall = false;
-};
-
-QString describe(const StreamingEventType &e)
-{
-    using C = StreamingEventType::Case;
-    switch (e.kind()) {
-    case C::textStart: return QStringLiteral("textStart %1").arg(e.as<StreamingEventType::TextStart>()->contentIndex);
-    case C::textDelta: return QStringLiteral("text %1 %2").arg(e.as<StreamingEventType::TextDelta>()->contentIndex).arg(e.as<StreamingEventType::TextDelta>()->delta);
-    case C::textEnd: return QStringLiteral("textEnd %1").arg(e.as<StreamingEventType::TextEnd>()->contentIndex);
-    case C::thinkingStart: return QStringLiteral("thinkingStart %1").arg(e.as<StreamingEventType::ThinkingStart>()->contentIndex);
-    case C::thinkingDelta: return QStringLiteral("thinking %1 %2").arg(e.as<StreamingEventType::ThinkingDelta>()->contentIndex).arg(e.as<StreamingEventType::ThinkingDelta>()->delta);
-    case C::thinkingEnd: return QStringLiteral("thinkingEnd %1").arg(e.as<StreamingEventType::ThinkingEnd>()->contentIndex);
-    case C::signatureDelta: return QStringLiteral("signature %1 %2").arg(e.as<StreamingEventType::SignatureDelta>()->contentIndex).arg(e.as<StreamingEventType::SignatureDelta>()->signature);
-    case C::toolCallStart: {
-        const auto *s = e.as<StreamingEventType::ToolCallStart>();
-        return QStringLiteral("toolStart %1 %2 %3").arg(s->contentIndex).arg(s->toolCall.id.value_or(QString()), s->toolCall.function.name.value_or(QString()));
-    }
-    case C::toolCallDelta: return QStringLiteral("toolDelta %1 %2").arg(e.as<StreamingEventType::ToolCallDelta>()->contentIndex).arg(e.as<StreamingEventType::ToolCallDelta>()->delta);
-    case C::toolCallEnd: {
-        const auto *s = e.as<StreamingEventType::ToolCallEnd>();
-        return QStringLiteral("toolEnd %1 %2").arg(s->contentIndex).arg(s->toolCall.function.arguments.value_or(QString()));
-    }
-    case C::serverToolUseStart: {
-        const auto *s = e.as<StreamingEventType::ServerToolUseStart>();
-        return QStringLiteral("serverToolUse %1 %2 %3").arg(s->contentIndex).arg(s->serverToolUse.id, s->serverToolUse.name);
-    }
-    case C::serverToolResult: {
-        const auto *s = e.as<StreamingEventType::ServerToolResult>();
-        return QStringLiteral("serverToolResult %1 %2 %3").arg(s->contentIndex).arg(s->serverToolResult.toolUseID, s->serverToolResult.content.value_or(QString()));
-    }
-    case C::citation: {
-        const auto &q = e.as<StreamingEventType::Citation>()->quote;
-        return QStringLiteral("citation %1 %2 %3").arg(q.num).arg(q.url, q.title);
-    }
-    case C::usage: {
-        const auto &u = e.as<StreamingEventType::Usage>()->usage;
-        return QStringLiteral("usage %1 %2 %3 cached=%4").arg(u.promptTokens).arg(u.completionTokens).arg(u.totalTokens)
-            .arg(u.promptTokensDetails ? QString::number(u.promptTokensDetails->cachedTokens.value_or(-1)) : QStringLiteral("-"));
-    }
-    case C::done: return QStringLiteral("done ") + e.as<StreamingEventType::Done>()->reason;
-    case C::ping: return QStringLiteral("ping");
-    }
-    return {};
-}
-
-QCoro::Task<Outcome> run(ClaudeLLMClient &client, ChatCompletionsRequest request)
-{
-    Outcome out;
-    try {
-        EventChannel<StreamingEventType> events = co_await client.streamingEvents(std::move(request));
-        try {
-            while (std::optional<StreamingEventType> e = co_await events.next())
-                out.events.append(describe(*e));
-        } catch (const Error &e) {
-            out.error = e.message();
-        }
-    } catch (const Error &e) {
-        out.failedAtCall = true;
-        out.error = e.message();
-    }
-    co_return out;
-}
-
-QByteArray sse(const QList<QByteArray> &payloads)
+QByteArray claudeEvents(const QList<QByteArray> &payloads)
 {
     QByteArray body;
     for (const QByteArray &p : payloads) {
@@ -122,7 +56,7 @@ TEST(ClaudeLLMClient, ReplyTranscripts)
         bool failedAtCall = false;
     };
     const auto ok = [](const QList<QByteArray> &events) {
-        return HttpScript().head(200, {{"Content-Type", "text/event-stream"}}, BodyFraming::Chunked).body(sse(events));
+        return HttpScript().head(200, {{"Content-Type", "text/event-stream"}}, BodyFraming::Chunked).body(claudeEvents(events));
     };
     std::vector<Case> cases = {
         {"text with usage and stop reason",
@@ -180,7 +114,7 @@ TEST(ClaudeLLMClient, ReplyTranscripts)
     for (Case &c : cases) {
         SCOPED_TRACE(c.name);
         server.enqueue(c.script);
-        const Outcome got = await(run(client, hello()));
+        const Outcome got = await(runEvents(client, hello()));
         EXPECT_EQ(got.events, c.expected);
         EXPECT_EQ(got.error, c.error);
         EXPECT_EQ(got.failedAtCall, c.failedAtCall);
@@ -298,7 +232,7 @@ TEST(ClaudeLLMClient, TwoToolRoundsWithThinkingAgainstAStrictPeer)
             return HttpScript::json(400, R"({"type":"error","error":{"type":"invalid_request_error","message":"Expected `thinking` or `redacted_thinking`, but found `tool_use`."}})");
         ++round;
         if (round == 1)
-            return HttpScript().head(200, {{"Content-Type", "text/event-stream"}}).body(sse({start,
+            return HttpScript().head(200, {{"Content-Type", "text/event-stream"}}).body(claudeEvents({start,
                 R"({"type":"content_block_start","index":0,"content_block":{"type":"thinking","thinking":""}})",
                 R"({"type":"content_block_delta","index":0,"delta":{"type":"thinking_delta","thinking":"need time"}})",
                 R"({"type":"content_block_delta","index":0,"delta":{"type":"signature_delta","signature":"s1"}})",
@@ -306,14 +240,14 @@ TEST(ClaudeLLMClient, TwoToolRoundsWithThinkingAgainstAStrictPeer)
                 R"({"type":"content_block_start","index":1,"content_block":{"type":"tool_use","id":"toolu_1","name":"get_time","input":{}}})",
                 R"({"type":"content_block_delta","index":1,"delta":{"type":"input_json_delta","partial_json":"{}"}})",
                 R"({"type":"content_block_stop","index":1})", messageDelta("tool_use"), stop}));
-        return HttpScript().head(200, {{"Content-Type", "text/event-stream"}}).body(sse({start,
+        return HttpScript().head(200, {{"Content-Type", "text/event-stream"}}).body(claudeEvents({start,
             R"({"type":"content_block_start","index":0,"content_block":{"type":"text","text":""}})",
             R"({"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"It is noon."}})",
             R"({"type":"content_block_stop","index":0})", messageDelta("end_turn"), stop}));
     });
     ClaudeLLMClient client(QStringLiteral("k"), server.url("/v1").toString());
     ChatCompletionsRequest request = hello(Effort::high);
-    const Outcome first = await(run(client, request));
+    const Outcome first = await(runEvents(client, request));
     ASSERT_EQ(first.error, QString());
     ASSERT_TRUE(first.events.contains(QStringLiteral("toolEnd 1 {}")));
 
@@ -323,7 +257,7 @@ TEST(ClaudeLLMClient, TwoToolRoundsWithThinkingAgainstAStrictPeer)
     call.function.arguments = QStringLiteral("{}");
     request.messages.append(ChatMessage(ChatMessage::Role::assistant, QString(), std::nullopt, QList<ToolCall>{call}));
     request.messages.append(ChatMessage(ChatMessage::Role::tool, QStringLiteral("12:00"), std::nullopt, std::nullopt, QStringLiteral("toolu_1")));
-    const Outcome second = await(run(client, request));
+    const Outcome second = await(runEvents(client, request));
     EXPECT_EQ(second.error, QString());
     EXPECT_TRUE(second.events.contains(QStringLiteral("text 0 It is noon.")));
     EXPECT_EQ(round, 2);
