@@ -21,6 +21,9 @@ PACKAGES=(
   qcoro-qt6-dev libcurl4-openssl-dev nlohmann-json3-dev qtkeychain-qt6-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev libecal2.0-dev libedataserver1.2-dev
   evolution-data-server libqt6positioning6-plugins
+  # local models: llama.cpp is built from source (scripts/build-llama.sh); its
+  # Python package writes the test models
+  python3-numpy python3-yaml
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus dbus-x11 gnome-keyring
   libglib2.0-bin sqlite3 nodejs npm clang libclang-rt-14-dev
@@ -53,3 +56,7 @@ if [[ ! -f "$stamp" || "$(cat "$stamp")" != "$want" ]]; then
   npm ci --no-audit --no-fund --loglevel=error
   echo "$want" > "$stamp"
 fi
+
+# llama.cpp for the local models: built once per pinned version into a cache
+# folder shared by every checkout (see scripts/build-llama.sh).
+./scripts/build-llama.sh
