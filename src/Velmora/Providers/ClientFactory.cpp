@@ -9,6 +9,8 @@
 #include "LLMClients/VendorClients/OpenAIClient.h"
 #include "LLMClients/VendorClients/OpenAICompatibleClient.h"
 #include "LLMClients/VendorClients/VelmoraTeamClient.h"
+#include "MLXLLMClient/MLXClient.h"
+#include "Velmora/Providers/MLXModelPathManager.h"
 
 namespace velmora {
 
@@ -74,8 +76,9 @@ std::shared_ptr<LLMClient> LLMProviderSettings::makeClient() const
     case LLMVendor::poe:              // PoeClient
     case LLMVendor::minimax:          // MiniMaxClient
     case LLMVendor::nvidia:           // NvidiaClient
-    case LLMVendor::mlx:              // MLXClient over the local models folder
         break;
+    case LLMVendor::mlx:
+        return std::make_shared<MLXClient>(MLXModelPathManager::modelsDirectory());
     // No chat client exists for this vendor at all.
     case LLMVendor::elevenLabs:
         break;

@@ -1,6 +1,7 @@
 #include "Velmora/Providers/ConversationModel.h"
 
 #include "Velmora/AppShell/Features.h"
+#include "MLXLLMClient/MLXClient.h"
 #include "Velmora/Providers/MLXModelPathManager.h"
 #include "Velmora/Providers/SystemLanguageModel.h"
 
@@ -121,7 +122,7 @@ QList<ConversationModel> ConversationModel::builtInModels(LLMVendor vendor, cons
         return withPrefixes({u"minimax"});
     case LLMVendor::mlx: {
         QList<ConversationModel> models;
-        for (const QString &name : MLXModelPathManager::scanLocalModels(localModelsFolder)) {
+        for (const QString &name : MLXClient::scanLocalModels(localModelsFolder)) {
             if (auto model = fromRawValue(name))
                 models.append(*model);
         }

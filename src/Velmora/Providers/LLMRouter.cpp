@@ -9,6 +9,7 @@
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/PersistenceController.h"
 #include "Velmora/Preferences/Credentials.h"
+#include "MLXLLMClient/MLXClient.h"
 #include "Velmora/Providers/MLXModelPathManager.h"
 #include "Velmora/Providers/ModelService.h"
 #include "Velmora/Providers/SystemLanguageModel.h"
@@ -87,7 +88,7 @@ LLMRouter LLMRouter::load(const LLMRouterSources &sources, LLMRouterServices ser
 
     if (!sources.insideHelperProcess) {
         const QString folder = sources.localModelsFolder.value_or(MLXModelPathManager::modelsDirectory());
-        if (!MLXModelPathManager::scanLocalModels(folder).isEmpty())
+        if (!MLXClient::scanLocalModels(folder).isEmpty())
             providers.append({mlxProviderID(), LLMProviderSettings::mlx()});
     }
 

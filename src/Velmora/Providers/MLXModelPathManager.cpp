@@ -9,8 +9,6 @@
 #include <QLocale>
 #include <QStandardPaths>
 
-#include <filesystem>
-#include <system_error>
 
 namespace velmora {
 
@@ -66,30 +64,6 @@ std::optional<QString> MLXModelPathManager::modelDirectory(const QString &name)
     if (!isSafeName(name))
         return std::nullopt;
     return QDir(modelsDirectory()).filePath(name);
-}
-
-QStringList MLXModelPathManager::scanLocalModels(const QString &folder)
-{
-    namespace fs = std::filesystem;
-    QStringList names;
-    std::error_code error;
-    const fs::path path(folder.toStdString());
-    if (!fs::exists(path, error))
-        return names;
-    fs::directory_iterator it(path, error);
-    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-        std::error_code typeError;
-        if (it->is_directory(typeError)) {
-            names.append(QString::fromStdString(it->path().filename().string()));
-            VLOG_DEBUG(log(), QStringLiteral("Local model found: %1").arg(names.last()));
-        }
-    }
-    if (error) {
-        VLOG_WARNING(log(), QStringLiteral("扫描本地模型失败: %1")
-                                .arg(QString::fromStdString(error.message())));
-        return {};
-    }
-    return names;
 }
 
 qint64 MLXModelPathManager::folderSize(const QString &folder)

@@ -32,11 +32,6 @@ public:
     // name with "/" or "\", one starting with "." or holding NUL) has none.
     static std::optional<QString> modelDirectory(const QString &name);
 
-    // The names of the sub-folders of folder (the ids of the downloaded
-    // models), in file-system order. A missing folder gives an empty list
-    // silently; any other failure is logged and gives an empty list.
-    static QStringList scanLocalModels(const QString &folder);
-
     // The bytes of the files below folder, hidden files and folders skipped;
     // 0 when it does not exist.
     static qint64 folderSize(const QString &folder);

@@ -3,6 +3,7 @@
 #include "Velmora/Providers/ConversationModel.h"
 #include "Velmora/Providers/ImageGenerationModel.h"
 #include "Velmora/Providers/LLMProviderSettings.h"
+#include "MLXLLMClient/MLXClient.h"
 #include "Velmora/Providers/MLXModelPathManager.h"
 #include "Velmora/Providers/TranscriptionModel.h"
 
@@ -71,7 +72,7 @@ QCoro::Task<QStringList> TeamProviderSettings::availableModels() const
 
 QCoro::Task<QStringList> MLXProviderSettings::availableModels() const
 {
-    co_return MLXModelPathManager::scanLocalModels(MLXModelPathManager::modelsDirectory());
+    co_return MLXClient::scanLocalModels(MLXModelPathManager::modelsDirectory());
 }
 
 } // namespace velmora

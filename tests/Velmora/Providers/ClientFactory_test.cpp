@@ -1,6 +1,8 @@
 // Settings to clients, live checks with their error texts, and model lists.
 #include "LLMClients/AppError.h"
 #include "LLMClients/NoClient.h"
+#include "MLXLLMClient/MLXClient.h"
+#include "Velmora/Providers/MLXModelPathManager.h"
 #include "LLMClients/VendorClients/OpenAIClient.h"
 #include "LLMClients/VendorClients/OpenAICompatibleClient.h"
 #include "LLMClients/VendorClients/VelmoraTeamClient.h"
@@ -65,6 +67,11 @@ TEST(ClientFactory, ClientsThatExistAreBuiltForReal)
     EXPECT_EQ(compatible->apiKey(), QString()) << "no value: an empty key";
     EXPECT_EQ(compatible->headerKey(), QStringLiteral("Authorization")) << "no header: the client's default name";
     EXPECT_TRUE(compatible->models().isEmpty());
+
+    auto local = LLMProviderSettings::mlx().makeClient();
+    auto *localClient = dynamic_cast<MLXClient *>(local.get());
+    ASSERT_TRUE(localClient);
+    EXPECT_EQ(localClient->modelsPath(), MLXModelPathManager::modelsDirectory());
 }
 
 TEST(ClientFactory, VendorsWithoutAClientHereGetNoClient)
@@ -77,7 +84,8 @@ TEST(ClientFactory, VendorsWithoutAClientHereGetNoClient)
     EXPECT_TRUE(dynamic_cast<NoClient *>(
         LLMProviderSettings::compatible(LLMVendor::openaiCompatible, compatibleResponses).makeClient().get()));
     for (LLMVendor vendor : allLLMVendors()) {
-        if (vendor == LLMVendor::team || vendor == LLMVendor::openai || vendor == LLMVendor::openaiCompatible)
+        if (vendor == LLMVendor::team || vendor == LLMVendor::openai || vendor == LLMVendor::openaiCompatible
+            || vendor == LLMVendor::mlx)
             continue;
         const LLMProviderSettings settings = defaultSettings(vendor);
         EXPECT_TRUE(dynamic_cast<NoClient *>(settings.makeClient().get())) << rawValue(vendor).toStdString();

@@ -1,5 +1,6 @@
 // Local model folders and model sizes on disk and on the model hub.
 #include "Foundation/HttpClient.h"
+#include "MLXLLMClient/MLXClient.h"
 #include "Velmora/Providers/MLXModelPathManager.h"
 
 #include "support/Await.h"
@@ -53,8 +54,8 @@ TEST(MLXModelPathManager, FolderSizesAndScan)
     EXPECT_EQ(MLXModelPathManager::folderSize(dir.filePath(QStringLiteral("missing"))), 0);
 
     writeBytes(dir.filePath(QStringLiteral("loose-file")), 1);
-    EXPECT_EQ(MLXModelPathManager::scanLocalModels(dir.path()), QStringList{QStringLiteral("model")});
-    EXPECT_TRUE(MLXModelPathManager::scanLocalModels(dir.filePath(QStringLiteral("missing"))).isEmpty());
+    EXPECT_EQ(MLXClient::scanLocalModels(dir.path()), QStringList{QStringLiteral("model")});
+    EXPECT_TRUE(MLXClient::scanLocalModels(dir.filePath(QStringLiteral("missing"))).isEmpty());
 
     EXPECT_EQ(MLXModelPathManager::formatByteCount(0), QStringLiteral("Zero KB"));
     EXPECT_EQ(MLXModelPathManager::formatByteCount(1'500'000), QLocale::system().toString(1.5, 'f', 1) + QStringLiteral(" MB"));

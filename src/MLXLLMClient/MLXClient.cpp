@@ -1,0 +1,334 @@
+#include "MLXLLMClient/MLXClient.h"
+
+#include "LLMClients/ThinkTagProcessor.h"
+#include "MLXLLMClient/LocalModelCache.h"
+#include "MLXLLMClient/MLXClientError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+
+#include <condition_variable>
+#include <filesystem>
+#include <stop_token>
+#include <system_error>
+#include <thread>
+
+#include <unistd.h>
+
+namespace velmora {
+
+namespace {
+
+const Logger &log()
+{
+    static const Logger logger(QStringLiteral("MLXClient"));
+    return logger;
+}
+
+const QString kDomain = QStringLiteral("MLXClient");
+
+// The threads that generate replies. At exit they are told to stop and waited
+// for, so none runs while the process tears down.
+class ReplyWorkers {
+public:
+    static ReplyWorkers &shared()
+    {
+        static ReplyWorkers workers;
+        return workers;
+    }
+    ~ReplyWorkers()
+    {
+        m_stop.request_stop();
+        waitAll();
+    }
+
+    void start(std::function<void(std::stop_token)> body)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_running;
+        }
+        std::thread([this, body = std::move(body), stop = m_stop.get_token()] {
+            body(stop);
+            std::lock_guard lock(m_mutex);
+            --m_running;
+            m_idle.notify_all();
+        }).detach();
+    }
+
+    void waitAll()
+    {
+        std::unique_lock lock(m_mutex);
+        m_idle.wait(lock, [this] { return m_running == 0; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_idle;
+    int m_running = 0;
+    std::stop_source m_stop;
+};
+
+// Turns the generated text into the events of one reply: reasoning and answer
+// split at the think tags, each block opened by its first piece and closed at
+// the end, then done.
+class ReplyEvents : public LocalModel::Sink {
+public:
+    explicit ReplyEvents(ChannelProducer<StreamingEventType> producer) : m_producer(std::move(producer)) {}
+
+    void prepared(bool startsInReasoning) override { m_splitter = ThinkTagProcessor(startsInReasoning); }
+    void text(const QString &piece) override { send(m_splitter.process(piece)); }
+
+    void close(const QString &reason)
+    {
+        send(m_splitter.flush());
+        if (m_thinkingStarted)
+            m_producer.yield(StreamingEventType::thinkingEnd(-1));
+        if (m_textStarted)
+            m_producer.yield(StreamingEventType::textEnd(0));
+        m_producer.yield(StreamingEventType::done(reason));
+    }
+
+private:
+    void send(const ThinkTagProcessor::Result &split)
+    {
+        if (!split.content.isEmpty()) {
+            if (!std::exchange(m_textStarted, true))
+                m_producer.yield(StreamingEventType::textStart(0));
+            m_producer.yield(StreamingEventType::textDelta(split.content, 0));
+        }
+        if (!split.reasoning.isEmpty()) {
+            if (!std::exchange(m_thinkingStarted, true))
+                m_producer.yield(StreamingEventType::thinkingStart(-1));
+            m_producer.yield(StreamingEventType::thinkingDelta(split.reasoning, -1));
+        }
+    }
+
+    ChannelProducer<StreamingEventType> m_producer;
+    ThinkTagProcessor m_splitter;
+    bool m_textStarted = false;
+    bool m_thinkingStarted = false;
+};
+
+} // namespace
+
+QList<LocalModel::Message> MLXClient::modelMessages(const QList<ChatMessage> &messages)
+{
+    QList<LocalModel::Message> converted;
+    for (const ChatMessage &message : messages) {
+        const QString role = message.role.toLower();
+        if (role != u"user" && role != u"assistant" && role != u"system")
+            continue;
+        LocalModel::Message out{role, message.text(), {}};
+        if (role == u"user") {
+            for (const QByteArray &bytes : message.images().value_or(QList<QByteArray>())) {
+                QImage image = QImage::fromData(bytes);
+                if (!image.isNull())
+                    out.images.append(std::move(image));
+            }
+        }
+        converted.append(std::move(out));
+    }
+    return converted;
+}
+
+namespace {
+
+QCoro::Task<> runReply(QCoro::Task<std::shared_ptr<LocalModel>> loading, ChatCompletionsRequest request,
+                       ChannelProducer<StreamingEventType> producer)
+{
+    std::shared_ptr<LocalModel> model;
+    try {
+        model = co_await std::move(loading);
+    } catch (...) {
+        producer.fail(std::current_exception());
+        co_return;
+    }
+    if (producer.isCancelled())
+        co_return;
+    LocalModel::Request input;
+    input.enableThinking = MLXClient::enableThinking(request.thinkingEffort);
+    input.maxTokens = request.maxTokens;
+    input.temperature = float(request.temperature);
+    ReplyWorkers::shared().start([model = std::move(model), input = std::move(input),
+                                  messages = std::move(request.messages),
+                                  producer = std::move(producer)](std::stop_token exiting) mutable {
+        std::stop_source stop;
+        std::stop_callback consumerGone(producer.stopToken(), [&stop] { stop.request_stop(); });
+        std::stop_callback processExit(exiting, [&stop] { stop.request_stop(); });
+        ReplyEvents events(producer);
+        try {
+            input.messages = MLXClient::modelMessages(messages);
+            const LocalModel::Finish finish = model->generate(input, stop.get_token(), events);
+            // A reply cut off by a full context says so; every other end is a stop.
+            events.close(finish == LocalModel::Finish::contextFull ? QStringLiteral("length")
+                                                                   : QStringLiteral("stop"));
+            producer.finish();
+        } catch (...) {
+            producer.fail(std::current_exception());
+        }
+    });
+}
+
+} // namespace
+
+MLXClient::MLXClient(QString modelsPath)
+    : m_modelsPath(std::move(modelsPath))
+    , m_state(std::make_shared<State>())
+    , m_memory(&MLXClient::physicalMemory)
+{
+}
+
+QHash<QString, std::shared_ptr<LocalModel>> MLXClient::modelContainers() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->containers;
+}
+
+QStringList MLXClient::scanLocalModels(const QString &folder)
+{
+    namespace fs = std::filesystem;
+    QStringList names;
+    std::error_code error;
+    const fs::path path(QFile::encodeName(folder).toStdString());
+    if (!fs::is_directory(path, error))
+        return names;
+    fs::directory_iterator it(path, error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+        std::error_code typeError;
+        if (it->is_directory(typeError)) {
+            names.append(QFile::decodeName(QByteArray::fromStdString(it->path().filename().string())));
+            VLOG_DEBUG(log(), QStringLiteral("发现模型: %1").arg(names.last()));
+        }
+    }
+    if (error) {
+        if (error != std::errc::no_such_file_or_directory) {
+            VLOG_WARNING(log(), QStringLiteral("扫描本地模型失败: %1").arg(QString::fromStdString(error.message())));
+        }
+        return {};
+    }
+    return names;
+}
+
+QCoro::Task<QStringList> MLXClient::fetchModels()
+{
+    co_return scanLocalModels(m_modelsPath);
+}
+
+std::optional<QString> MLXClient::folderName(const QString &id) const
+{
+    const QStringList names = scanLocalModels(m_modelsPath);
+    if (names.contains(id))
+        return id;
+    const QString wanted = id.toLower();
+    for (const QString &name : names) {
+        if (name.toLower() == wanted)
+            return name;
+    }
+    return std::nullopt;
+}
+
+bool MLXClient::supportsModel(const QString &model) const
+{
+    return folderName(model).has_value();
+}
+
+QCoro::Task<LLMClient::TestResult> MLXClient::test(QString model)
+{
+    if (supportsModel(model))
+        co_return TestResult{true, QStringLiteral("模型支持")};
+    co_return TestResult{false, QStringLiteral("不支持的模型: ") + model};
+}
+
+bool MLXClient::enableThinking(std::optional<ChatCompletionsRequest::ThinkingEffort> effort)
+{
+    using E = ChatCompletionsRequest::ThinkingEffort;
+    if (!effort)
+        return false;
+    switch (*effort) {
+    case E::fast:
+    case E::none:
+        return false;
+    case E::thinking:
+    case E::minimal:
+    case E::low:
+    case E::medium:
+    case E::high:
+    case E::xhigh:
+        return true;
+    }
+    return false;
+}
+
+std::uint64_t MLXClient::physicalMemory()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGE_SIZE);
+    return pages > 0 && pageSize > 0 ? std::uint64_t(pages) * std::uint64_t(pageSize) : 0;
+}
+
+void MLXClient::waitForReplies()
+{
+    ReplyWorkers::shared().waitAll();
+}
+
+QCoro::Task<std::shared_ptr<LocalModel>> MLXClient::loadModel(QString id)
+{
+    // Nothing of this client is touched after the load: the client may be gone by then.
+    const std::shared_ptr<State> state = m_state;
+    {
+        std::lock_guard lock(state->mutex);
+        if (auto it = state->containers.constFind(id); it != state->containers.constEnd()) {
+            VLOG_INFO(log(), QStringLiteral("使用已加载的模型: %1").arg(id));
+            co_return *it;
+        }
+    }
+    // Folder names are matched in any letter case, as supportsModel() does;
+    // the folder is opened by its real name on this case-sensitive system.
+    const QString folder = QDir(m_modelsPath).filePath(folderName(id).value_or(id));
+    if (!QFileInfo::exists(folder))
+        throw MLXClientError(kDomain, -1, QStringLiteral("模型路径不存在: ") + folder);
+    if (m_memory() < kMinimumMemory)
+        throw MLXClientError(kDomain, -2, QStringLiteral("可用内存不足，需要至少 4GB 内存来加载模型"));
+
+    const auto files = LocalModel::findFiles(folder);
+    const QString kind = files && files->projector ? QStringLiteral("VLM") : QStringLiteral("LLM");
+    LocalModelCache &cache = LocalModelCache::shared();
+    const bool loaded = bool(cache.cached(folder));
+    if (!loaded)
+        VLOG_INFO(log(), QStringLiteral("开始加载本地模型: %1 (%2)...").arg(id, kind));
+    std::shared_ptr<LocalModel> model;
+    try {
+        auto lastPercent = std::make_shared<std::atomic<int>>(-1);
+        std::function<void(double)> progress = [lastPercent](double fraction) {
+            const int percent = int(fraction * 100);
+            if (lastPercent->exchange(percent) != percent)
+                VLOG_DEBUG(log(), QStringLiteral("模型加载进度: %1%").arg(percent));
+        };
+        auto pending = cache.model(folder, std::move(progress));
+        model = co_await std::move(pending);
+    } catch (const std::exception &e) {
+        VLOG_WARNING(log(), QStringLiteral("模型加载失败: %1, 错误: %2").arg(id, errorMessage(e)));
+        throw;
+    }
+    {
+        std::lock_guard lock(state->mutex);
+        state->containers.insert(id, model);
+    }
+    if (!loaded)
+        VLOG_INFO(log(), QStringLiteral("模型 %1 (%2) 加载完成！").arg(id, kind));
+    co_return model;
+}
+
+QCoro::Task<EventChannel<StreamingEventType>> MLXClient::streamingEvents(ChatCompletionsRequest request)
+{
+    if (!supportsModel(request.model))
+        throw MLXClientError(kDomain, -1, QStringLiteral("不支持的模型: ") + request.model);
+    auto [channel, producer] = EventChannel<StreamingEventType>::create();
+    auto loading = loadModel(request.model);
+    runReply(std::move(loading), std::move(request), std::move(producer));
+    co_return std::move(channel);
+}
+
+} // namespace velmora

@@ -1,0 +1,391 @@
+// The local model client against real llama.cpp and the small scripted
+// models written at build time (see CMakeLists.txt): "chat" answers "Hello
+// there!", after "Let me think" as reasoning when the prompt opens a think
+// block; "endless" repeats "Hello there!" until stopped or its 256-token
+// context is full.
+
+#include "LLMClients/StreamAdapters.h"
+#include "MLXLLMClient/LocalModel.h"
+#include "MLXLLMClient/LocalModelCache.h"
+#include "MLXLLMClient/MLXClient.h"
+#include "MLXLLMClient/MLXClientError.h"
+#include "support/Await.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+using namespace velmora;
+using velmora::test::await;
+using E = StreamingEventType;
+
+namespace {
+
+QString testModel(const char *name)
+{
+    return QStringLiteral(VELMORA_TEST_MODELS "/%1.gguf").arg(QLatin1String(name));
+}
+
+// A models folder with the test models linked in under the given folder names.
+class ModelsFolder {
+public:
+    void add(const QString &folder, const char *model)
+    {
+        QDir(m_dir.path()).mkpath(folder);
+        QFile::link(testModel(model), QDir(m_dir.path()).filePath(folder + QStringLiteral("/model.gguf")));
+    }
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+
+private:
+    velmora::test::TempDir m_dir;
+};
+
+struct Reply {
+    std::vector<E> events;
+    std::exception_ptr error;
+
+    QString joined(E::Case kind) const
+    {
+        QString text;
+        for (const E &e : events) {
+            if (e.kind() != kind)
+                continue;
+            if (auto d = e.as<E::TextDelta>())
+                text += d->delta;
+            if (auto d = e.as<E::ThinkingDelta>())
+                text += d->delta;
+        }
+        return text;
+    }
+    // The event kinds with runs of deltas shown once.
+    std::vector<E::Case> shape() const
+    {
+        std::vector<E::Case> kinds;
+        for (const E &e : events) {
+            if (kinds.empty() || kinds.back() != e.kind() || (e.kind() != E::Case::textDelta && e.kind() != E::Case::thinkingDelta))
+                kinds.push_back(e.kind());
+        }
+        return kinds;
+    }
+};
+
+template<typename T>
+QCoro::Task<std::optional<T>> nextOf(EventChannel<T> &channel)
+{
+    co_return co_await channel.next();
+}
+
+template<typename T>
+std::optional<T> nextNow(EventChannel<T> &channel)
+{
+    return await(nextOf(channel));
+}
+
+QCoro::Task<Reply> readAll(MLXClient &client, ChatCompletionsRequest request)
+{
+    Reply reply;
+    try {
+        auto events = co_await client.streamingEvents(std::move(request));
+        while (auto e = co_await events.next())
+            reply.events.push_back(*e);
+    } catch (...) {
+        reply.error = std::current_exception();
+    }
+    co_return reply;
+}
+
+ChatCompletionsRequest ask(const QString &model, std::optional<ChatCompletionsRequest::ThinkingEffort> effort = {})
+{
+    ChatCompletionsRequest request(model, {ChatMessage::user(QStringLiteral("Hi"))}, true, 0.7);
+    request.thinkingEffort = effort;
+    return request;
+}
+
+QString errorText(const std::exception_ptr &error)
+{
+    return error ? errorMessage(error) : QString();
+}
+
+class MLXClientTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // One thread is plenty for these models, and keeps parallel tests on
+        // a small machine from waiting on each other's threads.
+        LocalModel::setDefaultThreads(1);
+        models.add(QStringLiteral("Tiny-Chat"), "chat");
+        models.add(QStringLiteral("Endless"), "endless");
+    }
+    void TearDown() override { MLXClient::waitForReplies(); }
+
+    ModelsFolder models;
+};
+
+TEST_F(MLXClientTest, ListsTheSubFoldersOfTheModelsFolder)
+{
+    QDir(models.path()).mkpath(QStringLiteral(".hidden-model"));
+    QFile stray(models.filePath(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+    stray.close();
+
+    QStringList found = MLXClient::scanLocalModels(models.path());
+    found.sort();
+    EXPECT_EQ(found, (QStringList{QStringLiteral(".hidden-model"), QStringLiteral("Endless"), QStringLiteral("Tiny-Chat")}));
+    EXPECT_TRUE(MLXClient::scanLocalModels(models.filePath(QStringLiteral("missing"))).isEmpty());
+    EXPECT_TRUE(MLXClient::scanLocalModels(models.filePath(QStringLiteral("notes.txt"))).isEmpty());
+
+    MLXClient client(models.path());
+    EXPECT_EQ(client.name(), QStringLiteral("MLX Local"));
+    EXPECT_EQ(client.id(), QStringLiteral("local"));
+    EXPECT_TRUE(client.supportsModel(QStringLiteral("tiny-chat")));
+    EXPECT_FALSE(client.supportsModel(QStringLiteral("Tiny")));
+    EXPECT_EQ(await(client.test(QStringLiteral("TINY-CHAT"))), (LLMClient::TestResult{true, QStringLiteral("模型支持")}));
+    MLXClient nowhere(models.filePath(QStringLiteral("missing")));
+    EXPECT_TRUE(await(nowhere.fetchModels()).isEmpty());
+    EXPECT_EQ(await(nowhere.test(QStringLiteral("Tiny-Chat"))),
+              (LLMClient::TestResult{false, QStringLiteral("不支持的模型: Tiny-Chat")}));
+}
+
+TEST_F(MLXClientTest, ThinkingEffortSwitchesTheTemplatesReasoning)
+{
+    using T = ChatCompletionsRequest::ThinkingEffort;
+    const std::vector<std::pair<std::optional<T>, bool>> table = {
+        {std::nullopt, false}, {T::fast, false}, {T::none, false},   {T::thinking, true}, {T::minimal, true},
+        {T::low, true},        {T::medium, true}, {T::high, true},   {T::xhigh, true},
+    };
+    for (const auto &[effort, expected] : table)
+        EXPECT_EQ(MLXClient::enableThinking(effort), expected);
+
+    auto model = LocalModel::load(*LocalModel::findFiles(models.filePath(QStringLiteral("Tiny-Chat"))));
+    LocalModel::Request request;
+    request.messages = {{QStringLiteral("system"), QStringLiteral("Be brief."), {}},
+                        {QStringLiteral("user"), QStringLiteral("Hi"), {}}};
+    request.enableThinking = true;
+    EXPECT_EQ(model->renderPrompt(request),
+              QStringLiteral("<|im_start|>system\nBe brief.<|im_end|>\n<|im_start|>user\nHi<|im_end|>\n"
+                             "<|im_start|>assistant\n<think>"));
+    request.enableThinking = false;
+    EXPECT_TRUE(model->renderPrompt(request).endsWith(QStringLiteral("assistant\n<think>\n\n</think>\n\n")));
+}
+
+TEST_F(MLXClientTest, ReplyWithReasoningIsSplitIntoThinkingAndText)
+{
+    MLXClient client(models.path());
+    const Reply reply = await(readAll(client, ask(QStringLiteral("Tiny-Chat"), ChatCompletionsRequest::ThinkingEffort::high)));
+    ASSERT_FALSE(reply.error) << errorText(reply.error).toStdString();
+    using C = E::Case;
+    EXPECT_EQ(reply.shape(), (std::vector<C>{C::thinkingStart, C::thinkingDelta, C::textStart, C::textDelta,
+                                             C::thinkingEnd, C::textEnd, C::done}));
+    EXPECT_EQ(reply.joined(C::thinkingDelta), QStringLiteral("Let me think"));
+    EXPECT_EQ(reply.joined(C::textDelta), QStringLiteral("Hello there!"));
+    EXPECT_EQ(reply.events.front(), E::thinkingStart(-1));
+    EXPECT_EQ(reply.events.back(), E::done(QStringLiteral("stop")));
+}
+
+TEST_F(MLXClientTest, ReplyWithoutReasoningIsTextOnly)
+{
+    MLXClient client(models.path());
+    const Reply reply = await(readAll(client, ask(QStringLiteral("Tiny-Chat"))));
+    ASSERT_FALSE(reply.error) << errorText(reply.error).toStdString();
+    using C = E::Case;
+    EXPECT_EQ(reply.shape(), (std::vector<C>{C::textStart, C::textDelta, C::textEnd, C::done}));
+    EXPECT_EQ(reply.joined(C::textDelta), QStringLiteral("Hello there!"));
+
+    // Through the shared reducer, as every client's stream.
+    auto events = await(client.stream(ask(QStringLiteral("Tiny-Chat"), ChatCompletionsRequest::ThinkingEffort::thinking)));
+    StreamChunk last;
+    while (auto e = nextNow(events))
+        last = e->result;
+    EXPECT_EQ(last.completed, QStringLiteral("Hello there!"));
+    EXPECT_EQ(last.reasoning, QStringLiteral("Let me think"));
+}
+
+TEST_F(MLXClientTest, EndsAtMaxTokensAndAtAFullContext)
+{
+    MLXClient client(models.path());
+    ChatCompletionsRequest limited = ask(QStringLiteral("Tiny-Chat"));
+    limited.maxTokens = 2;
+    Reply reply = await(readAll(client, limited));
+    EXPECT_EQ(reply.joined(E::Case::textDelta), QStringLiteral("Hello there"));
+    EXPECT_EQ(reply.events.back(), E::done(QStringLiteral("stop")));
+
+    limited.maxTokens = 0;
+    reply = await(readAll(client, limited));
+    EXPECT_EQ(reply.events, (std::vector<E>{E::done(QStringLiteral("stop"))}));
+
+    // The endless model fills its 256-token context: the reply says why it ends.
+    reply = await(readAll(client, ask(QStringLiteral("Endless"))));
+    ASSERT_FALSE(reply.error) << errorText(reply.error).toStdString();
+    EXPECT_EQ(reply.events.back(), E::done(QStringLiteral("length")));
+    EXPECT_TRUE(reply.joined(E::Case::textDelta).startsWith(QStringLiteral("Hello there!Hello there!")));
+
+    // A conversation longer than the context is refused with a clear message.
+    ChatCompletionsRequest tooLong(QStringLiteral("Endless"),
+                                   {ChatMessage::user(QStringLiteral("word ").repeated(400))}, true, 0.7);
+    reply = await(readAll(client, tooLong));
+    ASSERT_TRUE(reply.error);
+    EXPECT_TRUE(errorText(reply.error).startsWith(QStringLiteral("The conversation is too long for this model")))
+        << errorText(reply.error).toStdString();
+}
+
+// A sink that asks to stop from inside the k-th piece of text.
+class StoppingSink : public LocalModel::Sink {
+public:
+    StoppingSink(std::stop_source &stop, int after) : m_stop(stop), m_after(after) {}
+    void prepared(bool) override { ++preparedCalls; }
+    void text(const QString &piece) override
+    {
+        pieces.append(piece);
+        if (pieces.size() == m_after)
+            m_stop.request_stop();
+    }
+    int preparedCalls = 0;
+    QStringList pieces;
+
+private:
+    std::stop_source &m_stop;
+    int m_after;
+};
+
+TEST_F(MLXClientTest, StopEndsGenerationBeforeTheNextToken)
+{
+    auto model = LocalModel::load(*LocalModel::findFiles(models.filePath(QStringLiteral("Endless"))));
+    LocalModel::Request request;
+    request.messages = {{QStringLiteral("user"), QStringLiteral("Hi"), {}}};
+    for (int after : {1, 5}) {
+        std::stop_source stop;
+        StoppingSink sink(stop, after);
+        LocalModel::Stats stats;
+        EXPECT_EQ(model->generate(request, stop.get_token(), sink, &stats), LocalModel::Finish::stopped);
+        EXPECT_EQ(sink.pieces.size(), after);
+        EXPECT_EQ(stats.generatedTokens, after);
+    }
+    // A stop before the prompt is read ends at once.
+    std::stop_source stopped;
+    stopped.request_stop();
+    StoppingSink sink(stopped, 1);
+    EXPECT_EQ(model->generate(request, stopped.get_token(), sink), LocalModel::Finish::stopped);
+    EXPECT_EQ(sink.preparedCalls, 0);
+    EXPECT_TRUE(sink.pieces.isEmpty());
+}
+
+TEST_F(MLXClientTest, DroppingTheReplyStopsItAndTheModelIsReusedByTheNextClient)
+{
+    const int loadsBefore = LocalModelCache::shared().loadCount();
+    {
+        MLXClient client(models.path());
+        auto events = await(client.streamingEvents(ask(QStringLiteral("Endless"))));
+        int deltas = 0;
+        while (deltas < 3) {
+            auto e = nextNow(events);
+            ASSERT_TRUE(e);
+            deltas += e->kind() == E::Case::textDelta;
+        }
+        events.cancel();
+        // The generating thread ends by itself: nothing waits for the full context.
+        MLXClient::waitForReplies();
+        EXPECT_TRUE(client.modelContainers().contains(QStringLiteral("Endless")));
+    }
+    // The provider layer makes a new client per request: the model stays loaded.
+    MLXClient next(models.path());
+    ChatCompletionsRequest request = ask(QStringLiteral("endless"));
+    request.maxTokens = 3;
+    const Reply reply = await(readAll(next, request));
+    ASSERT_FALSE(reply.error) << errorText(reply.error).toStdString();
+    EXPECT_EQ(reply.joined(E::Case::textDelta), QStringLiteral("Hello there!"));
+    EXPECT_EQ(LocalModelCache::shared().loadCount(), loadsBefore + 1);
+    EXPECT_TRUE(next.modelContainers().contains(QStringLiteral("endless")));
+}
+
+TEST_F(MLXClientTest, RefusesUnknownModelsMissingFilesAndSmallMachines)
+{
+    MLXClient client(models.path());
+    try {
+        auto events = await(client.streamingEvents(ask(QStringLiteral("Nope"))));
+        FAIL() << "a stream was started";
+    } catch (const MLXClientError &e) {
+        EXPECT_EQ(e.domain(), QStringLiteral("MLXClient"));
+        EXPECT_EQ(e.code(), -1);
+        EXPECT_EQ(e.message(), QStringLiteral("不支持的模型: Nope"));
+    }
+
+    QDir(models.path()).mkpath(QStringLiteral("Empty"));
+    Reply reply = await(readAll(client, ask(QStringLiteral("Empty"))));
+    EXPECT_TRUE(errorText(reply.error).startsWith(QStringLiteral("No model file (.gguf) in the folder")))
+        << errorText(reply.error).toStdString();
+
+    MLXClient small(models.path());
+    small.setPhysicalMemoryProbe([] { return MLXClient::kMinimumMemory - 1; });
+    reply = await(readAll(small, ask(QStringLiteral("Tiny-Chat"))));
+    ASSERT_TRUE(reply.error);
+    try {
+        std::rethrow_exception(reply.error);
+    } catch (const MLXClientError &e) {
+        EXPECT_EQ(e.code(), -2);
+        EXPECT_EQ(e.message(), QStringLiteral("可用内存不足，需要至少 4GB 内存来加载模型"));
+    }
+    small.setPhysicalMemoryProbe([] { return MLXClient::kMinimumMemory; });
+    reply = await(readAll(small, ask(QStringLiteral("Tiny-Chat"))));
+    EXPECT_FALSE(reply.error) << errorText(reply.error).toStdString();
+}
+
+TEST_F(MLXClientTest, HistoryKeepsUserAssistantAndSystemTextOnly)
+{
+    QImage pixel(4, 4, QImage::Format_RGB32);
+    pixel.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    pixel.save(&buffer, "PNG");
+
+    ToolCall call;
+    call.id = QStringLiteral("call-1");
+    const QList<ChatMessage> history = {
+        ChatMessage::system(QStringLiteral("Be brief.")),
+        ChatMessage(ChatMessage::Role::user, QStringLiteral("Look"), QList<QByteArray>{png, QByteArray("not an image")}),
+        ChatMessage(ChatMessage::Role::assistant, QStringLiteral("Calling"), std::nullopt, QList<ToolCall>{call}),
+        ChatMessage(ChatMessage::Role::tool, QStringLiteral("42"), std::nullopt, std::nullopt, QStringLiteral("call-1")),
+        ChatMessage(QStringLiteral("USER"), QStringLiteral("Thanks")),
+    };
+    const QList<LocalModel::Message> converted = MLXClient::modelMessages(history);
+    ASSERT_EQ(converted.size(), 4);
+    EXPECT_EQ(converted[0].role, QStringLiteral("system"));
+    EXPECT_EQ(converted[1].role, QStringLiteral("user"));
+    EXPECT_EQ(converted[1].text, QStringLiteral("Look"));
+    EXPECT_EQ(converted[1].images.size(), 1);
+    EXPECT_EQ(converted[2].text, QStringLiteral("Calling"));
+    EXPECT_EQ(converted[3].role, QStringLiteral("user"));
+
+    // A model without an image projector answers and leaves the images out.
+    MLXClient client(models.path());
+    ChatCompletionsRequest request(QStringLiteral("Tiny-Chat"), history, true, 0.0);
+    const Reply reply = await(readAll(client, request));
+    ASSERT_FALSE(reply.error) << errorText(reply.error).toStdString();
+    EXPECT_EQ(reply.joined(E::Case::textDelta), QStringLiteral("Hello there!"));
+}
+
+TEST_F(MLXClientTest, FindsTheModelFileAndProjectorOfAFolder)
+{
+    velmora::test::TempDir dir;
+    auto touch = [&](const char *name) {
+        QFile f(dir.filePath(QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    };
+    EXPECT_FALSE(LocalModel::findFiles(dir.path()));
+    touch("mmproj-model-f16.gguf");
+    EXPECT_FALSE(LocalModel::findFiles(dir.path()));
+    touch("Big-Q4_K_M-00002-of-00002.gguf");
+    touch("Big-Q4_K_M-00001-of-00002.gguf");
+    touch("config.json");
+    const auto files = LocalModel::findFiles(dir.path());
+    ASSERT_TRUE(files);
+    EXPECT_EQ(files->model, dir.filePath(QStringLiteral("Big-Q4_K_M-00001-of-00002.gguf")));
+    EXPECT_EQ(files->projector, dir.filePath(QStringLiteral("mmproj-model-f16.gguf")));
+}
+
+} // namespace
