@@ -30,11 +30,11 @@ QString MLXModelIdentifier::modelId() const
     return std::get<Directory>(m_value).url.path();
 }
 
-size_t qHash(const MLXModelIdentifier &id, size_t seed)
+size_t MLXModelIdentifier::hash(size_t seed) const
 {
-    if (const auto *hub = std::get_if<MLXModelIdentifier::HuggingFace>(&id.m_value))
+    if (const auto *hub = std::get_if<HuggingFace>(&m_value))
         return qHashMulti(seed, 0, hub->id);
-    return qHashMulti(seed, 1, std::get<MLXModelIdentifier::Directory>(id.m_value).url);
+    return qHashMulti(seed, 1, std::get<Directory>(m_value).url);
 }
 
 } // namespace velmora

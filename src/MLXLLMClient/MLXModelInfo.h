@@ -45,7 +45,8 @@ public:
     QString modelId() const;
 
     friend bool operator==(const MLXModelIdentifier &, const MLXModelIdentifier &) = default;
-    friend size_t qHash(const MLXModelIdentifier &id, size_t seed = 0);
+    size_t hash(size_t seed) const;
+    friend size_t qHash(const MLXModelIdentifier &id, size_t seed = 0) { return id.hash(seed); }
 
 private:
     explicit MLXModelIdentifier(std::variant<HuggingFace, Directory> value) : m_value(std::move(value)) {}
