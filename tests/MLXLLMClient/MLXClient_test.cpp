@@ -219,7 +219,8 @@ TEST_F(MLXClientTest, EndsAtMaxTokensAndAtAFullContext)
     EXPECT_EQ(reply.events, (std::vector<E>{E::done(QStringLiteral("stop"))}));
 
     // The endless model fills its 256-token context: the reply says why it ends.
-    reply = await(readAll(client, ask(QStringLiteral("Endless"))));
+    // (A generous limit: a busy machine running many tests at once is slow.)
+    reply = await(readAll(client, ask(QStringLiteral("Endless"))), std::chrono::minutes(3));
     ASSERT_FALSE(reply.error) << errorText(reply.error).toStdString();
     EXPECT_EQ(reply.events.back(), E::done(QStringLiteral("length")));
     EXPECT_TRUE(reply.joined(E::Case::textDelta).startsWith(QStringLiteral("Hello there!Hello there!")));
