@@ -5,7 +5,7 @@
 #include "Foundation/Json.h"
 #include "OpenAISDK/OpenAIErrorResponse.h"
 #include "OpenAISDK/RecordJson.h"
-#include "OpenAISDK/RefusedResponse.h"
+#include "OpenAISDK/SdkRequest.h"
 
 namespace velmora {
 
@@ -115,14 +115,7 @@ QCoro::Task<EventChannel<ClaudeStreamEvent>> ClaudeClient::streamMessages(Claude
     request.idleTimeout = m_idleTimeout;
     request.stopToken = std::move(stop);
     const std::chrono::milliseconds idleTimeout = m_idleTimeout;
-    HttpResponse response = co_await HttpClient::forCurrentThread().send(std::move(request));
-    if (response.head.status != 200) {
-        const int status = response.head.status;
-        const QByteArray body = co_await readRefusedBody(std::move(response), RefusedBodyForm::JoinedLines);
-        validate(body, status);
-    }
-    if (!isEventStream(response.head))
-        throw EventStreamError::notAnEventStream(response.head.headers.value("Content-Type"));
+    HttpResponse response = co_await sdk::sendStreamed(std::move(request), &validate);
     auto [channel, producer] = EventChannel<ClaudeStreamEvent>::create();
     readClaudeEvents(std::move(response), idleTimeout, std::move(producer));
     co_return std::move(channel);

@@ -106,6 +106,23 @@ inline QCoro::Task<HttpResponse> send(HttpRequest request, RefusedBodyForm form 
     co_return response;
 }
 
+// Sends a streamed request of a protocol with its own reply check: an answer
+// whose status is not 200 is read (its lines joined, as the check expects)
+// and handed to check, which throws its error; an accepted answer must be an
+// event stream.
+inline QCoro::Task<HttpResponse> sendStreamed(HttpRequest request, void (*check)(const QByteArray &body, int status))
+{
+    HttpResponse response = co_await HttpClient::forCurrentThread().send(std::move(request));
+    if (response.head.status != 200) {
+        const int status = response.head.status;
+        const QByteArray body = co_await readRefusedBody(std::move(response), RefusedBodyForm::JoinedLines);
+        check(body, status);
+        throw OpenAIError::httpError(status);
+    }
+    requireEventStream(response.head);
+    co_return response;
+}
+
 // Feeds an accepted event stream's lines to a Handler made over the channel's
 // producer: LineOutcome line(QByteArrayView) for each line (throwing ends the
 // stream with that error) and finish() at the end of the body (throwing, for
