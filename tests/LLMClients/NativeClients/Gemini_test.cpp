@@ -170,7 +170,7 @@ TEST(GeminiRecords, PartsAndCalls)
     EXPECT_EQ(GeminiFunctionCall::fromJson(json::parse(R"({"name":"f","args":")" + object + "\"}")).toJson(),
               json::parse(R"({"name":"f","args":{"a_b":1}})"));
     EXPECT_TRUE(GeminiFunctionCall::fromJson(json::parse(R"({"name":"f","args":")" + QByteArray("[1]").toBase64() + "\"}")).args.isEmpty());
-    for (const QByteArray bad : {QByteArray("5").toBase64(), QByteArray("!!"), QByteArray()})
+    for (const QByteArray &bad : {QByteArray("5").toBase64(), QByteArray("!!"), QByteArray()})
         EXPECT_THROW(GeminiFunctionCall::fromJson(json::parse(R"({"name":"f","args":")" + bad + "\"}")), DecodingError) << bad.toStdString();
     EXPECT_THROW(GeminiFunctionCall::fromJson(json::parse(R"({"name":"f"})")), DecodingError);
     EXPECT_EQ(GeminiTool{}.toJson(), json::parse("{}"));
