@@ -3,6 +3,9 @@
 
 #include "Velmora/Providers/LLMProviderSettings.h"
 
+#include "LLMClients/NativeClients/ClaudeLLMClient.h"
+#include "LLMClients/NativeClients/GeminiChatClient.h"
+#include "LLMClients/NativeClients/OpenAIResponsesClient.h"
 #include "LLMClients/NoClient.h"
 #include "LLMClients/SpeechClient.h"
 #include "LLMClients/TranscriptionClient.h"
@@ -36,27 +39,45 @@ std::shared_ptr<LLMClient> LLMProviderSettings::makeClient() const
     }
     case LLMVendor::openai: {
         const auto &s = std::get<APIKeyProviderSettings>(m_payload);
-        // The Responses interface has a client of its own (OpenAIResponsesClient),
-        // not part of this build yet.
         if (s.useResponsesAPI)
-            break;
+            return std::make_shared<OpenAIResponsesClient>(OpenAIResponsesClient::withCustomDomain(s.key, s.customDomain));
         return std::make_shared<OpenAIClient>(s.key, s.customDomain, std::nullopt, s.customModels.value_or(QStringList()));
     }
     case LLMVendor::openaiCompatible: {
         const auto &s = std::get<OpenAICompatibleSettings>(m_payload);
         if (s.useResponsesAPI)
-            break;
+            return std::make_shared<OpenAIResponsesClient>(
+                OpenAIResponsesClient::withBaseURL(s.AuthorizationValue.value_or(QString()), s.baseURL));
         return std::make_shared<OpenAICompatibleClient>(s.baseURL, s.AuthorizationValue.value_or(QString()),
                                                         s.AuthorizationHeader.value_or(QString()),
                                                         s.customModels.value_or(QStringList()));
+    }
+    case LLMVendor::anthropic: {
+        const auto &s = std::get<APIKeyProviderSettings>(m_payload);
+        return std::make_shared<ClaudeLLMClient>(s.key, ClaudeClient::defaultBaseURL(), s.customDomain,
+                                                 s.customModels.value_or(QStringList()));
+    }
+    case LLMVendor::gemini: {
+        const auto &s = std::get<APIKeyProviderSettings>(m_payload);
+        return std::make_shared<GeminiChatClient>(GeminiClient(s.key, std::nullopt, GeminiClient::AuthType::apiKey,
+                                                               s.customModels.value_or(QStringList())));
+    }
+    case LLMVendor::claudeCompatible: {
+        const auto &s = std::get<OpenAICompatibleSettings>(m_payload);
+        // The key goes in an "Authorization" bearer header only when the user named exactly that header.
+        const auto auth = s.AuthorizationHeader == QStringLiteral("Authorization") ? ClaudeClient::AuthType::bearer
+                                                                                    : ClaudeClient::AuthType::apiKey;
+        return std::make_shared<ClaudeLLMClient>(s.AuthorizationValue.value_or(QString()), s.baseURL, std::nullopt,
+                                                 s.customModels.value_or(QStringList()), auth);
+    }
+    case LLMVendor::minimax: {
+        const auto &s = std::get<APIKeyProviderSettings>(m_payload);
+        return std::make_shared<MiniMaxClient>(s.key, MiniMaxClient::defaultBaseURL(), s.customModels.value_or(QStringList()));
     }
     // Each of these vendors is served by a client of its own (named beside
     // it) that is not part of this build yet; until it is, the provider fails
     // honestly with "No service found" instead of pretending.
     case LLMVendor::cloud:            // CloudLLMClient
-    case LLMVendor::anthropic:        // ClaudeLLMClient, key header
-    case LLMVendor::gemini:           // GeminiClient
-    case LLMVendor::claudeCompatible: // ClaudeLLMClient, bearer or key header
     case LLMVendor::openRouter:       // OpenRouterClient
     case LLMVendor::azure:            // AzureOpenAIClient
     case LLMVendor::ollama:           // OllamaClient
@@ -74,7 +95,6 @@ std::shared_ptr<LLMClient> LLMProviderSettings::makeClient() const
     case LLMVendor::volcanoBots:      // VolcanoBotsClient
     case LLMVendor::siliconflow:      // SiliconFlowClient
     case LLMVendor::poe:              // PoeClient
-    case LLMVendor::minimax:          // MiniMaxClient
     case LLMVendor::nvidia:           // NvidiaClient
         break;
     case LLMVendor::mlx:

@@ -76,16 +76,11 @@ TEST(ClientFactory, ClientsThatExistAreBuiltForReal)
 
 TEST(ClientFactory, VendorsWithoutAClientHereGetNoClient)
 {
-    APIKeyProviderSettings responses(QStringLiteral("OpenAI"), LLMVendor::openai);
-    ASSERT_TRUE(responses.useResponsesAPI) << "a new OpenAI provider talks through the Responses interface";
-    EXPECT_TRUE(dynamic_cast<NoClient *>(LLMProviderSettings(LLMVendor::openai, responses).makeClient().get()));
-    OpenAICompatibleSettings compatibleResponses(QStringLiteral("c"), LLMVendor::openaiCompatible, QString());
-    compatibleResponses.useResponsesAPI = true;
-    EXPECT_TRUE(dynamic_cast<NoClient *>(
-        LLMProviderSettings::compatible(LLMVendor::openaiCompatible, compatibleResponses).makeClient().get()));
+    // The native-protocol vendors have their own test (NativeClientFactory_test.cpp).
+    const QList<LLMVendor> served{LLMVendor::team,      LLMVendor::openai, LLMVendor::openaiCompatible, LLMVendor::mlx,
+                                  LLMVendor::anthropic, LLMVendor::gemini, LLMVendor::claudeCompatible, LLMVendor::minimax};
     for (LLMVendor vendor : allLLMVendors()) {
-        if (vendor == LLMVendor::team || vendor == LLMVendor::openai || vendor == LLMVendor::openaiCompatible
-            || vendor == LLMVendor::mlx)
+        if (served.contains(vendor))
             continue;
         const LLMProviderSettings settings = defaultSettings(vendor);
         EXPECT_TRUE(dynamic_cast<NoClient *>(settings.makeClient().get())) << rawValue(vendor).toStdString();
