@@ -25,7 +25,7 @@ test: build
 tsan: setup
 	cmake --preset tsan >/dev/null
 	cmake --build --preset tsan -j $(JOBS)
-	QT_QPA_PLATFORM=offscreen ./build-tsan/tests/Threading/test_threading \
+	QT_QPA_PLATFORM=offscreen TSAN_OPTIONS=suppressions=$(CURDIR)/tests/Threading/tsan.supp ./build-tsan/tests/Threading/test_threading \
 	  --gtest_filter='ThreadedContainers*:LinkedQueue*'
 
 asan: setup

@@ -5,21 +5,9 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
-
-#if defined(__SANITIZE_THREAD__)
-#define VELMORA_TSAN 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define VELMORA_TSAN 1
-#endif
-#endif
-
-#ifdef VELMORA_TSAN
-extern "C" void __tsan_acquire(void *addr);
-extern "C" void __tsan_release(void *addr);
-#endif
 
 namespace velmora {
 
@@ -212,35 +200,95 @@ void DispatchQueue::admitLocked(std::vector<Ready> &ready)
 
 namespace detail {
 
-#ifdef VELMORA_TSAN
 namespace {
-char mainThreadHandoff;
+
+// Calls bound for the main thread wait here, guarded by a mutex of our own,
+// and one queued call drains them all. Besides saving an event per call, this
+// keeps the hand-off visible to the thread sanitizer: Qt's event queue is not
+// instrumented, so a closure carried inside a posted event looks like a race.
+class MainThreadInbox : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit MainThreadInbox(QCoreApplication *app) : QObject(app)
+    {
+        std::lock_guard lock(mutex());
+        current() = this;
+    }
+
+    ~MainThreadInbox() override
+    {
+        std::lock_guard lock(mutex());
+        if (current() == this)
+            current() = nullptr;
+    }
+
+    // False when no application object is there to run the call.
+    static bool post(std::function<void()> &fn)
+    {
+        MainThreadInbox *inbox = nullptr;
+        {
+            std::lock_guard lock(mutex());
+            inbox = current();
+            if (!inbox)
+                return false;
+            inbox->items_.push_back(std::move(fn));
+            if (inbox->wakePending_)
+                return true;
+            inbox->wakePending_ = true;
+        }
+        // Named, so that the event and its call are made inside Qt.
+        QMetaObject::invokeMethod(inbox, "drain", Qt::QueuedConnection);
+        return true;
+    }
+
+    Q_INVOKABLE void drain()
+    {
+        std::vector<std::function<void()>> batch;
+        {
+            std::lock_guard lock(mutex());
+            batch.swap(items_);
+            wakePending_ = false;
+        }
+        for (auto &fn : batch)
+            fn();
+    }
+
+private:
+    static std::mutex &mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static MainThreadInbox *&current()
+    {
+        static MainThreadInbox *inbox = nullptr;
+        return inbox;
+    }
+
+    std::vector<std::function<void()>> items_;
+    bool wakePending_ = false;
+};
+
+// Made in the main thread as each application object starts, and gone with it.
+void createMainThreadInbox()
+{
+    new MainThreadInbox(QCoreApplication::instance());
 }
-#endif
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(createMainThreadInbox)
 
 void postToMainThread(std::function<void()> fn)
 {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app) {
+    if (!MainThreadInbox::post(fn))
         fn();
-        return;
-    }
-#ifdef VELMORA_TSAN
-    // Qt's event queue is not instrumented: tell the sanitizer that the post
-    // orders what came before it with the call.
-    __tsan_release(&mainThreadHandoff);
-#endif
-    QMetaObject::invokeMethod(
-        app,
-        [fn = std::move(fn)] {
-#ifdef VELMORA_TSAN
-            __tsan_acquire(&mainThreadHandoff);
-#endif
-            fn();
-        },
-        Qt::QueuedConnection);
 }
 
 } // namespace detail
 
 } // namespace velmora
+
+#include "DispatchQueue.moc"
