@@ -51,11 +51,22 @@ struct TransformerCacheCodec {
     static T decode(QByteArrayView bytes) { return T::fromCacheData(bytes); }
 };
 
+// For caches that never have a disk part: values are not turned into bytes.
+template<typename T>
+struct MemoryOnlyCodec {
+    static QByteArray encode(const T &) { throw CacheError(QStringLiteral("This cache keeps its values in memory only")); }
+    static T decode(QByteArrayView) { throw CacheError(QStringLiteral("This cache keeps its values in memory only")); }
+};
+
 template<typename T, typename Codec>
 class ObjectCache;
 
 template<ObjectCacheDataTransformer T>
 using TransformerObjectCache = ObjectCache<T, TransformerCacheCodec<T>>;
+
+// A cache in memory only (the disk configuration must be absent).
+template<typename T>
+using MemoryObjectCache = ObjectCache<T, MemoryOnlyCodec<T>>;
 
 template<typename T, typename Codec>
 class ObjectCache {

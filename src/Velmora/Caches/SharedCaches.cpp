@@ -34,18 +34,6 @@ QList<ToolDefinition> ToolDefinitionsCodec::decode(QByteArrayView bytes)
     return tools;
 }
 
-AttributedStringCache &markdownAttributedStringCache()
-{
-    static AttributedStringCache cache(std::nullopt, ObjectCacheConfig::standardMemory());
-    return cache;
-}
-
-SyntaxHighlightCache &syntaxHighlightCache()
-{
-    static SyntaxHighlightCache cache(std::nullopt, ObjectCacheConfig::standardMemory());
-    return cache;
-}
-
 ToolDefinitionsCache &mcpToolsCache()
 {
     static const std::unique_ptr<ToolDefinitionsCache> cache =

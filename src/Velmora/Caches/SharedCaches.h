@@ -3,31 +3,17 @@
 // The application's shared caches, each created on first use.
 //
 // Rendered chat content (Markdown and highlighted code) is kept in memory
-// only: a reply's text must never outlive, on disk, the conversation it came
-// from. On disk are only code-block sizes keyed by a digest, and the tool
-// lists of tool servers.
+// only, by message rendering itself: a reply's text must never outlive, on
+// disk, the conversation it came from. On disk are only text sizes keyed by a
+// digest, and the tool lists of tool servers.
 
 #include "ToolDefinition/ToolDefinition.h"
-#include "Velmora/AppShell/AttributedString.h"
 #include "Velmora/Caches/ObjectCache.h"
 
 #include <QList>
 #include <QSizeF>
 
 namespace velmora {
-
-using AttributedStringCache = TransformerObjectCache<AttributedString>;
-
-// Highlighted code segments.
-class SyntaxHighlightCache : public AttributedStringCache {
-public:
-    using AttributedStringCache::AttributedStringCache;
-};
-
-// Rendered Markdown replies (memory only).
-AttributedStringCache &markdownAttributedStringCache();
-// Highlighted code segments (memory only).
-SyntaxHighlightCache &syntaxHighlightCache();
 
 struct ToolDefinitionsCodec {
     static QByteArray encode(const QList<ToolDefinition> &tools);
@@ -46,7 +32,7 @@ struct SizeCacheCodec {
 
 using SizeCache = ObjectCache<QSizeF, SizeCacheCodec>;
 
-// Measured sizes of code blocks, disk name "NSAttributedStringCGSize". When its
+// Measured sizes of text, disk name "NSAttributedStringCGSize". When its
 // folder cannot be created it falls back to memory only.
 SizeCache &attributedStringSizeCache();
 

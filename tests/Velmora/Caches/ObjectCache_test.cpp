@@ -282,11 +282,8 @@ TEST(ObjectCacheReader, ReadsTheOtherProcessEntry)
     EXPECT_EQ(*size, QSizeF(320.5, 48));
 }
 
-TEST(SharedCaches, ChatContentStaysInMemoryAndToolListsSurviveOnDisk)
+TEST(SharedCaches, ToolListsSurviveOnDisk)
 {
-    EXPECT_FALSE(markdownAttributedStringCache().hasDisk());
-    EXPECT_FALSE(syntaxHighlightCache().hasDisk());
-
     test::TempDir dir;
     const QList<ToolDefinition> tools{
         ToolDefinition(QStringLiteral("echo"), QStringLiteral("Echoes"), QStringLiteral(R"({"type":"object"})")),

@@ -1,0 +1,218 @@
+#include "Velmora/MessageRendering/FormulaEngine.h"
+
+#include <QFile>
+#include <QJSEngine>
+#include <QPointer>
+#include <QThread>
+
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace velmora {
+
+namespace {
+
+// The converter's code draws harmless "used before its declaration" notes
+// from the script compiler; they are dropped while it loads.
+thread_local bool t_loadingBundle = false;
+QtMessageHandler g_previousHandler = nullptr;
+
+void bundleMessageFilter(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (t_loadingBundle && context.category && qstrcmp(context.category, "qt.qml.compiler") == 0)
+        return;
+    if (g_previousHandler) {
+        g_previousHandler(type, context, message);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+void installBundleMessageFilter()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { g_previousHandler = qInstallMessageHandler(bundleMessageFilter); });
+}
+
+// Interrupts the script engine when a conversion passes its deadline.
+class Watchdog {
+public:
+    explicit Watchdog(QJSEngine *engine) : m_engine(engine), m_thread([this] { run(); }) {}
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+
+    void arm(std::chrono::milliseconds limit)
+    {
+        std::lock_guard lock(m_mutex);
+        m_deadline = std::chrono::steady_clock::now() + limit;
+        m_wake.notify_one();
+    }
+    void disarm()
+    {
+        std::lock_guard lock(m_mutex);
+        m_deadline.reset();
+        m_wake.notify_one();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_stop) {
+            if (!m_deadline) {
+                m_wake.wait(lock);
+                continue;
+            }
+            const auto deadline = *m_deadline;
+            if (m_wake.wait_until(lock, deadline) == std::cv_status::timeout && m_deadline == deadline) {
+                m_engine->setInterrupted(true);
+                m_deadline.reset();
+            }
+        }
+    }
+
+    QJSEngine *m_engine;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::optional<std::chrono::steady_clock::time_point> m_deadline;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+} // namespace
+
+// Lives on the engine's thread; created and destroyed there.
+class FormulaEngineWorker : public QObject {
+public:
+    explicit FormulaEngineWorker(std::chrono::milliseconds limit) : m_limit(limit) {}
+    ~FormulaEngineWorker() override
+    {
+        m_watchdog.reset();
+    }
+
+    // The SVG of formula; throws a message on failure.
+    QString convert(const QString &formula)
+    {
+        load();
+        if (!m_function.isCallable())
+            throw m_loadError;
+        m_watchdog->arm(m_limit);
+        QJSValue result = m_function.call({formula});
+        m_watchdog->disarm();
+        const bool interrupted = m_engine->isInterrupted();
+        m_engine->setInterrupted(false);
+        if (interrupted)
+            throw QStringLiteral("The formula took too long to convert");
+        if (result.isError())
+            throw result.toString();
+        if (!result.isString())
+            throw QStringLiteral("The converter returned no text");
+        return result.toString();
+    }
+
+    void load()
+    {
+        if (m_engine)
+            return;
+        m_engine = std::make_unique<QJSEngine>();
+        m_watchdog = std::make_unique<Watchdog>(m_engine.get());
+        const QString source = FormulaEngine::bundle();
+        if (source.isEmpty()) {
+            m_loadError = QStringLiteral("The formula converter is missing from the build");
+            return;
+        }
+        installBundleMessageFilter();
+        t_loadingBundle = true;
+        m_watchdog->arm(std::max(m_limit, std::chrono::milliseconds(30000)));
+        const QJSValue loaded = m_engine->evaluate(source, QStringLiteral("tex-svg.js"));
+        m_watchdog->disarm();
+        t_loadingBundle = false;
+        m_engine->setInterrupted(false);
+        if (loaded.isError()) {
+            m_loadError = QStringLiteral("The formula converter did not load: ") + loaded.toString();
+            return;
+        }
+        m_function = m_engine->globalObject().property(QStringLiteral("velmoraTexToSvg"));
+        if (!m_function.isCallable())
+            m_loadError = QStringLiteral("The formula converter has no entry point");
+    }
+
+private:
+    std::chrono::milliseconds m_limit;
+    std::unique_ptr<QJSEngine> m_engine;
+    std::unique_ptr<Watchdog> m_watchdog;
+    QJSValue m_function;
+    QString m_loadError;
+};
+
+FormulaEngine::FormulaEngine(std::chrono::milliseconds timeLimit, QObject *parent)
+    : QObject(parent), m_thread(new QThread(this)), m_worker(new FormulaEngineWorker(timeLimit))
+{
+    m_thread->setObjectName(QStringLiteral("FormulaEngine"));
+    m_worker->moveToThread(m_thread);
+    connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread->start(QThread::LowPriority);
+}
+
+FormulaEngine::~FormulaEngine()
+{
+    m_thread->quit();
+    m_thread->wait();
+}
+
+QString FormulaEngine::bundle()
+{
+    QFile file(QStringLiteral(":/velmora/mathjax/tex-svg.js"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+void FormulaEngine::warmUp()
+{
+    FormulaEngineWorker *worker = m_worker;
+    QMetaObject::invokeMethod(worker, [worker] { worker->load(); });
+}
+
+void FormulaEngine::request(const QString &formula)
+{
+    if (m_inFlight.contains(formula))
+        return;
+    m_inFlight.insert(formula);
+    QPointer<FormulaEngine> self(this);
+    FormulaEngineWorker *worker = m_worker;
+    QMetaObject::invokeMethod(worker, [self, worker, formula] {
+        QString svg;
+        QString error;
+        try {
+            svg = worker->convert(formula);
+        } catch (const QString &message) {
+            error = message;
+        }
+        QMetaObject::invokeMethod(self, [self, formula, svg, error] {
+            if (self)
+                self->finish(formula, svg, error);
+        });
+    });
+}
+
+void FormulaEngine::finish(const QString &formula, const QString &svg, const QString &error)
+{
+    m_inFlight.remove(formula);
+    if (error.isEmpty())
+        Q_EMIT converted(formula, svg);
+    else
+        Q_EMIT failed(formula, error);
+}
+
+} // namespace velmora

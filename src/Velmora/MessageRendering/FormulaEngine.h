@@ -1,0 +1,52 @@
+#pragma once
+
+// TeX to SVG on a thread of its own. The converter (MathJax 3, bundled into
+// the library's resources by the build) runs in a QJSEngine that lives on that
+// thread; loading it takes about half a second and a conversion tens of
+// milliseconds, so none of it runs on the main thread. Requests are served in
+// order, one at a time; a conversion that runs longer than the time limit is
+// interrupted and reported as failed.
+//
+// Results arrive as signals on the thread that created the engine.
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <chrono>
+
+class QThread;
+
+namespace velmora {
+
+class FormulaEngineWorker;
+
+class FormulaEngine : public QObject {
+    Q_OBJECT
+public:
+    explicit FormulaEngine(std::chrono::milliseconds timeLimit = std::chrono::seconds(5), QObject *parent = nullptr);
+    ~FormulaEngine() override;
+
+    // Queues a conversion of formula (TeX without delimiters); a formula
+    // already waiting or converting is not queued twice.
+    void request(const QString &formula);
+    // Loads the converter now instead of at the first request.
+    void warmUp();
+    bool isBusy(const QString &formula) const { return m_inFlight.contains(formula); }
+
+    // The converter's script, from the resources.
+    static QString bundle();
+
+Q_SIGNALS:
+    void converted(const QString &formula, const QString &svg);
+    void failed(const QString &formula, const QString &error);
+
+private:
+    void finish(const QString &formula, const QString &svg, const QString &error);
+
+    QThread *m_thread;
+    FormulaEngineWorker *m_worker;
+    QSet<QString> m_inFlight;
+};
+
+} // namespace velmora

@@ -1,0 +1,163 @@
+#include "Velmora/MessageRendering/LatexImageCache.h"
+
+#include "Foundation/Logger.h"
+#include "Velmora/Caches/ObjectCacheHelper.h"
+#include "Velmora/MessageRendering/FormulaEngine.h"
+
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace velmora {
+
+namespace {
+
+const Logger &formulaLog()
+{
+    static const Logger log(QStringLiteral("LatexImageCache"));
+    return log;
+}
+
+// Rendered images are kept up to this many bytes.
+constexpr qsizetype kImageCacheBytes = 32 * 1024 * 1024;
+
+} // namespace
+
+LatexImageCache::LatexImageCache(FormulaEngine *engine, std::unique_ptr<SvgStore> store, QObject *parent)
+    : QObject(parent), m_engine(engine), m_store(std::move(store))
+{
+    m_images.setMaxCost(kImageCacheBytes);
+    if (m_engine) {
+        connect(m_engine, &FormulaEngine::converted, this, &LatexImageCache::converted);
+        connect(m_engine, &FormulaEngine::failed, this, &LatexImageCache::failed);
+    }
+}
+
+LatexImageCache::~LatexImageCache() = default;
+
+DiskConfig LatexImageCache::svgDiskConfig()
+{
+    // The store's size is capped at 16 MiB (a few thousand formulas).
+    return DiskConfig{QStringLiteral("SVG"), std::chrono::seconds(5184000), 16LL * 1024 * 1024, std::nullopt};
+}
+
+MemoryConfig LatexImageCache::svgMemoryConfig()
+{
+    return MemoryConfig{std::nullopt, 100};
+}
+
+LatexImageCache &LatexImageCache::shared()
+{
+    static FormulaEngine *engine = new FormulaEngine;
+    static LatexImageCache *cache = [] {
+        std::unique_ptr<SvgStore> store;
+        try {
+            store = std::make_unique<SvgStore>(svgDiskConfig(), svgMemoryConfig());
+        } catch (const CacheError &) {
+            store = std::make_unique<SvgStore>(std::nullopt, svgMemoryConfig());
+        }
+        return new LatexImageCache(engine, std::move(store));
+    }();
+    return *cache;
+}
+
+QString LatexImageCache::cacheKey(const QString &formula, double fontSize)
+{
+    return ObjectCacheHelper::sha256Hex(formula + ObjectCacheHelper::numberText(fontSize));
+}
+
+std::optional<QString> LatexImageCache::cachedSvg(const QString &formula)
+{
+    if (!m_store)
+        return std::nullopt;
+    return m_store->cachedObject(cacheKey(formula, 0));
+}
+
+FormulaSource::Lookup LatexImageCache::lookup(const QString &formula)
+{
+    if (auto it = m_geometry.constFind(formula); it != m_geometry.cend())
+        return Lookup{Status::Ready, *it};
+    if (m_failed.contains(formula))
+        return Lookup{Status::Failed, {}};
+    if (const std::optional<QString> svg = cachedSvg(formula)) {
+        try {
+            const SVGGeometry geometry(*svg);
+            m_geometry.insert(formula, geometry);
+            return Lookup{Status::Ready, geometry};
+        } catch (const SVGGeometry::ParsingError &e) {
+            // The stored SVG stays: later requests fail the same way without converting.
+            VLOG_WARNING(formulaLog(), QStringLiteral("MathJax error: ") + e.message());
+            m_failed.insert(formula, e.message());
+            return Lookup{Status::Failed, {}};
+        }
+    }
+    if (!m_engine)
+        return Lookup{Status::Failed, {}};
+    m_engine->request(formula);
+    return Lookup{Status::Pending, {}};
+}
+
+void LatexImageCache::converted(const QString &formula, const QString &svg)
+{
+    if (m_store) {
+        try {
+            m_store->store(svg, cacheKey(formula, 0));
+        } catch (...) {
+            // A store that cannot be written keeps the formula in memory only.
+        }
+    }
+    try {
+        m_geometry.insert(formula, SVGGeometry(svg));
+    } catch (const SVGGeometry::ParsingError &e) {
+        VLOG_WARNING(formulaLog(), QStringLiteral("MathJax error: ") + e.message());
+        m_failed.insert(formula, e.message());
+    }
+    Q_EMIT formulaReady(formula);
+}
+
+void LatexImageCache::failed(const QString &formula, const QString &error)
+{
+    VLOG_WARNING(formulaLog(), QStringLiteral("MathJax error: ") + error);
+    m_failed.insert(formula, error);
+    Q_EMIT formulaReady(formula);
+}
+
+QImage LatexImageCache::image(const QString &formula, QSizeF size, qreal dpr)
+{
+    const QSize pixels(qCeil(size.width() * dpr), qCeil(size.height() * dpr));
+    if (pixels.isEmpty())
+        return {};
+    const QString key = formula + u'\x1f' + QString::number(pixels.width()) + u'x' + QString::number(pixels.height());
+    if (QImage *hit = m_images.object(key)) {
+        QImage out = *hit;
+        out.setDevicePixelRatio(dpr);
+        return out;
+    }
+    const std::optional<QString> svg = cachedSvg(formula);
+    if (!svg)
+        return {};
+    QSvgRenderer renderer(svg->toUtf8());
+    if (!renderer.isValid())
+        return {};
+    QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    {
+        QPainter painter(&out);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.setAspectRatioMode(Qt::KeepAspectRatio);
+        renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(pixels)));
+    }
+    m_images.insert(key, new QImage(out), qsizetype(out.sizeInBytes()));
+    out.setDevicePixelRatio(dpr);
+    return out;
+}
+
+QImage LatexImageCache::tinted(const QImage &image, const QColor &color)
+{
+    QImage out = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&out);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRect(QPoint(0, 0), out.size()), color);
+    return out;
+}
+
+} // namespace velmora

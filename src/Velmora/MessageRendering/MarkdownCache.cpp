@@ -1,0 +1,81 @@
+#include "Velmora/MessageRendering/MarkdownCache.h"
+
+#include "Velmora/Caches/ObjectCacheHelper.h"
+#include "Velmora/MessageRendering/CodeHighlighter.h"
+
+namespace velmora {
+
+MarkdownCache::MarkdownCache(const MarkdownParser &parser)
+    : m_parser(parser), m_cache(std::nullopt, ObjectCacheConfig::standardMemory())
+{
+}
+
+MarkdownCache &MarkdownCache::shared()
+{
+    static MarkdownCache cache(MarkdownParser::shared());
+    return cache;
+}
+
+QString MarkdownCache::cacheKey(const QString &text, double fontSize, bool isDarkMode)
+{
+    return ObjectCacheHelper::sha256Hex(text + QLatin1Char('_') + ObjectCacheHelper::numberText(fontSize)
+                                        + QLatin1Char('_')
+                                        + (isDarkMode ? QStringLiteral("true") : QStringLiteral("false")));
+}
+
+IncrementalMarkdownRenderer MarkdownCache::renderer(const QString &text, double fontSize, bool isDarkMode)
+{
+    const QString key = cacheKey(text, fontSize, isDarkMode);
+    if (std::optional<IncrementalMarkdownRenderer> hit = m_cache.cachedObject(key))
+        return std::move(*hit);
+    IncrementalMarkdownRenderer rendering(m_parser, fontSize, isDarkMode);
+    rendering.update(text);
+    if (rendering.pendingFormulas().isEmpty())
+        m_cache.store(rendering, key);
+    return rendering;
+}
+
+void MarkdownCache::store(const IncrementalMarkdownRenderer &renderer)
+{
+    if (!renderer.pendingFormulas().isEmpty())
+        return;
+    m_cache.store(renderer, cacheKey(renderer.text(), renderer.fontSize(), renderer.isDarkMode()));
+}
+
+AttributedString MarkdownCache::attributedString(const QString &text, double fontSize, bool isDarkMode)
+{
+    return renderer(text, fontSize, isDarkMode).attributedString();
+}
+
+void MarkdownCache::clear()
+{
+    m_cache.removeAll();
+}
+
+SyntaxHighlightCache::SyntaxHighlightCache() : m_cache(std::nullopt, ObjectCacheConfig::standardMemory()) {}
+
+SyntaxHighlightCache &SyntaxHighlightCache::shared()
+{
+    static SyntaxHighlightCache cache;
+    return cache;
+}
+
+QString SyntaxHighlightCache::cacheKey(const QString &code, double fontSize)
+{
+    return ObjectCacheHelper::sha256Hex(code + ObjectCacheHelper::numberText(fontSize));
+}
+
+AttributedString SyntaxHighlightCache::highlighted(const QString &code, double fontSize)
+{
+    return m_cache.object(cacheKey(code, fontSize), false, [&] { return CodeHighlighter(fontSize).highlight(code); });
+}
+
+void setMessageFonts(const MarkdownFonts &fonts)
+{
+    if (MarkdownFonts::standard() == fonts)
+        return;
+    MarkdownFonts::setStandard(fonts);
+    MarkdownCache::shared().clear();
+}
+
+} // namespace velmora

@@ -1,0 +1,138 @@
+// A growing reply rendered piece by piece ends exactly as a fresh rendering
+// of the whole text, and an update renders only the last piece again.
+#include "RenderingSupport.h"
+
+#include "Velmora/MessageRendering/IncrementalMarkdownRenderer.h"
+
+#include "support/QtPrinters.h"
+
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+// Texts whose constructs reach across blank lines, where a careless cut would
+// change what comes before it.
+const char *const kDocuments[] = {
+    "# Title\n\nIntro with $x^2$ and <sup>1</sup>.\n\n- a\n- b\n\n  continued\n\n- c\n\nAfter the list.\n\n"
+    "```python\ndef f():\n\n    return 1\n\nprint(f())\n```\n\nTail text.\n",
+
+    "Para one.\n\n<!-- a comment\n\nstill the comment -->\n\nPara two.\n\n<pre>\n\nx\n\n</pre>\n\nEnd.",
+
+    "Display:\n\n\\[\na = b\n\nc = d\n\\]\n\nAfter.\n\n$$e=mc^2$$ trailing words\n\nnot a paragraph any more\n",
+
+    "> quote\n\n> another quote\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\nText <sup>open\n\nmore\n\nclose</sup> done.\n",
+
+    "1. one\n\n2. two\n\n   para in two\n\n10. ten\n\nSetext\n===\n\n    indented\n\n    code\n\nend\n",
+
+    "Uses [a link][ref] early.\n\nMiddle.\n\n[ref]: https://example.test\n\nLate.\n",
+
+    "~~~\nfence\n\n```\nnot closing\n~~~\n\n````\n```\n````\n\nText `code` and ``\"quoted\" --``.\n\n* * *\n\nLast.",
+};
+
+void expectSameAsWhole(const IncrementalMarkdownRenderer &renderer, const MarkdownParser &parser, const QString &text)
+{
+    const AttributedString whole = parser.parse(text, 14, false);
+    EXPECT_EQ(renderer.attributedString().string(), whole.string()) << text.toStdString();
+    EXPECT_TRUE(renderer.attributedString() == whole) << "attributes differ for: " << text.toStdString();
+}
+
+} // namespace
+
+TEST(IncrementalMarkdownRenderer, StreamedTextEndsAsAFreshRendering)
+{
+    FakeFormulas formulas;
+    const MarkdownParser parser(&formulas);
+    QRandomGenerator random(7);
+    for (const char *document : kDocuments) {
+        const QString text = QString::fromUtf8(document);
+        IncrementalMarkdownRenderer renderer(parser, 14, false);
+        qsizetype at = 0;
+        int step = 0;
+        while (at < text.size()) {
+            at = std::min(text.size(), at + 1 + qsizetype(random.bounded(12)));
+            renderer.update(text.left(at));
+            if (++step % 7 == 0)
+                expectSameAsWhole(renderer, parser, text.left(at));
+        }
+        expectSameAsWhole(renderer, parser, text);
+    }
+}
+
+TEST(IncrementalMarkdownRenderer, RandomDocumentsStreamToTheirFreshRendering)
+{
+    // Fragments joined at random, some without the blank line between them,
+    // so that lists continue, fences swallow what follows, and so on.
+    const char *const fragments[] = {
+        "Plain paragraph with *emphasis*.", "- item one\n- item two", "1. first\n2. second", "- loose\n\n- list",
+        "  indented continuation", "```js\nlet a = 1;\n\nlet b = 2;", "```", "~~~", "> quoted\n> lines",
+        "| h | i |\n|---|---|\n| 1 | 2 |", "$$x^2$$", "$$y$$ then words", "\\[\nz\n", "\\]", "<sup>2</sup>", "<sup>",
+        "</sup>", "<!--", "-->", "<script>", "</script>", "# Heading", "Setext\n---", "    code block",
+        "Inline $a$ and \\(b\\) math.", "***", "Text\r\nwith CRLF\r\n", "2) paren item", "+ plus item", "<div>",
+    };
+    FakeFormulas formulas;
+    const MarkdownParser parser(&formulas);
+    QRandomGenerator random(11);
+    for (int doc = 0; doc < 120; ++doc) {
+        QString text;
+        const int parts = 3 + int(random.bounded(8));
+        for (int i = 0; i < parts; ++i) {
+            text += QString::fromUtf8(fragments[random.bounded(int(std::size(fragments)))]);
+            text += random.bounded(4) == 0 ? QStringLiteral("\n") : QStringLiteral("\n\n");
+        }
+        IncrementalMarkdownRenderer renderer(parser, 14, false);
+        qsizetype at = 0;
+        while (at < text.size()) {
+            at = std::min(text.size(), at + 1 + qsizetype(random.bounded(9)));
+            renderer.update(text.left(at));
+        }
+        expectSameAsWhole(renderer, parser, text);
+    }
+}
+
+TEST(IncrementalMarkdownRenderer, AnAppendRendersOnlyTheLastPiece)
+{
+    FakeFormulas formulas;
+    const MarkdownParser parser(&formulas);
+    QString reply;
+    for (int i = 0; i < 40; ++i)
+        reply += QStringLiteral("## Part %1\n\nSome text with $x_%1$ and **bold**.\n\n- item\n- item\n\n").arg(i);
+    IncrementalMarkdownRenderer renderer(parser, 14, false);
+    renderer.update(reply);
+    ASSERT_GT(renderer.pieceCount(), 30);
+    const auto before = renderer.blocks();
+
+    formulas.lookups = 0;
+    const qsizetype changed = renderer.update(reply + QStringLiteral("The last para"));
+    EXPECT_EQ(changed, before.size()) << "every earlier block keeps its object";
+    EXPECT_EQ(renderer.blocks().size(), before.size() + 1);
+    EXPECT_EQ(formulas.lookups, 0) << "no earlier formula was looked up again";
+
+    EXPECT_EQ(renderer.update(reply + QStringLiteral("The last paragraph")), before.size());
+
+    // A rewritten text renders afresh and still matches.
+    renderer.update(QStringLiteral("Different.\n\n") + reply);
+    expectSameAsWhole(renderer, parser, QStringLiteral("Different.\n\n") + reply);
+}
+
+TEST(IncrementalMarkdownRenderer, PendingFormulasRenderAgainWhenReady)
+{
+    FakeFormulas formulas;
+    const MarkdownParser parser(&formulas);
+    IncrementalMarkdownRenderer renderer(parser, 14, false);
+    renderer.update(QStringLiteral("First $a$.\n\nSecond \\(later\\).\n\nThird."));
+    EXPECT_EQ(renderer.pendingFormulas(), QStringList{QStringLiteral("later")});
+    const auto before = renderer.blocks();
+    ASSERT_EQ(before.size(), 3);
+    EXPECT_TRUE(before[1]->text.string().contains(QStringLiteral("\\(later\\)")));
+
+    formulas.ready.insert(QStringLiteral("later"));
+    EXPECT_EQ(renderer.formulaReady(QStringLiteral("later")), 1);
+    EXPECT_EQ(renderer.blocks()[0], before[0]);
+    EXPECT_TRUE(renderer.blocks()[1]->text.string().contains(AttributedString::attachmentCharacter));
+    EXPECT_TRUE(renderer.pendingFormulas().isEmpty());
+}
