@@ -3,9 +3,9 @@
 #include "Foundation/Logger.h"
 #include "Velmora/Caches/ObjectCacheHelper.h"
 #include "Velmora/MessageRendering/FormulaEngine.h"
+#include "Velmora/MessageRendering/FormulaSvgPainter.h"
 
 #include <QPainter>
-#include <QSvgRenderer>
 
 namespace velmora {
 
@@ -135,16 +135,13 @@ QImage LatexImageCache::image(const QString &formula, QSizeF size, qreal dpr)
     const std::optional<QString> svg = cachedSvg(formula);
     if (!svg)
         return {};
-    QSvgRenderer renderer(svg->toUtf8());
-    if (!renderer.isValid())
-        return {};
     QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
     {
         QPainter painter(&out);
         painter.setRenderHint(QPainter::Antialiasing);
-        renderer.setAspectRatioMode(Qt::KeepAspectRatio);
-        renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(pixels)));
+        if (!paintFormulaSvg(*svg, painter, QRectF(QPointF(0, 0), QSizeF(pixels))))
+            return {};
     }
     m_images.insert(key, new QImage(out), qsizetype(out.sizeInBytes()));
     out.setDevicePixelRatio(dpr);

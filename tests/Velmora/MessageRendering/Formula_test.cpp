@@ -1,0 +1,261 @@
+// Formula images: the SVG geometry, the converter on its thread, the caches,
+// and QtSvg's drawing of the converter's output against rsvg-convert.
+#include "Velmora/Caches/ObjectCacheHelper.h"
+#include "Velmora/MessageRendering/FormulaEngine.h"
+#include "Velmora/MessageRendering/LatexImageCache.h"
+
+#include "support/QtPrinters.h"
+#include "support/TempDir.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+
+namespace {
+
+QString svgTag(const QString &attributes)
+{
+    return QStringLiteral("<svg %1 xmlns=\"http://www.w3.org/2000/svg\"><path d=\"M0 0\"/></svg>").arg(attributes);
+}
+
+// One engine for the whole program: loading the converter takes a while.
+FormulaEngine &engine()
+{
+    static FormulaEngine *shared = new FormulaEngine(std::chrono::seconds(30));
+    return *shared;
+}
+
+// The SVG of formula, converted by the real converter.
+QString convert(const QString &formula)
+{
+    QSignalSpy converted(&engine(), &FormulaEngine::converted);
+    QSignalSpy failed(&engine(), &FormulaEngine::failed);
+    engine().request(formula);
+    while (converted.isEmpty() && failed.isEmpty())
+        converted.wait(60000);
+    if (!failed.isEmpty())
+        ADD_FAILURE() << failed.first().at(1).toString().toStdString();
+    return converted.isEmpty() ? QString() : converted.first().at(1).toString();
+}
+
+std::unique_ptr<SvgStore> storeIn(const test::TempDir &dir)
+{
+    DiskConfig disk = LatexImageCache::svgDiskConfig();
+    disk.directory = dir.path();
+    return std::make_unique<SvgStore>(disk, LatexImageCache::svgMemoryConfig());
+}
+
+// Share of the image covered by ink (alpha), from 0 to 1.
+double coverage(const QImage &image)
+{
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            sum += qAlpha(image.pixel(x, y));
+    return sum / (255.0 * image.width() * image.height());
+}
+
+} // namespace
+
+TEST(SVGGeometry, ReadsTheStartTag)
+{
+    const SVGGeometry g(svgTag(QStringLiteral(
+        R"(style="vertical-align: -0.186ex;" width="12.5ex" height="2.009ex" role="img" viewBox="0 -806 5524.4 888")")));
+    EXPECT_DOUBLE_EQ(g.verticalAlignment, -0.186);
+    EXPECT_DOUBLE_EQ(g.width, 12.5);
+    EXPECT_DOUBLE_EQ(g.height, 2.009);
+    EXPECT_EQ(g.frame, QRectF(0, -806, 5524.4, 888));
+
+    using Kind = SVGGeometry::ParsingError::Kind;
+    const std::pair<QString, Kind> bad[] = {
+        {QStringLiteral("<math>no svg</math>"), Kind::missingSVGElement},
+        {QStringLiteral("<svg>"), Kind::missingGeometry},
+        {svgTag(QStringLiteral(R"(style="vertical-align: 0ex;" width="1ex" height="1ex")")), Kind::missingGeometry},
+        {svgTag(QStringLiteral(R"(style="vertical-align: 0ex; color: red" width="1ex" height="1ex" viewBox="0 0 1 1")")),
+         Kind::missingGeometry},
+        {svgTag(QStringLiteral(R"(style="vertical-align: 0ex;" width="1em" height="1ex" viewBox="0 0 1 1")")),
+         Kind::missingGeometry},
+        {svgTag(QStringLiteral(R"(style="vertical-align: 0ex;" width="1ex" height="1ex" viewBox="0  0 1 1")")),
+         Kind::missingGeometry},
+    };
+    for (const auto &[svg, kind] : bad) {
+        try {
+            SVGGeometry geometry(svg);
+            ADD_FAILURE() << "parsed " << svg.toStdString();
+        } catch (const SVGGeometry::ParsingError &e) {
+            EXPECT_EQ(e.kind(), kind) << svg.toStdString();
+        }
+    }
+    // An attribute whose value holds "=" is skipped; a later one overrides an earlier one.
+    const SVGGeometry later(svgTag(QStringLiteral(
+        R"(width="2ex" style="vertical-align: 1ex;" data-x="a=b" width="3ex" height="1ex" viewBox="0 0 1 1")")));
+    EXPECT_DOUBLE_EQ(later.width, 3);
+}
+
+TEST(LatexImageCache, KeysHoldTheFontSize)
+{
+    EXPECT_NE(LatexImageCache::cacheKey(QStringLiteral("x"), 14), LatexImageCache::cacheKey(QStringLiteral("x"), 15));
+    EXPECT_EQ(LatexImageCache::cacheKey(QStringLiteral("x"), 14), LatexImageCache::cacheKey(QStringLiteral("x"), 14.0));
+    EXPECT_EQ(LatexImageCache::cacheKey(QStringLiteral("x"), 0), ObjectCacheHelper::sha256Hex(QStringLiteral("x0.0")));
+    EXPECT_EQ(ObjectCacheHelper::numberText(4086), QStringLiteral("4086.0"));
+    EXPECT_EQ(ObjectCacheHelper::numberText(14.5), QStringLiteral("14.5"));
+    EXPECT_EQ(ObjectCacheHelper::numberText(0.1), QStringLiteral("0.1"));
+}
+
+TEST(LatexImageCache, ConvertsOnceAndReadsTheStoreAfterARestart)
+{
+    test::TempDir dir;
+    const QString formula = QStringLiteral("\\frac{a}{b} + \\sqrt{x^2}");
+    {
+        LatexImageCache cache(&engine(), storeIn(dir));
+        QSignalSpy ready(&cache, &LatexImageCache::formulaReady);
+        EXPECT_EQ(cache.lookup(formula).status, FormulaSource::Status::Pending);
+        EXPECT_EQ(cache.lookup(formula).status, FormulaSource::Status::Pending) << "one conversion at a time";
+        ASSERT_TRUE(ready.wait(60000));
+        EXPECT_EQ(ready.size(), 1);
+        const FormulaSource::Lookup found = cache.lookup(formula);
+        ASSERT_EQ(found.status, FormulaSource::Status::Ready);
+        EXPECT_GT(found.geometry.width, found.geometry.height);
+    }
+    // A new cache (a new launch) without any converter finds it in the store.
+    LatexImageCache restarted(nullptr, storeIn(dir));
+    const FormulaSource::Lookup found = restarted.lookup(formula);
+    EXPECT_EQ(found.status, FormulaSource::Status::Ready);
+    EXPECT_EQ(restarted.lookup(QStringLiteral("y")).status, FormulaSource::Status::Failed) << "no converter, no store entry";
+    const QString file = restarted.cachedSvg(formula).value_or(QString());
+    EXPECT_TRUE(file.startsWith(QStringLiteral("<svg")));
+    EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/SVG"))) << "the store lies in the given cache folder";
+}
+
+TEST(LatexImageCache, ImagesAreUntintedAndTintedWhenDrawn)
+{
+    test::TempDir dir;
+    LatexImageCache cache(&engine(), storeIn(dir));
+    const QString formula = QStringLiteral("E = mc^2");
+    QSignalSpy ready(&cache, &LatexImageCache::formulaReady);
+    cache.lookup(formula);
+    ASSERT_TRUE(ready.wait(60000));
+    const SVGGeometry g = cache.lookup(formula).geometry;
+
+    const QSizeF size(g.width * 7, g.height * 7);
+    const QImage image = cache.image(formula, size, 2);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(qCeil(size.width() * 2), qCeil(size.height() * 2)));
+    EXPECT_EQ(image.devicePixelRatio(), 2);
+    const double ink = coverage(image);
+    EXPECT_GT(ink, 0.05);
+
+    const QImage red = LatexImageCache::tinted(image, QColor(255, 0, 0));
+    EXPECT_DOUBLE_EQ(coverage(red), ink) << "tinting keeps the coverage";
+    for (int y = 0; y < red.height(); ++y) {
+        for (int x = 0; x < red.width(); ++x) {
+            const QRgb p = red.pixel(x, y);
+            if (qAlpha(p) == 255) {
+                ASSERT_EQ(p, qRgba(255, 0, 0, 255));
+            }
+            ASSERT_EQ(qGreen(p), 0);
+        }
+    }
+    // The cached image itself stays untinted: drawn again it is black.
+    const QImage again = cache.image(formula, size, 2);
+    EXPECT_EQ(again, image);
+}
+
+TEST(FormulaEngine, InterruptsAConversionThatRunsTooLong)
+{
+    FormulaEngine hasty(std::chrono::milliseconds(1));
+    QSignalSpy failed(&hasty, &FormulaEngine::failed);
+    QString big;
+    for (int i = 0; i < 300; ++i)
+        big += QStringLiteral("\\frac{x_{%1}}{\\sqrt{y^{%1}}} + ").arg(i);
+    hasty.request(big + QStringLiteral("1"));
+    ASSERT_TRUE(failed.wait(60000));
+    EXPECT_EQ(failed.first().at(1).toString(), QStringLiteral("The formula took too long to convert"));
+}
+
+// QtSvg draws the converter's output as the reference renderer does.
+TEST(FormulaImages, QtSvgMatchesRsvgConvert)
+{
+    const QString rsvg = QStandardPaths::findExecutable(QStringLiteral("rsvg-convert"));
+    ASSERT_FALSE(rsvg.isEmpty()) << "rsvg-convert (librsvg2-bin) is installed by scripts/setup.sh";
+    const QStringList formulas = {
+        QStringLiteral("x^2"),
+        QStringLiteral("\\frac{a+b}{c-d}"),
+        QStringLiteral("\\sqrt[3]{x^3+y^3}"),
+        QStringLiteral("\\sum_{i=1}^{n} i = \\frac{n(n+1)}{2}"),
+        QStringLiteral("\\int_0^\\infty e^{-x^2}\\,dx = \\frac{\\sqrt{\\pi}}{2}"),
+        QStringLiteral("\\prod_{k=1}^{n} k = n!"),
+        QStringLiteral("\\lim_{x \\to 0} \\frac{\\sin x}{x} = 1"),
+        QStringLiteral("\\begin{pmatrix} a & b \\\\ c & d \\end{pmatrix}"),
+        QStringLiteral("\\begin{bmatrix} 1 & 0 & 0 \\\\ 0 & 1 & 0 \\\\ 0 & 0 & 1 \\end{bmatrix}"),
+        QStringLiteral("\\det\\begin{vmatrix} a & b \\\\ c & d \\end{vmatrix} = ad - bc"),
+        QStringLiteral("\\alpha + \\beta = \\gamma"),
+        QStringLiteral("\\Gamma(z) = \\int_0^\\infty t^{z-1} e^{-t} dt"),
+        QStringLiteral("\\nabla \\cdot \\vec{E} = \\frac{\\rho}{\\varepsilon_0}"),
+        QStringLiteral("\\hat{x} \\tilde{y} \\bar{z} \\dot{a} \\ddot{b}"),
+        QStringLiteral("\\overline{AB} \\underline{CD}"),
+        QStringLiteral("\\left( \\frac{1}{2} \\right)^{n}"),
+        QStringLiteral("\\binom{n}{k} = \\frac{n!}{k!(n-k)!}"),
+        QStringLiteral("f(x) = \\begin{cases} 1 & x > 0 \\\\ 0 & x \\le 0 \\end{cases}"),
+        QStringLiteral("\\begin{aligned} a &= b + c \\\\ d &= e \\end{aligned}"),
+        QStringLiteral("e^{i\\pi} + 1 = 0"),
+        QStringLiteral("\\mathbb{R}^n \\subseteq \\mathbb{C}^n"),
+        QStringLiteral("\\mathcal{L}\\{f\\}(s) = F(s)"),
+        QStringLiteral("\\forall \\epsilon > 0\\ \\exists \\delta > 0"),
+        QStringLiteral("a \\equiv b \\pmod{m}"),
+        QStringLiteral("\\text{speed} = \\frac{\\text{distance}}{\\text{time}}"),
+        QStringLiteral("\\lVert x \\rVert_2 = \\sqrt{\\sum_i x_i^2}"),
+        QStringLiteral("\\underbrace{1 + 2 + \\cdots + n}_{n \\text{ terms}}"),
+        QStringLiteral("\\overbrace{a+b}^{c}"),
+        QStringLiteral("x_{1,2} = \\frac{-b \\pm \\sqrt{b^2 - 4ac}}{2a}"),
+        QStringLiteral("\\oint_C \\mathbf{F} \\cdot d\\mathbf{r}"),
+    };
+    ASSERT_EQ(formulas.size(), 30);
+    test::TempDir dir;
+    LatexImageCache cache(nullptr, storeIn(dir));
+    for (qsizetype i = 0; i < formulas.size(); ++i) {
+        const QString &formula = formulas[i];
+        const QString svg = convert(formula);
+        ASSERT_FALSE(svg.isEmpty()) << formula.toStdString();
+        // Through the store, as a launch would find it.
+        DiskConfig disk = LatexImageCache::svgDiskConfig();
+        disk.directory = dir.path();
+        SvgStore(disk, LatexImageCache::svgMemoryConfig()).store(svg, LatexImageCache::cacheKey(formula, 0));
+        const FormulaSource::Lookup found = cache.lookup(formula);
+        ASSERT_EQ(found.status, FormulaSource::Status::Ready) << formula.toStdString();
+
+        const QSizeF size(found.geometry.width * 9, found.geometry.height * 9);
+        const QImage ours = cache.image(formula, size, 1);
+        ASSERT_FALSE(ours.isNull()) << formula.toStdString();
+
+        const QString svgFile = dir.path() + QStringLiteral("/f%1.svg").arg(i);
+        const QString pngFile = dir.path() + QStringLiteral("/f%1.png").arg(i);
+        QFile out(svgFile);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(svg.toUtf8());
+        out.close();
+        QProcess process;
+        process.start(rsvg, {QStringLiteral("-w"), QString::number(ours.width()), QStringLiteral("-h"),
+                             QString::number(ours.height()), QStringLiteral("-o"), pngFile, svgFile});
+        ASSERT_TRUE(process.waitForFinished(30000));
+        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        const QImage reference = QImage(pngFile).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(reference.size(), ours.size()) << formula.toStdString();
+
+        const double a = coverage(ours);
+        const double b = coverage(reference);
+        EXPECT_GT(b, 0.01) << formula.toStdString();
+        EXPECT_NEAR(a, b, 0.08 * b) << formula.toStdString();
+        double difference = 0;
+        const QImage mine = ours.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < mine.height(); ++y)
+            for (int x = 0; x < mine.width(); ++x)
+                difference += std::abs(qAlpha(mine.pixel(x, y)) - qAlpha(reference.pixel(x, y)));
+        // Mean difference of coverage per inked pixel, small against its ink.
+        EXPECT_LT(difference / 255.0, 0.25 * b * mine.width() * mine.height()) << formula.toStdString();
+    }
+}
