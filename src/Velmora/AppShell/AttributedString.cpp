@@ -97,7 +97,6 @@ void AttributedString::append(const AttributedString &other)
         return;
     }
     m_text += other.m_text;
-    m_runs.reserve(m_runs.size() + other.m_runs.size());
     for (const Run &r : other.m_runs)
         appendRun(r.length, r.attributes);
 }

@@ -1,0 +1,171 @@
+// Message rendering: a whole message rendered, one token appended to a
+// streamed reply, a cached formula, and highlighting a long code block.
+// Run on one core: taskset -c 0 build/bench/bench_message_rendering
+#include "Velmora/MessageRendering/CodeHighlighter.h"
+#include "Velmora/MessageRendering/FormulaEngine.h"
+#include "Velmora/MessageRendering/IncrementalMarkdownRenderer.h"
+#include "Velmora/MessageRendering/LatexImageCache.h"
+#include "Velmora/MessageRendering/LatexProcessor.h"
+#include "Velmora/MessageRendering/MarkdownParser.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QTimer>
+
+using namespace velmora;
+
+namespace {
+
+// A reply as models write them: headings, paragraphs with inline styles,
+// links, code spans and formulas, lists, quotes, tables, code in three
+// languages and displayed formulas.
+QString mixedMessage(qsizetype bytes)
+{
+    const QString parts[] = {
+        QStringLiteral("## Section %1\n\nThe **quick** brown fox jumps over the *lazy* dog, see "
+                       "[the docs](https://example.com/docs/%1) and `config.yaml` for details; "
+                       "the energy is $E = mc^2$ and the sum \\(\\sum_i x_i\\) converges.\n\n"),
+        QStringLiteral("- First point with some explanation of the idea\n- Second point\n  - nested detail %1\n"
+                       "  - another nested detail\n- Third point with **emphasis**\n\n"),
+        QStringLiteral("```python\ndef handler(event, context):\n    items = [x * 2 for x in event[\"items\"]]\n"
+                       "    return {\"count\": len(items), \"id\": %1}\n```\n\n"),
+        QStringLiteral("> A quoted remark that spans a line and mentions *something* notable.\n\n"),
+        QStringLiteral("| Name | Value | Note |\n|------|------:|------|\n| alpha | %1 | first |\n"
+                       "| beta | 2.5 | second |\n| gamma | 42 | third |\n\n"),
+        QStringLiteral("1. Install the package\n2. Run `make build`\n3. Check the output of step %1\n\n"),
+        QStringLiteral("```cpp\n#include <vector>\nint main() {\n    std::vector<int> v{1, 2, %1};\n"
+                       "    return static_cast<int>(v.size());\n}\n```\n\n"),
+        QStringLiteral("$$\\int_0^1 x^2\\,dx = \\frac{1}{3}$$\n\n"),
+        QStringLiteral("```js\nconst total = items.reduce((sum, x) => sum + x.price, 0);\nconsole.log(total, %1);\n```\n\n"),
+        QStringLiteral("Plain paragraph number %1 closes this part with a sentence that is long enough to wrap "
+                       "onto a second line in a chat window of ordinary width.\n\n"),
+    };
+    QString out;
+    for (int i = 0; out.size() < bytes; ++i)
+        out += parts[i % std::size(parts)].contains(QStringLiteral("%1")) ? parts[i % std::size(parts)].arg(i)
+                                                                          : parts[i % std::size(parts)];
+    return out;
+}
+
+// The application's formula cache with every formula of the messages
+// converted, as after the first display.
+LatexImageCache &formulas()
+{
+    static LatexImageCache *cache = [] {
+        auto *engine = new FormulaEngine;
+        auto *c = new LatexImageCache(engine, std::make_unique<SvgStore>(std::nullopt, MemoryConfig{}));
+        const QStringList needed = {QStringLiteral("E = mc^2"), QStringLiteral("\\sum_i x_i"),
+                                    QStringLiteral("\\int_0^1 x^2\\,dx = \\frac{1}{3}\n"),
+                                    QStringLiteral("\\int_0^1 x^2\\,dx = \\frac{1}{3}")};
+        int waiting = 0;
+        QEventLoop loop;
+        QObject::connect(c, &LatexImageCache::formulaReady, &loop, [&] {
+            if (--waiting == 0)
+                loop.quit();
+        });
+        for (const QString &f : needed) {
+            if (c->lookup(f).status == FormulaSource::Status::Pending)
+                ++waiting;
+        }
+        if (waiting > 0)
+            loop.exec();
+        return c;
+    }();
+    return *cache;
+}
+
+void fullRender(benchmark::State &state, qsizetype bytes)
+{
+    const QString text = mixedMessage(bytes);
+    const MarkdownParser parser(&formulas());
+    for (auto _ : state) {
+        AttributedString s = parser.parse(text, 14, false);
+        benchmark::DoNotOptimize(s);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * text.size());
+}
+
+} // namespace
+
+static void BM_FullRender10KB(benchmark::State &state)
+{
+    fullRender(state, 10 * 1024);
+}
+BENCHMARK(BM_FullRender10KB)->Unit(benchmark::kMillisecond);
+
+static void BM_FullRender50KB(benchmark::State &state)
+{
+    fullRender(state, 50 * 1024);
+}
+BENCHMARK(BM_FullRender50KB)->Unit(benchmark::kMillisecond);
+
+// One token appended to a 12 KB reply that has been rendered as it grew.
+static void BM_AppendTokenTo12KBReply(benchmark::State &state)
+{
+    const QString whole = mixedMessage(40 * 1024);
+    const MarkdownParser parser(&formulas());
+    IncrementalMarkdownRenderer renderer(parser, 14, false);
+    qsizetype at = 12 * 1024;
+    renderer.update(whole.left(at));
+    for (auto _ : state) {
+        at += 4; // a token is about four characters
+        if (at >= 16 * 1024) {
+            state.PauseTiming();
+            at = 12 * 1024;
+            renderer = IncrementalMarkdownRenderer(parser, 14, false);
+            renderer.update(whole.left(at));
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(renderer.update(whole.left(at)));
+    }
+}
+BENCHMARK(BM_AppendTokenTo12KBReply)->Unit(benchmark::kMicrosecond);
+
+// A formula seen before: its size, its image and the tint it is drawn in.
+static void BM_CachedFormula(benchmark::State &state)
+{
+    LatexImageCache &cache = formulas();
+    const QString formula = QStringLiteral("\\sum_i x_i");
+    const SVGGeometry g = cache.lookup(formula).geometry;
+    const QSizeF size(g.width * 7, g.height * 7);
+    cache.image(formula, size, 2);
+    for (auto _ : state) {
+        const FormulaSource::Lookup found = cache.lookup(formula);
+        QImage image = LatexImageCache::tinted(cache.image(formula, size, 2), QColor(30, 30, 30));
+        benchmark::DoNotOptimize(found);
+        benchmark::DoNotOptimize(image);
+    }
+}
+BENCHMARK(BM_CachedFormula)->Unit(benchmark::kMicrosecond);
+
+static void BM_Highlight2000Lines(benchmark::State &state)
+{
+    QString code;
+    for (int i = 0; i < 2000; ++i) {
+        switch (i % 4) {
+        case 0: code += QStringLiteral("func compute%1(value: Int) -> Double {\n").arg(i); break;
+        case 1: code += QStringLiteral("    let scaled = Double(value) * 1.5e3 // scale %1\n").arg(i); break;
+        case 2: code += QStringLiteral("    return self.base.offset(\"label\", scaled) + .zero\n"); break;
+        default: code += QStringLiteral("}\n"); break;
+        }
+    }
+    const CodeHighlighter highlighter(13);
+    for (auto _ : state) {
+        AttributedString s = highlighter.highlight(code);
+        benchmark::DoNotOptimize(s);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * code.size());
+}
+BENCHMARK(BM_Highlight2000Lines)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
