@@ -70,6 +70,11 @@ AttributedString SyntaxHighlightCache::highlighted(const QString &code, double f
     return m_cache.object(cacheKey(code, fontSize), false, [&] { return CodeHighlighter(fontSize).highlight(code); });
 }
 
+std::optional<AttributedString> SyntaxHighlightCache::cached(const QString &code, double fontSize)
+{
+    return m_cache.cachedObject(cacheKey(code, fontSize));
+}
+
 void setMessageFonts(const MarkdownFonts &fonts)
 {
     if (MarkdownFonts::standard() == fonts)

@@ -46,6 +46,8 @@ public:
 
     // The highlighted code, from the cache or made now. Any thread.
     AttributedString highlighted(const QString &code, double fontSize);
+    // The highlighted code when it is cached; nothing otherwise.
+    std::optional<AttributedString> cached(const QString &code, double fontSize);
     static QString cacheKey(const QString &code, double fontSize);
 
 private:

@@ -1,0 +1,403 @@
+#include "Velmora/MessageRendering/MessageBlockModel.h"
+
+#include "Velmora/AppShell/Constants.h"
+#include "Velmora/MessageRendering/LatexImageCache.h"
+#include "Velmora/MessageRendering/MarkdownCache.h"
+
+#include <QThreadPool>
+
+namespace velmora {
+
+namespace {
+
+bool onlyNewlines(const AttributedString &text)
+{
+    return std::all_of(text.string().cbegin(), text.string().cend(), isNewlineCharacter);
+}
+
+StyledText::Piece trimmed(const StyledText::Piece &piece)
+{
+    const QString &s = piece->string();
+    if (s.isEmpty() || (!isNewlineCharacter(s.front()) && !isNewlineCharacter(s.back())))
+        return piece;
+    AttributedString copy = *piece;
+    copy.trimNewlines();
+    return std::make_shared<const AttributedString>(std::move(copy));
+}
+
+// The block's text without its leading and trailing line breaks, with the
+// indent of its paragraphs taken out (the view indents the whole block).
+StyledText::Piece withoutIndent(AttributedString text)
+{
+    text.trimNewlines();
+    text.modifyAttributes([](TextAttributes &a) {
+        if (a.paragraph && (a.paragraph->headIndent != 0 || a.paragraph->firstLineHeadIndent != 0)) {
+            auto style = std::make_shared<ParagraphStyle>(*a.paragraph);
+            style->headIndent = 0;
+            style->firstLineHeadIndent = 0;
+            a.paragraph = std::move(style);
+        }
+    });
+    return std::make_shared<const AttributedString>(std::move(text));
+}
+
+double indentOf(const AttributedString &text)
+{
+    const TextAttributes &a = text.attributes(0);
+    if (!a.paragraph)
+        return 0;
+    if (a.paragraph->tableCell)
+        return a.paragraph->tableCell->leftMargin;
+    return a.paragraph->headIndent;
+}
+
+} // namespace
+
+bool MessageBlockModel::Row::sameAs(const Row &o) const
+{
+    const bool sameFormula = formula == o.formula || (formula && o.formula && *formula == *o.formula);
+    return kind == o.kind && text == o.text && code == o.code && language == o.language && indent == o.indent
+        && sameFormula;
+}
+
+MessageBlockModel::MessageBlockModel(QObject *parent)
+    : MessageBlockModel(MarkdownParser::shared(), &LatexImageCache::shared(), parent)
+{
+}
+
+MessageBlockModel::MessageBlockModel(const MarkdownParser &parser, QObject *formulaNotifier, QObject *parent)
+    : QAbstractListModel(parent), m_parser(parser),
+      m_betweenPause(std::chrono::milliseconds(qRound(Constants::streamingRefreshInterval * 1000)))
+{
+    if (formulaNotifier)
+        connect(formulaNotifier, SIGNAL(formulaReady(QString)), this, SLOT(formulaReady(QString)));
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        if (m_cooling) {
+            m_cooling = false;
+            if (m_dirty)
+                m_timer.start(m_firstPause);
+            return;
+        }
+        if (m_dirty)
+            render(false);
+        m_cooling = true;
+        m_timer.start(m_betweenPause);
+    });
+}
+
+MessageBlockModel::~MessageBlockModel()
+{
+    // The rendering of a reply that grew here is kept for the next view of it.
+    if (m_renderer && &m_parser == &MarkdownParser::shared() && m_renderer->text() == m_markdown)
+        MarkdownCache::shared().store(*m_renderer);
+}
+
+void MessageBlockModel::setRefreshIntervals(std::chrono::milliseconds first, std::chrono::milliseconds between)
+{
+    m_firstPause = first;
+    m_betweenPause = between;
+}
+
+void MessageBlockModel::setMarkdown(const QString &markdown)
+{
+    if (markdown == m_markdown && m_renderer)
+        return;
+    m_markdown = markdown;
+    Q_EMIT markdownChanged();
+    // The first text renders at once, so that a new view has its height.
+    if (!m_renderer) {
+        render(true);
+        return;
+    }
+    m_dirty = true;
+    scheduleRefresh();
+}
+
+void MessageBlockModel::setFontSize(double size)
+{
+    if (size == m_fontSize)
+        return;
+    m_fontSize = size;
+    Q_EMIT fontSizeChanged();
+    if (m_renderer)
+        render(true);
+}
+
+void MessageBlockModel::setDarkMode(bool dark)
+{
+    if (dark == m_darkMode)
+        return;
+    m_darkMode = dark;
+    Q_EMIT darkModeChanged();
+}
+
+void MessageBlockModel::scheduleRefresh()
+{
+    if (!m_timer.isActive())
+        m_timer.start(m_firstPause);
+}
+
+void MessageBlockModel::renderNow()
+{
+    if (m_dirty || !m_renderer)
+        render(!m_renderer);
+}
+
+void MessageBlockModel::render(bool fresh)
+{
+    m_dirty = false;
+    if (fresh || !m_renderer || m_renderer->fontSize() != m_fontSize) {
+        if (&m_parser == &MarkdownParser::shared())
+            m_renderer = MarkdownCache::shared().renderer(m_markdown, m_fontSize, m_darkMode);
+        else
+            m_renderer.emplace(m_parser, m_fontSize, m_darkMode);
+    }
+    m_renderer->update(m_markdown);
+    applyRows(segment());
+}
+
+void MessageBlockModel::formulaReady(const QString &formula)
+{
+    if (!m_renderer || !m_renderer->pendingFormulas().contains(formula))
+        return;
+    m_renderer->formulaReady(formula);
+    applyRows(segment());
+}
+
+const QList<MessageBlockModel::Part> &MessageBlockModel::partsOf(const IncrementalMarkdownRenderer::Block &block)
+{
+    auto it = m_parts.find(block.get());
+    if (it != m_parts.end())
+        return it->second;
+    QList<Part> parts;
+    const AttributedString &text = block->text;
+    if (!text.containsCode()) {
+        parts.append(Part{false, std::make_shared<const AttributedString>(text)});
+    } else {
+        // Code blocks nested in lists and quotes stand apart, as blocks of their own.
+        qsizetype start = 0;
+        while (start < text.length()) {
+            qsizetype runStart = 0, runLength = 0;
+            const bool code = text.attributes(start, &runStart, &runLength).isCode;
+            qsizetype end = start;
+            while (end < text.length() && text.attributes(end, &runStart, &runLength).isCode == code)
+                end = runStart + runLength;
+            parts.append(Part{code, std::make_shared<const AttributedString>(text.mid(start, end - start))});
+            start = end;
+        }
+    }
+    if (!block->separator.isEmpty())
+        parts.append(Part{false, std::make_shared<const AttributedString>(block->separator)});
+    return m_parts.insert(block.get(), {block, std::move(parts)})->second;
+}
+
+QList<MessageBlockModel::Row> MessageBlockModel::segment()
+{
+    const QList<IncrementalMarkdownRenderer::Block> &blocks = m_renderer->blocks();
+    // Keep the memo of the blocks that are still there only.
+    QHash<const RenderedBlock *, std::pair<IncrementalMarkdownRenderer::Block, QList<Part>>> kept;
+    for (const auto &block : blocks) {
+        auto it = m_parts.find(block.get());
+        if (it != m_parts.end())
+            kept.insert(block.get(), *it);
+    }
+    m_parts.swap(kept);
+
+    QList<Row> rows;
+    Row current;
+    auto closeText = [&] {
+        QList<StyledText::Piece> pieces = current.text.pieces();
+        while (!pieces.isEmpty() && onlyNewlines(*pieces.first()))
+            pieces.removeFirst();
+        while (!pieces.isEmpty() && onlyNewlines(*pieces.last()))
+            pieces.removeLast();
+        if (!pieces.isEmpty()) {
+            pieces.first() = trimmed(pieces.first());
+            pieces.last() = trimmed(pieces.last());
+            rows.append(Row{Kind::Text, StyledText(pieces), {}, {}, 0, nullptr});
+        }
+        current = Row{};
+    };
+    auto codeRow = [&](const AttributedString &code) {
+        closeText();
+        AttributedString text = code;
+        text.trimNewlines();
+        Row row{Kind::Code, {}, text.string(), code.codeLanguage(), indentOf(code), nullptr};
+        rows.append(std::move(row));
+    };
+
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        const auto &block = blocks[i];
+        const bool last = i + 1 == blocks.size();
+        switch (block->kind) {
+        case RenderedBlock::Kind::Code:
+            codeRow(block->text);
+            continue;
+        case RenderedBlock::Kind::Formula:
+            closeText();
+            rows.append(Row{Kind::Formula, {}, {}, {}, 0, block->text.attributes(0).attachment});
+            continue;
+        case RenderedBlock::Kind::Table:
+            closeText();
+            rows.append(Row{Kind::Table, StyledText({withoutIndent(block->text)}), {}, {}, indentOf(block->text),
+                            nullptr});
+            continue;
+        default: break;
+        }
+        const QList<Part> &parts = partsOf(block);
+        const qsizetype count = parts.size() - (block->separator.isEmpty() ? 0 : 1);
+        for (qsizetype p = 0; p < count; ++p) {
+            if (parts[p].code)
+                codeRow(*parts[p].text);
+            else
+                current.text.append(parts[p].text);
+        }
+        if (!last && !block->separator.isEmpty())
+            current.text.append(parts.last().text);
+    }
+    closeText();
+
+    // Code rows show their highlighted text once it is there, else the plain code.
+    for (int r = 0; r < rows.size(); ++r) {
+        Row &row = rows[r];
+        if (row.kind != Kind::Code)
+            continue;
+        const auto h = m_highlights.constFind(r);
+        if (h != m_highlights.cend() && h->result && h->code == row.code) {
+            row.text = *h->result;
+        } else {
+            TextAttributes a;
+            a.font = TextFont{FontFamily::Monospace, m_fontSize, false, false};
+            a.color = TextColor::Label;
+            a.paragraph = std::make_shared<ParagraphStyle>();
+            row.text = StyledText::of(AttributedString(row.code, a));
+        }
+    }
+    return rows;
+}
+
+void MessageBlockModel::applyRows(QList<Row> rows)
+{
+    const qsizetype common = std::min(rows.size(), m_rows.size());
+    QList<int> changedCode;
+    for (qsizetype i = 0; i < common; ++i) {
+        if (rows[i].sameAs(m_rows[i]))
+            continue;
+        // A code row keeps its highlighted text object while its code is the same.
+        m_rows[i] = rows[i];
+        Q_EMIT dataChanged(index(int(i)), index(int(i)));
+        if (m_rows[i].kind == Kind::Code)
+            changedCode.append(int(i));
+    }
+    if (rows.size() > m_rows.size()) {
+        beginInsertRows({}, int(m_rows.size()), int(rows.size() - 1));
+        for (qsizetype i = m_rows.size(); i < rows.size(); ++i) {
+            m_rows.append(rows[i]);
+            if (rows[i].kind == Kind::Code)
+                changedCode.append(int(i));
+        }
+        endInsertRows();
+        Q_EMIT countChanged();
+    } else if (rows.size() < m_rows.size()) {
+        // A text that shrank (rewritten) loses its surplus blocks.
+        beginRemoveRows({}, int(rows.size()), int(m_rows.size() - 1));
+        m_rows.resize(rows.size());
+        endRemoveRows();
+        for (auto it = m_highlights.begin(); it != m_highlights.end();) {
+            if (it.key() >= rows.size() && !it->running)
+                it = m_highlights.erase(it);
+            else
+                ++it;
+        }
+        Q_EMIT countChanged();
+    }
+    const bool pending = !m_renderer->pendingFormulas().isEmpty();
+    if (pending != m_formulasPending) {
+        m_formulasPending = pending;
+        Q_EMIT formulasPendingChanged();
+    }
+    for (const int row : std::as_const(changedCode))
+        highlight(row);
+    Q_EMIT rendered();
+}
+
+void MessageBlockModel::highlight(int row)
+{
+    Highlight &h = m_highlights[row];
+    const QString code = m_rows[row].code;
+    if (h.result && h.code == code)
+        return;
+    if (std::optional<AttributedString> cached = SyntaxHighlightCache::shared().cached(code, m_fontSize)) {
+        highlighted(row, code, *cached);
+        return;
+    }
+    // One run per block at a time; a block that changed meanwhile runs again.
+    if (h.running)
+        return;
+    h.running = true;
+    const double size = m_fontSize;
+    QPointer<MessageBlockModel> self(this);
+    QThreadPool::globalInstance()->start([self, row, code, size] {
+        const AttributedString result = SyntaxHighlightCache::shared().highlighted(code, size);
+        QMetaObject::invokeMethod(self, [self, row, code, result] {
+            if (self)
+                self->highlighted(row, code, result);
+        });
+    });
+}
+
+void MessageBlockModel::highlighted(int row, const QString &code, const AttributedString &result)
+{
+    Highlight &h = m_highlights[row];
+    h.running = false;
+    if (row >= m_rows.size() || m_rows[row].kind != Kind::Code)
+        return;
+    if (m_rows[row].code != code) {
+        highlight(row);
+        return;
+    }
+    h.code = code;
+    h.result = StyledText::of(result);
+    m_rows[row].text = *h.result;
+    Q_EMIT dataChanged(index(row), index(row), {TextRole});
+    Q_EMIT rendered();
+}
+
+int MessageBlockModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+StyledText MessageBlockModel::text(int row) const
+{
+    return m_rows.at(row).text;
+}
+
+QVariant MessageBlockModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const Row &row = m_rows[index.row()];
+    switch (role) {
+    case KindRole: return QVariant::fromValue(row.kind);
+    case TextRole: return QVariant::fromValue(row.text);
+    case CodeRole: return row.code;
+    case LanguageRole: return row.language;
+    case IndentRole: return row.indent;
+    case FormulaRole: return row.formula ? row.formula->formula : QString();
+    case FormulaWidthRole: return row.formula ? row.formula->size.width() : 0.0;
+    case FormulaHeightRole: return row.formula ? row.formula->size.height() : 0.0;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> MessageBlockModel::roleNames() const
+{
+    return {{KindRole, "kind"},           {TextRole, "text"},
+            {CodeRole, "code"},           {LanguageRole, "language"},
+            {IndentRole, "indent"},       {FormulaRole, "formula"},
+            {FormulaWidthRole, "formulaWidth"}, {FormulaHeightRole, "formulaHeight"}};
+}
+
+} // namespace velmora

@@ -1,0 +1,159 @@
+#pragma once
+
+// One message's text, rendered, as a short list of blocks that a view shows
+// one delegate per block, chosen by the block's kind:
+//
+//   Text     paragraphs, headings, lists and quotes, with inline formulas,
+//            between two blocks of another kind (role "text": StyledText)
+//   Code     a code block (roles "text": highlighted code, "code": its plain
+//            text for copying, "language": the label, or "Code")
+//   Table    a table (role "text")
+//   Formula  a displayed formula on its own (roles "formula", "formulaWidth",
+//            "formulaHeight")
+//
+// Every block has "kind" and "indent" (the list indent of a code block or
+// table that stands inside a list item).
+//
+// Streaming: set `markdown` whenever the stored message changes, as often as
+// it does. The first change renders 5 ms later and then at most once per
+// streamingRefreshInterval (0.2 s); the last change always renders. A render
+// extends the previous one (IncrementalMarkdownRenderer): the blocks before
+// the last one keep their values, so their delegates are neither rebuilt nor
+// laid out again; only changed rows get dataChanged, new ones are inserted.
+// renderNow() renders a pending change at once.
+//
+// Code blocks are highlighted on the thread pool; the "text" of a code row is
+// its plain code until the highlighting of its current text arrives, and a
+// code block that changed while it was being highlighted is highlighted again.
+// A formula still being converted shows as code until it is ready; then the
+// blocks that show it are rendered again.
+//
+// Main thread.
+
+#include "Velmora/MessageRendering/IncrementalMarkdownRenderer.h"
+#include "Velmora/MessageRendering/StyledText.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QPointer>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+#include <optional>
+
+namespace velmora {
+
+class MessageBlockModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString markdown READ markdown WRITE setMarkdown NOTIFY markdownChanged)
+    Q_PROPERTY(double fontSize READ fontSize WRITE setFontSize NOTIFY fontSizeChanged)
+    Q_PROPERTY(bool darkMode READ darkMode WRITE setDarkMode NOTIFY darkModeChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    Q_PROPERTY(bool formulasPending READ formulasPending NOTIFY formulasPendingChanged)
+public:
+    enum class Kind { Text, Code, Table, Formula };
+    Q_ENUM(Kind)
+
+    enum Role {
+        KindRole = Qt::UserRole + 1,
+        TextRole,
+        CodeRole,
+        LanguageRole,
+        IndentRole,
+        FormulaRole,
+        FormulaWidthRole,
+        FormulaHeightRole,
+    };
+
+    // Renders through the application's parser and formula cache.
+    explicit MessageBlockModel(QObject *parent = nullptr);
+    // formulaNotifier announces formulas made ready with a signal
+    // formulaReady(QString) (LatexImageCache); may be null.
+    MessageBlockModel(const MarkdownParser &parser, QObject *formulaNotifier, QObject *parent = nullptr);
+    ~MessageBlockModel() override;
+
+    const QString &markdown() const { return m_markdown; }
+    void setMarkdown(const QString &markdown);
+    double fontSize() const { return m_fontSize; }
+    void setFontSize(double size);
+    // The appearance the text is rendered for; the rendering itself does not
+    // depend on it (colours are resolved when drawn), only its cache entry.
+    bool darkMode() const { return m_darkMode; }
+    void setDarkMode(bool dark);
+    int count() const { return int(m_rows.size()); }
+    bool formulasPending() const { return m_formulasPending; }
+
+    // Renders a change that waits for its refresh now.
+    Q_INVOKABLE void renderNow();
+    // The pauses of the streaming refresh (tests shorten them).
+    void setRefreshIntervals(std::chrono::milliseconds first, std::chrono::milliseconds between);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // The blocks' texts, for tests.
+    Kind kind(int row) const { return m_rows.at(row).kind; }
+    StyledText text(int row) const;
+
+Q_SIGNALS:
+    void markdownChanged();
+    void fontSizeChanged();
+    void darkModeChanged();
+    void countChanged();
+    void formulasPendingChanged();
+    // After a render or a highlighting that changed rows.
+    void rendered();
+
+private Q_SLOTS:
+    void formulaReady(const QString &formula);
+
+private:
+    struct Row {
+        Kind kind = Kind::Text;
+        StyledText text;
+        QString code;
+        QString language;
+        double indent = 0;
+        std::shared_ptr<const FormulaAttachment> formula;
+        bool sameAs(const Row &other) const;
+    };
+    // A rendered block cut at its code runs: text parts and code parts.
+    struct Part {
+        bool code = false;
+        StyledText::Piece text;
+    };
+    struct Highlight {
+        QString code;
+        std::optional<StyledText> result;
+        bool running = false;
+    };
+
+    void scheduleRefresh();
+    void render(bool fresh);
+    QList<Row> segment();
+    const QList<Part> &partsOf(const IncrementalMarkdownRenderer::Block &block);
+    void applyRows(QList<Row> rows);
+    void highlight(int row);
+    void highlighted(int row, const QString &code, const AttributedString &result);
+
+    const MarkdownParser &m_parser;
+    QString m_markdown;
+    double m_fontSize = 14;
+    bool m_darkMode = false;
+    std::optional<IncrementalMarkdownRenderer> m_renderer;
+    QHash<const RenderedBlock *, std::pair<IncrementalMarkdownRenderer::Block, QList<Part>>> m_parts;
+    QList<Row> m_rows;
+    QHash<int, Highlight> m_highlights;
+    bool m_formulasPending = false;
+
+    QTimer m_timer;
+    bool m_dirty = false;
+    bool m_cooling = false;
+    std::chrono::milliseconds m_firstPause{5};
+    std::chrono::milliseconds m_betweenPause;
+};
+
+} // namespace velmora
