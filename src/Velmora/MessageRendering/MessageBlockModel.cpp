@@ -238,6 +238,12 @@ QList<MessageBlockModel::Row> MessageBlockModel::segment()
             closeText();
             rows.append(Row{Kind::Formula, {}, {}, {}, 0, block->text.attributes(0).attachment});
             continue;
+        case RenderedBlock::Kind::Quote:
+            if (block->text.containsCode())
+                break;
+            closeText();
+            rows.append(Row{Kind::Quote, StyledText({partsOf(block).first().text}), {}, {}, 0, nullptr});
+            continue;
         case RenderedBlock::Kind::Table:
             closeText();
             rows.append(Row{Kind::Table, StyledText({withoutIndent(block->text)}), {}, {}, indentOf(block->text),
@@ -279,39 +285,48 @@ QList<MessageBlockModel::Row> MessageBlockModel::segment()
 
 void MessageBlockModel::applyRows(QList<Row> rows)
 {
-    const qsizetype common = std::min(rows.size(), m_rows.size());
+    // A row whose kind changes needs another delegate: from the first such
+    // row on, rows are removed and inserted again.
+    qsizetype common = std::min(rows.size(), m_rows.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        if (rows[i].kind != m_rows[i].kind) {
+            common = i;
+            break;
+        }
+    }
     QList<int> changedCode;
     for (qsizetype i = 0; i < common; ++i) {
         if (rows[i].sameAs(m_rows[i]))
             continue;
-        // A code row keeps its highlighted text object while its code is the same.
         m_rows[i] = rows[i];
         Q_EMIT dataChanged(index(int(i)), index(int(i)));
         if (m_rows[i].kind == Kind::Code)
             changedCode.append(int(i));
     }
-    if (rows.size() > m_rows.size()) {
-        beginInsertRows({}, int(m_rows.size()), int(rows.size() - 1));
-        for (qsizetype i = m_rows.size(); i < rows.size(); ++i) {
+    const qsizetype before = m_rows.size();
+    if (m_rows.size() > common) {
+        // A text that shrank (rewritten) loses its surplus blocks.
+        beginRemoveRows({}, int(common), int(m_rows.size() - 1));
+        m_rows.resize(common);
+        endRemoveRows();
+        for (auto it = m_highlights.begin(); it != m_highlights.end();) {
+            if (it.key() >= common && !it->running)
+                it = m_highlights.erase(it);
+            else
+                ++it;
+        }
+    }
+    if (rows.size() > common) {
+        beginInsertRows({}, int(common), int(rows.size() - 1));
+        for (qsizetype i = common; i < rows.size(); ++i) {
             m_rows.append(rows[i]);
             if (rows[i].kind == Kind::Code)
                 changedCode.append(int(i));
         }
         endInsertRows();
-        Q_EMIT countChanged();
-    } else if (rows.size() < m_rows.size()) {
-        // A text that shrank (rewritten) loses its surplus blocks.
-        beginRemoveRows({}, int(rows.size()), int(m_rows.size() - 1));
-        m_rows.resize(rows.size());
-        endRemoveRows();
-        for (auto it = m_highlights.begin(); it != m_highlights.end();) {
-            if (it.key() >= rows.size() && !it->running)
-                it = m_highlights.erase(it);
-            else
-                ++it;
-        }
-        Q_EMIT countChanged();
     }
+    if (m_rows.size() != before)
+        Q_EMIT countChanged();
     const bool pending = !m_renderer->pendingFormulas().isEmpty();
     if (pending != m_formulasPending) {
         m_formulasPending = pending;
@@ -380,7 +395,7 @@ QVariant MessageBlockModel::data(const QModelIndex &index, int role) const
         return {};
     const Row &row = m_rows[index.row()];
     switch (role) {
-    case KindRole: return QVariant::fromValue(row.kind);
+    case KindRole: return int(row.kind);
     case TextRole: return QVariant::fromValue(row.text);
     case CodeRole: return row.code;
     case LanguageRole: return row.language;

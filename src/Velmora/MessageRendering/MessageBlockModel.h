@@ -7,6 +7,8 @@
 //            between two blocks of another kind (role "text": StyledText)
 //   Code     a code block (roles "text": highlighted code, "code": its plain
 //            text for copying, "language": the label, or "Code")
+//   Quote    a block quote (role "text"; its text is indented, the view draws
+//            a bar beside it)
 //   Table    a table (role "text")
 //   Formula  a displayed formula on its own (roles "formula", "formulaWidth",
 //            "formulaHeight")
@@ -53,7 +55,7 @@ class MessageBlockModel : public QAbstractListModel {
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(bool formulasPending READ formulasPending NOTIFY formulasPendingChanged)
 public:
-    enum class Kind { Text, Code, Table, Formula };
+    enum class Kind { Text, Code, Table, Formula, Quote };
     Q_ENUM(Kind)
 
     enum Role {

@@ -32,6 +32,18 @@ bool imagesLoading(QQuickItem *item)
     return false;
 }
 
+// Items that say their content is still being made off the main thread (a
+// message whose formulas are being converted) with pendingContent: true.
+bool contentPending(QQuickItem *item)
+{
+    if (!item)
+        return false;
+    if (item->property("pendingContent").toBool())
+        return true;
+    const auto children = item->childItems();
+    return std::any_of(children.cbegin(), children.cend(), contentPending);
+}
+
 } // namespace
 
 ViewHost::ViewHost(QQmlEngine &engine) : m_engine(engine) {}
@@ -95,13 +107,9 @@ bool ViewHost::finish(QQmlComponent &component, const QVariantMap &properties, Q
         m_window = m_ownWindow.get();
         m_window->setColor(Theme::instance().windowBackground());
         item->setParentItem(m_window->contentItem());
-        if (!size.isValid()) {
-            size = QSize(qCeil(item->implicitWidth()), qCeil(item->implicitHeight()));
-            if (size.width() <= 0)
-                size.setWidth(kDefaultSize.width());
-            if (size.height() <= 0)
-                size.setHeight(kDefaultSize.height());
-        }
+        m_fitsContent = !size.isValid();
+        if (m_fitsContent)
+            size = implicitSizeOf(item);
         item->setSize(size);
         m_window->resize(size);
         m_window->show();
@@ -111,7 +119,35 @@ bool ViewHost::finish(QQmlComponent &component, const QVariantMap &properties, Q
         return false;
     }
     settle();
+    fitToContent();
     return true;
+}
+
+QSize ViewHost::implicitSizeOf(QQuickItem *item)
+{
+    QSize size(qCeil(item->implicitWidth()), qCeil(item->implicitHeight()));
+    if (size.width() <= 0)
+        size.setWidth(kDefaultSize.width());
+    if (size.height() <= 0)
+        size.setHeight(kDefaultSize.height());
+    return size;
+}
+
+// Content that settles into another size (text laid out, images arrived) gets
+// a window of that size.
+void ViewHost::fitToContent()
+{
+    QQuickItem *item = rootItem();
+    if (!m_fitsContent || !item || !m_ownWindow)
+        return;
+    for (int round = 0; round < 3; ++round) {
+        const QSize size = implicitSizeOf(item);
+        if (size == m_window->size())
+            return;
+        item->setSize(size);
+        m_window->resize(size);
+        settle();
+    }
 }
 
 void ViewHost::settle()
@@ -121,7 +157,10 @@ void ViewHost::settle()
     // A few rounds catch work that queues more work (a binding that loads an
     // image that resizes a layout); images get a bounded wait of their own.
     QDeadlineTimer deadline(5000);
-    for (int round = 0; round < 4 || (imagesLoading(rootItem()) && !deadline.hasExpired()); ++round) {
+    QDeadlineTimer contentDeadline(30000);
+    for (int round = 0; round < 4 || (imagesLoading(rootItem()) && !deadline.hasExpired())
+                        || (contentPending(rootItem()) && !contentDeadline.hasExpired());
+         ++round) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (round >= 4) {
@@ -138,6 +177,7 @@ QImage ViewHost::grab()
     if (!m_window)
         return {};
     settle();
+    fitToContent();
     return m_window->grabWindow();
 }
 

@@ -2,7 +2,8 @@
 
 // Shows one QML component outside the application's windows, for the gallery's
 // screenshots and for the UI tests: an Item is placed in an offscreen window of
-// its own implicit size (or the size given), a Window is used as it is. It lets
+// its own implicit size once its content has settled (or of the size given), a
+// Window is used as it is. It lets
 // layouts, bindings and images settle before a grab, so pictures are complete.
 
 #include <QImage>
@@ -41,7 +42,8 @@ public:
     QString errors() const { return m_errors; }
 
     // Processes events until nothing more changes on screen: polish, pending
-    // image loads, queued bindings.
+    // image loads, queued bindings, and items whose pendingContent property
+    // is true (content made on another thread), up to a bounded wait.
     void settle();
     // The window's pixels after settling, at the window's device pixel ratio.
     QImage grab();
@@ -51,12 +53,15 @@ public:
 
 private:
     bool finish(QQmlComponent &component, const QVariantMap &properties, QSize size);
+    static QSize implicitSizeOf(QQuickItem *item);
+    void fitToContent();
 
     QQmlEngine &m_engine;
     QPointer<QObject> m_root;
     QPointer<QQuickWindow> m_window;
     std::unique_ptr<QQuickWindow> m_ownWindow;
     QString m_errors;
+    bool m_fitsContent = false;
 };
 
 } // namespace velmora

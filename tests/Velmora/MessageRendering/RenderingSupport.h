@@ -6,6 +6,7 @@
 #include "Velmora/MessageRendering/FormulaSource.h"
 #include "Velmora/MessageRendering/MarkdownParser.h"
 
+#include <QObject>
 #include <QSet>
 
 namespace velmora::test {
@@ -31,6 +32,13 @@ public:
 
     QSet<QString> ready;
     int lookups = 0;
+};
+
+// Announces formulas made ready, as LatexImageCache does.
+class FormulaNotifier : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void formulaReady(const QString &formula);
 };
 
 // The runs of a rendering whose text is exactly text, in order.

@@ -1,0 +1,110 @@
+import QtQuick
+import Qt.labs.qmlmodels
+import Velmora.Theme
+import Velmora.MessageRendering
+
+// One message rendered from its Markdown: the model's reasoning (when there
+// is any) above the message's blocks, each drawn by the delegate of its kind.
+// Bind `content` to the stored message's text: a streaming reply re-renders
+// at most every 0.2 s, and only its last block changes.
+Item {
+    id: root
+
+    property string content
+    property string reasoningContent
+    property int fontSize: 14
+    // The width the text is laid out at.
+    property real containerWidth: width
+
+    readonly property MessageBlockModel blocks: blockModel
+    // Turns true with the first text and stays so.
+    property bool hasContent: false
+    // Formulas still being converted (they show as code meanwhile).
+    readonly property bool pendingContent: blockModel.formulasPending
+
+    implicitWidth: containerWidth
+    implicitHeight: column.implicitHeight
+
+    onContentChanged: if (content.length > 0) hasContent = true
+    Component.onCompleted: if (content.length > 0) hasContent = true
+
+    MessageBlockModel {
+        id: blockModel
+        markdown: root.content
+        fontSize: root.fontSize
+        darkMode: Theme.dark
+    }
+
+    Column {
+        id: column
+        width: root.containerWidth
+        spacing: root.fontSize + 4
+
+        ReasoningView {
+            objectName: "reasoning"
+            width: column.width
+            visible: root.reasoningContent.length > 0
+            text: root.reasoningContent
+            fontSize: root.fontSize
+        }
+
+        Repeater {
+            model: root.hasContent ? blockModel : null
+            delegate: DelegateChooser {
+                role: "kind"
+                DelegateChoice {
+                    roleValue: MessageBlockModel.Text
+                    delegate: AttributedTextView {
+                        required property var model
+                        width: column.width
+                        styledText: model.text
+                    }
+                }
+                DelegateChoice {
+                    roleValue: MessageBlockModel.Code
+                    delegate: AttributedCodeView {
+                        required property var model
+                        width: column.width
+                        styledText: model.text
+                        code: model.code
+                        language: model.language
+                        leadingIndent: model.indent
+                        fontSize: root.fontSize
+                    }
+                }
+                DelegateChoice {
+                    roleValue: MessageBlockModel.Quote
+                    delegate: QuoteBlockView {
+                        required property var model
+                        width: column.width
+                        styledText: model.text
+                    }
+                }
+                DelegateChoice {
+                    roleValue: MessageBlockModel.Table
+                    delegate: Item {
+                        required property var model
+                        width: column.width
+                        implicitHeight: table.implicitHeight
+                        AttributedTextView {
+                            id: table
+                            x: model.indent
+                            width: Math.max(0, column.width - model.indent)
+                            styledText: model.text
+                        }
+                    }
+                }
+                DelegateChoice {
+                    roleValue: MessageBlockModel.Formula
+                    delegate: FormulaBlockView {
+                        required property var model
+                        width: column.width
+                        formula: model.formula
+                        formulaWidth: model.formulaWidth
+                        formulaHeight: model.formulaHeight
+                    }
+                }
+            }
+        }
+    }
+}

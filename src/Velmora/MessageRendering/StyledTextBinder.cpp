@@ -1,0 +1,88 @@
+#include "Velmora/MessageRendering/StyledTextBinder.h"
+
+#include "Velmora/MessageRendering/LatexImageCache.h"
+
+#include <QTextDocument>
+#include <QTimer>
+
+namespace velmora {
+
+StyledTextBinder::StyledTextBinder(QObject *parent) : QObject(parent) {}
+
+StyledTextBinder::~StyledTextBinder() = default;
+
+void StyledTextBinder::setDocument(QQuickTextDocument *document)
+{
+    if (document == m_document)
+        return;
+    m_document = document;
+    m_writer.reset();
+    Q_EMIT documentChanged();
+    write();
+}
+
+void StyledTextBinder::setText(const QVariant &text)
+{
+    StyledText value = text.value<StyledText>();
+    if (value == m_text && value.pieces().size() == m_text.pieces().size())
+        return;
+    m_text = std::move(value);
+    Q_EMIT textChanged();
+    write();
+}
+
+void StyledTextBinder::setFontFamily(const QString &family)
+{
+    if (family == m_family)
+        return;
+    m_family = family;
+    Q_EMIT fontsChanged();
+    scheduleWrite();
+}
+
+void StyledTextBinder::setMonoFontFamily(const QString &family)
+{
+    if (family == m_monoFamily)
+        return;
+    m_monoFamily = family;
+    Q_EMIT fontsChanged();
+    scheduleWrite();
+}
+
+void StyledTextBinder::componentComplete()
+{
+    m_complete = true;
+    write();
+    // A TextEdit sets its document from its own text when it completes, which
+    // may come after this: write again once the component is complete.
+    QMetaObject::invokeMethod(this, &StyledTextBinder::write, Qt::QueuedConnection);
+}
+
+void StyledTextBinder::scheduleWrite()
+{
+    if (!m_complete || m_scheduled)
+        return;
+    m_scheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_scheduled = false;
+        write();
+    });
+}
+
+TextPalette StyledTextBinder::palette() const
+{
+    return TextPalette{m_textColor, m_labelColor, m_linkColor, m_secondaryColor, m_tableBorderColor, m_dark, m_dpr};
+}
+
+void StyledTextBinder::write()
+{
+    if (!m_complete || !m_document || !m_document->textDocument())
+        return;
+    const MarkdownFonts fonts(m_family, m_monoFamily);
+    if (!m_writer)
+        m_writer = std::make_unique<StyledTextWriter>(*m_document->textDocument(), fonts, &LatexImageCache::shared());
+    m_writer->setFonts(fonts);
+    m_writer->write(m_text, palette());
+}
+
+} // namespace velmora

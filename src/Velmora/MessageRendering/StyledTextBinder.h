@@ -1,0 +1,99 @@
+#pragma once
+
+// Puts styled text into a TextEdit's document and keeps it there:
+//
+//   TextEdit { id: edit; readOnly: true; textFormat: TextEdit.RichText }
+//   StyledTextBinder { document: edit.textDocument; text: model.text; textColor: Theme.textPrimary; ... }
+//
+// A longer value of the same text appends to the document (only the pieces
+// from the first one that differs are written again), so a streamed reply
+// re-lays out only its tail. Colours take effect together, one frame later;
+// a change of text is written at once.
+
+#include "Velmora/MessageRendering/StyledText.h"
+#include "Velmora/MessageRendering/StyledTextDocument.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QQuickTextDocument>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+namespace velmora {
+
+class StyledTextBinder : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(QQuickTextDocument *document READ document WRITE setDocument NOTIFY documentChanged)
+    Q_PROPERTY(QVariant text READ text WRITE setText NOTIFY textChanged)
+    Q_PROPERTY(QColor textColor MEMBER m_textColor WRITE setTextColor NOTIFY paletteChanged)
+    Q_PROPERTY(QColor labelColor MEMBER m_labelColor WRITE setLabelColor NOTIFY paletteChanged)
+    Q_PROPERTY(QColor linkColor MEMBER m_linkColor WRITE setLinkColor NOTIFY paletteChanged)
+    Q_PROPERTY(QColor secondaryColor MEMBER m_secondaryColor WRITE setSecondaryColor NOTIFY paletteChanged)
+    Q_PROPERTY(QColor tableBorderColor MEMBER m_tableBorderColor WRITE setTableBorderColor NOTIFY paletteChanged)
+    Q_PROPERTY(bool dark MEMBER m_dark WRITE setDark NOTIFY paletteChanged)
+    Q_PROPERTY(qreal devicePixelRatio MEMBER m_dpr WRITE setDevicePixelRatio NOTIFY paletteChanged)
+    Q_PROPERTY(QString fontFamily MEMBER m_family WRITE setFontFamily NOTIFY fontsChanged)
+    Q_PROPERTY(QString monoFontFamily MEMBER m_monoFamily WRITE setMonoFontFamily NOTIFY fontsChanged)
+public:
+    explicit StyledTextBinder(QObject *parent = nullptr);
+    ~StyledTextBinder() override;
+
+    QQuickTextDocument *document() const { return m_document; }
+    void setDocument(QQuickTextDocument *document);
+    QVariant text() const { return QVariant::fromValue(m_text); }
+    void setText(const QVariant &text);
+
+    void setTextColor(const QColor &c) { setPaletteValue(m_textColor, c); }
+    void setLabelColor(const QColor &c) { setPaletteValue(m_labelColor, c); }
+    void setLinkColor(const QColor &c) { setPaletteValue(m_linkColor, c); }
+    void setSecondaryColor(const QColor &c) { setPaletteValue(m_secondaryColor, c); }
+    void setTableBorderColor(const QColor &c) { setPaletteValue(m_tableBorderColor, c); }
+    void setDark(bool dark) { setPaletteValue(m_dark, dark); }
+    void setDevicePixelRatio(qreal dpr) { setPaletteValue(m_dpr, dpr); }
+    void setFontFamily(const QString &family);
+    void setMonoFontFamily(const QString &family);
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+Q_SIGNALS:
+    void documentChanged();
+    void textChanged();
+    void paletteChanged();
+    void fontsChanged();
+
+private:
+    template<typename T>
+    void setPaletteValue(T &member, const T &value)
+    {
+        if (member == value)
+            return;
+        member = value;
+        Q_EMIT paletteChanged();
+        scheduleWrite();
+    }
+    void scheduleWrite();
+    void write();
+    TextPalette palette() const;
+
+    QPointer<QQuickTextDocument> m_document;
+    std::unique_ptr<StyledTextWriter> m_writer;
+    StyledText m_text;
+    QColor m_textColor = Qt::black;
+    QColor m_labelColor = Qt::black;
+    QColor m_linkColor = Qt::blue;
+    QColor m_secondaryColor = Qt::gray;
+    QColor m_tableBorderColor = Qt::black;
+    bool m_dark = false;
+    qreal m_dpr = 1;
+    QString m_family;
+    QString m_monoFamily;
+    bool m_complete = false;
+    bool m_scheduled = false;
+};
+
+} // namespace velmora

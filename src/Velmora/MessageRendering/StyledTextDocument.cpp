@@ -1,0 +1,282 @@
+#include "Velmora/MessageRendering/StyledTextDocument.h"
+
+#include "Velmora/MessageRendering/CodeHighlighter.h"
+#include "Velmora/MessageRendering/LatexImageCache.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+#include <QUrl>
+
+namespace velmora {
+
+QColor TextPalette::color(TextColor role) const
+{
+    switch (role) {
+    case TextColor::Default: return text;
+    case TextColor::Label: return label;
+    case TextColor::Link: return link;
+    case TextColor::Secondary: return secondary;
+    default: return CodeTheme::forAppearance(dark).color(role);
+    }
+}
+
+namespace {
+
+QTextBlockFormat blockFormat(const ParagraphStyle *style)
+{
+    QTextBlockFormat f;
+    if (!style)
+        return f;
+    f.setLeftMargin(style->headIndent);
+    f.setTextIndent(style->firstLineHeadIndent - style->headIndent);
+    if (style->lineSpacing > 0)
+        f.setLineHeight(style->lineSpacing, QTextBlockFormat::LineDistanceHeight);
+    if (style->paragraphSpacingBefore > 0)
+        f.setTopMargin(style->paragraphSpacingBefore);
+    if (!style->tabStops.isEmpty()) {
+        QList<QTextOption::Tab> tabs;
+        for (const TabStop &t : style->tabStops)
+            tabs.append(QTextOption::Tab(t.location, t.rightAligned ? QTextOption::RightTab : QTextOption::LeftTab));
+        f.setTabPositions(tabs);
+    }
+    if (style->alignment == TextAlignment::Center)
+        f.setAlignment(Qt::AlignHCenter);
+    return f;
+}
+
+class Writer {
+public:
+    Writer(QTextDocument &document, const MarkdownFonts &fonts, const TextPalette &palette, LatexImageCache *formulas)
+        : m_document(document), m_fonts(fonts), m_palette(palette), m_formulas(formulas), m_cursor(&document)
+    {
+        m_cursor.movePosition(QTextCursor::End);
+    }
+
+    void append(const AttributedString &piece)
+    {
+        const QString &s = piece.string();
+        qsizetype at = 0;
+        while (at < s.size()) {
+            const TextAttributes &first = piece.attributes(at);
+            if (first.paragraph && first.paragraph->tableCell && blockIsEmpty()) {
+                at = table(piece, at);
+                continue;
+            }
+            qsizetype end = s.indexOf(u'\n', at);
+            if (end < 0)
+                end = s.size();
+            if (blockIsEmpty())
+                m_cursor.setBlockFormat(blockFormat(first.paragraph.get()));
+            insertRuns(piece, at, end);
+            if (end < s.size()) {
+                m_cursor.insertBlock(QTextBlockFormat(), charFormat(piece.attributes(end)));
+                ++end;
+            }
+            at = end;
+        }
+    }
+
+private:
+    bool blockIsEmpty() const { return m_cursor.block().length() <= 1; }
+
+    QTextCharFormat charFormat(const TextAttributes &a) const
+    {
+        QTextCharFormat f;
+        if (a.font)
+            f.setFont(m_fonts.font(*a.font), QTextCharFormat::FontPropertiesSpecifiedOnly);
+        if (a.color != TextColor::Default)
+            f.setForeground(m_palette.color(a.color));
+        if (a.strikethrough)
+            f.setFontStrikeOut(true);
+        if (!a.link.isEmpty()) {
+            f.setAnchor(true);
+            f.setAnchorHref(a.link);
+        }
+        if (a.baselineOffset > 0 && a.font) {
+            // Raised small text. Qt's text nodes draw only the superscript
+            // alignment: two thirds of the font's size, at the top of the
+            // line. The run keeps the size of the text around it (its own
+            // size is the raised size, 0.8 of that), so the line keeps its
+            // height.
+            f.setFont(m_fonts.font(TextFont{a.font->family, a.font->pixelSize / 0.8, a.font->bold, a.font->italic}),
+                      QTextCharFormat::FontPropertiesSpecifiedOnly);
+            f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+        }
+        return f;
+    }
+
+    void insertRuns(const AttributedString &piece, qsizetype from, qsizetype to)
+    {
+        qsizetype at = from;
+        while (at < to) {
+            qsizetype runStart = 0, runLength = 0;
+            const TextAttributes &a = piece.attributes(at, &runStart, &runLength);
+            const qsizetype end = std::min(to, runStart + runLength);
+            if (a.attachment) {
+                for (qsizetype i = at; i < end; ++i)
+                    formula(*a.attachment, a.color);
+            } else {
+                m_cursor.insertText(piece.string().mid(at, end - at), charFormat(a));
+            }
+            at = end;
+        }
+    }
+
+    void formula(const FormulaAttachment &f, TextColor role)
+    {
+        const QColor color = m_palette.color(role);
+        // A name of letters and digits only: it is read back as a URL.
+        const QString name = QStringLiteral("formula:")
+                           + LatexImageCache::cacheKey(f.formula + QStringLiteral("|%1|%2|%3|%4")
+                                                                       .arg(f.size.width())
+                                                                       .arg(f.size.height())
+                                                                       .arg(m_palette.devicePixelRatio)
+                                                                       .arg(color.rgba()),
+                                                       f.fontSize);
+        // (Asking the document whether it has the image would make a text
+        // view's document try to load it from the network.)
+        if (m_formulas) {
+            const QImage image = m_formulas->image(f.formula, f.size, m_palette.devicePixelRatio);
+            if (!image.isNull())
+                m_document.addResource(QTextDocument::ImageResource, QUrl(name), LatexImageCache::tinted(image, color));
+        }
+        QTextImageFormat image;
+        image.setName(name);
+        image.setWidth(f.size.width());
+        image.setHeight(f.size.height());
+        // Inline formulas centre on the text; displayed ones sit on the baseline.
+        image.setVerticalAlignment(f.display ? QTextCharFormat::AlignNormal : QTextCharFormat::AlignMiddle);
+        m_cursor.insertImage(image);
+    }
+
+    // The cells of one table, from at; returns where the text goes on.
+    qsizetype table(const AttributedString &piece, qsizetype at)
+    {
+        const QString &s = piece.string();
+        const TableCellPlacement first = *piece.attributes(at).paragraph->tableCell;
+        struct Cell {
+            int row;
+            int column;
+            qsizetype from;
+            qsizetype to;
+        };
+        QList<Cell> cells;
+        int rows = 0;
+        while (at < s.size()) {
+            const TextAttributes &a = piece.attributes(at);
+            if (!a.paragraph || !a.paragraph->tableCell || a.paragraph->tableCell->table != first.table)
+                break;
+            qsizetype end = s.indexOf(u'\n', at);
+            if (end < 0)
+                end = s.size();
+            const TableCellPlacement &place = *a.paragraph->tableCell;
+            cells.append(Cell{place.row, place.column, at, end});
+            rows = std::max(rows, place.row + 1);
+            at = std::min(s.size(), end + 1);
+        }
+        QTextTableFormat format;
+        format.setBorder(1);
+        format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+        format.setBorderBrush(m_palette.tableBorder);
+        format.setBorderCollapse(true);
+        format.setCellSpacing(0);
+        format.setCellPadding(6);
+        format.setLeftMargin(first.leftMargin);
+        format.setAlignment(Qt::AlignLeft);
+        QTextTable *table = m_cursor.insertTable(rows, std::max(1, first.columns), format);
+        for (const Cell &c : std::as_const(cells)) {
+            m_cursor = table->cellAt(c.row, c.column).firstCursorPosition();
+            insertRuns(piece, c.from, c.to);
+        }
+        m_cursor = QTextCursor(&m_document);
+        m_cursor.movePosition(QTextCursor::End);
+        return at;
+    }
+
+    QTextDocument &m_document;
+    const MarkdownFonts &m_fonts;
+    const TextPalette &m_palette;
+    LatexImageCache *m_formulas;
+    QTextCursor m_cursor;
+};
+
+// Qt keeps a paragraph after every table; when it is the document's last and
+// empty it takes no room.
+void collapseTrailingBlock(QTextDocument &document)
+{
+    const QTextBlock last = document.lastBlock();
+    if (last.length() > 1 || !last.previous().isValid() || !QTextCursor(last.previous()).currentTable())
+        return;
+    QTextCursor cursor(last);
+    QTextBlockFormat f;
+    f.setLineHeight(0, QTextBlockFormat::FixedHeight);
+    cursor.setBlockFormat(f);
+}
+
+} // namespace
+
+StyledTextWriter::StyledTextWriter(QTextDocument &document, MarkdownFonts fonts, LatexImageCache *formulas)
+    : m_document(document), m_fonts(std::move(fonts)), m_formulas(formulas)
+{
+}
+
+void StyledTextWriter::reset()
+{
+    m_written.clear();
+    m_starts.clear();
+    m_document.clear();
+    m_characters = m_document.characterCount();
+}
+
+void StyledTextWriter::setFonts(const MarkdownFonts &fonts)
+{
+    if (fonts == m_fonts)
+        return;
+    m_fonts = fonts;
+    reset();
+}
+
+void StyledTextWriter::write(const StyledText &text, const TextPalette &palette)
+{
+    if (!(palette == m_palette) || m_document.characterCount() != m_characters) {
+        m_palette = palette;
+        reset();
+    }
+    const QList<StyledText::Piece> &pieces = text.pieces();
+    const qsizetype same = firstDifference(m_written, pieces);
+    if (same == m_written.size() && same == pieces.size())
+        return;
+    if (same < m_written.size()) {
+        QTextCursor cursor(&m_document);
+        cursor.setPosition(m_starts[same]);
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        if (cursor.block().length() <= 1)
+            cursor.setBlockFormat(QTextBlockFormat());
+        m_written.resize(same);
+        m_starts.resize(same);
+    }
+    for (qsizetype i = same; i < pieces.size(); ++i) {
+        QTextCursor end(&m_document);
+        end.movePosition(QTextCursor::End);
+        m_starts.append(end.position());
+        Writer(m_document, m_fonts, m_palette, m_formulas).append(*pieces[i]);
+        m_written.append(pieces[i]);
+    }
+    collapseTrailingBlock(m_document);
+    m_characters = m_document.characterCount();
+}
+
+void writeDocument(QTextDocument &document, const StyledText &text, const MarkdownFonts &fonts,
+                   const TextPalette &palette, LatexImageCache *formulas)
+{
+    document.clear();
+    Writer writer(document, fonts, palette, formulas);
+    for (const StyledText::Piece &piece : text.pieces())
+        writer.append(*piece);
+    collapseTrailingBlock(document);
+}
+
+} // namespace velmora

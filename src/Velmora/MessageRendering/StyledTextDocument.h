@@ -1,0 +1,71 @@
+#pragma once
+
+// Styled text into a QTextDocument, the form the text views draw and measure:
+// paragraph styles become block formats (indents, tab stops, line spacing,
+// centring), runs become character formats with their colour role resolved
+// in the given palette, table cells a bordered QTextTable, and formulas
+// images from LatexImageCache tinted in the text colour.
+//
+// StyledTextWriter keeps what it has written so that a longer value of the
+// same text appends to the document: it removes only from the first piece
+// that changed, which for a growing reply is its last one.
+//
+// Main thread (documents and formula images).
+
+#include "Velmora/MessageRendering/MarkdownFonts.h"
+#include "Velmora/MessageRendering/StyledText.h"
+
+#include <QColor>
+#include <QList>
+
+class QTextDocument;
+
+namespace velmora {
+
+class LatexImageCache;
+
+struct TextPalette {
+    QColor text;      // runs without a colour of their own
+    QColor label;
+    QColor link;
+    QColor secondary;
+    QColor tableBorder;
+    bool dark = false; // picks the code theme
+    qreal devicePixelRatio = 1;
+
+    QColor color(TextColor role) const;
+    bool operator==(const TextPalette &) const = default;
+};
+
+class StyledTextWriter {
+public:
+    // formulas may be null: formulas are then left blank.
+    StyledTextWriter(QTextDocument &document, MarkdownFonts fonts, LatexImageCache *formulas);
+
+    // Brings the document to text, from the first piece that differs from
+    // what it shows; the palette or fonts changing rewrite everything, and so
+    // does a document that was changed elsewhere since the last write.
+    void write(const StyledText &text, const TextPalette &palette);
+    // Forgets what was written (the document was changed elsewhere).
+    void reset();
+
+    const MarkdownFonts &fonts() const { return m_fonts; }
+    void setFonts(const MarkdownFonts &fonts);
+
+private:
+    void appendPiece(const AttributedString &piece);
+
+    QTextDocument &m_document;
+    MarkdownFonts m_fonts;
+    LatexImageCache *m_formulas;
+    TextPalette m_palette;
+    QList<StyledText::Piece> m_written;
+    QList<int> m_starts; // document position where each written piece starts
+    int m_characters = 1; // the document's length after the last write
+};
+
+// A whole document of text, for measuring; laid out at width.
+void writeDocument(QTextDocument &document, const StyledText &text, const MarkdownFonts &fonts,
+                   const TextPalette &palette, LatexImageCache *formulas);
+
+} // namespace velmora

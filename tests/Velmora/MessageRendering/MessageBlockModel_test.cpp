@@ -1,0 +1,185 @@
+// The per-message block model: blocks by kind, the streaming pace, rows that
+// stay as they are while a reply grows, highlighting that follows the code.
+#include "RenderingSupport.h"
+
+#include "Velmora/MessageRendering/MessageBlockModel.h"
+
+#include "support/QtPrinters.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using namespace velmora::test;
+using Kind = MessageBlockModel::Kind;
+
+namespace {
+
+class MessageBlockModelTest : public ::testing::Test {
+protected:
+    MessageBlockModelTest() { model.setRefreshIntervals(std::chrono::milliseconds(1), std::chrono::milliseconds(1)); }
+
+    QList<Kind> kinds() const
+    {
+        QList<Kind> out;
+        for (int i = 0; i < model.count(); ++i)
+            out.append(model.kind(i));
+        return out;
+    }
+
+    QVariant role(int row, MessageBlockModel::Role role) const { return model.data(model.index(row), role); }
+
+    // Waits until the block shows its code highlighted.
+    bool waitForHighlighting(int row)
+    {
+        QSignalSpy changed(&model, &MessageBlockModel::rendered);
+        for (int i = 0; i < 100; ++i) {
+            const AttributedString text = model.text(row).joined();
+            const bool highlighted = std::any_of(text.runs().cbegin(), text.runs().cend(), [](const auto &r) {
+                return r.attributes.color == TextColor::CodeKeyword;
+            });
+            if (highlighted && text.string() == role(row, MessageBlockModel::CodeRole).toString())
+                return true;
+            changed.wait(5000);
+        }
+        return false;
+    }
+
+    FakeFormulas formulas;
+    FormulaNotifier notifier;
+    MarkdownParser parser{&formulas};
+    MessageBlockModel model{parser, &notifier};
+};
+
+} // namespace
+
+TEST_F(MessageBlockModelTest, BlocksByKind)
+{
+    model.setMarkdown(QStringLiteral("Intro **text**.\n\n```python\nif x:\n    pass\n```\n\nMiddle.\n\n"
+                                     "- item\n\n  ```\n  nested code\n  ```\n- after\n\n"
+                                     "| a | b |\n|---|---|\n| 1 | 2 |\n\n$$x^2$$\n\n> quote\n\nEnd."));
+    EXPECT_EQ(kinds(), (QList<Kind>{Kind::Text, Kind::Code, Kind::Text, Kind::Code, Kind::Text, Kind::Table,
+                                    Kind::Formula, Kind::Quote, Kind::Text}));
+    EXPECT_EQ(model.text(0).plainText(), QStringLiteral("Intro text."));
+    EXPECT_EQ(role(1, MessageBlockModel::CodeRole).toString(), QStringLiteral("if x:\n    pass"));
+    EXPECT_EQ(role(1, MessageBlockModel::LanguageRole).toString(), QStringLiteral("python"));
+    EXPECT_EQ(role(1, MessageBlockModel::IndentRole).toDouble(), 0);
+    EXPECT_EQ(model.text(2).plainText(), QStringLiteral("Middle.\n\n\t•\titem"));
+    // A code block nested in a list stands apart, labelled "Code", with the list's indent.
+    EXPECT_EQ(role(3, MessageBlockModel::CodeRole).toString(), QStringLiteral("nested code"));
+    EXPECT_EQ(role(3, MessageBlockModel::LanguageRole).toString(), QStringLiteral("Code"));
+    EXPECT_GT(role(3, MessageBlockModel::IndentRole).toDouble(), 0);
+    EXPECT_EQ(model.text(4).plainText(), QStringLiteral("\t•\tafter"));
+    EXPECT_EQ(model.text(5).plainText(), QStringLiteral("a\nb\n1\n2"));
+    EXPECT_EQ(role(6, MessageBlockModel::FormulaRole).toString(), QStringLiteral("x^2\n"));
+    EXPECT_GT(role(6, MessageBlockModel::FormulaWidthRole).toDouble(), 0);
+    EXPECT_EQ(model.text(7).plainText(), QStringLiteral("quote"));
+    EXPECT_EQ(model.text(8).plainText(), QStringLiteral("End."));
+
+    const QHash<int, QByteArray> names = model.roleNames();
+    for (const char *name : {"kind", "text", "code", "language", "indent", "formula", "formulaWidth", "formulaHeight"})
+        EXPECT_TRUE(names.values().contains(QByteArray(name))) << name;
+}
+
+TEST_F(MessageBlockModelTest, ChangesCoalesceAndTheLastOneRenders)
+{
+    model.setMarkdown(QStringLiteral("Start"));
+    QSignalSpy rendered(&model, &MessageBlockModel::rendered);
+    QString text = QStringLiteral("Start");
+    for (int i = 0; i < 100; ++i) {
+        text += QStringLiteral(" word");
+        model.setMarkdown(text);
+    }
+    EXPECT_EQ(model.text(0).plainText(), QStringLiteral("Start")) << "nothing renders before the pause";
+    ASSERT_TRUE(rendered.wait(5000));
+    EXPECT_EQ(rendered.size(), 1);
+    EXPECT_EQ(model.text(0).plainText(), text);
+
+    model.setMarkdown(text + QStringLiteral("!"));
+    model.renderNow();
+    EXPECT_EQ(model.text(0).plainText(), text + QStringLiteral("!"));
+}
+
+TEST_F(MessageBlockModelTest, AGrowingReplyChangesOnlyItsLastBlock)
+{
+    QString reply = QStringLiteral("# Title\n\nFirst paragraph.\n\n```c\nint a;\n```\n\nSecond");
+    model.setMarkdown(reply);
+    ASSERT_EQ(model.count(), 3);
+    const StyledText firstText = model.text(0);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    for (const char *token : {" para", "graph", ".\n\nThird", " one"}) {
+        reply += QString::fromLatin1(token);
+        model.setMarkdown(reply);
+        model.renderNow();
+    }
+    EXPECT_EQ(model.count(), 3);
+    EXPECT_TRUE(inserted.isEmpty());
+    for (const QList<QVariant> &signal : std::as_const(changed)) {
+        const int row = signal.at(0).toModelIndex().row();
+        EXPECT_TRUE(row == 2 || (row == 1 && signal.at(2).value<QList<int>>() == QList<int>{MessageBlockModel::TextRole}))
+            << "row " << row << " changed";
+    }
+    EXPECT_EQ(model.text(0).pieces(), firstText.pieces()) << "the first block keeps its objects";
+    EXPECT_EQ(model.text(2).plainText(), QStringLiteral("Second paragraph.\n\nThird one"));
+
+    // A text that shrinks loses its surplus blocks.
+    model.setMarkdown(QStringLiteral("Only this."));
+    model.renderNow();
+    EXPECT_EQ(model.count(), 1);
+}
+
+TEST_F(MessageBlockModelTest, HighlightingFollowsTheCode)
+{
+    model.setMarkdown(QStringLiteral("```\nlet a = 1"));
+    ASSERT_EQ(model.count(), 1);
+    EXPECT_EQ(model.text(0).joined().attributes(0).color, TextColor::Label) << "plain until highlighted";
+    // The code grows while the first highlighting runs: the block is highlighted again.
+    model.setMarkdown(QStringLiteral("```\nlet a = 1\nreturn a"));
+    model.renderNow();
+    ASSERT_TRUE(waitForHighlighting(0));
+    EXPECT_EQ(model.text(0).plainText(), QStringLiteral("let a = 1\nreturn a"));
+
+    // Highlighted code already in the cache shows at once.
+    MessageBlockModel again(parser, &notifier);
+    again.setMarkdown(QStringLiteral("```\nlet a = 1\nreturn a\n```"));
+    EXPECT_EQ(again.text(0).joined().attributes(0).color, TextColor::CodeKeyword);
+}
+
+TEST_F(MessageBlockModelTest, PendingFormulasRenderWhenReady)
+{
+    QSignalSpy pending(&model, &MessageBlockModel::formulasPendingChanged);
+    model.setMarkdown(QStringLiteral("Area \\(later\\) here."));
+    EXPECT_TRUE(model.formulasPending());
+    EXPECT_EQ(model.text(0).plainText(), QStringLiteral("Area \\(later\\) here."));
+    formulas.ready.insert(QStringLiteral("later"));
+    Q_EMIT notifier.formulaReady(QStringLiteral("later"));
+    EXPECT_FALSE(model.formulasPending());
+    EXPECT_EQ(pending.size(), 2);
+    EXPECT_EQ(model.text(0).plainText(), QStringLiteral("Area ") + AttributedString::attachmentCharacter
+                                             + QStringLiteral(" here."));
+
+    // A displayed formula shows as a code block until it is ready, then as a
+    // formula block: another delegate, so the row is replaced.
+    model.setMarkdown(QStringLiteral("Area.\n\n$$later + 1$$\n\nAfter."));
+    model.renderNow();
+    ASSERT_EQ(kinds(), (QList<Kind>{Kind::Text, Kind::Code, Kind::Text}));
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    formulas.ready.insert(QStringLiteral("later + 1\n"));
+    Q_EMIT notifier.formulaReady(QStringLiteral("later + 1\n"));
+    EXPECT_EQ(kinds(), (QList<Kind>{Kind::Text, Kind::Formula, Kind::Text}));
+    ASSERT_EQ(removed.size(), 1);
+    EXPECT_EQ(removed.first().at(1).toInt(), 1);
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted.first().at(1).toInt(), 1);
+}
+
+TEST_F(MessageBlockModelTest, FontSizeRendersAgain)
+{
+    model.setMarkdown(QStringLiteral("Text"));
+    EXPECT_EQ(model.text(0).joined().attributes(0).font->pixelSize, 14);
+    model.setFontSize(18);
+    EXPECT_EQ(model.text(0).joined().attributes(0).font->pixelSize, 18);
+}

@@ -1,0 +1,218 @@
+// The message views in real QML, offscreen: blocks by kind, a streamed reply
+// that keeps its finished blocks, the code block's copy button and wheel
+// routing, measurement, links and the height observer.
+#include "Velmora/MessageRendering/GeometryChangeObserver.h"
+#include "Velmora/MessageRendering/HorizontalScrollArea.h"
+#include "Velmora/MessageRendering/MessageBlockModel.h"
+#include "Velmora/MessageRendering/MessageText.h"
+#include "Velmora/MessageRendering/TextGeometry.h"
+#include "Velmora/Notifications/NotificationBus.h"
+
+#include "support/QtPrinters.h"
+#include "support/qml/QmlHarness.h"
+
+#include <QClipboard>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QQuickTextDocument>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+
+namespace {
+
+const QUrl kView(QStringLiteral("qrc:/qt/qml/Velmora/MessageRendering/MessageMarkdownView.qml"));
+
+// The TextEdits below item, in scene order (top to bottom).
+QList<QQuickItem *> textEdits(QQuickItem *item)
+{
+    QList<QQuickItem *> out;
+    const auto children = item->childItems();
+    for (QQuickItem *child : children) {
+        if (child->inherits("QQuickTextEdit") && child->isVisible())
+            out.append(child);
+        out.append(textEdits(child));
+    }
+    return out;
+}
+
+QString plainText(QQuickItem *edit)
+{
+    return edit->property("textDocument").value<QQuickTextDocument *>()->textDocument()->toPlainText();
+}
+
+// A wheel movement over the middle of an item.
+void wheel(QQuickWindow *window, QQuickItem *over, QPoint angleDelta)
+{
+    const QPointF at = over->mapToScene(QPointF(over->width() / 2, over->height() / 2));
+    QWheelEvent event(at, window->mapToGlobal(at.toPoint()), QPoint(), angleDelta, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QGuiApplication::sendEvent(window, &event);
+}
+
+// The list's position once its wheel animation has moved it (or after 2 s).
+qreal scrolled(QQuickItem *list, qreal from)
+{
+    QDeadlineTimer deadline(2000);
+    while (list->property("contentY").toDouble() == from && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return list->property("contentY").toDouble();
+}
+
+} // namespace
+
+TEST(MessageViews, ShowEachBlockByItsKind)
+{
+    QmlHarness h;
+    const QString markdown = QStringLiteral("# Title\n\nSome *text* with [a link](https://example.test).\n\n"
+                                            "```python\nprint('hi')\n```\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\nEnd.");
+    ASSERT_TRUE(h.load(kView, {{QStringLiteral("content"), markdown}, {QStringLiteral("width"), 520}}, QSize(560, 600)))
+        << h.errors().toStdString();
+    h.settle();
+    const QList<QQuickItem *> edits = textEdits(h.rootItem());
+    ASSERT_EQ(edits.size(), 4) << "title and text, code, table, end";
+    EXPECT_EQ(plainText(edits[0]), QStringLiteral("Title\n\nSome text with a link."));
+    EXPECT_EQ(plainText(edits[1]), QStringLiteral("print('hi')"));
+    EXPECT_TRUE(plainText(edits[2]).contains(QStringLiteral("a")));
+    EXPECT_EQ(plainText(edits[3]), QStringLiteral("End."));
+    EXPECT_TRUE(edits[0]->property("readOnly").toBool());
+    EXPECT_TRUE(edits[0]->property("selectByMouse").toBool());
+
+    // Blocks stack downwards with room between them.
+    for (int i = 1; i < edits.size(); ++i)
+        EXPECT_GT(edits[i]->mapToScene({0, 0}).y(), edits[i - 1]->mapToScene({0, 0}).y());
+    EXPECT_EQ(h.find<QQuickItem>(QStringLiteral("codeLanguage"))->property("text").toString(), QStringLiteral("python"));
+
+    // The copy button copies exactly the code.
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    h.click(h.find<QQuickItem>(QStringLiteral("copyButton")));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("print('hi')"));
+    h.saveShot(QStringLiteral("MessageViews-blocks"));
+}
+
+TEST(MessageViews, AStreamedReplyKeepsItsFinishedBlocks)
+{
+    QmlHarness h;
+    ASSERT_TRUE(h.load(kView, {{QStringLiteral("content"), QStringLiteral("First paragraph.")},
+                               {QStringLiteral("width"), 480}}, QSize(500, 400)));
+    auto *model = h.rootItem()->property("blocks").value<MessageBlockModel *>();
+    ASSERT_TRUE(model);
+    model->setRefreshIntervals(std::chrono::milliseconds(0), std::chrono::milliseconds(0));
+    h.settle();
+    QString reply = QStringLiteral("First paragraph.\n\n```c\nint x;\n```\n\nIntro.\n\nSecond");
+    h.rootItem()->setProperty("content", reply);
+    model->renderNow();
+    h.settle();
+    QList<QQuickItem *> edits = textEdits(h.rootItem());
+    ASSERT_EQ(edits.size(), 3);
+    QQuickItem *first = edits[0];
+    QQuickItem *last = edits[2];
+    QTextDocument *lastDocument = last->property("textDocument").value<QQuickTextDocument *>()->textDocument();
+    QSignalSpy firstChanged(first->property("textDocument").value<QQuickTextDocument *>()->textDocument(),
+                            &QTextDocument::contentsChange);
+    QSignalSpy lastChanged(lastDocument, &QTextDocument::contentsChange);
+    for (const char *token : {" para", "graph", " grows", "."}) {
+        reply += QString::fromLatin1(token);
+        h.rootItem()->setProperty("content", reply);
+        model->renderNow();
+        h.settle();
+    }
+    edits = textEdits(h.rootItem());
+    ASSERT_EQ(edits.size(), 3);
+    EXPECT_EQ(edits[0], first) << "the finished block's view stays";
+    EXPECT_EQ(edits[2], last) << "the growing block's view is updated, not replaced";
+    EXPECT_TRUE(firstChanged.isEmpty());
+    ASSERT_FALSE(lastChanged.isEmpty());
+    // Only the growing paragraph was written again, not the one before it.
+    for (const QList<QVariant> &change : std::as_const(lastChanged))
+        EXPECT_GE(change.at(0).toInt(), QStringLiteral("Intro.\n\n").size());
+    EXPECT_EQ(lastDocument->toPlainText(), QStringLiteral("Intro.\n\nSecond paragraph grows."));
+}
+
+TEST(MessageViews, CodeScrollsSidewaysOnlyForMostlyHorizontalWheels)
+{
+    QmlHarness h;
+    const QByteArray qml = R"(
+import QtQuick
+import Velmora.MessageRendering
+Flickable {
+    objectName: "list"
+    width: 400; height: 300
+    contentHeight: view.height + 600
+    MessageMarkdownView {
+        id: view
+        width: 400
+        content: "Text\n\n```\n" + "a very long line of code ".repeat(20) + "\n```\n\nmore"
+    }
+})";
+    ASSERT_TRUE(h.loadData(qml)) << h.errors().toStdString();
+    h.settle();
+    auto *list = h.find<QQuickItem>(QStringLiteral("list"));
+    auto *code = h.find<HorizontalScrollArea>(QStringLiteral("codeScroller"));
+    ASSERT_TRUE(list && code);
+    ASSERT_GT(code->contentWidth(), code->width());
+
+    wheel(h.window(), code, QPoint(-120, 10));
+    EXPECT_GT(code->contentX(), 0);
+    EXPECT_EQ(list->property("contentY").toDouble(), 0);
+
+    const qreal x = code->contentX();
+    wheel(h.window(), code, QPoint(-10, -120));
+    const qreal y = scrolled(list, 0);
+    EXPECT_EQ(code->contentX(), x) << "a mostly vertical movement is the list's";
+    EXPECT_GT(y, 0);
+
+    wheel(h.window(), code, QPoint(-120, -120));
+    EXPECT_GT(scrolled(list, y), y);
+    EXPECT_EQ(code->contentX(), x) << "an equal movement is the list's too";
+}
+
+TEST(MessageViews, MeasuredSizeIsTheViewsSize)
+{
+    QmlHarness h;
+    const QString markdown = QStringLiteral("A paragraph long enough to wrap onto several lines at a narrow width, "
+                                            "with **bold** words.\n\n- one\n- two\n\n1. three");
+    ASSERT_TRUE(h.load(kView, {{QStringLiteral("content"), markdown}, {QStringLiteral("width"), 300}}, QSize(320, 400)));
+    h.settle();
+    const QList<QQuickItem *> edits = textEdits(h.rootItem());
+    ASSERT_EQ(edits.size(), 1);
+    auto *model = h.rootItem()->property("blocks").value<MessageBlockModel *>();
+    const MarkdownFonts fonts(h.theme().fontFamily(), h.theme().monoFontFamily());
+    const qreal width = edits[0]->width();
+    const QSizeF size = TextGeometry::shared().measureSize(model->text(0), width, fonts);
+    EXPECT_EQ(size.width(), width);
+    EXPECT_NEAR(size.height(), edits[0]->implicitHeight(), 1.0);
+    EXPECT_EQ(TextGeometry::shared().cachedSize(model->text(0), width, fonts), size);
+    EXPECT_NE(TextGeometry::cacheKey(model->text(0), 300, fonts), TextGeometry::cacheKey(model->text(0), 301, fonts));
+}
+
+TEST(MessageText, OpensOnlyWebAndMailLinks)
+{
+    for (const char *yes : {"https://example.com/a?b=c", "http://localhost:8080", "mailto:someone@example.com"})
+        EXPECT_TRUE(MessageText::isOpenable(QUrl(QString::fromLatin1(yes)))) << yes;
+    for (const char *no : {"file:///etc/passwd", "velmora://team?token=t&domain=evil.test", "javascript:alert(1)",
+                           "smb://host/share", "relative/path", ""})
+        EXPECT_FALSE(MessageText::isOpenable(QUrl(QString::fromLatin1(no)))) << no;
+    EXPECT_FALSE(MessageText().openLink(QStringLiteral("file:///tmp/x")));
+}
+
+TEST(GeometryChangeObserver, AnnouncesOnlyGrowth)
+{
+    NotificationBus bus;
+    NotificationBus::setShared(&bus);
+    QSignalSpy grown(&bus, &NotificationBus::messageViewHeightChange);
+    GeometryChangeObserver observer;
+    const QUuid id = QUuid::createUuid();
+    observer.setMessageId(id.toString());
+    for (const qreal height : {100.0, 120.0, 110.0, 130.0})
+        observer.setHeight(height);
+    EXPECT_TRUE(grown.isEmpty()) << "posted in a later turn of the event loop";
+    QCoreApplication::processEvents();
+    ASSERT_EQ(grown.size(), 2);
+    EXPECT_EQ(grown.at(0).at(0).toUuid(), id);
+    NotificationBus::setShared(nullptr);
+}
