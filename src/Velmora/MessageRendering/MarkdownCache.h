@@ -29,6 +29,9 @@ public:
     IncrementalMarkdownRenderer renderer(const QString &text, double fontSize, bool isDarkMode);
     // Keeps a rendering made elsewhere (a view that rendered a reply as it grew).
     void store(const IncrementalMarkdownRenderer &renderer);
+    // Renders text into the cache ahead of display (a page of stored replies
+    // being loaded), so that its views appear at their final height.
+    void prerender(const QString &text, bool isDarkMode, double fontSize) { renderer(text, fontSize, isDarkMode); }
     // Forgets everything (the message fonts changed).
     void clear();
 

@@ -3,6 +3,7 @@
 #include "Velmora/AppShell/Constants.h"
 #include "Velmora/MessageRendering/LatexImageCache.h"
 #include "Velmora/MessageRendering/MarkdownCache.h"
+#include "Velmora/Theme/Theme.h"
 
 #include <QThreadPool>
 
@@ -63,6 +64,14 @@ bool MessageBlockModel::Row::sameAs(const Row &o) const
 MessageBlockModel::MessageBlockModel(QObject *parent)
     : MessageBlockModel(MarkdownParser::shared(), &LatexImageCache::shared(), parent)
 {
+    // Text is rendered with the fonts the views draw it in (the theme's).
+    Theme &theme = Theme::instance();
+    setMessageFonts(MarkdownFonts(theme.fontFamily(), theme.monoFontFamily()));
+    connect(&theme, &Theme::fontsChanged, this, [this, &theme] {
+        setMessageFonts(MarkdownFonts(theme.fontFamily(), theme.monoFontFamily()));
+        if (m_renderer)
+            render(true);
+    });
 }
 
 MessageBlockModel::MessageBlockModel(const MarkdownParser &parser, QObject *formulaNotifier, QObject *parent)
