@@ -7,10 +7,14 @@
 #include "Velmora/MessageRendering/LatexImageCache.h"
 #include "Velmora/MessageRendering/LatexProcessor.h"
 #include "Velmora/MessageRendering/MarkdownParser.h"
+#include "Velmora/MessageRendering/MessageBlockModel.h"
+#include "Velmora/MessageRendering/StyledTextDocument.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QEventLoop>
+#include <QTextDocument>
 #include <QGuiApplication>
 #include <QTimer>
 
@@ -122,6 +126,48 @@ static void BM_AppendTokenTo12KBReply(benchmark::State &state)
     }
 }
 BENCHMARK(BM_AppendTokenTo12KBReply)->Unit(benchmark::kMicrosecond);
+
+// The same token as a message view takes it: rendering, the model's blocks,
+// and the last block's document written and laid out at 680 pixels (the
+// text view's part of the work; its drawing is the scene graph's).
+static void BM_AppendTokenThroughMessageView(benchmark::State &state)
+{
+    const QString whole = mixedMessage(40 * 1024);
+    const MarkdownParser parser(&formulas());
+    const TextPalette palette{Qt::black, Qt::black, Qt::blue, Qt::gray, Qt::gray, false, 1};
+    std::unique_ptr<MessageBlockModel> model;
+    std::unique_ptr<QTextDocument> document;
+    std::unique_ptr<StyledTextWriter> writer;
+    qsizetype at = 0;
+    auto show = [&] {
+        model->setMarkdown(whole.left(at));
+        model->renderNow();
+        writer->write(model->text(model->count() - 1), palette);
+        document->documentLayout()->documentSize();
+        // Highlighted code arriving from the thread pool is taken in as well.
+        QCoreApplication::processEvents();
+    };
+    auto start = [&] {
+        at = 12 * 1024;
+        model = std::make_unique<MessageBlockModel>(parser, nullptr);
+        document = std::make_unique<QTextDocument>();
+        document->setDocumentMargin(0);
+        document->setTextWidth(680);
+        writer = std::make_unique<StyledTextWriter>(*document, MarkdownFonts(), &formulas());
+        show();
+    };
+    start();
+    for (auto _ : state) {
+        at += 4;
+        if (at >= 16 * 1024) {
+            state.PauseTiming();
+            start();
+            state.ResumeTiming();
+        }
+        show();
+    }
+}
+BENCHMARK(BM_AppendTokenThroughMessageView)->Unit(benchmark::kMicrosecond);
 
 // A formula seen before: its size, its image and the tint it is drawn in.
 static void BM_CachedFormula(benchmark::State &state)

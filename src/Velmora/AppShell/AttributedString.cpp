@@ -82,6 +82,12 @@ void AttributedString::normalize()
     m_runs.resize(out + 1);
 }
 
+void AttributedString::reserve(qsizetype characters, qsizetype runs)
+{
+    m_text.reserve(m_text.size() + characters);
+    m_runs.reserve(m_runs.size() + runs);
+}
+
 void AttributedString::append(const QString &text, const TextAttributes &attributes)
 {
     m_text += text;

@@ -132,6 +132,8 @@ public:
     bool isEmpty() const { return m_text.isEmpty(); }
     const QList<Run> &runs() const { return m_runs; }
 
+    // Room for more text and runs, when their number is known beforehand.
+    void reserve(qsizetype characters, qsizetype runs);
     void append(const QString &text, const TextAttributes &attributes = {});
     void append(const AttributedString &other);
     void prepend(const QString &text, const TextAttributes &attributes);
@@ -204,3 +206,7 @@ struct MarkdownSegment {
 bool isNewlineCharacter(QChar c);
 
 } // namespace velmora
+
+// Runs move in memory as bytes (their members hold no pointers into
+// themselves), so that a growing run list is not copied element by element.
+Q_DECLARE_TYPEINFO(velmora::AttributedString::Run, Q_RELOCATABLE_TYPE);

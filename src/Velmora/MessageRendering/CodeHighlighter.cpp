@@ -24,9 +24,11 @@ AttributedString CodeHighlighter::highlight(const QString &code) const
     plain.font = TextFont{FontFamily::Monospace, m_fontSize, false, false};
     plain.color = TextColor::CodePlain;
     plain.paragraph = std::make_shared<ParagraphStyle>();
+    const QList<CodeToken> tokens = tokenizeCode(code);
     AttributedString out;
+    out.reserve(code.size(), 2 * tokens.size() + 1);
     qsizetype at = 0;
-    for (const CodeToken &token : tokenizeCode(code)) {
+    for (const CodeToken &token : tokens) {
         if (token.start > at)
             out.append(code.mid(at, token.start - at), plain);
         TextAttributes a = plain;
