@@ -97,8 +97,13 @@ MessageBlockModel::MessageBlockModel(const MarkdownParser &parser, QObject *form
 
 MessageBlockModel::~MessageBlockModel()
 {
+    keepRendering();
+}
+
+void MessageBlockModel::keepRendering() const
+{
     // The rendering of a reply that grew here is kept for the next view of it.
-    if (m_renderer && &m_parser == &MarkdownParser::shared() && m_renderer->text() == m_markdown)
+    if (m_renderer && !m_dirty && &m_parser == &MarkdownParser::shared() && m_renderer->text() == m_markdown)
         MarkdownCache::shared().store(*m_renderer);
 }
 
@@ -112,10 +117,18 @@ void MessageBlockModel::setMarkdown(const QString &markdown)
 {
     if (markdown == m_markdown && m_renderer)
         return;
+    // Only a reply that grows waits for the streaming pace. The first text, or
+    // a text that is not the last one extended (a list delegate reused for
+    // another message, a reply started again), renders at once, so that the
+    // view never shows another text and has its height when it is laid out.
+    const bool grows = m_renderer && !m_markdown.isEmpty() && markdown.startsWith(m_markdown);
+    if (!grows)
+        keepRendering();
     m_markdown = markdown;
     Q_EMIT markdownChanged();
-    // The first text renders at once, so that a new view has its height.
-    if (!m_renderer) {
+    if (!grows) {
+        m_timer.stop();
+        m_cooling = false;
         render(true);
         return;
     }

@@ -17,8 +17,10 @@
 // table that stands inside a list item).
 //
 // Streaming: set `markdown` whenever the stored message changes, as often as
-// it does. The first change renders 5 ms later and then at most once per
-// streamingRefreshInterval (0.2 s); the last change always renders. A render
+// it does. A text that extends the current one renders 5 ms later and then at
+// most once per streamingRefreshInterval (0.2 s); the last change always
+// renders. Any other text (the first, or another message's when a list
+// reuses the view) renders at once, from MarkdownCache when it is there. A render
 // extends the previous one (IncrementalMarkdownRenderer): the blocks before
 // the last one keep their values, so their delegates are neither rebuilt nor
 // laid out again; only changed rows get dataChanged, new ones are inserted.
@@ -133,6 +135,7 @@ private:
         bool running = false;
     };
 
+    void keepRendering() const;
     void scheduleRefresh();
     void render(bool fresh);
     QList<Row> segment();

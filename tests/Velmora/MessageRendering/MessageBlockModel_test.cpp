@@ -124,10 +124,14 @@ TEST_F(MessageBlockModelTest, AGrowingReplyChangesOnlyItsLastBlock)
     EXPECT_EQ(model.text(0).pieces(), firstText.pieces()) << "the first block keeps its objects";
     EXPECT_EQ(model.text(2).plainText(), QStringLiteral("Second paragraph.\n\nThird one"));
 
-    // A text that shrinks loses its surplus blocks.
+    // Any text that does not extend the last one renders at once (a view
+    // reused for another message), and a shrunk text loses its surplus blocks.
     model.setMarkdown(QStringLiteral("Only this."));
-    model.renderNow();
     EXPECT_EQ(model.count(), 1);
+    EXPECT_EQ(model.text(0).plainText(), QStringLiteral("Only this."));
+    model.setMarkdown(QString());
+    model.setMarkdown(QStringLiteral("First token"));
+    EXPECT_EQ(model.text(0).plainText(), QStringLiteral("First token")) << "the first text of a reply shows at once";
 }
 
 TEST_F(MessageBlockModelTest, HighlightingFollowsTheCode)

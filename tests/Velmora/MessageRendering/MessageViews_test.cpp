@@ -133,6 +133,78 @@ TEST(MessageViews, AStreamedReplyKeepsItsFinishedBlocks)
     EXPECT_EQ(lastDocument->toPlainText(), QStringLiteral("Intro.\n\nSecond paragraph grows."));
 }
 
+// The views as a message list places them: delegates of a ListView that are
+// reused for other messages, and a last reply that grows at the streaming pace.
+TEST(MessageViews, InAListOfMessages)
+{
+    QmlHarness h;
+    const QByteArray qml = R"(
+import QtQuick
+import Velmora.MessageRendering
+ListView {
+    id: list
+    width: 420; height: 240
+    reuseItems: true
+    cacheBuffer: 0
+    model: ListModel { id: messages }
+    delegate: MessageMarkdownView {
+        required property var model
+        required property int index
+        objectName: "message" + index
+        content: model.content
+        width: ListView.view.width - 20
+    }
+    Component.onCompleted: {
+        for (let i = 0; i < 30; ++i)
+            messages.append({ content: "Message " + i + "\n\n- one\n- two" })
+    }
+    function grow(text) { messages.setProperty(messages.count - 1, "content", text) }
+})";
+    ASSERT_TRUE(h.loadData(qml)) << h.errors().toStdString();
+    h.settle();
+    QQuickItem *list = h.rootItem();
+    auto firstLine = [](QQuickItem *view) {
+        const QList<QQuickItem *> edits = textEdits(view);
+        return edits.isEmpty() ? QString() : plainText(edits.front()).section(QLatin1Char('\n'), 0, 0);
+    };
+    QQuickItem *top = h.find<QQuickItem>(QStringLiteral("message0"));
+    ASSERT_TRUE(top);
+    EXPECT_EQ(firstLine(top), QStringLiteral("Message 0"));
+    EXPECT_GT(top->height(), 0);
+
+    // Scrolling reuses delegates: each shows its own message as soon as it is placed.
+    for (int step = 0; step < 6; ++step) {
+        list->setProperty("contentY", list->property("contentY").toDouble() + 300);
+        QCoreApplication::processEvents();
+        const QList<QQuickItem *> shown = list->property("contentItem").value<QQuickItem *>()->childItems();
+        for (QQuickItem *view : shown) {
+            if (!view->isVisible() || !view->objectName().startsWith(QStringLiteral("message")))
+                continue;
+            EXPECT_EQ(firstLine(view), QStringLiteral("Message ") + view->objectName().mid(7));
+        }
+    }
+
+    // The last reply grows; its view grows with it and keeps its first block.
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    h.settle();
+    QQuickItem *last = h.find<QQuickItem>(QStringLiteral("message29"));
+    ASSERT_TRUE(last);
+    const qreal before = last->height();
+    QQuickItem *firstBlock = textEdits(last).front();
+    QString reply = QStringLiteral("Message 29\n\n- one\n- two");
+    for (int i = 0; i < 5; ++i) {
+        reply += QStringLiteral("\n\nAnother paragraph, number %1.").arg(i);
+        QMetaObject::invokeMethod(list, "grow", Q_ARG(QVariant, reply));
+    }
+    auto *model = last->property("blocks").value<MessageBlockModel *>();
+    ASSERT_TRUE(model);
+    model->renderNow();
+    h.settle();
+    EXPECT_GT(last->height(), before);
+    EXPECT_EQ(textEdits(last).front(), firstBlock);
+    EXPECT_TRUE(plainText(textEdits(last).front()).endsWith(QStringLiteral("number 4.")));
+}
+
 TEST(MessageViews, CodeScrollsSidewaysOnlyForMostlyHorizontalWheels)
 {
     QmlHarness h;
