@@ -198,8 +198,12 @@ ListView {
     }
     auto *model = last->property("blocks").value<MessageBlockModel *>();
     ASSERT_TRUE(model);
+    QSignalSpy grew(last, SIGNAL(heightChanged()));
     model->renderNow();
     h.settle();
+    // The column lays out when the window polishes, which a busy machine may put off.
+    if (last->height() <= before)
+        grew.wait(5000);
     EXPECT_GT(last->height(), before);
     EXPECT_EQ(textEdits(last).front(), firstBlock);
     EXPECT_TRUE(plainText(textEdits(last).front()).endsWith(QStringLiteral("number 4.")));
