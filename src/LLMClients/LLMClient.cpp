@@ -3,6 +3,7 @@
 #include "Foundation/Error.h"
 #include "LLMClients/ModuleLogger.h"
 #include "LLMClients/StreamAdapters.h"
+#include "Threading/Cancellation.h"
 
 namespace velmora {
 
@@ -21,16 +22,21 @@ QCoro::Task<EventChannel<StreamEvent>> LLMClient::stream(QString model, QList<Ch
     return stream(std::move(request));
 }
 
-QCoro::Task<LLMClient::TestResult> LLMClient::test(QString model)
+QCoro::Task<LLMClient::TestResult> LLMClient::test(QString model, std::stop_token stop)
 {
+    ChatCompletionsRequest request(std::move(model), {ChatMessage::user(QStringLiteral("hello"))}, false, 1.0);
+    request.streamOptions = ChatCompletionsRequest::StreamOptions{true};
+    request.stopToken = stop;
     // Everything that needs this client happens before the first suspension.
-    auto pending = stream(std::move(model), {ChatMessage::user(QStringLiteral("hello"))}, 1.0);
+    auto pending = stream(std::move(request));
     TestResult result{true, QString()};
     try {
         auto events = co_await std::move(pending);
-        while (co_await events.next()) {
+        while (co_await events.next(stop)) {
         }
     } catch (...) {
+        if (stop.stop_requested())
+            throw Cancelled{};
         result = {false, errorMessage(std::current_exception())};
     }
     co_return result;

@@ -27,6 +27,7 @@
 
 #include <functional>
 #include <memory>
+#include <stop_token>
 
 namespace velmora {
 
@@ -55,10 +56,11 @@ public:
 
     // A connection check with one model: sends the single user message "hello"
     // at temperature 1.0 through this client's own stream(request) and reads
-    // the reply to its end. Never fails: (true, "") when the stream ends
-    // normally, else (false, the error's readable message). No timeout of its
-    // own.
-    virtual QCoro::Task<TestResult> test(QString model);
+    // the reply to its end. (true, "") when the stream ends normally, else
+    // (false, the error's readable message). No timeout of its own. The only
+    // exception is Cancelled, once stop was triggered: the request then ends
+    // at once, whether it still waits for the server or already streams.
+    virtual QCoro::Task<TestResult> test(QString model, std::stop_token stop = {});
 
     virtual QCoro::Task<EventChannel<StreamEvent>> stream(ChatCompletionsRequest request) = 0;
 

@@ -45,7 +45,7 @@ struct APIKeyProviderSettings final : ProviderSettingsProtocol {
 
     QString providerName() const override { return name; }
     LLMVendor providerVendor() const override { return vendor; }
-    QCoro::Task<> validate() const override;
+    QCoro::Task<> validate(std::stop_token stop = {}) const override;
     QCoro::Task<QStringList> availableModels() const override;
     // The model list of the vendor's server. Throws AppError::apiError when the
     // vendor may not be asked, or the client's error.

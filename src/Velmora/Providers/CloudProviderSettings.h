@@ -17,7 +17,7 @@ struct CloudProviderSettings final : ProviderSettingsProtocol {
 
     QString providerName() const override { return QStringLiteral("Cloud"); }
     LLMVendor providerVendor() const override { return LLMVendor::cloud; }
-    QCoro::Task<> validate() const override { co_return; }
+    QCoro::Task<> validate(std::stop_token = {}) const override { co_return; }
     QCoro::Task<QStringList> availableModels() const override;
 
     friend bool operator==(const CloudProviderSettings &, const CloudProviderSettings &) = default;

@@ -11,7 +11,7 @@ struct MLXProviderSettings final : ProviderSettingsProtocol {
     QByteArray toJson() const override { return QByteArrayLiteral("{}"); }
     QString providerName() const override { return QStringLiteral("On Device"); }
     LLMVendor providerVendor() const override { return LLMVendor::mlx; }
-    QCoro::Task<> validate() const override { co_return; }
+    QCoro::Task<> validate(std::stop_token = {}) const override { co_return; }
     // The downloaded local models.
     QCoro::Task<QStringList> availableModels() const override;
 
@@ -22,7 +22,7 @@ struct FoundationModelsProviderSettings final : ProviderSettingsProtocol {
     QByteArray toJson() const override { return QByteArrayLiteral("{}"); }
     QString providerName() const override { return QStringLiteral("Apple Intelligence"); }
     LLMVendor providerVendor() const override { return LLMVendor::foundationModels; }
-    QCoro::Task<> validate() const override { co_return; }
+    QCoro::Task<> validate(std::stop_token = {}) const override { co_return; }
     QCoro::Task<QStringList> availableModels() const override { co_return QStringList{QStringLiteral("apple-foundation-model")}; }
 
     friend bool operator==(const FoundationModelsProviderSettings &, const FoundationModelsProviderSettings &) = default;

@@ -38,7 +38,7 @@ struct OpenAICompatibleSettings final : ProviderSettingsProtocol {
 
     QString providerName() const override { return name; }
     LLMVendor providerVendor() const override { return vendor; }
-    QCoro::Task<> validate() const override;
+    QCoro::Task<> validate(std::stop_token stop = {}) const override;
     QCoro::Task<QStringList> availableModels() const override;
     // The server's model list (OpenAI- and Claude-compatible only). Throws
     // AppError::apiError for any other vendor, or the client's error.

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <stop_token>
+
 #include <QCoro/QCoroTask>
 
 namespace velmora {
@@ -23,8 +25,9 @@ public:
     // A live check of the settings (a short request through the provider's
     // client). Returns when they work; otherwise throws AppError::apiError
     // with a readable text, or passes on the client's own error. The settings
-    // are copied into the check, which may outlive this object.
-    virtual QCoro::Task<> validate() const = 0;
+    // are copied into the check, which may outlive this object. Triggering
+    // stop ends the request at once and the check with Cancelled.
+    virtual QCoro::Task<> validate(std::stop_token stop = {}) const = 0;
     // The model ids the settings offer without asking a server. Never fails.
     virtual QCoro::Task<QStringList> availableModels() const = 0;
 

@@ -19,14 +19,14 @@ AppError noRemoteModels(LLMVendor vendor)
 }
 
 // One short message through the client; its failure text becomes the error.
-QCoro::Task<> testConnection(std::shared_ptr<LLMClient> client, QString model)
+QCoro::Task<> testConnection(std::shared_ptr<LLMClient> client, QString model, std::stop_token stop)
 {
-    const LLMClient::TestResult result = co_await client->test(std::move(model));
+    const LLMClient::TestResult result = co_await client->test(std::move(model), stop);
     if (!result.success)
         throw AppError::apiError(result.message);
 }
 
-QCoro::Task<> validateAPIKeySettings(APIKeyProviderSettings s)
+QCoro::Task<> validateAPIKeySettings(APIKeyProviderSettings s, std::stop_token stop)
 {
     if (s.vendor == LLMVendor::elevenLabs) {
         if (s.key.isEmpty())
@@ -38,10 +38,10 @@ QCoro::Task<> validateAPIKeySettings(APIKeyProviderSettings s)
     if (!defaultModel(s.vendor) || !usesAPIKeySettings(s.vendor))
         throw incorrectSetting(s.vendor);
     const QString model = s.testModel();
-    co_await testConnection(LLMProviderSettings(s.vendor, s).makeClient(), model);
+    co_await testConnection(LLMProviderSettings(s.vendor, s).makeClient(), model, std::move(stop));
 }
 
-QCoro::Task<> validateCompatibleSettings(OpenAICompatibleSettings s)
+QCoro::Task<> validateCompatibleSettings(OpenAICompatibleSettings s, std::stop_token stop)
 {
     switch (s.vendor) {
     case LLMVendor::ollama:
@@ -53,7 +53,7 @@ QCoro::Task<> validateCompatibleSettings(OpenAICompatibleSettings s)
         const QString fallback = s.vendor == LLMVendor::claudeCompatible ? QStringLiteral("claude-sonnet-4-5")
                                                                         : QStringLiteral("gpt-4o-mini");
         const QString model = s.customModels && !s.customModels->isEmpty() ? s.customModels->first() : fallback;
-        co_await testConnection(LLMProviderSettings::compatible(s.vendor, s).makeClient(), model);
+        co_await testConnection(LLMProviderSettings::compatible(s.vendor, s).makeClient(), model, std::move(stop));
         co_return;
     }
     default:
@@ -90,14 +90,14 @@ QString APIKeyProviderSettings::testModel() const
     return defaultModel(vendor).value_or(QString());
 }
 
-QCoro::Task<> APIKeyProviderSettings::validate() const
+QCoro::Task<> APIKeyProviderSettings::validate(std::stop_token stop) const
 {
-    return validateAPIKeySettings(*this);
+    return validateAPIKeySettings(*this, std::move(stop));
 }
 
-QCoro::Task<> OpenAICompatibleSettings::validate() const
+QCoro::Task<> OpenAICompatibleSettings::validate(std::stop_token stop) const
 {
-    return validateCompatibleSettings(*this);
+    return validateCompatibleSettings(*this, std::move(stop));
 }
 
 QCoro::Task<QStringList> APIKeyProviderSettings::fetchRemoteModels() const

@@ -18,7 +18,7 @@ struct TeamProviderSettings final : ProviderSettingsProtocol {
 
     QString providerName() const override { return QStringLiteral("Team"); }
     LLMVendor providerVendor() const override { return LLMVendor::team; }
-    QCoro::Task<> validate() const override { co_return; }
+    QCoro::Task<> validate(std::stop_token = {}) const override { co_return; }
     QCoro::Task<QStringList> availableModels() const override;
 
     friend bool operator==(const TeamProviderSettings &, const TeamProviderSettings &) = default;

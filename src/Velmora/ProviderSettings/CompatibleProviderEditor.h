@@ -1,0 +1,61 @@
+#pragma once
+
+// The editor of a provider at an endpoint of the user's choosing: any
+// OpenAI-compatible or Claude-compatible server, or an Ollama server. The base
+// address is taken as typed and brought into one form (scheme, end slashes, a
+// doubled "/v1") when the field is left, checked or saved; the page shows the
+// address the chat requests will go to.
+
+#include "Velmora/ProviderSettings/ProviderRecordEditor.h"
+#include "Velmora/Providers/OpenAICompatibleSettings.h"
+
+namespace velmora {
+
+class CompatibleProviderEditor : public ProviderRecordEditor<OpenAICompatibleSettings> {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Editors are made by the provider lists")
+
+    Q_PROPERTY(QString baseURL READ baseURL WRITE setBaseURL NOTIFY settingsChanged)
+    // The address of the chat endpoint the typed base address leads to.
+    Q_PROPERTY(QString requestURL READ requestURL NOTIFY settingsChanged)
+    Q_PROPERTY(bool showKey READ showKey NOTIFY settingsChanged)
+    // Stored without spaces and tabs at either end.
+    Q_PROPERTY(QString key READ key WRITE setKey NOTIFY settingsChanged)
+    Q_PROPERTY(bool showHeader READ showHeader NOTIFY settingsChanged)
+    Q_PROPERTY(QString authorizationHeader READ authorizationHeader WRITE setAuthorizationHeader NOTIFY settingsChanged)
+    Q_PROPERTY(bool showResponsesToggle READ showResponsesToggle NOTIFY settingsChanged)
+    Q_PROPERTY(bool useResponsesAPI READ useResponsesAPI WRITE setUseResponsesAPI NOTIFY settingsChanged)
+
+public:
+    CompatibleProviderEditor(Arguments arguments, std::optional<OpenAICompatibleSettings> settings,
+                             ProviderSettingsEnvironment environment, QObject *parent = nullptr);
+
+    QString baseURL() const { return m_settings ? m_settings->baseURL : QString(); }
+    void setBaseURL(const QString &url);
+    QString requestURL() const;
+    bool showKey() const { return m_settings && m_settings->AuthorizationValue.has_value(); }
+    QString key() const { return m_settings ? m_settings->AuthorizationValue.value_or(QString()) : QString(); }
+    void setKey(const QString &key);
+    bool showHeader() const { return m_settings && m_settings->AuthorizationHeader.has_value(); }
+    QString authorizationHeader() const
+    {
+        return m_settings ? m_settings->AuthorizationHeader.value_or(QString()) : QString();
+    }
+    void setAuthorizationHeader(const QString &header);
+    bool showResponsesToggle() const { return m_settings && m_settings->vendor == LLMVendor::openaiCompatible; }
+    bool useResponsesAPI() const { return m_settings && m_settings->useResponsesAPI; }
+    void setUseResponsesAPI(bool on);
+
+    // The base address field was left: its text takes the stored form.
+    Q_INVOKABLE void commitBaseURL() { normalizeRecord(); }
+
+protected:
+    QString requiredField() const override { return baseURL(); }
+    bool customModelsSectionShown() const override { return m_settings && m_settings->customModels.has_value(); }
+    bool browseShown() const override { return true; }
+    void normalizeRecord() override;
+    QCoro::Task<> checkRecord(std::stop_token stop) override;
+};
+
+} // namespace velmora

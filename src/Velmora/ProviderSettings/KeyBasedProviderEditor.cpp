@@ -1,0 +1,194 @@
+#include "Velmora/ProviderSettings/KeyBasedProviderEditor.h"
+
+#include "LLMClients/ChatCompletions/OpenAICompatibleProtocol.h"
+#include "LLMClients/EndpointURL.h"
+#include "Velmora/ProviderSettings/EndpointAddress.h"
+#include "Velmora/Providers/LLMProviderSettings.h"
+
+#include <initializer_list>
+
+namespace velmora {
+
+namespace {
+
+bool oneOf(LLMVendor vendor, std::initializer_list<LLMVendor> vendors)
+{
+    return std::find(vendors.begin(), vendors.end(), vendor) != vendors.end();
+}
+
+// The client of these vendors puts "/v1" behind the custom domain itself.
+bool appendsVersion(LLMVendor vendor)
+{
+    return vendor == LLMVendor::openai;
+}
+
+} // namespace
+
+KeyBasedProviderEditor::KeyBasedProviderEditor(Arguments arguments, std::optional<APIKeyProviderSettings> settings,
+                                               ProviderSettingsEnvironment environment, QObject *parent)
+    : ProviderRecordEditor(std::move(arguments), std::move(settings), std::move(environment), parent)
+{
+}
+
+void KeyBasedProviderEditor::setKey(const QString &key)
+{
+    const QString trimmed = trimmedSpacesAndTabs(key);
+    change([&](APIKeyProviderSettings &s) { s.key = trimmed; });
+    // The field may show spaces the record dropped: have it read the record again.
+    if (m_settings && m_settings->key != key)
+        Q_EMIT settingsChanged();
+}
+
+void KeyBasedProviderEditor::setCustomDomain(const QString &domain)
+{
+    if (!m_settings)
+        return;
+    const QString stored = normalizedCustomDomain(domain, appendsVersion(m_settings->vendor));
+    change([&](APIKeyProviderSettings &s) { s.customDomain = stored; });
+    if (stored != domain)
+        Q_EMIT settingsChanged();
+}
+
+QString KeyBasedProviderEditor::requestURL() const
+{
+    if (!m_settings || m_settings->customDomain.value_or(QString()).trimmed().isEmpty())
+        return {};
+    APIKeyProviderSettings record = *m_settings;
+    record.customDomain = record.customDomain->trimmed();
+    if (appendsVersion(record.vendor))
+        record.customDomain = withoutTrailingVersion(*record.customDomain);
+    try {
+        const auto client = LLMProviderSettings(record.vendor, record).makeClient();
+        if (const auto *protocol = dynamic_cast<const OpenAICompatibleProtocol *>(client.get()))
+            return protocol->url(OpenAIEndpoint::chatCompletions, record.testModel()).toString();
+        // OpenAI's Responses interface lives beside chat completions.
+        if (record.vendor == LLMVendor::openai && record.useResponsesAPI)
+            return makeEndpointURL(*record.customDomain, std::nullopt, QStringLiteral("/v1/responses")).toString();
+    } catch (...) {
+        // An address the client cannot use: the check will say so.
+    }
+    return {};
+}
+
+void KeyBasedProviderEditor::setUseResponsesAPI(bool on)
+{
+    change([&](APIKeyProviderSettings &s) { s.useResponsesAPI = on; });
+}
+
+bool KeyBasedProviderEditor::showDeployments() const
+{
+    return m_settings && oneOf(m_settings->vendor, {LLMVendor::azure, LLMVendor::volcano});
+}
+
+QVariantList KeyBasedProviderEditor::modelMapping() const
+{
+    QVariantList rows;
+    if (!m_settings || !m_settings->modelMapping)
+        return rows;
+    for (auto it = m_settings->modelMapping->cbegin(); it != m_settings->modelMapping->cend(); ++it)
+        rows.append(QVariantMap{{QStringLiteral("key"), it.key()}, {QStringLiteral("value"), it.value()}});
+    return rows;
+}
+
+void KeyBasedProviderEditor::setNewModelMappingKey(const QString &text)
+{
+    if (m_newModelMappingKey == text)
+        return;
+    m_newModelMappingKey = text;
+    Q_EMIT newModelMappingChanged();
+}
+
+void KeyBasedProviderEditor::setNewModelMappingValue(const QString &text)
+{
+    if (m_newModelMappingValue == text)
+        return;
+    m_newModelMappingValue = text;
+    Q_EMIT newModelMappingChanged();
+}
+
+void KeyBasedProviderEditor::addModelMapping(const QString &key, const QString &value)
+{
+    const QString trimmedKey = trimmedSpacesAndTabs(key);
+    const QString trimmedValue = trimmedSpacesAndTabs(value);
+    if (trimmedKey.isEmpty() || trimmedValue.isEmpty())
+        return;
+    change([&](APIKeyProviderSettings &s) {
+        if (!s.modelMapping)
+            s.modelMapping = QMap<QString, QString>();
+        s.modelMapping->insert(trimmedKey, trimmedValue);
+    });
+}
+
+void KeyBasedProviderEditor::addModelMappingFromFields()
+{
+    if (!canAddModelMapping())
+        return;
+    addModelMapping(m_newModelMappingKey, m_newModelMappingValue);
+    m_newModelMappingKey.clear();
+    m_newModelMappingValue.clear();
+    Q_EMIT newModelMappingChanged();
+}
+
+void KeyBasedProviderEditor::removeModelMapping(const QString &key)
+{
+    change([&](APIKeyProviderSettings &s) {
+        if (s.modelMapping)
+            s.modelMapping->remove(key); // the map stays, even empty
+    });
+}
+
+bool KeyBasedProviderEditor::customModelsSectionShown() const
+{
+    return m_settings
+        && oneOf(m_settings->vendor,
+                 {LLMVendor::openai, LLMVendor::anthropic, LLMVendor::gemini, LLMVendor::openRouter, LLMVendor::groq,
+                  LLMVendor::moonshot, LLMVendor::reka, LLMVendor::githubModels, LLMVendor::qwen, LLMVendor::xAI,
+                  LLMVendor::zhipu, LLMVendor::volcanoBots, LLMVendor::siliconflow, LLMVendor::poe,
+                  LLMVendor::minimax});
+}
+
+bool KeyBasedProviderEditor::browseShown() const
+{
+    return m_settings
+        && oneOf(m_settings->vendor,
+                 {LLMVendor::openai, LLMVendor::anthropic, LLMVendor::gemini, LLMVendor::openRouter, LLMVendor::groq,
+                  LLMVendor::moonshot, LLMVendor::reka, LLMVendor::githubModels, LLMVendor::qwen, LLMVendor::xAI,
+                  LLMVendor::zhipu, LLMVendor::poe});
+}
+
+void KeyBasedProviderEditor::normalizeRecord()
+{
+    if (!m_settings || !m_settings->customDomain)
+        return;
+    // What the field kept as typed (an address without the secure scheme)
+    // gets its white space, end slashes and doubled "/v1" removed before use.
+    QString domain = m_settings->customDomain->trimmed();
+    if (appendsVersion(m_settings->vendor))
+        domain = withoutTrailingVersion(domain);
+    change([&](APIKeyProviderSettings &s) { s.customDomain = domain; });
+}
+
+QCoro::Task<> KeyBasedProviderEditor::checkRecord(std::stop_token stop)
+{
+    return checkAndLoadDeployments(QPointer<KeyBasedProviderEditor>(this), *m_settings, std::move(stop));
+}
+
+QCoro::Task<> KeyBasedProviderEditor::checkAndLoadDeployments(QPointer<KeyBasedProviderEditor> self,
+                                                              APIKeyProviderSettings record, std::stop_token stop)
+{
+    co_await record.validate(stop);
+    if (record.vendor != LLMVendor::azure || !self || !self->m_listDeployments)
+        co_return;
+    // A successful check of an Azure resource reads its deployments into the
+    // mapping, replacing whatever was there.
+    const DeploymentLister list = self->m_listDeployments;
+    const auto deployments = co_await list(record);
+    if (!self || stop.stop_requested())
+        co_return;
+    QMap<QString, QString> mapping;
+    for (const auto &[deployment, model] : deployments)
+        mapping.insert(deployment, model);
+    self->change([&](APIKeyProviderSettings &s) { s.modelMapping = mapping; });
+}
+
+} // namespace velmora
