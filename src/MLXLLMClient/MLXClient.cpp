@@ -234,7 +234,7 @@ bool MLXClient::supportsModel(const QString &model) const
     return folderName(model).has_value();
 }
 
-QCoro::Task<LLMClient::TestResult> MLXClient::test(QString model)
+QCoro::Task<LLMClient::TestResult> MLXClient::test(QString model, std::stop_token)
 {
     if (supportsModel(model))
         co_return TestResult{true, QStringLiteral("模型支持")};

@@ -49,7 +49,7 @@ public:
     // Whether a folder of that name, in any letter case, is in the models folder.
     bool supportsModel(const QString &model) const override;
     // Loads and generates nothing: (true, "模型支持") for a local model.
-    QCoro::Task<TestResult> test(QString model) override;
+    QCoro::Task<TestResult> test(QString model, std::stop_token stop = {}) override;
     QCoro::Task<EventChannel<StreamingEventType>> streamingEvents(ChatCompletionsRequest request) override;
 
     // The model of id, from the cache or loaded. Throws MLXClientError (-1 no
