@@ -31,6 +31,7 @@ public:
     CompatibleProviderEditor(Arguments arguments, std::optional<OpenAICompatibleSettings> settings,
                              ProviderSettingsEnvironment environment, QObject *parent = nullptr);
 
+    QString kind() const override { return QStringLiteral("compatible"); }
     QString baseURL() const { return m_settings ? m_settings->baseURL : QString(); }
     void setBaseURL(const QString &url);
     QString requestURL() const;

@@ -50,6 +50,7 @@ public:
     KeyBasedProviderEditor(Arguments arguments, std::optional<APIKeyProviderSettings> settings,
                            ProviderSettingsEnvironment environment, QObject *parent = nullptr);
 
+    QString kind() const override { return QStringLiteral("keyBased"); }
     QString key() const { return m_settings ? m_settings->key : QString(); }
     void setKey(const QString &key);
     bool showCustomDomain() const { return m_settings && m_settings->customDomain.has_value(); }

@@ -42,6 +42,8 @@ class ProviderEditor : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("Editors are made by the provider lists")
 
+    // "keyBased" or "compatible": which page shows the editor.
+    Q_PROPERTY(QString kind READ kind CONSTANT)
     Q_PROPERTY(QString vendor READ vendorRawValue CONSTANT)
     Q_PROPERTY(QString vendorName READ vendorName CONSTANT)
     Q_PROPERTY(QString title READ title CONSTANT)
@@ -98,6 +100,7 @@ public:
     const std::optional<QUuid> &providerID() const { return m_arguments.providerID; }
     QString screenName() const { return title() + QStringLiteral("SettingsScreen"); }
 
+    virtual QString kind() const = 0;
     virtual bool hasSettings() const = 0;
     QString name() const;
     void setName(const QString &name);
