@@ -1,6 +1,7 @@
 #include "Velmora/Entry/CommandLine.h"
 
 #include "Foundation/Error.h"
+#include "LLMClients/AppError.h"
 #include "Velmora/AppShell/AppSupport.h"
 #include "Velmora/Entry/ChatIntent.h"
 #include "Velmora/Entry/InstanceBus.h"
@@ -30,6 +31,25 @@ namespace {
 void printError(const QString &text)
 {
     QTextStream(stderr) << terminalExcerpt(text) << Qt::endl;
+}
+
+bool isNoServiceFound(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AppError &e) {
+        return e.kind() == AppError::Kind::NoServiceFound;
+    } catch (...) {
+        return false;
+    }
+}
+
+// What a user without a working provider does next.
+QString noProviderHint()
+{
+    return QStringLiteral("Add a provider: start Velmora (run `velmora`), open Settings (Ctrl+,), choose "
+                          "Providers, pick your provider under \"Add new provider\", enter its key or "
+                          "address, Validate and Save; then make one of its models the default model.");
 }
 
 void printUsage()
@@ -82,7 +102,10 @@ QCoro::Task<> runChat(QCoreApplication *app, std::optional<QString> text, std::o
             if (printed)
                 std::fputc('\n', stdout);
             std::fflush(stdout);
-            printError(errorMessage(std::current_exception()));
+            const std::exception_ptr failure = std::current_exception();
+            printError(errorMessage(failure));
+            if (isNoServiceFound(failure))
+                QTextStream(stderr) << noProviderHint() << Qt::endl;
         }
         if (!consentGiven)
             break;

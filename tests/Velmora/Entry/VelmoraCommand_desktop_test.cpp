@@ -283,7 +283,10 @@ TEST_F(VelmoraCommand, WithoutAServingProviderItIsNoServiceFound)
     shared.setValue(rawValue(StorageKey::defaultModel), QStringLiteral("model-nobody-serves"));
     const Run r = run({QStringLiteral("chat")}, "hi");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err.trimmed(), QByteArray("No service found"));
+    const QList<QByteArray> lines = r.err.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QByteArray("No service found"));
+    EXPECT_TRUE(lines[1].startsWith("Add a provider: ")) << lines[1].constData();
     EXPECT_EQ(server.requestCount(), 0);
 }
 
