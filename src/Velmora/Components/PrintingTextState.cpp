@@ -1,0 +1,60 @@
+#include "Velmora/Components/PrintingTextState.h"
+
+namespace velmora {
+
+PrintingTextState::PrintingTextState(QObject *parent) : QObject(parent)
+{
+    m_blink.setInterval(500);
+    m_blink.setTimerType(Qt::PreciseTimer);
+    connect(&m_blink, &QTimer::timeout, this, [this] { setPhase(!m_phaseVisible); });
+}
+
+void PrintingTextState::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    const bool wasShown = shown();
+    m_text = text;
+    Q_EMIT textChanged();
+    if (shown() != wasShown)
+        Q_EMIT shownChanged();
+}
+
+void PrintingTextState::setStreaming(bool streaming)
+{
+    if (streaming == m_streaming)
+        return;
+    const bool wasShown = shown();
+    const bool caretWas = caretVisible();
+    m_streaming = streaming;
+    // Each start blinks afresh from the visible half.
+    m_phaseVisible = true;
+    if (streaming)
+        m_blink.start();
+    else
+        m_blink.stop();
+    Q_EMIT streamingChanged();
+    if (shown() != wasShown)
+        Q_EMIT shownChanged();
+    if (caretVisible() != caretWas)
+        Q_EMIT caretVisibleChanged();
+}
+
+void PrintingTextState::setBlinkInterval(int ms)
+{
+    if (ms == m_blink.interval() || ms <= 0)
+        return;
+    m_blink.setInterval(ms);
+    Q_EMIT blinkIntervalChanged();
+}
+
+void PrintingTextState::setPhase(bool visible)
+{
+    if (visible == m_phaseVisible)
+        return;
+    m_phaseVisible = visible;
+    if (m_streaming)
+        Q_EMIT caretVisibleChanged();
+}
+
+} // namespace velmora
