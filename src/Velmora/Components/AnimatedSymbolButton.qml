@@ -1,0 +1,52 @@
+import QtQuick
+import QtQuick.Templates as T
+import Velmora.Theme
+import Velmora.Components
+
+// A symbol action button (copy, share, speak, insert) that bounces downwards
+// each time it is pressed down: once at the press, not again at the release.
+// Disabled it shows at 40 % and does not move. No other pressed or hover look.
+T.Button {
+    id: control
+
+    property string symbol
+    property real symbolSize: 16
+    property color color: Theme.textSecondary
+    property string accessibilityLabel
+    // How many presses have played the bounce; only grows.
+    property int pressedCount: 0
+
+    implicitWidth: Math.max(28, icon.width + 8)
+    implicitHeight: Math.max(28, icon.height + 8)
+    opacity: enabled ? 1.0 : 0.4
+    Accessible.name: accessibilityLabel
+
+    onPressedChanged: if (pressed && enabled) pressedCount += 1
+    onPressedCountChanged: bounce.restart()
+
+    contentItem: Item {
+        SymbolImage {
+            id: icon
+            anchors.centerIn: parent
+            name: control.symbol
+            size: control.symbolSize
+            color: control.color
+            transform: [
+                Scale { id: squash; origin.x: icon.width / 2; origin.y: icon.height }
+            ]
+        }
+    }
+    background: Item {}
+
+    SequentialAnimation {
+        id: bounce
+        ParallelAnimation {
+            NumberAnimation { target: squash; property: "yScale"; to: 0.78; duration: 90; easing.type: Easing.OutQuad }
+            NumberAnimation { target: squash; property: "xScale"; to: 1.08; duration: 90; easing.type: Easing.OutQuad }
+        }
+        ParallelAnimation {
+            NumberAnimation { target: squash; property: "yScale"; to: 1; duration: 260; easing.type: Easing.OutBack; easing.overshoot: 2.2 }
+            NumberAnimation { target: squash; property: "xScale"; to: 1; duration: 260; easing.type: Easing.OutBack; easing.overshoot: 2.2 }
+        }
+    }
+}

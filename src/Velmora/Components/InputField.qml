@@ -1,0 +1,28 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Components
+
+// The kit's one-line text field: body text in the control outline, the
+// outline turning to the accent colour while the field has the focus.
+TextField {
+    id: control
+
+    implicitHeight: 30
+    leftPadding: 10
+    rightPadding: 10
+    topPadding: 6
+    bottomPadding: 6
+    font: Theme.body
+    color: Theme.textPrimary
+    placeholderTextColor: Theme.placeholderText
+    selectionColor: Theme.selection
+    selectedTextColor: Theme.textPrimary
+    verticalAlignment: TextInput.AlignVCenter
+    passwordCharacter: "\u2022"
+
+    background: ControlOutline {
+        border.color: control.activeFocus ? Theme.accentColor : Theme.controlBorderColor
+        border.width: control.activeFocus ? 1.5 : 1
+    }
+}

@@ -1,0 +1,9 @@
+import QtQuick
+import Velmora.Components
+
+// One word on whether the system's on-device model can be used ("Available",
+// "Not Eligible", "Not Enabled", "Model not ready" or "Unavailable"), in the
+// surrounding style.
+Text {
+    text: ModelBadges.onDeviceAvailabilityText()
+}

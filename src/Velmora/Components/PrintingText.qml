@@ -1,0 +1,64 @@
+import QtQuick
+import Velmora.Theme
+import Velmora.Components
+
+// A text still being received, followed by a round caret in the accent colour
+// that blinks every half second while streaming and is not drawn once the
+// stream has ended. Empty and not streaming: nothing at all, no blank line.
+// The caret takes its place in the text (a blank and a caret-wide space after
+// the last character, wrapping with the text), so the text never reflows when
+// it blinks. It is two thirds of one line high.
+Item {
+    id: root
+
+    property string text
+    property bool isStreaming: false
+    property font font: Theme.body
+    property color color: Theme.textPrimary
+    readonly property bool caretVisible: state.caretVisible
+    readonly property real caretDiameter: Math.round(metrics.height * 2 / 3)
+
+    visible: state.shown
+    implicitWidth: state.shown ? edit.implicitWidth : 0
+    implicitHeight: state.shown ? edit.implicitHeight : 0
+
+    PrintingTextState {
+        id: state
+        text: root.text
+        streaming: root.isStreaming
+    }
+
+    FontMetrics { id: metrics; font: root.font }
+
+    TextEdit {
+        id: edit
+        objectName: "printingText"
+        width: root.width
+        visible: state.shown
+        // The em space holds the caret's place.
+        text: root.text + " \u2003"
+        font: root.font
+        color: root.color
+        wrapMode: TextEdit.Wrap
+        readOnly: true
+        selectByMouse: true
+        selectionColor: Theme.selection
+        textFormat: TextEdit.PlainText
+    }
+
+    Rectangle {
+        id: caret
+        objectName: "caret"
+        readonly property rect slot: {
+            edit.text; edit.width; edit.contentHeight
+            return edit.positionToRectangle(Math.max(0, edit.length - 1))
+        }
+        x: slot.x + Math.max(0, (metrics.advanceWidth("\u2003") - width) / 2)
+        y: slot.y + (slot.height - height) / 2
+        width: root.caretDiameter
+        height: width
+        radius: width / 2
+        color: Theme.accentColor
+        visible: state.caretVisible
+    }
+}
