@@ -1,0 +1,269 @@
+#include "Velmora/Components/FileImageItem.h"
+
+#include "Velmora/Persistence/CDFile.h"
+#include "Velmora/Preferences/FileHelper.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+#include <QPainterPath>
+#include <QQuickWindow>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace velmora {
+
+namespace {
+
+FileImageItem::SaveAsker &saveAsker()
+{
+    static FileImageItem::SaveAsker asker = [](const QString &suggested) {
+        return QFileDialog::getSaveFileName(nullptr, QCoreApplication::translate("FileImageItem", "Save"),
+                                            QDir::home().filePath(suggested), QString(), nullptr,
+                                            QFileDialog::DontConfirmOverwrite);
+    };
+    return asker;
+}
+
+// The tile is 256 points high; decode no larger than that needs.
+constexpr int tileHeight = 256;
+
+} // namespace
+
+FileImageItem::FileImageItem(QQuickItem *parent) : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+}
+
+FileImageItem::~FileImageItem() = default;
+
+void FileImageItem::setSaveAsker(SaveAsker asker)
+{
+    saveAsker() = std::move(asker);
+}
+
+void FileImageItem::setFile(QObject *file)
+{
+    if (file == m_file)
+        return;
+    m_file = file;
+    Q_EMIT sourceChanged();
+}
+
+void FileImageItem::setImageData(const QByteArray &data)
+{
+    if (data == m_data)
+        return;
+    m_data = data;
+    Q_EMIT sourceChanged();
+}
+
+void FileImageItem::setRadius(qreal radius)
+{
+    if (qFuzzyCompare(radius, m_radius))
+        return;
+    m_radius = radius;
+    Q_EMIT radiusChanged();
+    update();
+}
+
+QByteArray FileImageItem::currentBytes() const
+{
+    if (auto *record = qobject_cast<CDFile *>(m_file.data()))
+        return record->data().value_or(QByteArray());
+    return m_data;
+}
+
+void FileImageItem::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickPaintedItem::itemChange(change, value);
+    if (change == ItemSceneChange || change == ItemVisibleHasChanged) {
+        const bool shown = window() && isVisible();
+        if (shown && !m_shown)
+            appear();
+        else if (!shown && m_shown)
+            disappear();
+    }
+}
+
+void FileImageItem::componentComplete()
+{
+    QQuickPaintedItem::componentComplete();
+    if (window() && isVisible() && !m_shown)
+        appear();
+}
+
+struct FileImageItem::Decoded {
+    QImage full;
+    QImage shown;
+};
+
+void FileImageItem::appear()
+{
+    m_shown = true;
+    const int generation = ++m_generation;
+    const QByteArray bytes = currentBytes();
+    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    std::weak_ptr<int> alive = m_alive;
+    QPointer<FileImageItem> self(this);
+    auto future = QtConcurrent::run([bytes, dpr] {
+        Decoded decoded;
+        QBuffer buffer;
+        buffer.setData(bytes);
+        QImageReader reader(&buffer);
+        reader.setAutoTransform(true);
+        decoded.full = reader.read();
+        if (!decoded.full.isNull()) {
+            const int maxHeight = int(tileHeight * dpr);
+            decoded.shown = decoded.full.height() > maxHeight
+                                ? decoded.full.scaledToHeight(maxHeight, Qt::SmoothTransformation)
+                                : decoded.full;
+        }
+        return decoded;
+    });
+    future.then(this, [this, self, generation](Decoded decoded) {
+        if (!self || generation != m_generation || !m_shown)
+            return;
+        if (decoded.full.isNull()) {
+            setPhase(Phase::Error);
+            return;
+        }
+        m_image = decoded.shown;
+        m_imageSize = decoded.full.size();
+        if (m_url.isEmpty())
+            m_fullImage = decoded.full;
+        setPhase(Phase::Success);
+        update();
+        // The file is wanted soon after the image shows (a click, the menu).
+        startWrite();
+    });
+}
+
+void FileImageItem::disappear()
+{
+    m_shown = false;
+    ++m_generation;
+    m_image = QImage();
+    setPhase(Phase::Loading);
+    update();
+}
+
+void FileImageItem::setPhase(Phase phase)
+{
+    if (phase == m_phase)
+        return;
+    m_phase = phase;
+    Q_EMIT phaseChanged();
+}
+
+void FileImageItem::startWrite()
+{
+    if (m_writing || !m_url.isEmpty() || m_fullImage.isNull())
+        return;
+    m_writing = true;
+    QImage image = std::exchange(m_fullImage, QImage());
+    QPointer<FileImageItem> self(this);
+    QtConcurrent::run([image] {
+        return FileHelper::shared().saveImage(image, FileHelper::BaseDirectory::caches, FileHelper::imagesFolder);
+    }).then(this, [this, self](std::optional<QUrl> url) {
+        if (!self)
+            return;
+        m_writing = false;
+        if (url && *url != m_url) {
+            m_url = *url;
+            Q_EMIT fileUrlChanged();
+        }
+    });
+}
+
+QUrl FileImageItem::imageFileURL()
+{
+    if (m_url.isEmpty())
+        startWrite();
+    return m_url;
+}
+
+QString FileImageItem::privateDragFolder()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (base.isEmpty())
+        base = QDir::tempPath() + QStringLiteral("/velmora-%1").arg(::getuid());
+    const QString folder = base + QStringLiteral("/velmora-drag");
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QFileInfo info(folder);
+    // A folder someone else made, or one others may enter, is not ours to use.
+    if (!info.isDir() || info.ownerId() != ::getuid() ||
+        (info.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                               QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther)))
+        return {};
+    return folder;
+}
+
+QUrl FileImageItem::dragFileURL()
+{
+    const QUrl source = imageFileURL();
+    if (source.isEmpty())
+        return {};
+    const QString folder = privateDragFolder();
+    if (folder.isEmpty())
+        return {};
+    const QString target = folder + QLatin1Char('/') + source.fileName();
+    if (!QFileInfo(target).isFile()) {
+        QFile in(source.toLocalFile());
+        QSaveFile out(target);
+        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly) || out.write(in.readAll()) < 0 ||
+            !out.commit())
+            return {};
+    }
+    return QUrl::fromLocalFile(target);
+}
+
+void FileImageItem::saveImageFile()
+{
+    const QUrl source = imageFileURL();
+    if (source.isEmpty())
+        return;
+    const QString destination = saveAsker()(source.fileName());
+    if (destination.isEmpty())
+        return;
+    QFile file(source.toLocalFile());
+    if (!file.copy(destination))
+        std::fprintf(stderr, "Failed to copy file: %s\n", qPrintable(file.errorString()));
+}
+
+void FileImageItem::deleteImageFile()
+{
+    Q_EMIT deleteRequested();
+    const QUrl url = imageFileURL();
+    if (url.isEmpty())
+        return;
+    QFile file(url.toLocalFile());
+    if (!file.remove())
+        std::fprintf(stderr, "Failed to delete file: %s\n", qPrintable(file.errorString()));
+}
+
+void FileImageItem::paint(QPainter *painter)
+{
+    if (m_image.isNull())
+        return;
+    const QSizeF fitted = QSizeF(m_image.size()).scaled(size(), Qt::KeepAspectRatio);
+    const QRectF target((width() - fitted.width()) / 2, (height() - fitted.height()) / 2, fitted.width(),
+                        fitted.height());
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(target, m_radius, m_radius);
+    painter->setClipPath(clip);
+    painter->drawImage(target, m_image);
+}
+
+} // namespace velmora

@@ -1,0 +1,105 @@
+#pragma once
+
+// One stored image drawn as a tile, with what the tile does with it as a
+// file. The bytes (a file record's data, or given directly) are decoded off
+// the main thread each time the tile comes on screen and released when it
+// leaves; meanwhile, or for bytes that are no image, the tile's placeholder
+// shows. Once decoded, the image is written once (one job per tile) as a JPEG
+// into the cache folder "images", named by its digest; that file is what a
+// click, Save and Delete act on. A drag hands over a copy in a private folder
+// of the user's (0700).
+
+#include <QImage>
+#include <QPointer>
+#include <QQuickPaintedItem>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace velmora {
+
+class FileImageItem : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject *file READ file WRITE setFile NOTIFY sourceChanged)
+    Q_PROPERTY(QByteArray imageData READ imageData WRITE setImageData NOTIFY sourceChanged)
+    Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
+    Q_PROPERTY(QSize imageSize READ imageSize NOTIFY phaseChanged)
+    Q_PROPERTY(QUrl fileUrl READ fileUrl NOTIFY fileUrlChanged)
+    Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
+
+public:
+    enum class Phase { Loading, Error, Success };
+    Q_ENUM(Phase)
+    // Asks where to save a copy; empty means the user cancelled.
+    using SaveAsker = std::function<QString(const QString &suggestedName)>;
+
+    explicit FileImageItem(QQuickItem *parent = nullptr);
+    ~FileImageItem() override;
+
+    QObject *file() const { return m_file; }
+    void setFile(QObject *file);
+    QByteArray imageData() const { return m_data; }
+    void setImageData(const QByteArray &data);
+    Phase phase() const { return m_phase; }
+    QSize imageSize() const { return m_imageSize; }
+    QUrl fileUrl() const { return m_url; }
+    qreal radius() const { return m_radius; }
+    void setRadius(qreal radius);
+
+    // The image's file, starting its write when the image is decoded and no
+    // write runs yet; empty until the file is known.
+    Q_INVOKABLE QUrl imageFileURL();
+    // A copy of the file in the private drag folder, for dragging out; empty
+    // while the file is not known.
+    Q_INVOKABLE QUrl dragFileURL();
+    // Asks for a destination and copies the file there; an existing file is
+    // left as it is ("Failed to copy file: ..." on the console).
+    Q_INVOKABLE void saveImageFile();
+    // Announces deleteRequested first, then removes the cached file if known.
+    Q_INVOKABLE void deleteImageFile();
+
+    void paint(QPainter *painter) override;
+
+    static void setSaveAsker(SaveAsker asker);
+    // Where drag copies go: a folder of the user's own, mode 0700.
+    static QString privateDragFolder();
+
+Q_SIGNALS:
+    void sourceChanged();
+    void phaseChanged();
+    void fileUrlChanged();
+    void radiusChanged();
+    void deleteRequested();
+
+protected:
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
+    void componentComplete() override;
+
+private:
+    struct Decoded;
+    void appear();
+    void disappear();
+    QByteArray currentBytes() const;
+    void startWrite();
+    void setPhase(Phase phase);
+
+    QPointer<QObject> m_file;
+    QByteArray m_data;
+    Phase m_phase = Phase::Loading;
+    QImage m_image;      // what is drawn (scaled to the tile), while on screen
+    QImage m_fullImage;  // kept only until the file is written
+    QSize m_imageSize;
+    QUrl m_url;
+    qreal m_radius = 6;
+    bool m_shown = false;
+    bool m_writing = false;
+    // Tells finished background jobs whether this tile still exists.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    int m_generation = 0;
+};
+
+} // namespace velmora
