@@ -56,7 +56,7 @@ Item {
 
         ScrollBar.vertical: ScrollBar {
             objectName: "growingFieldScrollBar"
-            policy: root.metrics.showsScroller ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+            policy: root.metrics.showsScroller ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         }
 
         TextArea.flickable: TextArea {

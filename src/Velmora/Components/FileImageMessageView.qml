@@ -68,7 +68,7 @@ Item {
                         Text {
                             Layout.alignment: Qt.AlignBaseline
                             text: root.date.toLocaleDateString(Qt.locale(), Locale.ShortFormat) + "  "
-                                  + root.date.toLocaleTimeString(Qt.locale(), Locale.ShortFormat)
+                                  + root.date.toLocaleTimeString(Qt.locale(), Qt.locale().timeFormat(Locale.ShortFormat).replace(/[:.]ss/, ""))
                             font: Theme.footnote
                             color: Theme.textSecondary
                         }
