@@ -15,6 +15,8 @@ RowLayout {
     property string apiKey
     property string placeholder: "*******************"
     property bool isSecured: true
+    // The toggle's spoken name.
+    readonly property string revealLabel: isSecured ? qsTr("Show") : qsTr("Hide")
 
     spacing: 6
     onApiKeyChanged: if (apiKey.length === 0) isSecured = true
@@ -37,7 +39,7 @@ RowLayout {
         enabled: root.apiKey.length > 0
         implicitWidth: 26
         implicitHeight: 26
-        Accessible.name: root.isSecured ? qsTr("Show") : qsTr("Hide")
+        Accessible.name: root.revealLabel
         focusPolicy: Qt.TabFocus
         onClicked: root.isSecured = !root.isSecured
 

@@ -18,6 +18,8 @@ Item {
 
     readonly property bool spinning: progress === null || progress === undefined
     readonly property real inset: strokeWidth * 0.5 + padding
+    // Whether the spinner is turning now.
+    readonly property bool turning: spin.running
 
     implicitWidth: holder.implicitWidth + 2 * inset
     implicitHeight: holder.implicitHeight + 2 * inset
@@ -66,6 +68,7 @@ Item {
         to: 0.45
 
         RotationAnimator on rotation {
+            id: spin
             from: 0
             to: 360
             duration: 1000

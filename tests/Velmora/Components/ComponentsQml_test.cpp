@@ -1,0 +1,487 @@
+// The kit's components loaded as real QML offscreen, driven with input, and
+// checked against the state tables of their design.
+#include "Velmora/Components/FileImageItem.h"
+
+#include "support/TempDir.h"
+#include "support/qml/QmlHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDesktopServices>
+#include <QProcess>
+#include <QFileInfo>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace velmora;
+
+namespace {
+
+QByteArray qml(const char *body)
+{
+    return QByteArray("import QtQuick\nimport QtQuick.Layouts\nimport Velmora.Theme\nimport Velmora.Components\n") + body;
+}
+
+// Colour of a pixel of the window, in item coordinates.
+QColor pixel(QmlHarness &h, QQuickItem *item, QPointF at)
+{
+    const QImage image = h.grab();
+    const QPointF scene = item->mapToScene(at) * image.devicePixelRatio();
+    return image.pixelColor(scene.toPoint());
+}
+
+bool near(const QColor &a, const QColor &b, int tolerance = 18)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// Records the URLs handed to the desktop for opening.
+class UrlSpy : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+} // namespace
+
+TEST(ComponentsQml, LinearButtonFillFollowsTheStateTable)
+{
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(qml(R"(
+        Item {
+            width: 320; height: 80
+            LinearButton { objectName: "button"; x: 20; y: 20; text: "Button" }
+        })"))) << h.errors().toStdString();
+    auto *button = h.find<QQuickItem>("button");
+    ASSERT_TRUE(button);
+    EXPECT_GE(button->height(), 32);
+    const Theme &theme = h.theme();
+    const QPointF leftEdge(3, button->height() / 2);
+
+    EXPECT_EQ(button->property("fillState").toString(), "rest");
+    EXPECT_TRUE(near(pixel(h, button, leftEdge), theme.purpleLinearColor1()));
+
+    h.hover(button);
+    EXPECT_EQ(button->property("fillState").toString(), "hover");
+    EXPECT_TRUE(near(pixel(h, button, leftEdge), theme.hoverLinearColor1()));
+
+    // Pressed while the pointer is over it: the pressed colour, not the hover gradient.
+    const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+    QTest::mousePress(h.window(), Qt::LeftButton, Qt::NoModifier, centre);
+    EXPECT_EQ(button->property("fillState").toString(), "pressed");
+    EXPECT_TRUE(near(pixel(h, button, leftEdge), theme.buttonPressed()));
+    QTest::mouseRelease(h.window(), Qt::LeftButton, Qt::NoModifier, centre);
+    EXPECT_EQ(button->property("fillState").toString(), "hover");
+
+    QTest::mouseMove(h.window(), QPoint(300, 70));
+    EXPECT_EQ(button->property("fillState").toString(), "rest");
+
+    // Disabled wins over pressed and hover, once its fade has run.
+    button->setProperty("enabled", false);
+    h.hover(button);
+    EXPECT_EQ(button->property("fillState").toString(), "disabled");
+    QTest::qWait(250);
+    EXPECT_TRUE(near(pixel(h, button, leftEdge), theme.secondaryBackground()));
+}
+
+TEST(ComponentsQml, HoveringAButtonMovesNoNeighbour)
+{
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(qml(R"(
+        RowLayout {
+            spacing: 8
+            LinearButton { objectName: "a"; text: "First" }
+            LinearButton { objectName: "b"; text: "Second" }
+            ShapedBorderedButton { objectName: "c"; text: "Third" }
+        })"))) << h.errors().toStdString();
+    auto *a = h.find<QQuickItem>("a");
+    auto *b = h.find<QQuickItem>("b");
+    auto *c = h.find<QQuickItem>("c");
+    ASSERT_TRUE(a && b && c);
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (QQuickItem *item : {a, c, b}) {
+        spies.push_back(std::make_unique<QSignalSpy>(item, &QQuickItem::xChanged));
+        spies.push_back(std::make_unique<QSignalSpy>(item, &QQuickItem::widthChanged));
+        spies.push_back(std::make_unique<QSignalSpy>(item, &QQuickItem::implicitWidthChanged));
+        spies.push_back(std::make_unique<QSignalSpy>(item, &QQuickItem::heightChanged));
+    }
+    h.hover(b);
+    h.settle();
+    QTest::mouseMove(h.window(), QPoint(1, 1));
+    h.settle();
+    for (const auto &spy : spies)
+        EXPECT_EQ(spy->count(), 0);
+}
+
+TEST(ComponentsQml, StepperBoundsTable)
+{
+    struct Row {
+        int value, min, max;
+        bool minusEnabled, plusEnabled;
+        int afterMinus;
+    };
+    const Row rows[] = {
+        {5, 1, 5, true, false, 4},  // at the maximum
+        {1, 1, 5, false, true, 1},  // at the minimum
+        {9, 1, 5, true, false, 8},  // above the maximum: lowered by one, not clamped
+        {-2, 1, 5, false, true, -2}, // below the minimum
+        {3, 3, 3, false, false, 3}, // min = max = value
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.value);
+        QmlHarness h;
+        ASSERT_TRUE(h.loadData(qml("StepperView { width: 150 }"),
+                               {{"value", row.value}, {"minValue", row.min}, {"maxValue", row.max}}))
+            << h.errors().toStdString();
+        auto *minus = h.find<QQuickItem>("decrement");
+        auto *plus = h.find<QQuickItem>("increment");
+        ASSERT_TRUE(minus && plus);
+        EXPECT_EQ(minus->isEnabled(), row.minusEnabled);
+        EXPECT_EQ(plus->isEnabled(), row.plusEnabled);
+        EXPECT_EQ(h.rootItem()->height(), 32);
+        h.click(minus);
+        EXPECT_EQ(h.root()->property("value").toInt(), row.afterMinus);
+    }
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(qml("StepperView { width: 150; value: 4; minValue: 1; maxValue: 5 }")));
+    h.click(h.find<QQuickItem>("increment"));
+    EXPECT_EQ(h.root()->property("value").toInt(), 5);
+    h.click(h.find<QQuickItem>("increment"));
+    EXPECT_EQ(h.root()->property("value").toInt(), 5);
+}
+
+TEST(ComponentsQml, ApiKeyFieldTogglesAndHidesAgainWhenCleared)
+{
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(qml("ApiKeyInput { width: 300 }"))) << h.errors().toStdString();
+    auto *field = h.find<QQuickItem>("keyField");
+    auto *toggle = h.find<QQuickItem>("revealButton");
+    ASSERT_TRUE(field && toggle);
+    QObject *root = h.root();
+    EXPECT_TRUE(root->property("isSecured").toBool());
+    EXPECT_FALSE(toggle->isEnabled());
+    EXPECT_EQ(field->property("placeholderText").toString(), QString(19, QLatin1Char('*')));
+    EXPECT_EQ(field->property("echoMode").toInt(), 2); // password
+
+    h.click(field);
+    h.typeText("k");
+    EXPECT_EQ(root->property("apiKey").toString(), "k");
+    EXPECT_TRUE(toggle->isEnabled());
+    EXPECT_EQ(root->property("revealLabel").toString(), "Show");
+    h.click(toggle);
+    EXPECT_FALSE(root->property("isSecured").toBool());
+    EXPECT_EQ(root->property("revealLabel").toString(), "Hide");
+    EXPECT_EQ(field->property("echoMode").toInt(), 0);
+    EXPECT_TRUE(field->property("placeholderText").toString().isEmpty());
+
+    // Clearing the key disables the button and hides the field again.
+    h.click(field);
+    h.keyClick(Qt::Key_Backspace);
+    EXPECT_TRUE(root->property("apiKey").toString().isEmpty());
+    EXPECT_FALSE(toggle->isEnabled());
+    EXPECT_TRUE(root->property("isSecured").toBool());
+}
+
+TEST(ComponentsQml, CitationCardsOpenOnlyWebAddresses)
+{
+    UrlSpy spy;
+    QDesktopServices::setUrlHandler("https", &spy, "open");
+    QDesktopServices::setUrlHandler("file", &spy, "open");
+    QDesktopServices::setUrlHandler("velmora", &spy, "open");
+    for (const char *address : {"https://example.org/a", "file:///etc/passwd", "velmora://conversations?message=x",
+                                "not a url"}) {
+        SCOPED_TRACE(address);
+        spy.opened.clear();
+        QmlHarness h;
+        ASSERT_TRUE(h.loadData(qml("MessageQuoteItemView { objectName: 'card' }"),
+                               {{"item", QVariantMap{{"num", 1}, {"url", address}, {"title", ":Title"}}}}))
+            << h.errors().toStdString();
+        EXPECT_EQ(h.root()->property("titleLine").toString(), "1. Title");
+        EXPECT_LE(h.rootItem()->width(), 200);
+        h.click(h.rootItem());
+        if (QByteArray(address).startsWith("https"))
+            EXPECT_EQ(spy.opened, QList<QUrl>{QUrl(QString::fromUtf8(address))});
+        else
+            EXPECT_TRUE(spy.opened.isEmpty());
+    }
+    QDesktopServices::unsetUrlHandler("https");
+    QDesktopServices::unsetUrlHandler("file");
+    QDesktopServices::unsetUrlHandler("velmora");
+}
+
+TEST(ComponentsQml, ProgressRingGeometry)
+{
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(qml(R"(
+        Row {
+            StrokeProgress { objectName: "quarter"; strokeWidth: 2; padding: 4; progress: 0.25; Item { width: 40; height: 40 } }
+            StrokeProgress { objectName: "spinning"; strokeWidth: 2; padding: 4; Item { width: 40; height: 40 } }
+        })"))) << h.errors().toStdString();
+    auto *quarter = h.find<QQuickItem>("quarter");
+    auto *spinning = h.find<QQuickItem>("spinning");
+    ASSERT_TRUE(quarter && spinning);
+    // 40 + 2 x (2 / 2 + 4): the stroke is centred 5 points outside the content.
+    EXPECT_EQ(quarter->width(), 50);
+    EXPECT_EQ(quarter->height(), 50);
+    auto *arc = quarter->findChild<QQuickItem *>("arc");
+    auto *track = quarter->findChild<QQuickItem *>("track");
+    ASSERT_TRUE(arc && track);
+    EXPECT_TRUE(arc->isVisible());
+    EXPECT_DOUBLE_EQ(arc->property("from").toDouble(), 0);
+    EXPECT_DOUBLE_EQ(arc->property("to").toDouble(), 0.25);
+    EXPECT_DOUBLE_EQ(track->property("to").toDouble(), 1);
+    EXPECT_NEAR(track->property("color").value<QColor>().alphaF(), 0.3, 0.01);
+    EXPECT_EQ(track->width(), 52); // the stroke's outer edge
+
+    auto *spinner = spinning->findChild<QQuickItem *>("spinner");
+    ASSERT_TRUE(spinner);
+    EXPECT_TRUE(spinner->isVisible());
+    EXPECT_DOUBLE_EQ(spinner->property("to").toDouble() - spinner->property("from").toDouble(), 0.2);
+    // A fraction phase, then none again: the spinner is back and still turns.
+    spinning->setProperty("progress", 0.5);
+    EXPECT_FALSE(spinner->isVisible());
+    spinning->setProperty("progress", QVariant::fromValue(nullptr));
+    EXPECT_TRUE(spinner->isVisible());
+    EXPECT_TRUE(spinning->property("turning").toBool());
+    EXPECT_FALSE(quarter->property("turning").toBool());
+}
+
+TEST(ComponentsQml, CaretStates)
+{
+    struct Row {
+        const char *text;
+        bool streaming;
+        bool visible;
+        bool caret;
+    };
+    const Row rows[] = {{"", false, false, false}, {"", true, true, true}, {"Hello", true, true, true}, {"Done.", false, true, false}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.text) + (row.streaming ? " streaming" : ""));
+        QmlHarness h;
+        ASSERT_TRUE(h.loadData(qml("Item { width: 300; height: 60; PrintingText { objectName: 'printing'; width: 300 } }")))
+            << h.errors().toStdString();
+        auto *printing = h.find<QQuickItem>("printing");
+        printing->setProperty("text", QString::fromUtf8(row.text));
+        printing->setProperty("isStreaming", row.streaming);
+        h.settle();
+        EXPECT_EQ(printing->isVisible(), row.visible);
+        EXPECT_EQ(printing->implicitHeight() > 0, row.visible);
+        auto *caret = printing->findChild<QQuickItem *>("caret");
+        ASSERT_TRUE(caret);
+        EXPECT_EQ(caret->isVisible(), row.caret);
+    }
+    // The caret is two thirds of one line, also after a text of several lines.
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(qml("PrintingText { width: 120; isStreaming: true; text: 'one two three four five six seven eight nine ten' }")));
+    auto *caret = h.rootItem()->findChild<QQuickItem *>("caret");
+    const QFontMetricsF metrics(h.theme().body());
+    EXPECT_NEAR(caret->width(), qRound(metrics.height() * 2 / 3), 1.0);
+    EXPECT_GT(h.rootItem()->height(), 2 * metrics.height());
+    // It sits on the last line, after the text.
+    EXPECT_GT(caret->y(), metrics.height());
+}
+
+TEST(ComponentsQml, GrowingFieldHeightsAndSubmitKeys)
+{
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(qml(R"(
+        AutoGrowingTextField {
+            width: 300
+            insetTop: 15; insetBottom: 15; insetLeading: 15; insetTrailing: 15
+            maxGrowLines: 3
+            property int submits: 0
+            property var reports: []
+            onSubmitted: submits += 1
+            onHeightReported: (total) => reports.push(total)
+        })"))) << h.errors().toStdString();
+    QObject *field = h.root();
+    const qreal line = field->property("lineHeight").toReal();
+    ASSERT_GT(line, 10);
+    EXPECT_DOUBLE_EQ(h.rootItem()->implicitHeight(), line + 30);
+
+    auto *text = h.find<QQuickItem>("growingFieldText");
+    h.click(text);
+    h.typeText("a");
+    h.keyClick(Qt::Key_Return);
+    EXPECT_EQ(field->property("submits").toInt(), 1);
+    EXPECT_EQ(field->property("text").toString(), "a");
+    h.keyClick(Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(field->property("text").toString(), "a\n");
+    h.keyClick(Qt::Key_Return, Qt::ControlModifier); // does nothing with Return as the submit key
+    EXPECT_EQ(field->property("text").toString(), "a\n");
+    EXPECT_EQ(field->property("submits").toInt(), 1);
+
+    // Seven lines under a limit of three: three visible, scrolling.
+    field->setProperty("text", "1\n2\n3\n4\n5\n6\n7");
+    h.settle();
+    EXPECT_DOUBLE_EQ(h.rootItem()->implicitHeight(), 3 * line + 30);
+    EXPECT_EQ(h.find<QQuickItem>("growingFieldScroller")->height(), 3 * line);
+    EXPECT_EQ(h.find<QObject>("growingFieldScrollBar")->property("policy").toInt(), 2); // AlwaysOn
+    const QVariantList reports = field->property("reports").toList();
+    ASSERT_FALSE(reports.isEmpty());
+    EXPECT_DOUBLE_EQ(reports.last().toReal(), 3 * line + 30);
+
+    // Ctrl-Return as the submit key: Return breaks the line.
+    field->setProperty("text", "");
+    field->setProperty("submitKey", 1);
+    h.click(text);
+    h.keyClick(Qt::Key_Return);
+    EXPECT_EQ(field->property("text").toString(), "\n");
+    h.keyClick(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(field->property("submits").toInt(), 2);
+    EXPECT_EQ(field->property("text").toString(), "\n");
+}
+
+TEST(ComponentsQml, DrawerIconBarsFollowTheShapeTable)
+{
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(qml("DrawerIcon { width: 30; height: 30 }"))) << h.errors().toStdString();
+    auto *longBar = h.find<QQuickItem>("longBar");
+    auto *shortBar = h.find<QQuickItem>("shortBar");
+    ASSERT_TRUE(longBar && shortBar);
+    EXPECT_NEAR(longBar->x(), 3, 1e-3);
+    EXPECT_NEAR(longBar->y(), 7.6, 1e-3);
+    EXPECT_NEAR(longBar->width(), 24, 1e-3);
+    EXPECT_NEAR(longBar->height(), 3.6, 1e-3);
+    EXPECT_NEAR(shortBar->y(), 18.8, 1e-3);
+    EXPECT_NEAR(shortBar->width(), 17.4, 1e-3);
+    EXPECT_NEAR(longBar->property("radius").toReal(), 1.8, 1e-3);
+}
+
+TEST(ComponentsQml, ScrollingTextShowsTheNewestWholeLines)
+{
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(qml("ScrollingTextView { width: 300; maxLines: 3; lineSpacing: 4; animationDuration: 0 }"),
+                           {{"text", "one\ntwo\nthree\nfour\nfive"}}))
+        << h.errors().toStdString();
+    const qreal line = h.root()->property("lineHeight").toReal();
+    ASSERT_GT(line, 0);
+    auto *area = h.find<QQuickItem>("scrollingArea");
+    auto *text = h.find<QQuickItem>("scrollingText");
+    EXPECT_DOUBLE_EQ(area->height(), 3 * line + 2 * 4);
+    // The text's last line sits at the area's bottom; earlier lines lie above it.
+    EXPECT_NEAR(text->y() + text->height() - 4, area->height(), 0.5);
+    EXPECT_TRUE(area->clip());
+
+    // A short text without reserved space: one line high.
+    h.root()->setProperty("text", "just one");
+    h.settle();
+    EXPECT_NEAR(area->height(), line, 0.5);
+    h.root()->setProperty("reserveSpace", true);
+    h.settle();
+    EXPECT_DOUBLE_EQ(area->height(), 3 * line + 8);
+}
+
+TEST(ComponentsQml, ImageTilesDecodeWriteTheirFileAndDelete)
+{
+    test::TempDir cache;
+    qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
+    QImage sample(64, 32, QImage::Format_RGB32);
+    sample.fill(Qt::darkCyan);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        sample.save(&buffer, "PNG");
+    }
+
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(qml(R"(
+        Row {
+            property var taps: []
+            property int deletes: 0
+            FileImageView { objectName: "broken"; imageData: "no image at all"; nominalWidth: 1024; nominalHeight: 1024 }
+            FileImageView {
+                objectName: "good"
+                onTapped: (url) => parent.taps.push(url.toString())
+                onDeleteRequested: parent.deletes += 1
+            }
+        })"), {}, QSize(800, 300))) << h.errors().toStdString();
+    auto *broken = h.find<QQuickItem>("broken");
+    auto *good = h.find<QQuickItem>("good");
+    ASSERT_TRUE(broken && good);
+    good->setProperty("imageData", png);
+    // Shown again with new bytes: hide and show.
+    good->setVisible(false);
+    good->setVisible(true);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return broken->property("phase").toInt() == int(FileImageItem::Phase::Error); }, 5000));
+    EXPECT_EQ(broken->width(), 256); // square placeholder 256 high
+    EXPECT_EQ(broken->height(), 256);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !good->property("fileUrl").toUrl().isEmpty(); }, 10000));
+    EXPECT_EQ(good->property("phase").toInt(), int(FileImageItem::Phase::Success));
+    EXPECT_EQ(good->width(), 512); // the image's own aspect, 256 high
+    const QUrl file = good->property("fileUrl").toUrl();
+    EXPECT_TRUE(file.toLocalFile().startsWith(cache.path() + "/velmora/images/"));
+    EXPECT_TRUE(file.fileName().endsWith(".jpeg"));
+    EXPECT_TRUE(QFileInfo::exists(file.toLocalFile()));
+
+    h.click(good);
+    EXPECT_EQ(h.root()->property("taps").toStringList(), QStringList{file.toString()});
+
+    auto *tile = good->findChild<FileImageItem *>("fileImage");
+    ASSERT_TRUE(tile);
+    const QUrl dragged = tile->dragFileURL();
+    ASSERT_FALSE(dragged.isEmpty());
+    EXPECT_NE(dragged, file);
+    EXPECT_EQ(QFileInfo(QFileInfo(dragged.toLocalFile()).path()).permissions() & 0x0077, 0);
+
+    // Scrolled off and back: the placeholder again, then the same file.
+    good->setVisible(false);
+    EXPECT_EQ(good->property("phase").toInt(), int(FileImageItem::Phase::Loading));
+    good->setVisible(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return good->property("phase").toInt() == int(FileImageItem::Phase::Success); }, 5000));
+    EXPECT_EQ(good->property("fileUrl").toUrl(), file);
+
+    QMetaObject::invokeMethod(tile, "deleteImageFile");
+    EXPECT_EQ(h.root()->property("deletes").toInt(), 1);
+    EXPECT_FALSE(QFileInfo::exists(file.toLocalFile()));
+    qunsetenv("XDG_CACHE_HOME");
+}
+
+TEST(ComponentsQml, GenerationCellReportsWhatToDelete)
+{
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(qml(R"(
+        FileImageMessageView {
+            width: 640
+            model: "gpt-image-1"
+            prompt: "A futuristic city with flying cars"
+            property var calls: []
+            onDeleteRequested: (files, removesAll) => calls.push({ count: files.length, all: removesAll })
+        })"))) << h.errors().toStdString();
+    auto *more = h.find<QQuickItem>("moreButton");
+    ASSERT_TRUE(more);
+    // The menu button sits at the trailing edge of the header, on the screen.
+    EXPECT_GT(more->mapToScene({0, 0}).x(), 500);
+    EXPECT_LE(more->mapToScene({more->width(), 0}).x(), 640);
+    QMetaObject::invokeMethod(h.root(), "deleteRequested", Q_ARG(QVariant, QVariantList{}), Q_ARG(bool, true));
+    EXPECT_EQ(h.root()->property("calls").toList().size(), 1);
+}
+
+TEST(ComponentsQml, GalleryPagesRenderWithoutWarnings)
+{
+    test::TempDir dir;
+    for (const char *filter : {"Components/", "MorphMenu/"}) {
+        QProcess gallery;
+        gallery.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        gallery.start(QStringLiteral(VELMORA_GALLERY), {"--shots", dir.path(), "--page", filter});
+        ASSERT_TRUE(gallery.waitForFinished(120000));
+        EXPECT_EQ(gallery.exitCode(), 0) << filter << gallery.readAllStandardError().toStdString();
+    }
+    for (const char *page : {"Buttons", "Forms", "Controls", "TextEffects", "Progress", "Models", "Citations", "Inputs",
+                             "Images", "Previews", "SymbolEffects", "Decorations"}) {
+        const QImage light(dir.filePath(QStringLiteral("Components-%1-light.png").arg(QLatin1String(page))));
+        const QImage dark(dir.filePath(QStringLiteral("Components-%1-dark.png").arg(QLatin1String(page))));
+        EXPECT_FALSE(light.isNull()) << page;
+        EXPECT_NE(light, dark) << page;
+    }
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("MorphMenu-MorphMenu-light.png")));
+}
+
+#include "ComponentsQml_test.moc"
