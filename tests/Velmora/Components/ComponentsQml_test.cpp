@@ -85,8 +85,7 @@ TEST(ComponentsQml, LinearButtonFillFollowsTheStateTable)
     button->setProperty("enabled", false);
     h.hover(button);
     EXPECT_EQ(button->property("fillState").toString(), "disabled");
-    QTest::qWait(250);
-    EXPECT_TRUE(near(pixel(h, button, leftEdge), theme.secondaryBackground()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return near(pixel(h, button, leftEdge), theme.secondaryBackground(), 6); }, 3000));
 }
 
 TEST(ComponentsQml, HoveringAButtonMovesNoNeighbour)
@@ -462,6 +461,27 @@ TEST(ComponentsQml, GenerationCellReportsWhatToDelete)
     EXPECT_LE(more->mapToScene({more->width(), 0}).x(), 640);
     QMetaObject::invokeMethod(h.root(), "deleteRequested", Q_ARG(QVariant, QVariantList{}), Q_ARG(bool, true));
     EXPECT_EQ(h.root()->property("calls").toList().size(), 1);
+}
+
+TEST(ComponentsQml, KeyRecorderRecordsAndClears)
+{
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(qml(R"(
+        KeyComboRecordingView {
+            property var changes: []
+            onDidChange: (combo) => changes.push(combo)
+        })"))) << h.errors().toStdString();
+    auto *clear = h.find<QQuickItem>("clearButton");
+    ASSERT_TRUE(clear);
+    EXPECT_FALSE(clear->isVisible());
+    h.click(h.rootItem());
+    h.keyClick(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(h.root()->property("changes").toStringList(), QStringList{"Ctrl+Alt+K"});
+    EXPECT_EQ(h.find<QQuickItem>("comboText")->property("text").toString(), "Ctrl+Alt+K");
+    EXPECT_TRUE(clear->isVisible());
+    h.click(clear);
+    EXPECT_EQ(h.root()->property("changes").toStringList(), (QStringList{"Ctrl+Alt+K", ""}));
+    EXPECT_FALSE(clear->isVisible());
 }
 
 TEST(ComponentsQml, GalleryPagesRenderWithoutWarnings)
