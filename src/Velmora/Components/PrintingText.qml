@@ -19,7 +19,9 @@ Item {
     readonly property real caretDiameter: Math.round(metrics.height * 2 / 3)
 
     visible: state.shown
-    implicitWidth: state.shown ? edit.implicitWidth : 0
+    // Measured apart from the wrapping edit: reading a wrapping TextEdit's
+    // implicit width lays it out again inside the binding (a binding loop).
+    implicitWidth: state.shown ? Math.ceil(unwrapped.advanceWidth) : 0
     implicitHeight: state.shown ? edit.implicitHeight : 0
 
     PrintingTextState {
@@ -29,6 +31,7 @@ Item {
     }
 
     FontMetrics { id: metrics; font: root.font }
+    TextMetrics { id: unwrapped; font: root.font; text: edit.text }
 
     TextEdit {
         id: edit

@@ -276,11 +276,14 @@ TEST(ComponentsQml, CaretStates)
     }
     // The caret is two thirds of one line, also after a text of several lines.
     QmlHarness h;
-    ASSERT_TRUE(h.loadData(qml("PrintingText { width: 120; isStreaming: true; text: 'one two three four five six seven eight nine ten' }")));
-    auto *caret = h.rootItem()->findChild<QQuickItem *>("caret");
+    // The host fits its window to the root's implicit size, so a narrow column holds the text.
+    ASSERT_TRUE(h.loadData(qml("Item { implicitWidth: 120; implicitHeight: 200; PrintingText { objectName: 'printing'; width: 120; "
+                               "isStreaming: true; text: 'one two three four five six seven eight nine ten' } }")));
+    auto *printing = h.find<QQuickItem>("printing");
+    auto *caret = printing->findChild<QQuickItem *>("caret");
     const QFontMetricsF metrics(h.theme().body());
     EXPECT_NEAR(caret->width(), qRound(metrics.height() * 2 / 3), 1.0);
-    EXPECT_GT(h.rootItem()->height(), 2 * metrics.height());
+    EXPECT_GT(printing->height(), 2 * metrics.height());
     // It sits on the last line, after the text.
     EXPECT_GT(caret->y(), metrics.height());
 }
