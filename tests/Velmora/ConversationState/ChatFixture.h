@@ -27,6 +27,10 @@
 #include "Velmora/Providers/LLMProviderSettings.h"
 #include "Velmora/Providers/LLMRouter.h"
 #include "Velmora/Tools/ToolService.h"
+#include "Foundation/Error.h"
+#include "ToolProviders/ToolProviderProtocol.h"
+
+#include <QCoro/QCoroTimer>
 
 #include <QRegularExpression>
 
@@ -88,6 +92,43 @@ public:
 
     QList<StreamChunk> chunks;
     QList<ChatCompletionsRequest> requests;
+};
+
+// A tool provider inside the test: its calls wait a little, as calls to
+// outside servers do, and "explode" fails.
+class InProcessToolProvider : public ToolProviderProtocol {
+public:
+    InProcessToolProvider(QString name, QStringList tools) : m_name(std::move(name)), m_tools(std::move(tools)) {}
+
+    QUuid id() const override { return m_id; }
+    QString name() const override { return m_name; }
+    QCoro::Task<QList<ToolDefinition>> tools() override
+    {
+        QList<ToolDefinition> definitions;
+        for (const QString &tool : m_tools)
+            definitions.append(ToolDefinition(tool, QStringLiteral("%1 of %2").arg(tool, m_name),
+                                              std::optional<QString>(R"({"type":"object","properties":{}})")));
+        co_return definitions;
+    }
+    QCoro::Task<QString> call(QString tool, std::optional<QString> given) override
+    {
+        const QString arguments = given.value_or(QString());
+        calls.append(tool + QLatin1Char(' ') + arguments);
+        // Calls overlap while they wait, as calls to outside servers do.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(tool == QStringLiteral("explode") ? 10 : 40));
+        if (tool == QStringLiteral("explode"))
+            throw Error(QStringLiteral("the tool broke"));
+        co_return QStringLiteral("%1 says %2").arg(m_name, arguments);
+    }
+    bool requiresConfirmation(const QString &tool) const override { return confirmed.contains(tool); }
+
+    QStringList calls;
+    QStringList confirmed;
+
+private:
+    QUuid m_id = QUuid::createUuid();
+    QString m_name;
+    QStringList m_tools;
 };
 
 inline Json requestJson(const RecordedRequest &request)

@@ -1,0 +1,132 @@
+#include "Velmora/ChatScreen/ChatRowRules.h"
+
+#include "Velmora/Persistence/CDMessage.h"
+#include "Velmora/Preferences/FileHelper.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace velmora::ChatRowRules {
+
+namespace {
+
+const QString assistantRole = QStringLiteral("assistant");
+const QString toolRole = QStringLiteral("tool");
+
+} // namespace
+
+bool shouldHideHeader(const std::vector<std::shared_ptr<CDMessage>> &rows, size_t index)
+{
+    if (index == 0 || index >= rows.size())
+        return false;
+    const CDMessage &message = *rows[index];
+    const CDMessage &previous = *rows[index - 1];
+    if (message.threadId() == previous.id())
+        return true;
+    if (message.threadId() && message.threadId() == previous.threadId())
+        return true;
+    const auto role = message.role();
+    const auto previousRole = previous.role();
+    if (previousRole == toolRole && role == assistantRole)
+        return true;
+    return previousRole == assistantRole && role == previousRole && message.model() == previous.model();
+}
+
+bool hasRow(const std::optional<QString> &role)
+{
+    return role == QStringLiteral("user") || role == assistantRole || role == QStringLiteral("separator");
+}
+
+bool isBlank(const std::optional<QString> &text)
+{
+    return !text || text->trimmed().isEmpty();
+}
+
+QList<qint64> citedNumbers(const QString &content)
+{
+    static const QRegularExpression pattern(QStringLiteral("(?<=<sup>)\\d+(?=</sup>)"));
+    QList<qint64> numbers;
+    if (!content.contains(QLatin1String("<sup>")))
+        return numbers;
+    auto it = pattern.globalMatch(content);
+    while (it.hasNext()) {
+        bool ok = false;
+        const qint64 number = it.next().captured().toLongLong(&ok);
+        if (ok && !numbers.contains(number))
+            numbers.append(number);
+    }
+    return numbers;
+}
+
+QList<MessageQuote> citedQuotes(const std::optional<QString> &content, const QList<MessageQuote> &quotes)
+{
+    const QList<qint64> numbers = content ? citedNumbers(*content) : QList<qint64>{};
+    if (numbers.isEmpty())
+        return quotes;
+    QList<MessageQuote> cited;
+    for (const MessageQuote &quote : quotes) {
+        if (numbers.contains(quote.num))
+            cited.append(quote);
+    }
+    return cited;
+}
+
+AssistantFacts assistantFacts(const CDMessage &message, bool hadContent, bool loading)
+{
+    AssistantFacts facts;
+    const auto content = message.content();
+    facts.loading = loading && message.id().has_value();
+    facts.showReply = hadContent || !isBlank(content) || !isBlank(message.reasoningContent());
+    facts.showActionBar = !facts.loading && !isBlank(content) && message.toolCalls().isEmpty();
+    return facts;
+}
+
+StepIndicator stepIndicator(const std::optional<ToolMessage> &toolMessage)
+{
+    if (!toolMessage)
+        return StepIndicator::none;
+    switch (toolMessage->status) {
+    case ToolMessage::Status::need_user_confirmation:
+        return StepIndicator::run;
+    case ToolMessage::Status::user_rejected:
+        return StepIndicator::rejected;
+    case ToolMessage::Status::running:
+        return StepIndicator::running;
+    case ToolMessage::Status::failed:
+        return StepIndicator::failed;
+    case ToolMessage::Status::user_approved:
+    case ToolMessage::Status::finished:
+        break;
+    }
+    return StepIndicator::none;
+}
+
+bool showsArgumentsToggle(const std::optional<QString> &arguments)
+{
+    return arguments && !arguments->trimmed().isEmpty() && *arguments != QLatin1String("{}");
+}
+
+bool showsArguments(const std::optional<ToolMessage> &toolMessage, bool toggled)
+{
+    return toggled || (toolMessage && toolMessage->status == ToolMessage::Status::need_user_confirmation);
+}
+
+std::optional<QUrl> chatImageURL(const QUrl &stored, const QString &chatImagesFolder)
+{
+    if (chatImagesFolder.isEmpty())
+        return std::nullopt;
+    QUrl candidate = stored;
+    if (stored.toString().contains(FileHelper::chatImagesFolder)) {
+        const QString name = QFileInfo(stored.path()).fileName();
+        if (name.isEmpty())
+            return std::nullopt;
+        candidate = QUrl::fromLocalFile(QDir(chatImagesFolder).filePath(name));
+    }
+    const auto path = FileHelper::acceptedImagePath(candidate, {chatImagesFolder});
+    if (!path)
+        return std::nullopt;
+    return QUrl::fromLocalFile(*path);
+}
+
+} // namespace velmora::ChatRowRules

@@ -1,0 +1,97 @@
+#include "Velmora/ChatScreen/ConversationTexts.h"
+
+#include "Velmora/Persistence/CDConversation.h"
+#include "Velmora/Providers/ModelUtils.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace velmora::ConversationTexts {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("ConversationScreen", text);
+}
+
+} // namespace
+
+QString windowTitle(const CDConversation *conversation, bool casualChat)
+{
+    if (conversation)
+        return conversation->displayTitle();
+    return casualChat ? tr("Casual Chat") : tr("New Chat");
+}
+
+QString windowSubtitle(const CDConversation *conversation, const QString &requestModel)
+{
+    if (conversation) {
+        QString prompt = conversation->systemPrompt().value_or(QString()).trimmed();
+        if (!prompt.isEmpty()) {
+            prompt.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            if (prompt.size() > 50)
+                prompt = prompt.left(50) + QStringLiteral("...");
+            return prompt;
+        }
+    }
+    return ModelUtils::displayName(requestModel, false);
+}
+
+QString sendFailureTitle(const QString &serviceName, const QString &modelName)
+{
+    return tr("Error from %1(%2)").arg(serviceName, modelName);
+}
+
+QString gettingStartedMessage(const QString &model)
+{
+    return tr("Your selected model %1 is not available").arg(model);
+}
+
+QString consentMessage(const QString &vendorName, bool showTrainingNote)
+{
+    QString message = tr("This app uses %1 to generate responses.\n\nTo provide this service, the text you input "
+                         "will be sent to %1")
+                          .arg(vendorName);
+    message += showTrainingNote ? tr(" for processing.\n\nYour data is not used for training their models.")
+                                : tr(" for processing.");
+    return message;
+}
+
+std::variant<QString, ShortcutError> validateShortcut(const QString &text)
+{
+    QString name = text.trimmed();
+    if (name.contains(QLatin1Char(' ')) || name.contains(QLatin1Char('\n')))
+        return ShortcutError{tr("It is not allowed to use white spaces or new lines in a shortcut.")};
+    if (name.startsWith(QLatin1Char('/')))
+        name.remove(0, 1);
+    static const QRegularExpression allowed(QStringLiteral("^[a-zA-Z0-9]+$"));
+    if (!allowed.match(name).hasMatch())
+        return ShortcutError{tr("Use only English characters and numbers as the shortcut name.")};
+    return name;
+}
+
+QString temperatureSymbol(double temperature)
+{
+    if (temperature < 1)
+        return QStringLiteral("thermometer.low");
+    if (temperature < 1.3)
+        return QStringLiteral("thermometer.medium");
+    return QStringLiteral("thermometer.high");
+}
+
+QString temperatureLabel(double value)
+{
+    QString text = QString::number(value, 'f', 1);
+    // Shortest form with at least one decimal: 0.25 stays 0.25.
+    const QString exact = QString::number(value, 'g', 12);
+    if (exact.contains(QLatin1Char('.')) && exact.size() > text.size())
+        text = exact;
+    if (std::abs(value - 1.0) < 1e-9)
+        text += QStringLiteral("  (") + tr("default") + QLatin1Char(')');
+    return text;
+}
+
+} // namespace velmora::ConversationTexts

@@ -1,0 +1,160 @@
+#pragma once
+
+// The rows of the message list over a conversation's message store: one row
+// per user, assistant and separator message, oldest first, with everything a
+// row shows decided here (header hiding, reply room, the reply's loading
+// circle and action bar, cited sources, tool steps, image files).
+//
+// The list changes by rows, never by reset: a page of older messages is
+// inserted above, new messages are appended, deleted ones removed, so the
+// view keeps its delegates and its position. A streaming reply changes its
+// stored message many times a second; those changes reach the view at most
+// once per frame interval, as dataChanged of the roles that changed.
+//
+// It also carries out the list's side of scrolling: it reports the scroll
+// geometry to the store (paging when the top comes near, whether content lies
+// below the visible area) and turns the store's scroll requests into
+// scrollRequested.
+//
+// Main thread.
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace velmora {
+
+class CDMessage;
+class ConversationMessageStore;
+class NotificationBus;
+class ToolService;
+class ToolStep;
+
+class MessageListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+
+    // The ConversationMessageStore shown.
+    Q_PROPERTY(QObject *store READ storeObject WRITE setStoreObject NOTIFY storeChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role {
+        MessageIdRole = Qt::UserRole + 1,
+        RoleRole,
+        ContentRole,
+        ReasoningRole,
+        ModelRole,
+        ModelNameRole,
+        ImageUrlsRole,
+        HideHeaderRole,
+        ReplyRoomRole,
+        ShowReplyRole,
+        LoadingRole,
+        ShowActionBarRole,
+        QuotesRole,
+        ToolStepsRole,
+    };
+    Q_ENUM(Role)
+
+    enum Anchor { Top, Bottom, NoAnchor };
+    Q_ENUM(Anchor)
+
+    // Near top below this offset; content below the view beyond this distance.
+    static constexpr double nearTopOffset = 100;
+    static constexpr double bottomSlack = 50;
+
+    explicit MessageListModel(QObject *parent = nullptr);
+    ~MessageListModel() override;
+
+    ConversationMessageStore *store() const;
+    void setStore(ConversationMessageStore *store);
+    QObject *storeObject() const;
+    void setStoreObject(QObject *store);
+    // Where tool runs go; the shared service and bus by default.
+    void setToolServices(ToolService *tools, NotificationBus *bus);
+    // The folder stored chat images are read from (this user's by default).
+    void setChatImagesFolder(const QString &folder) { m_chatImagesFolder = folder; }
+    // How often stored changes reach the view (one frame by default).
+    void setFrameInterval(int milliseconds) { m_frame.setInterval(milliseconds); }
+
+    int count() const { return int(m_rows.size()); }
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // The row of a message id; -1 when it has no row.
+    Q_INVOKABLE int indexOf(const QString &messageId) const;
+    Q_INVOKABLE QString idAt(int row) const;
+    Q_INVOKABLE QObject *messageAt(int row) const;
+    // The list's scroll geometry after a scroll or a size change: offset from
+    // the top of the content, the content's height and the visible height.
+    Q_INVOKABLE void updateScrollGeometry(double offset, double contentHeight, double visibleHeight);
+    // The row at the top of the visible area (the paging anchor).
+    Q_INVOKABLE void reportTopRow(int row);
+    // Delivers the changes that wait for the next frame now.
+    Q_INVOKABLE void flush();
+
+    const std::shared_ptr<CDMessage> &message(int row) const { return m_rows.at(size_t(row)).message; }
+    // The tool steps of a row, for tests.
+    QList<ToolStep *> toolSteps(int row) const;
+
+Q_SIGNALS:
+    void storeChanged();
+    void countChanged();
+    // The store asks for a row to be scrolled into view.
+    void scrollRequested(const QString &messageId, int anchor, bool animated);
+    // Rows were inserted above the loaded ones (a page of older messages).
+    void pageInserted(int rows);
+
+private:
+    struct Row {
+        std::shared_ptr<CDMessage> message;
+        QString id;
+        QString role;
+        bool hideHeader = false;
+        bool replyRoom = false;
+        bool hadContent = false;
+        bool showReply = false;
+        bool loading = false;
+        bool showActionBar = false;
+        QString content;
+        std::optional<QString> reasoning;
+        QString model;
+        QVariantList quotes;
+        QVariantList images;
+        std::vector<ToolStep *> steps;
+        QMetaObject::Connection connection;
+    };
+
+    void rebuild();
+    Row makeRow(const std::shared_ptr<CDMessage> &message, const QString &id);
+    // Refreshes the derived values of a row; the roles that changed.
+    QList<int> refresh(Row &row);
+    void refreshLayoutFacts();
+    void messageChanged(CDMessage *message);
+    void loadingChanged();
+    void scrollRequestChanged();
+    std::vector<ToolStep *> resolveSteps(const CDMessage &message);
+    QVariantList imagesOf(const CDMessage &message) const;
+
+    QPointer<ConversationMessageStore> m_store;
+    ToolService *m_tools = nullptr;
+    NotificationBus *m_bus = nullptr;
+    QString m_chatImagesFolder;
+    std::vector<Row> m_rows;
+    QHash<QString, ToolStep *> m_steps; // by toolCallId
+    QSet<const CDMessage *> m_dirty;
+    QTimer m_frame;
+    bool m_scrollPending = false;
+    bool m_nearTop = false;
+};
+
+} // namespace velmora

@@ -1,0 +1,193 @@
+// What the rows of the message list show, decided from stored messages:
+// header hiding, the assistant row's parts, cited sources, tool steps and
+// chat images.
+
+#include "ChatScreenFixture.h"
+
+#include "Velmora/ChatScreen/ChatRowRules.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+class ChatRowsTest : public testing::Test, public ChatScreenFixture {
+protected:
+    std::shared_ptr<CDMessage> row(const QString &role, const std::optional<QString> &model = {},
+                                   const std::optional<QUuid> &threadId = {})
+    {
+        auto message = context().insertNew<CDMessage>();
+        message->setId(QUuid::createUuid());
+        message->setRole(role);
+        message->setModel(model);
+        message->setThreadId(threadId);
+        return message;
+    }
+};
+
+TEST_F(ChatRowsTest, HeaderHidingTable)
+{
+    const QString m = QStringLiteral("gpt-4o");
+    const auto user = row("user");
+    const auto first = row("assistant", m);
+    const auto tool = row("tool");
+    const auto second = row("assistant", m);
+    // user, assistant, tool, assistant of the same model: only the second hides.
+    const std::vector rows{user, first, tool, second};
+    EXPECT_FALSE(ChatRowRules::shouldHideHeader(rows, 0));
+    EXPECT_FALSE(ChatRowRules::shouldHideHeader(rows, 1));
+    EXPECT_TRUE(ChatRowRules::shouldHideHeader(rows, 3));
+    EXPECT_FALSE(ChatRowRules::shouldHideHeader(rows, 9)) << "not in the list";
+
+    struct Case {
+        const char *name;
+        std::shared_ptr<CDMessage> previous, message;
+        bool hides;
+    };
+    const QUuid thread = QUuid::createUuid();
+    const auto anyUser = row("user");
+    const auto threaded = row("assistant", QStringLiteral("x"));
+    threaded->setThreadId(anyUser->id());
+    const Case cases[] = {
+        {"different models", row("assistant", m), row("assistant", QStringLiteral("claude")), false},
+        {"same model", row("assistant", m), row("assistant", m), true},
+        {"both without model", row("assistant"), row("assistant"), true},
+        {"thread is the row above, whatever its role", anyUser, threaded, true},
+        {"same thread", row("user", {}, thread), row("assistant", QStringLiteral("y"), thread), true},
+        {"assistant after a user", row("user"), row("assistant", m), false},
+        {"user after an assistant of no model", row("assistant"), row("user"), false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ChatRowRules::shouldHideHeader({c.previous, c.message}, 1), c.hides) << c.name;
+}
+
+TEST_F(ChatRowsTest, AssistantRowVisibilityTable)
+{
+    struct Case {
+        const char *name;
+        std::optional<QString> content, reasoning;
+        bool toolCalls, hadContent, loading;
+        bool reply, circle, bar;
+    };
+    const Case cases[] = {
+        {"only white space", QStringLiteral(" \n "), {}, false, false, false, false, false, false},
+        {"reasoning without text", {}, QStringLiteral("thinking"), false, false, false, true, false, false},
+        {"done", QStringLiteral("Hi"), {}, false, false, false, true, false, true},
+        {"streaming, text already there", QStringLiteral("Hi"), {}, false, false, true, true, true, false},
+        {"asked for tools", QStringLiteral("Let me look"), {}, true, false, false, true, false, false},
+        {"emptied after it had text", QString(), {}, false, true, false, true, false, false},
+    };
+    for (const Case &c : cases) {
+        auto message = row("assistant");
+        message->setContent(c.content);
+        message->setReasoningContent(c.reasoning);
+        if (c.toolCalls) {
+            ToolCall call;
+            call.id = QStringLiteral("call_1");
+            call.function.name = QStringLiteral("search");
+            message->setToolCalls({call});
+        }
+        const auto facts = ChatRowRules::assistantFacts(*message, c.hadContent, c.loading);
+        EXPECT_EQ(facts.showReply, c.reply) << c.name;
+        EXPECT_EQ(facts.loading, c.circle) << c.name;
+        EXPECT_EQ(facts.showActionBar, c.bar) << c.name;
+    }
+    auto withoutId = row("assistant");
+    withoutId->setId(std::nullopt);
+    EXPECT_FALSE(ChatRowRules::assistantFacts(*withoutId, false, true).loading) << "a message without id never loads";
+}
+
+TEST_F(ChatRowsTest, SourcesAreTheCitedQuotesAndNoneAreNoBlock)
+{
+    const QList<MessageQuote> quotes{{1, QStringLiteral("https://a"), QStringLiteral("A")},
+                                     {2, QStringLiteral("https://b"), QStringLiteral("B")},
+                                     {3, QStringLiteral("https://c"), QStringLiteral("C")}};
+    const auto nums = [](const QList<MessageQuote> &list) {
+        QList<qint64> out;
+        for (const auto &q : list)
+            out.append(q.num);
+        return out;
+    };
+    EXPECT_EQ(nums(ChatRowRules::citedQuotes(QStringLiteral("see<sup>2</sup>"), quotes)), QList<qint64>{2});
+    EXPECT_EQ(nums(ChatRowRules::citedQuotes(QStringLiteral("no citation"), quotes)), (QList<qint64>{1, 2, 3}));
+    EXPECT_TRUE(ChatRowRules::citedQuotes(QStringLiteral("x<sup>7</sup>"), quotes).isEmpty());
+    EXPECT_EQ(nums(ChatRowRules::citedQuotes(QStringLiteral("<sup>3</sup> and <sup>1</sup>"), quotes)),
+              (QList<qint64>{1, 3}))
+        << "in the quotes' own order";
+
+    // Through the list: a reply citing a number no quote has shows no sources block.
+    auto conversation = this->conversation();
+    auto reply = addMessage(conversation, "assistant", QStringLiteral("x<sup>7</sup>"), QStringLiteral("m"));
+    reply->setQuotes(quotes);
+    context().save();
+    auto screen = this->screen(conversation);
+    MessageListModel list;
+    list.setStore(&screen->state()->messagesStore());
+    ASSERT_EQ(list.rowCount(), 1);
+    EXPECT_TRUE(list.data(list.index(0), MessageListModel::QuotesRole).toList().isEmpty());
+}
+
+TEST_F(ChatRowsTest, ToolStepRules)
+{
+    struct Toggle {
+        std::optional<QString> arguments;
+        bool shows;
+    };
+    const Toggle toggles[] = {{QStringLiteral("{\"q\":1}"), true},
+                              {QStringLiteral("{}"), false},
+                              {QStringLiteral("{ }"), true},
+                              {QStringLiteral("  \n"), false},
+                              {std::nullopt, false}};
+    for (const Toggle &t : toggles)
+        EXPECT_EQ(ChatRowRules::showsArgumentsToggle(t.arguments), t.shows) << t.arguments.value_or("<none>").toStdString();
+
+    using S = ToolMessage::Status;
+    using I = ChatRowRules::StepIndicator;
+    const std::pair<std::optional<ToolMessage>, I> indicators[] = {
+        {ToolMessage{S::need_user_confirmation, {}}, I::run}, {ToolMessage{S::user_rejected, {}}, I::rejected},
+        {ToolMessage{S::user_approved, {}}, I::none},         {ToolMessage{S::running, {}}, I::running},
+        {ToolMessage{S::finished, {}}, I::none},              {ToolMessage{S::failed, {}}, I::failed},
+        {std::nullopt, I::none},
+    };
+    for (const auto &[message, indicator] : indicators)
+        EXPECT_EQ(ChatRowRules::stepIndicator(message), indicator);
+
+    // The arguments box: open while awaiting confirmation, else only by the toggle.
+    EXPECT_TRUE(ChatRowRules::showsArguments(ToolMessage{S::need_user_confirmation, {}}, false));
+    EXPECT_FALSE(ChatRowRules::showsArguments(ToolMessage{S::finished, {}}, false));
+    EXPECT_TRUE(ChatRowRules::showsArguments(ToolMessage{S::finished, {}}, true));
+    EXPECT_FALSE(ChatRowRules::showsArguments(std::nullopt, false));
+}
+
+TEST_F(ChatRowsTest, OnlyFilesInsideTheChatImagesFolderAreRead)
+{
+    TempDir home;
+    const QString folder = QDir(home.path()).filePath(QStringLiteral("chatImages"));
+    QDir().mkpath(folder);
+    QFile image(QDir(folder).filePath(QStringLiteral("abc.jpeg")));
+    ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+    image.write("x");
+    image.close();
+    QFile outside(QDir(home.path()).filePath(QStringLiteral("secret.png")));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.close();
+
+    const QUrl expected = QUrl::fromLocalFile(QFileInfo(image).canonicalFilePath());
+    // Another user's or container's folder: the same file name in ours.
+    EXPECT_EQ(ChatRowRules::chatImageURL(QUrl(QStringLiteral("file:///Users/old/Documents/chatImages/abc.jpeg")), folder),
+              expected);
+    EXPECT_EQ(ChatRowRules::chatImageURL(QUrl::fromLocalFile(QStringLiteral("/tmp/mychatImagesold/abc.jpeg")), folder),
+              expected)
+        << "the word anywhere re-roots by the file name";
+    EXPECT_EQ(ChatRowRules::chatImageURL(QUrl::fromLocalFile(outside.fileName()), folder), std::nullopt);
+    EXPECT_EQ(ChatRowRules::chatImageURL(QUrl(QStringLiteral("https://tracker.example/chatImages/p.png")), folder),
+              std::nullopt)
+        << "no remote fetch: a file of that name is not there";
+    EXPECT_EQ(ChatRowRules::chatImageURL(QUrl::fromLocalFile(folder + QStringLiteral("/../secret.png")), folder),
+              std::nullopt);
+}
+
+} // namespace

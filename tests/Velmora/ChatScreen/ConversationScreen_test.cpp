@@ -1,0 +1,230 @@
+// The conversation window's logic: what a submitted text does in each edit
+// mode, the shortcut rule, the window's texts, the alerts' texts, links that
+// carry a message, messages added from elsewhere, and pasting.
+
+#include "ChatScreenFixture.h"
+
+#include "Velmora/ChatScreen/ConversationTexts.h"
+#include "Velmora/ChatScreen/PasteContent.h"
+#include "Velmora/Providers/ModelUtils.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMimeData>
+#include <QSignalSpy>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+class ConversationScreenTest : public testing::Test, public ChatScreenFixture {};
+
+TEST_F(ConversationScreenTest, SubmittedTextsInEachEditMode)
+{
+    auto conversation = this->conversation();
+    auto screen = this->screen(conversation);
+
+    screen->setEditMode(ConversationScreenModel::Title);
+    screen->submit(QString());
+    EXPECT_EQ(conversation->title(), QStringLiteral("New Chat")) << "an empty title";
+    EXPECT_EQ(screen->editMode(), ConversationScreenModel::None);
+
+    screen->setEditMode(ConversationScreenModel::SystemPrompt);
+    screen->setEditText(QStringLiteral("Answer in verse"));
+    screen->submit();
+    EXPECT_EQ(conversation->systemPrompt(), QStringLiteral("Answer in verse"));
+    EXPECT_EQ(screen->subtitle(), QStringLiteral("Answer in verse"));
+
+    screen->setEditMode(ConversationScreenModel::Shortcut);
+    screen->submit(QStringLiteral("  /poet2 \n"));
+    EXPECT_EQ(conversation->shortcut(), QStringLiteral("poet2"));
+    EXPECT_FALSE(context().hasChanges()) << "saved";
+
+    // A failed save says so (and the mode still ends).
+    context().database().exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON \"Conversation\" "
+                                             "BEGIN SELECT RAISE(ABORT, 'disk full'); END"),
+                              QStringLiteral("test"));
+    screen->setEditMode(ConversationScreenModel::Title);
+    screen->submit(QStringLiteral("Poems"));
+    EXPECT_TRUE(screen->showError());
+    EXPECT_TRUE(screen->errorMessage().contains(QStringLiteral("disk full")));
+    EXPECT_EQ(screen->editMode(), ConversationScreenModel::None);
+}
+
+TEST_F(ConversationScreenTest, ShortcutNamesTable)
+{
+    const QString spaces = QStringLiteral("It is not allowed to use white spaces or new lines in a shortcut.");
+    const QString english = QStringLiteral("Use only English characters and numbers as the shortcut name.");
+    struct Case {
+        const char *typed;
+        QString stored, error;
+    };
+    const Case cases[] = {
+        {"/abc123", QStringLiteral("abc123"), {}}, {"  name \n", QStringLiteral("name"), {}},
+        {"two words", {}, spaces},                 {"line\nbreak", {}, spaces},
+        {"with-hyphen", {}, english},              {"caf\u00e9", {}, english},
+        {"/", {}, english},                        {"", {}, english},
+    };
+    for (const Case &c : cases) {
+        const auto result = ConversationTexts::validateShortcut(QString::fromUtf8(c.typed));
+        if (c.error.isEmpty())
+            EXPECT_EQ(std::get<QString>(result), c.stored) << c.typed;
+        else
+            EXPECT_EQ(std::get<ConversationTexts::ShortcutError>(result).message, c.error) << c.typed;
+    }
+
+    // An invalid name leaves the mode and the stored shortcut alone.
+    auto conversation = this->conversation();
+    conversation->setShortcut(QStringLiteral("old"));
+    context().save();
+    auto screen = this->screen(conversation);
+    screen->setEditMode(ConversationScreenModel::Shortcut);
+    screen->submit(QStringLiteral("two words"));
+    EXPECT_EQ(screen->errorMessage(), spaces);
+    EXPECT_TRUE(screen->showError());
+    EXPECT_EQ(screen->editMode(), ConversationScreenModel::Shortcut);
+    EXPECT_EQ(conversation->shortcut(), QStringLiteral("old"));
+}
+
+TEST_F(ConversationScreenTest, WindowAndAlertTexts)
+{
+    auto conversation = this->conversation();
+    conversation->setTitle(QStringLiteral("   "));
+    conversation->setSystemPrompt(QString(50, QLatin1Char('a')));
+    EXPECT_EQ(ConversationTexts::windowTitle(conversation.get(), false), QStringLiteral("New Chat"));
+    EXPECT_EQ(ConversationTexts::windowSubtitle(conversation.get(), "m"), QString(50, QLatin1Char('a')));
+    conversation->setSystemPrompt(QString(51, QLatin1Char('a')));
+    EXPECT_EQ(ConversationTexts::windowSubtitle(conversation.get(), "m"), QString(50, QLatin1Char('a')) + "...");
+    conversation->setSystemPrompt(QStringLiteral("one\ntwo"));
+    EXPECT_EQ(ConversationTexts::windowSubtitle(conversation.get(), "m"), QStringLiteral("one two"));
+    conversation->setSystemPrompt(QStringLiteral(" \n "));
+    EXPECT_EQ(ConversationTexts::windowSubtitle(conversation.get(), "gpt-4o"), ModelUtils::displayName("gpt-4o"));
+    EXPECT_EQ(ConversationTexts::windowTitle(nullptr, true), QStringLiteral("Casual Chat"));
+
+    EXPECT_EQ(ConversationTexts::sendFailureTitle("OpenAI", "gpt-4o"), QStringLiteral("Error from OpenAI(gpt-4o)"));
+    EXPECT_EQ(ConversationTexts::consentMessage("Acme", false),
+              QStringLiteral("This app uses Acme to generate responses.\n\nTo provide this service, the text you "
+                             "input will be sent to Acme for processing."));
+    EXPECT_TRUE(ConversationTexts::consentMessage("Acme", true)
+                    .endsWith(QStringLiteral(" for processing.\n\nYour data is not used for training their models.")));
+    EXPECT_EQ(ConversationTexts::gettingStartedMessage("m1"), QStringLiteral("Your selected model m1 is not available"));
+
+    // The send-failure alert never opens without its error.
+    auto screen = this->screen(conversation);
+    screen->state()->setShowSendError(true);
+    EXPECT_FALSE(screen->showSendError());
+}
+
+TEST_F(ConversationScreenTest, ALinkedMessageLandsInTheInputOfOneScreenAndIsNotSent)
+{
+    auto first = this->conversation();
+    auto second = this->conversation();
+    auto a = this->screen(first);
+    auto b = this->screen(second);
+    auto c = this->screen(second);
+    a->state()->setInput(QStringLiteral("typed"));
+    const QString idOfFirst = first->id()->toString(QUuid::WithoutBraces).toUpper();
+
+    Q_EMIT bus.receiveUrlSchema({{"message", "from a link"}, {"id", idOfFirst.toLower()}});
+    EXPECT_EQ(a->input(), QStringLiteral("typed")) << "a lower-case id names no conversation";
+
+    Q_EMIT bus.receiveUrlSchema({{"message", "from a link"}, {"id", idOfFirst}});
+    EXPECT_EQ(a->input(), QStringLiteral("typed\nfrom a link")) << "what was typed stays";
+    EXPECT_TRUE(b->input().isEmpty());
+
+    // Without an id: one screen only, the active window's.
+    c->setWindowActive(true);
+    Q_EMIT bus.receiveUrlSchema({{"message", "anywhere"}});
+    EXPECT_EQ(c->input(), QStringLiteral("anywhere"));
+    EXPECT_TRUE(b->input().isEmpty());
+    EXPECT_EQ(a->input(), QStringLiteral("typed\nfrom a link"));
+    EXPECT_EQ(server.connectionCount(), 0) << "nothing is sent";
+    EXPECT_EQ(a->state()->messagesStore().messages().size(), 0);
+}
+
+TEST_F(ConversationScreenTest, MessagesAddedElsewhereJoinTheirConversationOnly)
+{
+    auto conversation = this->conversation();
+    auto screen = this->screen(conversation);
+    auto other = this->conversation();
+    auto elsewhere = addMessage(other, "user", QStringLiteral("not mine"));
+    Q_EMIT bus.newConversationMessage(other.get(), elsewhere.get());
+    EXPECT_TRUE(screen->state()->messagesStore().messages().isEmpty());
+    auto mine = addMessage(conversation, "user", QStringLiteral("mine"));
+    Q_EMIT bus.newConversationMessage(conversation.get(), mine.get());
+    EXPECT_EQ(screen->state()->messagesStore().messages().size(), 1);
+}
+
+TEST_F(ConversationScreenTest, PasteTable)
+{
+    TempDir dir;
+    ScopedEnvironment dataHome{"XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data")))};
+    auto writeImage = [&](const QString &name, const char *format, Qt::GlobalColor colour) {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = QDir(dir.path()).filePath(name);
+        EXPECT_TRUE(image.save(path, format));
+        return QUrl::fromLocalFile(path);
+    };
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        image.save(&buffer, "PNG");
+    }
+    const QUrl upper = writeImage(QStringLiteral("SHOT.PNG"), "PNG", Qt::red);
+    const QUrl jpeg = writeImage(QStringLiteral("b.jpg"), "JPEG", Qt::green);
+    QFile pdf(QDir(dir.path()).filePath(QStringLiteral("doc.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+    pdf.write("%PDF-1.4");
+    pdf.close();
+    const QUrl webp = QUrl::fromLocalFile(QDir(dir.path()).filePath(QStringLiteral("x.webp")));
+
+    struct Case {
+        const char *name;
+        QList<QUrl> urls;
+        QByteArray png;
+        QString text;
+        bool acceptsImages;
+        int images;
+        QString inserted;
+    };
+    const Case cases[] = {
+        {"an image file named in capitals", {upper}, {}, "", true, 1, ""},
+        {"two images and a PDF, in order", {upper, QUrl::fromLocalFile(pdf.fileName()), jpeg}, {}, "", true, 2, ""},
+        {"a WebP file falls through to PNG data", {webp}, png, "", true, 1, ""},
+        {"PNG data only (a screenshot)", {}, png, "", true, 1, ""},
+        {"text", {}, {}, "plain words", true, 0, "plain words"},
+        {"a field that takes no images", {upper}, png, "name", false, 0, "name"},
+    };
+    for (const Case &c : cases) {
+        QMimeData data;
+        if (!c.urls.isEmpty())
+            data.setUrls(c.urls);
+        if (!c.png.isEmpty())
+            data.setData(QStringLiteral("image/png"), c.png);
+        if (!c.text.isEmpty())
+            data.setText(c.text);
+        const PasteContent content = PasteContent::from(data, c.acceptsImages);
+        EXPECT_EQ(content.images.size(), c.images) << c.name;
+        EXPECT_EQ(content.text, c.inserted) << c.name;
+    }
+    // Through the screen, pasted images become the pending images (saved as chat images).
+    auto screen = this->screen(this->conversation());
+    QMimeData data;
+    data.setUrls({upper, jpeg});
+    EXPECT_TRUE(screen->paste(data));
+    ASSERT_EQ(screen->pendingImages().size(), 2);
+    screen->removePendingImage(screen->pendingImages().first());
+    EXPECT_EQ(screen->pendingImages().size(), 1);
+    QMimeData text;
+    text.setText(QStringLiteral("hello"));
+    EXPECT_FALSE(screen->paste(text)) << "text is the field's to insert";
+}
+
+} // namespace
