@@ -708,6 +708,7 @@ void ConversationScreenModel::appeared()
 {
     if (!m_state)
         return;
+    m_state->messagesStore().loadMessages();
     const auto conversation = m_state->conversation();
     const QString voice = conversation && conversation->ttsVoice() ? *conversation->ttsVoice()
                                                                    : m_settings.defaultSpeechVoice();
