@@ -3,6 +3,7 @@
 #include "Velmora/ChatScreen/ChatRowRules.h"
 #include "Velmora/ChatScreen/ToolStep.h"
 #include "Velmora/ConversationState/ConversationMessageStore.h"
+#include "Velmora/ConversationState/ConversationState.h"
 #include "Velmora/ConversationState/LoadingStatus.h"
 #include "Velmora/Notifications/NotificationBus.h"
 #include "Velmora/Persistence/CDMessage.h"
@@ -47,6 +48,20 @@ MessageListModel::~MessageListModel()
 ConversationMessageStore *MessageListModel::store() const
 {
     return m_store.data();
+}
+
+QObject *MessageListModel::conversationState() const
+{
+    return m_state.data();
+}
+
+void MessageListModel::setConversationState(QObject *object)
+{
+    auto *state = qobject_cast<ConversationState *>(object);
+    m_state = state;
+    if (state)
+        setToolServices(&state->toolService(), &state->bus());
+    setStore(state ? &state->messagesStore() : nullptr);
 }
 
 QObject *MessageListModel::storeObject() const

@@ -41,6 +41,8 @@ class MessageListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
 
+    // The ConversationState whose messages are shown (its store, tool service and bus).
+    Q_PROPERTY(QObject *conversationState READ conversationState WRITE setConversationState NOTIFY storeChanged)
     // The ConversationMessageStore shown.
     Q_PROPERTY(QObject *store READ storeObject WRITE setStoreObject NOTIFY storeChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
@@ -76,6 +78,8 @@ public:
 
     ConversationMessageStore *store() const;
     void setStore(ConversationMessageStore *store);
+    QObject *conversationState() const;
+    void setConversationState(QObject *state);
     QObject *storeObject() const;
     void setStoreObject(QObject *store);
     // Where tool runs go; the shared service and bus by default.
@@ -145,6 +149,7 @@ private:
     std::vector<ToolStep *> resolveSteps(const CDMessage &message);
     QVariantList imagesOf(const CDMessage &message) const;
 
+    QPointer<QObject> m_state;
     QPointer<ConversationMessageStore> m_store;
     ToolService *m_tools = nullptr;
     NotificationBus *m_bus = nullptr;

@@ -131,6 +131,8 @@ public:
     const std::optional<ProviderError> &providerError() const { return m_providerError; }
     ConversationMessageStore &messagesStore() const { return *m_messagesStore; }
     UserSettings &userSettings() const { return m_userSettings; }
+    ToolService &toolService() const { return m_toolService; }
+    NotificationBus &bus() const { return m_bus; }
     StreamingSpeech &tts() const { return *m_tts; }
     bool speechMode() const { return m_speechMode; }
     // Stops speech at once whenever set to false.
