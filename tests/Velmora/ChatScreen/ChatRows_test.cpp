@@ -5,6 +5,7 @@
 #include "ChatScreenFixture.h"
 
 #include "Velmora/ChatScreen/ChatRowRules.h"
+#include "Velmora/ChatScreen/WhisperLoadingMessage.h"
 
 #include <QDir>
 #include <QFile>
@@ -188,6 +189,31 @@ TEST_F(ChatRowsTest, OnlyFilesInsideTheChatImagesFolderAreRead)
         << "no remote fetch: a file of that name is not there";
     EXPECT_EQ(ChatRowRules::chatImageURL(QUrl::fromLocalFile(folder + QStringLiteral("/../secret.png")), folder),
               std::nullopt);
+}
+
+} // namespace
+
+namespace {
+
+TEST(WhisperLoadingMessageTest, RetryIsOfferedOnlyAfterAFailure)
+{
+    WhisperLoadingMessage first(false, {QStringLiteral("a.m4a"), QStringLiteral("/tmp/a.m4a")});
+    WhisperLoadingMessage second(false, {});
+    EXPECT_NE(first.id(), second.id());
+    EXPECT_FALSE(first.canRetry());
+    EXPECT_EQ(first.statusText(), QStringLiteral("Transcribing Voice to Text..."));
+    first.retry(); // no action yet: nothing happens
+
+    int retries = 0;
+    first.setRetryCallback([&retries] { ++retries; });
+    first.retry();
+    EXPECT_EQ(retries, 0) << "nothing to retry while transcribing";
+    first.setHasOccurredError(true);
+    EXPECT_EQ(first.statusText(), QStringLiteral("Transcription Failed, Long Press to Retry"));
+    first.retry();
+    EXPECT_EQ(retries, 1);
+    first.setHasOccurredError(false);
+    EXPECT_FALSE(first.canRetry());
 }
 
 } // namespace
