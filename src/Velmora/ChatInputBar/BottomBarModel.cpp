@@ -118,7 +118,7 @@ BottomBarModel::~BottomBarModel()
 
 QObject *BottomBarModel::conversationObject() const
 {
-    return m_conversation.data();
+    return m_conversation;
 }
 
 void BottomBarModel::setConversationObject(QObject *conversation)

@@ -160,7 +160,7 @@ private:
 
     Services m_services;
     std::unique_ptr<SceneStorage> m_ownScene;
-    QPointer<ConversationState> m_conversation;
+    ConversationState *m_conversation = nullptr; // cleared when it is destroyed
     QList<QMetaObject::Connection> m_conversationConnections;
     QString m_vendor;
     // The answer settings while there is no conversation.

@@ -17,6 +17,8 @@
 #include <functional>
 #include <optional>
 
+class QMimeData;
+
 namespace velmora {
 
 class ImageAttachments {
@@ -37,7 +39,7 @@ public:
     // fails the whole batch (throws Error with the read failure's text).
     static QList<QUrl> loadAndSaveImages(const QList<QUrl> &files, const ImageStore &store);
     // The image files among pasted URLs (local files whose content is an image).
-    static QList<QUrl> imageFilesOfPaste(const class QMimeData &data);
+    static QList<QUrl> imageFilesOfPaste(const QMimeData &data);
 
     // The same on the worker thread.
     static QCoro::Task<QList<QUrl>> storeImagesInBackground(QList<QImage> images, ImageStore store);

@@ -27,7 +27,9 @@ QString RecordingError::message() const
 
 QString recordingsFolder()
 {
-    QString root = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    QString root = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")
+        ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
+        : QString();
     if (root.isEmpty())
         root = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     const QString parent = root + QStringLiteral("/velmora");

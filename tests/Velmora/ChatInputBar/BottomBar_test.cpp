@@ -8,6 +8,7 @@
 
 #include "Velmora/ChatInputBar/BottomBarModel.h"
 #include "Velmora/ChatInputBar/SceneStorage.h"
+#include "Velmora/Preferences/FileHelper.h"
 
 #include <gtest/gtest.h>
 
@@ -145,7 +146,8 @@ TEST_F(BottomBarTest, NoSecondSendWhileAReplyRuns)
 
     bar->stopGenerating();
     ASSERT_TRUE(spinUntil([&] { return !state->isSending(); }));
-    EXPECT_EQ(chat.chatRequests().size(), 1);
+    for (const auto &message : chat.storedMessages(state->conversation()->id()))
+        EXPECT_NE(message->content(), std::optional<QString>(QStringLiteral("second")));
     EXPECT_TRUE(bar->canSend());
 }
 

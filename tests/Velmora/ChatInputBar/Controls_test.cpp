@@ -85,9 +85,10 @@ TEST(SearchModeButton, AvailabilityAndPreferredModeFollowTheCapabilities)
         SearchRig rig;
         rig.model = QString::fromLatin1(c.model);
         EXPECT_EQ(rig.control.available(), c.available) << c.model;
-        if (c.available)
+        if (c.available) {
             EXPECT_EQ(rig.control.preferredMode(), c.search ? SearchMode::search() : SearchMode::serverSearch())
                 << c.model;
+        }
     }
 }
 

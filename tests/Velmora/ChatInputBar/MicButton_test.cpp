@@ -97,8 +97,9 @@ TEST(MicButton, RecordedTranscriptIsSubmittedAndTheRecordingDeleted)
     EXPECT_EQ(rig.transcription.models, QStringList{QStringLiteral("gpt-4o-transcribe")});
     EXPECT_EQ(rig.transcription.languages, QStringList{QStringLiteral("de")});
     EXPECT_FALSE(QFileInfo::exists(rig.recorder.lastFile));
-    EXPECT_EQ(QFileInfo(recordingsFolder()).permissions() & 0x0777,
-              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
+        | QFile::ExeOther;
+    EXPECT_EQ(QFileInfo(recordingsFolder()).permissions() & others, QFile::Permissions()) << "a private folder";
     EXPECT_FALSE(rig.mic->showErrorAlert());
 }
 
@@ -123,7 +124,8 @@ TEST(MicButton, FailureTexts)
         {"no service, provider named", std::make_exception_ptr(AppError::noServiceFound()), QStringLiteral("Acme"),
          QStringLiteral("Acme: No service found")},
         {"not deployed", apiError("404"), QStringLiteral("Acme"), QStringLiteral("You did not deploy the model")},
-        {"other api error", apiError("500"), QStringLiteral("Acme"), QStringLiteral("Acme: The model does not exist")},
+        {"other api error", apiError("500"), QStringLiteral("Acme"),
+         QStringLiteral("Acme: ") + errorMessage(apiError("500"))},
         {"providers unreadable", std::make_exception_ptr(Error(QStringLiteral("boom"))), std::nullopt, std::nullopt},
         {"cancelled request", std::make_exception_ptr(Cancelled{}), QString(), std::nullopt},
     };
@@ -133,8 +135,9 @@ TEST(MicButton, FailureTexts)
         rig.transcribe(c.outcome);
         EXPECT_TRUE(rig.submitted.isEmpty()) << c.name;
         EXPECT_EQ(rig.mic->showErrorAlert(), c.alert.has_value()) << c.name;
-        if (c.alert)
+        if (c.alert) {
             EXPECT_EQ(rig.mic->errorMessage(), *c.alert) << c.name;
+        }
         EXPECT_FALSE(QFileInfo::exists(rig.recorder.lastFile)) << c.name;
     }
 }

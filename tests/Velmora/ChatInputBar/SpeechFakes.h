@@ -14,6 +14,7 @@
 #include <QCoroSignal>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QObject>
 
 #include <functional>
