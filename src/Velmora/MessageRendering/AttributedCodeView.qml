@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
 import Velmora.Theme
+import Velmora.Components
 import Velmora.MessageRendering
 
 // One code block: a header with its language and a copy button over the code,
@@ -46,48 +47,17 @@ Item {
                 color: Theme.textSecondary
             }
 
-            Item {
-                id: copyButton
+            AnimatedSymbolButton {
                 objectName: "copyButton"
-                property bool copied: false
                 anchors.right: parent.right
-                anchors.rightMargin: 2
                 anchors.verticalCenter: parent.verticalCenter
                 width: 40
-                height: 30
-                Accessible.role: Accessible.Button
-                Accessible.name: qsTr("Copy code")
-
-                SymbolImage {
-                    id: copyIcon
-                    anchors.centerIn: parent
-                    name: copyButton.copied ? "checkmark" : "doc.on.clipboard"
-                    size: Math.max(12, root.fontSize - 1)
-                    color: copyArea.containsMouse ? Theme.textPrimary : Theme.textSecondary
-                    transformOrigin: Item.Bottom
-                }
-                SequentialAnimation {
-                    id: bounce
-                    NumberAnimation { target: copyIcon; property: "scale"; to: 0.8; duration: 70 }
-                    NumberAnimation { target: copyIcon; property: "scale"; to: 1.0; duration: 160; easing.type: Easing.OutBack }
-                }
-                Timer {
-                    id: copiedTimer
-                    interval: 1500
-                    onTriggered: copyButton.copied = false
-                }
-                MouseArea {
-                    id: copyArea
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: {
-                        MessageText.copy(root.code)
-                        copyButton.copied = true
-                        copiedTimer.restart()
-                        bounce.restart()
-                    }
-                }
+                height: 40
+                symbol: "doc.on.clipboard"
+                // The footnote style, as the symbols beside text use it.
+                symbolSize: Math.round(Theme.footnote.pixelSize * 1.2)
+                accessibilityLabel: qsTr("Copy code")
+                onClicked: MessageText.copy(root.code)
             }
         }
 
