@@ -28,7 +28,12 @@ QCoro::Task<LLMClient::TestResult> LLMClient::test(QString model, std::stop_toke
     request.streamOptions = ChatCompletionsRequest::StreamOptions{true};
     request.stopToken = stop;
     // Everything that needs this client happens before the first suspension.
-    auto pending = stream(std::move(request));
+    return readToEnd(stream(std::move(request)), std::move(stop));
+}
+
+QCoro::Task<LLMClient::TestResult> LLMClient::readToEnd(QCoro::Task<EventChannel<StreamEvent>> pending,
+                                                        std::stop_token stop)
+{
     TestResult result{true, QString()};
     try {
         auto events = co_await std::move(pending);

@@ -66,10 +66,18 @@ public:
 
     // The model ids the provider offers. By default none, at once, sending nothing.
     virtual QCoro::Task<QStringList> fetchModels();
+    // Whether fetchModels() asks the provider, rather than answering none by default.
+    virtual bool listsModels() const { return false; }
 
     // A non-streamed request (the backend decides how it talks to its
     // provider) for model, messages and temperature, asking for usage.
     QCoro::Task<EventChannel<StreamEvent>> stream(QString model, QList<ChatMessage> messages, double temperature);
+
+protected:
+    // The answer of a connection check that sent this reply: (true, "") when
+    // it ends normally, else (false, the error's readable message); Cancelled
+    // once stop is requested.
+    static QCoro::Task<TestResult> readToEnd(QCoro::Task<EventChannel<StreamEvent>> reply, std::stop_token stop = {});
 };
 
 // A backend whose stream(request) is its own raw events passed through

@@ -15,6 +15,7 @@ public:
     // 500 with "Decode error: ..." for a body that is no model list. Transport
     // errors pass through.
     QCoro::Task<QStringList> fetchModels() override;
+    bool listsModels() const override { return true; }
 };
 
 } // namespace velmora

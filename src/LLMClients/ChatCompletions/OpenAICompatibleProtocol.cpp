@@ -1,5 +1,6 @@
 #include "LLMClients/ChatCompletions/OpenAICompatibleProtocol.h"
 
+#include "LLMClients/ChatCompletions/KeyInTheClear.h"
 #include "LLMClients/ChatCompletions/ThinkingSwitch.h"
 #include "LLMClients/CommonChatCompletionsEncoder.h"
 #include "LLMClients/EndpointURL.h"
@@ -52,6 +53,7 @@ HttpRequest OpenAICompatibleProtocol::makeRequest(QByteArray method, OpenAIEndpo
     request.url = url(endpoint, model);
     request.method = std::move(method);
     const HttpHeaders clientHeaders = headers();
+    refuseKeyInTheClear(request.url, clientHeaders, allowsKeyInTheClear());
     for (const auto &[name, value] : clientHeaders.fields()) {
         checkHeader(name, value);
         request.headers.add(name, value);

@@ -72,7 +72,8 @@ public:
     // client's headers added first, then the call's own headers set over them
     // (so the call's value wins). Throws the URL's error before asking for the
     // headers, and HttpError(InvalidRequest) for a header name or value that
-    // could change the request (line breaks, characters outside the token set).
+    // could change the request (line breaks, characters outside the token set)
+    // and for a key that would go over plain http to another machine.
     HttpRequest makeRequest(QByteArray method, OpenAIEndpoint endpoint, const std::optional<QString> &model,
                             const HttpHeaders &callHeaders, std::optional<QByteArray> body) const;
 
@@ -81,11 +82,17 @@ public:
     std::optional<std::chrono::milliseconds> idleTimeout() const { return m_idleTimeout; }
     void setIdleTimeout(std::optional<std::chrono::milliseconds> timeout) { m_idleTimeout = timeout; }
 
+    // Whether the client's key may go over plain http to a host other than
+    // this machine. Off unless the user allowed it for the provider.
+    bool allowsKeyInTheClear() const { return m_allowsKeyInTheClear; }
+    void setAllowsKeyInTheClear(bool allowed) { m_allowsKeyInTheClear = allowed; }
+
     // "Authorization": "Bearer " followed by the key, also for an empty key.
     static HttpHeaders bearer(const QString &key);
 
 private:
     std::optional<std::chrono::milliseconds> m_idleTimeout;
+    bool m_allowsKeyInTheClear = false;
 };
 
 // False for the models that cannot stream: the last "/"-separated part of the

@@ -4,6 +4,8 @@
 #include "OpenAISDK/RefusedResponse.h"
 #include "LLMClients/EndpointURL.h"
 #include "LLMClients/ModelsResponse.h"
+#include "LLMClients/VendorClients/BaseAddress.h"
+#include "LLMClients/VendorClients/OwnRequest.h"
 #include "LLMClients/OpenAIChatCompletionsEncoder.h"
 #include "LLMClients/WireJson.h"
 #include "OpenAISDK/OpenAIError.h"
@@ -15,7 +17,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::chrono::milliseconds ownRequestIdleTimeout = 120s;
-constexpr qsizetype ownAnswerLimit = 32 * 1024 * 1024;
 
 bool isSet(const std::optional<QString> &text)
 {
@@ -26,14 +27,7 @@ QString derivedBaseURL(const std::optional<QString> &customDomain)
 {
     if (!isSet(customDomain))
         return QStringLiteral("https://") + QLatin1String(OpenAIClient::apiHost) + QStringLiteral("/v1");
-    QString domain = *customDomain;
-    if (!domain.startsWith(QLatin1String("https://")) && !domain.startsWith(QLatin1String("http://")))
-        domain.prepend(QStringLiteral("https://"));
-    while (domain.endsWith(QLatin1Char('/')))
-        domain.chop(1);
-    while (domain.startsWith(QLatin1Char('/')))
-        domain.remove(0, 1);
-    return domain + QStringLiteral("/v1");
+    return normalizedBaseAddress(*customDomain) + QStringLiteral("/v1");
 }
 
 QCoro::Task<QByteArray> sendOwnRequest(HttpRequest request)
@@ -73,6 +67,7 @@ OpenAIClient::OpenAIClient(QString apiKey, std::optional<QString> customDomain, 
       m_allowInsecureSendKey(allowInsecureSendKey), m_customModels(std::move(customModels)),
       m_baseURL(baseURL ? std::move(*baseURL) : derivedBaseURL(m_customDomain))
 {
+    setAllowsKeyInTheClear(m_allowInsecureSendKey == true);
 }
 
 bool OpenAIClient::supportsModel(const QString &model) const
@@ -100,12 +95,11 @@ std::unique_ptr<ChatCompletionsEncoder> OpenAIClient::makeEncoder(ChatCompletion
 
 QCoro::Task<QByteArray> OpenAIClient::request(QString path) const
 {
-    HttpRequest http;
-    http.url = makeEndpointURL(QStringLiteral("https://") + QLatin1String(apiHost), m_customDomain, path);
-    http.headers = headers();
-    http.headers.add("Content-Type", "application/json");
-    http.headers.add("Connection", "keep-alive");
-    http.idleTimeout = idleTimeout().value_or(ownRequestIdleTimeout);
+    HttpHeaders fields = headers();
+    fields.add("Content-Type", "application/json");
+    fields.add("Connection", "keep-alive");
+    HttpRequest http = ownRequest(*this, makeEndpointURL(QStringLiteral("https://") + QLatin1String(apiHost), m_customDomain, path),
+                                  std::move(fields), ownRequestIdleTimeout);
     co_return co_await sendOwnRequest(std::move(http));
 }
 

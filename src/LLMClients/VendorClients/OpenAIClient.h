@@ -29,9 +29,9 @@ public:
     // The host of the public API.
     static constexpr char apiHost[] = "api.openai.com";
 
-    // Without a base URL: the custom domain (given "https://" unless it starts
-    // with "https://" or "http://", stripped of "/" at both ends) followed by
-    // "/v1"; without a custom domain the public API's "/v1".
+    // Without a base URL: the custom domain as normalizedBaseAddress() makes it,
+    // followed by "/v1"; without a custom domain the public API's "/v1".
+    // allowInsecureSendKey true also lets the key go over plain http.
     explicit OpenAIClient(QString apiKey, std::optional<QString> customDomain = std::nullopt,
                           std::optional<bool> allowInsecureSendKey = std::nullopt, QStringList customModels = {},
                           std::optional<QString> baseURL = std::nullopt);

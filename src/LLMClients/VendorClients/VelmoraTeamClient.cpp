@@ -1,13 +1,14 @@
 #include "LLMClients/VendorClients/VelmoraTeamClient.h"
 
+#include "LLMClients/VendorClients/BaseAddress.h"
+
 namespace velmora {
 
 namespace {
 
 QString derivedBaseURL(const QString &domain)
 {
-    const bool hasScheme = domain.startsWith(QLatin1String("https://")) || domain.startsWith(QLatin1String("http://"));
-    return (hasScheme ? domain : QStringLiteral("https://") + domain) + QStringLiteral("/v1");
+    return normalizedBaseAddress(domain) + QStringLiteral("/v1");
 }
 
 } // namespace

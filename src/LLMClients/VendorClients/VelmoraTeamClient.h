@@ -8,8 +8,8 @@ namespace velmora {
 
 class VelmoraTeamClient : public OpenAICompatibleCompletion {
 public:
-    // Without a base URL: the domain, given "https://" unless it starts with
-    // "https://" or "http://", followed by "/v1".
+    // Without a base URL: the domain as normalizedBaseAddress() makes it,
+    // followed by "/v1".
     VelmoraTeamClient(QString domain, QString token, std::optional<QString> baseURL = std::nullopt);
 
     QString name() const override { return QStringLiteral("Team"); }

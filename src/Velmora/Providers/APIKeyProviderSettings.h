@@ -25,6 +25,10 @@ struct APIKeyProviderSettings final : ProviderSettingsProtocol {
     std::optional<QMap<QString, QString>> modelMapping;
     // OpenAI only: talk through the Responses interface instead of chat completions.
     bool useResponsesAPI = true;
+    // Whether the key may go where it could be read on the way: over plain http
+    // to another machine, and (OpenAI) to the custom domain at all; false keeps
+    // it from an OpenAI custom domain altogether. Absent: only over https.
+    std::optional<bool> allowInsecureSendKey;
 
     APIKeyProviderSettings() = default;
     APIKeyProviderSettings(QString name, LLMVendor vendor, std::optional<QString> customDomain = std::nullopt,

@@ -9,9 +9,26 @@
 #include "LLMClients/NoClient.h"
 #include "LLMClients/SpeechClient.h"
 #include "LLMClients/TranscriptionClient.h"
+#include "LLMClients/VendorClients/AzureOpenAIClient.h"
+#include "LLMClients/VendorClients/DeepSeekClient.h"
+#include "LLMClients/VendorClients/GitHubModelsClient.h"
+#include "LLMClients/VendorClients/GroqClient.h"
+#include "LLMClients/VendorClients/MistralClient.h"
+#include "LLMClients/VendorClients/MoonshotClient.h"
+#include "LLMClients/VendorClients/NvidiaClient.h"
+#include "LLMClients/VendorClients/OllamaClient.h"
 #include "LLMClients/VendorClients/OpenAIClient.h"
 #include "LLMClients/VendorClients/OpenAICompatibleClient.h"
+#include "LLMClients/VendorClients/OpenRouterClient.h"
+#include "LLMClients/VendorClients/PoeClient.h"
+#include "LLMClients/VendorClients/QwenClient.h"
+#include "LLMClients/VendorClients/SiliconFlowClient.h"
 #include "LLMClients/VendorClients/VelmoraTeamClient.h"
+#include "LLMClients/VendorClients/VolcanoBotsClient.h"
+#include "LLMClients/VendorClients/VolcanoClient.h"
+#include "LLMClients/VendorClients/XaiClient.h"
+#include "LLMClients/VendorClients/YiClient.h"
+#include "LLMClients/VendorClients/ZhipuClient.h"
 #include "MLXLLMClient/MLXClient.h"
 #include "Velmora/Providers/MLXModelPathManager.h"
 
@@ -28,6 +45,77 @@ QCoro::Task<QStringList> serverModels(std::shared_ptr<LLMClient> client)
     }
 }
 
+// A client that lets its key go over plain http only when the user allowed it
+// for the provider.
+template<class Client, class... Args>
+std::shared_ptr<LLMClient> made(std::optional<bool> allowInsecureSendKey, Args &&...args)
+{
+    auto client = std::make_shared<Client>(std::forward<Args>(args)...);
+    client->setAllowsKeyInTheClear(allowInsecureSendKey == true);
+    return client;
+}
+
+QStringList customModels(const APIKeyProviderSettings &s)
+{
+    return s.customModels.value_or(QStringList());
+}
+
+QList<AzureDeployment> deploymentsOf(const APIKeyProviderSettings &s)
+{
+    QList<AzureDeployment> deployments;
+    const QMap<QString, QString> mapping = s.modelMapping.value_or(QMap<QString, QString>());
+    for (auto it = mapping.cbegin(); it != mapping.cend(); ++it)
+        deployments.append({it.key(), it.value()});
+    return deployments;
+}
+
+std::shared_ptr<LLMClient> makeKeyedClient(LLMVendor kind, const APIKeyProviderSettings &s)
+{
+    switch (kind) {
+    case LLMVendor::openai: {
+        if (s.useResponsesAPI)
+            return std::make_shared<OpenAIResponsesClient>(OpenAIResponsesClient::withCustomDomain(s.key, s.customDomain));
+        return std::make_shared<OpenAIClient>(s.key, s.customDomain, s.allowInsecureSendKey, customModels(s));
+    }
+    case LLMVendor::azure:
+        return made<AzureOpenAIClient>(s.allowInsecureSendKey, s.key, s.customDomain.value_or(QString()), deploymentsOf(s));
+    case LLMVendor::volcano:
+        return made<VolcanoClient>(s.allowInsecureSendKey, s.key, s.modelMapping.value_or(QMap<QString, QString>()));
+    case LLMVendor::openRouter: return made<OpenRouterClient>(s.allowInsecureSendKey, s.key, customModels(s));
+    case LLMVendor::groq: return made<GroqClient>(s.allowInsecureSendKey, s.key, customModels(s));
+    case LLMVendor::moonshot: return made<MoonshotClient>(s.allowInsecureSendKey, s.key, customModels(s));
+    case LLMVendor::githubModels: return made<GitHubModelsClient>(s.allowInsecureSendKey, s.key, customModels(s));
+    case LLMVendor::qwen: return made<QwenClient>(s.allowInsecureSendKey, s.key, customModels(s));
+    case LLMVendor::xAI: return made<XaiClient>(s.allowInsecureSendKey, s.key, customModels(s));
+    // The user's own GLM ids reach the client too, so that it serves them.
+    case LLMVendor::zhipu: return made<ZhipuClient>(s.allowInsecureSendKey, s.key, customModels(s));
+    case LLMVendor::volcanoBots: return made<VolcanoBotsClient>(s.allowInsecureSendKey, s.key, customModels(s));
+    case LLMVendor::siliconflow: return made<SiliconFlowClient>(s.allowInsecureSendKey, s.key, customModels(s));
+    case LLMVendor::poe: return made<PoeClient>(s.allowInsecureSendKey, s.key, customModels(s));
+    case LLMVendor::nvidia: return made<NvidiaClient>(s.allowInsecureSendKey, s.key, customModels(s));
+    case LLMVendor::deepSeek: return made<DeepSeekClient>(s.allowInsecureSendKey, s.key);
+    case LLMVendor::mistral: return made<MistralClient>(s.allowInsecureSendKey, s.key);
+    case LLMVendor::yi: return made<YiClient>(s.allowInsecureSendKey, s.key);
+    case LLMVendor::anthropic:
+        return std::make_shared<ClaudeLLMClient>(s.key, ClaudeClient::defaultBaseURL(), s.customDomain, customModels(s));
+    case LLMVendor::gemini:
+        return std::make_shared<GeminiChatClient>(
+            GeminiClient(s.key, std::nullopt, GeminiClient::AuthType::apiKey, customModels(s)));
+    case LLMVendor::minimax:
+        return std::make_shared<MiniMaxClient>(s.key, MiniMaxClient::defaultBaseURL(), customModels(s));
+    // Reka speaks a protocol of its own; until its client exists the provider
+    // fails honestly with "No service found".
+    case LLMVendor::reka:
+        break;
+    // No chat client exists for this vendor at all.
+    case LLMVendor::elevenLabs:
+        break;
+    default:
+        break;
+    }
+    return std::make_shared<NoClient>();
+}
+
 } // namespace
 
 std::shared_ptr<LLMClient> LLMProviderSettings::makeClient() const
@@ -35,33 +123,18 @@ std::shared_ptr<LLMClient> LLMProviderSettings::makeClient() const
     switch (m_kind) {
     case LLMVendor::team: {
         const auto &team = std::get<TeamProviderSettings>(m_payload);
-        return std::make_shared<VelmoraTeamClient>(team.domain, team.token);
-    }
-    case LLMVendor::openai: {
-        const auto &s = std::get<APIKeyProviderSettings>(m_payload);
-        if (s.useResponsesAPI)
-            return std::make_shared<OpenAIResponsesClient>(OpenAIResponsesClient::withCustomDomain(s.key, s.customDomain));
-        return std::make_shared<OpenAIClient>(s.key, s.customDomain, std::nullopt, s.customModels.value_or(QStringList()));
+        return made<VelmoraTeamClient>(team.allowInsecureSendKey, team.domain, team.token);
     }
     case LLMVendor::openaiCompatible: {
         const auto &s = std::get<OpenAICompatibleSettings>(m_payload);
         if (s.useResponsesAPI)
             return std::make_shared<OpenAIResponsesClient>(
                 OpenAIResponsesClient::withBaseURL(s.AuthorizationValue.value_or(QString()), s.baseURL));
-        return std::make_shared<OpenAICompatibleClient>(s.baseURL, s.AuthorizationValue.value_or(QString()),
-                                                        s.AuthorizationHeader.value_or(QString()),
-                                                        s.customModels.value_or(QStringList()));
+        return made<OpenAICompatibleClient>(s.allowInsecureSendKey, s.baseURL, s.AuthorizationValue.value_or(QString()),
+                                            s.AuthorizationHeader.value_or(QString()), s.customModels.value_or(QStringList()));
     }
-    case LLMVendor::anthropic: {
-        const auto &s = std::get<APIKeyProviderSettings>(m_payload);
-        return std::make_shared<ClaudeLLMClient>(s.key, ClaudeClient::defaultBaseURL(), s.customDomain,
-                                                 s.customModels.value_or(QStringList()));
-    }
-    case LLMVendor::gemini: {
-        const auto &s = std::get<APIKeyProviderSettings>(m_payload);
-        return std::make_shared<GeminiChatClient>(GeminiClient(s.key, std::nullopt, GeminiClient::AuthType::apiKey,
-                                                               s.customModels.value_or(QStringList())));
-    }
+    case LLMVendor::ollama:
+        return std::make_shared<OllamaClient>(std::get<OpenAICompatibleSettings>(m_payload).baseURL);
     case LLMVendor::claudeCompatible: {
         const auto &s = std::get<OpenAICompatibleSettings>(m_payload);
         // The key goes in an "Authorization" bearer header only when the user named exactly that header.
@@ -70,41 +143,19 @@ std::shared_ptr<LLMClient> LLMProviderSettings::makeClient() const
         return std::make_shared<ClaudeLLMClient>(s.AuthorizationValue.value_or(QString()), s.baseURL, std::nullopt,
                                                  s.customModels.value_or(QStringList()), auth);
     }
-    case LLMVendor::minimax: {
-        const auto &s = std::get<APIKeyProviderSettings>(m_payload);
-        return std::make_shared<MiniMaxClient>(s.key, MiniMaxClient::defaultBaseURL(), s.customModels.value_or(QStringList()));
-    }
-    // Each of these vendors is served by a client of its own (named beside
-    // it) that is not part of this build yet; until it is, the provider fails
-    // honestly with "No service found" instead of pretending.
-    case LLMVendor::cloud:            // CloudLLMClient
-    case LLMVendor::openRouter:       // OpenRouterClient
-    case LLMVendor::azure:            // AzureOpenAIClient
-    case LLMVendor::ollama:           // OllamaClient
-    case LLMVendor::groq:             // GroqClient
-    case LLMVendor::moonshot:         // MoonshotClient
-    case LLMVendor::deepSeek:         // DeepSeekClient
-    case LLMVendor::mistral:          // MistralClient
-    case LLMVendor::reka:             // RekaClient
-    case LLMVendor::githubModels:     // GitHubModelsClient
-    case LLMVendor::qwen:             // QwenClient
-    case LLMVendor::yi:               // YiClient
-    case LLMVendor::xAI:              // XaiClient
-    case LLMVendor::zhipu:            // ZhipuClient
-    case LLMVendor::volcano:          // VolcanoClient
-    case LLMVendor::volcanoBots:      // VolcanoBotsClient
-    case LLMVendor::siliconflow:      // SiliconFlowClient
-    case LLMVendor::poe:              // PoeClient
-    case LLMVendor::nvidia:           // NvidiaClient
+    // The cloud relays Claude, Gemini and GPT models through those protocols'
+    // clients; a cloud client without them would claim models it cannot serve.
+    case LLMVendor::cloud: // CloudLLMClient over cloudAPIBaseURL + "/1.1"
         break;
     case LLMVendor::mlx:
         return std::make_shared<MLXClient>(MLXModelPathManager::modelsDirectory());
-    // No chat client exists for this vendor at all.
-    case LLMVendor::elevenLabs:
-        break;
     // The system's on-device model has no backend on this platform; its
     // provider is never listed.
     case LLMVendor::foundationModels:
+        break;
+    default:
+        if (const auto *keyedSettings = std::get_if<APIKeyProviderSettings>(&m_payload))
+            return makeKeyedClient(m_kind, *keyedSettings);
         break;
     }
     return std::make_shared<NoClient>();

@@ -20,6 +20,8 @@ struct OpenAICompatibleSettings final : ProviderSettingsProtocol {
     std::optional<QStringList> customModels;
     // OpenAI-compatible only: talk through the Responses interface.
     bool useResponsesAPI = false;
+    // Whether the credential may go over plain http to another machine.
+    std::optional<bool> allowInsecureSendKey;
 
     OpenAICompatibleSettings() = default;
     OpenAICompatibleSettings(QString name, LLMVendor vendor, QString baseURL,

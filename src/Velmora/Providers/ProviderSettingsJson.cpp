@@ -88,6 +88,7 @@ APIKeyProviderSettings APIKeyProviderSettings::fromJson(const QByteArray &json)
     s.customModels = optionalStringList(object, "customModels");
     s.modelMapping = optionalStringMap(object, "modelMapping");
     s.useResponsesAPI = json::optional<bool>(object, "useResponsesAPI").value_or(false);
+    s.allowInsecureSendKey = json::optional<bool>(object, "allowInsecureSendKey");
     return s;
 }
 
@@ -106,6 +107,7 @@ QByteArray APIKeyProviderSettings::toJson() const
         object["modelMapping"] = std::move(map);
     }
     object["useResponsesAPI"] = useResponsesAPI;
+    json::put(object, "allowInsecureSendKey", allowInsecureSendKey);
     return text(object);
 }
 
@@ -120,6 +122,7 @@ OpenAICompatibleSettings OpenAICompatibleSettings::fromJson(const QByteArray &js
     s.AuthorizationValue = json::optional<QString>(object, "AuthorizationValue");
     s.customModels = optionalStringList(object, "customModels");
     s.useResponsesAPI = json::optional<bool>(object, "useResponsesAPI").value_or(false);
+    s.allowInsecureSendKey = json::optional<bool>(object, "allowInsecureSendKey");
     return s;
 }
 
@@ -133,6 +136,7 @@ QByteArray OpenAICompatibleSettings::toJson() const
     json::put(object, "AuthorizationValue", AuthorizationValue);
     putList(object, "customModels", customModels);
     object["useResponsesAPI"] = useResponsesAPI;
+    json::put(object, "allowInsecureSendKey", allowInsecureSendKey);
     return text(object);
 }
 
@@ -152,7 +156,9 @@ TeamProviderSettings TeamProviderSettings::fromJson(const QByteArray &json)
 {
     const Json object = parseObject(json);
     QString domain = json::required<QString>(object, "domain");
-    return TeamProviderSettings(std::move(domain), json::required<QString>(object, "token"));
+    TeamProviderSettings s(std::move(domain), json::required<QString>(object, "token"));
+    s.allowInsecureSendKey = json::optional<bool>(object, "allowInsecureSendKey");
+    return s;
 }
 
 QByteArray TeamProviderSettings::toJson() const
@@ -160,6 +166,7 @@ QByteArray TeamProviderSettings::toJson() const
     OrderedJson object = OrderedJson::object();
     object["domain"] = domain;
     object["token"] = token;
+    json::put(object, "allowInsecureSendKey", allowInsecureSendKey);
     return text(object);
 }
 

@@ -2,6 +2,8 @@
 
 #include "LLMClients/AppError.h"
 #include "LLMClients/LLMClient.h"
+#include "LLMClients/NoClient.h"
+#include "LLMClients/VendorClients/OllamaClient.h"
 #include "Velmora/Providers/LLMProviderSettings.h"
 
 namespace velmora {
@@ -19,8 +21,12 @@ AppError noRemoteModels(LLMVendor vendor)
 }
 
 // One short message through the client; its failure text becomes the error.
+// A provider is never checked with an empty model id: there is nothing it
+// could serve.
 QCoro::Task<> testConnection(std::shared_ptr<LLMClient> client, QString model, std::stop_token stop)
 {
+    if (model.isEmpty())
+        throw AppError::apiError(QStringLiteral("No available model"));
     const LLMClient::TestResult result = co_await client->test(std::move(model), stop);
     if (!result.success)
         throw AppError::apiError(result.message);
@@ -44,10 +50,17 @@ QCoro::Task<> validateAPIKeySettings(APIKeyProviderSettings s, std::stop_token s
 QCoro::Task<> validateCompatibleSettings(OpenAICompatibleSettings s, std::stop_token stop)
 {
     switch (s.vendor) {
-    case LLMVendor::ollama:
-        // Listing an Ollama server's installed models needs its own client,
-        // which this build does not have.
-        throw AppError::apiError(QStringLiteral("Build client failed for ") + displayName(s.vendor));
+    case LLMVendor::ollama: {
+        const std::shared_ptr<LLMClient> client = LLMProviderSettings::compatible(s.vendor, s).makeClient();
+        const auto *ollama = dynamic_cast<const OllamaClient *>(client.get());
+        if (!ollama)
+            throw AppError::apiError(QStringLiteral("Build client failed for ") + displayName(s.vendor));
+        const OllamaClient::ModelResult installed = co_await ollama->fetchInstalledModels(stop);
+        if (installed.models.isEmpty())
+            throw AppError::apiError(QStringLiteral("No valid model for ") + displayName(s.vendor));
+        co_await testConnection(client, installed.models.first().name, std::move(stop));
+        co_return;
+    }
     case LLMVendor::claudeCompatible:
     case LLMVendor::openaiCompatible: {
         const QString fallback = s.vendor == LLMVendor::claudeCompatible ? QStringLiteral("claude-sonnet-4-5")
@@ -61,20 +74,29 @@ QCoro::Task<> validateCompatibleSettings(OpenAICompatibleSettings s, std::stop_t
     }
 }
 
+// A client that would answer an empty list without asking anybody says so
+// instead: an empty list would read as "the server has no models".
+QCoro::Task<QStringList> askForModels(std::shared_ptr<LLMClient> client, LLMVendor vendor)
+{
+    if (dynamic_cast<const NoClient *>(client.get()))
+        throw AppError::noServiceFound();
+    if (!client->listsModels())
+        throw noRemoteModels(vendor);
+    co_return co_await client->fetchModels();
+}
+
 QCoro::Task<QStringList> fetchAPIKeyRemoteModels(APIKeyProviderSettings s)
 {
     if (!supportsRemoteModelFetching(s.vendor) || !usesAPIKeySettings(s.vendor))
         throw noRemoteModels(s.vendor);
-    auto client = LLMProviderSettings(s.vendor, s).makeClient();
-    co_return co_await client->fetchModels();
+    co_return co_await askForModels(LLMProviderSettings(s.vendor, s).makeClient(), s.vendor);
 }
 
 QCoro::Task<QStringList> fetchCompatibleRemoteModels(OpenAICompatibleSettings s)
 {
     if (s.vendor != LLMVendor::claudeCompatible && s.vendor != LLMVendor::openaiCompatible)
         throw noRemoteModels(s.vendor);
-    auto client = LLMProviderSettings::compatible(s.vendor, s).makeClient();
-    co_return co_await client->fetchModels();
+    co_return co_await askForModels(LLMProviderSettings::compatible(s.vendor, s).makeClient(), s.vendor);
 }
 
 } // namespace

@@ -169,8 +169,12 @@ void ProvidersMigration::migrateProvider(LLMVendor vendor, ManagedObjectContext 
     if (!item || !usesAPIKeySettings(vendor))
         return;
     APIKeyProviderSettings settings(name, vendor, std::nullopt, (m_settings.*item->value)());
-    if (vendor == LLMVendor::openai)
+    if (vendor == LLMVendor::openai) {
         settings.customDomain = m_settings.customApiDomain();
+        // The old choice of sending the key to that domain goes with it.
+        if (!settings.customDomain->isEmpty())
+            settings.allowInsecureSendKey = m_settings.insecureSendKey();
+    }
     else if (vendor == LLMVendor::anthropic)
         settings.customDomain = m_settings.claudeCustomDomain();
     else if (vendor == LLMVendor::azure) {

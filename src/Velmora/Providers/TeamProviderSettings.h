@@ -8,6 +8,8 @@ namespace velmora {
 struct TeamProviderSettings final : ProviderSettingsProtocol {
     QString domain;
     QString token;
+    // Whether the token may go over plain http to another machine.
+    std::optional<bool> allowInsecureSendKey;
 
     TeamProviderSettings() = default;
     TeamProviderSettings(QString domain, QString token) : domain(std::move(domain)), token(std::move(token)) {}

@@ -1,7 +1,7 @@
 // What the OpenAI, OpenAI-compatible and team clients send, captured by the
 // scripted server, and their own rules: base URLs, served models, the OpenAI
 // key check and credit grants.
-#include "LLMClients/ChatCompletions/EngineTestSupport.h"
+#include "LLMClients/VendorClients/VendorTestSupport.h"
 #include "LLMClients/VendorClients/OpenAIClient.h"
 #include "LLMClients/VendorClients/OpenAICompatibleClient.h"
 #include "LLMClients/VendorClients/VelmoraTeamClient.h"
@@ -16,11 +16,6 @@ using namespace velmora::test;
 
 namespace {
 
-QString origin(const ScriptedHttpServer &server)
-{
-    return QStringLiteral("http://127.0.0.1:%1").arg(server.port());
-}
-
 ChatCompletionsRequest fixedRequest()
 {
     ChatCompletionsRequest request(QStringLiteral("gpt-4o"), {ChatMessage::user(QStringLiteral("hi"))}, false, 0.5, 100);
@@ -28,40 +23,6 @@ ChatCompletionsRequest fixedRequest()
     request.thinkingEffort = ChatCompletionsRequest::ThinkingEffort::none;
     return request;
 }
-
-QList<QByteArray> headerValues(const RecordedRequest &request, const QByteArray &name)
-{
-    QList<QByteArray> values;
-    for (const auto &[key, value] : request.headers)
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            values.append(value);
-    return values;
-}
-
-using Make = std::function<std::unique_ptr<OpenAICompatibleCompletion>(const QString &origin)>;
-
-template<typename Client, typename... Args>
-Make make(Args... args)
-{
-    return [=](const QString &o) -> std::unique_ptr<OpenAICompatibleCompletion> { return std::make_unique<Client>(args(o)...); };
-}
-
-// Argument makers: a fixed value, or one built from the server's origin.
-template<typename T>
-auto fixed(T value)
-{
-    return [value](const QString &) { return value; };
-}
-auto at(const char *path)
-{
-    return [path](const QString &o) { return o + QString::fromUtf8(path); };
-}
-auto atOptional(const char *path)
-{
-    return [path](const QString &o) { return std::optional<QString>(o + QString::fromUtf8(path)); };
-}
-
-using Absent = std::optional<QByteArray>;
 
 } // namespace
 
@@ -79,49 +40,49 @@ TEST(VendorRequests, EachClientSendsItsURLHeadersAndBody)
         QStringList absentKeys;
     } rows[] = {
         {"OpenAI with a base URL",
-         make<OpenAIClient>(fixed(QStringLiteral("sk-1")), fixed(std::optional<QString>()), none, noModels, atOptional("/v1")),
+         made<OpenAIClient>(fixed(QStringLiteral("sk-1")), fixed(std::optional<QString>()), none, noModels, atOptional("/v1")),
          "/v1/chat/completions", {{"Authorization", "Bearer sk-1"}}, Json::parse(R"({"reasoning_effort":"low"})"),
          {"thinking"}},
         {"OpenAI, custom domain, sending the key switched off",
-         make<OpenAIClient>(fixed(QStringLiteral("sk-1")), atOptional(""), fixed(std::optional<bool>(false)), noModels, noBase),
+         made<OpenAIClient>(fixed(QStringLiteral("sk-1")), atOptional(""), fixed(std::optional<bool>(false)), noModels, noBase),
          "/v1/chat/completions", {{"Authorization", Absent()}}, Json::object(), {}},
         {"OpenAI, custom domain with a slash, sending the key not said",
-         make<OpenAIClient>(fixed(QStringLiteral("sk-1")), atOptional("/"), none, noModels, noBase), "/v1/chat/completions",
+         made<OpenAIClient>(fixed(QStringLiteral("sk-1")), atOptional("/"), none, noModels, noBase), "/v1/chat/completions",
          {{"Authorization", "Bearer sk-1"}}, Json::object(), {}},
         {"OpenAI, custom domain, sending the key allowed",
-         make<OpenAIClient>(fixed(QStringLiteral("sk-1")), atOptional(""), fixed(std::optional<bool>(true)), noModels, noBase),
+         made<OpenAIClient>(fixed(QStringLiteral("sk-1")), atOptional(""), fixed(std::optional<bool>(true)), noModels, noBase),
          "/v1/chat/completions", {{"Authorization", "Bearer sk-1"}}, Json::object(), {}},
         {"OpenAI with an empty key",
-         make<OpenAIClient>(fixed(QString()), fixed(std::optional<QString>()), none, noModels, atOptional("/v1")),
+         made<OpenAIClient>(fixed(QString()), fixed(std::optional<QString>()), none, noModels, atOptional("/v1")),
          "/v1/chat/completions", {{"Authorization", "Bearer "}}, Json::object(), {}},
-        {"compatible, default header name", make<OpenAICompatibleClient>(at("/api/v1"), fixed(QStringLiteral("k")), fixed(QString()), noModels),
+        {"compatible, default header name", made<OpenAICompatibleClient>(at("/api/v1"), fixed(QStringLiteral("k")), fixed(QString()), noModels),
          "/api/v1/chat/completions", {{"Authorization", "Bearer k"}}, Json::object(), {"thinking", "reasoning_effort"}},
         {"compatible, custom header name",
-         make<OpenAICompatibleClient>(at("/v1"), fixed(QStringLiteral("k")), fixed(QStringLiteral("x-api-key")), noModels),
+         made<OpenAICompatibleClient>(at("/v1"), fixed(QStringLiteral("k")), fixed(QStringLiteral("x-api-key")), noModels),
          "/v1/chat/completions", {{"x-api-key", "k"}, {"Authorization", Absent()}}, Json::object(), {}},
         {"compatible, a lower-case authorization header is a custom name",
-         make<OpenAICompatibleClient>(at("/v1"), fixed(QStringLiteral("k")), fixed(QStringLiteral("authorization")), noModels),
+         made<OpenAICompatibleClient>(at("/v1"), fixed(QStringLiteral("k")), fixed(QStringLiteral("authorization")), noModels),
          "/v1/chat/completions", {{"Authorization", "k"}}, Json::object(), {}},
         {"compatible, empty key",
-         make<OpenAICompatibleClient>(at("/v1"), fixed(QString()), fixed(QStringLiteral("x-api-key")), noModels),
+         made<OpenAICompatibleClient>(at("/v1"), fixed(QString()), fixed(QStringLiteral("x-api-key")), noModels),
          "/v1/chat/completions", {{"x-api-key", Absent()}, {"Authorization", Absent()}}, Json::object(), {}},
         {"compatible, a key header named like a fixed one is overruled",
-         make<OpenAICompatibleClient>(at("/v1"), fixed(QStringLiteral("k")), fixed(QStringLiteral("Accept")), noModels),
+         made<OpenAICompatibleClient>(at("/v1"), fixed(QStringLiteral("k")), fixed(QStringLiteral("Accept")), noModels),
          "/v1/chat/completions", {}, Json::object(), {}},
         {"compatible at a vendor domain that turns thinking off",
-         make<OpenAICompatibleClient>(at("/api.deepseek.com/v1"), fixed(QStringLiteral("k")), fixed(QString()), noModels),
+         made<OpenAICompatibleClient>(at("/api.deepseek.com/v1"), fixed(QStringLiteral("k")), fixed(QString()), noModels),
          "/api.deepseek.com/v1/chat/completions", {{"Authorization", "Bearer k"}},
          Json::parse(R"({"thinking":{"type":"disabled"}})"), {}},
-        {"team server from a domain", make<VelmoraTeamClient>(at(""), fixed(QStringLiteral("tok")), noBase),
+        {"team server from a domain", made<VelmoraTeamClient>(at(""), fixed(QStringLiteral("tok")), noBase),
          "/v1/chat/completions", {{"Authorization", "Bearer tok"}}, Json::object(), {}},
-        {"team server with an empty token", make<VelmoraTeamClient>(at(""), fixed(QString()), noBase),
+        {"team server with an empty token", made<VelmoraTeamClient>(at(""), fixed(QString()), noBase),
          "/v1/chat/completions", {{"Authorization", "Bearer "}}, Json::object(), {}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         ScriptedHttpServer server;
         server.enqueue(sseScript(sseBody({chunk(R"("content":"ok")", "stop")})));
-        const auto client = row.make(origin(server));
+        const auto client = row.make(originOf(server));
         const ChatCompletionsRequest request = fixedRequest();
         const Outcome outcome = run(client->streamingEvents(request));
         ASSERT_TRUE(outcome.ok()) << outcome.failureText().toStdString();
@@ -132,14 +93,14 @@ TEST(VendorRequests, EachClientSendsItsURLHeadersAndBody)
         const RecordedRequest sent = server.requests().at(0);
         EXPECT_EQ(sent.method, "POST");
         EXPECT_EQ(sent.path, row.path);
-        EXPECT_EQ(headerValues(sent, "Content-Type"), QList<QByteArray>{"application/json"});
-        EXPECT_EQ(headerValues(sent, "Accept"), QList<QByteArray>{"text/event-stream"});
+        EXPECT_EQ(valuesOf(sent, "Content-Type"), QList<QByteArray>{"application/json"});
+        EXPECT_EQ(valuesOf(sent, "Accept"), QList<QByteArray>{"text/event-stream"});
         for (const auto &[name, value] : row.headers) {
             // A server drops the white space that ends a value ("Bearer " with an empty key).
             if (value)
-                EXPECT_EQ(headerValues(sent, name), QList<QByteArray>{value->trimmed()}) << name.toStdString();
+                EXPECT_EQ(valuesOf(sent, name), QList<QByteArray>{value->trimmed()}) << name.toStdString();
             else
-                EXPECT_TRUE(headerValues(sent, name).isEmpty()) << name.toStdString();
+                EXPECT_TRUE(valuesOf(sent, name).isEmpty()) << name.toStdString();
         }
         const Json body = bodyOf(sent);
         EXPECT_EQ(body.at("model"), "gpt-4o");
@@ -159,10 +120,10 @@ TEST(VendorRequests, ModelListsAskWithTheClientsHeadersOnly)
     ScriptedHttpServer server;
     for (int i = 0; i < 3; ++i)
         server.enqueue(HttpScript::json(200, R"({"data":[{"id":"m1"}]})"));
-    OpenAIClient openAI(QStringLiteral("sk-1"), origin(server), false);
-    OpenAICompatibleClient custom(origin(server) + QStringLiteral("/v1"), QStringLiteral("k"), QStringLiteral("X-Key"));
-    OpenAICompatibleClient keyless(origin(server) + QStringLiteral("/v1"), QString());
-    VelmoraTeamClient team(origin(server), QStringLiteral("tok"));
+    OpenAIClient openAI(QStringLiteral("sk-1"), originOf(server), false);
+    OpenAICompatibleClient custom(originOf(server) + QStringLiteral("/v1"), QStringLiteral("k"), QStringLiteral("X-Key"));
+    OpenAICompatibleClient keyless(originOf(server) + QStringLiteral("/v1"), QString());
+    VelmoraTeamClient team(originOf(server), QStringLiteral("tok"));
     EXPECT_EQ(await(openAI.fetchModels()), QStringList{"m1"});
     EXPECT_EQ(await(custom.fetchModels()), QStringList{"m1"});
     EXPECT_EQ(await(keyless.fetchModels()), QStringList{"m1"});
@@ -172,22 +133,22 @@ TEST(VendorRequests, ModelListsAskWithTheClientsHeadersOnly)
     for (const auto &request : requests) {
         EXPECT_EQ(request.method, "GET");
         EXPECT_EQ(request.path, "/v1/models");
-        EXPECT_TRUE(headerValues(request, "Content-Type").isEmpty());
+        EXPECT_TRUE(valuesOf(request, "Content-Type").isEmpty());
     }
-    EXPECT_TRUE(headerValues(requests[0], "Authorization").isEmpty());
-    EXPECT_EQ(headerValues(requests[1], "X-Key"), QList<QByteArray>{"k"});
-    EXPECT_TRUE(headerValues(requests[2], "Authorization").isEmpty());
+    EXPECT_TRUE(valuesOf(requests[0], "Authorization").isEmpty());
+    EXPECT_EQ(valuesOf(requests[1], "X-Key"), QList<QByteArray>{"k"});
+    EXPECT_TRUE(valuesOf(requests[2], "Authorization").isEmpty());
 }
 
 TEST(VendorRequests, HeadersThatCouldRewriteTheRequestAreRefusedBeforeSending)
 {
     ScriptedHttpServer server;
-    const QString base = origin(server) + QStringLiteral("/v1");
+    const QString base = originOf(server) + QStringLiteral("/v1");
     std::unique_ptr<OpenAICompatibleCompletion> clients[] = {
         std::make_unique<OpenAICompatibleClient>(base, QStringLiteral("k"), QStringLiteral("X-Key\r\nX-Injected: 1")),
         std::make_unique<OpenAICompatibleClient>(base, QStringLiteral("k\r\nX-Injected: 1"), QStringLiteral("X-Key")),
         std::make_unique<OpenAICompatibleClient>(base, QStringLiteral("k\nX-Injected: 1")),
-        std::make_unique<VelmoraTeamClient>(origin(server), QStringLiteral("tok\r\n")),
+        std::make_unique<VelmoraTeamClient>(originOf(server), QStringLiteral("tok\r\n")),
     };
     for (const auto &client : clients) {
         const Outcome outcome = run(client->streamingEvents(fixedRequest()));
@@ -198,6 +159,8 @@ TEST(VendorRequests, HeadersThatCouldRewriteTheRequestAreRefusedBeforeSending)
     EXPECT_EQ(server.connectionCount(), 0);
 }
 
+// Addresses users type are normalised: a trailing slash or a scheme in capitals
+// would otherwise give "//v1" or "https://HTTPS://...".
 TEST(VendorClients, BaseURLsFromCustomDomainsAndTeamDomains)
 {
     const struct {
@@ -209,7 +172,8 @@ TEST(VendorClients, BaseURLsFromCustomDomainsAndTeamDomains)
         {QStringLiteral("api.example.org/"), "https://api.example.org/v1"},
         {QStringLiteral("https://proxy.example.org//"), "https://proxy.example.org/v1"},
         {QStringLiteral("http://10.0.0.2:8080"), "http://10.0.0.2:8080/v1"},
-        {QStringLiteral("HTTPS://proxy.example.org"), "https://HTTPS://proxy.example.org/v1"},
+        {QStringLiteral("HTTPS://proxy.example.org"), "https://proxy.example.org/v1"},
+        {QStringLiteral(" Http://10.0.0.2:8080/ "), "http://10.0.0.2:8080/v1"},
     };
     for (const auto &row : openAIRows)
         EXPECT_EQ(OpenAIClient(QStringLiteral("k"), row.customDomain).baseURL(), QString::fromUtf8(row.base));
@@ -222,7 +186,8 @@ TEST(VendorClients, BaseURLsFromCustomDomainsAndTeamDomains)
     } teamRows[] = {
         {"team.example.org", "https://team.example.org/v1"},
         {"http://10.0.0.5:3000", "http://10.0.0.5:3000/v1"},
-        {"team.example.org/", "https://team.example.org//v1"},
+        {"team.example.org/", "https://team.example.org/v1"},
+        {"HTTP://10.0.0.5:3000//", "http://10.0.0.5:3000/v1"},
     };
     for (const auto &row : teamRows)
         EXPECT_EQ(VelmoraTeamClient(QString::fromUtf8(row.domain), QStringLiteral("t")).baseURL(), QString::fromUtf8(row.base));
@@ -273,7 +238,7 @@ TEST(VendorClients, OpenAIKeyCheckAnswersInWords)
         SCOPED_TRACE(row.name);
         ScriptedHttpServer server;
         server.enqueue(row.script);
-        const OpenAIClient client(QStringLiteral("sk-1"), origin(server));
+        const OpenAIClient client(QStringLiteral("sk-1"), originOf(server));
         EXPECT_EQ(await(client.checkAPIKey()), row.expected);
         const RecordedRequest request = server.requests().at(0);
         EXPECT_EQ(request.method, "GET");
@@ -284,7 +249,7 @@ TEST(VendorClients, OpenAIKeyCheckAnswersInWords)
 
     ScriptedHttpServer server;
     server.enqueue(HttpScript::json(200, R"({"data":[]})"));
-    const LLMClient::TestResult unreadable = await(OpenAIClient(QStringLiteral("sk-1"), origin(server)).checkAPIKey());
+    const LLMClient::TestResult unreadable = await(OpenAIClient(QStringLiteral("sk-1"), originOf(server)).checkAPIKey());
     EXPECT_FALSE(unreadable.success);
     EXPECT_TRUE(unreadable.message.startsWith(QLatin1String("unexpected error: "))) << unreadable.message.toStdString();
 }
@@ -296,7 +261,7 @@ TEST(VendorClients, OpenAICreditGrants)
         200, R"({"object":"credit_summary","total_granted":18.0,"total_used":1.5,"total_available":16.5,"grants":{"object":"list","data":[]}})"));
     server.enqueue(HttpScript::json(200, R"({"object":"credit_summary","total_used":1})"));
     server.enqueue(HttpScript::json(403, R"({"error":{"message":"session key required","code":"missing_scope"}})"));
-    const OpenAIClient client(QStringLiteral("sk-1"), origin(server), false);
+    const OpenAIClient client(QStringLiteral("sk-1"), originOf(server), false);
 
     const OpenAIClient::GrantResponse grant = await(client.creditGrants());
     EXPECT_EQ(grant, (OpenAIClient::GrantResponse{1.5, 18.0, 16.5, QStringLiteral("credit_summary"), {QStringLiteral("list")}}));

@@ -1,17 +1,24 @@
 // Settings to clients, live checks with their error texts, and model lists.
 #include "LLMClients/AppError.h"
 #include "LLMClients/NoClient.h"
-#include "MLXLLMClient/MLXClient.h"
-#include "Velmora/Providers/MLXModelPathManager.h"
+#include "LLMClients/VendorClients/AzureOpenAIClient.h"
 #include "LLMClients/VendorClients/OpenAIClient.h"
 #include "LLMClients/VendorClients/OpenAICompatibleClient.h"
 #include "LLMClients/VendorClients/VelmoraTeamClient.h"
+#include "LLMClients/VendorClients/VolcanoClient.h"
+#include "MLXLLMClient/MLXClient.h"
 #include "Velmora/Providers/LLMProviderSettings.h"
+#include "Velmora/Providers/MLXModelPathManager.h"
 
 #include "support/Await.h"
 #include "support/ScriptedHttpServer.h"
 
 #include <gtest/gtest.h>
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <typeinfo>
 
 #include "support/QtPrinters.h"
 
@@ -74,20 +81,157 @@ TEST(ClientFactory, ClientsThatExistAreBuiltForReal)
     EXPECT_EQ(localClient->modelsPath(), MLXModelPathManager::modelsDirectory());
 }
 
-TEST(ClientFactory, VendorsWithoutAClientHereGetNoClient)
+QString className(const LLMClient &client)
 {
-    // The native-protocol vendors have their own test (NativeClientFactory_test.cpp).
-    const QList<LLMVendor> served{LLMVendor::team,      LLMVendor::openai, LLMVendor::openaiCompatible, LLMVendor::mlx,
-                                  LLMVendor::anthropic, LLMVendor::gemini, LLMVendor::claudeCompatible, LLMVendor::minimax};
-    for (LLMVendor vendor : allLLMVendors()) {
-        if (served.contains(vendor))
-            continue;
-        const LLMProviderSettings settings = defaultSettings(vendor);
-        EXPECT_TRUE(dynamic_cast<NoClient *>(settings.makeClient().get())) << rawValue(vendor).toStdString();
-        EXPECT_FALSE(settings.supports(QStringLiteral("gpt-4o")));
-        EXPECT_FALSE(settings.isSpeechClient());
-        EXPECT_FALSE(settings.isTranscriptionClient());
+    int status = 0;
+    char *name = abi::__cxa_demangle(typeid(client).name(), nullptr, nullptr, &status);
+    const QString out = QString::fromLatin1(name ? name : typeid(client).name()).remove(QStringLiteral("velmora::"));
+    std::free(name);
+    return out;
+}
+
+QString baseOf(const LLMClient &client)
+{
+    const auto *protocol = dynamic_cast<const OpenAICompatibleProtocol *>(&client);
+    return protocol ? protocol->baseURL() : QString();
+}
+
+// Every vendor with the client its default settings build and where that
+// client goes (the native-protocol clients' addresses are checked in
+// NativeClientFactory_test.cpp). NoClient stands only where the client belongs
+// to a protocol not built yet (Reka, and the cloud that relays the native
+// protocols).
+TEST(ClientFactory, EveryVendorWithTheClientItBuilds)
+{
+    const struct {
+        LLMVendor vendor;
+        const char *client;
+        const char *base;
+    } rows[] = {
+        {LLMVendor::team, "VelmoraTeamClient", "/v1"}, // no domain yet
+        {LLMVendor::cloud, "NoClient", ""},
+        {LLMVendor::mlx, "MLXClient", ""},
+        {LLMVendor::foundationModels, "NoClient", ""},
+        {LLMVendor::openai, "OpenAIResponsesClient", ""}, // a new OpenAI provider talks through the Responses interface
+        {LLMVendor::anthropic, "ClaudeLLMClient", ""},
+        {LLMVendor::gemini, "GeminiChatClient", ""},
+        {LLMVendor::openaiCompatible, "OpenAICompatibleClient", ""},
+        {LLMVendor::claudeCompatible, "ClaudeLLMClient", ""},
+        {LLMVendor::openRouter, "OpenRouterClient", "https://openrouter.ai/api/v1"},
+        {LLMVendor::azure, "AzureOpenAIClient", ""},
+        {LLMVendor::ollama, "OllamaClient", "/v1"},
+        {LLMVendor::groq, "GroqClient", "https://api.groq.com/openai/v1"},
+        {LLMVendor::moonshot, "MoonshotClient", "https://api.moonshot.cn/v1"},
+        {LLMVendor::deepSeek, "DeepSeekClient", "https://api.deepseek.com"},
+        {LLMVendor::mistral, "MistralClient", "https://api.mistral.ai/v1"},
+        {LLMVendor::reka, "NoClient", ""},
+        {LLMVendor::githubModels, "GitHubModelsClient", "https://models.github.ai"},
+        {LLMVendor::qwen, "QwenClient", "https://dashscope.aliyuncs.com/compatible-mode/v1"},
+        {LLMVendor::yi, "YiClient", "https://api.lingyiwanwu.com/v1"},
+        {LLMVendor::xAI, "XaiClient", "https://api.x.ai/v1"},
+        {LLMVendor::zhipu, "ZhipuClient", "https://open.bigmodel.cn/api/paas/v4"},
+        {LLMVendor::volcano, "VolcanoClient", "https://ark.cn-beijing.volces.com/api/v3"},
+        {LLMVendor::volcanoBots, "VolcanoBotsClient", "https://ark.cn-beijing.volces.com/api/v3/bots"},
+        {LLMVendor::siliconflow, "SiliconFlowClient", "https://api.siliconflow.cn/v1"},
+        {LLMVendor::poe, "PoeClient", "https://api.poe.com/v1"},
+        {LLMVendor::minimax, "MiniMaxClient", ""},
+        {LLMVendor::nvidia, "NvidiaClient", "https://integrate.api.nvidia.com/v1"},
+        {LLMVendor::elevenLabs, "NoClient", ""}, // no chat client at all
+    };
+    ASSERT_EQ(std::size(rows), size_t(allLLMVendors().size()));
+    for (const auto &row : rows) {
+        SCOPED_TRACE(rawValue(row.vendor).toStdString());
+        const auto client = defaultSettings(row.vendor).makeClient();
+        EXPECT_EQ(className(*client), QString::fromUtf8(row.client));
+        EXPECT_EQ(baseOf(*client), QString::fromUtf8(row.base));
     }
+
+    APIKeyProviderSettings chatCompletions(QStringLiteral("OpenAI"), LLMVendor::openai);
+    chatCompletions.useResponsesAPI = false;
+    EXPECT_EQ(className(*LLMProviderSettings(LLMVendor::openai, chatCompletions).makeClient()), QStringLiteral("OpenAIClient"));
+    OpenAICompatibleSettings compatibleResponses(QStringLiteral("c"), LLMVendor::openaiCompatible, QString());
+    compatibleResponses.useResponsesAPI = true;
+    EXPECT_EQ(className(*LLMProviderSettings::compatible(LLMVendor::openaiCompatible, compatibleResponses).makeClient()),
+              QStringLiteral("OpenAIResponsesClient"));
+}
+
+TEST(ClientFactory, KeyedVendorsGetTheirKeyModelsAndMappings)
+{
+    const QStringList custom{QStringLiteral("my-model")};
+    for (LLMVendor vendor : {LLMVendor::groq, LLMVendor::moonshot, LLMVendor::githubModels, LLMVendor::qwen, LLMVendor::xAI,
+                             LLMVendor::zhipu, LLMVendor::volcanoBots, LLMVendor::siliconflow, LLMVendor::poe,
+                             LLMVendor::nvidia, LLMVendor::openRouter}) {
+        const LLMProviderSettings settings(vendor, APIKeyProviderSettings(QStringLiteral("x"), vendor, std::nullopt,
+                                                                          QStringLiteral("k"), custom));
+        EXPECT_TRUE(settings.supports(QStringLiteral("my-model"))) << rawValue(vendor).toStdString();
+        const auto client = settings.makeClient();
+        const auto *protocol = dynamic_cast<const OpenAICompatibleProtocol *>(client.get());
+        ASSERT_TRUE(protocol);
+        EXPECT_EQ(protocol->headers().value("Authorization"), QByteArray("Bearer k"));
+        EXPECT_FALSE(protocol->allowsKeyInTheClear());
+    }
+
+    APIKeyProviderSettings azure(QStringLiteral("a"), LLMVendor::azure, QStringLiteral("https://res.openai.azure.com"),
+                                 QStringLiteral("az"), std::nullopt,
+                                 QMap<QString, QString>{{QStringLiteral("prod-chat"), QStringLiteral("gpt-4o")}});
+    const auto azureClient = LLMProviderSettings(LLMVendor::azure, azure).makeClient();
+    const auto *azureOpenAI = dynamic_cast<const AzureOpenAIClient *>(azureClient.get());
+    ASSERT_TRUE(azureOpenAI);
+    EXPECT_EQ(azureOpenAI->endpoint(), QStringLiteral("https://res.openai.azure.com"));
+    EXPECT_EQ(azureOpenAI->deployments(), (QList<AzureDeployment>{{QStringLiteral("prod-chat"), QStringLiteral("gpt-4o")}}));
+    EXPECT_TRUE(azureOpenAI->supportsModel(QStringLiteral("gpt-4o")));
+    EXPECT_EQ(test::await(LLMProviderSettings(LLMVendor::azure, azure).availableModels()), QStringList{QStringLiteral("gpt-4o")});
+
+    const QMap<QString, QString> mapping{{QStringLiteral("ep-1"), QStringLiteral("chat-pro")}};
+    const auto volcano = LLMProviderSettings(LLMVendor::volcano, APIKeyProviderSettings(QStringLiteral("v"), LLMVendor::volcano,
+                                                                                          std::nullopt, QStringLiteral("k"),
+                                                                                          std::nullopt, mapping))
+                             .makeClient();
+    ASSERT_TRUE(dynamic_cast<const VolcanoClient *>(volcano.get()));
+    EXPECT_EQ(dynamic_cast<const VolcanoClient *>(volcano.get())->modelMapping(), mapping);
+    EXPECT_TRUE(volcano->supportsModel(QStringLiteral("chat-pro")));
+    EXPECT_FALSE(volcano->supportsModel(QStringLiteral("ep-1")));
+
+    const auto ollama = LLMProviderSettings::compatible(
+                            LLMVendor::ollama, {QStringLiteral("o"), LLMVendor::ollama, QStringLiteral("http://127.0.0.1:11434/")})
+                            .makeClient();
+    EXPECT_EQ(baseOf(*ollama), QStringLiteral("http://127.0.0.1:11434/v1"));
+}
+
+// A key goes over plain http to another machine only where the user allowed
+// it for that provider; the OpenAI provider's choice of sending the key to its
+// custom domain at all reaches its client.
+TEST(ClientFactory, SendingTheKeyInTheClearIsTheProvidersChoice)
+{
+    APIKeyProviderSettings openai(QStringLiteral("OpenAI"), LLMVendor::openai, QStringLiteral("http://10.0.0.2:8080"),
+                                  QStringLiteral("sk"), std::nullopt, std::nullopt, false);
+    const auto notSaid = LLMProviderSettings(LLMVendor::openai, openai).makeClient();
+    EXPECT_EQ(dynamic_cast<const OpenAIClient &>(*notSaid).allowInsecureSendKey(), std::nullopt);
+    EXPECT_FALSE(dynamic_cast<const OpenAIClient &>(*notSaid).allowsKeyInTheClear());
+    openai.allowInsecureSendKey = false;
+    const auto withheld = LLMProviderSettings(LLMVendor::openai, openai).makeClient();
+    EXPECT_TRUE(dynamic_cast<const OpenAIClient &>(*withheld).headers().isEmpty()) << "no key to that domain at all";
+    openai.allowInsecureSendKey = true;
+    const auto allowed = LLMProviderSettings(LLMVendor::openai, openai).makeClient();
+    EXPECT_TRUE(dynamic_cast<const OpenAIClient &>(*allowed).allowsKeyInTheClear());
+
+    OpenAICompatibleSettings lan(QStringLiteral("c"), LLMVendor::openaiCompatible, QStringLiteral("http://192.168.1.9/v1"),
+                                 std::nullopt, QStringLiteral("k"));
+    EXPECT_FALSE(dynamic_cast<const OpenAICompatibleProtocol &>(*LLMProviderSettings::compatible(lan.vendor, lan).makeClient())
+                     .allowsKeyInTheClear());
+    lan.allowInsecureSendKey = true;
+    EXPECT_TRUE(dynamic_cast<const OpenAICompatibleProtocol &>(*LLMProviderSettings::compatible(lan.vendor, lan).makeClient())
+                    .allowsKeyInTheClear());
+    TeamProviderSettings team(QStringLiteral("http://10.0.0.5:3000"), QStringLiteral("tok"));
+    team.allowInsecureSendKey = true;
+    EXPECT_TRUE(dynamic_cast<const OpenAICompatibleProtocol &>(*LLMProviderSettings::team(team).makeClient())
+                    .allowsKeyInTheClear());
+
+    // The choice is kept with the provider's stored settings.
+    EXPECT_EQ(APIKeyProviderSettings::fromJson(openai.toJson()).allowInsecureSendKey, true);
+    EXPECT_EQ(OpenAICompatibleSettings::fromJson(lan.toJson()).allowInsecureSendKey, true);
+    EXPECT_EQ(TeamProviderSettings::fromJson(team.toJson()).allowInsecureSendKey, true);
+    EXPECT_FALSE(TeamProviderSettings(QStringLiteral("d"), QStringLiteral("t")).toJson().contains("allowInsecureSendKey"));
 }
 
 TEST(ClientFactory, EveryCallBuildsANewClient)
@@ -145,16 +289,28 @@ TEST(Validation, ErrorTextsOfTheSettingsThemselves)
     const OpenAICompatibleSettings wrongCompatible(QStringLiteral("x"), LLMVendor::groq, QString());
     EXPECT_EQ(apiErrorText([&] { test::await(wrongCompatible.validate()); }), QStringLiteral("Incorrect setting for Groq"));
     const OpenAICompatibleSettings ollama(QStringLiteral("x"), LLMVendor::ollama, QStringLiteral("http://127.0.0.1:9"));
-    EXPECT_EQ(apiErrorText([&] { test::await(ollama.validate()); }), QStringLiteral("Build client failed for Ollama"));
 
-    const APIKeyProviderSettings groq(QStringLiteral("g"), LLMVendor::groq, std::nullopt, QStringLiteral("k"));
-    EXPECT_EQ(apiErrorText([&] { test::await(groq.validate()); }), QStringLiteral("No service found"))
-        << "a vendor without a client here cannot be confirmed";
+    // Never checked with an empty model id, and Volcano never without a mapping.
+    EXPECT_EQ(apiErrorText([&] { test::await(APIKeyProviderSettings(QStringLiteral("v"), LLMVendor::volcanoBots).validate()); }),
+              QStringLiteral("No available model"));
+    EXPECT_EQ(apiErrorText([&] { test::await(APIKeyProviderSettings(QStringLiteral("v"), LLMVendor::volcano).validate()); }),
+              QStringLiteral("No available model"));
+    EXPECT_EQ(apiErrorText([&] { test::await(APIKeyProviderSettings(QStringLiteral("a"), LLMVendor::anthropic).validate()); }),
+              QStringLiteral("No service found"))
+        << "a vendor whose client is not part of this build cannot be confirmed";
 
     EXPECT_EQ(apiErrorText([&] { test::await(APIKeyProviderSettings(QStringLiteral("d"), LLMVendor::deepSeek).fetchRemoteModels()); }),
               QStringLiteral("DeepSeek doesn't support remote model fetching"));
     EXPECT_EQ(apiErrorText([&] { test::await(ollama.fetchRemoteModels()); }),
               QStringLiteral("Ollama doesn't support remote model fetching"));
+    // A vendor may list models, but a client that cannot list says so rather than
+    // answering an empty list; one that is not part of this build says that.
+    try {
+        test::await(APIKeyProviderSettings(QStringLiteral("r"), LLMVendor::reka).fetchRemoteModels());
+        ADD_FAILURE() << "a missing client listed models";
+    } catch (const AppError &e) {
+        EXPECT_EQ(e, AppError::noServiceFound());
+    }
 
     EXPECT_NO_THROW(test::await(TeamProviderSettings().validate()));
     EXPECT_NO_THROW(test::await(CloudProviderSettings().validate()));
@@ -189,6 +345,31 @@ TEST(Validation, ACompatibleEndpointIsAskedForReal)
     server.enqueue(HttpScript::json(200, R"({"object":"list","data":[{"id":"a"},{"id":"b"}]})"));
     EXPECT_EQ(test::await(settings.fetchRemoteModels()), (QStringList{"a", "b"}));
     EXPECT_EQ(server.requests().last().path, QByteArray("/v1/models"));
+}
+
+TEST(Validation, AnOllamaServerIsAskedForItsModelsThenChattedWith)
+{
+    test::ScriptedHttpServer server;
+    const OpenAICompatibleSettings settings(QStringLiteral("o"), LLMVendor::ollama, server.url("/").toString());
+    const QByteArray tag = R"({"name":"llama3:8b","model":"llama3:8b","modified_at":"2024-05-01T10:00:00Z","size":4661224676,)"
+                           R"("digest":"365c0bd3","details":{"parent_model":"","format":"gguf","family":"llama",)"
+                           R"("families":["llama"],"parameter_size":"8.0B","quantization_level":"Q4_0"}})";
+
+    server.enqueue(HttpScript::json(200, R"({"models":[]})"));
+    EXPECT_EQ(apiErrorText([&] { test::await(settings.validate()); }), QStringLiteral("No valid model for Ollama"));
+
+    server.enqueue(HttpScript::json(200, "{\"models\":[" + tag + "]}"));
+    server.enqueue(HttpScript::sse({oneAnswer(), "[DONE]"}));
+    EXPECT_NO_THROW(test::await(settings.validate()));
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3);
+    EXPECT_EQ(requests[1].path, QByteArray("/api/tags"));
+    EXPECT_EQ(requests[2].path, QByteArray("/v1/chat/completions"));
+    EXPECT_TRUE(requests[2].body.contains(R"("model":"llama3:8b")")) << requests[2].body.toStdString();
+    EXPECT_FALSE(requests[2].header("Authorization").has_value());
+
+    const OpenAICompatibleSettings unreachable(QStringLiteral("o"), LLMVendor::ollama, QStringLiteral("http://127.0.0.1:9"));
+    EXPECT_THROW(test::await(unreachable.validate()), HttpError) << "the server's own failure is passed on";
 }
 
 TEST(ModelLists, WithoutAServer)

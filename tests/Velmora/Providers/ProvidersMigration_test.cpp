@@ -74,6 +74,7 @@ TEST_F(Migration, OneOpenAIKeyBecomesOneProvider)
 {
     settings.setApiKey(QStringLiteral("sk-old"));
     settings.setCustomApiDomain(QStringLiteral("proxy.example"));
+    settings.setInsecureSendKey(true);
     ASSERT_EQ(migration.pendingMigrationModels(),
               (QList<UserSettingMigrationModel>{{LLMVendor::openai, QStringLiteral("apiKey")}}));
 
@@ -93,9 +94,10 @@ TEST_F(Migration, OneOpenAIKeyBecomesOneProvider)
     const auto provider = onlyProvider();
     ASSERT_TRUE(provider);
     EXPECT_EQ(provider->kind(), LLMVendor::openai);
-    EXPECT_EQ(*provider->as<APIKeyProviderSettings>(),
-              APIKeyProviderSettings(QStringLiteral("OpenAI"), LLMVendor::openai, QStringLiteral("proxy.example"),
-                                     QStringLiteral("sk-old")));
+    APIKeyProviderSettings expected(QStringLiteral("OpenAI"), LLMVendor::openai, QStringLiteral("proxy.example"),
+                                    QStringLiteral("sk-old"));
+    expected.allowInsecureSendKey = true; // the old choice for that domain goes with it
+    EXPECT_EQ(*provider->as<APIKeyProviderSettings>(), expected);
     EXPECT_FALSE(store.context().hasChanges());
     EXPECT_EQ(settings.apiKey(), QString());
     EXPECT_EQ(suites.secrets.read(QStringLiteral("backup_apiKey")), QStringLiteral("sk-old"));

@@ -1,0 +1,54 @@
+#include "LLMClients/VendorClients/MistralClient.h"
+
+#include "LLMClients/EndpointURL.h"
+#include "LLMClients/VendorClients/OwnRequest.h"
+#include "Threading/Cancellation.h"
+#include "LLMClients/WireJson.h"
+#include "OpenAISDK/OpenAIError.h"
+
+namespace velmora {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::chrono::milliseconds mistralListIdleTimeout = 60s;
+
+QCoro::Task<> sendMistralListing(HttpRequest request)
+{
+    HttpResponse response = co_await HttpClient::forCurrentThread().send(std::move(request));
+    if (response.head.status != 200)
+        throw OpenAIError::httpError(response.head.status);
+    const QByteArray body = co_await response.readAll(ownAnswerLimit);
+    MistralClient::MistralModelResult::fromJson(json::parseOrdered(body));
+}
+
+} // namespace
+
+MistralClient::MistralModel MistralClient::MistralModel::fromJson(const OrderedJson &value)
+{
+    const wire::Reader in(value, KeyStyle::AsDeclared);
+    return {in.required<QString>("id"), in.required<QString>("object")};
+}
+
+MistralClient::MistralModelResult MistralClient::MistralModelResult::fromJson(const OrderedJson &value)
+{
+    return {wire::Reader(value, KeyStyle::AsDeclared).optional<QList<MistralModel>>("data")};
+}
+
+QCoro::Task<LLMClient::TestResult> MistralClient::test(QString, std::stop_token stop)
+{
+    try {
+        HttpRequest request =
+            ownRequest(*this, makeEndpointURL(m_modelsBase, std::nullopt, QStringLiteral("/models")), headers(), mistralListIdleTimeout);
+        request.stopToken = stop;
+        co_await sendMistralListing(std::move(request));
+    } catch (...) {
+        if (stop.stop_requested())
+            throw Cancelled{};
+        co_return TestResult{false, errorMessage(std::current_exception())};
+    }
+    co_return TestResult{true, QString()};
+}
+
+} // namespace velmora
