@@ -119,6 +119,18 @@ QCoro::Task<AzureOpenAIClient::Deployments> AzureOpenAIClient::listDeployments(s
     co_return co_await sendDeploymentListing(std::move(request));
 }
 
+QCoro::Task<QList<GeneratedImage>> AzureOpenAIClient::generateImages(QString, QString)
+{
+    throw OpenAIError::unimplemented();
+    co_return {};
+}
+
+QCoro::Task<EventChannel<GeneratedImage>> AzureOpenAIClient::streamImages(QString, QString)
+{
+    throw OpenAIError::unimplemented();
+    co_return {};
+}
+
 QCoro::Task<LLMClient::TestResult> AzureOpenAIClient::test(QString, std::stop_token stop)
 {
     auto listing = listDeployments(stop);

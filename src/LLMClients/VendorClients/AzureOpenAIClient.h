@@ -5,6 +5,9 @@
 // endpoint, and the key travels in "api-key".
 
 #include "LLMClients/ChatCompletions/OpenAICompatibleCompletion.h"
+#include "LLMClients/MediaClients/OpenAICompatibleImageAdapter.h"
+#include "LLMClients/MediaClients/OpenAICompatibleSpeechAdapter.h"
+#include "LLMClients/MediaClients/OpenAICompatibleTranscription.h"
 
 #include <QList>
 
@@ -19,7 +22,10 @@ struct AzureDeployment {
     friend bool operator==(const AzureDeployment &, const AzureDeployment &) = default;
 };
 
-class AzureOpenAIClient : public OpenAICompatibleCompletion {
+class AzureOpenAIClient : public OpenAICompatibleCompletion,
+                          public OpenAICompatibleImageAdapter,
+                          public OpenAICompatibleSpeechAdapter,
+                          public OpenAICompatibleTranscription {
 public:
     // The resource's deployment listing.
     struct Deployments {
@@ -65,6 +71,11 @@ public:
     // GET "/openai/deployments?api-version=2022-12-01" under the endpoint. An
     // error body fails as apiError whatever the status, 200 included.
     QCoro::Task<Deployments> listDeployments(std::stop_token stop = {}) const;
+
+    // Azure has no image endpoint here: both fail with
+    // OpenAIError::unimplemented() and send nothing.
+    QCoro::Task<QList<GeneratedImage>> generateImages(QString prompt, QString model) override;
+    QCoro::Task<EventChannel<GeneratedImage>> streamImages(QString prompt, QString model) override;
 
     const QString &apiKey() const { return m_apiKey; }
     const QString &endpoint() const { return m_endpoint; }

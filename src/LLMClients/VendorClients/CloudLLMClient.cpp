@@ -5,6 +5,7 @@
 #include "LLMClients/EndpointURL.h"
 #include "LLMClients/ModuleLogger.h"
 #include "LLMClients/VendorClients/BearerKeyClient.h"
+#include "LLMClients/VendorClients/OpenAIClient.h"
 #include "LLMClients/VendorClients/OwnRequest.h"
 #include "OpenAISDK/OpenAIError.h"
 
@@ -17,6 +18,14 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::chrono::milliseconds cloudImageIdleTimeout = 60s;
+
+QList<GeneratedImage> imagesOf(const ImageResponse &answer)
+{
+    QList<GeneratedImage> images;
+    for (const QString &data : answer.image_data.value_or(QList<QString>()))
+        images.append({data, std::nullopt});
+    return images;
+}
 
 QCoro::Task<ImageResponse> sendCloudImageCall(HttpRequest request)
 {
@@ -98,6 +107,58 @@ QCoro::Task<ImageResponse> CloudLLMClient::requestImages(ImageGenerationPayload 
     request.method = "POST";
     request.body = json::dump(body);
     co_return co_await sendCloudImageCall(std::move(request));
+}
+
+CloudLLMClient::ImageRoute CloudLLMClient::imageRoute(const QString &model)
+{
+    if (model.startsWith(QLatin1String("gpt-")) || model.startsWith(QLatin1String("dall")))
+        return ImageRoute::openAI;
+    if (model.startsWith(QLatin1String("gemini-")))
+        return ImageRoute::gemini;
+    return ImageRoute::cloud;
+}
+
+std::unique_ptr<OpenAICompatibleProtocol> CloudLLMClient::openAIImageClient() const
+{
+    auto client = std::make_unique<OpenAIClient>(m_token.value_or(QString()), std::nullopt, std::nullopt, QStringList(),
+                                                 openAIBaseURL());
+    client->setAllowsKeyInTheClear(allowsKeyInTheClear());
+    return client;
+}
+
+ImageGenerationPayload CloudLLMClient::imagePayload(QString prompt, QString model)
+{
+    return {std::move(model), std::move(prompt), QString(), 1024, 1024, 1, std::nullopt, std::nullopt};
+}
+
+QCoro::Task<QList<GeneratedImage>> CloudLLMClient::generateImages(QString prompt, QString model)
+{
+    switch (imageRoute(model)) {
+    case ImageRoute::openAI: {
+        const auto client = openAIImageClient();
+        auto pending = OpenAICompatibleImageAdapter::generateImages(*client, std::move(prompt), std::move(model));
+        co_return co_await std::move(pending);
+    }
+    case ImageRoute::gemini:
+        throw OpenAIError::unimplemented();
+    case ImageRoute::cloud:
+        break;
+    }
+    auto pending = requestImages(imagePayload(std::move(prompt), std::move(model)));
+    const ImageResponse answer = co_await std::move(pending);
+    co_return imagesOf(answer);
+}
+
+QCoro::Task<EventChannel<GeneratedImage>> CloudLLMClient::streamImages(QString prompt, QString model)
+{
+    if (imageRoute(model) != ImageRoute::openAI) {
+        // The cloud's own answer comes whole: its images in a stream already finished.
+        auto whole = ImageClient::streamImages(std::move(prompt), std::move(model));
+        co_return co_await std::move(whole);
+    }
+    const auto client = openAIImageClient();
+    auto pending = OpenAICompatibleImageAdapter::streamImages(*client, std::move(prompt), std::move(model));
+    co_return co_await std::move(pending);
 }
 
 } // namespace velmora

@@ -9,15 +9,24 @@
 
 #include "LLMClients/ChatCompletions/OpenAICompatibleCompletion.h"
 #include "LLMClients/ImageGenerationPayload.h"
+#include "LLMClients/MediaClients/OpenAICompatibleImageAdapter.h"
+#include "LLMClients/MediaClients/OpenAICompatibleSpeechAdapter.h"
+#include "LLMClients/MediaClients/OpenAICompatibleTranscription.h"
 #include "LLMClients/ServiceAddresses.h"
 
 #include <optional>
 
 namespace velmora {
 
-class CloudLLMClient : public OpenAICompatibleCompletion {
+class CloudLLMClient : public OpenAICompatibleCompletion,
+                       public OpenAICompatibleImageAdapter,
+                       public OpenAICompatibleSpeechAdapter,
+                       public OpenAICompatibleTranscription {
 public:
     enum class Route { claude, gemini, responses, chatCompletions };
+    // Images: "gpt-…" and "dall…" models through the OpenAI images road under
+    // "/openai/v1", "gemini-…" through Gemini, anything else the cloud's own request.
+    enum class ImageRoute { openAI, gemini, cloud };
 
     // imageBase: where the cloud's own image requests go, whatever the base URL.
     CloudLLMClient(std::optional<QString> token, QString baseURL,
@@ -40,6 +49,14 @@ public:
     // "claude-…" to Claude, "gemini-…" to Gemini, "gpt-…" without
     // "search-preview" to Responses; everything else to chat completions.
     static Route route(const QString &model);
+    static ImageRoute imageRoute(const QString &model);
+
+    // By the image route. The cloud's own request answers every image of
+    // its answer (none is no failure); its stream holds them all at once.
+    // Gemini models need the Gemini client, which this build does not have:
+    // OpenAIError::unimplemented().
+    QCoro::Task<QList<GeneratedImage>> generateImages(QString prompt, QString model) override;
+    QCoro::Task<EventChannel<GeneratedImage>> streamImages(QString prompt, QString model) override;
 
     // The base URL with its path replaced ("/claude/v1", "/gemini",
     // "/openai/v1"); the built-in cloud address with that path when the base
@@ -56,6 +73,10 @@ public:
 
 private:
     QString derivedBaseURL(QStringView path) const;
+    // The OpenAI client of the first image route: the token as key, the
+    // OpenAI base of the cloud.
+    std::unique_ptr<OpenAICompatibleProtocol> openAIImageClient() const;
+    static ImageGenerationPayload imagePayload(QString prompt, QString model);
 
     std::optional<QString> m_token;
     QString m_baseURL;

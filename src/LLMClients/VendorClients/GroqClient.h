@@ -1,11 +1,15 @@
 #pragma once
 
+#include "LLMClients/MediaClients/OpenAICompatibleSpeechAdapter.h"
+#include "LLMClients/MediaClients/OpenAICompatibleTranscription.h"
 #include "LLMClients/VendorClients/BearerKeyClient.h"
 
 namespace velmora {
 
 // Groq's API: four models of its own and the ones the user added.
-class GroqClient : public BearerKeyClient<OpenAICompatibleFetch> {
+class GroqClient : public BearerKeyClient<OpenAICompatibleFetch>,
+                  public OpenAICompatibleSpeechAdapter,
+                  public OpenAICompatibleTranscription {
 public:
     enum class Model { mixtral8x7b, gemma7bIt, llama31_8bInstant, llama31_70bVersatile };
     static const QList<Model> &allModels();

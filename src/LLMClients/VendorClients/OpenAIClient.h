@@ -3,12 +3,18 @@
 // The OpenAI API, or a proxy of it at a custom domain.
 
 #include "LLMClients/ChatCompletions/OpenAICompatibleFetch.h"
+#include "LLMClients/MediaClients/OpenAICompatibleImageAdapter.h"
+#include "LLMClients/MediaClients/OpenAICompatibleSpeechAdapter.h"
+#include "LLMClients/MediaClients/OpenAICompatibleTranscription.h"
 
 #include <QStringList>
 
 namespace velmora {
 
-class OpenAIClient : public OpenAICompatibleFetch {
+class OpenAIClient : public OpenAICompatibleFetch,
+                     public OpenAICompatibleImageAdapter,
+                     public OpenAICompatibleSpeechAdapter,
+                     public OpenAICompatibleTranscription {
 public:
     // The credit-grant summary of an account; keys as written.
     struct GrantResponse {

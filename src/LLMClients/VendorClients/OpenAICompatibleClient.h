@@ -4,12 +4,18 @@
 // with the key and under the header name the user chose.
 
 #include "LLMClients/ChatCompletions/OpenAICompatibleFetch.h"
+#include "LLMClients/MediaClients/OpenAICompatibleImageAdapter.h"
+#include "LLMClients/MediaClients/OpenAICompatibleSpeechAdapter.h"
+#include "LLMClients/MediaClients/OpenAICompatibleTranscription.h"
 
 #include <QStringList>
 
 namespace velmora {
 
-class OpenAICompatibleClient : public OpenAICompatibleFetch {
+class OpenAICompatibleClient : public OpenAICompatibleFetch,
+                               public OpenAICompatibleImageAdapter,
+                               public OpenAICompatibleSpeechAdapter,
+                               public OpenAICompatibleTranscription {
 public:
     // An empty headerKey means "Authorization".
     OpenAICompatibleClient(QString baseURL, QString apiKey, QString headerKey = {}, QStringList models = {});

@@ -6,11 +6,15 @@
 // of the provider behind it, and models come from its public catalogue.
 
 #include "LLMClients/ServiceAddresses.h"
+#include "LLMClients/MediaClients/OpenAICompatibleSpeechAdapter.h"
+#include "LLMClients/MediaClients/OpenAICompatibleTranscription.h"
 #include "LLMClients/VendorClients/BearerKeyClient.h"
 
 namespace velmora {
 
-class OpenRouterClient : public BearerKeyClient<OpenAICompatibleCompletion> {
+class OpenRouterClient : public BearerKeyClient<OpenAICompatibleCompletion>,
+                        public OpenAICompatibleSpeechAdapter,
+                        public OpenAICompatibleTranscription {
 public:
     // The catalogue's answer; entries without an id are skipped.
     struct ModelResult {

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "LLMClients/MediaClients/OpenAICompatibleSpeechAdapter.h"
+#include "LLMClients/MediaClients/OpenAICompatibleTranscription.h"
 #include "LLMClients/VendorClients/BearerKeyClient.h"
 
 namespace velmora {
 
 // SiliconFlow's hosted models, by the ids the user added; no model list.
-class SiliconFlowClient : public BearerKeyClient<OpenAICompatibleCompletion> {
+class SiliconFlowClient : public BearerKeyClient<OpenAICompatibleCompletion>,
+                         public OpenAICompatibleSpeechAdapter,
+                         public OpenAICompatibleTranscription {
 public:
     static constexpr char16_t defaultBaseURL[] = u"https://api.siliconflow.cn/v1";
 

@@ -3,10 +3,14 @@
 // A self-hosted team server the user has joined: its domain and the member's token.
 
 #include "LLMClients/ChatCompletions/OpenAICompatibleCompletion.h"
+#include "LLMClients/MediaClients/OpenAICompatibleSpeechAdapter.h"
+#include "LLMClients/MediaClients/OpenAICompatibleTranscription.h"
 
 namespace velmora {
 
-class VelmoraTeamClient : public OpenAICompatibleCompletion {
+class VelmoraTeamClient : public OpenAICompatibleCompletion,
+                          public OpenAICompatibleSpeechAdapter,
+                          public OpenAICompatibleTranscription {
 public:
     // Without a base URL: the domain as normalizedBaseAddress() makes it,
     // followed by "/v1".

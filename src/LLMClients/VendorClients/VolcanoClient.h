@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LLMClients/MediaClients/OpenAICompatibleSpeechAdapter.h"
+#include "LLMClients/MediaClients/OpenAICompatibleTranscription.h"
 #include "LLMClients/VendorClients/BearerKeyClient.h"
 
 #include <QMap>
@@ -9,7 +11,9 @@ namespace velmora {
 // Volcano Engine: the user's deployments, each an endpoint id the vendor
 // knows mapped to the model name the user picks. Chat sends the endpoint id;
 // everything else in the system, the reply included, uses the model name.
-class VolcanoClient : public BearerKeyClient<OpenAICompatibleCompletion> {
+class VolcanoClient : public BearerKeyClient<OpenAICompatibleCompletion>,
+                     public OpenAICompatibleSpeechAdapter,
+                     public OpenAICompatibleTranscription {
 public:
     using LLMClient::stream;
 

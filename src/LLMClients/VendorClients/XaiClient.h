@@ -1,11 +1,12 @@
 #pragma once
 
+#include "LLMClients/MediaClients/OpenAICompatibleImageAdapter.h"
 #include "LLMClients/VendorClients/BearerKeyClient.h"
 
 namespace velmora {
 
-// xAI's Grok models, and the ones the user added.
-class XaiClient : public BearerKeyClient<OpenAICompatibleFetch> {
+// xAI's Grok models, and the ones the user added; its image models too.
+class XaiClient : public BearerKeyClient<OpenAICompatibleFetch>, public OpenAICompatibleImageAdapter {
 public:
     static constexpr char16_t defaultBaseURL[] = u"https://api.x.ai/v1";
 

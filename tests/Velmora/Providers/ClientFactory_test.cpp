@@ -1,5 +1,6 @@
 // Settings to clients, live checks with their error texts, and model lists.
 #include "LLMClients/AppError.h"
+#include "LLMClients/ImageClient.h"
 #include "LLMClients/NoClient.h"
 #include "LLMClients/VendorClients/AzureOpenAIClient.h"
 #include "LLMClients/VendorClients/OpenAIClient.h"
@@ -107,36 +108,37 @@ TEST(ClientFactory, EveryVendorWithTheClientItBuilds)
         LLMVendor vendor;
         const char *client;
         const char *base;
+        const char *media; // Speech, Transcription, Image
     } rows[] = {
-        {LLMVendor::team, "VelmoraTeamClient", "/v1"}, // no domain yet
-        {LLMVendor::cloud, "NoClient", ""},
-        {LLMVendor::mlx, "MLXClient", ""},
-        {LLMVendor::foundationModels, "NoClient", ""},
-        {LLMVendor::openai, "OpenAIResponsesClient", ""}, // a new OpenAI provider talks through the Responses interface
-        {LLMVendor::anthropic, "ClaudeLLMClient", ""},
-        {LLMVendor::gemini, "GeminiChatClient", ""},
-        {LLMVendor::openaiCompatible, "OpenAICompatibleClient", ""},
-        {LLMVendor::claudeCompatible, "ClaudeLLMClient", ""},
-        {LLMVendor::openRouter, "OpenRouterClient", "https://openrouter.ai/api/v1"},
-        {LLMVendor::azure, "AzureOpenAIClient", ""},
-        {LLMVendor::ollama, "OllamaClient", "/v1"},
-        {LLMVendor::groq, "GroqClient", "https://api.groq.com/openai/v1"},
-        {LLMVendor::moonshot, "MoonshotClient", "https://api.moonshot.cn/v1"},
-        {LLMVendor::deepSeek, "DeepSeekClient", "https://api.deepseek.com"},
-        {LLMVendor::mistral, "MistralClient", "https://api.mistral.ai/v1"},
-        {LLMVendor::reka, "NoClient", ""},
-        {LLMVendor::githubModels, "GitHubModelsClient", "https://models.github.ai"},
-        {LLMVendor::qwen, "QwenClient", "https://dashscope.aliyuncs.com/compatible-mode/v1"},
-        {LLMVendor::yi, "YiClient", "https://api.lingyiwanwu.com/v1"},
-        {LLMVendor::xAI, "XaiClient", "https://api.x.ai/v1"},
-        {LLMVendor::zhipu, "ZhipuClient", "https://open.bigmodel.cn/api/paas/v4"},
-        {LLMVendor::volcano, "VolcanoClient", "https://ark.cn-beijing.volces.com/api/v3"},
-        {LLMVendor::volcanoBots, "VolcanoBotsClient", "https://ark.cn-beijing.volces.com/api/v3/bots"},
-        {LLMVendor::siliconflow, "SiliconFlowClient", "https://api.siliconflow.cn/v1"},
-        {LLMVendor::poe, "PoeClient", "https://api.poe.com/v1"},
-        {LLMVendor::minimax, "MiniMaxClient", ""},
-        {LLMVendor::nvidia, "NvidiaClient", "https://integrate.api.nvidia.com/v1"},
-        {LLMVendor::elevenLabs, "NoClient", ""}, // no chat client at all
+        {LLMVendor::team, "VelmoraTeamClient", "/v1", "ST"}, // no domain yet
+        {LLMVendor::cloud, "NoClient", "", ""},
+        {LLMVendor::mlx, "MLXClient", "", ""},
+        {LLMVendor::foundationModels, "NoClient", "", ""},
+        {LLMVendor::openai, "OpenAIResponsesClient", "", ""}, // a new OpenAI provider talks through the Responses interface
+        {LLMVendor::anthropic, "ClaudeLLMClient", "", ""},
+        {LLMVendor::gemini, "GeminiChatClient", "", ""},
+        {LLMVendor::openaiCompatible, "OpenAICompatibleClient", "", "STI"},
+        {LLMVendor::claudeCompatible, "ClaudeLLMClient", "", ""},
+        {LLMVendor::openRouter, "OpenRouterClient", "https://openrouter.ai/api/v1", "ST"},
+        {LLMVendor::azure, "AzureOpenAIClient", "", "STI"},
+        {LLMVendor::ollama, "OllamaClient", "/v1", ""},
+        {LLMVendor::groq, "GroqClient", "https://api.groq.com/openai/v1", "ST"},
+        {LLMVendor::moonshot, "MoonshotClient", "https://api.moonshot.cn/v1", ""},
+        {LLMVendor::deepSeek, "DeepSeekClient", "https://api.deepseek.com", ""},
+        {LLMVendor::mistral, "MistralClient", "https://api.mistral.ai/v1", ""},
+        {LLMVendor::reka, "NoClient", "", ""},
+        {LLMVendor::githubModels, "GitHubModelsClient", "https://models.github.ai", ""},
+        {LLMVendor::qwen, "QwenClient", "https://dashscope.aliyuncs.com/compatible-mode/v1", ""},
+        {LLMVendor::yi, "YiClient", "https://api.lingyiwanwu.com/v1", ""},
+        {LLMVendor::xAI, "XaiClient", "https://api.x.ai/v1", "I"},
+        {LLMVendor::zhipu, "ZhipuClient", "https://open.bigmodel.cn/api/paas/v4", ""},
+        {LLMVendor::volcano, "VolcanoClient", "https://ark.cn-beijing.volces.com/api/v3", "ST"},
+        {LLMVendor::volcanoBots, "VolcanoBotsClient", "https://ark.cn-beijing.volces.com/api/v3/bots", ""},
+        {LLMVendor::siliconflow, "SiliconFlowClient", "https://api.siliconflow.cn/v1", "ST"},
+        {LLMVendor::poe, "PoeClient", "https://api.poe.com/v1", ""},
+        {LLMVendor::minimax, "MiniMaxClient", "", ""},
+        {LLMVendor::nvidia, "NvidiaClient", "https://integrate.api.nvidia.com/v1", ""},
+        {LLMVendor::elevenLabs, "NoClient", "", ""}, // no chat client at all
     };
     ASSERT_EQ(std::size(rows), size_t(allLLMVendors().size()));
     for (const auto &row : rows) {
@@ -144,11 +146,18 @@ TEST(ClientFactory, EveryVendorWithTheClientItBuilds)
         const auto client = defaultSettings(row.vendor).makeClient();
         EXPECT_EQ(className(*client), QString::fromUtf8(row.client));
         EXPECT_EQ(baseOf(*client), QString::fromUtf8(row.base));
+        const LLMProviderSettings settings = defaultSettings(row.vendor);
+        const QString media = QString::fromUtf8(row.media);
+        EXPECT_EQ(settings.isSpeechClient(), media.contains(u'S'));
+        EXPECT_EQ(settings.isTranscriptionClient(), media.contains(u'T'));
+        EXPECT_EQ(settings.clientConforms<ImageClient>(), media.contains(u'I'));
     }
 
     APIKeyProviderSettings chatCompletions(QStringLiteral("OpenAI"), LLMVendor::openai);
     chatCompletions.useResponsesAPI = false;
-    EXPECT_EQ(className(*LLMProviderSettings(LLMVendor::openai, chatCompletions).makeClient()), QStringLiteral("OpenAIClient"));
+    const LLMProviderSettings openAIChat(LLMVendor::openai, chatCompletions);
+    EXPECT_EQ(className(*openAIChat.makeClient()), QStringLiteral("OpenAIClient"));
+    EXPECT_TRUE(openAIChat.isSpeechClient() && openAIChat.isTranscriptionClient() && openAIChat.clientConforms<ImageClient>());
     OpenAICompatibleSettings compatibleResponses(QStringLiteral("c"), LLMVendor::openaiCompatible, QString());
     compatibleResponses.useResponsesAPI = true;
     EXPECT_EQ(className(*LLMProviderSettings::compatible(LLMVendor::openaiCompatible, compatibleResponses).makeClient()),

@@ -35,11 +35,22 @@ private:
 };
 
 class FakeSpeechClient : public FakeClient, public SpeechClient {
+public:
     using FakeClient::FakeClient;
+    QStringList voices() const override { return {QStringLiteral("alloy")}; }
+    QCoro::Task<QByteArray> speech(QString, std::optional<QString>, QString, std::optional<QString>) override
+    {
+        co_return QByteArray();
+    }
 };
 
 class FakeTranscriptionClient : public FakeClient, public TranscriptionClient {
+public:
     using FakeClient::FakeClient;
+    QCoro::Task<EventChannel<TranscriptionChunk>> transcribe(TranscriptionRequest) override
+    {
+        co_return EventChannel<TranscriptionChunk>::failed(std::make_exception_ptr(Error(QStringLiteral("fake"))));
+    }
 };
 
 class FakeImageClient : public FakeClient, public ImageClient {
