@@ -27,6 +27,8 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus dbus-x11 gnome-keyring
   libglib2.0-bin sqlite3 nodejs npm clang libclang-rt-14-dev librsvg2-bin
+  # speech for the media clients' tests
+  espeak-ng
 )
 
 missing=()

@@ -3,6 +3,7 @@
 // Shared by the SDK's client tests: reading a whole channel, and the JSON of
 // a recorded request body.
 
+#include "Foundation/HttpClient.h"
 #include "Foundation/Json.h"
 #include "Threading/EventChannel.h"
 #include "support/Await.h"

@@ -7,6 +7,7 @@
 #include "OpenAISDK/OpenAITranscriptionClient.h"
 #include "SdkTestSupport.h"
 #include "support/Memory.h"
+#include "support/MultipartForm.h"
 #include "support/MockttpPeer.h"
 #include "support/TempDir.h"
 
@@ -43,28 +44,6 @@ OpenAITranscriptionRequest goldenRequest()
     return OpenAITranscriptionRequest(QStringLiteral("gpt-4o-transcribe"),
                                       QStringLiteral("Aufnahme 1 \"quoted\"\r\n.wav"), sampleAudio(),
                                       QStringLiteral("de"), true, TranscriptionResponseFormat::verboseJSON);
-}
-
-// The fields of the form a request carried, by name (the file's bytes under "file").
-QMap<QByteArray, QByteArray> formFields(const RecordedRequest &request)
-{
-    const QByteArray type = request.header("content-type").value_or(QByteArray());
-    const QByteArray boundary = "--" + type.mid(type.indexOf("boundary=") + 9);
-    QMap<QByteArray, QByteArray> fields;
-    qsizetype at = request.body.indexOf(boundary);
-    while (at >= 0) {
-        const qsizetype start = at + boundary.size() + 2;
-        const qsizetype next = request.body.indexOf(boundary, start);
-        if (next < 0)
-            break;
-        const QByteArray part = request.body.mid(start, next - start - 2);
-        const qsizetype blank = part.indexOf("\r\n\r\n");
-        const QByteArray head = part.left(blank);
-        const qsizetype nameAt = head.indexOf("name=\"") + 6;
-        fields.insert(head.mid(nameAt, head.indexOf('"', nameAt) - nameAt), part.mid(blank + 4));
-        at = next;
-    }
-    return fields;
 }
 
 // Audio made as it is read, sampling the resident memory as it goes.

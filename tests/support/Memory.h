@@ -2,6 +2,7 @@
 
 // Memory figures for tests and benchmarks that bound what a transfer holds.
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -17,6 +18,15 @@ inline qint64 residentBytes()
     qint64 pages = 0, resident = 0;
     statm >> pages >> resident;
     return resident * sysconf(_SC_PAGESIZE);
+}
+
+// What the heap of this process holds allocated now (all threads), in bytes:
+// what the code allocated, unlike the resident set, which freed pages and the
+// allocator's caches also make up.
+inline qint64 heapInUseBytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
 }
 
 // ASan's quarantine keeps freed memory resident, so RSS bounds do not hold under it.
