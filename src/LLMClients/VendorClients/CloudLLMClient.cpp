@@ -3,7 +3,9 @@
 #include "Foundation/Json.h"
 #include "LLMClients/CloudChatCompletionsEncoder.h"
 #include "LLMClients/EndpointURL.h"
+#include "LLMClients/ChatCompletions/KeyInTheClear.h"
 #include "LLMClients/ModuleLogger.h"
+#include "LLMClients/NativeClients/ClaudeLLMClient.h"
 #include "LLMClients/VendorClients/BearerKeyClient.h"
 #include "LLMClients/VendorClients/OpenAIClient.h"
 #include "LLMClients/VendorClients/OwnRequest.h"
@@ -78,8 +80,21 @@ CloudLLMClient::Route CloudLLMClient::route(const QString &model)
 
 QCoro::Task<EventChannel<StreamingEventType>> CloudLLMClient::streamingEvents(ChatCompletionsRequest request)
 {
-    if (route(request.model) != Route::chatCompletions)
+    switch (route(request.model)) {
+    case Route::claude: {
+        // A Claude client for this reply only, with the token as a bearer key.
+        const QString key = m_token.value_or(QString());
+        refuseKeyInTheClear(QUrl(claudeBaseURL()), bearer(key), allowsKeyInTheClear());
+        ClaudeLLMClient claude(key, claudeBaseURL(), std::nullopt, {}, ClaudeClient::AuthType::bearer);
+        auto pending = claude.streamingEvents(std::move(request));
+        co_return co_await std::move(pending);
+    }
+    case Route::gemini:
+    case Route::responses:
         throw OpenAIError::unimplemented();
+    case Route::chatCompletions:
+        break;
+    }
     auto pending = OpenAICompatibleCompletion::streamingEvents(std::move(request));
     co_return co_await std::move(pending);
 }

@@ -41,9 +41,10 @@ public:
     // content type, accept, connection and the user's locale.
     HttpHeaders headers() const override;
     std::unique_ptr<ChatCompletionsEncoder> makeEncoder(ChatCompletionsRequest request) const override;
-    // The route of the request's model. Claude, Gemini and Responses models
-    // need those protocols' clients, which this build does not have: they fail
-    // with OpenAIError::unimplemented() before anything is sent.
+    // The route of the request's model; Claude models through a Claude client
+    // made for the reply. Gemini and Responses models need those protocols'
+    // chat clients, which this build does not have: they fail with
+    // OpenAIError::unimplemented() before anything is sent.
     QCoro::Task<EventChannel<StreamingEventType>> streamingEvents(ChatCompletionsRequest request) override;
 
     // "claude-…" to Claude, "gemini-…" to Gemini, "gpt-…" without

@@ -347,3 +347,34 @@ TEST(VendorRequests, VolcanoConnectionTest)
     server.enqueue(HttpScript::json(401, R"({"error":{"code":"AuthenticationError","message":"bad key"}})"));
     EXPECT_EQ(await(volcano.test(QString())), (LLMClient::TestResult{false, QStringLiteral("Error AuthenticationError: bad key")}));
 }
+
+// A Claude model of the cloud speaks the Claude protocol under the cloud's
+// "/claude/v1", with the token as a bearer key.
+TEST(VendorRequests, CloudClaudeRoute)
+{
+    const QByteArray claudeReply =
+        "event: message_start\n"
+        R"(data: {"type":"message_start","message":{"id":"m1","type":"message","role":"assistant","model":"claude-sonnet-4-5",)"
+        R"("content":[],"usage":{"input_tokens":5,"output_tokens":1}}})" "\n\n"
+        "event: content_block_start\n"
+        R"(data: {"type":"content_block_start","index":0,"content_block":{"type":"text","text":""}})" "\n\n"
+        "event: content_block_delta\n"
+        R"(data: {"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"ok"}})" "\n\n"
+        "event: content_block_stop\n"
+        R"(data: {"type":"content_block_stop","index":0})" "\n\n"
+        "event: message_delta\n"
+        R"(data: {"type":"message_delta","delta":{"stop_reason":"end_turn"},"usage":{"output_tokens":2}})" "\n\n"
+        "event: message_stop\n"
+        R"(data: {"type":"message_stop"})" "\n\n";
+    ScriptedHttpServer server;
+    server.enqueue(sseScript(claudeReply));
+    CloudLLMClient cloud(QStringLiteral("tok"), originOf(server) + QStringLiteral("/1.1"));
+    const Reply reply = await(readReply(cloud.stream(chatRequest("claude-sonnet-4-5", std::nullopt))));
+    ASSERT_FALSE(reply.failure) << errorMessage(reply.failure).toStdString();
+    EXPECT_TRUE(reply.events.contains(QStringLiteral("textDelta 0 ok"))) << reply.events.join(u'|').toStdString();
+    EXPECT_EQ(reply.model, QStringLiteral("claude-sonnet-4-5"));
+    const RecordedRequest sent = server.requests().at(0);
+    EXPECT_EQ(sent.path, "/claude/v1/messages");
+    expectHeaders(sent, {{"Authorization", "Bearer tok"}, {"x-api-key", Absent()}});
+    EXPECT_EQ(bodyOf(sent).at("model"), "claude-sonnet-4-5");
+}
