@@ -1,11 +1,13 @@
 #include "LLMClients/VendorClients/CloudLLMClient.h"
 
 #include "Foundation/Json.h"
+#include "LLMClients/AppError.h"
 #include "LLMClients/CloudChatCompletionsEncoder.h"
 #include "LLMClients/EndpointURL.h"
 #include "LLMClients/ChatCompletions/KeyInTheClear.h"
 #include "LLMClients/ModuleLogger.h"
 #include "LLMClients/NativeClients/ClaudeLLMClient.h"
+#include "LLMClients/NativeClients/OpenAIResponsesClient.h"
 #include "LLMClients/VendorClients/BearerKeyClient.h"
 #include "LLMClients/VendorClients/OpenAIClient.h"
 #include "LLMClients/VendorClients/OwnRequest.h"
@@ -89,9 +91,16 @@ QCoro::Task<EventChannel<StreamingEventType>> CloudLLMClient::streamingEvents(Ch
         auto pending = claude.streamingEvents(std::move(request));
         co_return co_await std::move(pending);
     }
+    case Route::responses: {
+        // A Responses client for this reply only, under the cloud's OpenAI base.
+        const QString key = m_token.value_or(QString());
+        refuseKeyInTheClear(QUrl(openAIBaseURL()), bearer(key), allowsKeyInTheClear());
+        OpenAIResponsesClient responses{ResponsesClient(key, openAIBaseURL())};
+        auto pending = responses.streamingEvents(std::move(request));
+        co_return co_await std::move(pending);
+    }
     case Route::gemini:
-    case Route::responses:
-        throw OpenAIError::unimplemented();
+        throw AppError::noServiceFound();
     case Route::chatCompletions:
         break;
     }
@@ -155,7 +164,7 @@ QCoro::Task<QList<GeneratedImage>> CloudLLMClient::generateImages(QString prompt
         co_return co_await std::move(pending);
     }
     case ImageRoute::gemini:
-        throw OpenAIError::unimplemented();
+        throw AppError::noServiceFound();
     case ImageRoute::cloud:
         break;
     }

@@ -41,10 +41,10 @@ public:
     // content type, accept, connection and the user's locale.
     HttpHeaders headers() const override;
     std::unique_ptr<ChatCompletionsEncoder> makeEncoder(ChatCompletionsRequest request) const override;
-    // The route of the request's model; Claude models through a Claude client
-    // made for the reply. Gemini and Responses models need those protocols'
-    // chat clients, which this build does not have: they fail with
-    // OpenAIError::unimplemented() before anything is sent.
+    // The route of the request's model; Claude and GPT models through a
+    // Claude or Responses client made for the reply. Gemini models need the
+    // Gemini client, which this build does not have: they fail with
+    // AppError::noServiceFound() before anything is sent.
     QCoro::Task<EventChannel<StreamingEventType>> streamingEvents(ChatCompletionsRequest request) override;
 
     // "claude-…" to Claude, "gemini-…" to Gemini, "gpt-…" without
@@ -55,7 +55,7 @@ public:
     // By the image route. The cloud's own request answers every image of
     // its answer (none is no failure); its stream holds them all at once.
     // Gemini models need the Gemini client, which this build does not have:
-    // OpenAIError::unimplemented().
+    // AppError::noServiceFound().
     QCoro::Task<QList<GeneratedImage>> generateImages(QString prompt, QString model) override;
     QCoro::Task<EventChannel<GeneratedImage>> streamImages(QString prompt, QString model) override;
 

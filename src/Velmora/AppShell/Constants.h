@@ -3,6 +3,8 @@
 // Fixed values of the application. Layout measures and timings live in
 // Constants; addresses and identifiers in AppConstant.
 
+#include "LLMClients/ServiceAddresses.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -22,8 +24,8 @@ inline constexpr double streamingRefreshInterval = 0.2;
 } // namespace Constants
 
 namespace AppConstant {
-// Scheme and host of the vendor cloud API, no path.
-inline constexpr char16_t cloudAPIBaseURL[] = u"https://api.velmora.app";
+// Scheme and host of the vendor cloud API, no path: the clients' own.
+using Constants::cloudAPIBaseURL;
 // Names the shared settings suite and the application-group folder.
 inline constexpr char16_t appGroupIdentifier[] = u"group.app.velmora";
 

@@ -9,7 +9,9 @@
 #include "LLMClients/NoClient.h"
 #include "LLMClients/SpeechClient.h"
 #include "LLMClients/TranscriptionClient.h"
+#include "LLMClients/ServiceAddresses.h"
 #include "LLMClients/VendorClients/AzureOpenAIClient.h"
+#include "LLMClients/VendorClients/CloudLLMClient.h"
 #include "LLMClients/VendorClients/DeepSeekClient.h"
 #include "LLMClients/VendorClients/GitHubModelsClient.h"
 #include "LLMClients/VendorClients/GroqClient.h"
@@ -143,10 +145,9 @@ std::shared_ptr<LLMClient> LLMProviderSettings::makeClient() const
         return std::make_shared<ClaudeLLMClient>(s.AuthorizationValue.value_or(QString()), s.baseURL, std::nullopt,
                                                  s.customModels.value_or(QStringList()), auth);
     }
-    // The cloud relays Claude, Gemini and GPT models through those protocols'
-    // clients; a cloud client without them would claim models it cannot serve.
-    case LLMVendor::cloud: // CloudLLMClient over cloudAPIBaseURL + "/1.1"
-        break;
+    case LLMVendor::cloud:
+        return std::make_shared<CloudLLMClient>(std::get<CloudProviderSettings>(m_payload).token,
+                                                QString::fromUtf16(Constants::cloudAPIBaseURL) + QStringLiteral("/1.1"));
     case LLMVendor::mlx:
         return std::make_shared<MLXClient>(MLXModelPathManager::modelsDirectory());
     // The system's on-device model has no backend on this platform; its

@@ -119,7 +119,7 @@ TEST(Images, TheCloudsThreeRoutes)
 
     const int asked = server.requestCount();
     EXPECT_EQ(callFailure(cloud.generateImages(QStringLiteral("a cat"), QStringLiteral("gemini-2.5-flash-image"))),
-              QStringLiteral("Unimplemented"))
+              QStringLiteral("No service found"))
         << "Gemini's images wait for the Gemini client";
     EXPECT_EQ(server.requestCount(), asked);
 }

@@ -378,3 +378,26 @@ TEST(VendorRequests, CloudClaudeRoute)
     expectHeaders(sent, {{"Authorization", "Bearer tok"}, {"x-api-key", Absent()}});
     EXPECT_EQ(bodyOf(sent).at("model"), "claude-sonnet-4-5");
 }
+
+// A GPT model of the cloud speaks the Responses protocol under the cloud's
+// "/openai/v1", with the token as a bearer key.
+TEST(VendorRequests, CloudResponsesRoute)
+{
+    const auto event = [](const char *name, const QByteArray &data) { return QByteArray("event: ") + name + "\ndata: " + data + "\n\n"; };
+    const QByteArray part = R"({"item_id":"m","output_index":0,"content_index":0,"part":{"type":"output_text","text":""}})";
+    const QByteArray answer =
+        event("response.created", R"({"response":{"id":"r","object":"response","status":"in_progress","output":[]}})")
+        + event("response.content_part.added", part)
+        + event("response.output_text.delta", R"({"item_id":"m","output_index":0,"content_index":0,"delta":"ok"})")
+        + event("response.completed", R"({"response":{"id":"r","object":"response","status":"completed","output":[]}})");
+    ScriptedHttpServer server;
+    server.enqueue(sseScript(answer));
+    CloudLLMClient cloud(QStringLiteral("tok"), originOf(server) + QStringLiteral("/1.1"));
+    const Reply reply = await(readReply(cloud.stream(chatRequest("gpt-4o", std::nullopt))));
+    ASSERT_FALSE(reply.failure) << errorMessage(reply.failure).toStdString();
+    EXPECT_TRUE(reply.events.contains(QStringLiteral("textDelta 0 ok"))) << reply.events.join(u'|').toStdString();
+    const RecordedRequest sent = server.requests().at(0);
+    EXPECT_EQ(sent.path, "/openai/v1/responses");
+    expectHeaders(sent, {{"Authorization", "Bearer tok"}});
+    EXPECT_EQ(bodyOf(sent).at("model"), "gpt-4o");
+}

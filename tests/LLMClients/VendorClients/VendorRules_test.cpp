@@ -265,12 +265,12 @@ TEST(VendorRules, CloudRoutesAndAddresses)
     EXPECT_EQ(noToken.fields().size(), 4);
     EXPECT_EQ(CloudLLMClient(QString(), QStringLiteral("https://c/1.1")).headers().value("Authorization"), QByteArray("Bearer "));
 
-    // The cloud's Claude, Gemini and Responses models wait for those protocols' clients.
+    // The cloud's Gemini models wait for the Gemini chat client.
     ScriptedHttpServer server;
     CloudLLMClient local(QStringLiteral("t"), originOf(server) + QStringLiteral("/1.1"));
-    const Outcome outcome = run(local.stream(QStringLiteral("gpt-4o"), {ChatMessage::user(QStringLiteral("hi"))}, 1.0));
+    const Outcome outcome = run(local.stream(QStringLiteral("gemini-2.5-pro"), {ChatMessage::user(QStringLiteral("hi"))}, 1.0));
     EXPECT_TRUE(outcome.failedAtCall);
-    EXPECT_EQ(outcome.failureText(), QStringLiteral("Unimplemented"));
+    EXPECT_EQ(outcome.failureText(), QStringLiteral("No service found"));
     EXPECT_EQ(server.requestCount(), 0);
 }
 

@@ -99,9 +99,8 @@ QString baseOf(const LLMClient &client)
 
 // Every vendor with the client its default settings build and where that
 // client goes (the native-protocol clients' addresses are checked in
-// NativeClientFactory_test.cpp). NoClient stands only where the client belongs
-// to a protocol not built yet (Reka, and the cloud that relays the native
-// protocols).
+// NativeClientFactory_test.cpp). NoClient stands only for Reka, whose protocol
+// is not built yet, and for the vendors without a chat client here.
 TEST(ClientFactory, EveryVendorWithTheClientItBuilds)
 {
     const struct {
@@ -111,7 +110,7 @@ TEST(ClientFactory, EveryVendorWithTheClientItBuilds)
         const char *media; // Speech, Transcription, Image
     } rows[] = {
         {LLMVendor::team, "VelmoraTeamClient", "/v1", "ST"}, // no domain yet
-        {LLMVendor::cloud, "NoClient", "", ""},
+        {LLMVendor::cloud, "CloudLLMClient", "https://api.velmora.app/1.1", "STI"},
         {LLMVendor::mlx, "MLXClient", "", ""},
         {LLMVendor::foundationModels, "NoClient", "", ""},
         {LLMVendor::openai, "OpenAIResponsesClient", "", ""}, // a new OpenAI provider talks through the Responses interface
