@@ -1,6 +1,7 @@
 #include "LLMClients/NativeClients/GeminiChatClient.h"
 
 #include "Foundation/Json.h"
+#include "GeminiSDK/GeminiSpeechClient.h"
 #include "LLMClients/ModuleLogger.h"
 #include "LLMClients/NativeClients/GeminiEventMapper.h"
 #include "LLMClients/NativeClients/ReplyMapping.h"
@@ -161,6 +162,70 @@ QCoro::Task<EventChannel<StreamingEventType>> GeminiChatClient::streamingEvents(
         m_client.streamGenerateContent(request.model, body, request.stopToken);
     EventChannel<GeminiGenerateContentResponse> chunks = co_await sending;
     co_return mappedReply<GeminiEventMapper>(std::move(chunks));
+}
+
+QStringList GeminiChatClient::voices() const
+{
+    return GeminiSpeechClient::voices();
+}
+
+QCoro::Task<QByteArray> GeminiChatClient::speech(QString model, std::optional<QString> voice, QString text,
+                                                 std::optional<QString> instructions)
+{
+    const GeminiSpeechClient speaker(m_client);
+    auto pending = speaker.speech(std::move(model), std::move(voice), std::move(text), std::move(instructions));
+    co_return co_await std::move(pending);
+}
+
+QCoro::Task<EventChannel<QByteArray>> GeminiChatClient::streamSpeech(QString model, std::optional<QString> voice,
+                                                                     QString text, std::optional<QString> instructions)
+{
+    const GeminiSpeechClient speaker(m_client);
+    auto pending = speaker.streamSpeech(std::move(model), std::move(voice), std::move(text), std::move(instructions));
+    co_return co_await std::move(pending);
+}
+
+namespace {
+
+// Reads the client's image results for as long as somebody reads the images:
+// a reader that goes away stops the transfer.
+QCoro::Task<> forwardImages(EventChannel<GeminiClient::ImageResult> source, ChannelProducer<GeneratedImage> out)
+{
+    const std::stop_token stop = out.stopToken();
+    bool first = true;
+    try {
+        while (std::optional<GeminiClient::ImageResult> result = co_await source.next(stop)) {
+            for (GeminiClient::ImageResult::Image &image : result->images) {
+                out.yield({std::move(image.base64Data), first ? result->textDescription : std::nullopt});
+                first = false;
+            }
+        }
+        out.finish();
+    } catch (...) {
+        out.fail(std::current_exception());
+    }
+}
+
+} // namespace
+
+QCoro::Task<QList<GeneratedImage>> GeminiChatClient::generateImages(QString prompt, QString model)
+{
+    auto pending = m_client.generateImages(std::move(prompt), std::move(model));
+    GeminiClient::ImageResult result = co_await std::move(pending);
+    QList<GeneratedImage> images;
+    images.reserve(result.images.size());
+    for (GeminiClient::ImageResult::Image &image : result.images)
+        images.append({std::move(image.base64Data), images.isEmpty() ? result.textDescription : std::nullopt});
+    co_return images;
+}
+
+QCoro::Task<EventChannel<GeneratedImage>> GeminiChatClient::streamImages(QString prompt, QString model)
+{
+    auto pending = m_client.streamImages(std::move(prompt), std::move(model));
+    EventChannel<GeminiClient::ImageResult> results = co_await std::move(pending);
+    auto [channel, producer] = EventChannel<GeneratedImage>::create();
+    forwardImages(std::move(results), std::move(producer));
+    co_return std::move(channel);
 }
 
 } // namespace velmora

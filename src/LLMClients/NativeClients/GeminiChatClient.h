@@ -3,14 +3,18 @@
 // The Gemini generateContent protocol as a chat backend: a chat request
 // becomes a Gemini request (system instruction, turns with their function
 // calls and responses, tools, thinking settings per model family) and the
-// reply's chunks become the normalized stream events.
+// reply's chunks become the normalized stream events. The same client speaks
+// (a speech-capable model's AUDIO reply) and paints (an image model's inline
+// images).
 
 #include "GeminiSDK/GeminiClient.h"
+#include "LLMClients/ImageClient.h"
 #include "LLMClients/LLMClient.h"
+#include "LLMClients/SpeechClient.h"
 
 namespace velmora {
 
-class GeminiChatClient : public ComposedLLMClient {
+class GeminiChatClient : public ComposedLLMClient, public SpeechClient, public ImageClient {
 public:
     explicit GeminiChatClient(GeminiClient client) : m_client(std::move(client)) {}
 
@@ -21,6 +25,21 @@ public:
     bool supportsModel(const QString &model) const override;
     QCoro::Task<QStringList> fetchModels() override;
     QCoro::Task<EventChannel<StreamingEventType>> streamingEvents(ChatCompletionsRequest request) override;
+
+    // Through a GeminiSpeechClient over this client, made for the call.
+    QStringList voices() const override;
+    QCoro::Task<QByteArray> speech(QString model, std::optional<QString> voice, QString text,
+                                   std::optional<QString> instructions) override;
+    QCoro::Task<EventChannel<QByteArray>> streamSpeech(QString model, std::optional<QString> voice, QString text,
+                                                       std::optional<QString> instructions) override;
+
+    // One image per inline image of the answer, in order; only the first
+    // carries the answer's text as its revised prompt. The whole call fails
+    // as the client's does when no image came.
+    QCoro::Task<QList<GeneratedImage>> generateImages(QString prompt, QString model) override;
+    // The same as the images arrive; only the very first image of the whole
+    // stream carries a revised prompt. Nothing at all is no failure here.
+    QCoro::Task<EventChannel<GeneratedImage>> streamImages(QString prompt, QString model) override;
 
     // Every tool call of an assistant turn gets its functionCall part, and a
     // tool result is named by the function of the call it answers (found by

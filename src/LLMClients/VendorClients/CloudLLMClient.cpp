@@ -1,12 +1,12 @@
 #include "LLMClients/VendorClients/CloudLLMClient.h"
 
 #include "Foundation/Json.h"
-#include "LLMClients/AppError.h"
 #include "LLMClients/CloudChatCompletionsEncoder.h"
 #include "LLMClients/EndpointURL.h"
 #include "LLMClients/ChatCompletions/KeyInTheClear.h"
 #include "LLMClients/ModuleLogger.h"
 #include "LLMClients/NativeClients/ClaudeLLMClient.h"
+#include "LLMClients/NativeClients/GeminiChatClient.h"
 #include "LLMClients/NativeClients/OpenAIResponsesClient.h"
 #include "LLMClients/VendorClients/BearerKeyClient.h"
 #include "LLMClients/VendorClients/OpenAIClient.h"
@@ -99,8 +99,11 @@ QCoro::Task<EventChannel<StreamingEventType>> CloudLLMClient::streamingEvents(Ch
         auto pending = responses.streamingEvents(std::move(request));
         co_return co_await std::move(pending);
     }
-    case Route::gemini:
-        throw AppError::noServiceFound();
+    case Route::gemini: {
+        auto gemini = geminiClient();
+        auto pending = gemini.streamingEvents(std::move(request));
+        co_return co_await std::move(pending);
+    }
     case Route::chatCompletions:
         break;
     }
@@ -150,6 +153,14 @@ std::unique_ptr<OpenAICompatibleProtocol> CloudLLMClient::openAIImageClient() co
     return client;
 }
 
+GeminiChatClient CloudLLMClient::geminiClient() const
+{
+    // Made for one call, with the token as a bearer key.
+    const QString key = m_token.value_or(QString());
+    refuseKeyInTheClear(QUrl(geminiBaseURL()), bearer(key), allowsKeyInTheClear());
+    return GeminiChatClient(GeminiClient(key, geminiBaseURL(), GeminiClient::AuthType::bearer));
+}
+
 ImageGenerationPayload CloudLLMClient::imagePayload(QString prompt, QString model)
 {
     return {std::move(model), std::move(prompt), QString(), 1024, 1024, 1, std::nullopt, std::nullopt};
@@ -163,8 +174,11 @@ QCoro::Task<QList<GeneratedImage>> CloudLLMClient::generateImages(QString prompt
         auto pending = OpenAICompatibleImageAdapter::generateImages(*client, std::move(prompt), std::move(model));
         co_return co_await std::move(pending);
     }
-    case ImageRoute::gemini:
-        throw AppError::noServiceFound();
+    case ImageRoute::gemini: {
+        auto gemini = geminiClient();
+        auto pending = gemini.generateImages(std::move(prompt), std::move(model));
+        co_return co_await std::move(pending);
+    }
     case ImageRoute::cloud:
         break;
     }
@@ -175,6 +189,11 @@ QCoro::Task<QList<GeneratedImage>> CloudLLMClient::generateImages(QString prompt
 
 QCoro::Task<EventChannel<GeneratedImage>> CloudLLMClient::streamImages(QString prompt, QString model)
 {
+    if (imageRoute(model) == ImageRoute::gemini) {
+        auto gemini = geminiClient();
+        auto pending = gemini.streamImages(std::move(prompt), std::move(model));
+        co_return co_await std::move(pending);
+    }
     if (imageRoute(model) != ImageRoute::openAI) {
         // The cloud's own answer comes whole: its images in a stream already finished.
         auto whole = ImageClient::streamImages(std::move(prompt), std::move(model));

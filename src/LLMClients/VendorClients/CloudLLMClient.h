@@ -18,6 +18,8 @@
 
 namespace velmora {
 
+class GeminiChatClient;
+
 class CloudLLMClient : public OpenAICompatibleCompletion,
                        public OpenAICompatibleImageAdapter,
                        public OpenAICompatibleSpeechAdapter,
@@ -41,10 +43,8 @@ public:
     // content type, accept, connection and the user's locale.
     HttpHeaders headers() const override;
     std::unique_ptr<ChatCompletionsEncoder> makeEncoder(ChatCompletionsRequest request) const override;
-    // The route of the request's model; Claude and GPT models through a
-    // Claude or Responses client made for the reply. Gemini models need the
-    // Gemini client, which this build does not have: they fail with
-    // AppError::noServiceFound() before anything is sent.
+    // The route of the request's model; Claude, Gemini and GPT models through
+    // a Claude, Gemini or Responses client made for the reply.
     QCoro::Task<EventChannel<StreamingEventType>> streamingEvents(ChatCompletionsRequest request) override;
 
     // "claude-…" to Claude, "gemini-…" to Gemini, "gpt-…" without
@@ -54,8 +54,7 @@ public:
 
     // By the image route. The cloud's own request answers every image of
     // its answer (none is no failure); its stream holds them all at once.
-    // Gemini models need the Gemini client, which this build does not have:
-    // AppError::noServiceFound().
+    // Gemini models through a Gemini client made for the call.
     QCoro::Task<QList<GeneratedImage>> generateImages(QString prompt, QString model) override;
     QCoro::Task<EventChannel<GeneratedImage>> streamImages(QString prompt, QString model) override;
 
@@ -77,6 +76,7 @@ private:
     // The OpenAI client of the first image route: the token as key, the
     // OpenAI base of the cloud.
     std::unique_ptr<OpenAICompatibleProtocol> openAIImageClient() const;
+    GeminiChatClient geminiClient() const;
     static ImageGenerationPayload imagePayload(QString prompt, QString model);
 
     std::optional<QString> m_token;

@@ -117,9 +117,24 @@ TEST(Images, TheCloudsThreeRoutes)
     EXPECT_EQ(callFailure(cloud.generateImages(QStringLiteral("a cat"), QStringLiteral("grok-imagine-image"))),
               QStringLiteral("Error : m"));
 
-    const int asked = server.requestCount();
+    // Gemini's images through a Gemini client under "/gemini" with the token
+    // as a bearer key; only the very first image carries the model's text.
+    server.enqueue(HttpScript::json(200, R"({"candidates":[{"content":{"parts":[{"inlineData":{"mimeType":"image/png","data":"QQ=="}},)"
+                                         R"({"inlineData":{"mimeType":"image/png","data":"Qg=="}},{"text":"two cats"}]}}]})"));
+    EXPECT_EQ(await(cloud.generateImages(QStringLiteral("a cat"), QStringLiteral("gemini-2.5-flash-image"))),
+              (QList<GeneratedImage>{{QStringLiteral("QQ=="), QStringLiteral("two cats")}, {QStringLiteral("Qg=="), std::nullopt}}));
+    const RecordedRequest gemini = server.requests().last();
+    EXPECT_EQ(gemini.path, "/gemini/v1beta/models/gemini-2.5-flash-image:generateContent");
+    EXPECT_EQ(gemini.header("Authorization"), QByteArray("Bearer tok"));
+    server.enqueue(eventStreamScript(
+        "data: {\"candidates\":[{\"content\":{\"parts\":[{\"text\":\"first\"}]}}]}\n\n"
+        "data: {\"candidates\":[{\"content\":{\"parts\":[{\"inlineData\":{\"mimeType\":\"image/png\",\"data\":\"QQ==\"}},{\"text\":\"a\"}]}}]}\n\n"
+        "data: {\"candidates\":[{\"content\":{\"parts\":[{\"inlineData\":{\"mimeType\":\"image/png\",\"data\":\"Qg==\"}},{\"text\":\"b\"}]}}]}\n\n"));
+    const auto streamed = await(readAll(cloud.streamImages(QStringLiteral("a cat"), QStringLiteral("gemini-2.5-flash-image"))));
+    ASSERT_FALSE(streamed.error) << streamed.errorText().toStdString();
+    EXPECT_EQ(streamed.values, (QList<GeneratedImage>{{QStringLiteral("QQ=="), QStringLiteral("a")}, {QStringLiteral("Qg=="), std::nullopt}}));
+    EXPECT_EQ(server.requests().last().path, "/gemini/v1beta/models/gemini-2.5-flash-image:streamGenerateContent");
+    server.enqueue(HttpScript::json(200, R"({"candidates":[{"content":{"parts":[{"text":"no picture"}]}}]})"));
     EXPECT_EQ(callFailure(cloud.generateImages(QStringLiteral("a cat"), QStringLiteral("gemini-2.5-flash-image"))),
-              QStringLiteral("No service found"))
-        << "Gemini's images wait for the Gemini client";
-    EXPECT_EQ(server.requestCount(), asked);
+              QStringLiteral("HTTP 500: No image data in response"));
 }

@@ -401,3 +401,20 @@ TEST(VendorRequests, CloudResponsesRoute)
     expectHeaders(sent, {{"Authorization", "Bearer tok"}});
     EXPECT_EQ(bodyOf(sent).at("model"), "gpt-4o");
 }
+
+// A Gemini model of the cloud speaks the Gemini protocol under the cloud's
+// "/gemini", with the token as a bearer key instead of a key parameter.
+TEST(VendorRequests, CloudGeminiRoute)
+{
+    ScriptedHttpServer server;
+    server.enqueue(sseScript("data: {\"candidates\":[{\"content\":{\"role\":\"model\",\"parts\":[{\"text\":\"ok\"}]},\"finishReason\":\"STOP\"}]}\n\n"));
+    CloudLLMClient cloud(QStringLiteral("tok"), originOf(server) + QStringLiteral("/1.1"));
+    const Reply reply = await(readReply(cloud.stream(chatRequest("gemini-2.5-pro", std::nullopt))));
+    ASSERT_FALSE(reply.failure) << errorMessage(reply.failure).toStdString();
+    EXPECT_TRUE(reply.events.contains(QStringLiteral("textDelta 0 ok"))) << reply.events.join(u'|').toStdString();
+    const RecordedRequest sent = server.requests().at(0);
+    EXPECT_EQ(sent.path, "/gemini/v1beta/models/gemini-2.5-pro:streamGenerateContent");
+    expectHeaders(sent, {{"Authorization", "Bearer tok"}, {"x-goog-api-key", Absent()}});
+    EXPECT_FALSE(sent.query.contains("key=")) << sent.query.toStdString();
+    EXPECT_EQ(bodyOf(sent).at("contents").at(0).at("parts").at(0).at("text"), "hi");
+}

@@ -264,14 +264,6 @@ TEST(VendorRules, CloudRoutesAndAddresses)
     EXPECT_FALSE(noToken.contains("Authorization"));
     EXPECT_EQ(noToken.fields().size(), 4);
     EXPECT_EQ(CloudLLMClient(QString(), QStringLiteral("https://c/1.1")).headers().value("Authorization"), QByteArray("Bearer "));
-
-    // The cloud's Gemini models wait for the Gemini chat client.
-    ScriptedHttpServer server;
-    CloudLLMClient local(QStringLiteral("t"), originOf(server) + QStringLiteral("/1.1"));
-    const Outcome outcome = run(local.stream(QStringLiteral("gemini-2.5-pro"), {ChatMessage::user(QStringLiteral("hi"))}, 1.0));
-    EXPECT_TRUE(outcome.failedAtCall);
-    EXPECT_EQ(outcome.failureText(), QStringLiteral("No service found"));
-    EXPECT_EQ(server.requestCount(), 0);
 }
 
 // A key never goes unencrypted to another machine unless the provider allows it.

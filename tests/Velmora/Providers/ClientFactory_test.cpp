@@ -115,7 +115,7 @@ TEST(ClientFactory, EveryVendorWithTheClientItBuilds)
         {LLMVendor::foundationModels, "NoClient", "", ""},
         {LLMVendor::openai, "OpenAIResponsesClient", "", ""}, // a new OpenAI provider talks through the Responses interface
         {LLMVendor::anthropic, "ClaudeLLMClient", "", ""},
-        {LLMVendor::gemini, "GeminiChatClient", "", ""},
+        {LLMVendor::gemini, "GeminiChatClient", "", "SI"},
         {LLMVendor::openaiCompatible, "OpenAICompatibleClient", "", "STI"},
         {LLMVendor::claudeCompatible, "ClaudeLLMClient", "", ""},
         {LLMVendor::openRouter, "OpenRouterClient", "https://openrouter.ai/api/v1", "ST"},
@@ -303,7 +303,7 @@ TEST(Validation, ErrorTextsOfTheSettingsThemselves)
               QStringLiteral("No available model"));
     EXPECT_EQ(apiErrorText([&] { test::await(APIKeyProviderSettings(QStringLiteral("v"), LLMVendor::volcano).validate()); }),
               QStringLiteral("No available model"));
-    EXPECT_EQ(apiErrorText([&] { test::await(APIKeyProviderSettings(QStringLiteral("a"), LLMVendor::anthropic).validate()); }),
+    EXPECT_EQ(apiErrorText([&] { test::await(APIKeyProviderSettings(QStringLiteral("r"), LLMVendor::reka).validate()); }),
               QStringLiteral("No service found"))
         << "a vendor whose client is not part of this build cannot be confirmed";
 
