@@ -1,0 +1,49 @@
+// A streamed Gemini body from bytes: each "data:" payload read as an error
+// array or a reply chunk, then mapped by the chat client's event mapper. Any
+// input yields events or stops with a GeminiClientError; chunks that decode
+// write back to equal records.
+#include "Foundation/Json.h"
+#include "Foundation/LineSplitter.h"
+#include "LLMClients/NativeClients/GeminiEventMapper.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+using namespace velmora;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    GeminiEventMapper mapper([](StreamingEventType &&) {});
+    LineSplitter lines(64 * 1024);
+    const auto feed = [&mapper](QByteArrayView raw) {
+        const QByteArrayView line = raw.trimmed();
+        if (!line.startsWith("data:"))
+            return;
+        const QByteArrayView payload = line.sliced(5);
+        if (std::optional<GeminiErrorResponse> error = GeminiErrorResponse::inBody(payload))
+            throw GeminiClientError::apiError(std::move(*error));
+        std::optional<GeminiGenerateContentResponse> chunk;
+        try {
+            chunk = GeminiGenerateContentResponse::fromJson(json::parse(std::string_view(payload.data(), size_t(payload.size()))));
+        } catch (const DecodingError &) {
+            return;
+        }
+        if (!(GeminiGenerateContentResponse::fromJson(json::parse(json::dump(chunk->toJson()))) == *chunk))
+            std::abort();
+        mapper.map(*chunk);
+    };
+    try {
+        const qsizetype cut = size ? qsizetype(data[0]) % qsizetype(size) : 0;
+        lines.feed(bytes.first(cut), feed);
+        lines.feed(bytes.sliced(cut), feed);
+        lines.finish(feed);
+        mapper.finish();
+    } catch (const GeminiClientError &e) {
+        if (e.message().isEmpty())
+            std::abort();
+    } catch (const EventStreamError &) {
+    } catch (const LineTooLongError &) {
+    }
+    return 0;
+}
