@@ -1,6 +1,7 @@
 #include "LLMClients/HealthCheck/HealthCheck.h"
 
 #include "Foundation/Json.h"
+#include "LLMClients/Graphemes.h"
 #include "LLMClients/StreamAdapters.h"
 #include "OpenAISDK/OpenAISpeechClient.h"
 #include "OpenAISDK/OpenAITranscriptionClient.h"
@@ -29,16 +30,6 @@ QString healthCheckErrorText(HealthCheckError::Kind kind)
     case HealthCheckError::Kind::imageNotProvided: return QStringLiteral("Image data not provided for vision test");
     }
     return {};
-}
-
-// User-perceived characters (grapheme clusters), not code units.
-qsizetype characterCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
 }
 
 QString firstCharacters(const QString &text, qsizetype count)

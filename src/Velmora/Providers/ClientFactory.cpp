@@ -4,8 +4,10 @@
 #include "Velmora/Providers/LLMProviderSettings.h"
 
 #include "LLMClients/NativeClients/ClaudeLLMClient.h"
+#include "LLMClients/NativeClients/FoundationModelsClient.h"
 #include "LLMClients/NativeClients/GeminiChatClient.h"
 #include "LLMClients/NativeClients/OpenAIResponsesClient.h"
+#include "LLMClients/NativeClients/RekaClient.h"
 #include "LLMClients/NoClient.h"
 #include "LLMClients/SpeechClient.h"
 #include "LLMClients/TranscriptionClient.h"
@@ -105,10 +107,8 @@ std::shared_ptr<LLMClient> makeKeyedClient(LLMVendor kind, const APIKeyProviderS
             GeminiClient(s.key, std::nullopt, GeminiClient::AuthType::apiKey, customModels(s)));
     case LLMVendor::minimax:
         return std::make_shared<MiniMaxClient>(s.key, MiniMaxClient::defaultBaseURL(), customModels(s));
-    // Reka speaks a protocol of its own; until its client exists the provider
-    // fails honestly with "No service found".
     case LLMVendor::reka:
-        break;
+        return std::make_shared<RekaClient>(s.key, customModels(s));
     // No chat client exists for this vendor at all.
     case LLMVendor::elevenLabs:
         break;
@@ -150,10 +150,10 @@ std::shared_ptr<LLMClient> LLMProviderSettings::makeClient() const
                                                 QString::fromUtf16(Constants::cloudAPIBaseURL) + QStringLiteral("/1.1"));
     case LLMVendor::mlx:
         return std::make_shared<MLXClient>(MLXModelPathManager::modelsDirectory());
-    // The system's on-device model has no backend on this platform; its
-    // provider is never listed.
+    // The system's on-device model has no backend on this platform: its
+    // client reports it unavailable, and its provider is never listed.
     case LLMVendor::foundationModels:
-        break;
+        return std::make_shared<FoundationModelsClient>();
     default:
         if (const auto *keyedSettings = std::get_if<APIKeyProviderSettings>(&m_payload))
             return makeKeyedClient(m_kind, *keyedSettings);

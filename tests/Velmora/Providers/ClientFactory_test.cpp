@@ -99,8 +99,8 @@ QString baseOf(const LLMClient &client)
 
 // Every vendor with the client its default settings build and where that
 // client goes (the native-protocol clients' addresses are checked in
-// NativeClientFactory_test.cpp). NoClient stands only for Reka, whose protocol
-// is not built yet, and for the vendors without a chat client here.
+// NativeClientFactory_test.cpp). NoClient stands only for the vendor without a
+// chat client.
 TEST(ClientFactory, EveryVendorWithTheClientItBuilds)
 {
     const struct {
@@ -112,7 +112,7 @@ TEST(ClientFactory, EveryVendorWithTheClientItBuilds)
         {LLMVendor::team, "VelmoraTeamClient", "/v1", "ST"}, // no domain yet
         {LLMVendor::cloud, "CloudLLMClient", "https://api.velmora.app/1.1", "STI"},
         {LLMVendor::mlx, "MLXClient", "", ""},
-        {LLMVendor::foundationModels, "NoClient", "", ""},
+        {LLMVendor::foundationModels, "FoundationModelsClient", "", ""},
         {LLMVendor::openai, "OpenAIResponsesClient", "", ""}, // a new OpenAI provider talks through the Responses interface
         {LLMVendor::anthropic, "ClaudeLLMClient", "", ""},
         {LLMVendor::gemini, "GeminiChatClient", "", "SI"},
@@ -125,7 +125,7 @@ TEST(ClientFactory, EveryVendorWithTheClientItBuilds)
         {LLMVendor::moonshot, "MoonshotClient", "https://api.moonshot.cn/v1", ""},
         {LLMVendor::deepSeek, "DeepSeekClient", "https://api.deepseek.com", ""},
         {LLMVendor::mistral, "MistralClient", "https://api.mistral.ai/v1", ""},
-        {LLMVendor::reka, "NoClient", "", ""},
+        {LLMVendor::reka, "RekaClient", "", ""},
         {LLMVendor::githubModels, "GitHubModelsClient", "https://models.github.ai", ""},
         {LLMVendor::qwen, "QwenClient", "https://dashscope.aliyuncs.com/compatible-mode/v1", ""},
         {LLMVendor::yi, "YiClient", "https://api.lingyiwanwu.com/v1", ""},
@@ -303,22 +303,11 @@ TEST(Validation, ErrorTextsOfTheSettingsThemselves)
               QStringLiteral("No available model"));
     EXPECT_EQ(apiErrorText([&] { test::await(APIKeyProviderSettings(QStringLiteral("v"), LLMVendor::volcano).validate()); }),
               QStringLiteral("No available model"));
-    EXPECT_EQ(apiErrorText([&] { test::await(APIKeyProviderSettings(QStringLiteral("r"), LLMVendor::reka).validate()); }),
-              QStringLiteral("No service found"))
-        << "a vendor whose client is not part of this build cannot be confirmed";
 
     EXPECT_EQ(apiErrorText([&] { test::await(APIKeyProviderSettings(QStringLiteral("d"), LLMVendor::deepSeek).fetchRemoteModels()); }),
               QStringLiteral("DeepSeek doesn't support remote model fetching"));
     EXPECT_EQ(apiErrorText([&] { test::await(ollama.fetchRemoteModels()); }),
               QStringLiteral("Ollama doesn't support remote model fetching"));
-    // A vendor may list models, but a client that cannot list says so rather than
-    // answering an empty list; one that is not part of this build says that.
-    try {
-        test::await(APIKeyProviderSettings(QStringLiteral("r"), LLMVendor::reka).fetchRemoteModels());
-        ADD_FAILURE() << "a missing client listed models";
-    } catch (const AppError &e) {
-        EXPECT_EQ(e, AppError::noServiceFound());
-    }
 
     EXPECT_NO_THROW(test::await(TeamProviderSettings().validate()));
     EXPECT_NO_THROW(test::await(CloudProviderSettings().validate()));

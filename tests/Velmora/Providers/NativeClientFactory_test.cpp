@@ -1,8 +1,10 @@
 // The native-protocol vendors get their real clients from the factory, built
 // from the stored settings as the provider table says.
 #include "LLMClients/NativeClients/ClaudeLLMClient.h"
+#include "LLMClients/NativeClients/FoundationModelsClient.h"
 #include "LLMClients/NativeClients/GeminiChatClient.h"
 #include "LLMClients/NativeClients/OpenAIResponsesClient.h"
+#include "LLMClients/NativeClients/RekaClient.h"
 #include "Velmora/Providers/LLMProviderSettings.h"
 #include "support/QtPrinters.h"
 
@@ -83,4 +85,21 @@ TEST(NativeClientFactory, EveryNativeVendorGetsItsClient)
     ASSERT_TRUE(clientOf<MiniMaxClient>(minimaxClient));
     EXPECT_EQ(clientOf<MiniMaxClient>(minimaxClient)->client().client().authType(), ClaudeClient::AuthType::bearer);
     EXPECT_TRUE(clientOf<MiniMaxClient>(minimaxClient)->client().client().baseURL().endsWith(u"/anthropic/v1"));
+}
+
+TEST(NativeClientFactory, RekaAndTheOnDeviceModel)
+{
+    APIKeyProviderSettings reka(QStringLiteral("Reka"), LLMVendor::reka);
+    reka.key = QStringLiteral("rk");
+    reka.customModels = QStringList{QStringLiteral("my-reka")};
+    const auto client = LLMProviderSettings(LLMVendor::reka, reka).makeClient();
+    ASSERT_TRUE(clientOf<RekaClient>(client));
+    EXPECT_EQ(clientOf<RekaClient>(client)->apiKey(), "rk");
+    EXPECT_TRUE(client->supportsModel(QStringLiteral("my-reka")));
+    EXPECT_TRUE(client->listsModels());
+
+    const auto onDevice = LLMProviderSettings::foundationModels().makeClient();
+    ASSERT_TRUE(clientOf<FoundationModelsClient>(onDevice));
+    EXPECT_EQ(onDevice->name(), "Apple Intelligence");
+    EXPECT_TRUE(onDevice->supportsModel(QStringLiteral("apple-foundation-model")));
 }
