@@ -2,6 +2,7 @@
 // array or a reply chunk, then mapped by the chat client's event mapper. Any
 // input yields events or stops with a GeminiClientError; chunks that decode
 // write back to equal records.
+#include "Foundation/EventStreamError.h"
 #include "Foundation/Json.h"
 #include "Foundation/LineSplitter.h"
 #include "LLMClients/NativeClients/GeminiEventMapper.h"
