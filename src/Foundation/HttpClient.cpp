@@ -455,7 +455,7 @@ std::optional<QUrl> redirectTarget(const HttpResponseHead &head)
 bool passesToAnotherOrigin(const QByteArray &name)
 {
     for (const char *plain : {"Accept", "Accept-Encoding", "Accept-Language", "Content-Language", "Content-Type",
-                              "User-Agent"}) {
+                              "Range", "User-Agent"}) {
         if (sameName(name, plain))
             return true;
     }

@@ -85,7 +85,7 @@ enum class RedirectPolicy {
     Refuse,     // none: what API requests use, since a redirect would carry their key and body elsewhere
     SameOrigin, // only to the same scheme, host and port
     // To any http(s) address; on a change of origin only headers that cannot carry a
-    // credential go along (Accept*, Content-Type, Content-Language, User-Agent).
+    // credential go along (Accept*, Content-Type, Content-Language, Range, User-Agent).
     AnyOrigin,
 };
 

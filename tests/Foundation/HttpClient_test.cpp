@@ -479,6 +479,7 @@ TEST(HttpClient, ARedirectToAnotherOriginLeavesEveryCredentialHeaderBehind)
     request.headers.add("Cookie", "session=secret");
     request.headers.add("Accept", "application/json");
     request.headers.add("User-Agent", "Velmora-test");
+    request.headers.add("Range", "bytes=10-"); // a resumed download goes on where its bytes are
     auto result = await(client.fetch(request));
     EXPECT_EQ(result.head.status, 200);
     EXPECT_EQ(result.head.url, elsewhere.url("/file?x=1"));
@@ -486,6 +487,7 @@ TEST(HttpClient, ARedirectToAnotherOriginLeavesEveryCredentialHeaderBehind)
     const RecordedRequest seen = elsewhere.requests().at(0);
     EXPECT_EQ(seen.header("Accept"), QByteArray("application/json"));
     EXPECT_EQ(seen.header("User-Agent"), QByteArray("Velmora-test"));
+    EXPECT_EQ(seen.header("Range"), QByteArray("bytes=10-"));
     for (const QByteArray name : {"Authorization", "api-key", "Cookie"})
         EXPECT_FALSE(seen.header(name).has_value()) << name.constData();
 
