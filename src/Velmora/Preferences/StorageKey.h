@@ -125,7 +125,8 @@ enum class StorageLocation {
     X(mistralApiKey, credential) \
     X(xAIApiKey, credential) \
     X(zhipuApiKey, credential) \
-    X(thirdPartyDataSharingConsented, standard)
+    X(thirdPartyDataSharingConsented, standard) \
+    X(modelHubURL, standard)
 
 enum class StorageKey {
 #define VELMORA_STORAGE_KEY_CASE(name, location) name,

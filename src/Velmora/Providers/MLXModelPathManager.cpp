@@ -3,6 +3,12 @@
 #include "Foundation/HttpClient.h"
 #include "Foundation/Json.h"
 #include "Foundation/Logger.h"
+#include "MLXLLMClient/MLXHubFiles.h"
+#include "MLXLLMClient/MLXModelDownloader.h"
+#include "MLXLLMClient/MLXModelRegistry.h"
+#include "Velmora/Preferences/SettingsStore.h"
+#include "Velmora/Preferences/SharedDefaults.h"
+#include "Velmora/Preferences/StorageKey.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -95,10 +101,18 @@ QString MLXModelPathManager::localModelSize(const QString &name)
     return formatByteCount(folder ? folderSize(*folder) : 0);
 }
 
-const QUrl &MLXModelPathManager::hubURL()
+QUrl MLXModelPathManager::hubURL()
 {
-    static const QUrl url(QStringLiteral("https://huggingface.co"));
-    return url;
+    return hubURL(standardDefaults());
+}
+
+QUrl MLXModelPathManager::hubURL(const SettingsStore &settings)
+{
+    const QUrl stored(settings.string(StorageKey::modelHubURL).value_or(QString()), QUrl::StrictMode);
+    const QString scheme = stored.scheme().toLower();
+    if (stored.isValid() && (scheme == u"https" || scheme == u"http") && !stored.host().isEmpty())
+        return stored;
+    return MLXModelDownloader::defaultHub();
 }
 
 QCoro::Task<std::optional<QString>> MLXModelPathManager::remoteModelSize(QString modelId)
@@ -115,6 +129,7 @@ QCoro::Task<std::optional<QString>> MLXModelPathManager::remoteModelSize(QString
     }
     QUrl url = hub;
     url.setPath(hub.path(QUrl::FullyEncoded).chopped(hub.path().endsWith(u'/') ? 1 : 0) + *path, QUrl::StrictMode);
+    url.setQuery(QStringLiteral("recursive=true")); // quantisations often live in folders of their own
     HttpRequest request;
     request.url = url;
     request.headers.add("Content-Type", "application/json");
@@ -142,12 +157,14 @@ QCoro::Task<std::optional<QString>> MLXModelPathManager::remoteModelSize(QString
         VLOG_WARNING(log(), QStringLiteral("无法解析模型文件信息"));
         co_return std::nullopt;
     }
+    // Only what a download fetches counts: one quantisation of the weights
+    // and the projector, not every file of the repository.
+    const auto entry = MLXModelRegistry::shared().entry(modelId);
     qint64 total = 0;
-    for (const Json &file : files) {
-        auto size = file.find("size");
-        if (size != file.end() && size->is_number_integer())
-            total += size->get<qint64>();
-    }
+    for (const MLXHubFile &file :
+         MLXHubFiles::select(MLXHubFiles::parseTree(answer.body).value_or(QList<MLXHubFile>()),
+                             entry ? entry->quantization : QString()))
+        total += file.size;
     co_return formatByteCount(total);
 }
 

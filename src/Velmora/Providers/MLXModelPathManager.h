@@ -20,6 +20,7 @@
 namespace velmora {
 
 class HttpClient;
+class SettingsStore;
 
 class MLXModelPathManager {
 public:
@@ -39,10 +40,14 @@ public:
     // model that is not there).
     static QString localModelSize(const QString &name);
 
-    // The model hub's public endpoint.
-    static const QUrl &hubURL();
-    // The total size of a hub model's files, formatted; none when the hub
-    // cannot be asked or answers with anything but a JSON array (logged).
+    // The model hub: the setting modelHubURL (of the standard suite, or of
+    // the given one) when it is an http(s) address, else the public hub.
+    static QUrl hubURL();
+    static QUrl hubURL(const SettingsStore &settings);
+    // The size of the files a download of a hub model fetches (one
+    // quantisation and the image projector, MLXHubFiles::select), formatted;
+    // none when the hub cannot be asked or answers with anything but a JSON
+    // array (logged).
     static QCoro::Task<std::optional<QString>> remoteModelSize(QString modelId);
     static QCoro::Task<std::optional<QString>> remoteModelSize(QString modelId, QUrl hub, HttpClient &client);
 

@@ -2,6 +2,8 @@
 #include "Foundation/HttpClient.h"
 #include "MLXLLMClient/MLXClient.h"
 #include "Velmora/Providers/MLXModelPathManager.h"
+#include "Velmora/Preferences/SettingsStore.h"
+#include "Velmora/Preferences/StorageKey.h"
 
 #include "support/Await.h"
 #include "support/ScriptedHttpServer.h"
@@ -67,9 +69,13 @@ TEST(MLXModelPathManager, RemoteSizeFromTheHub)
     auto size = [&](const QString &id) {
         return test::await(MLXModelPathManager::remoteModelSize(id, server.url("/"), HttpClient::forCurrentThread()));
     };
-    server.enqueue(HttpScript::json(200, R"([{"path":"a","size":10},{"path":"b","size":20},{"path":"dir"}])"));
+    // Only the files a download fetches count: one quantisation and the projector.
+    server.enqueue(HttpScript::json(200, R"([{"path":"m-Q4_K_M.gguf","size":10},{"path":"mmproj-f16.gguf","size":20},
+        {"path":"m-Q8_0.gguf","size":400},{"path":"README.md","size":5},{"type":"directory","path":"dir"},
+        {"path":"m-Q4_K_M-big.gguf","size":"many"}])"));
     EXPECT_EQ(size(QStringLiteral("mlx-community/Qwen3 4B")), MLXModelPathManager::formatByteCount(30));
     EXPECT_EQ(server.requests().last().path, QByteArray("/api/models/mlx-community/Qwen3%204B/tree/main"));
+    EXPECT_EQ(server.requests().last().query, QByteArray("recursive=true"));
 
     server.enqueue(HttpScript::json(200, R"({"size":10})"));
     EXPECT_EQ(size(QStringLiteral("org/model")), std::nullopt);
@@ -85,7 +91,18 @@ TEST(MLXModelPathManager, RemoteSizeFromTheHub)
     server.enqueue(HttpScript::json(200, "[]"));
     EXPECT_EQ(size(QStringLiteral("org/a?b#c")), MLXModelPathManager::formatByteCount(0));
     EXPECT_EQ(server.requests().last().path, QByteArray("/api/models/org/a%3Fb%23c/tree/main"));
-    EXPECT_TRUE(server.requests().last().query.isEmpty());
+    EXPECT_EQ(server.requests().last().query, QByteArray("recursive=true")) << "the id added no query of its own";
+}
+
+TEST(MLXModelPathManager, TheHubIsASetting)
+{
+    velmora::test::TempDir dir;
+    SettingsStore settings(dir.filePath(QStringLiteral("defaults.sqlite")));
+    EXPECT_EQ(MLXModelPathManager::hubURL(settings), QUrl(QStringLiteral("https://huggingface.co")));
+    settings.set(QStringLiteral("http://127.0.0.1:8080/mirror"), StorageKey::modelHubURL);
+    EXPECT_EQ(MLXModelPathManager::hubURL(settings), QUrl(QStringLiteral("http://127.0.0.1:8080/mirror")));
+    settings.set(QStringLiteral("file:///etc"), StorageKey::modelHubURL);
+    EXPECT_EQ(MLXModelPathManager::hubURL(settings), QUrl(QStringLiteral("https://huggingface.co"))) << "only web addresses";
 }
 
 } // namespace
