@@ -8,10 +8,13 @@
 
 namespace velmora {
 
+// Never destroyed: freeing a model at exit runs llama.cpp's logging after
+// the thread's own log buffer is gone (the heap was corrupted at exit), and
+// the system takes the memory back faster anyway.
 LocalModelCache &LocalModelCache::shared()
 {
-    static LocalModelCache cache;
-    return cache;
+    static LocalModelCache *const cache = new LocalModelCache;
+    return *cache;
 }
 
 QString LocalModelCache::stampOf(const LocalModel::Files &files)
