@@ -1,0 +1,193 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.Components as Kit
+import Velmora.ChatInputBar
+
+// The chat input bar: the rounded panel under a conversation's messages.
+// Rows: the attached images (while there are any), the text field, and the
+// controls: attach, think, search, tools, then new topic and one trailing
+// slot that holds the microphone or the send/stop button.
+//
+//     BottomBar { conversation: chatState }   // a ConversationState
+//     BottomBar { onSubmitted: (text, images) => ... }
+//     BottomBar { model: someBottomBarModel }  // a model made elsewhere
+//
+// Return sends (Shift+Return breaks the line), Ctrl+L starts a new topic, a
+// pasted image is attached. See BottomBarModel for what a submit does.
+Item {
+    id: root
+
+    property BottomBarModel model: BottomBarModel {}
+    property QtObject conversation: null
+    readonly property alias field: field
+    readonly property alias toolButton: tools
+    readonly property alias micButton: mic
+    // The controls show their symbols only (the row is short of room).
+    readonly property bool compact: (thinking.visible ? thinking.fullImplicitWidth + controls.spacing : 0)
+                                    + (search.visible ? search.fullImplicitWidth + controls.spacing : 0)
+                                    + tools.implicitWidth > controlsSlot.width
+
+    signal submitted(string text, var images)
+
+    implicitWidth: 600
+    implicitHeight: column.implicitHeight
+
+    readonly property BottomBarModel barModel: model
+
+    Binding {
+        target: root.model
+        property: "conversation"
+        value: root.conversation
+        when: root.conversation !== null
+    }
+    Connections {
+        target: root.model
+        function onSubmitted(text, images) { root.submitted(text, images) }
+        function onInputChanged() { if (field.text !== root.model.input) field.text = root.model.input }
+    }
+
+    // The panel: an accent wash under the bar material, a hairline rim.
+    Rectangle {
+        anchors.fill: parent
+        radius: 20
+        color: Qt.rgba(Theme.accentColor.r, Theme.accentColor.g, Theme.accentColor.b, 0.1)
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: 20
+        color: Qt.rgba(Theme.secondaryBackground.r, Theme.secondaryBackground.g, Theme.secondaryBackground.b, 0.82)
+        border.width: 1
+        border.color: Theme.controlBorderColor
+    }
+
+    ColumnLayout {
+        id: column
+        anchors.left: parent.left
+        anchors.right: parent.right
+        spacing: 0
+
+        PendingImagesView {
+            objectName: "pendingImages"
+            visible: barModel.pendingImages.length > 0
+            images: barModel.pendingImages
+            onRemoveRequested: image => barModel.removeImage(image)
+            Layout.leftMargin: 10
+            Layout.rightMargin: 10
+            Layout.topMargin: 10
+        }
+
+        Kit.AutoGrowingTextField {
+            id: field
+            objectName: "messageField"
+            placeholder: qsTr("Write a message...")
+            Layout.fillWidth: true
+            Layout.leftMargin: 10
+            Layout.rightMargin: 10
+            Layout.topMargin: 12
+            onTextChanged: if (barModel.input !== text) barModel.input = text
+            onSubmitted: barModel.submit()
+            Component.onCompleted: {
+                text = barModel.input
+                barModel.watchPaste(field.textArea)
+            }
+        }
+
+        RowLayout {
+            objectName: "controlsRow"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 46
+            Layout.leftMargin: 10
+            Layout.rightMargin: 10
+            spacing: 8
+
+            ImagePickButton {
+                model: barModel
+                Layout.leftMargin: 5
+                Layout.rightMargin: 5
+            }
+
+            // The answer controls, then the flexible space up to new topic.
+            Item {
+                id: controlsSlot
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.minimumWidth: 0
+                clip: true
+
+                Row {
+                    id: controls
+                    objectName: "answerControls"
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 8
+                    ThinkingEffortToggleButton { id: thinking; model: barModel.thinking; iconOnly: root.compact }
+                    SearchModeButton { id: search; model: barModel.search; iconOnly: root.compact }
+                    ToolButton { id: tools; model: barModel.tools }
+                }
+            }
+
+            BottomBarPlainButton {
+                objectName: "newTopic"
+                symbol: "eraser"
+                tint: Theme.primaryForegroundColor
+                tooltip: qsTr("Start new topic")
+                enabled: barModel.newTopicEnabled
+                Accessible.name: qsTr("New Topic")
+                onClicked: barModel.newTopic()
+            }
+
+            Item {
+                objectName: "trailingSlot"
+                implicitWidth: barModel.trailingSlot === BottomBarModel.Microphone ? mic.implicitWidth : send.implicitWidth
+                implicitHeight: 26
+
+                MicButton {
+                    id: mic
+                    model: barModel.mic
+                    visible: barModel.trailingSlot === BottomBarModel.Microphone
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                AbstractButton {
+                    id: send
+                    objectName: "sendStop"
+                    visible: barModel.trailingSlot === BottomBarModel.SendStop
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    implicitWidth: 34
+                    implicitHeight: 26
+                    focusPolicy: Qt.NoFocus
+                    opacity: barModel.showsStop || barModel.canSend ? 1 : 0.4
+                    Accessible.name: barModel.showsStop ? qsTr("Stop generating") : qsTr("Send")
+                    onClicked: barModel.showsStop ? barModel.stopGenerating() : barModel.submit()
+                    background: Item {}
+                    contentItem: Item {
+                        SymbolImage {
+                            anchors.centerIn: parent
+                            name: barModel.showsStop ? "stop.circle.fill" : "arrow.up.circle.fill"
+                            size: 26
+                            color: Theme.primaryForegroundColor
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Shortcut {
+        objectName: "newTopicShortcut"
+        sequence: "Ctrl+L"
+        enabled: barModel.newTopicEnabled
+        onActivated: barModel.newTopic()
+    }
+
+    // The field takes the keyboard focus shortly after the bar shows.
+    Timer {
+        interval: 100
+        running: true
+        onTriggered: field.isFocused = true
+    }
+
+    Component.onCompleted: barModel.appear()
+}

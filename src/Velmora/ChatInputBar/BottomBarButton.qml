@@ -1,0 +1,69 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+
+// A capsule control of the input bar: a symbol and a title, outlined while
+// idle and accent-filled while active, at least 26 high. With iconOnly the
+// title is left out (the bar does so when its row is short of room). A button
+// dims while pressed (outlined 0.3, filled 0.6); a menu button (dimsWhenPressed
+// false) does not.
+AbstractButton {
+    id: root
+
+    property string symbol
+    property bool filled: false
+    property bool iconOnly: false
+    property bool dimsWhenPressed: true
+    property string tooltip
+    property color tint: filled ? Theme.accentColor : Theme.textPrimary
+    property real symbolSize: 15
+
+    // The width with the title shown, whatever iconOnly says.
+    readonly property real fullImplicitWidth: leftPadding + rightPadding + symbolSize
+                                              + (text.length > 0 ? 5 + Math.ceil(titleMetrics.advanceWidth) : 0)
+
+    text: ""
+    hoverEnabled: true
+    focusPolicy: Qt.NoFocus
+    topPadding: 4
+    bottomPadding: 4
+    leftPadding: 10
+    rightPadding: 10
+    implicitWidth: leftPadding + rightPadding + row.implicitWidth
+    implicitHeight: Math.max(26, topPadding + bottomPadding + row.implicitHeight)
+    opacity: dimsWhenPressed && pressed ? (filled ? 0.6 : 0.3) : 1
+
+    Accessible.name: text
+
+    ToolTip.visible: tooltip.length > 0 && hovered
+    ToolTip.text: tooltip
+    ToolTip.delay: 600
+
+    TextMetrics { id: titleMetrics; font: Theme.body; text: root.text }
+
+    contentItem: Item {
+        implicitWidth: row.implicitWidth
+        implicitHeight: row.implicitHeight
+        Row {
+            id: row
+            anchors.centerIn: parent
+            spacing: 5
+            SymbolImage {
+                name: root.symbol
+                size: root.symbolSize
+                color: root.tint
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                visible: !root.iconOnly && root.text.length > 0
+                text: root.text
+                font: Theme.body
+                color: root.tint
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+    }
+    background: BottomBarCapsule { filled: root.filled }
+}

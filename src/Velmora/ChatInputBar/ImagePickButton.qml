@@ -1,0 +1,24 @@
+import QtQuick
+import Velmora.Theme
+import Velmora.ChatInputBar
+
+// The attach button: chooses image files for the next message.
+BottomBarPlainButton {
+    id: root
+
+    required property BottomBarModel model
+
+    objectName: "imagePick"
+    symbol: "photo.badge.plus"
+    symbolSize: 17
+    tint: Theme.textPrimary
+    Accessible.name: qsTr("Choose Image")
+    onClicked: model.chooseImages()
+
+    BarAlert {
+        objectName: "imageAlert"
+        title: root.model.imageErrorMessage
+        shown: root.model.showImageError
+        onClosed: if (root.model.showImageError) root.model.dismissImageError()
+    }
+}

@@ -1,0 +1,133 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Components as Kit
+import Velmora.ChatInputBar
+
+// The tool control: a "MCP" capsule, filled while any tool provider is chosen,
+// whose menu lists the providers by group as checkable rows, the unreadable
+// MCP servers, and help.
+BottomBarButton {
+    id: root
+
+    required property ToolButtonModel model
+    // The menu's rows, flattened: section headers, then their providers.
+    readonly property var rows: {
+        const flat = [];
+        if (model.empty)
+            flat.push({ kind: "empty", title: qsTr("No tools installed") });
+        for (const section of model.sections) {
+            flat.push({ kind: "header", title: section.title });
+            for (const provider of section.providers)
+                flat.push({ kind: "provider", title: provider.name, id: provider.id, selected: provider.selected });
+        }
+        return flat;
+    }
+    readonly property alias menu: toolMenu
+
+    objectName: "toolButton"
+    symbol: "hammer"
+    text: qsTr("MCP")
+    filled: model.hasSelection
+    dimsWhenPressed: false
+    // The tool control keeps its title when the bar is narrow.
+    iconOnly: false
+    onClicked: toolMenu.popup(root, 0, root.height + 4)
+
+    Kit.KitMenu {
+        id: toolMenu
+        objectName: "toolMenu"
+
+        MenuSeparator {}
+        BarMenuItem {
+            objectName: "toolHelp"
+            text: qsTr("Help")
+            symbol: "info.circle"
+            onTriggered: root.model.showHelp = true
+        }
+    }
+
+    Instantiator {
+        model: root.rows
+        delegate: BarMenuItem {
+            required property var modelData
+            text: modelData.title
+            header: modelData.kind !== "provider"
+            symbol: modelData.kind === "provider" ? (modelData.selected ? "checkmark" : "circle") : ""
+            symbolColor: modelData.selected ? Theme.accentColor : Theme.textTertiary
+            onTriggered: root.model.toggle(modelData.id)
+        }
+        onObjectAdded: (index, object) => toolMenu.insertItem(index, object)
+        onObjectRemoved: (index, object) => toolMenu.removeItem(object)
+    }
+    // Listed only while some configured server cannot be used.
+    Kit.KitMenu {
+        id: unavailableMenu
+        objectName: "toolUnavailableMenu"
+        title: qsTr("Unavailable MCP")
+    }
+    readonly property bool hasUnavailable: model.unavailable.length > 0
+    property bool unavailableShown: false
+    function syncUnavailable() {
+        if (hasUnavailable && !unavailableShown)
+            toolMenu.insertMenu(toolMenu.count - 2, unavailableMenu);
+        else if (!hasUnavailable && unavailableShown)
+            toolMenu.removeMenu(unavailableMenu);
+        unavailableShown = hasUnavailable;
+    }
+    onHasUnavailableChanged: syncUnavailable()
+    Component.onCompleted: syncUnavailable()
+
+    Instantiator {
+        model: root.model.unavailable
+        delegate: BarMenuItem {
+            required property var modelData
+            text: modelData.name
+            subtitle: modelData.reason
+        }
+        onObjectAdded: (index, object) => unavailableMenu.insertItem(index, object)
+        onObjectRemoved: (index, object) => unavailableMenu.removeItem(object)
+    }
+
+    BarAlert {
+        objectName: "toolAlert"
+        title: root.model.errorMessage
+        shown: root.model.showAlert
+        onClosed: root.model.showAlert = false
+    }
+
+    Popup {
+        objectName: "toolHelpSheet"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        visible: root.model.showHelp
+        onClosed: root.model.showHelp = false
+        width: 360
+        height: Math.min(550, Math.max(400, parent ? parent.height - 48 : 400))
+        padding: 20
+        background: Rectangle {
+            radius: 12
+            color: Theme.primaryBackground
+            border.width: 1
+            border.color: Theme.controlBorderColor
+        }
+        contentItem: Column {
+            spacing: 12
+            Text { text: qsTr("MCP"); font: Theme.headline; color: Theme.textPrimary }
+            Text {
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: qsTr("What's MCP? Tools let the model act for you: the built-in system tools and the Model Context Protocol servers configured in Settings.")
+                font: Theme.body
+                color: Theme.textSecondary
+            }
+            Text { text: qsTr("All MCP"); font: Theme.subheadline; color: Theme.textSecondary }
+            Repeater {
+                model: root.model.providerNames
+                Text { required property string modelData; text: modelData; font: Theme.body; color: Theme.textPrimary }
+            }
+            Button { text: qsTr("Done"); onClicked: root.model.showHelp = false }
+        }
+    }
+}

@@ -1,0 +1,178 @@
+// The input bar's real QML, offscreen: which button the trailing slot shows,
+// Return and Shift+Return, Ctrl+L, the compact row of a narrow bar, the tool
+// menu and the microphone's faces.
+
+#include "SpeechFakes.h"
+
+#include "Velmora/ConversationState/ChatFixture.h"
+
+#include "Velmora/ChatInputBar/BottomBarModel.h"
+#include "Velmora/ChatInputBar/SceneStorage.h"
+
+#include "support/qml/QmlHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QSignalSpy>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+const QUrl barUrl(QStringLiteral("qrc:/qt/qml/Velmora/ChatInputBar/BottomBar.qml"));
+
+class BottomBarViewTest : public ::testing::Test {
+protected:
+    ToolService::ToolListCache cache{std::nullopt, MemoryConfig{}};
+    ToolService tools{&cache};
+    SceneStorage scene;
+    FakeRecorder recorder;
+    FakeRecognizer recognizer;
+    FakeTranscription transcription;
+    QString method = QStringLiteral("whisper");
+    std::unique_ptr<BottomBarModel> model;
+    QmlHarness h;
+
+    BottomBarViewTest()
+    {
+        BottomBarModel::Services services;
+        services.scene = &scene;
+        services.toolService = &tools;
+        services.capabilities = [](const QString &, const QString &model, ModelCapabilityName) -> CapabilityAnswer {
+            return model == QStringLiteral("smart");
+        };
+        services.mic.recorder = &recorder;
+        services.mic.recognizer = &recognizer;
+        services.mic.transcription = &transcription;
+        services.mic.method = {[this] { return method; }, [this](const QString &raw) { method = raw; }};
+        services.mic.language = [] { return QString(); };
+        model = std::make_unique<BottomBarModel>(services);
+        model->setStandaloneModel(QStringLiteral("openai"), QStringLiteral("smart"));
+    }
+
+    void load(int width)
+    {
+        ASSERT_TRUE(h.load(barUrl, {{QStringLiteral("model"), QVariant::fromValue(model.get())}}, QSize(width, 140)))
+            << h.errors().toStdString();
+        h.settle();
+        // The field takes the focus shortly after the bar shows, without a click.
+        ASSERT_TRUE(spinUntil([&] { return fieldText() && fieldText()->hasActiveFocus(); }));
+    }
+
+    bool shown(const char *name)
+    {
+        auto *item = h.find<QQuickItem>(QString::fromLatin1(name));
+        return item && item->isVisible();
+    }
+
+    QQuickItem *fieldText() { return h.find<QQuickItem>(QStringLiteral("growingFieldText")); }
+};
+
+} // namespace
+
+TEST_F(BottomBarViewTest, TrailingSlotFollowsTextReplyAndDictation)
+{
+    load(640);
+    EXPECT_TRUE(shown("micStart"));
+    EXPECT_FALSE(shown("sendStop"));
+
+    h.typeText(QStringLiteral("Hi"));
+    EXPECT_EQ(model->input(), QStringLiteral("Hi"));
+    EXPECT_TRUE(shown("sendStop"));
+    EXPECT_FALSE(shown("micStart"));
+
+    model->setInput(QString());
+    model->setStandaloneGenerationState(GenerationState::generating);
+    h.settle();
+    EXPECT_TRUE(shown("sendStop"));
+    EXPECT_TRUE(model->showsStop());
+    h.saveShot(QStringLiteral("BottomBar-generating"));
+
+    model->setStandaloneGenerationState(GenerationState::ready);
+    h.settle();
+    h.click(h.find<QQuickItem>(QStringLiteral("micStart")));
+    EXPECT_TRUE(shown("micRecording"));
+    h.typeText(QStringLiteral("typed"));
+    EXPECT_TRUE(shown("micRecording")) << "typing while recording keeps the microphone";
+    h.click(h.find<QQuickItem>(QStringLiteral("micStop")));
+    EXPECT_TRUE(shown("micTranscribing"));
+    h.saveShot(QStringLiteral("BottomBar-transcribing"));
+    h.click(h.find<QQuickItem>(QStringLiteral("micTranscribing")));
+    EXPECT_TRUE(shown("sendStop")) << "cancelled: the typed text brings back send";
+}
+
+TEST_F(BottomBarViewTest, ReturnSubmitsAndShiftReturnBreaksTheLine)
+{
+    load(640);
+    QSignalSpy submitted(model.get(), &BottomBarModel::submitted);
+    h.keyClick(Qt::Key_Return); // empty: nothing
+    EXPECT_EQ(submitted.size(), 0);
+
+    h.typeText(QStringLiteral("one"));
+    h.keyClick(Qt::Key_Return, Qt::ShiftModifier);
+    h.typeText(QStringLiteral("two"));
+    EXPECT_EQ(model->input(), QStringLiteral("one\ntwo"));
+    h.keyClick(Qt::Key_Return);
+    ASSERT_EQ(submitted.size(), 1);
+    EXPECT_EQ(submitted[0][0].toString(), QStringLiteral("one\ntwo"));
+    EXPECT_EQ(fieldText()->property("text").toString(), QString()) << "the field is emptied at once";
+
+    // While a reply is generated Return sends nothing and keeps the text.
+    model->setStandaloneGenerationState(GenerationState::generating);
+    h.typeText(QStringLiteral("later"));
+    h.keyClick(Qt::Key_Return);
+    EXPECT_EQ(submitted.size(), 1);
+    EXPECT_EQ(model->input(), QStringLiteral("later"));
+}
+
+TEST_F(BottomBarViewTest, NarrowBarShowsSymbolsOnlyAndToolsKeepTheirTitle)
+{
+    load(700);
+    QObject *bar = h.root();
+    EXPECT_TRUE(shown("thinkingToggle"));
+    EXPECT_TRUE(shown("searchToggle"));
+    EXPECT_FALSE(bar->property("compact").toBool());
+    h.saveShot(QStringLiteral("BottomBar-wide"));
+
+    h.rootItem()->setWidth(330);
+    h.settle();
+    EXPECT_TRUE(bar->property("compact").toBool());
+    EXPECT_FALSE(h.find<QObject>(QStringLiteral("toolButton"))->property("iconOnly").toBool());
+    h.saveShot(QStringLiteral("BottomBar-narrow"));
+
+    // A model that reasons and searches neither: both toggles are gone.
+    model->setStandaloneModel(QStringLiteral("openai"), QStringLiteral("plain"));
+    h.settle();
+    EXPECT_FALSE(shown("thinkingToggle"));
+    EXPECT_FALSE(shown("searchToggle"));
+    EXPECT_TRUE(shown("toolButton"));
+}
+
+TEST_F(BottomBarViewTest, ToolMenuListsProvidersByGroup)
+{
+    load(640);
+    h.click(h.find<QQuickItem>(QStringLiteral("toolButton")));
+    auto *menu = h.find<QObject>(QStringLiteral("toolMenu"));
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(menu->property("visible").toBool());
+    // "No tools installed", the separator, help.
+    EXPECT_EQ(menu->property("count").toInt(), 3);
+}
+
+TEST_F(BottomBarViewTest, CtrlLStartsANewTopic)
+{
+    ChatFixture chat;
+    auto state = chat.chat(chat.conversation());
+    chat.server.enqueue(textReply({QStringLiteral("Hi")}));
+    ChatFixture::sendAndWait(*state, QStringLiteral("Hello"));
+    load(640);
+    h.root()->setProperty("conversation", QVariant::fromValue<QObject *>(state.get()));
+    h.settle();
+    ASSERT_TRUE(model->newTopicEnabled());
+    const auto count = state->messages().size();
+    h.keyClick(Qt::Key_L, Qt::ControlModifier);
+    ASSERT_TRUE(spinUntil([&] { return state->messages().size() == count + 1; }));
+    EXPECT_EQ(state->messages().back()->role().value_or(QString()), QStringLiteral("separator"));
+}
