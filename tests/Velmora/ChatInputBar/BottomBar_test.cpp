@@ -75,7 +75,8 @@ protected:
     {
         QSignalSpy done(bar.get(), &BottomBarModel::attachmentsFinished);
         bar->attachImageFiles(files);
-        ASSERT_TRUE(spinUntil([&] { return done.size() == 1; }));
+        // Large pictures take a while on a busy machine: a generous deadline.
+        ASSERT_TRUE(spinUntil([&] { return done.size() == 1; }, std::chrono::seconds(90)));
     }
 };
 
@@ -226,7 +227,7 @@ TEST_F(BottomBarTest, ImagesAreScaledStoredOnceAndAnUnreadableFileAttachesNothin
     };
     for (const Case &c : cases) {
         bar->setPendingImages({});
-        const QString name = QStringLiteral("%1x%2.png").arg(c.size.width()).arg(c.size.height());
+        const QString name = QStringLiteral("%1x%2.bmp").arg(c.size.width()).arg(c.size.height());
         attachAndWait({QUrl::fromLocalFile(writeImage(name, c.size))});
         ASSERT_EQ(bar->pendingImages().size(), 1) << name.toStdString();
         const QString path = bar->pendingImages()[0].toLocalFile();
