@@ -410,17 +410,21 @@ QCoro::Task<> ProviderEditor::runFetch(QPointer<ProviderEditor> self)
     ProviderEditor &editor = *self;
     editor.m_fetchingModels = false;
     Q_EMIT editor.fetchingModelsChanged();
-    if (failure) {
+    if (failure)
         editor.showAlert(velmora::errorMessage(failure));
-    } else {
-        editor.m_availableModels = models;
-        Q_EMIT editor.availableModelsChanged();
-        if (models.isEmpty())
-            editor.showAlert(tr("No available models"));
-        else
-            editor.setShowFetchModelSheet(true);
-    }
+    else
+        editor.modelsFetched(models);
     Q_EMIT editor.modelsFetchFinished(!failure);
+}
+
+void ProviderEditor::modelsFetched(const QStringList &models)
+{
+    m_availableModels = models;
+    Q_EMIT availableModelsChanged();
+    if (models.isEmpty())
+        showAlert(tr("No available models"));
+    else
+        setShowFetchModelSheet(true);
 }
 
 } // namespace velmora

@@ -12,6 +12,7 @@
 // An editor never closes itself; a failed save (the keyring refusing the key,
 // say) shows its reason and keeps every edit.
 
+#include "Velmora/ProviderSettings/FetchModelSheetModel.h"
 #include "Velmora/ProviderSettings/ProviderSettingsEnvironment.h"
 #include "Velmora/Providers/LLMVendor.h"
 
@@ -31,7 +32,6 @@
 namespace velmora {
 
 class CDProvider;
-class FetchModelSheetModel;
 class ProviderSettingsProtocol;
 
 // Spaces and tabs removed from both ends; line breaks stay.
@@ -78,6 +78,8 @@ class ProviderEditor : public QObject {
     Q_PROPERTY(QStringList availableModels READ availableModels NOTIFY availableModelsChanged)
     Q_PROPERTY(bool showFetchModelSheet READ showFetchModelSheet WRITE setShowFetchModelSheet NOTIFY
                    showFetchModelSheetChanged)
+    // The model-fetch sheet's rows.
+    Q_PROPERTY(velmora::FetchModelSheetModel *fetchSheet READ fetchSheet CONSTANT)
 
 public:
     // What the caller hands in; fixed for the editor's life. Editing: the
@@ -158,8 +160,11 @@ public:
     Q_INVOKABLE void submitNewModelName() { setModelNameFocused(false); }
     // Asks the provider for its model list; a non-empty list opens the sheet.
     Q_INVOKABLE void fetchModels();
+    // A remote model list arrived: a non-empty one opens the sheet, an empty
+    // one says there is nothing to choose.
+    void modelsFetched(const QStringList &models);
     // The model-fetch sheet over availableModels and customModels (owned by the editor).
-    Q_INVOKABLE velmora::FetchModelSheetModel *fetchSheet();
+    velmora::FetchModelSheetModel *fetchSheet();
 
     // Test seams: the delay of the automatic save and of the focus hand-over.
     void setFocusDelay(int milliseconds) { m_focusDelayMs = milliseconds; }

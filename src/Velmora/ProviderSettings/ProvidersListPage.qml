@@ -1,0 +1,173 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.ProviderSettings
+import Velmora.Components
+
+// The stored providers (a click opens one, the context menu or Delete removes
+// it after asking), a row per vendor to add a provider of, and for users who
+// prefer Chinese, the team servers.
+Item {
+    id: page
+
+    required property ProvidersListViewModel viewModel
+    property string navigationTitle: qsTr("Providers")
+
+    // Asks the stack to show an editor page for the editor (or an empty page).
+    signal openEditor(ProviderEditor editor)
+    signal openTeam(int row)
+    signal addTeam()
+
+    function open(editor) { page.openEditor(editor) }
+
+    Component.onCompleted: viewModel.appear()
+    StackView.onActivated: viewModel.appear()
+
+    readonly property real columnWidth: Math.min(width - 48, 600)
+
+    ListView {
+        id: list
+        objectName: "providersList"
+        anchors.fill: parent
+        model: page.viewModel.providers
+        boundsBehavior: Flickable.StopAtBounds
+        reuseItems: true
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        header: Item {
+            width: list.width
+            height: 20
+        }
+
+        delegate: Item {
+            id: row
+            required property int index
+            required property string name
+            required property string logo
+            required property string symbol
+            width: list.width
+            height: 40
+
+            CardSlice {
+                x: (list.width - page.columnWidth) / 2
+                width: page.columnWidth
+                height: parent.height
+                first: row.index === 0
+                last: row.index === list.count - 1
+
+                ProviderRowItem {
+                    objectName: "providerRow:" + row.name
+                    anchors.fill: parent
+                    text: row.name
+                    logo: row.logo
+                    symbol: row.symbol
+                    showSeparator: row.index > 0
+                    onClicked: page.open(page.viewModel.editorForRow(row.index))
+                    Keys.onDeletePressed: page.viewModel.requestDelete(row.index)
+                    TapHandler {
+                        acceptedButtons: Qt.RightButton
+                        onTapped: rowMenu.popup()
+                    }
+                    KitMenu {
+                        id: rowMenu
+                        Action {
+                            text: qsTr("Delete")
+                            icon.name: "trash"
+                            property bool destructive: true
+                            onTriggered: page.viewModel.requestDelete(row.index)
+                        }
+                    }
+                }
+            }
+        }
+
+        footer: Item {
+            width: list.width
+            height: footerColumn.implicitHeight + 24 + (list.count > 0 ? 20 : 0)
+
+            ColumnLayout {
+                id: footerColumn
+                x: (list.width - page.columnWidth) / 2
+                y: list.count > 0 ? 20 : 0
+                width: page.columnWidth
+                spacing: 6
+
+                SectionHeader {
+                    objectName: "addProviderHeader"
+                    symbol: "plus.app"
+                    text: qsTr("Add new provider")
+                }
+                FormSection {
+                    Layout.fillWidth: true
+                    Repeater {
+                        model: page.viewModel.vendors
+                        delegate: ProviderRowItem {
+                            required property int index
+                            required property var model
+                            objectName: "vendorRow:" + model.vendor
+                            Layout.fillWidth: true
+                            text: model.vendorName
+                            logo: model.logo
+                            symbol: model.symbol
+                            showSeparator: index > 0
+                            onClicked: page.open(page.viewModel.editorForVendor(model.vendor))
+                        }
+                    }
+                }
+
+                SectionHeader {
+                    visible: page.viewModel.showTeamSection
+                    Layout.topMargin: 16
+                    text: qsTr("Team")
+                }
+                FormSection {
+                    visible: page.viewModel.showTeamSection
+                    Layout.fillWidth: true
+                    Repeater {
+                        model: page.viewModel.showTeamSection ? page.viewModel.teams : null
+                        delegate: ProviderRowItem {
+                            required property int index
+                            required property string domain
+                            objectName: "teamRow:" + domain
+                            Layout.fillWidth: true
+                            symbol: "network"
+                            text: domain
+                            titleFont: Theme.monoFont(Theme.caption.pixelSize, Font.Bold)
+                            showSeparator: index > 0
+                            onClicked: page.openTeam(index)
+                        }
+                    }
+                    ProviderRowItem {
+                        objectName: "addTeamButton"
+                        Layout.fillWidth: true
+                        symbol: "person.and.background.dotted"
+                        text: qsTr("Velmora for Team")
+                        chevron: false
+                        showSeparator: page.viewModel.teams.count > 0
+                        onClicked: page.addTeam()
+                    }
+                }
+            }
+        }
+    }
+
+    MessageAlert {
+        objectName: "deleteConfirmation"
+        title: qsTr("Delete Provider")
+        message: qsTr("Are you sure you want to delete this provider?")
+        shown: page.viewModel.showDeleteConfirmation
+        buttons: [{ text: qsTr("Cancel"), role: "cancel", action: () => page.viewModel.cancelDelete() },
+                  { text: qsTr("Delete"), role: "destructive", action: () => page.viewModel.confirmDelete() }]
+        // Escape answers Cancel.
+        onClosed: if (page.viewModel.showDeleteConfirmation) page.viewModel.cancelDelete()
+    }
+
+    MessageAlert {
+        objectName: "deleteError"
+        title: page.viewModel.deleteError
+        shown: page.viewModel.deleteError.length > 0
+        onClosed: page.viewModel.deleteError = ""
+    }
+}

@@ -1,0 +1,7 @@
+import QtQuick
+import Velmora.ProviderSettings.Gallery
+
+// Adding an OpenAI-compatible endpoint.
+EditorFrame {
+    editor: ProviderGallery.newProvider("openaiCompatible")
+}
