@@ -5,8 +5,9 @@
 // provider writes them; the client thread runs the whole road a chat takes:
 // HttpClient, line splitting, chunk parsing, events, the reducer, and a
 // consumer that reads every StreamEvent. Counters: cpu_ns_per_delta (CPU time
-// of the client thread only), allocs_per_delta (heap allocations of the client
-// thread per delta over the second half of the stream, the steady state).
+// of the client thread only; _best: of the least disturbed stream),
+// allocs_per_delta (heap allocations of the client thread per delta over the
+// second half of the stream, the steady state).
 // Targets: under 1,500 ns and at most 2 allocations per delta.
 //
 // BM_EnginePeakRss: the same stream of 10,000, 100,000 and 200,000 deltas, each
@@ -114,6 +115,7 @@ void BM_EngineOverLoopback(benchmark::State &state)
 
     bench::CountAllocations counting;
     double cpuNs = 0;
+    double bestNsPerDelta = 1e12;
     qint64 total = 0;
     qint64 steadyAllocations = 0;
     qint64 steadyDeltas = 0;
@@ -124,12 +126,16 @@ void BM_EngineOverLoopback(benchmark::State &state)
             state.SkipWithError("the stream failed or lost deltas");
             return;
         }
-        cpuNs += threadCpuNs() - before;
+        const double spent = threadCpuNs() - before;
+        cpuNs += spent;
+        bestNsPerDelta = std::min(bestNsPerDelta, spent / double(run.deltas));
         total += run.deltas;
         steadyAllocations += run.allocationsAtEnd - run.allocationsAtHalf;
         steadyDeltas += run.deltas - deltas / 2;
     }
     state.counters["cpu_ns_per_delta"] = cpuNs / double(total);
+    // The least disturbed stream: on a shared machine the others pay for contention.
+    state.counters["cpu_ns_per_delta_best"] = bestNsPerDelta;
     state.counters["allocs_per_delta"] = double(steadyAllocations) / double(steadyDeltas);
     state.SetItemsProcessed(total);
 }

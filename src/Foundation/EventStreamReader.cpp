@@ -1,9 +1,5 @@
 #include "Foundation/EventStreamReader.h"
 
-#include "Foundation/LineSplitter.h"
-#include "Foundation/Utf8.h"
-#include "Threading/Cancellation.h"
-
 #include <QTimer>
 
 namespace velmora {
@@ -19,12 +15,12 @@ bool isEventStream(const HttpResponseHead &head)
 }
 
 namespace {
-
 using Clock = std::chrono::steady_clock;
+} // namespace
 
 // The wait for more bytes ends when the caller stops or when no data line came
 // for the timeout. The timer is set again only when it fires, never per line.
-class IdleWatch {
+class EventStreamReader::IdleWatch {
 public:
     IdleWatch(std::chrono::milliseconds timeout, std::stop_token outer) : m_timeout(timeout)
     {
@@ -39,7 +35,9 @@ public:
 
     std::stop_token token() const { return m_source.get_token(); }
     void progress() { m_last = Clock::now(); }
+    void setWaiting(bool waiting) { m_waiting = waiting; }
     bool expired() const { return m_expired; }
+    std::chrono::milliseconds timeout() const { return m_timeout; }
 
 private:
     struct Forward {
@@ -49,8 +47,10 @@ private:
 
     void check()
     {
-        const auto due = m_last + m_timeout;
         const auto now = Clock::now();
+        if (!m_waiting)
+            m_last = now; // busy with what came, or held back by our own consumer
+        const auto due = m_last + m_timeout;
         if (now < due) {
             m_timer.start(std::chrono::ceil<std::chrono::milliseconds>(due - now));
             return;
@@ -62,41 +62,47 @@ private:
     std::chrono::milliseconds m_timeout;
     Clock::time_point m_last = Clock::now();
     bool m_expired = false;
+    bool m_waiting = false;
     std::stop_source m_source;
     std::optional<std::stop_callback<Forward>> m_forward;
     QTimer m_timer;
 };
 
-} // namespace
+EventStreamReader::EventStreamReader(HttpResponse response, std::chrono::milliseconds idleTimeout, std::stop_token stop)
+    : m_response(std::move(response)), m_idle(std::make_unique<IdleWatch>(idleTimeout, std::move(stop)))
+{
+}
+
+EventStreamReader::~EventStreamReader() = default;
+
+std::stop_token EventStreamReader::idleToken() const
+{
+    return m_idle->token();
+}
+
+void EventStreamReader::progress()
+{
+    m_idle->progress();
+}
+
+void EventStreamReader::setWaiting(bool waiting)
+{
+    m_idle->setWaiting(waiting);
+}
+
+void EventStreamReader::throwIfIdle() const
+{
+    if (m_idle->expired())
+        throw EventStreamError::idle(m_idle->timeout());
+}
 
 QCoro::Task<> readEventStream(HttpResponse response, std::chrono::milliseconds idleTimeout, std::stop_token stop,
                               std::function<bool(QByteArrayView line)> onLine)
 {
-    IdleWatch idle(idleTimeout, std::move(stop));
-    LineSplitter lines;
-    QByteArray repaired;
-    const auto consume = [&](QByteArrayView line) {
-        if (!utf8::isValid(line)) {
-            repaired = utf8::withReplacements(line);
-            line = repaired;
-        }
-        if (onLine(line))
-            idle.progress();
-    };
-    while (true) {
-        std::optional<QByteArray> chunk;
-        try {
-            chunk = co_await response.body.next(idle.token());
-        } catch (const Cancelled &) {
-            if (idle.expired())
-                throw EventStreamError::idle(idleTimeout);
-            throw;
-        }
-        if (!chunk)
-            break;
-        lines.feed(*chunk, consume);
-    }
-    lines.finish(consume);
+    EventStreamReader reader(std::move(response), idleTimeout, std::move(stop));
+    while (std::optional<QByteArray> piece = co_await reader.next())
+        reader.feed(*piece, onLine);
+    reader.finish(onLine);
 }
 
 } // namespace velmora

@@ -20,6 +20,9 @@
 
 #include "Foundation/EventStreamError.h"
 #include "Foundation/HttpClient.h"
+#include "Foundation/LineSplitter.h"
+#include "Foundation/Utf8.h"
+#include "Threading/Cancellation.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -27,7 +30,9 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <coroutine>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 
@@ -37,12 +42,122 @@ namespace velmora {
 // with or without parameters), or no Content-Type at all.
 bool isEventStream(const HttpResponseHead &head);
 
-// Reads the body of an accepted event stream to its end. onLine gets every
-// line (without its break, well-formed UTF-8, valid during the call) and
-// returns whether it carried data. Throws the transport's error, Cancelled
-// when stop is triggered, EventStreamError(Idle) when idleTimeout passes
-// without a data line, and whatever onLine throws. The transfer is aborted
-// when the read ends early for any reason.
+// The lines of an event stream's bytes, in pieces as they arrive: split at LF,
+// CRLF and CR, each made well-formed UTF-8 before onLine sees it. feed() and
+// finish() return whether a line carried data (onLine said so).
+class EventStreamLines {
+public:
+    template<typename OnLine>
+    bool feed(QByteArrayView piece, OnLine &&onLine)
+    {
+        bool data = false;
+        m_lines.feed(piece, [&](QByteArrayView line) { data = take(line, onLine) || data; });
+        return data;
+    }
+
+    // The last line, when the bytes did not end with a line break.
+    template<typename OnLine>
+    bool finish(OnLine &&onLine)
+    {
+        bool data = false;
+        m_lines.finish([&](QByteArrayView line) { data = take(line, onLine) || data; });
+        return data;
+    }
+
+private:
+    template<typename OnLine>
+    bool take(QByteArrayView line, OnLine &onLine)
+    {
+        if (!utf8::isValid(line)) {
+            m_repaired = utf8::withReplacements(line);
+            line = m_repaired;
+        }
+        return onLine(line);
+    }
+
+    LineSplitter m_lines;
+    QByteArray m_repaired;
+};
+
+// Reads the body of an accepted event stream piece by piece, for a decoder
+// that paces itself (waits for its own consumer between two pieces):
+//
+//     EventStreamReader reader(std::move(response), idleTimeout, stop);
+//     while (std::optional<QByteArray> piece = co_await reader.next())
+//         reader.feed(*piece, onLine);
+//     reader.finish(onLine);
+//
+// onLine(QByteArrayView line) gets every line (without its break, well-formed
+// UTF-8, valid during the call) and returns whether it carried data. next()
+// throws the transport's error, Cancelled when stop is triggered, and
+// EventStreamError(Idle) when the idle timeout passed without a data line
+// while it waited for the server (time the decoder spends between two calls,
+// waiting for its own consumer, is not the server being idle).
+// Dropping the reader aborts the transfer if it is still running.
+class EventStreamReader {
+public:
+    EventStreamReader(HttpResponse response, std::chrono::milliseconds idleTimeout, std::stop_token stop);
+    ~EventStreamReader();
+    EventStreamReader(const EventStreamReader &) = delete;
+    EventStreamReader &operator=(const EventStreamReader &) = delete;
+
+    auto next()
+    {
+        using Inner = decltype(std::declval<EventChannel<QByteArray> &>().next(std::stop_token()));
+        struct Awaiter {
+            Inner inner;
+            EventStreamReader *reader;
+            bool await_ready() { return inner.await_ready(); }
+            bool await_suspend(std::coroutine_handle<> handle)
+            {
+                const bool suspended = inner.await_suspend(handle);
+                reader->setWaiting(suspended);
+                return suspended;
+            }
+            std::optional<QByteArray> await_resume()
+            {
+                reader->setWaiting(false);
+                try {
+                    return inner.await_resume();
+                } catch (const Cancelled &) {
+                    reader->throwIfIdle();
+                    throw;
+                }
+            }
+        };
+        return Awaiter{m_response.body.next(idleToken()), this};
+    }
+
+    template<typename OnLine>
+    void feed(QByteArrayView piece, OnLine &&onLine)
+    {
+        if (m_lines.feed(piece, onLine))
+            progress();
+    }
+
+    // The last line, when the body did not end with a line break.
+    template<typename OnLine>
+    void finish(OnLine &&onLine)
+    {
+        m_lines.finish(onLine);
+    }
+
+private:
+    class IdleWatch;
+
+    std::stop_token idleToken() const;
+    void progress();
+    void setWaiting(bool waiting);
+    void throwIfIdle() const;
+
+    HttpResponse m_response;
+    std::unique_ptr<IdleWatch> m_idle;
+    EventStreamLines m_lines;
+};
+
+// The whole loop for a decoder that needs no pacing: reads the body to its
+// end, as EventStreamReader describes. The transfer is aborted when the read
+// ends early for any reason.
 QCoro::Task<> readEventStream(HttpResponse response, std::chrono::milliseconds idleTimeout, std::stop_token stop,
                               std::function<bool(QByteArrayView line)> onLine);
 

@@ -2,6 +2,7 @@
 
 #include "Foundation/HttpCurlError.h"
 #include "Foundation/Logger.h"
+#include "Foundation/Recycler.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -154,6 +155,7 @@ struct ClientCore {
     QString systemCa;
     QByteArray noProxy;
     bool inCurl = false; // inside curl_multi_socket_action (for assertions)
+    std::vector<std::weak_ptr<Transfer>> toFlush; // transfers with body bytes from the current action
 
     explicit ClientCore(HttpClient *owner);
     ~ClientCore();
@@ -163,6 +165,7 @@ struct ClientCore {
     void socketEvent(curl_socket_t fd, int flags);
     void timerEvent();
     void drainMessages();
+    void flushBodies();
     void afterAction();
     void kick();
     void abort(const std::shared_ptr<Transfer> &t, HttpError error);
@@ -177,7 +180,7 @@ struct ClientCore {
     static int onTimer(CURLM *multi, long timeoutMs, void *userp);
 };
 
-struct Transfer {
+struct Transfer : std::enable_shared_from_this<Transfer> {
     ClientCore *owner = nullptr;
     CURL *easy = nullptr;
     curl_slist *headerList = nullptr;
@@ -207,6 +210,8 @@ struct Transfer {
     ChannelProducer<QByteArray> bodyOut;
     std::shared_ptr<FlowState> flow = std::make_shared<FlowState>();
     qint64 bodyBytes = 0;
+    Recycler<QByteArray> bodyBuffers{32};
+    QByteArray *pendingBody = nullptr; // in bodyBuffers, until the action ends
 
     // Deadlines.
     std::chrono::milliseconds idle{0};
@@ -227,6 +232,29 @@ struct Transfer {
     }
 
     void touch() { lastActivity = Clock::now(); }
+
+    // The bytes curl hands over during one action (a socket read brings many
+    // small writes: one per HTTP chunk, one event each when a server sends
+    // events one by one) go to the consumer as one piece when the action ends,
+    // in storage reused from pieces the consumer has already dropped.
+    void appendBody(const char *data, qsizetype length)
+    {
+        if (!pendingBody) {
+            pendingBody = &bodyBuffers.acquire(length, 4096);
+            pendingBody->resize(0);
+            owner->toFlush.push_back(weak_from_this());
+        }
+        pendingBody->append(data, length);
+    }
+
+    // Hands the pending piece to the consumer; false when nobody reads any more.
+    bool flushBody()
+    {
+        if (!pendingBody)
+            return true;
+        QByteArray piece = *std::exchange(pendingBody, nullptr);
+        return bodyOut.yield(std::move(piece));
+    }
 
     void deliverHead()
     {
@@ -338,11 +366,12 @@ size_t Transfer::onWrite(char *data, size_t size, size_t count, void *userdata)
         if (!(flow.unread.load() < ResumeBelow && flow.recvPaused.exchange(false)))
             return CURL_WRITEFUNC_PAUSE;
     }
+    if (t->bodyOut.isCancelled())
+        return 0; // nobody reads the body any more: curl stops with a write error
     t->touch();
     flow.unread.fetch_add(qint64(length));
     t->bodyBytes += qint64(length);
-    if (!t->bodyOut.yield(QByteArray(data, qsizetype(length))))
-        return 0; // nobody reads the body any more: curl stops with a write error
+    t->appendBody(data, qsizetype(length));
     return length;
 }
 
@@ -604,6 +633,8 @@ int ClientCore::onTimer(CURLM *, long timeoutMs, void *userp)
 
 void ClientCore::socketEvent(curl_socket_t fd, int flags)
 {
+    // The readers of what this reads run when this returns, in the same turn.
+    const ResumeBatch batch;
     int running = 0;
     inCurl = true;
     curl_multi_socket_action(multi, fd, flags, &running);
@@ -613,6 +644,7 @@ void ClientCore::socketEvent(curl_socket_t fd, int flags)
 
 void ClientCore::timerEvent()
 {
+    const ResumeBatch batch;
     int running = 0;
     inCurl = true;
     curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
@@ -654,8 +686,20 @@ void ClientCore::kick()
         kickTimer->start();
 }
 
+// After every curl action: what it read goes to the readers, a piece per transfer.
+void ClientCore::flushBodies()
+{
+    for (std::size_t i = 0; i < toFlush.size(); ++i) {
+        const std::shared_ptr<Transfer> t = toFlush[i].lock();
+        if (t && !t->done && !t->flushBody())
+            abort(t, HttpError(HttpError::Kind::Cancelled, QStringLiteral("The request to %1 was cancelled.").arg(t->where)));
+    }
+    toFlush.clear();
+}
+
 void ClientCore::drainMessages()
 {
+    flushBodies();
     int left = 0;
     while (CURLMsg *msg = curl_multi_info_read(multi, &left)) {
         if (msg->msg != CURLMSG_DONE)
@@ -709,6 +753,7 @@ void ClientCore::finishTransfer(std::shared_ptr<Transfer> t, std::optional<HttpE
 {
     if (t->done)
         return;
+    t->flushBody(); // what arrived before the end or the failure is delivered before it
     t->done = true;
     t->onStop.reset();
     if (t->deadline)
@@ -733,7 +778,8 @@ void ClientCore::resumeReceive(const std::shared_ptr<Transfer> &t)
     if (t->done)
         return;
     t->touch();
-    curl_easy_pause(t->easy, t->sendPaused ? CURLPAUSE_SEND : CURLPAUSE_CONT);
+    curl_easy_pause(t->easy, t->sendPaused ? CURLPAUSE_SEND : CURLPAUSE_CONT); // may hand over what it held
+    flushBodies();
     if (std::exchange(kickPending, false))
         kickTimer->start();
 }
@@ -745,6 +791,7 @@ void ClientCore::resumeSend(const std::shared_ptr<Transfer> &t)
     t->sendPaused = false;
     t->touch();
     curl_easy_pause(t->easy, t->flow->recvPaused.load() ? CURLPAUSE_RECV : CURLPAUSE_CONT);
+    flushBodies();
     if (std::exchange(kickPending, false)) // curl may have read the rest of the upload at once
         kickTimer->start();
 }

@@ -6,6 +6,8 @@ namespace velmora {
 
 namespace {
 
+constexpr std::size_t unreadLimit = 256;
+
 // Reads upstream to its end and yields map(element) for each one. A consumer
 // that went away stops the task at its next wait; the element it was waiting
 // for is not applied.
@@ -26,6 +28,9 @@ QCoro::Task<> relay(EventChannel<In> upstream, ChannelProducer<Out> out, Map map
                 co_return;
             }
             out.yield(map(std::move(*element)));
+            // A consumer that falls behind holds the relay back, and so the
+            // producer before it, instead of snapshots piling up here.
+            co_await out.waitForRoom(unreadLimit);
         }
     } catch (...) {
         out.fail(std::current_exception());

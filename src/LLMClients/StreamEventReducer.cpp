@@ -1,5 +1,6 @@
 #include "LLMClients/StreamEventReducer.h"
 
+
 namespace velmora {
 
 using Event = StreamingEventType;
@@ -117,15 +118,28 @@ StreamChunk StreamEventReducer::makeChunk() const
     StreamChunk chunk(m_model, std::move(reasoning), m_text.trimmed(), m_finishReason,
                       m_quotes.isEmpty() ? std::nullopt : std::optional(m_quotes), std::nullopt, std::move(toolCalls),
                       m_usage);
-    chunk.parts.reserve(qsizetype(m_parts.size()));
-    for (const auto &state : m_parts) {
-        ContentPart part(state.type, state.hasText ? std::optional(state.text.text()) : std::nullopt,
-                         state.thoughtSignature);
+    chunk.parts = partsSnapshot();
+    return chunk;
+}
+
+// Every snapshot needs a list of its own (the last part's text grows with each
+// event), but the list of an earlier snapshot that nobody holds any more is
+// filled again instead of allocating a new one.
+QList<ContentPart> StreamEventReducer::partsSnapshot() const
+{
+    const auto count = qsizetype(m_parts.size());
+    QList<ContentPart> *target = &m_partLists.acquire(count, 4);
+    target->resize(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const PartState &state = m_parts[size_t(i)];
+        ContentPart &part = (*target)[i];
+        part.type = state.type;
+        part.text = state.hasText ? std::optional(state.text.text()) : std::nullopt;
+        part.thoughtSignature = state.thoughtSignature;
         part.serverToolUse = state.serverToolUse;
         part.serverToolResult = state.serverToolResult;
-        chunk.parts.push_back(std::move(part));
     }
-    return chunk;
+    return *target;
 }
 
 } // namespace velmora

@@ -10,6 +10,7 @@
 // call events address tool calls by their index only. So a tool call that a
 // producer numbered like a text block never cuts that text off from its part.
 
+#include "Foundation/Recycler.h"
 #include "LLMClients/SharedText.h"
 #include "LLMClients/StreamChunk.h"
 #include "LLMClients/StreamingEventType.h"
@@ -49,6 +50,7 @@ private:
     void openPart(std::int64_t contentIndex, PartState part);
     void appendText(TextBuilder &running, std::int64_t contentIndex, QStringView delta);
     ToolCall *toolCallAt(std::int64_t contentIndex);
+    QList<ContentPart> partsSnapshot() const;
 
     QString m_model;
     TextBuilder m_text;
@@ -60,6 +62,9 @@ private:
     QList<MessageQuote> m_quotes;
     std::optional<StreamUsage> m_usage;
     std::optional<QString> m_finishReason;
+    // The parts lists of the latest snapshots, filled again once nobody holds
+    // them (as many as a consumer may leave unread).
+    mutable Recycler<QList<ContentPart>> m_partLists{320};
 };
 
 } // namespace velmora

@@ -21,7 +21,6 @@
 
 #include <coroutine>
 #include <cstddef>
-#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -29,8 +28,7 @@
 #include <optional>
 #include <stop_token>
 #include <utility>
-
-class QObject;
+#include <vector>
 
 namespace velmora {
 
@@ -46,15 +44,92 @@ struct BufferPolicy {
 
 namespace detail {
 
-// Runs fn on the event loop of the thread that owns context (queued, never inline).
-void postToContext(QObject *context, std::function<void()> fn);
-// A QObject living in the calling thread, used as the resumption target.
-QObject *currentThreadContext();
+// Resumes coroutines on the event loop of the thread that owns it (see
+// EventChannel.cpp). Waking a consumer allocates nothing, and the wakes that
+// come between two turns of the loop cost one posted event together.
+class ResumeQueue;
+// The queue of the calling thread.
+ResumeQueue *currentResumeQueue();
+// Resumes handle on queue's thread, from its event loop (never inline). Any thread.
+void scheduleResume(ResumeQueue *queue, std::coroutine_handle<> handle);
+
+} // namespace detail
+
+// While one lives on a thread, the consumers woken on that thread are resumed
+// when the outermost one ends instead of from a posted event. For the top of
+// an event-loop callback that feeds channels (the HTTP client's socket
+// handler): the whole chain behind it (body, parser, adapters, the reader of
+// the reply) runs in that same turn of the loop, and no event is posted. Its
+// end must be a place where running consumer code is safe: no library
+// callback is on the stack.
+class ResumeBatch {
+public:
+    ResumeBatch();
+    ~ResumeBatch();
+    ResumeBatch(const ResumeBatch &) = delete;
+    ResumeBatch &operator=(const ResumeBatch &) = delete;
+};
+
+namespace detail {
+
+// A FIFO of values that reuses its storage: pushing and taking allocate
+// nothing once it has grown to the stream's usual backlog, and it gives
+// memory back once a burst has been read.
+template<typename T>
+class RingBuffer {
+public:
+    bool empty() const { return m_count == 0; }
+    std::size_t size() const { return m_count; }
+
+    void push_back(T &&value)
+    {
+        if (m_count == m_slots.size())
+            resize(m_slots.empty() ? 8 : m_slots.size() * 2);
+        m_slots[(m_head + m_count) & (m_slots.size() - 1)].emplace(std::move(value));
+        ++m_count;
+    }
+
+    T take_front()
+    {
+        std::optional<T> &slot = m_slots[m_head];
+        T value = std::move(*slot);
+        slot.reset();
+        m_head = (m_head + 1) & (m_slots.size() - 1);
+        --m_count;
+        // Memory goes back after a burst, not while a backlog merely comes and goes.
+        if (m_slots.size() > 1024 && m_count < m_slots.size() / 16)
+            resize(m_slots.size() / 2);
+        return value;
+    }
+
+    void pop_front() { (void)take_front(); }
+
+    void clear()
+    {
+        m_slots.clear();
+        m_slots.shrink_to_fit();
+        m_head = m_count = 0;
+    }
+
+private:
+    void resize(std::size_t capacity)
+    {
+        std::vector<std::optional<T>> slots(capacity);
+        for (std::size_t i = 0; i < m_count; ++i)
+            slots[i].emplace(std::move(*m_slots[(m_head + i) & (m_slots.size() - 1)]));
+        m_slots = std::move(slots);
+        m_head = 0;
+    }
+
+    std::vector<std::optional<T>> m_slots; // a power of two in size
+    std::size_t m_head = 0;
+    std::size_t m_count = 0;
+};
 
 template<typename T>
 struct ChannelState : std::enable_shared_from_this<ChannelState<T>> {
     std::mutex mutex;
-    std::deque<T> buffer;
+    RingBuffer<T> buffer;
     std::size_t limit = 0;
     bool finished = false;   // producer is done; buffered values still readable
     bool cancelled = false;  // consumer gave up; nothing more is delivered
@@ -66,16 +141,25 @@ struct ChannelState : std::enable_shared_from_this<ChannelState<T>> {
     std::shared_ptr<const std::function<void(const T &)>> onTake;
 
     std::coroutine_handle<> waiter;
-    QObject *waiterContext = nullptr;
+    ResumeQueue *waiterQueue = nullptr;
+    // A producer waiting for the backlog to shrink (ChannelProducer::waitForRoom).
+    std::coroutine_handle<> roomWaiter;
+    ResumeQueue *roomWaiterQueue = nullptr;
+    std::size_t roomAt = 0;
+
+    // Called with the mutex held after the consumer took a value or the stream ended.
+    void wakeRoomLocked()
+    {
+        if (roomWaiter && (buffer.size() <= roomAt || cancelled || finished))
+            scheduleResume(std::exchange(roomWaiterQueue, nullptr), std::exchange(roomWaiter, {}));
+    }
 
     // Called with the mutex held: hands the waiting consumer to its thread.
     void wakeLocked()
     {
         if (!waiter)
             return;
-        auto handle = std::exchange(waiter, {});
-        QObject *ctx = std::exchange(waiterContext, nullptr);
-        postToContext(ctx, [handle] { handle.resume(); });
+        scheduleResume(std::exchange(waiterQueue, nullptr), std::exchange(waiter, {}));
     }
 
     // Takes the handler out under the lock so that it runs once, outside it.
@@ -110,6 +194,7 @@ struct ChannelState : std::enable_shared_from_this<ChannelState<T>> {
             finished = true;
             error = std::move(failure);
             wakeLocked();
+            wakeRoomLocked();
             handler = takeTerminationLocked();
         }
         if (handler)
@@ -126,6 +211,7 @@ struct ChannelState : std::enable_shared_from_this<ChannelState<T>> {
             cancelled = true;
             buffer.clear();
             wakeLocked();
+            wakeRoomLocked();
             if (!finished)
                 handler = takeTerminationLocked();
         }
@@ -210,6 +296,43 @@ public:
         auto shared = handler ? std::make_shared<const std::function<void(const T &)>>(std::move(handler)) : nullptr;
         std::lock_guard lock(m_state->mutex);
         m_state->onTake = std::move(shared);
+    }
+
+    // For a producer that is a coroutine on a thread with an event loop: resumes
+    // once fewer than limit values wait for the consumer (at once when that is
+    // already so), after the consumer took the backlog down to half of it, or
+    // when the stream ended or the consumer went away. Keeps a fast producer
+    // from piling up values a slow consumer has not read. One waiter at a time.
+    auto waitForRoom(std::size_t limit) const
+    {
+        struct Awaiter {
+            std::shared_ptr<detail::ChannelState<T>> state;
+            std::size_t limit;
+
+            bool readyLocked() const
+            {
+                return state->buffer.size() < limit || state->cancelled || state->finished;
+            }
+            bool await_ready()
+            {
+                if (!state)
+                    return true;
+                std::lock_guard lock(state->mutex);
+                return readyLocked();
+            }
+            bool await_suspend(std::coroutine_handle<> handle)
+            {
+                std::lock_guard lock(state->mutex);
+                if (readyLocked())
+                    return false;
+                state->roomWaiter = handle;
+                state->roomWaiterQueue = detail::currentResumeQueue();
+                state->roomAt = limit / 2;
+                return true;
+            }
+            void await_resume() {}
+        };
+        return Awaiter{m_state, limit};
     }
 
     // How many values are buffered and not yet taken by the consumer.
@@ -304,22 +427,58 @@ public:
     // is triggered or the channel was cancelled.
     auto next(std::stop_token token = {})
     {
+        // Wakes the waiting consumer when its token is triggered.
+        struct Wake {
+            std::weak_ptr<detail::ChannelState<T>> state;
+            void operator()() const noexcept
+            {
+                if (auto s = state.lock()) {
+                    std::lock_guard lock(s->mutex);
+                    s->wakeLocked();
+                }
+            }
+        };
         struct Awaiter {
             std::shared_ptr<detail::ChannelState<T>> state;
             std::stop_token token;
-            std::unique_ptr<std::stop_callback<std::function<void()>>> onStop;
+            // Engaged only while suspended, in place: no allocation per wait.
+            std::optional<std::stop_callback<Wake>> onStop;
+            // A value taken at once by await_ready, under the same lock.
+            std::optional<T> taken;
+
+            Awaiter(std::shared_ptr<detail::ChannelState<T>> s, std::stop_token t)
+                : state(std::move(s)), token(std::move(t))
+            {
+            }
+            Awaiter(Awaiter &&other) noexcept : state(std::move(other.state)), token(std::move(other.token)) {}
 
             bool readyLocked() const
             {
-                return !state || !state->buffer.empty() || state->finished || state->cancelled
-                    || token.stop_requested();
+                return !state->buffer.empty() || state->finished || state->cancelled || token.stop_requested();
+            }
+            // With the lock held and a value buffered: takes it.
+            std::shared_ptr<const std::function<void(const T &)>> takeLocked()
+            {
+                taken.emplace(state->buffer.take_front());
+                state->wakeRoomLocked();
+                return state->onTake;
             }
             bool await_ready()
             {
                 if (!state)
                     return true;
-                std::lock_guard lock(state->mutex);
-                return readyLocked();
+                std::shared_ptr<const std::function<void(const T &)>> onTake;
+                {
+                    std::lock_guard lock(state->mutex);
+                    if (!readyLocked())
+                        return false;
+                    if (state->buffer.empty() || state->cancelled || token.stop_requested())
+                        return true;
+                    onTake = takeLocked();
+                }
+                if (onTake)
+                    (*onTake)(*taken);
+                return true;
             }
             bool await_suspend(std::coroutine_handle<> handle)
             {
@@ -328,29 +487,23 @@ public:
                     if (readyLocked())
                         return false;
                     state->waiter = handle;
-                    state->waiterContext = detail::currentThreadContext();
+                    state->waiterQueue = detail::currentResumeQueue();
                 }
-                if (token.stop_possible()) {
-                    std::weak_ptr<detail::ChannelState<T>> weak = state;
-                    onStop = std::make_unique<std::stop_callback<std::function<void()>>>(token, std::function<void()>([weak] {
-                                       if (auto s = weak.lock()) {
-                                           std::lock_guard lock(s->mutex);
-                                           s->wakeLocked();
-                                       }
-                                   }));
-                }
+                if (token.stop_possible())
+                    onStop.emplace(token, Wake{state});
                 return true;
             }
             std::optional<T> await_resume()
             {
                 onStop.reset();
+                if (taken)
+                    return std::move(taken);
                 if (!state)
                     throw Cancelled{};
                 if (token.stop_requested()) {
                     state->cancel();
                     throw Cancelled{};
                 }
-                std::optional<T> value;
                 std::shared_ptr<const std::function<void(const T &)>> onTake;
                 {
                     std::lock_guard lock(state->mutex);
@@ -361,16 +514,14 @@ public:
                             std::rethrow_exception(state->error);
                         return std::nullopt;
                     }
-                    value.emplace(std::move(state->buffer.front()));
-                    state->buffer.pop_front();
-                    onTake = state->onTake;
+                    onTake = takeLocked();
                 }
                 if (onTake)
-                    (*onTake)(*value);
-                return value;
+                    (*onTake)(*taken);
+                return std::move(taken);
             }
         };
-        return Awaiter{m_state, std::move(token), nullptr};
+        return Awaiter{m_state, std::move(token)};
     }
 
     // A value already buffered, without waiting. Never throws.
@@ -384,8 +535,8 @@ public:
             std::lock_guard lock(m_state->mutex);
             if (m_state->buffer.empty())
                 return std::nullopt;
-            value.emplace(std::move(m_state->buffer.front()));
-            m_state->buffer.pop_front();
+            value.emplace(m_state->buffer.take_front());
+            m_state->wakeRoomLocked();
             onTake = m_state->onTake;
         }
         if (onTake)

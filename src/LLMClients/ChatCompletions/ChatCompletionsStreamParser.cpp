@@ -137,7 +137,7 @@ bool ChatCompletionsStreamParser::consumeLine(QByteArrayView line)
         m_otherText = QByteArray();
     }
     const QByteArrayView payload = text.sliced(5);
-    if (std::optional<ChatDelta> plain = readPlainChunk(payload)) {
+    if (std::optional<PlainChunk> plain = readPlainChunk(payload)) {
         handleChunk(*plain);
         return true;
     }
@@ -171,46 +171,58 @@ void ChatCompletionsStreamParser::emitReasoning(const QString &reasoning)
 void ChatCompletionsStreamParser::handleChunk(ChatDelta &chunk)
 {
     ChatDelta::DeltaChoice *choice = chunk.choices && !chunk.choices->isEmpty() ? &chunk.choices->first() : nullptr;
-
-    if (choice && choice->delta) {
-        ChatDelta::Delta &delta = *choice->delta;
-        if (delta.content) {
-            const auto split = m_thinkTagProcessor.process(*delta.content);
-            if (!split.content.isEmpty())
-                emitText(split.content);
-            if (!split.reasoning.isEmpty())
-                emitReasoning(split.reasoning);
-        }
-        if (delta.reasoningContent && !delta.reasoningContent->isEmpty())
-            emitReasoning(*delta.reasoningContent);
-        if (delta.reasoning && !delta.reasoning->isEmpty())
-            emitReasoning(*delta.reasoning);
-        if (delta.toolCalls)
-            handleToolCalls(*delta.toolCalls);
-        if (delta.quote) {
-            for (auto &quote : *delta.quote)
-                m_sink(Event::citation(std::move(quote)));
-        }
-        if (delta.annotations) {
-            for (auto &quote : quotesFromAnnotations(*delta.annotations))
-                m_sink(Event::citation(std::move(quote)));
-        }
-    }
-
+    if (choice && choice->delta)
+        handleDelta(*choice->delta);
     if (chunk.usage)
         m_sink(Event::usage(std::move(*chunk.usage)));
+    if (choice && choice->finishReason)
+        handleFinish(std::move(*choice->finishReason));
+}
 
-    if (choice && choice->finishReason) {
-        if (m_thinkingStarted)
-            m_sink(Event::thinkingEnd(-1));
-        if (m_textStarted)
-            m_sink(Event::textEnd(0));
-        m_lastFinishReason = *choice->finishReason;
-        m_complete = true;
-        m_sink(Event::done(std::move(*choice->finishReason)));
-        m_toolCalls.clear();
-        m_numbering.clear();
+void ChatCompletionsStreamParser::handleChunk(PlainChunk &chunk)
+{
+    if (chunk.delta)
+        handleDelta(*chunk.delta);
+    if (chunk.finishReason)
+        handleFinish(std::move(*chunk.finishReason));
+}
+
+void ChatCompletionsStreamParser::handleDelta(ChatDelta::Delta &delta)
+{
+    if (delta.content) {
+        const auto split = m_thinkTagProcessor.process(*delta.content);
+        if (!split.content.isEmpty())
+            emitText(split.content);
+        if (!split.reasoning.isEmpty())
+            emitReasoning(split.reasoning);
     }
+    if (delta.reasoningContent && !delta.reasoningContent->isEmpty())
+        emitReasoning(*delta.reasoningContent);
+    if (delta.reasoning && !delta.reasoning->isEmpty())
+        emitReasoning(*delta.reasoning);
+    if (delta.toolCalls)
+        handleToolCalls(*delta.toolCalls);
+    if (delta.quote) {
+        for (auto &quote : *delta.quote)
+            m_sink(Event::citation(std::move(quote)));
+    }
+    if (delta.annotations) {
+        for (auto &quote : quotesFromAnnotations(*delta.annotations))
+            m_sink(Event::citation(std::move(quote)));
+    }
+}
+
+void ChatCompletionsStreamParser::handleFinish(QString reason)
+{
+    if (m_thinkingStarted)
+        m_sink(Event::thinkingEnd(-1));
+    if (m_textStarted)
+        m_sink(Event::textEnd(0));
+    m_lastFinishReason = reason;
+    m_complete = true;
+    m_sink(Event::done(std::move(reason)));
+    m_toolCalls.clear();
+    m_numbering.clear();
 }
 
 void ChatCompletionsStreamParser::handleToolCalls(QList<ToolCall> &fragments)

@@ -12,6 +12,7 @@
 // -1, tool calls their own index (or their position when they have none).
 
 #include "Foundation/EventStreamError.h"
+#include "LLMClients/ChatCompletions/PlainChunkReader.h"
 #include "LLMClients/ChatDelta.h"
 #include "LLMClients/MessageAnnotation.h"
 #include "LLMClients/MessageQuote.h"
@@ -71,6 +72,9 @@ private:
     };
 
     void handleChunk(ChatDelta &chunk);
+    void handleChunk(PlainChunk &chunk);
+    void handleDelta(ChatDelta::Delta &delta);
+    void handleFinish(QString reason);
     void handleToolCalls(QList<ToolCall> &fragments);
     void emitText(const QString &text);
     void emitReasoning(const QString &reasoning);

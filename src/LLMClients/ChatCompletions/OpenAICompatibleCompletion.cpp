@@ -25,6 +25,10 @@ HttpHeaders contentTypeJSON()
     return headers;
 }
 
+// Events the reply's consumer may leave unread before the loop stops reading
+// the body: memory follows the reply's text, not how far ahead the server is.
+constexpr std::size_t unreadEventLimit = 256;
+
 // The loop behind one accepted streamed reply: it alone reads the body and
 // yields the reply's events. When the consumer goes away its stop token ends
 // the wait for more bytes, and leaving drops the body, which aborts the transfer.
@@ -33,9 +37,16 @@ QCoro::Task<> consumeEventStream(HttpResponse response, std::chrono::millisecond
 {
     try {
         ChatCompletionsStreamParser parser([&out](StreamingEventType &&event) { out.yield(std::move(event)); });
-        QCoro::Task<> reading = readEventStream(std::move(response), idleTimeout, out.stopToken(),
-                                                [&parser](QByteArrayView line) { return parser.consumeLine(line); });
-        co_await reading;
+        const auto onLine = [&parser](QByteArrayView line) { return parser.consumeLine(line); };
+        EventStreamReader reader(std::move(response), idleTimeout, out.stopToken());
+        while (true) {
+            co_await out.waitForRoom(unreadEventLimit);
+            std::optional<QByteArray> piece = co_await reader.next();
+            if (!piece)
+                break;
+            reader.feed(*piece, onLine);
+        }
+        reader.finish(onLine);
         parser.finish();
         out.finish();
     } catch (...) {

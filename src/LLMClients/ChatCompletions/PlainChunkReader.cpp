@@ -32,6 +32,13 @@ enum class Name {
 // underscore are converted from snake case, others are taken as they are.
 Name nameOf(std::string_view key)
 {
+    // The spellings that come in nearly every chunk, without converting them.
+    if (key == "finish_reason")
+        return Name::finishReason;
+    if (key == "reasoning_content")
+        return Name::reasoningContent;
+    if (key == "tool_calls")
+        return Name::toolCalls;
     if (key.find('_') != std::string_view::npos) {
         // Only three declared names can come from such a key, and the
         // conversion keeps every character that is no underscore.
@@ -77,20 +84,22 @@ public:
     {
     }
 
-    ChatDelta chunk()
+    PlainChunk chunk()
     {
-        ChatDelta chunk;
+        PlainChunk chunk;
         space();
         object([&](Name name) {
             switch (name) {
             case Name::error: unsupported(); // an error body, or a chunk that may be one
-            case Name::id: chunk.id = optionalString(); break;
-            case Name::object: chunk.object = optionalString(); break;
+            case Name::id:
+            case Name::object: checkOptionalString(); break;
             case Name::choices:
                 if (!null()) {
-                    QList<ChatDelta::DeltaChoice> choices;
-                    array([&] { choices.append(choice()); });
-                    chunk.choices = std::move(choices);
+                    bool first = true;
+                    array([&] {
+                        choice(first ? &chunk : nullptr);
+                        first = false;
+                    });
                 }
                 break;
             case Name::usage: nullOnly(); break;
@@ -107,38 +116,48 @@ public:
 private:
     static constexpr int maxDepth = 64;
 
-    ChatDelta::DeltaChoice choice()
+    // A choice: the first one is kept in out, the others only checked.
+    void choice(PlainChunk *out)
     {
-        ChatDelta::DeltaChoice choice;
+        if (out)
+            out->hasChoice = true;
         object([&](Name name) {
             switch (name) {
             case Name::delta:
                 if (!null())
-                    choice.delta = delta();
+                    delta(out ? &out->delta.emplace() : nullptr);
                 break;
-            case Name::finishReason: choice.finishReason = optionalString(); break;
+            case Name::finishReason:
+                if (out)
+                    out->finishReason = optionalString();
+                else
+                    checkOptionalString();
+                break;
             default: skipValue(); break;
             }
         });
-        return choice;
     }
 
-    ChatDelta::Delta delta()
+    // Only the members that carry text are kept; the role is checked.
+    void delta(ChatDelta::Delta *out)
     {
-        ChatDelta::Delta delta;
         object([&](Name name) {
+            std::optional<QString> *kept = nullptr;
             switch (name) {
-            case Name::role: delta.role = optionalString(); break;
-            case Name::reasoningContent: delta.reasoningContent = optionalString(); break;
-            case Name::reasoning: delta.reasoning = optionalString(); break;
-            case Name::content: delta.content = optionalString(); break;
+            case Name::role: checkOptionalString(); return;
+            case Name::reasoningContent: kept = out ? &out->reasoningContent : nullptr; break;
+            case Name::reasoning: kept = out ? &out->reasoning : nullptr; break;
+            case Name::content: kept = out ? &out->content : nullptr; break;
             case Name::toolCalls:
             case Name::quote:
-            case Name::annotations: nullOnly(); break;
-            default: skipValue(); break;
+            case Name::annotations: nullOnly(); return;
+            default: skipValue(); return;
             }
+            if (kept)
+                *kept = optionalString();
+            else
+                checkOptionalString();
         });
-        return delta;
     }
 
     // A member the full decoder must read unless it is null.
@@ -229,6 +248,16 @@ private:
             expect(']');
         }
         --m_depth;
+    }
+
+    // A string or null, as the full decoder checks it, without keeping it.
+    void checkOptionalString()
+    {
+        if (null())
+            return;
+        if (m_p == m_end || *m_p != '"')
+            unsupported();
+        stringBytes();
     }
 
     std::optional<QString> optionalString()
@@ -423,13 +452,30 @@ private:
 
 } // namespace
 
-std::optional<ChatDelta> readPlainChunk(QByteArrayView payload)
+std::optional<PlainChunk> readPlainChunk(QByteArrayView payload)
 {
     try {
         return Reader(payload).chunk();
     } catch (const Unsupported &) {
         return std::nullopt;
     }
+}
+
+PlainChunk PlainChunk::of(const ChatDelta &chunk)
+{
+    PlainChunk plain;
+    if (!chunk.choices || chunk.choices->isEmpty())
+        return plain;
+    const ChatDelta::DeltaChoice &first = chunk.choices->first();
+    plain.hasChoice = true;
+    plain.finishReason = first.finishReason;
+    if (first.delta) {
+        ChatDelta::Delta &delta = plain.delta.emplace();
+        delta.content = first.delta->content;
+        delta.reasoningContent = first.delta->reasoningContent;
+        delta.reasoning = first.delta->reasoning;
+    }
+    return plain;
 }
 
 } // namespace velmora

@@ -15,7 +15,22 @@
 
 namespace velmora {
 
-// The chunk of one "data:" payload, or nullopt when the full decoder must read it.
-std::optional<ChatDelta> readPlainChunk(QByteArrayView payload);
+// What the stream parser needs of a plain chunk: its first choice's delta (the
+// members that carry text: content, reasoning_content, reasoning) and finish
+// reason. Every other member is checked as the full decoder checks it, so
+// that a payload the full decoder would refuse is left to it, but not kept.
+struct PlainChunk {
+    bool hasChoice = false;
+    std::optional<ChatDelta::Delta> delta;
+    std::optional<QString> finishReason;
+
+    friend bool operator==(const PlainChunk &, const PlainChunk &) = default;
+
+    // The same parts of a chunk the full decoder read (for comparing the two roads).
+    static PlainChunk of(const ChatDelta &chunk);
+};
+
+// The plain chunk of one "data:" payload, or nullopt when the full decoder must read it.
+std::optional<PlainChunk> readPlainChunk(QByteArrayView payload);
 
 } // namespace velmora

@@ -31,16 +31,14 @@ TEST(PlainChunkReader, ReadsPlainChunksAsTheFullDecoderDoes)
     };
     for (const char *payload : payloads) {
         SCOPED_TRACE(payload);
-        const std::optional<ChatDelta> plain = readPlainChunk(QByteArrayView(payload));
+        const std::optional<PlainChunk> plain = readPlainChunk(QByteArrayView(payload));
         ASSERT_TRUE(plain.has_value()) << "left to the full decoder";
         OrderedJson document = json::parseOrdered(payload);
         document["created"] = 1;
         document["model"] = "m";
         const ChatDelta full = ChatDelta::fromJson(document);
-        EXPECT_EQ(plain->choices, full.choices);
-        EXPECT_EQ(plain->usage, full.usage);
-        EXPECT_EQ(plain->id, full.id);
-        EXPECT_EQ(plain->object, full.object);
+        EXPECT_EQ(*plain, PlainChunk::of(full));
+        EXPECT_FALSE(full.usage.has_value());
     }
 }
 
