@@ -345,13 +345,16 @@ void ConversationMessageStore::remove(std::shared_ptr<CDMessage> message)
         Q_EMIT messagesChanged();
     }
     QPointer<ManagedObjectContext> context(&m_viewContext);
-    QTimer::singleShot(0, &m_viewContext, [context, message] {
+    QPointer<ConversationMessageStore> self(this);
+    QTimer::singleShot(0, &m_viewContext, [context, self, message] {
         if (!context || message->isDeleted())
             return;
         try {
             CDMessageManager(*context).deleteMessage(*message);
         } catch (const StoreError &e) {
             VLOG_WARNING(conversationLogger(), QStringLiteral("Deleting a message failed: %1").arg(e.message()));
+            if (self)
+                Q_EMIT self->saveFailed(e.message());
         }
     });
 }

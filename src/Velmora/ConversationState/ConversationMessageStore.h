@@ -121,6 +121,8 @@ Q_SIGNALS:
     void cdMessagesChanged();
     void loadingPreviousChanged();
     void messagesChanged();
+    // A change the store could not write (a removed message stays pending for a later save).
+    void saveFailed(const QString &message);
 
 private:
     std::optional<FetchRequest> pageRequest(int offset, int limit) const;

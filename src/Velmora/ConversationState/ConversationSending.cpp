@@ -48,8 +48,13 @@ bool ConversationState::send(const std::optional<QString> &text, const QList<QUr
 
 QCoro::Task<> ConversationState::runSend(std::optional<QString> text, bool resend, QPointer<ConversationState> self)
 {
-    if (!m_conversation && m_autoCreateConversation)
+    if (!m_conversation && m_autoCreateConversation) {
         createConversation();
+        if (!m_conversation) { // the error is shown; the text stays in the input
+            m_submitting = false;
+            co_return;
+        }
+    }
     const bool started = submitInput(text, resend);
     m_submitting = false;
     if (started && m_sendTask) {

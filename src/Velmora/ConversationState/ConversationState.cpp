@@ -33,6 +33,10 @@ ConversationState::ConversationState(std::shared_ptr<CDConversation> conversatio
 {
     m_editMode = EditMode::none;
     connect(&m_bus, &NotificationBus::toolCallFinished, this, &ConversationState::toolCallFinished);
+    connect(m_messagesStore, &ConversationMessageStore::saveFailed, this, [this](const QString &message) {
+        setErrorMessage(message);
+        setShowError(true);
+    });
 }
 
 ConversationState::~ConversationState()
@@ -168,24 +172,25 @@ void ConversationState::presentError(const std::exception_ptr &error)
 
 void ConversationState::createConversation()
 {
+    std::shared_ptr<CDConversation> created;
     try {
-        auto created = ConversationManager(m_viewContext)
-                           .create(QUuid::createUuid(), std::nullopt, std::nullopt, model(), providerId(),
-                                   std::nullopt, std::nullopt, m_userSettings.defaultContextMessages());
+        created = ConversationManager(m_viewContext)
+                      .create(QUuid::createUuid(), std::nullopt, std::nullopt, model(), providerId(), std::nullopt,
+                              std::nullopt, m_userSettings.defaultContextMessages());
         // A temperature chosen before the conversation existed went to the
         // default setting; the new conversation starts from it.
         created->setTemperature(m_userSettings.defaultTemperature());
-        setConversation(std::move(created));
-    } catch (const std::exception &e) {
-        VLOG_WARNING(conversationLogger(), velmora::errorMessage(e));
+        m_viewContext.save({created});
+    } catch (...) {
+        // A conversation that is not stored does not exist: nothing announces
+        // it, and no later save of something else writes it after all.
+        if (created && !created->isDeleted())
+            m_viewContext.deleteObject(*created);
+        VLOG_WARNING(conversationLogger(), velmora::errorMessage(std::current_exception()));
+        presentError(std::current_exception());
         return;
     }
-    try {
-        m_viewContext.save({m_conversation});
-    } catch (const StoreError &e) {
-        // The temperature stays in memory and is saved with the first message.
-        VLOG_WARNING(conversationLogger(), e.message());
-    }
+    setConversation(std::move(created));
     Q_EMIT m_bus.newConversationCreated(this);
 }
 

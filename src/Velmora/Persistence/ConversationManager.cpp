@@ -26,7 +26,13 @@ std::shared_ptr<CDConversation> ConversationManager::create(const QUuid &id, con
     conversation->setTrackCount(trackCount);
     conversation->setCreatedAt(storeSecondsNow());
     conversation->setUpdatedAt(storeSecondsNow());
-    m_viewContext.save();
+    try {
+        m_viewContext.save();
+    } catch (...) {
+        // Not kept for a later save: a conversation whose creation failed does not exist.
+        m_viewContext.deleteObject(*conversation);
+        throw;
+    }
     return conversation;
 }
 

@@ -18,7 +18,9 @@ class ConversationManager {
 public:
     explicit ConversationManager(ManagedObjectContext &viewContext) : m_viewContext(viewContext) {}
 
-    // A new conversation with createdAt and updatedAt now (seconds); saved.
+    // A new conversation with createdAt and updatedAt now (seconds); saved. When
+    // the save fails the new row is dropped (never written by a later save) and
+    // the StoreError is thrown.
     std::shared_ptr<CDConversation> create(const QUuid &id, const std::optional<QString> &title = std::nullopt,
                                            const std::optional<QString> &systemPrompt = std::nullopt,
                                            const std::optional<QString> &model = std::nullopt,

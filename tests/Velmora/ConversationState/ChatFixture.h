@@ -166,6 +166,15 @@ public:
 
     ManagedObjectContext &context() { return store.context(); }
 
+    // The provider stops working on a reply as soon as it is stopped: the
+    // server sees the (first) connection close within 200 ms.
+    void expectClosedSoonAfter(ServerClock::time_point stoppedAt)
+    {
+        const auto closedAt = server.waitForClientClose(1, std::chrono::seconds(2));
+        ASSERT_TRUE(closedAt.has_value()) << "the server never saw the connection close";
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(*closedAt - stoppedAt).count(), 200);
+    }
+
     ConversationServices services()
     {
         ConversationServices services;

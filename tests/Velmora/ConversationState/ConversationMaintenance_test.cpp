@@ -3,9 +3,13 @@
 
 #include "ChatFixture.h"
 
+#include "Velmora/Persistence/Database.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -162,6 +166,72 @@ TEST_F(MaintenanceTest, PendingImagesAreSavedOnceAndAnUnreadableFileKeepsNone)
     EXPECT_THROW(chat->readImageFiles({QUrl::fromLocalFile(readable), QUrl::fromLocalFile(home.filePath("missing.png"))}),
                  Error);
     EXPECT_EQ(chat->pendingImages(), before);
+}
+
+// A store that refuses a write (an SQLite trigger raises, as a full disk or a
+// read-only file would make the save fail): every action says so and leaves
+// nothing pending for a later save to write after all.
+TEST_F(MaintenanceTest, FailedSavesAreShownAndLeaveNothingBehind)
+{
+    const auto refuse = [&](const QString &when) {
+        QSqlQuery query(context().database().connection());
+        ASSERT_TRUE(query.exec(QStringLiteral("CREATE TRIGGER refuse %1 BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                                   .arg(when)))
+            << query.lastError().text().toStdString();
+    };
+    const auto allow = [&] {
+        QSqlQuery query(context().database().connection());
+        ASSERT_TRUE(query.exec(QStringLiteral("DROP TRIGGER refuse")));
+    };
+    auto conversation = this->conversation();
+    addMessage(conversation, QStringLiteral("hello"));
+    auto chat = this->chat(conversation);
+    await(chat->messagesStore().loadMessages());
+
+    refuse(QStringLiteral(R"(BEFORE INSERT ON "Message" WHEN NEW."role" = 'separator')"));
+    await(chat->toggleContextSeparator());
+    EXPECT_TRUE(chat->showError()) << "the separator";
+    EXPECT_TRUE(chat->errorMessage().contains(QStringLiteral("disk full"))) << chat->errorMessage().toStdString();
+    EXPECT_EQ(chat->messages().size(), 1u);
+    EXPECT_FALSE(context().hasChanges());
+    allow();
+
+    // Taking a separator away, and deleting a message, happen after the list
+    // changed: their failure is shown when it comes.
+    chat->setShowError(false);
+    await(chat->toggleContextSeparator());
+    ASSERT_EQ(chat->messages().size(), 2u);
+    refuse(QStringLiteral(R"(BEFORE DELETE ON "Message")"));
+    await(chat->toggleContextSeparator());
+    EXPECT_TRUE(spinUntil([&] { return chat->showError(); })) << "removing the separator";
+    EXPECT_TRUE(chat->errorMessage().contains(QStringLiteral("disk full"))) << chat->errorMessage().toStdString();
+
+    chat->setShowError(false);
+    await(chat->clearMessages());
+    EXPECT_TRUE(chat->showError()) << "clearing";
+    EXPECT_EQ(storedRoles(conversation->id()), QStringList{QStringLiteral("user")});
+    allow();
+
+    chat->setShowError(false);
+    refuse(QStringLiteral(R"(BEFORE UPDATE OF "title" ON "Conversation")"));
+    chat->updateTitleAndSystemPrompt(QStringLiteral("Name"), QString());
+    EXPECT_TRUE(chat->showError()) << "the title";
+    allow();
+
+    // A new conversation that cannot be stored is not announced, nothing is
+    // sent, and no later save writes it.
+    refuse(QStringLiteral(R"(BEFORE INSERT ON "Conversation")"));
+    auto fresh = this->chat(nullptr, true);
+    QSignalSpy created(&bus, &NotificationBus::newConversationCreated);
+    EXPECT_TRUE(fresh->send(QStringLiteral("hi")));
+    ASSERT_TRUE(spinUntil([&] { return fresh->showError(); }));
+    EXPECT_EQ(created.count(), 0);
+    EXPECT_FALSE(fresh->conversation());
+    EXPECT_EQ(server.requestCount(), 0);
+    allow();
+    addMessage(conversation, QStringLiteral("a later save"));
+    EXPECT_EQ(context().count(CDConversation::fetchRequest()), 1) << "only the first conversation is stored";
+    EXPECT_TRUE(storedMessages(std::nullopt).empty()) << "the text did not land in the casual chat";
 }
 
 TEST_F(MaintenanceTest, TitleAndPromptCreateTheConversationWhenThereIsNone)

@@ -133,9 +133,10 @@ TEST_F(SendTest, StopMidStreamKeepsAndSavesThePartialReplyAndClosesTheConnection
     EXPECT_EQ(chat->generationState(), GenerationState::generating);
     EXPECT_FALSE(chat->send(QStringLiteral("another"))) << "a second send while one streams is refused";
 
+    const ServerClock::time_point stoppedAt = ServerClock::now();
     chat->stop();
+    expectClosedSoonAfter(stoppedAt);
     ASSERT_TRUE(spinUntil([&] { return !chat->isSending(); }));
-    ASSERT_TRUE(server.waitForClientClose(1).has_value()) << "the transfer is given up";
 
     const auto reply = chat->messages().back();
     EXPECT_EQ(reply->content(), QStringLiteral("Partial answer"));
@@ -381,8 +382,9 @@ TEST_F(SendTest, ClosingTheChatMidStreamStopsTheReplyAndKeepsItsText)
     ASSERT_TRUE(chat->send(QStringLiteral("tell me")));
     ASSERT_TRUE(spinUntil([&] { return chat->messages().size() == 2 && chat->messages().back()->content(); }));
     const auto reply = chat->messages().back();
+    const ServerClock::time_point closedChatAt = ServerClock::now();
     chat.reset();
-    ASSERT_TRUE(server.waitForClientClose(1).has_value());
+    expectClosedSoonAfter(closedChatAt);
     ASSERT_TRUE(spinUntil([&] { return !reply->hasChanges(); }));
     EXPECT_EQ(reply->content(), QStringLiteral("Kept text"));
     EXPECT_EQ(reply->stopReason(), QStringLiteral("stop"));
@@ -403,7 +405,9 @@ TEST_F(SendTest, StopBeforeTheServerAnswersEndsTheReplyAtOnce)
     ASSERT_TRUE(chat->send(QStringLiteral("anyone there?")));
     ASSERT_TRUE(server.waitForRequests(1));
     ASSERT_EQ(chat->messages().size(), 2u);
+    const ServerClock::time_point stoppedAt = ServerClock::now();
     chat->stop();
+    expectClosedSoonAfter(stoppedAt);
     ASSERT_TRUE(spinUntil([&] { return !chat->isSending(); }, std::chrono::seconds(2)));
     EXPECT_EQ(chat->generationState(), GenerationState::ready);
     EXPECT_EQ(storedMessages(conversation->id()).size(), 1u) << "the empty reply is gone";
