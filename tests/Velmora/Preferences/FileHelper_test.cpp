@@ -8,6 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
+#include <utility>
+
 using namespace velmora;
 using Base = FileHelper::BaseDirectory;
 
@@ -71,9 +75,18 @@ TEST_F(FileHelperTest, SavingTheSameImageTwiceWritesOnce)
     const QImage image = picture(200, 100);
     const auto first = FileHelper::shared().saveImage(image, Base::caches);
     ASSERT_TRUE(first);
-    QFile::setPermissions(first->toLocalFile(), QFile::ReadOwner); // a second write would fail
+    // A write goes to a new file renamed over the old one: the same inode and
+    // modification time mean nothing was written again (also as root, who can
+    // write a read-only file).
+    auto identity = [&] {
+        struct stat info {};
+        EXPECT_EQ(::stat(QFile::encodeName(first->toLocalFile()).constData(), &info), 0);
+        return std::pair(info.st_ino, info.st_mtim.tv_nsec + info.st_mtim.tv_sec * 1000000000LL);
+    };
+    const auto written = identity();
     const auto second = FileHelper::shared().saveImage(image, Base::caches);
     EXPECT_EQ(first, second);
+    EXPECT_EQ(identity(), written) << "the image was written again";
     EXPECT_TRUE(first->toLocalFile().startsWith(home.filePath(QStringLiteral("cache/velmora/images/"))));
     EXPECT_EQ(QDir(QFileInfo(first->toLocalFile()).path()).entryList(QDir::Files).size(), 1);
 }
