@@ -2,7 +2,8 @@
 # make test  — install what is needed, build, run every test (desktop tests under Xvfb + D-Bus + keyring)
 # make asan  — the same tests in a Debug build with AddressSanitizer and UndefinedBehaviorSanitizer
 # make tsan  — the thread-safe containers' tests under ThreadSanitizer (part of make test)
-.PHONY: setup build run test test-plain test-desktop asan tsan bench clean
+# make fuzz  — every fuzz target under libFuzzer (clang), FUZZ_SECONDS each (default 20)
+.PHONY: setup build run test test-plain test-desktop asan tsan fuzz bench clean
 
 JOBS ?= $(shell nproc)
 
@@ -32,6 +33,13 @@ asan: setup
 	cmake --preset asan >/dev/null
 	cmake --build build-asan -j $(JOBS)
 	./scripts/run-tests.sh build-asan
+
+FUZZ_SECONDS ?= 20
+
+fuzz: setup
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+	./scripts/fuzz.sh build-fuzz $(FUZZ_SECONDS)
 
 bench: build
 	@ls build/bench/bench_* | sed 's/^/run: /'

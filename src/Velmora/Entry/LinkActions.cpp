@@ -8,33 +8,6 @@ namespace velmora {
 
 LinkActions::LinkActions(ManagedObjectContext &context, QObject *parent) : QObject(parent), m_context(context) {}
 
-QUrl LinkActions::teamServerAddress(const QString &domain)
-{
-    const QString trimmed = domain.trimmed();
-    QUrl url = trimmed.contains(QLatin1String("://")) ? QUrl(trimmed, QUrl::StrictMode)
-                                                      : QUrl(QStringLiteral("https://") + trimmed, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
-        throw Error(QStringLiteral("The team server address is not valid."));
-    if (url.scheme() != QLatin1String("https"))
-        throw Error(QStringLiteral("A team server must be reached over https."));
-    // "https://velmora.app@evil.example/" reads as one server and is another.
-    if (!url.userInfo().isEmpty())
-        throw Error(QStringLiteral("The team server address must not contain a user name or password."));
-    return url;
-}
-
-QString LinkActions::plainServerText(const QUrl &server)
-{
-    // The host as it is looked up (an international name in its ASCII form),
-    // and the port always: nothing of the address is left to guess.
-    QString text = server.scheme() + QStringLiteral("://") + server.host(QUrl::FullyEncoded) + u':'
-        + QString::number(server.port(server.scheme() == QLatin1String("https") ? 443 : 80));
-    const QString path = server.path(QUrl::FullyEncoded);
-    if (!path.isEmpty() && path != QLatin1String("/"))
-        text += path;
-    return text;
-}
-
 void LinkActions::handle(const URLScheme::Action &action)
 {
     if (const auto *instant = std::get_if<URLScheme::Instant>(&action)) {

@@ -1,16 +1,16 @@
 #include "Velmora/Preferences/SettingsStore.h"
 
+#include "Velmora/Preferences/StoredForm.h"
+
 #include "Foundation/FilePermissions.h"
 #include "Foundation/Logger.h"
 
 #include <QCoreApplication>
-#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QIODevice>
-#include <QLocale>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -82,202 +82,6 @@ public:
 private:
     quint64 *m_value = nullptr;
 };
-
-// Stored type tags. The value column holds the native SQLite form where there
-// is one; dates are milliseconds since 1970 (UTC); lists and dictionaries are
-// a QDataStream of the normalized QVariant.
-const QString tagBool = QStringLiteral("bool");
-const QString tagInteger = QStringLiteral("int");
-const QString tagDouble = QStringLiteral("double");
-const QString tagString = QStringLiteral("string");
-const QString tagData = QStringLiteral("data");
-const QString tagDate = QStringLiteral("date");
-const QString tagUrl = QStringLiteral("url");
-const QString tagArray = QStringLiteral("array");
-const QString tagDictionary = QStringLiteral("dict");
-
-QByteArray streamed(const QVariant &value)
-{
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_6_0);
-    out << value;
-    return bytes;
-}
-
-struct Encoded {
-    QString type;
-    QVariant value;
-};
-
-Encoded encode(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool: return {tagBool, qlonglong(value.toBool() ? 1 : 0)};
-    case QMetaType::LongLong: return {tagInteger, value};
-    case QMetaType::Double: return {tagDouble, value};
-    case QMetaType::QString: return {tagString, value};
-    case QMetaType::QByteArray: return {tagData, value};
-    case QMetaType::QDateTime: return {tagDate, qlonglong(value.toDateTime().toMSecsSinceEpoch())};
-    case QMetaType::QUrl: return {tagUrl, value.toUrl().toString(QUrl::FullyEncoded)};
-    case QMetaType::QVariantList: return {tagArray, streamed(value)};
-    case QMetaType::QVariantMap: return {tagDictionary, streamed(value)};
-    default: return {};
-    }
-}
-
-std::optional<QVariant> decode(const QString &type, const QVariant &value)
-{
-    if (type == tagBool)
-        return QVariant(value.toLongLong() != 0);
-    if (type == tagInteger)
-        return QVariant(value.toLongLong());
-    if (type == tagDouble)
-        return QVariant(value.isNull() ? std::numeric_limits<double>::quiet_NaN() : value.toDouble());
-    if (type == tagString)
-        return QVariant(value.toString());
-    if (type == tagData)
-        return QVariant(value.toByteArray());
-    if (type == tagDate)
-        return QVariant(QDateTime::fromMSecsSinceEpoch(value.toLongLong(), Qt::UTC));
-    if (type == tagUrl)
-        return QVariant(QUrl(value.toString()));
-    if (type == tagArray || type == tagDictionary) {
-        QByteArray bytes = value.toByteArray();
-        QDataStream in(&bytes, QIODevice::ReadOnly);
-        in.setVersion(QDataStream::Qt_6_0);
-        QVariant result;
-        in >> result;
-        if (in.status() != QDataStream::Ok)
-            return std::nullopt;
-        auto normal = SettingsStore::normalized(result);
-        const int expected = type == tagArray ? QMetaType::QVariantList : QMetaType::QVariantMap;
-        if (!normal || normal->typeId() != expected)
-            return std::nullopt;
-        return normal;
-    }
-    return std::nullopt;
-}
-
-// Equal as stored: same type and same content (QVariant's own == would take
-// true for 1 and compare numbers across types).
-bool sameStored(const QVariant &a, const QVariant &b)
-{
-    if (a.typeId() != b.typeId())
-        return false;
-    if (a.typeId() == QMetaType::QVariantList || a.typeId() == QMetaType::QVariantMap)
-        return streamed(a) == streamed(b);
-    return a == b;
-}
-
-// The leading number of a text, as the defaults system reads numbers from text:
-// leading white space skipped, the longest numeric prefix taken, 0 when none.
-QStringView numericPrefix(QStringView text, bool allowFraction)
-{
-    qsizetype i = 0;
-    while (i < text.size() && text[i].isSpace())
-        ++i;
-    const qsizetype start = i;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-        ++i;
-    qsizetype digits = 0;
-    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9')
-        ++i, ++digits;
-    if (allowFraction) {
-        if (i < text.size() && text[i] == u'.') {
-            qsizetype j = i + 1;
-            qsizetype fraction = 0;
-            while (j < text.size() && text[j] >= u'0' && text[j] <= u'9')
-                ++j, ++fraction;
-            if (digits + fraction > 0) {
-                i = j;
-                digits += fraction;
-            }
-        }
-        if (digits > 0 && i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
-            qsizetype j = i + 1;
-            if (j < text.size() && (text[j] == u'+' || text[j] == u'-'))
-                ++j;
-            qsizetype exponent = 0;
-            while (j < text.size() && text[j] >= u'0' && text[j] <= u'9')
-                ++j, ++exponent;
-            if (exponent > 0)
-                i = j;
-        }
-    }
-    if (digits == 0)
-        return {};
-    return text.mid(start, i - start);
-}
-
-qint64 integerFromText(QStringView text)
-{
-    const QStringView prefix = numericPrefix(text, false);
-    if (prefix.isEmpty())
-        return 0;
-    bool negative = prefix.front() == u'-';
-    qint64 value = 0;
-    for (QChar c : prefix) {
-        if (c == u'+' || c == u'-')
-            continue;
-        const int digit = c.unicode() - u'0';
-        if (negative) {
-            if (value < (std::numeric_limits<qint64>::min() + digit) / 10)
-                return std::numeric_limits<qint64>::min();
-            value = value * 10 - digit;
-        } else {
-            if (value > (std::numeric_limits<qint64>::max() - digit) / 10)
-                return std::numeric_limits<qint64>::max();
-            value = value * 10 + digit;
-        }
-    }
-    return value;
-}
-
-double doubleFromText(QStringView text)
-{
-    const QStringView prefix = numericPrefix(text, true);
-    if (prefix.isEmpty())
-        return 0;
-    QString plain = prefix.toString();
-    if (plain.startsWith(u'+'))
-        plain.remove(0, 1);
-    if (plain.startsWith(u'.') || plain.startsWith(QStringLiteral("-.")))
-        plain.insert(plain.indexOf(u'.'), u'0');
-    if (plain.endsWith(u'.'))
-        plain.chop(1);
-    bool ok = false;
-    const double value = QLocale::c().toDouble(plain, &ok);
-    return ok ? value : 0;
-}
-
-// A text reads as true when, after white space, an optional sign and leading
-// zeros, it starts with Y, y, T, t or a digit 1-9.
-bool boolFromText(QStringView text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && text[i].isSpace())
-        ++i;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-        ++i;
-    while (i < text.size() && text[i] == u'0')
-        ++i;
-    if (i >= text.size())
-        return false;
-    const QChar c = text[i];
-    return c == u'Y' || c == u'y' || c == u'T' || c == u't' || (c >= u'1' && c <= u'9');
-}
-
-qint64 integerFromDouble(double value)
-{
-    if (!std::isfinite(value))
-        return 0;
-    if (value >= 9223372036854775807.0)
-        return std::numeric_limits<qint64>::max();
-    if (value <= -9223372036854775808.0)
-        return std::numeric_limits<qint64>::min();
-    return static_cast<qint64>(value);
-}
 
 std::atomic<quint64> connectionSerial{0};
 
@@ -367,7 +171,7 @@ struct SettingsStore::Private {
                 return false;
             while (query.next()) {
                 const QString key = query.value(0).toString();
-                if (auto value = decode(query.value(1).toString(), query.value(2)))
+                if (auto value = storedForm::decode(query.value(1).toString(), query.value(2)))
                     fresh.insert(key, *value);
                 else
                     VLOG_WARNING(settingsLog(), QStringLiteral("Ignoring unreadable value of \"%1\" in %2").arg(key, path));
@@ -412,7 +216,7 @@ struct SettingsStore::Private {
         return std::nullopt;
     }
 
-    bool store(const QString &key, const std::optional<Encoded> &encoded)
+    bool store(const QString &key, const std::optional<storedForm::Encoded> &encoded)
     {
         return withDatabase([&](QSqlDatabase &db, bool persistent) {
             std::unique_ptr<QSqlQuery> local;
@@ -538,64 +342,7 @@ QStringList SettingsStore::keys() const
 
 std::optional<QVariant> SettingsStore::normalized(const QVariant &value)
 {
-    switch (value.typeId()) {
-    case QMetaType::Bool: return QVariant(value.toBool());
-    case QMetaType::Int:
-    case QMetaType::Long:
-    case QMetaType::Short:
-    case QMetaType::SChar:
-    case QMetaType::LongLong: return QVariant(qlonglong(value.toLongLong()));
-    case QMetaType::UInt:
-    case QMetaType::ULong:
-    case QMetaType::UShort:
-    case QMetaType::UChar:
-    case QMetaType::ULongLong: {
-        const qulonglong u = value.toULongLong();
-        if (u > qulonglong(std::numeric_limits<qlonglong>::max()))
-            return std::nullopt;
-        return QVariant(qlonglong(u));
-    }
-    case QMetaType::Float:
-    case QMetaType::Double: return QVariant(value.toDouble());
-    case QMetaType::QString: return QVariant(value.toString());
-    case QMetaType::QByteArray: return QVariant(value.toByteArray());
-    case QMetaType::QDateTime: {
-        const QDateTime date = value.toDateTime();
-        if (!date.isValid())
-            return std::nullopt;
-        return QVariant(QDateTime::fromMSecsSinceEpoch(date.toMSecsSinceEpoch(), Qt::UTC));
-    }
-    case QMetaType::QUrl: return QVariant(value.toUrl());
-    case QMetaType::QStringList: {
-        QVariantList list;
-        for (const QString &item : value.toStringList())
-            list.append(item);
-        return QVariant(list);
-    }
-    case QMetaType::QVariantList: {
-        QVariantList list;
-        for (const QVariant &item : value.toList()) {
-            auto normal = normalized(item);
-            if (!normal)
-                return std::nullopt;
-            list.append(*normal);
-        }
-        return QVariant(list);
-    }
-    case QMetaType::QVariantMap:
-    case QMetaType::QVariantHash: {
-        QVariantMap map;
-        const QVariantMap source = value.toMap();
-        for (auto it = source.cbegin(); it != source.cend(); ++it) {
-            auto normal = normalized(it.value());
-            if (!normal)
-                return std::nullopt;
-            map.insert(it.key(), *normal);
-        }
-        return QVariant(map);
-    }
-    default: return std::nullopt;
-    }
+    return storedForm::normalized(value);
 }
 
 bool SettingsStore::setValue(const QString &key, const QVariant &value)
@@ -612,9 +359,9 @@ bool SettingsStore::setValue(const QString &key, const QVariant &value)
         std::lock_guard lock(d->mutex);
         d->refreshLocked();
         auto it = d->cache.constFind(key);
-        if (it != d->cache.constEnd() && sameStored(*it, *normal))
+        if (it != d->cache.constEnd() && storedForm::sameStored(*it, *normal))
             return true;
-        if (!d->store(key, encode(*normal)))
+        if (!d->store(key, storedForm::encode(*normal)))
             return false;
         d->committedLocked();
         d->cache.insert(key, *normal);
@@ -686,41 +433,17 @@ std::optional<QVariantMap> SettingsStore::dictionaryValue(const QString &key) co
 
 std::optional<qint64> SettingsStore::integerConverted(const QString &key) const
 {
-    const QVariant value = d->lookup(key);
-    switch (value.typeId()) {
-    case QMetaType::UnknownType: return std::nullopt;
-    case QMetaType::Bool: return value.toBool() ? 1 : 0;
-    case QMetaType::LongLong: return value.toLongLong();
-    case QMetaType::Double: return integerFromDouble(value.toDouble());
-    case QMetaType::QString: return integerFromText(value.toString());
-    default: return 0;
-    }
+    return storedForm::integerConverted(d->lookup(key));
 }
 
 std::optional<double> SettingsStore::doubleConverted(const QString &key) const
 {
-    const QVariant value = d->lookup(key);
-    switch (value.typeId()) {
-    case QMetaType::UnknownType: return std::nullopt;
-    case QMetaType::Bool: return value.toBool() ? 1.0 : 0.0;
-    case QMetaType::LongLong:
-    case QMetaType::Double: return value.toDouble();
-    case QMetaType::QString: return doubleFromText(value.toString());
-    default: return 0.0;
-    }
+    return storedForm::doubleConverted(d->lookup(key));
 }
 
 std::optional<bool> SettingsStore::boolConverted(const QString &key) const
 {
-    const QVariant value = d->lookup(key);
-    switch (value.typeId()) {
-    case QMetaType::UnknownType: return std::nullopt;
-    case QMetaType::Bool: return value.toBool();
-    case QMetaType::LongLong: return value.toLongLong() != 0;
-    case QMetaType::Double: return value.toDouble() != 0.0;
-    case QMetaType::QString: return boolFromText(value.toString());
-    default: return false;
-    }
+    return storedForm::boolConverted(d->lookup(key));
 }
 
 std::optional<QString> SettingsStore::string(StorageKey key) const

@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSize>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <atomic>
 #include <thread>
@@ -211,6 +214,37 @@ TEST_F(SettingsStoreTest, AFileThatIsNotASuiteFailsToOpen)
     file.write(QByteArray(4096, 'x'));
     file.close();
     EXPECT_THROW(SettingsStore{bogus}, SettingsStoreError);
+}
+
+// A damaged or hostile suite file: a list whose stream announces billions of
+// elements, or names a type no setting has, reads as absent instead of
+// allocating what it asks (and failing the program) or building that type.
+TEST_F(SettingsStoreTest, ListsAndDictionariesThatAreNoStoredFormReadAsAbsent)
+{
+    store->setValue(QStringLiteral("good"), QVariantList{qlonglong(1), QStringLiteral("a")});
+    store.reset();
+    // A list of 2^31 - 1 elements (QDataStream reserves them all at once), and a list holding a size.
+    const QByteArray huge = QByteArray::fromHex("0000000900" "7fffffff") + "abc";
+    const QByteArray foreign = QByteArray::fromHex("0000000900" "00000001" "0000001500" "0000000100000002");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw-suite"));
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        for (const auto &[key, bytes] : {std::pair(QStringLiteral("huge"), huge), std::pair(QStringLiteral("foreign"), foreign)}) {
+            ASSERT_TRUE(query.prepare(QStringLiteral("INSERT INTO settings (key, type, value) VALUES (?, 'array', ?)")));
+            query.addBindValue(key);
+            query.addBindValue(bytes);
+            ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
+        }
+        query.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw-suite"));
+    reopen();
+    EXPECT_EQ(store->arrayValue(QStringLiteral("good")), (QVariantList{qlonglong(1), QStringLiteral("a")}));
+    EXPECT_FALSE(store->arrayValue(QStringLiteral("huge")).has_value());
+    EXPECT_FALSE(store->arrayValue(QStringLiteral("foreign")).has_value());
 }
 
 TEST_F(SettingsStoreTest, AnotherObjectOverTheSameFileSeesWritesAtItsNextRead)
