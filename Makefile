@@ -1,7 +1,7 @@
 # make run   — install what is needed, build, ask Velmora's default model (ARGS="..." is the question)
 # make test  — install what is needed, build, run every test (desktop tests under Xvfb + D-Bus + keyring)
 # make asan  — the same tests in a Debug build with AddressSanitizer and UndefinedBehaviorSanitizer
-# make tsan  — the thread-safe containers' tests under ThreadSanitizer (part of make test)
+# make tsan  — the thread-safe containers' and channels' tests under ThreadSanitizer (part of make test)
 # make fuzz  — every fuzz target under libFuzzer (clang), FUZZ_SECONDS each (default 20)
 .PHONY: setup build run test test-plain test-desktop asan tsan fuzz bench clean
 
@@ -27,7 +27,7 @@ tsan: setup
 	cmake --preset tsan >/dev/null
 	cmake --build --preset tsan -j $(JOBS)
 	QT_QPA_PLATFORM=offscreen TSAN_OPTIONS=suppressions=$(CURDIR)/tests/Threading/tsan.supp ./build-tsan/tests/Threading/test_threading \
-	  --gtest_filter='ThreadedContainers*:LinkedQueue*'
+	  --gtest_filter='ThreadedContainers*:LinkedQueue*:EventChannel*'
 
 asan: setup
 	cmake --preset asan >/dev/null

@@ -7,9 +7,39 @@
 #include <array>
 #include <new>
 
+#if defined(__SANITIZE_THREAD__)
+#define VELMORA_TSAN_ANNOTATE 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VELMORA_TSAN_ANNOTATE 1
+#endif
+#endif
+
+#ifdef VELMORA_TSAN_ANNOTATE
+extern "C" void __tsan_acquire(void *addr);
+extern "C" void __tsan_release(void *addr);
+#endif
+
 namespace velmora::detail {
 
 namespace {
+
+// The event is made by our code on the waking thread and read by our code on
+// the woken one; between the two it travels through Qt's event queue, whose
+// locking the thread sanitizer cannot see. These make that hand-off visible.
+void handOver([[maybe_unused]] QEvent *event)
+{
+#ifdef VELMORA_TSAN_ANNOTATE
+    __tsan_release(event);
+#endif
+}
+
+void takeOver([[maybe_unused]] QEvent *event)
+{
+#ifdef VELMORA_TSAN_ANNOTATE
+    __tsan_acquire(event);
+#endif
+}
 
 // The posted event that makes a queue run. Its storage is reused (a small
 // free list per thread), so posting one allocates nothing in steady state;
@@ -84,7 +114,7 @@ public:
             post = !batched && !std::exchange(m_posted, true);
         }
         if (post)
-            QCoreApplication::postEvent(this, new ResumeEvent);
+            postResume();
     }
 
     // The end of a batch: runs what is queued, and what that wakes in turn,
@@ -108,7 +138,7 @@ public:
             }
             handle.resume();
         }
-        QCoreApplication::postEvent(this, new ResumeEvent);
+        postResume();
     }
 
     static inline thread_local int t_batchDepth = 0;
@@ -117,6 +147,7 @@ public:
 protected:
     bool event(QEvent *e) override
     {
+        takeOver(e);
         if (e->type() != ResumeEvent::eventType())
             return QObject::event(e);
         std::size_t due;
@@ -143,6 +174,13 @@ protected:
     }
 
 private:
+    void postResume()
+    {
+        auto *event = new ResumeEvent;
+        handOver(event);
+        QCoreApplication::postEvent(this, event);
+    }
+
     void grow()
     {
         std::vector<std::coroutine_handle<>> ring(m_ring.empty() ? 64 : m_ring.size() * 2);
