@@ -1,4 +1,4 @@
-# make run   — install what is needed, build, ask Velmora's default model (ARGS="..." is the question)
+# make run   — install what is needed, build, start Velmora (its main window)
 # make test  — install what is needed, build, run every test (desktop tests under Xvfb + D-Bus + keyring)
 # make asan  — the same tests in a Debug build with AddressSanitizer and UndefinedBehaviorSanitizer
 # make tsan  — the thread-safe containers' and channels' tests under ThreadSanitizer (part of make test)
@@ -15,7 +15,7 @@ build: setup
 	cmake --build build -j $(JOBS)
 
 run: build
-	./build/src/app/velmora chat $(ARGS)
+	./build/src/app/velmora $(ARGS)
 
 test: build
 	./scripts/run-tests.sh build

@@ -26,7 +26,7 @@ PACKAGES=(
   python3-numpy python3-yaml
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus dbus-x11 gnome-keyring
-  libglib2.0-bin sqlite3 nodejs npm clang libclang-rt-14-dev librsvg2-bin
+  libglib2.0-bin sqlite3 nodejs npm clang libclang-rt-14-dev librsvg2-bin xdotool
   # speech for the media clients' tests
   espeak-ng
 )

@@ -51,6 +51,13 @@ QString &defaultExtraCaFile()
     static QString path;
     return path;
 }
+// The process's DNS-over-HTTPS resolver; empty: the system resolver. Guarded
+// by defaultCaMutex.
+QByteArray &dohUrl()
+{
+    static QByteArray url;
+    return url;
+}
 
 void initCurlOnce()
 {
@@ -184,6 +191,7 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
     ClientCore *owner = nullptr;
     CURL *easy = nullptr;
     curl_slist *headerList = nullptr;
+    QByteArray dohUrl; // kept alive for the transfer
     char errorBuffer[CURL_ERROR_SIZE] = {};
     QString where; // host:port, for messages (never the query)
     QByteArray method;
@@ -910,6 +918,15 @@ std::shared_ptr<Transfer> ClientCore::start(HttpRequest &request, ChannelProduce
     curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
     curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(e, CURLOPT_NOPROXY, noProxy.constData());
+    {
+        // Loopback names never go to a public resolver.
+        std::lock_guard lock(defaultCaMutex());
+        const QString host = url.host().toLower();
+        if (!dohUrl().isEmpty() && host != u"localhost" && !host.endsWith(u".localhost")) {
+            t->dohUrl = dohUrl();
+            curl_easy_setopt(e, CURLOPT_DOH_URL, t->dohUrl.constData());
+        }
+    }
     if (!request.headers.contains("Accept-Encoding"))
         curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, ""); // every encoding curl can decode
     if (!request.headers.contains("User-Agent"))
@@ -1054,6 +1071,18 @@ HttpClient &HttpClient::forCurrentThread()
 void HttpClient::setExtraCaFile(const QString &path)
 {
     d->extraCaFile = path;
+}
+
+void HttpClient::setDnsOverHttpsUrl(const QString &url)
+{
+    std::lock_guard lock(defaultCaMutex());
+    dohUrl() = url.toUtf8();
+}
+
+QString HttpClient::dnsOverHttpsUrl()
+{
+    std::lock_guard lock(defaultCaMutex());
+    return QString::fromUtf8(dohUrl());
 }
 
 void HttpClient::setDefaultExtraCaFile(const QString &path)

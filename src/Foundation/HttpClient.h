@@ -147,6 +147,10 @@ public:
     // tests that talk TLS to a local peer. Applies to requests started afterwards.
     void setExtraCaFile(const QString &path);
     static void setDefaultExtraCaFile(const QString &path); // for every client made afterwards
+    // Name resolution over HTTPS (an https URL of a DoH resolver) for every
+    // request started afterwards, on every thread; empty: the system resolver.
+    static void setDnsOverHttpsUrl(const QString &url);
+    static QString dnsOverHttpsUrl();
 
     // Resolves when the head has arrived (any status, including 4xx/5xx); throws
     // HttpError when no head arrives (refused, TLS failure, timeout, cancelled).

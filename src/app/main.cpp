@@ -1,16 +1,46 @@
 #include "Velmora/Entry/CommandLine.h"
+#include "Velmora/Shell/DesktopLaunch.h"
 
 #include "BuildNumber.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QVariant>
 
-int main(int argc, char **argv)
+#include <cstring>
+
+namespace {
+
+// The commands that answer in the terminal need no windows.
+bool isTerminalCommand(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (argc < 2)
+        return false;
+    for (const char *command : {"chat", "--help", "-h", "--version"})
+        if (std::strcmp(argv[1], command) == 0)
+            return true;
+    return false;
+}
+
+void describe(QCoreApplication &app)
+{
     QCoreApplication::setApplicationName(QStringLiteral("velmora"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     // Read back by the version text and the support mail.
     app.setProperty("buildVersion", QStringLiteral(VELMORA_BUILD_NUMBER));
-    return velmora::runCommandLine(app, QCoreApplication::arguments());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (isTerminalCommand(argc, argv) || !velmora::hasDisplay()) {
+        // Without a display the instance serves the session bus only.
+        QCoreApplication app(argc, argv);
+        describe(app);
+        return velmora::runCommandLine(app, QCoreApplication::arguments());
+    }
+    QApplication app(argc, argv);
+    describe(app);
+    return velmora::runDesktopApplication(app, QCoreApplication::arguments());
 }

@@ -39,7 +39,13 @@ ModelUpdaterService::~ModelUpdaterService()
 std::shared_ptr<ModelUpdaterService> ModelUpdaterService::sharedInstance()
 {
     // Never destroyed: it lives for the whole process, past the event loop.
-    static const auto *instance = new std::shared_ptr<ModelUpdaterService>(std::make_shared<ModelUpdaterService>());
+    // VELMORA_MODEL_CATALOGUE_URL points it elsewhere (tests keep it on loopback).
+    static const auto *instance = new std::shared_ptr<ModelUpdaterService>([] {
+        ModelUpdaterOptions options;
+        if (const QString url = qEnvironmentVariable("VELMORA_MODEL_CATALOGUE_URL"); !url.isEmpty())
+            options.catalogueURL = QUrl(url);
+        return std::make_shared<ModelUpdaterService>(options);
+    }());
     return *instance;
 }
 

@@ -156,19 +156,6 @@ int chatCommand(QCoreApplication &app, QStringList args)
     return app.exec();
 }
 
-QCoro::Task<QString> chatOverBus(std::optional<QString> text, std::optional<QString> prompt)
-{
-    ChatIntent intent;
-    QString reply;
-    try {
-        auto answer = intent.perform(std::move(text), std::move(prompt));
-        reply = co_await answer;
-    } catch (const ConsentRequiredError &e) {
-        throw Error(e.message() + u' ' + ChatIntent::consentHint());
-    }
-    co_return reply;
-}
-
 // The running instance. Until the desktop window exists it serves the bus
 // and reports what links ask for on standard error.
 int serve(QCoreApplication &app, const std::optional<QString> &firstLink)
@@ -223,6 +210,19 @@ int linkCommand(QCoreApplication &app, const QString &link)
 }
 
 } // namespace
+
+QCoro::Task<QString> chatOverBus(std::optional<QString> text, std::optional<QString> prompt)
+{
+    ChatIntent intent;
+    QString reply;
+    try {
+        auto answer = intent.perform(std::move(text), std::move(prompt));
+        reply = co_await answer;
+    } catch (const ConsentRequiredError &e) {
+        throw Error(e.message() + u' ' + ChatIntent::consentHint());
+    }
+    co_return reply;
+}
 
 void prepareHeadlessLaunch()
 {

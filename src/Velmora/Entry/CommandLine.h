@@ -10,6 +10,10 @@
 
 #include <QStringList>
 
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
 class QCoreApplication;
 
 namespace velmora {
@@ -19,5 +23,8 @@ namespace velmora {
 void prepareHeadlessLaunch();
 
 int runCommandLine(QCoreApplication &app, const QStringList &arguments);
+
+// The chat action as the session bus offers it: the default model's answer.
+QCoro::Task<QString> chatOverBus(std::optional<QString> text, std::optional<QString> prompt);
 
 } // namespace velmora

@@ -33,6 +33,15 @@ bool forwardLink(const QDBusConnection &bus, const QString &link)
     return true;
 }
 
+bool activate(const QDBusConnection &bus)
+{
+    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(serviceName).value())
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("Activate"));
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 10000);
+    return reply.type() != QDBusMessage::ErrorMessage;
+}
+
 } // namespace InstanceBus
 
 InstanceService::InstanceService(ChatHandler chat, LinkHandler link, QObject *parent)
@@ -62,6 +71,14 @@ void InstanceService::openLink(const QString &link)
         throw Error(QStringLiteral("The link is not valid."));
     if (m_link)
         m_link(*action);
+    if (m_linkText)
+        m_linkText(link);
+}
+
+void InstanceService::Activate()
+{
+    if (m_activate)
+        m_activate();
 }
 
 void InstanceService::OpenURL(const QString &link)

@@ -32,11 +32,15 @@ bool isOwnSchemeLink(const QString &text);
 // instance answers (the caller then becomes the instance). Throws Error with
 // the instance's reply when it refused the link.
 bool forwardLink(const QDBusConnection &bus, const QString &link);
+// Asks the running instance, if any, to bring up a window. False when no
+// instance answers.
+bool activate(const QDBusConnection &bus);
 } // namespace InstanceBus
 
 // Exported on the session bus by the running instance.
 //   Chat(text, prompt) -> reply   the chat action; an empty text or prompt means none was given
 //   OpenURL(link)                 a link of the velmora scheme
+//   Activate()                    bring up a window
 class InstanceService : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "app.velmora.Velmora")
@@ -54,13 +58,20 @@ public:
     // The same checks the bus method makes; throws Error with a readable text.
     void openLink(const QString &link);
 
+    // The desktop instance takes checked links as text, and bring-up requests.
+    void setLinkTextHandler(std::function<void(const QString &link)> handler) { m_linkText = std::move(handler); }
+    void setActivateHandler(std::function<void()> handler) { m_activate = std::move(handler); }
+
 public Q_SLOTS:
     QString Chat(const QString &text, const QString &prompt);
     void OpenURL(const QString &link);
+    void Activate();
 
 private:
     ChatHandler m_chat;
     LinkHandler m_link;
+    std::function<void(const QString &)> m_linkText;
+    std::function<void()> m_activate;
 };
 
 } // namespace velmora

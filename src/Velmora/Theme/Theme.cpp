@@ -1,5 +1,7 @@
 #include "Velmora/Theme/Theme.h"
 
+#include "Velmora/AppShell/IconCatalogue.h"
+
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHash>
@@ -121,6 +123,11 @@ QColor Theme::valueOf(const QString &name, bool dark)
 QStringList Theme::names()
 {
     return colorTable().names;
+}
+
+bool Theme::hasSymbol(const QString &name)
+{
+    return IconCatalogue::contains(name);
 }
 
 QFont Theme::font(qreal pixelSize, int weight) const

@@ -109,6 +109,9 @@ public:
     Q_INVOKABLE QStringList colorNames() const { return names(); }
     static QStringList names();
 
+    // Whether the icon catalogue can draw the symbol.
+    Q_INVOKABLE static bool hasSymbol(const QString &name);
+
     QString fontFamily() const { return m_fontFamily; }
     QString monoFontFamily() const { return m_monoFontFamily; }
     // The UI font at a pixel size (device-independent pixels) and weight.

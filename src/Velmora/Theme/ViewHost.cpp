@@ -162,6 +162,7 @@ void ViewHost::settle()
                         || (contentPending(rootItem()) && !contentDeadline.hasExpired());
          ++round) {
         QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // items a Loader let go of
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (round >= 4) {
             // Let the image threads deliver without spinning.

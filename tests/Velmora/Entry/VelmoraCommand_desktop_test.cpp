@@ -292,8 +292,12 @@ TEST_F(VelmoraCommand, WithoutAServingProviderItIsNoServiceFound)
 
 TEST_F(VelmoraCommand, TheRunningInstanceAnswersTheBusAndTakesLinks)
 {
+    // The desktop instance, on the virtual display.
+    QProcessEnvironment desktop = env;
+    desktop.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    desktop.insert(QStringLiteral("VELMORA_MODEL_CATALOGUE_URL"), QStringLiteral("http://127.0.0.1:9/"));
     QProcess instance;
-    instance.setProcessEnvironment(env);
+    instance.setProcessEnvironment(desktop);
     instance.start(QStringLiteral(VELMORA_EXECUTABLE), {});
     ASSERT_TRUE(instance.waitForStarted());
     auto *bus = QDBusConnection::sessionBus().interface();
@@ -317,19 +321,20 @@ TEST_F(VelmoraCommand, TheRunningInstanceAnswersTheBusAndTakesLinks)
     ASSERT_TRUE(gdbus.waitForFinished(20000));
     EXPECT_EQ(gdbus.readAllStandardOutput().trimmed(), QByteArray("('Hello!',)")) << gdbus.readAllStandardError().toStdString();
 
-    const QString link = QStringLiteral("velmora://conversations/%1?message=secret%20words").arg(conversationId.toString(QUuid::WithoutBraces));
+    const QString link = QStringLiteral("velmora://conversations/%1?message=secret%20words").arg(conversationId.toString(QUuid::WithoutBraces).toUpper());
     const Run second = run({link});
     EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
     const Run foreign = run({QStringLiteral("https://team/join?token=t&domain=d")});
     EXPECT_EQ(foreign.exitCode, 2);
     EXPECT_TRUE(foreign.err.contains("Only velmora links can be opened."));
 
-    QByteArray instanceErr;
-    EXPECT_TRUE(velmora::test::spinUntil([&] {
-        instanceErr += instance.readAllStandardError();
-        return instanceErr.contains(conversationId.toString(QUuid::WithoutBraces).toUtf8());
-    }));
-    EXPECT_FALSE(instanceErr.contains("secret words")); // the linked text waits; it is neither sent nor printed
+    // The linked conversation is open in the main window (xdotool waits for its title).
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {"search", "--sync", "--onlyvisible", "--name", "^Work – Velmora$"});
+    ASSERT_TRUE(search.waitForFinished(20000));
+    EXPECT_FALSE(search.readAllStandardOutput().trimmed().isEmpty());
+    // The linked text waits in the input field: it is neither sent nor printed.
+    EXPECT_FALSE(instance.readAllStandardError().contains("secret words"));
     EXPECT_EQ(server.requestCount(), 1);
     instance.terminate();
     instance.waitForFinished(5000);

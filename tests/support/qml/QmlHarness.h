@@ -48,9 +48,16 @@ public:
             return qobject_cast<T *>(r);
         if (auto *found = r->findChild<T *>(objectName))
             return found;
-        // Items are children of their parent item, not always QObject children.
+        // Items are children of their parent item, not always QObject children;
+        // popups live in the window's overlay.
         if (auto *item = rootItem())
-            return findItem<T>(item, objectName);
+            if (auto *found = findItem<T>(item, objectName))
+                return found;
+        if (QQuickWindow *w = window())
+            if (auto *found = findItem<T>(w->contentItem()->parentItem() ? w->contentItem()->parentItem()
+                                                                           : w->contentItem(),
+                                          objectName))
+                return found;
         return nullptr;
     }
 

@@ -1,0 +1,51 @@
+#include "Velmora/Sheets/GlobalSheet.h"
+
+#include <QJSEngine>
+
+namespace velmora {
+
+GlobalSheet &GlobalSheet::shared()
+{
+    static GlobalSheet *sheet = new GlobalSheet(nullptr);
+    return *sheet;
+}
+
+GlobalSheet *GlobalSheet::create(QQmlEngine *, QJSEngine *)
+{
+    QJSEngine::setObjectOwnership(&shared(), QJSEngine::CppOwnership);
+    return &shared();
+}
+
+QString GlobalSheet::identity() const
+{
+    if (!m_current)
+        return {};
+    QString id = QString::number(int(m_current->kind));
+    if (m_current->kind == Team)
+        id += QLatin1Char('\n') + m_current->domain + QLatin1Char('\n') + m_current->token;
+    return id;
+}
+
+void GlobalSheet::setCurrent(std::optional<Sheet> sheet)
+{
+    const QString before = identity();
+    m_current = std::move(sheet);
+    Q_EMIT currentChanged();
+    if (identity() != before)
+        Q_EMIT identityChanged();
+}
+
+void GlobalSheet::show(Kind kind)
+{
+    if (kind == None)
+        dismiss();
+    else if (kind != Team)
+        setCurrent(Sheet{kind, {}, {}});
+}
+
+void GlobalSheet::showTeam(const QString &domain, const QString &token)
+{
+    setCurrent(Sheet::team(domain, token));
+}
+
+} // namespace velmora

@@ -1,0 +1,97 @@
+#include "Velmora/Shell/ContentModel.h"
+
+#include "Foundation/Error.h"
+#include "Velmora/Entry/LinkActions.h"
+#include "Velmora/Entry/URLScheme.h"
+#include "Velmora/Persistence/CDTeam.h"
+#include "Velmora/Persistence/ManagedObjectContext.h"
+#include "Velmora/Persistence/PersistenceController.h"
+#include "Velmora/Preferences/SettingsStore.h"
+#include "Velmora/Preferences/SharedDefaults.h"
+#include "Velmora/Preferences/StorageKey.h"
+#include "Velmora/Preferences/UserSettings.h"
+#include "Velmora/Providers/LLMRouter.h"
+#include "Velmora/Sheets/GlobalSheet.h"
+
+namespace velmora {
+
+namespace {
+
+bool anyProvider()
+{
+    try {
+        return !LLMRouter::load().providers(false).isEmpty();
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+} // namespace
+
+ContentModel::ContentModel(QObject *parent)
+    : ContentModel(defaultViewContext(), standardDefaults(), UserSettings::shared(), GlobalSheet::shared(), anyProvider,
+                   parent)
+{
+}
+
+ContentModel::ContentModel(ManagedObjectContext &context, SettingsStore &standard, UserSettings &settings,
+                           GlobalSheet &sheet, HasProviders hasProviders, QObject *parent)
+    : QObject(parent),
+      m_context(context),
+      m_standard(standard),
+      m_settings(settings),
+      m_sheet(sheet),
+      m_hasProviders(std::move(hasProviders))
+{
+}
+
+void ContentModel::appeared()
+{
+    const QString key = rawValue(StorageKey::openCount);
+    m_standard.setValue(key, m_standard.integerConverted(key).value_or(0) + 1);
+    showWelcomeIfNeeded();
+}
+
+void ContentModel::showWelcomeIfNeeded()
+{
+    if (m_settings.hasLegacyApiKey())
+        return;
+    if (m_hasProviders && m_hasProviders())
+        return;
+    try {
+        if (m_context.count(CDTeam::fetchRequest()) > 0)
+            return;
+    } catch (const std::exception &) {
+        // An unreadable store cannot show teams either; welcome the user.
+    }
+    // The router holds one sheet: asking again while it is shown changes nothing.
+    if (m_sheet.currentKind() != GlobalSheet::Welcome)
+        m_sheet.present({GlobalSheet::Welcome, {}, {}});
+}
+
+void ContentModel::handleOpenURL(const QString &url)
+{
+    std::optional<URLScheme::Action> action;
+    try {
+        action = URLScheme().parse(url);
+    } catch (const std::exception &) {
+        return; // the sidebar reports rejected links
+    }
+    if (!action)
+        return;
+    if (const auto *team = std::get_if<URLScheme::JoinTeam>(&*action)) {
+        // The link's author picks the server: it is shown in full, https only,
+        // and nothing is sent to it before the user confirms.
+        QUrl server;
+        try {
+            server = LinkActions::teamServerAddress(team->domain);
+        } catch (const std::exception &e) {
+            Q_EMIT linkRefused(velmora::errorMessage(e));
+            return;
+        }
+        m_sheet.setCurrent(std::nullopt);
+        m_sheet.present(GlobalSheet::Sheet::team(server.toString(), team->token));
+    }
+}
+
+} // namespace velmora

@@ -1,0 +1,51 @@
+#pragma once
+
+// What a main window does as a whole, around its sidebar and detail: it
+// counts its appearances, shows the welcome sheet while nothing at all is
+// configured (no provider, no legacy key, no team), and answers team
+// invitations by offering the invitation sheet.
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+namespace velmora {
+
+class GlobalSheet;
+class ManagedObjectContext;
+class SettingsStore;
+class UserSettings;
+
+class ContentModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+public:
+    // Whether any provider is configured (a router load; a failure counts as none).
+    using HasProviders = std::function<bool()>;
+
+    explicit ContentModel(QObject *parent = nullptr);
+    ContentModel(ManagedObjectContext &context, SettingsStore &standard, UserSettings &settings, GlobalSheet &sheet,
+                 HasProviders hasProviders, QObject *parent = nullptr);
+
+    // The window appeared: openCount grows by one, then the welcome check.
+    Q_INVOKABLE void appeared();
+    Q_INVOKABLE void showWelcomeIfNeeded();
+    // A link delivered to the window: a team invitation replaces whatever
+    // app-wide sheet is shown by the invitation sheet. Anything else is the
+    // sidebar's business.
+    Q_INVOKABLE void handleOpenURL(const QString &url);
+
+Q_SIGNALS:
+    // A link the window cannot follow (a team server not reached over https).
+    void linkRefused(const QString &message);
+
+private:
+    ManagedObjectContext &m_context;
+    SettingsStore &m_standard;
+    UserSettings &m_settings;
+    GlobalSheet &m_sheet;
+    HasProviders m_hasProviders;
+};
+
+} // namespace velmora

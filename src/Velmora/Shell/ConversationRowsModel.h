@@ -1,0 +1,53 @@
+#pragma once
+
+// One list of the sidebar (prompts, recent or archived chats): a live query of
+// conversations presented with the roles the rows draw.
+
+#include <QIdentityProxyModel>
+
+#include <functional>
+#include <memory>
+
+namespace velmora {
+
+class CDConversation;
+class FetchedResultsModel;
+
+class ConversationRowsModel : public QIdentityProxyModel {
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+public:
+    enum Role {
+        ConversationIdRole = Qt::UserRole + 100, // upper-case canonical UUID text
+        TitleRole,                               // displayTitle
+        IconRole,                                // systemIcon, empty when unset
+        PinnedRole,
+        ArchivedRole,
+        ShortcutNumberRole, // 0 when the row has no number
+    };
+
+    // number: the shortcut number of a row's conversation (0 for none).
+    ConversationRowsModel(std::unique_ptr<FetchedResultsModel> source,
+                          std::function<int(const CDConversation &)> number, QObject *parent = nullptr);
+    ~ConversationRowsModel() override;
+
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    int count() const { return rowCount(); }
+    FetchedResultsModel &results() const { return *m_results; }
+    std::shared_ptr<CDConversation> conversationAt(int row) const;
+    // The numbers may have changed (another list moved).
+    void refreshNumbers();
+
+    static QString idText(const CDConversation &conversation);
+
+Q_SIGNALS:
+    void countChanged();
+
+private:
+    std::unique_ptr<FetchedResultsModel> m_results;
+    std::function<int(const CDConversation &)> m_number;
+};
+
+} // namespace velmora

@@ -1,0 +1,142 @@
+#include "Velmora/Shell/DesktopApp.h"
+
+#include "Foundation/Logger.h"
+
+#include <QCoreApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QTimer>
+
+namespace velmora {
+
+namespace {
+const QUrl kMainWindow(QStringLiteral("qrc:/qt/qml/Velmora/Shell/MainWindow.qml"));
+const QUrl kSettingsWindow(QStringLiteral("qrc:/qt/qml/Velmora/Shell/SettingsWindow.qml"));
+} // namespace
+
+DesktopApp::DesktopApp(QQmlEngine &engine, Hooks hooks, QObject *parent)
+    : QObject(parent), m_engine(engine), m_hooks(std::move(hooks))
+{
+}
+
+DesktopApp::~DesktopApp()
+{
+    for (const auto &window : std::as_const(m_mainWindows))
+        delete window.data();
+    delete m_settingsWindow.data();
+}
+
+QQuickWindow *DesktopApp::create(QQmlComponent &component, const QString &name)
+{
+    if (component.isError()) {
+        qWarning().noquote() << name << component.errorString();
+        return nullptr;
+    }
+    QObject *object = component.createWithInitialProperties({{QStringLiteral("app"), QVariant::fromValue(this)}});
+    auto *window = qobject_cast<QQuickWindow *>(object);
+    if (!window) {
+        qWarning().noquote() << name << component.errorString();
+        delete object;
+        return nullptr;
+    }
+    QQmlEngine::setObjectOwnership(window, QQmlEngine::CppOwnership);
+    return window;
+}
+
+QQuickWindow *DesktopApp::openMainWindow()
+{
+    if (!m_mainComponent)
+        m_mainComponent = std::make_unique<QQmlComponent>(&m_engine, kMainWindow, QQmlComponent::PreferSynchronous);
+    QQuickWindow *window = create(*m_mainComponent, QStringLiteral("main window"));
+    if (!window)
+        return nullptr;
+    m_mainWindows.append(window);
+    connect(window, &QWindow::activeChanged, this, [this, w = QPointer<QQuickWindow>(window)] {
+        if (w && w->isActive() && m_lastActive != w) {
+            m_lastActive = w;
+            Q_EMIT lastActiveWindowChanged();
+        }
+    });
+    connect(window, &QObject::destroyed, this, [this] {
+        m_mainWindows.removeAll(nullptr);
+        Q_EMIT mainWindowsChanged();
+        Q_EMIT lastActiveWindowChanged();
+    });
+    // A closed main window is gone for good, as on every desktop.
+    connect(window, &QWindow::visibleChanged, this, [w = QPointer<QQuickWindow>(window)] {
+        if (w && !w->isVisible())
+            w->deleteLater();
+    });
+    if (!m_lastActive) {
+        m_lastActive = window;
+        Q_EMIT lastActiveWindowChanged();
+    }
+    Q_EMIT mainWindowsChanged();
+    window->show();
+    return window;
+}
+
+void DesktopApp::openSettingsWindow(const QString &tab)
+{
+    if (!m_settingsWindow) {
+        if (!m_settingsComponent)
+            m_settingsComponent =
+                std::make_unique<QQmlComponent>(&m_engine, kSettingsWindow, QQmlComponent::PreferSynchronous);
+        m_settingsWindow = create(*m_settingsComponent, QStringLiteral("settings window"));
+        if (!m_settingsWindow)
+            return;
+    }
+    if (!tab.isEmpty())
+        m_settingsWindow->setProperty("selectedTab", tab);
+    m_settingsWindow->show();
+    m_settingsWindow->raise();
+    m_settingsWindow->requestActivate();
+}
+
+void DesktopApp::windowAppeared(QQuickWindow *)
+{
+    if (!m_appeared) {
+        m_appeared = true;
+        if (m_hooks.firstWindowAppeared)
+            m_hooks.firstWindowAppeared();
+    }
+    if (m_hooks.windowAppeared)
+        m_hooks.windowAppeared();
+}
+
+void DesktopApp::quit()
+{
+    QCoreApplication::quit();
+}
+
+QList<QQuickWindow *> DesktopApp::mainWindows() const
+{
+    QList<QQuickWindow *> windows;
+    for (const auto &window : m_mainWindows)
+        if (window)
+            windows.append(window);
+    return windows;
+}
+
+QQuickWindow *DesktopApp::lastActiveWindow() const
+{
+    if (m_lastActive)
+        return m_lastActive;
+    const auto windows = mainWindows();
+    return windows.isEmpty() ? nullptr : windows.last();
+}
+
+void DesktopApp::openLink(const QString &url)
+{
+    QQuickWindow *window = lastActiveWindow();
+    if (!window)
+        window = openMainWindow();
+    if (!window)
+        return;
+    window->raise();
+    window->requestActivate();
+    QMetaObject::invokeMethod(window, "handleOpenURL", Q_ARG(QVariant, url));
+}
+
+} // namespace velmora

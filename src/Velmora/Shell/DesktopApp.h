@@ -1,0 +1,77 @@
+#pragma once
+
+// The desktop application: its main windows (any number, 960 by 800), its one
+// settings window (720 by 600), the links it receives, and what every main
+// window's appearance does (the menu-bar items, encrypted DNS, the Azure
+// deployments, and the one LLM service of the process, registered once).
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QQuickWindow>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+
+class QQmlEngine;
+class QQmlComponent;
+
+
+namespace velmora {
+
+class DesktopApp : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application makes it")
+
+    // The main window that presents app-wide sheets and receives links.
+    Q_PROPERTY(QQuickWindow *lastActiveWindow READ lastActiveWindow NOTIFY lastActiveWindowChanged)
+    Q_PROPERTY(int mainWindowCount READ mainWindowCount NOTIFY mainWindowsChanged)
+
+public:
+    struct Hooks {
+        // Every appearance of a main window (encrypted DNS, Azure deployments, menu-bar items).
+        std::function<void()> windowAppeared;
+        // Once, at the first appearance: the LLM service.
+        std::function<void()> firstWindowAppeared;
+    };
+
+    explicit DesktopApp(QQmlEngine &engine, Hooks hooks = {}, QObject *parent = nullptr);
+    ~DesktopApp() override;
+
+    Q_INVOKABLE QQuickWindow *openMainWindow();
+    // Opens (or raises) the settings window; a tab selects its page.
+    Q_INVOKABLE void openSettingsWindow(const QString &tab = QString());
+    // Called by a main window when it is shown.
+    Q_INVOKABLE void windowAppeared(QQuickWindow *window);
+    Q_INVOKABLE void quit();
+
+    // A link of our scheme, delivered to the last active main window (one is
+    // opened when there is none).
+    void openLink(const QString &url);
+
+    QList<QQuickWindow *> mainWindows() const;
+    int mainWindowCount() const { return int(mainWindows().size()); }
+    QQuickWindow *settingsWindow() const { return m_settingsWindow; }
+    QQuickWindow *lastActiveWindow() const;
+
+Q_SIGNALS:
+    void lastActiveWindowChanged();
+    void mainWindowsChanged();
+
+private:
+    QQuickWindow *create(QQmlComponent &component, const QString &name);
+
+    QQmlEngine &m_engine;
+    Hooks m_hooks;
+    std::unique_ptr<QQmlComponent> m_mainComponent;
+    std::unique_ptr<QQmlComponent> m_settingsComponent;
+    QList<QPointer<QQuickWindow>> m_mainWindows;
+    QPointer<QQuickWindow> m_settingsWindow;
+    QPointer<QQuickWindow> m_lastActive;
+    bool m_appeared = false;
+};
+
+} // namespace velmora

@@ -1,0 +1,112 @@
+#include "Velmora/Shell/DesktopLaunch.h"
+
+#include "Foundation/Error.h"
+#include "Velmora/AppShell/AppServiceManager.h"
+#include "Velmora/Entry/CommandLine.h"
+#include "Velmora/Entry/InstanceBus.h"
+#include "Velmora/Persistence/PersistenceController.h"
+#include "Velmora/Preferences/UserSettings.h"
+#include "Velmora/Providers/ModelService.h"
+#include "Velmora/Services/LLMService.h"
+#include "Velmora/Shell/DesktopApp.h"
+#include "Velmora/Shell/LaunchSetup.h"
+#include "Velmora/Theme/QmlEngineSetup.h"
+#include "Velmora/Tools/ToolService.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QQmlEngine>
+#include <QTextStream>
+
+namespace velmora {
+
+namespace {
+
+void printError(const QString &text)
+{
+    QTextStream(stderr) << text << Qt::endl;
+}
+
+} // namespace
+
+bool hasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+int runDesktopApplication(QApplication &app, const QStringList &arguments)
+{
+    const QStringList args = arguments.mid(1);
+    std::optional<QString> link;
+    if (!args.isEmpty())
+        link = args.first();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    try {
+        if (link) {
+            if (!InstanceBus::isOwnSchemeLink(*link)) {
+                printError(QStringLiteral("Only velmora links can be opened."));
+                return 2;
+            }
+            if (InstanceBus::forwardLink(bus, *link))
+                return 0;
+        } else if (InstanceBus::activate(bus)) {
+            return 0;
+        }
+    } catch (const std::exception &e) {
+        printError(errorMessage(e));
+        return 1;
+    }
+
+    prepareHeadlessLaunch();
+    QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));
+
+    QQmlEngine engine;
+    setUpQmlEngine(engine, {.followDesktopAppearance = true});
+
+    LaunchSetup launch;
+    launch.setUpOnLaunch();
+
+    DesktopApp::Hooks hooks;
+    hooks.firstWindowAppeared = [] {
+        // One LLM service for the whole application, however many windows open.
+        AppServiceManager::shared().registerService(
+            std::make_shared<LLMService>(defaultViewContext(), ModelService::shared(), ToolService::shared()));
+    };
+    hooks.windowAppeared = [&launch] {
+        LaunchSetup::setupDoH(UserSettings::shared().useDoH());
+        launch.refreshAzureDeployments();
+    };
+    DesktopApp desktop(engine, hooks);
+    QObject::connect(&UserSettings::shared(), &UserSettings::useDoHChanged, &desktop,
+                     [] { LaunchSetup::setupDoH(UserSettings::shared().useDoH()); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { AppServiceManager::shared().stopAll(); });
+
+    InstanceService service(chatOverBus, nullptr);
+    service.setLinkTextHandler([&desktop](const QString &url) { desktop.openLink(url); });
+    service.setActivateHandler([&desktop] {
+        if (desktop.mainWindowCount() == 0)
+            desktop.openMainWindow();
+        else if (auto *window = desktop.lastActiveWindow()) {
+            window->raise();
+            window->requestActivate();
+        }
+    });
+    if (!service.registerOn(bus))
+        printError(QStringLiteral("Velmora could not register on the session bus; links and the chat action "
+                                  "will not reach this instance."));
+
+    if (!desktop.openMainWindow())
+        return 1;
+    if (link) {
+        try {
+            service.openLink(*link);
+        } catch (const std::exception &e) {
+            printError(errorMessage(e));
+        }
+    }
+    return app.exec();
+}
+
+} // namespace velmora

@@ -1,0 +1,78 @@
+#pragma once
+
+// The start of the desktop application, and the three routines the windows
+// call again: encrypted DNS, and the Azure deployments.
+//
+// setUpOnLaunch, in order: register the long-lived services (the model
+// catalogue refresh), move the old settings (moveSettingsAtLaunch: the three
+// keys into the shared suite, clear credentials into the keyring), offer the
+// legacy provider migration on the next turn of the event loop, start the
+// usage analytics (to a local file only, and only when VELMORA_ANALYTICS_FILE
+// names one), record the first open, start every service, refresh the Azure
+// deployments. Each step can be replaced, so the order can be tested.
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+namespace velmora {
+
+class SettingsStore;
+
+class LaunchSetup : public QObject {
+    Q_OBJECT
+public:
+    struct Steps {
+        std::function<void()> registerServices;
+        std::function<void()> migrateDefaults;
+        std::function<void()> startLegacyMigration;
+        std::function<void()> startAnalytics;
+        std::function<bool()> isFirstOpen;
+        std::function<void()> trackFirstOpen;
+        std::function<void()> startAllServices;
+        std::function<void()> refreshAzureDeployments;
+    };
+
+    // The application's steps.
+    static Steps applicationSteps(LaunchSetup &setup);
+
+    // Where the Azure key (a credential) and endpoint come from.
+    struct AzureSettings {
+        std::function<QString()> apiKey;
+        std::function<QString()> endpoint;
+    };
+
+    explicit LaunchSetup(QObject *parent = nullptr);
+    // shared: where the deployments map is written.
+    LaunchSetup(Steps steps, AzureSettings azure, SettingsStore &shared, QObject *parent = nullptr);
+
+    void setUpOnLaunch();
+
+    // Name resolution over HTTPS for the whole process, in the two mainland
+    // time zones only: enabled, the resolver the dohServer setting names
+    // (a known name or an https URL); disabled, the system resolver.
+    static void setupDoH(bool enabled, const QString &dohServer, const QByteArray &timeZoneId);
+    static void setupDoH(bool enabled); // with the settings and time zone of now
+    static QString dohServerUrl(const QString &dohServer);
+
+    // Asks the stored Azure resource which deployment serves which model and
+    // stores the map (model -> deployment id). Without a key or an endpoint it
+    // does nothing. Of overlapping refreshes only the newest writes.
+    void refreshAzureDeployments();
+    // The map of a deployments reply (the later of two deployments of one model wins).
+    static QVariantMap deploymentsMap(const QByteArray &body);
+
+Q_SIGNALS:
+    // A refresh ended; written says whether it stored a map.
+    void azureRefreshFinished(bool written);
+
+private:
+    Steps m_steps;
+    AzureSettings m_azure;
+    SettingsStore &m_shared;
+    quint64 m_azureGeneration = 0;
+};
+
+} // namespace velmora

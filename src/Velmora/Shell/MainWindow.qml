@@ -1,0 +1,194 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.Sheets
+import Velmora.Shell
+
+// A main window: menus, the root view, the app-wide sheets, the prompt sheet,
+// the acknowledgements and the links the application hands it.
+ApplicationWindow {
+    id: window
+
+    property DesktopApp app
+
+    width: 960
+    height: 800
+    minimumWidth: 640
+    minimumHeight: 420
+    title: root.rootModel.detailTitle + " – Velmora"
+    color: Theme.primaryBackground
+
+    palette.window: Theme.windowBackground
+    palette.windowText: Theme.textPrimary
+    palette.base: Theme.textBackground
+    palette.text: Theme.textPrimary
+    palette.button: Theme.secondaryBackground
+    palette.buttonText: Theme.textPrimary
+    palette.highlight: Theme.accentColor
+    palette.highlightedText: "white"
+    palette.placeholderText: Theme.placeholderText
+    palette.mid: Theme.controlBorderColor
+    palette.light: Theme.primaryBackground
+    palette.dark: Theme.controlBorderColor
+    palette.toolTipBase: Theme.primaryBackground
+    palette.toolTipText: Theme.textPrimary
+
+    readonly property alias rootModel: root.rootModel
+    readonly property alias sidebarModel: root.sidebarModel
+    readonly property alias menuCommands: commands
+
+    // A link of the application's scheme.
+    function handleOpenURL(url) {
+        content.handleOpenURL(url)
+        root.sidebarModel.handleOpenURL(url)
+    }
+
+    MenuCommands {
+        id: commands
+        onNewWindowRequested: if (window.app) window.app.openMainWindow()
+        onNewChatRequested: root.rootModel.startNewChat()
+        onSettingsRequested: if (window.app) window.app.openSettingsWindow("")
+        onQuitRequested: if (window.app) window.app.quit(); else Qt.quit()
+        onAcknowledgementsRequested: acknowledgements.open()
+    }
+
+    menuBar: MenuBar {
+        objectName: "menuBar"
+        font: Theme.body
+        background: Rectangle {
+            implicitHeight: 26
+            color: Theme.windowBackground
+            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.separator }
+        }
+        delegate: MenuBarItem {
+            id: menuBarItem
+            font: Theme.body
+            contentItem: Text {
+                text: menuBarItem.text.replace("&", "")
+                font: Theme.body
+                color: Theme.textPrimary
+                verticalAlignment: Text.AlignVCenter
+            }
+            background: Rectangle {
+                radius: 5
+                color: menuBarItem.highlighted ? Theme.fillTertiary : "transparent"
+            }
+        }
+        Instantiator {
+            model: commands.menus
+            delegate: Menu {
+                id: menu
+                required property var modelData
+                title: modelData.title
+                font: Theme.body
+                Instantiator {
+                    model: menu.modelData.items
+                    delegate: MenuItem {
+                        required property var modelData
+                        objectName: "menu:" + modelData.id
+                        text: modelData.separator ? "" : modelData.text
+                        enabled: !modelData.separator
+                        height: modelData.separator ? 9 : implicitHeight
+                        font: Theme.body
+                        contentItem: Loader { sourceComponent: modelData.separator ? separatorLine : itemLabel }
+                        onTriggered: commands.trigger(modelData.id)
+                        readonly property string shortcutText: modelData.shortcut || ""
+                        Component {
+                            id: separatorLine
+                            Item { Rectangle { anchors.verticalCenter: parent.verticalCenter; width: parent.width; height: 1; color: Theme.separator } }
+                        }
+                        Component {
+                            id: itemLabel
+                            RowLayout {
+                                spacing: 24
+                                Text {
+                                    Layout.fillWidth: true
+                                    text: modelData.text
+                                    font: Theme.body
+                                    color: Theme.textPrimary
+                                }
+                                Text {
+                                    text: modelData.shortcut || ""
+                                    font: Theme.callout
+                                    color: Theme.textTertiary
+                                }
+                            }
+                        }
+                    }
+                    onObjectAdded: (index, object) => menu.insertItem(index, object)
+                    onObjectRemoved: (index, object) => menu.removeItem(object)
+                }
+            }
+            onObjectAdded: (index, object) => window.menuBar.insertMenu(index, object)
+            onObjectRemoved: (index, object) => window.menuBar.removeMenu(object)
+        }
+    }
+
+    // The key sequences of the menus work without opening them.
+    Repeater {
+        model: {
+            const all = []
+            for (const m of commands.menus)
+                for (const item of m.items)
+                    if (item.shortcut)
+                        all.push(item)
+            return all
+        }
+        delegate: Item {
+            required property var modelData
+            Shortcut {
+                sequence: modelData.shortcut
+                context: Qt.WindowShortcut
+                onActivated: commands.trigger(modelData.id)
+            }
+        }
+    }
+
+    ContentModel {
+        id: content
+        onLinkRefused: message => errorAlert.showErrorMessage(message)
+    }
+
+    RootView {
+        id: root
+        anchors.fill: parent
+        sidebarVisible: commands.sidebarVisible
+        onSettingsRequested: tab => { if (window.app) window.app.openSettingsWindow(tab) }
+        onNewPromptRequested: promptSheet.open()
+    }
+
+    Connections {
+        target: root.sidebarModel
+        function onSettingsWindowRequested(tab) { if (window.app) window.app.openSettingsWindow(tab) }
+    }
+
+    GlobalSheetContainer {
+        objectName: "globalSheetContainer"
+        presenting: !window.app || window.app.lastActiveWindow === window
+        onSettingsRequested: tab => { if (window.app) window.app.openSettingsWindow(tab) }
+    }
+
+    NewPromptSheet {
+        id: promptSheet
+        onSubmitted: (title, prompt) => root.sidebarModel.createPrompt(title, prompt)
+    }
+
+    AcknowledgementsSheet { id: acknowledgements }
+
+    ErrorAlert { id: errorAlert }
+    ErrorAlertDialog { alert: errorAlert }
+
+    AlertDialog {
+        objectName: "sidebarErrorAlert"
+        title: root.sidebarModel.errorMessage
+        shown: root.sidebarModel.showError
+        onClosed: root.sidebarModel.dismissError()
+    }
+
+    Component.onCompleted: {
+        content.appeared()
+        if (window.app)
+            window.app.windowAppeared(window)
+    }
+}

@@ -1,0 +1,155 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtQuick.Shapes
+import Velmora.Theme
+import Velmora.Sheets
+import Velmora.Shell
+
+// The content of a main window: the sidebar on the left, the screen of the
+// current scene on the right.
+Item {
+    id: root
+
+    property RootViewModel rootModel: RootViewModel {}
+    property SidebarModel sidebarModel: SidebarModel { root: root.rootModel }
+    property bool sidebarVisible: true
+    readonly property AppTheme appTheme: AppTheme { dark: Theme.dark }
+
+    signal settingsRequested(string tab)
+    signal newPromptRequested()
+
+    implicitWidth: 960
+    implicitHeight: 800
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.primaryBackground
+    }
+
+    SplitView {
+        anchors.fill: parent
+        handle: Rectangle {
+            implicitWidth: 1
+            color: Theme.controlBorderColor
+        }
+
+        Item {
+            id: sidebarColumn
+            objectName: "sidebarColumn"
+            visible: root.sidebarVisible
+            SplitView.minimumWidth: 200
+            SplitView.preferredWidth: 220
+            SplitView.maximumWidth: 360
+
+            // The theme's base with its tint gradient at half strength.
+            Rectangle {
+                anchors.fill: parent
+                color: Theme.windowBackground
+            }
+            Rectangle {
+                anchors.fill: parent
+                color: root.appTheme.sidebar.sidebarBackgroundColor
+            }
+            Shape {
+                anchors.fill: parent
+                opacity: 0.5
+                ShapePath {
+                    strokeColor: "transparent"
+                    fillGradient: LinearGradient {
+                        x1: root.appTheme.sidebar.gradientStartPoint.x * sidebarColumn.width
+                        y1: root.appTheme.sidebar.gradientStartPoint.y * sidebarColumn.height
+                        x2: root.appTheme.sidebar.gradientEndPoint.x * sidebarColumn.width
+                        y2: root.appTheme.sidebar.gradientEndPoint.y * sidebarColumn.height
+                        GradientStop { position: 0; color: root.appTheme.sidebar.gradientStart }
+                        GradientStop { position: 1; color: root.appTheme.sidebar.gradientEnd }
+                    }
+                    startX: 0
+                    startY: 0
+                    PathLine { x: sidebarColumn.width; y: 0 }
+                    PathLine { x: sidebarColumn.width; y: sidebarColumn.height }
+                    PathLine { x: 0; y: sidebarColumn.height }
+                    PathLine { x: 0; y: 0 }
+                }
+            }
+
+            Sidebar {
+                anchors.fill: parent
+                appTheme: root.appTheme
+                model: root.sidebarModel
+                rootModel: root.rootModel
+                onSettingsRequested: tab => root.settingsRequested(tab)
+                onNewPromptRequested: root.newPromptRequested()
+            }
+
+            // The sidebar's toolbar: a new chat.
+            AbstractButton {
+                objectName: "newChatButton"
+                anchors.top: parent.top
+                anchors.right: parent.right
+                anchors.topMargin: 8
+                anchors.rightMargin: 10
+                implicitWidth: 30
+                implicitHeight: 30
+                hoverEnabled: true
+                Accessible.name: qsTr("New")
+                ToolTip.visible: hovered
+                ToolTip.delay: 600
+                ToolTip.text: qsTr("New Chat (Ctrl+N)")
+                contentItem: Item {
+                    SymbolImage {
+                        anchors.centerIn: parent
+                        name: "square.and.pencil"
+                        size: 17
+                        color: root.appTheme.sidebar.activeTextColor
+                    }
+                }
+                background: Rectangle {
+                    radius: 6
+                    color: parent.hovered ? root.appTheme.sidebar.activeBackgroundColor : "transparent"
+                }
+                onClicked: root.rootModel.startNewChat()
+            }
+        }
+
+        Item {
+            SplitView.fillWidth: true
+            SplitView.minimumWidth: 320
+
+            Rectangle {
+                anchors.fill: parent
+                color: Theme.primaryBackground
+            }
+            DetailView {
+                anchors.fill: parent
+                anchors.topMargin: 51
+                rootModel: root.rootModel
+            }
+            // The band at the top of the detail column, where screens put their toolbar.
+            Rectangle {
+                id: band
+                width: parent.width
+                height: 50
+                color: Theme.primaryBackground
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.leftMargin: 20
+                    anchors.rightMargin: 20
+                    visible: !ScreenDirectory.has("ConversationScreen")
+                    text: root.rootModel.detailTitle
+                    elide: Text.ElideRight
+                    font: Theme.headline
+                    color: Theme.textPrimary
+                }
+            }
+            Rectangle {
+                anchors.top: band.bottom
+                width: parent.width
+                height: 1
+                color: Theme.controlBorderColor
+            }
+        }
+    }
+}

@@ -1,0 +1,99 @@
+#include "Velmora/Shell/SettingsTabs.h"
+
+#include "Velmora/Notifications/NotificationBus.h"
+
+namespace velmora {
+
+namespace {
+
+struct Row {
+    const char *tab;
+    const char *label;
+    const char *symbol;
+    const char *shortcut;
+    const char *group;
+    const char *screen;
+};
+
+// The order of the window's sidebar.
+constexpr Row kRows[] = {
+    {"general", QT_TRANSLATE_NOOP("SettingsTabs", "General"), "gearshape", "Ctrl+1", "", "GeneralSettingsScreen"},
+    {"mlx", QT_TRANSLATE_NOOP("SettingsTabs", "Local Models"), "cpu", "Ctrl+2", "", "MLXSettingScreen"},
+    {"providers", QT_TRANSLATE_NOOP("SettingsTabs", "Providers"), "server.rack", "Ctrl+3", "",
+     "ProvidersListSettingsScreen"},
+    {"mcp", QT_TRANSLATE_NOOP("SettingsTabs", "MCP"), "puzzlepiece", "Ctrl+4", "", "MCPSettingsScreen"},
+    {"voiceInput", QT_TRANSLATE_NOOP("SettingsTabs", "Voice Input"), "mic", "Ctrl+5", "gap",
+     "VoiceInputSettingsScreen"},
+    {"quickAccess", QT_TRANSLATE_NOOP("SettingsTabs", "Quick Access"), "sparkle.magnifyingglass", "Ctrl+6", "",
+     "QuickAccessSettingsScreen"},
+    {"autoComplete", QT_TRANSLATE_NOOP("SettingsTabs", "Keyboard"), "keyboard", "Ctrl+7", "",
+     "AutoCompleteSettingScreen"},
+    {"menubar", QT_TRANSLATE_NOOP("SettingsTabs", "Menubar"), "menubar.rectangle", "Ctrl+8", "",
+     "MacMenubarSettingsScreen"},
+    {"subscription", QT_TRANSLATE_NOOP("SettingsTabs", "Subscription"), "person.icloud", "", "Cloud",
+     "CloudUsageScreen"},
+    {"usages", QT_TRANSLATE_NOOP("SettingsTabs", "Usages"), "chart.bar", "", "Cloud", "CloudRecentChargesScreen"},
+    {"tts", QT_TRANSLATE_NOOP("SettingsTabs", "Azure TTS"), "speaker.wave.2", "", "Cloud", "AzureTTSSettingScreen"},
+};
+
+const Row *find(const QString &tab)
+{
+    for (const Row &row : kRows)
+        if (tab == QLatin1String(row.tab))
+            return &row;
+    return nullptr;
+}
+
+} // namespace
+
+SettingsTabs::SettingsTabs(QObject *parent) : SettingsTabs(NotificationBus::shared(), parent) {}
+
+SettingsTabs::SettingsTabs(NotificationBus &bus, QObject *parent) : QObject(parent)
+{
+    connect(&bus, &NotificationBus::updateSettingsTab, this, [this](const QVariant &tab) {
+        if (tab.typeId() == QMetaType::QString)
+            setSelectedTab(tab.toString());
+    });
+}
+
+void SettingsTabs::setSelectedTab(const QString &tab)
+{
+    if (tab == m_selected || !find(tab))
+        return;
+    m_selected = tab;
+    Q_EMIT selectedTabChanged();
+}
+
+QVariantList SettingsTabs::rows()
+{
+    QVariantList list;
+    for (const Row &row : kRows)
+        list.append(QVariantMap{{QStringLiteral("tab"), QString::fromLatin1(row.tab)},
+                                {QStringLiteral("label"), tr(row.label)},
+                                {QStringLiteral("symbol"), QString::fromLatin1(row.symbol)},
+                                {QStringLiteral("shortcut"), QString::fromLatin1(row.shortcut)},
+                                {QStringLiteral("group"), QString::fromLatin1(row.group)}});
+    return list;
+}
+
+QStringList SettingsTabs::tabNames()
+{
+    QStringList names;
+    for (const Row &row : kRows)
+        names << QString::fromLatin1(row.tab);
+    return names;
+}
+
+QString SettingsTabs::screenName() const
+{
+    const Row *row = find(m_selected);
+    return row ? QString::fromLatin1(row->screen) : QString();
+}
+
+QString SettingsTabs::title() const
+{
+    const Row *row = find(m_selected);
+    return row ? tr(row->label) : QString();
+}
+
+} // namespace velmora

@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.Sheets
+import Velmora.Shell
+
+// The settings window: the page buttons on the left, the selected page on the
+// right. Pages come from their own modules; a page this build lacks shows a
+// placeholder.
+ApplicationWindow {
+    id: window
+
+    property DesktopApp app
+    property alias selectedTab: tabs.selectedTab
+
+    title: qsTr("Settings")
+    width: 720
+    height: 600
+    minimumWidth: 660
+    minimumHeight: 550
+    color: Theme.primaryBackground
+    palette.window: Theme.windowBackground
+    palette.windowText: Theme.textPrimary
+    palette.base: Theme.textBackground
+    palette.text: Theme.textPrimary
+    palette.button: Theme.secondaryBackground
+    palette.buttonText: Theme.textPrimary
+    palette.highlight: Theme.accentColor
+    palette.placeholderText: Theme.placeholderText
+
+    SettingsContent {
+        anchors.fill: parent
+        tabs: tabs
+    }
+
+    SettingsTabs { id: tabs }
+}

@@ -1,0 +1,353 @@
+#include "Velmora/Shell/SidebarModel.h"
+
+#include "Foundation/Error.h"
+#include "Velmora/Entry/URLScheme.h"
+#include "Velmora/Notifications/NotificationBus.h"
+#include "Velmora/Persistence/CDConversation.h"
+#include "Velmora/Persistence/ConversationManager.h"
+#include "Velmora/Persistence/FetchedResultsModel.h"
+#include "Velmora/Persistence/PersistenceController.h"
+#include "Velmora/Preferences/SharedDefaults.h"
+#include "Velmora/Preferences/StorageKey.h"
+#include "Velmora/Preferences/UserSettings.h"
+#include "Velmora/Shell/ConversationRowsModel.h"
+#include "Velmora/Shell/RootViewModel.h"
+#include "Velmora/ConversationState/ConversationState.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace velmora {
+
+namespace {
+
+constexpr int kRecentLimit = 200;
+
+std::unique_ptr<FetchedResultsModel> liveQuery(ManagedObjectContext &context, FetchRequest request)
+{
+    try {
+        return std::make_unique<FetchedResultsModel>(context, std::move(request));
+    } catch (const std::exception &) {
+        // An unreadable store shows empty lists; the next save that works fills them.
+        FetchRequest nothing = request;
+        nothing.fetchLimit = 0;
+        return std::make_unique<FetchedResultsModel>(context, std::move(nothing));
+    }
+}
+
+QVariantMap menuItem(const QString &text, const QString &icon, const QString &action, bool destructive = false)
+{
+    return {{QStringLiteral("text"), text},
+            {QStringLiteral("icon"), icon},
+            {QStringLiteral("action"), action},
+            {QStringLiteral("destructive"), destructive},
+            {QStringLiteral("separator"), false}};
+}
+
+} // namespace
+
+SidebarModel::SidebarModel(QObject *parent)
+    : SidebarModel(defaultViewContext(), sharedDefaults(), standardDefaults(), UserSettings::shared(), nullptr, parent)
+{
+}
+
+SidebarModel::SidebarModel(ManagedObjectContext &context, SettingsStore &shared, SettingsStore &standard,
+                           UserSettings &settings, NotificationBus *bus, QObject *parent)
+    : QObject(parent),
+      m_context(context),
+      m_shared(shared),
+      m_settings(settings),
+      m_bus(bus ? *bus : NotificationBus::shared()),
+      m_showTranslation(true, rawValue(StorageKey::showSidebarTranslation), &shared),
+      m_showImageGeneration(true, rawValue(StorageKey::showSidebarImageGeneration), &shared),
+      m_togglePrompts(true, QStringLiteral("sidebarTogglePrompts"), &standard),
+      m_toggleHistory(true, QStringLiteral("sidebarToggleHistory"), &standard),
+      m_toggleArchived(false, QStringLiteral("sidebarToggleArchived"), &standard),
+      m_newChatTitle(tr("New Chat"))
+{
+    const auto number = [this](const CDConversation &c) { return shortcutNumber(c); };
+    m_recent = std::make_unique<ConversationRowsModel>(
+        liveQuery(context, CDConversation::historyRequest(false, kRecentLimit)), number);
+    m_prompts = std::make_unique<ConversationRowsModel>(liveQuery(context, CDConversation::promptTemplatesRequest()),
+                                                        number);
+    m_archived = std::make_unique<ConversationRowsModel>(
+        liveQuery(context, CDConversation::historyRequest(true, kRecentLimit)), nullptr);
+    m_conversations = liveQuery(context, CDConversation::historyRequest());
+
+    // A prompt row takes its number from the conversation's place in Recent chats.
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_recent.get(), signal, this, [this] {
+            m_recent->refreshNumbers();
+            m_prompts->refreshNumbers();
+        });
+    connect(m_recent.get(), &QAbstractItemModel::rowsMoved, this, [this] {
+        m_recent->refreshNumbers();
+        m_prompts->refreshNumbers();
+    });
+
+    connect(&shared, &SettingsStore::valueChanged, this, &SidebarModel::onSharedValueChanged);
+    connect(&standard, &SettingsStore::valueChanged, this, [this](const QString &key) {
+        if (key == m_togglePrompts.key() || key == m_toggleHistory.key() || key == m_toggleArchived.key())
+            Q_EMIT togglesChanged();
+    });
+    connect(&m_bus, &NotificationBus::newConversationTitleChanged, this, [this](const QString &title) {
+        m_newChatTitle = title;
+        Q_EMIT sceneItemsChanged();
+    });
+}
+
+SidebarModel::~SidebarModel() = default;
+
+void SidebarModel::setRoot(RootViewModel *root)
+{
+    if (m_root == root)
+        return;
+    m_root = root;
+    Q_EMIT rootChanged();
+}
+
+void SidebarModel::onSharedValueChanged(const QString &key)
+{
+    if (key == m_showTranslation.key() || key == m_showImageGeneration.key()) {
+        Q_EMIT sceneItemsChanged();
+        m_recent->refreshNumbers();
+        m_prompts->refreshNumbers();
+    }
+}
+
+QVariantList SidebarModel::sceneItems() const
+{
+    QVariantList items;
+    const auto add = [&items](RootViewModel::SceneKind kind, const QString &title) {
+        items.append(QVariantMap{{QStringLiteral("kind"), int(kind)},
+                                 {QStringLiteral("title"), title},
+                                 {QStringLiteral("number"), int(items.size()) + 1}});
+    };
+    add(RootViewModel::NewChat, m_newChatTitle);
+    if (m_showTranslation.value())
+        add(RootViewModel::Translation, tr("Translation"));
+    if (m_showImageGeneration.value())
+        add(RootViewModel::ImageGeneration, tr("Image Generation"));
+    add(RootViewModel::CasualChat, tr("Casual Chat"));
+    return items;
+}
+
+QAbstractItemModel *SidebarModel::prompts() const
+{
+    return m_prompts.get();
+}
+
+QAbstractItemModel *SidebarModel::recent() const
+{
+    return m_recent.get();
+}
+
+QAbstractItemModel *SidebarModel::archived() const
+{
+    return m_archived.get();
+}
+
+void SidebarModel::setTogglePrompts(bool value)
+{
+    if (m_togglePrompts.setValue(value))
+        Q_EMIT togglesChanged();
+}
+
+void SidebarModel::setToggleHistory(bool value)
+{
+    if (m_toggleHistory.setValue(value))
+        Q_EMIT togglesChanged();
+}
+
+void SidebarModel::setToggleArchived(bool value)
+{
+    if (m_toggleArchived.setValue(value))
+        Q_EMIT togglesChanged();
+}
+
+int SidebarModel::shortcutNumber(const CDConversation &conversation) const
+{
+    const int fixed = 2 + int(m_showTranslation.value()) + int(m_showImageGeneration.value());
+    int position = 0;
+    const auto &rows = m_recent->results().objects();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].get() == &conversation) {
+            position = int(i);
+            break;
+        }
+    }
+    return 1 + position + fixed;
+}
+
+std::shared_ptr<CDConversation> SidebarModel::conversation(const QString &id) const
+{
+    const QUuid uuid = QUuid::fromString(id);
+    if (uuid.isNull())
+        return nullptr;
+    FetchRequest request = CDConversation::fetchRequest();
+    request.predicate = Predicate::equal("id", uuid);
+    try {
+        return m_context.fetchFirst<CDConversation>(request);
+    } catch (const std::exception &) {
+        return nullptr;
+    }
+}
+
+QVariantList SidebarModel::contextMenu(const QString &conversationId, bool isPrompt) const
+{
+    const auto row = conversation(conversationId);
+    if (!row)
+        return {};
+    QVariantList items;
+    if (isPrompt) {
+        items.append(row->isPinned() ? menuItem(tr("Unpin"), QString(), QStringLiteral("unpin"))
+                                     : menuItem(tr("Pin"), QStringLiteral("pin"), QStringLiteral("pin")));
+    }
+    items.append(row->isArchived() ? menuItem(tr("Unarchive"), QString(), QStringLiteral("unarchive"))
+                                   : menuItem(tr("Archive"), QStringLiteral("archivebox"), QStringLiteral("archive")));
+    items.append(QVariantMap{{QStringLiteral("separator"), true}});
+    items.append(menuItem(tr("Delete"), QStringLiteral("trash"), QStringLiteral("delete"), true));
+    return items;
+}
+
+void SidebarModel::perform(const QString &action, const QString &conversationId, bool isPrompt)
+{
+    const auto row = conversation(conversationId);
+    if (!row)
+        return;
+    try {
+        ConversationManager manager(m_context);
+        if (action == QLatin1String("pin") || action == QLatin1String("unpin"))
+            manager.setPinned(*row, action == QLatin1String("pin"));
+        else if (action == QLatin1String("archive") || action == QLatin1String("unarchive"))
+            manager.setArchived(*row, action == QLatin1String("archive"));
+        else if (action == QLatin1String("delete")) {
+            // A prompt row deletes; a chat row only empties a conversation that
+            // serves as a prompt, so the prompt itself stays.
+            if (!isPrompt && row->hasSystemPrompt())
+                manager.clearMessages(row.get());
+            else
+                manager.deleteConversation(*row);
+        }
+    } catch (const std::exception &e) {
+        presentError(velmora::errorMessage(e));
+    }
+}
+
+QString SidebarModel::createPrompt(const QString &title, const QString &systemPrompt)
+{
+    const QUuid id = QUuid::createUuid();
+    try {
+        ConversationManager(m_context).create(id, title, systemPrompt, std::nullopt, std::nullopt, std::nullopt,
+                                              std::nullopt, m_settings.defaultContextMessages());
+    } catch (const std::exception &e) {
+        presentError(velmora::errorMessage(e));
+        return {};
+    }
+    const QString text = id.toString(QUuid::WithoutBraces).toUpper();
+    if (m_root)
+        m_root->openConversation(text);
+    return text;
+}
+
+void SidebarModel::handleOpenURL(const QString &url)
+{
+    std::optional<URLScheme::Action> action;
+    try {
+        action = URLScheme().parse(url);
+    } catch (const std::exception &) {
+        action.reset();
+    }
+    if (!action) {
+        presentError(tr("Invalidate url: ") + url);
+        return;
+    }
+    if (const auto *instant = std::get_if<URLScheme::Instant>(&*action)) {
+        if (m_root) {
+            m_root->selectFixed(RootViewModel::CasualChat);
+            // Only this window's casual chat takes the message.
+            const auto &state = m_root->casualState();
+            postMessage(instant->message,
+                        state ? state->id().toString(QUuid::WithoutBraces).toUpper() : QString());
+        }
+    } else if (const auto *link = std::get_if<URLScheme::Conversation>(&*action)) {
+        // Pinned first, then the newest: the first whose title or id matches exactly.
+        for (const auto &object : m_conversations->objects()) {
+            const auto row = std::static_pointer_cast<CDConversation>(object);
+            if (row->title() == link->reference || (row->id() && ConversationRowsModel::idText(*row) == link->reference)) {
+                if (!row->id())
+                    break;
+                const QString id = ConversationRowsModel::idText(*row);
+                if (m_root)
+                    m_root->openConversation(id);
+                postMessage(link->message, id);
+                return;
+            }
+        }
+        presentError(tr("No conversation found."));
+    }
+    // Team invitations are the window's to answer; voice-input links need no sidebar.
+}
+
+void SidebarModel::postMessage(const std::optional<QString> &message, const QString &id)
+{
+    if (!message)
+        return;
+    QMap<QString, QString> payload{{QStringLiteral("message"), *message}, {QStringLiteral("id"), id}};
+    // The destination's screen is built on the next frames; it then listens.
+    QTimer::singleShot(m_messageDelayMs, &m_bus,
+                       [bus = QPointer<NotificationBus>(&m_bus), payload] {
+                           if (bus)
+                               Q_EMIT bus->receiveUrlSchema(payload);
+                       });
+}
+
+void SidebarModel::openSettings(const QString &tab)
+{
+    Q_EMIT settingsWindowRequested(tab);
+    QTimer::singleShot(m_settingsTabDelayMs, &m_bus, [bus = QPointer<NotificationBus>(&m_bus), tab] {
+        if (bus)
+            Q_EMIT bus->updateSettingsTab(tab);
+    });
+}
+
+void SidebarModel::presentError(const QString &message)
+{
+    m_errorMessage = message;
+    m_showError = true;
+    Q_EMIT errorChanged();
+}
+
+void SidebarModel::dismissError()
+{
+    if (!m_showError && m_errorMessage.isEmpty())
+        return;
+    m_showError = false;
+    m_errorMessage.clear();
+    Q_EMIT errorChanged();
+}
+
+void SidebarModel::updateProgress()
+{
+    if (!m_usageLoader)
+        return;
+    const auto usages = m_usageLoader(m_settings.cloudToken()); // a credential: asked only when needed
+    if (!usages)
+        return;
+    double used = 0;
+    double limit = 0;
+    for (const auto &[productUsed, productLimit] : *usages) {
+        used += productUsed;
+        limit += productLimit;
+    }
+    m_progress = used / limit; // an empty list is 0/0: not a number, as the indicator expects
+    Q_EMIT progressChanged();
+}
+
+void SidebarModel::setHandOverDelays(int messageMs, int settingsTabMs)
+{
+    m_messageDelayMs = messageMs;
+    m_settingsTabDelayMs = settingsTabMs;
+}
+
+} // namespace velmora

@@ -1,0 +1,144 @@
+#pragma once
+
+// The sidebar of a main window: its fixed entries, the Prompts, Recent chats
+// and Archived chats lists (live queries of the store), the shortcut numbers,
+// the rows' context menus and their effects, prompt creation and the links of
+// the application's scheme. It owns no navigation state: it writes the scene
+// of the window's RootViewModel.
+
+#include "Velmora/Preferences/UserDefaultsBacked.h"
+#include "Velmora/Shell/RootViewModel.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAbstractItemModel;
+
+namespace velmora {
+
+class CDConversation;
+class ConversationRowsModel;
+class ManagedObjectContext;
+class NotificationBus;
+
+class SettingsStore;
+class UserSettings;
+
+class SidebarModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(velmora::RootViewModel *root READ root WRITE setRoot NOTIFY rootChanged)
+    // {kind (RootViewModel::SceneKind), title, number} per fixed entry, in order.
+    Q_PROPERTY(QVariantList sceneItems READ sceneItems NOTIFY sceneItemsChanged)
+    Q_PROPERTY(QAbstractItemModel *prompts READ prompts CONSTANT)
+    Q_PROPERTY(QAbstractItemModel *recent READ recent CONSTANT)
+    Q_PROPERTY(QAbstractItemModel *archived READ archived CONSTANT)
+    Q_PROPERTY(bool togglePrompts READ togglePrompts WRITE setTogglePrompts NOTIFY togglesChanged)
+    Q_PROPERTY(bool toggleHistory READ toggleHistory WRITE setToggleHistory NOTIFY togglesChanged)
+    Q_PROPERTY(bool toggleArchived READ toggleArchived WRITE setToggleArchived NOTIFY togglesChanged)
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(bool showError READ showError NOTIFY errorChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorChanged)
+
+public:
+    // Cloud usage: (used, limit) per product, or nothing when it could not be read.
+    using UsageLoader = std::function<std::optional<QList<QPair<double, double>>>(const QString &token)>;
+
+    // Over the application's store, suites and bus.
+    explicit SidebarModel(QObject *parent = nullptr);
+    SidebarModel(ManagedObjectContext &context, SettingsStore &shared, SettingsStore &standard, UserSettings &settings,
+                 NotificationBus *bus, QObject *parent = nullptr);
+    ~SidebarModel() override;
+
+    RootViewModel *root() const { return m_root; }
+    void setRoot(RootViewModel *root);
+
+    QVariantList sceneItems() const;
+    QAbstractItemModel *prompts() const;
+    QAbstractItemModel *recent() const;
+    QAbstractItemModel *archived() const;
+    ConversationRowsModel &promptRows() const { return *m_prompts; }
+    ConversationRowsModel &recentRows() const { return *m_recent; }
+    ConversationRowsModel &archivedRows() const { return *m_archived; }
+
+    bool togglePrompts() const { return m_togglePrompts.value(); }
+    void setTogglePrompts(bool value);
+    bool toggleHistory() const { return m_toggleHistory.value(); }
+    void setToggleHistory(bool value);
+    bool toggleArchived() const { return m_toggleArchived.value(); }
+    void setToggleArchived(bool value);
+    double progress() const { return m_progress; }
+    bool showError() const { return m_showError; }
+    QString errorMessage() const { return m_errorMessage; }
+
+    // The shortcut number of a Prompts or Recent chats row (0: none); only 1
+    // to 9 become Ctrl+digit shortcuts.
+    int shortcutNumber(const CDConversation &conversation) const;
+
+    // The context menu of a row: {text, icon, action, destructive} entries and
+    // {separator: true}. Actions: "pin", "unpin", "archive", "unarchive", "delete".
+    Q_INVOKABLE QVariantList contextMenu(const QString &conversationId, bool isPrompt) const;
+    // Runs an action of the context menu at once; a failure shows the error.
+    Q_INVOKABLE void perform(const QString &action, const QString &conversationId, bool isPrompt);
+    // The prompt sheet's submit: a new conversation with that system prompt,
+    // then the window shows it. Returns its id, empty on failure.
+    Q_INVOKABLE QString createPrompt(const QString &title, const QString &systemPrompt);
+    // A link delivered to the window.
+    Q_INVOKABLE void handleOpenURL(const QString &url);
+    // Opens the settings window at a tab (asks the application), then tells the
+    // settings window which page to show.
+    Q_INVOKABLE void openSettings(const QString &tab = QStringLiteral("general"));
+    Q_INVOKABLE void dismissError();
+    // Reads the cloud usage again.
+    Q_INVOKABLE void updateProgress();
+
+    void setUsageLoader(UsageLoader loader) { m_usageLoader = std::move(loader); }
+    // Delay of the message hand-over and the settings-tab announcement (tests shorten them).
+    void setHandOverDelays(int messageMs, int settingsTabMs);
+
+Q_SIGNALS:
+    void rootChanged();
+    void sceneItemsChanged();
+    void togglesChanged();
+    void progressChanged();
+    void errorChanged();
+    // The application opens (or raises) the settings window.
+    void settingsWindowRequested(const QString &tab);
+
+private:
+    std::shared_ptr<CDConversation> conversation(const QString &id) const;
+    void presentError(const QString &message);
+    void postMessage(const std::optional<QString> &message, const QString &id);
+    void onSharedValueChanged(const QString &key);
+
+    ManagedObjectContext &m_context;
+    SettingsStore &m_shared;
+    UserSettings &m_settings;
+    NotificationBus &m_bus;
+    QPointer<RootViewModel> m_root;
+    UserDefaultsBacked<bool> m_showTranslation;
+    UserDefaultsBacked<bool> m_showImageGeneration;
+    UserDefaultsBacked<bool> m_togglePrompts;
+    UserDefaultsBacked<bool> m_toggleHistory;
+    UserDefaultsBacked<bool> m_toggleArchived;
+    std::unique_ptr<ConversationRowsModel> m_prompts;
+    std::unique_ptr<ConversationRowsModel> m_recent;
+    std::unique_ptr<ConversationRowsModel> m_archived;
+    std::unique_ptr<class FetchedResultsModel> m_conversations; // link resolution
+    QString m_newChatTitle;
+    double m_progress = 0;
+    bool m_showError = false;
+    QString m_errorMessage;
+    UsageLoader m_usageLoader;
+    int m_messageDelayMs = 500;
+    int m_settingsTabDelayMs = 200;
+};
+
+} // namespace velmora

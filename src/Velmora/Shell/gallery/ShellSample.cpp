@@ -1,0 +1,97 @@
+#include "ShellSample.h"
+
+#include "Velmora/ConversationState/ConversationState.h"
+#include "Velmora/Notifications/NotificationBus.h"
+#include "Velmora/Persistence/CDConversation.h"
+#include "Velmora/Persistence/ConversationManager.h"
+#include "Velmora/Persistence/ManagedObjectContext.h"
+#include "Velmora/Persistence/PersistenceController.h"
+#include "Velmora/Preferences/Credentials.h"
+#include "Velmora/Preferences/SecretStore.h"
+#include "Velmora/Preferences/SettingsStore.h"
+#include "Velmora/Preferences/UserSettings.h"
+#include "Velmora/Shell/RootViewModel.h"
+#include "Velmora/Shell/SidebarModel.h"
+
+#include <QDateTime>
+
+namespace velmora {
+
+namespace {
+
+struct Sample {
+    const char *title;
+    const char *icon;
+    const char *systemPrompt;
+    bool pinned;
+    bool archived;
+    int minutesAgo;
+};
+
+constexpr Sample kSamples[] = {
+    {"Translator", "translate", "Translate everything I write into natural English.", true, false, 5},
+    {"Code reviewer", "chevron.left.forwardslash.chevron.right", "Review the code I paste like a senior engineer.",
+     false, false, 30},
+    {"Trip to Lisbon in May", "airplane", nullptr, true, false, 12},
+    {"Sourdough starter troubleshooting", "fork.knife", nullptr, false, false, 45},
+    {"Quarterly report outline", "doc.text", nullptr, false, false, 90},
+    {"Rust lifetimes explained with examples from a real project", "hammer", nullptr, false, false, 180},
+    {"", "", nullptr, false, false, 2000},
+    {"Apartment lease questions", "house", nullptr, false, true, 5000},
+    {"Old budget spreadsheet", "chart.bar", nullptr, false, true, 9000},
+};
+
+} // namespace
+
+ShellSample::ShellSample(QObject *parent) : QObject(parent)
+{
+    m_shared = std::make_unique<SettingsStore>(m_dir.filePath(QStringLiteral("shared.sqlite")));
+    m_standard = std::make_unique<SettingsStore>(m_dir.filePath(QStringLiteral("standard.sqlite")));
+    m_secrets = std::make_unique<InMemorySecretStore>();
+    m_credentials = std::make_unique<Credentials>(m_secrets.get(), *m_shared, *m_standard);
+    m_settings = std::make_unique<UserSettings>(*m_standard, *m_shared, *m_credentials,
+                                                [] { return QStringLiteral("gpt-4o"); });
+    m_bus = std::make_unique<NotificationBus>();
+    m_store = std::make_unique<PersistenceController>(true);
+
+    ManagedObjectContext &context = m_store->viewContext();
+    ConversationManager manager(context);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QUuid shown;
+    for (const Sample &sample : kSamples) {
+        const QUuid id = QUuid::createUuid();
+        auto row = manager.create(id, QString::fromUtf8(sample.title),
+                                  sample.systemPrompt ? std::optional<QString>(QString::fromUtf8(sample.systemPrompt))
+                                                      : std::nullopt);
+        if (*sample.icon)
+            row->setSystemIcon(QString::fromUtf8(sample.icon));
+        row->setPinned(sample.pinned);
+        row->setArchived(sample.archived);
+        row->setUpdatedAt(now - sample.minutesAgo * 60);
+        if (QLatin1String(sample.title) == QLatin1String("Trip to Lisbon in May"))
+            shown = id;
+    }
+    context.save();
+    // The archived section open, so the page shows every kind of row.
+    m_standard->setValue(QStringLiteral("sidebarToggleArchived"), true);
+
+    ConversationServices services;
+    services.userSettings = m_settings.get();
+    services.bus = m_bus.get();
+    auto factory = [this, services](std::shared_ptr<CDConversation> conversation, bool autoCreate, bool casual) {
+        return std::make_shared<ConversationState>(std::move(conversation), m_store->viewContext(), autoCreate, casual,
+                                                   services);
+    };
+    m_root = std::make_unique<RootViewModel>(context, NavigationScene::Kind::newChat, factory, m_bus.get());
+    m_sidebar = std::make_unique<SidebarModel>(context, *m_shared, *m_standard, *m_settings, m_bus.get());
+    m_sidebar->setRoot(m_root.get());
+    m_root->selectChat(shown.toString(QUuid::WithoutBraces));
+}
+
+ShellSample::~ShellSample()
+{
+    m_sidebar.reset();
+    m_root.reset();
+}
+
+} // namespace velmora

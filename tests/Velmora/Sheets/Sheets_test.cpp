@@ -1,0 +1,218 @@
+#include "Velmora/Sheets/ConfirmProvider.h"
+#include "Velmora/Sheets/ErrorAlert.h"
+#include "Velmora/Sheets/GlobalSheet.h"
+
+#include "Foundation/Error.h"
+#include "support/qml/QmlHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoro/QCoroTimer>
+#include <QSignalSpy>
+
+using namespace velmora;
+
+namespace {
+
+// An action that finishes when the test says so.
+struct Gate {
+    bool open = false;
+    int runs = 0;
+    std::function<QCoro::Task<>()> action()
+    {
+        return [this]() -> QCoro::Task<> {
+            ++runs;
+            while (!open) {
+                QTimer timer;
+                timer.start(1);
+                co_await timer;
+            }
+        };
+    }
+};
+
+std::function<QCoro::Task<>()> counting(QStringList &ran, QString name)
+{
+    return [&ran, name]() -> QCoro::Task<> {
+        ran << name;
+        co_return;
+    };
+}
+
+} // namespace
+
+TEST(GlobalSheet, OneSheetAtATimeKeyedByItsIdentity)
+{
+    GlobalSheet sheet(nullptr);
+    QSignalSpy changed(&sheet, &GlobalSheet::currentChanged);
+    QSignalSpy identity(&sheet, &GlobalSheet::identityChanged);
+    EXPECT_EQ(sheet.currentKind(), GlobalSheet::None);
+
+    sheet.show(GlobalSheet::InsufficientQuota);
+    sheet.show(GlobalSheet::InsufficientQuota); // the same sheet: it stays
+    EXPECT_EQ(changed.size(), 2);               // every write is announced
+    EXPECT_EQ(identity.size(), 1);
+
+    sheet.showTeam(QStringLiteral("https://a"), QStringLiteral("t1"));
+    sheet.showTeam(QStringLiteral("https://a"), QStringLiteral("t1"));
+    EXPECT_EQ(identity.size(), 2);
+    sheet.showTeam(QStringLiteral("https://a"), QStringLiteral("t2")); // another token: another sheet
+    EXPECT_EQ(identity.size(), 3);
+    sheet.show(GlobalSheet::Welcome);
+    EXPECT_EQ(sheet.currentKind(), GlobalSheet::Welcome);
+    sheet.dismiss();
+    sheet.dismiss();
+    EXPECT_EQ(sheet.currentKind(), GlobalSheet::None);
+    EXPECT_EQ(identity.size(), 5);
+    EXPECT_EQ(GlobalSheet::Sheet::team("d", "t"), GlobalSheet::Sheet::team("d", "t"));
+    EXPECT_FALSE(GlobalSheet::Sheet::team("d", "t") == (GlobalSheet::Sheet{GlobalSheet::Welcome, {}, {}}));
+}
+
+TEST(ConfirmProvider, NewestFirstAndAConfirmedActionRunsOnce)
+{
+    ConfirmProvider provider;
+    QStringList ran;
+    Gate gate;
+    const QUuid a = provider.confirm(QStringLiteral("A?"), gate.action());
+    EXPECT_EQ(provider.shownMessage(), QStringLiteral("A?"));
+    EXPECT_EQ(provider.shownConfirmLabel(), QStringLiteral("Confirm"));
+    provider.confirm(QStringLiteral("B?"), counting(ran, QStringLiteral("B")), QStringLiteral("Delete"));
+    provider.confirm(QStringLiteral("C?"), counting(ran, QStringLiteral("C")));
+    EXPECT_EQ(provider.shownMessage(), QStringLiteral("A?")); // what is shown stays
+
+    // Confirm A: its action runs and A stays queued (not shown) until it ends.
+    provider.acceptShown();
+    EXPECT_FALSE(provider.showing());
+    EXPECT_EQ(provider.count(), 3);
+    EXPECT_TRUE(provider.isRunning(a));
+    // A later change of the queue shows the newest waiting request, never the running one.
+    QSignalSpy unknown(&provider, &ConfirmProvider::queueChanged);
+    provider.remove(QUuid::createUuid());
+    EXPECT_TRUE(unknown.isEmpty()); // an unknown id changes nothing
+    provider.confirm(QStringLiteral("D?"), counting(ran, QStringLiteral("D")));
+    EXPECT_EQ(provider.shownMessage(), QStringLiteral("D?"));
+    provider.cancelShown(); // cancelling never runs the action; C comes up at once
+    EXPECT_EQ(provider.shownMessage(), QStringLiteral("C?"));
+
+    gate.open = true;
+    QSignalSpy queue(&provider, &ConfirmProvider::queueChanged);
+    ASSERT_TRUE(queue.wait(2000));
+    EXPECT_EQ(gate.runs, 1);
+    EXPECT_EQ(provider.count(), 2); // B and C
+    EXPECT_EQ(provider.shownMessage(), QStringLiteral("C?"));
+    provider.acceptShown(); // when C's action has ended, B comes up
+    QCoreApplication::processEvents();
+    EXPECT_EQ(provider.shownMessage(), QStringLiteral("B?"));
+    EXPECT_EQ(provider.shownConfirmLabel(), QStringLiteral("Delete"));
+    provider.acceptShown();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran, (QStringList{"C", "B"}));
+    EXPECT_EQ(provider.count(), 0);
+    EXPECT_FALSE(provider.showing());
+}
+
+TEST(ErrorAlert, HoldsTheLatestFailure)
+{
+    ErrorAlert alert;
+    QSignalSpy shown(&alert, &ErrorAlert::showAlertChanged);
+    EXPECT_FALSE(alert.showAlert());
+    alert.perform([] { throw Error(QStringLiteral("first")); });
+    alert.perform([] { throw Error(QStringLiteral("second")); });
+    EXPECT_TRUE(alert.showAlert());
+    EXPECT_EQ(alert.errorMessage(), QStringLiteral("second"));
+    EXPECT_EQ(shown.size(), 1);
+    alert.perform([] {}); // success leaves the alert as it is
+    EXPECT_EQ(alert.errorMessage(), QStringLiteral("second"));
+    alert.setPresented(true); // only the alert's own operations raise it
+    alert.setPresented(false);
+    alert.dismiss();
+    EXPECT_FALSE(alert.showAlert());
+    EXPECT_TRUE(alert.errorMessage().isEmpty());
+    alert.showErrorMessage(QString());
+    EXPECT_TRUE(alert.showAlert());
+    alert.dismiss();
+
+    auto failing = alert.performAsync([]() -> QCoro::Task<> {
+        QTimer timer;
+        timer.start(1);
+        co_await timer;
+        throw Error(QStringLiteral("later"));
+    });
+    QSignalSpy message(&alert, &ErrorAlert::errorMessageChanged);
+    ASSERT_TRUE(message.wait(2000));
+    EXPECT_EQ(alert.errorMessage(), QStringLiteral("later"));
+}
+
+TEST(ConfirmButton, AsksBeforeItActsInQml)
+{
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(R"(
+        import QtQuick
+        import Velmora.Sheets
+        Rectangle {
+            width: 420; height: 260
+            property int runs: 0
+            ConfirmButton {
+                objectName: "button"
+                anchors.centerIn: parent
+                text: "Delete All"
+                message: "Are you sure to delete?"
+                onConfirmed: parent.runs++
+            }
+        }
+    )")) << h.errors().toStdString();
+    auto *button = h.find<QQuickItem>(QStringLiteral("button"));
+    ASSERT_NE(button, nullptr);
+    h.click(button);
+    EXPECT_EQ(h.root()->property("runs").toInt(), 0);
+    auto *title = h.find<QQuickItem>(QStringLiteral("alertTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->property("text").toString(), QStringLiteral("Are you sure to delete?"));
+    h.saveShot(QStringLiteral("Sheets-ConfirmButton-alert"));
+
+    h.click(h.find<QQuickItem>(QStringLiteral("alertButton0"))); // Cancel
+    EXPECT_EQ(h.root()->property("runs").toInt(), 0);
+    h.click(button);
+    auto *alert = h.find<QObject>(QStringLiteral("confirmAlert"));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->property("opened").toBool());
+    auto *confirm = h.find<QQuickItem>(QStringLiteral("alertButton1"));
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->property("text").toString(), QStringLiteral("Confirm"));
+    h.click(confirm); // Confirm
+    EXPECT_EQ(h.root()->property("runs").toInt(), 1);
+}
+
+TEST(GlobalSheetContainer, PresentsAndReplacesTheSheetOfTheRouter)
+{
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(R"(
+        import QtQuick
+        import Velmora.Sheets
+        Rectangle {
+            width: 720; height: 560
+            GlobalSheetContainer { objectName: "container" }
+        }
+    )")) << h.errors().toStdString();
+    GlobalSheet &sheet = GlobalSheet::shared();
+    ASSERT_EQ(h.engine().singletonInstance<GlobalSheet *>(qmlTypeId("Velmora.Sheets", 1, 0, "GlobalSheet")), &sheet);
+    auto *container = h.find<QObject>(QStringLiteral("container"));
+    ASSERT_NE(container, nullptr);
+    EXPECT_FALSE(container->property("visible").toBool());
+
+    sheet.show(GlobalSheet::Welcome);
+    h.settle();
+    EXPECT_TRUE(container->property("visible").toBool());
+    ASSERT_NE(h.find<QQuickItem>(QStringLiteral("welcomeLater")), nullptr);
+    h.saveShot(QStringLiteral("Sheets-Welcome"));
+
+    sheet.showTeam(QStringLiteral("https://team.example.org"), QStringLiteral("t"));
+    h.settle();
+    EXPECT_EQ(h.find<QQuickItem>(QStringLiteral("welcomeLater")), nullptr);
+    h.saveShot(QStringLiteral("Sheets-Team"));
+
+    // The close control clears the router.
+    h.click(h.find<QQuickItem>(QStringLiteral("dismissGlobalSheetButton")));
+    EXPECT_EQ(sheet.currentKind(), GlobalSheet::None);
+    EXPECT_FALSE(container->property("visible").toBool());
+}

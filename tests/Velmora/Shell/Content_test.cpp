@@ -1,0 +1,69 @@
+#include "ShellFixture.h"
+
+#include "Velmora/Persistence/CDTeam.h"
+#include "Velmora/Preferences/StorageKey.h"
+#include "Velmora/Sheets/GlobalSheet.h"
+#include "Velmora/Shell/ContentModel.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+using namespace velmora;
+
+TEST(ContentModel, WelcomeOnlyWhileNothingIsConfigured)
+{
+    struct Case {
+        const char *name;
+        bool providers;
+        bool legacyKey;
+        bool team;
+        bool welcome;
+    };
+    const Case cases[] = {
+        {"nothing", false, false, false, true},
+        {"a provider", true, false, false, false},
+        {"an old key", false, true, false, false},
+        {"a team", false, false, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ShellFixture f;
+        GlobalSheet sheet(nullptr);
+        if (c.legacyKey)
+            f.shared.setValue(QStringLiteral("openAICompatibleEndpoint"), QStringLiteral("https://example.org"));
+        if (c.team) {
+            f.context().insertNew<CDTeam>();
+            f.context().save();
+        }
+        ContentModel content(f.context(), f.standard, f.settings, sheet, [&] { return c.providers; });
+        content.appeared();
+        content.appeared(); // a second window
+        EXPECT_EQ(sheet.currentKind() == GlobalSheet::Welcome, c.welcome);
+        EXPECT_EQ(f.standard.integerConverted(rawValue(StorageKey::openCount)), 2);
+    }
+}
+
+TEST(ContentModel, TeamInvitationsReplaceTheSheetOverHttpsOnly)
+{
+    test::ShellFixture f;
+    GlobalSheet sheet(nullptr);
+    ContentModel content(f.context(), f.standard, f.settings, sheet, [] { return false; });
+    content.appeared();
+    ASSERT_EQ(sheet.currentKind(), GlobalSheet::Welcome);
+    QSignalSpy identity(&sheet, &GlobalSheet::identityChanged);
+    QSignalSpy refused(&content, &ContentModel::linkRefused);
+
+    content.handleOpenURL(QStringLiteral("velmora://team/join?token=t1&domain=team.example.org"));
+    EXPECT_EQ(sheet.currentKind(), GlobalSheet::Team);
+    EXPECT_EQ(sheet.teamDomain(), QStringLiteral("https://team.example.org"));
+    EXPECT_EQ(sheet.teamToken(), QStringLiteral("t1"));
+
+    for (const char *ignored : {"velmora://team/join?domain=d", "velmora://conversations/Work?message=x", "nonsense"})
+        content.handleOpenURL(QString::fromLatin1(ignored));
+    EXPECT_EQ(sheet.teamToken(), QStringLiteral("t1"));
+
+    content.handleOpenURL(QStringLiteral("velmora://team/join?token=t&domain=http://plain.example.org"));
+    EXPECT_EQ(refused.size(), 1);
+    EXPECT_EQ(sheet.teamToken(), QStringLiteral("t1"));
+}

@@ -1,0 +1,114 @@
+#include "Velmora/Shell/LaunchSetup.h"
+
+#include "Foundation/HttpClient.h"
+#include "Velmora/Preferences/SettingsStore.h"
+#include "Velmora/Preferences/StorageKey.h"
+#include "support/ScriptedHttpServer.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+using namespace velmora;
+using velmora::test::HttpScript;
+using velmora::test::ScriptedHttpServer;
+
+TEST(LaunchSetup, StepsRunInTheirOrderAndTheFirstOpenIsRecordedOnce)
+{
+    test::TempDir dir;
+    SettingsStore shared(dir.filePath(QStringLiteral("shared.sqlite")));
+    for (bool firstOpen : {true, false}) {
+        QStringList calls;
+        const auto step = [&calls](const char *name) { return [&calls, name] { calls << QString::fromLatin1(name); }; };
+        LaunchSetup::Steps steps{step("register"), step("migrate"),    step("legacy"),   step("analytics"),
+                                 [firstOpen] { return firstOpen; }, step("firstOpen"), step("startAll"),
+                                 step("azure")};
+        LaunchSetup setup(steps, {}, shared);
+        setup.setUpOnLaunch();
+        QStringList expected{"register", "migrate", "legacy", "analytics", "firstOpen", "startAll", "azure"};
+        if (!firstOpen)
+            expected.removeAll(QStringLiteral("firstOpen"));
+        EXPECT_EQ(calls, expected);
+    }
+}
+
+TEST(LaunchSetup, EncryptedDnsOnlyInTheMainlandTimeZones)
+{
+    struct Case {
+        const char *zone;
+        bool enabled;
+        const char *server;
+        const char *expected; // the resolver afterwards; "unchanged" keeps the one before
+    };
+    const Case cases[] = {
+        {"Asia/Shanghai", true, "aliyun", "https://dns.alidns.com/dns-query"},
+        {"Asia/Chongqing", true, "dnspod", "https://doh.pub/dns-query"},
+        {"Asia/Shanghai", true, "https://doh.example.org/q", "https://doh.example.org/q"},
+        {"Asia/Shanghai", false, "aliyun", ""},
+        {"Europe/Berlin", true, "aliyun", "unchanged"},
+        {"Asia/Hong_Kong", true, "aliyun", "unchanged"},
+        {"Asia/Taipei", false, "aliyun", "unchanged"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.zone);
+        HttpClient::setDnsOverHttpsUrl(QStringLiteral("https://before.example/dns-query"));
+        LaunchSetup::setupDoH(c.enabled, QString::fromLatin1(c.server), QByteArray(c.zone));
+        const QString expected = QLatin1String(c.expected) == QLatin1String("unchanged")
+                                     ? QStringLiteral("https://before.example/dns-query")
+                                     : QString::fromLatin1(c.expected);
+        EXPECT_EQ(HttpClient::dnsOverHttpsUrl(), expected);
+    }
+    HttpClient::setDnsOverHttpsUrl(QString());
+}
+
+TEST(LaunchSetup, AzureDeploymentsAreStoredByModel)
+{
+    test::TempDir dir;
+    SettingsStore shared(dir.filePath(QStringLiteral("shared.sqlite")));
+    ScriptedHttpServer server;
+    QString key = QStringLiteral("azure-key");
+    QString endpoint = server.url("/").toString();
+    LaunchSetup setup({}, {[&] { return key; }, [&] { return endpoint; }}, shared);
+    QSignalSpy finished(&setup, &LaunchSetup::azureRefreshFinished);
+    const QString mapKey = rawValue(StorageKey::azureModels);
+
+    // The later of two deployments of one model wins.
+    server.enqueue(HttpScript::json(200, R"({"data":[{"id":"d1","model":"gpt-4o","object":"deployment"},
+        {"id":"d2","model":"gpt-4o-mini","object":"deployment"},{"id":"d3","model":"gpt-4o","object":"deployment"}]})"));
+    setup.refreshAzureDeployments();
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_EQ(shared.dictionaryValue(mapKey), (QVariantMap{{"gpt-4o", "d3"}, {"gpt-4o-mini", "d2"}}));
+    const auto request = server.requests().last();
+    EXPECT_EQ(request.path, QByteArray("/openai/deployments"));
+    EXPECT_EQ(request.header("api-key"), QByteArray("azure-key"));
+
+    // A failure leaves the map as it was.
+    server.enqueue(HttpScript::json(500, R"({"error":"boom"})"));
+    setup.refreshAzureDeployments();
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_EQ(finished.last().first().toBool(), false);
+    EXPECT_EQ(shared.dictionaryValue(mapKey)->size(), 2);
+
+    // An older reply that arrives last never overwrites a newer one.
+    server.enqueue(HttpScript().head(200, {{"Content-Type", "application/json"}}).waitForGate("old")
+                       .body(R"({"data":[{"id":"old","model":"gpt-4o","object":"deployment"}]})"));
+    server.enqueue(HttpScript::json(200, R"({"data":[{"id":"new","model":"gpt-4o","object":"deployment"}]})"));
+    finished.clear();
+    setup.refreshAzureDeployments();
+    setup.refreshAzureDeployments();
+    ASSERT_TRUE(finished.wait(5000));
+    server.openGate("old");
+    ASSERT_TRUE(finished.size() == 2 || finished.wait(5000));
+    EXPECT_EQ(shared.dictionaryValue(mapKey), (QVariantMap{{"gpt-4o", "new"}}));
+
+    // Without a key or an endpoint nothing is asked.
+    const int requests = server.requestCount();
+    key.clear();
+    setup.refreshAzureDeployments();
+    key = QStringLiteral("k");
+    endpoint.clear();
+    setup.refreshAzureDeployments();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server.requestCount(), requests);
+}
