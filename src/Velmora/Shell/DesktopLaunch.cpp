@@ -8,13 +8,20 @@
 #include "Velmora/Preferences/UserSettings.h"
 #include "Velmora/Providers/ModelService.h"
 #include "Velmora/Services/LLMService.h"
+#include "Velmora/AppShell/AppEvents.h"
+#include "Velmora/Persistence/CDConversation.h"
+#include "Velmora/Preferences/SettingsStore.h"
+#include "Velmora/Preferences/SharedDefaults.h"
 #include "Velmora/Shell/DesktopApp.h"
+#include "Velmora/Shell/HotKeyRegistry.h"
+#include "Velmora/Shell/MenuBarController.h"
 #include "Velmora/Shell/LaunchSetup.h"
 #include "Velmora/Theme/QmlEngineSetup.h"
 #include "Velmora/Tools/ToolService.h"
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QTextStream>
 
@@ -68,19 +75,52 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
     LaunchSetup launch;
     launch.setUpOnLaunch();
 
+    // The menu-bar conversations and their global keys.
+    const std::unique_ptr<HotKeyRegistry> hotKeys = HotKeyRegistry::forSession();
+    QQmlComponent popupComponent(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Shell/MenuBarPopup.qml")));
+    MenuBarController menuBar(
+        defaultViewContext(), sharedDefaults(), [] { return std::make_unique<TrayStatusItem>(); }, *hotKeys,
+        [&popupComponent](const QString &id, const QString &title) -> QQuickWindow * {
+            QObject *object = popupComponent.createWithInitialProperties(
+                {{QStringLiteral("menuBarId"), id}, {QStringLiteral("conversationTitle"), title}});
+            auto *window = qobject_cast<QQuickWindow *>(object);
+            if (!window)
+                delete object;
+            return window;
+        });
+    menuBar.registerStoredHotKeys();
+    QObject::connect(&AppEvents::shared(), &AppEvents::shouldUpdateMenubar, &menuBar, [&menuBar](CDConversation *row) {
+        if (!row || !row->id())
+            return;
+        const QString title = row->title().value_or(QString());
+        menuBar.updateMenuBarIcon(row->id()->toString(QUuid::WithoutBraces).toUpper(),
+                                  row->systemIcon().value_or(QString()),
+                                  title.isEmpty() ? QObject::tr("Casual Chat") : title);
+    });
+    QObject::connect(&AppEvents::shared(), &AppEvents::shouldRegisterKeybinding, &menuBar,
+                     [&menuBar](const ConversationKeyBinding &binding) { menuBar.registerHotKey(binding); });
+    // With menu-bar items the application stays when its last window closes.
+    const auto keepRunning = [&menuBar] { QApplication::setQuitOnLastWindowClosed(menuBar.itemIds().isEmpty()); };
+
     DesktopApp::Hooks hooks;
     hooks.firstWindowAppeared = [] {
         // One LLM service for the whole application, however many windows open.
         AppServiceManager::shared().registerService(
             std::make_shared<LLMService>(defaultViewContext(), ModelService::shared(), ToolService::shared()));
     };
-    hooks.windowAppeared = [&launch] {
+    hooks.windowAppeared = [&launch, &menuBar, keepRunning] {
+        menuBar.syncMenuBarItems();
+        keepRunning();
         LaunchSetup::setupDoH(UserSettings::shared().useDoH());
         launch.refreshAzureDeployments();
     };
     DesktopApp desktop(engine, hooks);
     QObject::connect(&UserSettings::shared(), &UserSettings::useDoHChanged, &desktop,
                      [] { LaunchSetup::setupDoH(UserSettings::shared().useDoH()); });
+    QObject::connect(&sharedDefaults(), &SettingsStore::valueChanged, &menuBar, [keepRunning](const QString &key) {
+        if (key == QLatin1String("menuBarConversations"))
+            keepRunning();
+    });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { AppServiceManager::shared().stopAll(); });
 
     InstanceService service(chatOverBus, nullptr);
@@ -97,8 +137,20 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
         printError(QStringLiteral("Velmora could not register on the session bus; links and the chat action "
                                   "will not reach this instance."));
 
-    if (!desktop.openMainWindow())
+    QQuickWindow *first = desktop.openMainWindow();
+    if (!first)
         return 1;
+    if (qEnvironmentVariableIsSet("VELMORA_STARTUP_REPORT")) {
+        // For the start-up benchmark: one line once the first frame is on screen.
+        QObject::connect(first, &QQuickWindow::frameSwapped, first, [first] {
+            static bool reported = false;
+            if (!reported) {
+                reported = true;
+                QTextStream(stdout) << "first-frame" << Qt::endl;
+            }
+            Q_UNUSED(first);
+        });
+    }
     if (link) {
         try {
             service.openLink(*link);

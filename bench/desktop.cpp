@@ -1,0 +1,118 @@
+// Start-up time and idle memory of the desktop application, side by side
+// with the smallest Qt Quick window as the floor. Run under a display, e.g.
+//   xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- scripts/with-keyring.sh build/bench/bench_desktop
+// Each program is started N times with the software renderer, then with
+// OpenGL; "first frame" is from starting the process to its first frame on
+// screen; RSS is read two seconds after that, with 100 stored conversations.
+#include "Velmora/Persistence/CDConversation.h"
+#include "Velmora/Persistence/ConversationManager.h"
+#include "Velmora/Persistence/ManagedObjectContext.h"
+#include "Velmora/Persistence/PersistenceController.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+struct Run {
+    double firstFrameMs = -1;
+    double rssMb = -1;
+};
+
+double rssOf(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+Run measure(const QString &program, const QProcessEnvironment &env)
+{
+    Run run;
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, {});
+    if (!process.waitForStarted(10000))
+        return run;
+    QByteArray out;
+    while (clock.elapsed() < 20000 && !out.contains("first-frame")) {
+        process.waitForReadyRead(50);
+        out += process.readAllStandardOutput();
+    }
+    if (out.contains("first-frame"))
+        run.firstFrameMs = double(clock.nsecsElapsed()) / 1e6;
+    QThread::msleep(2000); // idle
+    run.rssMb = rssOf(process.processId());
+    process.terminate();
+    if (!process.waitForFinished(5000))
+        process.kill();
+    return run;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? -1 : values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        env.insert(QString::fromLatin1(name), home.filePath(QString::fromLatin1(name)));
+    env.insert(QStringLiteral("VELMORA_STARTUP_REPORT"), QStringLiteral("1"));
+    env.insert(QStringLiteral("VELMORA_MODEL_CATALOGUE_URL"), QStringLiteral("http://127.0.0.1:9/"));
+
+    {
+        // 100 stored conversations, as a user after some weeks.
+        velmora::PersistenceController store(home.filePath(QStringLiteral("XDG_DATA_HOME/velmora/Velmora.sqlite")));
+        velmora::ConversationManager manager(store.viewContext());
+        for (int i = 0; i < 100; ++i)
+            manager.create(QUuid::createUuid(), QStringLiteral("Conversation %1 about something").arg(i));
+    }
+
+    QTextStream out(stdout);
+    out << "program           renderer   first frame (median ms)   idle RSS (median MB)\n";
+    for (const char *renderer : {"software", "opengl"}) {
+        QProcessEnvironment runEnv = env;
+        if (QLatin1String(renderer) == QLatin1String("software"))
+            runEnv.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        else
+            runEnv.remove(QStringLiteral("QT_QUICK_BACKEND"));
+        for (const auto &[name, program] : {std::pair{"minimal window", QStringLiteral(VELMORA_MINIMAL_QUICK)},
+                                            std::pair{"velmora", QStringLiteral(VELMORA_EXECUTABLE)}}) {
+            std::vector<double> frames, rss;
+            for (int i = 0; i < rounds; ++i) {
+                const Run run = measure(program, runEnv);
+                frames.push_back(run.firstFrameMs);
+                rss.push_back(run.rssMb);
+            }
+            out << QString::fromLatin1(name).leftJustified(18) << QString::fromLatin1(renderer).leftJustified(11)
+                << QString::number(median(frames), 'f', 1).leftJustified(26) << QString::number(median(rss), 'f', 1)
+                << "\n";
+            out.flush();
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,27 @@
+// The floor of the desktop benchmark: the smallest Qt Quick window, which
+// prints "first-frame" once its first frame is on screen.
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTextStream>
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    QQmlApplicationEngine engine;
+    engine.loadData(R"(
+        import QtQuick
+        Window { width: 960; height: 800; visible: true; Rectangle { anchors.fill: parent; color: "white" } }
+    )");
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {
+        static bool reported = false;
+        if (!reported) {
+            reported = true;
+            QTextStream(stdout) << "first-frame" << Qt::endl;
+        }
+    });
+    return app.exec();
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+// Where screens announce menu-bar changes: the chat screen sends its
+// conversation after changing its icon, the menu-bar settings page a key
+// binding it recorded. The application forwards both to its menu-bar items.
+// Main thread.
+
+#include "Velmora/AppShell/KeyCombo.h"
+
+#include <QObject>
+
+namespace velmora {
+
+class CDConversation;
+
+class AppEvents : public QObject {
+    Q_OBJECT
+public:
+    explicit AppEvents(QObject *parent = nullptr) : QObject(parent) {}
+    static AppEvents &shared();
+
+Q_SIGNALS:
+    void shouldUpdateMenubar(velmora::CDConversation *conversation);
+    void shouldRegisterKeybinding(const velmora::ConversationKeyBinding &binding);
+};
+
+} // namespace velmora

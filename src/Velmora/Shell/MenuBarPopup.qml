@@ -1,0 +1,65 @@
+import QtQuick
+import QtQuick.Window
+import Velmora.Theme
+import Velmora.Sheets
+
+// The popup of a menu-bar item: the conversation (400 by 500) or the
+// translation screen (620 by 500). It closes when it loses the focus.
+Window {
+    id: popup
+
+    property string menuBarId
+    property string conversationTitle
+
+    readonly property bool translation: menuBarId === "translation"
+    readonly property string screenName: translation ? "TranslationScreen" : "ConversationScreen"
+
+    width: translation ? 620 : 400
+    height: 500
+    flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint
+    color: "transparent"
+    title: conversationTitle
+
+    onActiveChanged: if (!active && visible) hide()
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 12
+        color: Theme.primaryBackground
+        border.width: 1
+        border.color: Theme.controlBorderColor
+        clip: true
+
+        Loader {
+            anchors.fill: parent
+            anchors.margins: 1
+            sourceComponent: ScreenDirectory.has(popup.screenName) ? screen : placeholder
+        }
+    }
+
+    Component {
+        id: screen
+        Loader {
+            source: ScreenDirectory.url(popup.screenName)
+            onLoaded: {
+                const props = { conversationId: popup.translation || popup.menuBarId === "casual" ? "" : popup.menuBarId,
+                                inPopover: true }
+                for (const name in props)
+                    if (item.hasOwnProperty(name))
+                        item[name] = props[name]
+            }
+        }
+    }
+    Component {
+        id: placeholder
+        Item {
+            SheetPlaceholder {
+                anchors.centerIn: parent
+                width: parent.width - 32
+                symbol: popup.translation ? "translate" : "bubble.left.and.bubble.right"
+                title: popup.translation ? qsTr("Translation") : (popup.conversationTitle || qsTr("Conversation"))
+                message: qsTr("This screen is not part of this build yet.")
+            }
+        }
+    }
+}

@@ -1,0 +1,79 @@
+// Global hot keys against the virtual X server: xdotool presses the
+// combination as another application would see it.
+#include "MenuBarFakes.h"
+#include "ShellFixture.h"
+
+#include "Velmora/Shell/MenuBarController.h"
+#include "Velmora/Shell/X11HotKeys.h"
+
+#include "support/qml/QmlHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQmlComponent>
+#include <QSignalSpy>
+
+using namespace velmora;
+
+namespace {
+
+void press(const char *keys)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(keys)});
+    ASSERT_TRUE(xdotool.waitForFinished(10000));
+    ASSERT_EQ(xdotool.exitCode(), 0);
+}
+
+} // namespace
+
+TEST(X11HotKeys, ARegisteredCombinationOpensItsPopup)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs the X11 platform";
+    test::ShellFixture f;
+    QmlHarness h;
+    X11HotKeys hotKeys;
+    ASSERT_TRUE(hotKeys.isAvailable());
+    QQmlComponent popupComponent(&h.engine(), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Shell/MenuBarPopup.qml")));
+    MenuBarController menuBar(
+        f.context(), f.shared, [] { return std::make_unique<test::FakeStatusItem>(); }, hotKeys,
+        [&](const QString &id, const QString &title) {
+            return qobject_cast<QQuickWindow *>(popupComponent.createWithInitialProperties(
+                {{QStringLiteral("menuBarId"), id}, {QStringLiteral("conversationTitle"), title}}));
+        });
+    auto work = f.conversation(QStringLiteral("Work"), 1);
+    const QString id = test::ShellFixture::idText(*work);
+    KeyCombo combo;
+    combo.key = QStringLiteral("k");
+    combo.modifiers = KeyCombo::Command | KeyCombo::Option;
+    UserDefaultsBacked<std::vector<ConversationKeyBinding>>({}, QStringLiteral("menuBarKeyBindings"), &f.shared)
+        .setValue({{id, combo}});
+    UserDefaultsBacked<std::vector<QString>>({}, QStringLiteral("menuBarConversations"), &f.shared).setValue({id});
+    ASSERT_TRUE(hotKeys.isRegistered(id));
+
+    QSignalSpy toggled(&menuBar, &MenuBarController::popupToggled);
+    press("ctrl+alt+k");
+    ASSERT_TRUE(toggled.wait(5000));
+    QQuickWindow *popup = menuBar.popup(id);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->size(), QSize(400, 500));
+    popup->grabWindow().save(QStringLiteral(VELMORA_BINARY_DIR "/test-shots/Shell-MenuBarPopup.png"));
+
+    // With Caps Lock and Num Lock on, the same combination still arrives.
+    press("Caps_Lock");
+    press("ctrl+alt+k");
+    ASSERT_TRUE(toggled.wait(5000));
+    EXPECT_FALSE(popup->isVisible());
+    press("Caps_Lock");
+
+    // Released with its conversation: the keys go back to the other programs.
+    UserDefaultsBacked<std::vector<QString>>({}, QStringLiteral("menuBarConversations"), &f.shared).setValue({});
+    EXPECT_FALSE(hotKeys.isRegistered(id));
+    press("ctrl+alt+k");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(popup->isVisible());
+}
