@@ -77,10 +77,14 @@ QString PersistenceController::defaultStorePath()
 
 PersistenceController &PersistenceController::shared()
 {
-    static std::unique_ptr<PersistenceController> controller;
-    if (!controller)
-        controller = std::make_unique<PersistenceController>(false);
-    return *controller;
+    // Closed with the application object: after it, Qt's SQL registry may be
+    // gone, and closing the database then crashed the process at exit.
+    static auto *const controller = new std::unique_ptr<PersistenceController>();
+    if (!*controller) {
+        *controller = std::make_unique<PersistenceController>(false);
+        qAddPostRoutine([] { controller->reset(); });
+    }
+    return **controller;
 }
 
 PersistenceController &PersistenceController::preview()
