@@ -4,6 +4,7 @@
 // Constants; addresses and identifiers in AppConstant.
 
 #include "LLMClients/ServiceAddresses.h"
+#include "Velmora/Preferences/AppGroup.h" // appGroupIdentifier
 
 #include <QString>
 #include <QUrl>
@@ -26,8 +27,6 @@ inline constexpr double streamingRefreshInterval = 0.2;
 namespace AppConstant {
 // Scheme and host of the vendor cloud API, no path: the clients' own.
 using Constants::cloudAPIBaseURL;
-// Names the shared settings suite and the application-group folder.
-inline constexpr char16_t appGroupIdentifier[] = u"group.app.velmora";
 
 const QUrl &websiteURL();
 const QUrl &openAIAPIKeysURL();

@@ -1,6 +1,6 @@
 #include "Velmora/Preferences/SharedDefaults.h"
 
-#include "Velmora/AppShell/Constants.h"
+#include "Velmora/Preferences/AppGroup.h"
 #include "Velmora/Preferences/SettingsStore.h"
 
 #include <QStandardPaths>

@@ -138,6 +138,26 @@ QFont Theme::font(qreal pixelSize, int weight) const
     return f;
 }
 
+QFont Theme::boldExpanded(QFont font)
+{
+    font.setBold(true);
+    font.setStretch(QFont::Expanded);
+    return font;
+}
+
+QFont Theme::boldCondensed(QFont font)
+{
+    font.setBold(true);
+    font.setStretch(QFont::Condensed);
+    return font;
+}
+
+QFont Theme::condensed(QFont font)
+{
+    font.setStretch(QFont::Condensed);
+    return font;
+}
+
 QFont Theme::monoFont(qreal pixelSize, int weight) const
 {
     QFont f(m_monoFontFamily);

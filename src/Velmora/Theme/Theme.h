@@ -118,6 +118,11 @@ public:
     Q_INVOKABLE QFont font(qreal pixelSize, int weight = QFont::Normal) const;
     Q_INVOKABLE QFont monoFont(qreal pixelSize, int weight = QFont::Normal) const;
 
+    // Width and weight variants of a font.
+    Q_INVOKABLE static QFont boldExpanded(QFont font);
+    Q_INVOKABLE static QFont boldCondensed(QFont font);
+    Q_INVOKABLE static QFont condensed(QFont font);
+
     QFont largeTitle() const { return font(26); }
     QFont title() const { return font(22); }
     QFont title2() const { return font(17); }
