@@ -3,6 +3,7 @@
 #include "Foundation/Json.h"
 
 #include <QHash>
+#include <QKeySequence>
 
 namespace velmora {
 
@@ -52,12 +53,152 @@ QString portableKey(const QString &name)
         return *it;
     if (name.size() >= 2 && name.front() == u'f' && name.at(1).isDigit())
         return name.toUpper();
-    if (name.startsWith(QLatin1String("keypad")))
-        return name.mid(6);
+    static const QHash<QString, QString> keypad = {
+        {"keypadZero", "0"}, {"keypadOne", "1"}, {"keypadTwo", "2"}, {"keypadThree", "3"}, {"keypadFour", "4"},
+        {"keypadFive", "5"}, {"keypadSix", "6"}, {"keypadSeven", "7"}, {"keypadEight", "8"}, {"keypadNine", "9"},
+        {"keypadDecimal", "."}, {"keypadMultiply", "*"}, {"keypadPlus", "+"}, {"keypadClear", "Clear"},
+        {"keypadDivide", "/"}, {"keypadEnter", "Enter"}, {"keypadMinus", "-"}, {"keypadEquals", "="},
+        {"keypadComma", ","},
+    };
+    // Qt's own text for a key of the number pad.
+    if (auto it = keypad.constFind(name); it != keypad.cend())
+        return QStringLiteral("Num+") + *it;
     return name.toUpper();
 }
 
+// Names of the keys Qt reports by symbol; a shifted symbol is named by the
+// key that types it on a US keyboard.
+const QHash<int, QString> &qtKeyNames()
+{
+    static const QHash<int, QString> names = [] {
+        QHash<int, QString> map{
+            {Qt::Key_0, "zero"}, {Qt::Key_1, "one"}, {Qt::Key_2, "two"}, {Qt::Key_3, "three"},
+            {Qt::Key_4, "four"}, {Qt::Key_5, "five"}, {Qt::Key_6, "six"}, {Qt::Key_7, "seven"},
+            {Qt::Key_8, "eight"}, {Qt::Key_9, "nine"}, {Qt::Key_Equal, "equal"}, {Qt::Key_Minus, "minus"},
+            {Qt::Key_BracketRight, "rightBracket"}, {Qt::Key_BracketLeft, "leftBracket"},
+            {Qt::Key_Apostrophe, "quote"}, {Qt::Key_Semicolon, "semicolon"}, {Qt::Key_Backslash, "backslash"},
+            {Qt::Key_Comma, "comma"}, {Qt::Key_Slash, "slash"}, {Qt::Key_Period, "period"},
+            {Qt::Key_QuoteLeft, "grave"}, {Qt::Key_Return, "return"}, {Qt::Key_Enter, "return"},
+            {Qt::Key_Tab, "tab"}, {Qt::Key_Backtab, "tab"}, {Qt::Key_Space, "space"},
+            {Qt::Key_Backspace, "delete"}, {Qt::Key_Escape, "escape"}, {Qt::Key_Help, "help"},
+            {Qt::Key_Home, "home"}, {Qt::Key_PageUp, "pageUp"}, {Qt::Key_Delete, "forwardDelete"},
+            {Qt::Key_End, "end"}, {Qt::Key_PageDown, "pageDown"}, {Qt::Key_Left, "leftArrow"},
+            {Qt::Key_Right, "rightArrow"}, {Qt::Key_Down, "downArrow"}, {Qt::Key_Up, "upArrow"},
+            {Qt::Key_yen, "yen"}, {Qt::Key_section, "section"}, {Qt::Key_Eisu_toggle, "eisu"},
+            {Qt::Key_Kana_Lock, "kana"},
+            // shifted symbols
+            {Qt::Key_ParenRight, "zero"}, {Qt::Key_Exclam, "one"}, {Qt::Key_At, "two"},
+            {Qt::Key_NumberSign, "three"}, {Qt::Key_Dollar, "four"}, {Qt::Key_Percent, "five"},
+            {Qt::Key_AsciiCircum, "six"}, {Qt::Key_Ampersand, "seven"}, {Qt::Key_Asterisk, "eight"},
+            {Qt::Key_ParenLeft, "nine"}, {Qt::Key_Plus, "equal"}, {Qt::Key_Underscore, "minus"},
+            {Qt::Key_BraceRight, "rightBracket"}, {Qt::Key_BraceLeft, "leftBracket"},
+            {Qt::Key_QuoteDbl, "quote"}, {Qt::Key_Colon, "semicolon"}, {Qt::Key_Bar, "backslash"},
+            {Qt::Key_Less, "comma"}, {Qt::Key_Question, "slash"}, {Qt::Key_Greater, "period"},
+            {Qt::Key_AsciiTilde, "grave"},
+        };
+        for (int letter = Qt::Key_A; letter <= Qt::Key_Z; ++letter)
+            map.insert(letter, QString(QChar(u'a' + (letter - Qt::Key_A))));
+        for (int n = 1; n <= 20; ++n)
+            map.insert(Qt::Key_F1 + n - 1, QStringLiteral("f%1").arg(n));
+        return map;
+    }();
+    return names;
+}
+
+std::optional<QString> keypadKeyName(int qtKey)
+{
+    static const QHash<int, QString> names = {
+        {Qt::Key_0, "keypadZero"}, {Qt::Key_1, "keypadOne"}, {Qt::Key_2, "keypadTwo"},
+        {Qt::Key_3, "keypadThree"}, {Qt::Key_4, "keypadFour"}, {Qt::Key_5, "keypadFive"},
+        {Qt::Key_6, "keypadSix"}, {Qt::Key_7, "keypadSeven"}, {Qt::Key_8, "keypadEight"},
+        {Qt::Key_9, "keypadNine"}, {Qt::Key_Period, "keypadDecimal"}, {Qt::Key_Asterisk, "keypadMultiply"},
+        {Qt::Key_Plus, "keypadPlus"}, {Qt::Key_Clear, "keypadClear"}, {Qt::Key_Slash, "keypadDivide"},
+        {Qt::Key_Enter, "keypadEnter"}, {Qt::Key_Minus, "keypadMinus"}, {Qt::Key_Equal, "keypadEquals"},
+        {Qt::Key_Comma, "keypadComma"},
+    };
+    if (auto it = names.constFind(qtKey); it != names.cend())
+        return *it;
+    return std::nullopt;
+}
+
+struct ModifierName {
+    int flag;
+    Qt::KeyboardModifier qt;
+    const char *name;
+};
+
+constexpr ModifierName kModifierNames[] = {
+    {KeyCombo::Command, Qt::ControlModifier, "Ctrl"},
+    {KeyCombo::Option, Qt::AltModifier, "Alt"},
+    {KeyCombo::Shift, Qt::ShiftModifier, "Shift"},
+    {KeyCombo::Control, Qt::MetaModifier, "Meta"},
+};
+
 } // namespace
+
+std::optional<KeyCombo> KeyCombo::fromKeyPress(int qtKey, Qt::KeyboardModifiers qtModifiers)
+{
+    std::optional<QString> name;
+    if (qtModifiers & Qt::KeypadModifier)
+        name = keypadKeyName(qtKey);
+    if (!name) {
+        const auto &names = qtKeyNames();
+        if (auto it = names.constFind(qtKey); it != names.cend())
+            name = *it;
+    }
+    if (!name)
+        return std::nullopt;
+    KeyCombo combo;
+    combo.key = *name;
+    for (const ModifierName &m : kModifierNames)
+        if (qtModifiers & m.qt)
+            combo.modifiers |= m.flag;
+    return combo;
+}
+
+KeyCombo KeyCombo::doubled(Qt::KeyboardModifier modifier)
+{
+    KeyCombo combo;
+    combo.doubledModifiers = true;
+    for (const ModifierName &m : kModifierNames)
+        if (m.qt == modifier)
+            combo.modifiers = m.flag;
+    return combo;
+}
+
+QString KeyCombo::text() const
+{
+    if (!doubledModifiers)
+        return portableText();
+    for (const ModifierName &m : kModifierNames)
+        if (modifiers == m.flag)
+            return QStringLiteral("Double+") + QLatin1String(m.name);
+    return {};
+}
+
+std::optional<KeyCombo> KeyCombo::fromText(const QString &text)
+{
+    if (text.startsWith(QLatin1String("Double+"))) {
+        const QString name = text.mid(7);
+        for (const ModifierName &m : kModifierNames)
+            if (name == QLatin1String(m.name))
+                return doubled(m.qt);
+        return std::nullopt;
+    }
+    const QKeySequence sequence = QKeySequence::fromString(text, QKeySequence::PortableText);
+    if (sequence.count() != 1 || sequence[0].key() == Qt::Key_unknown)
+        return std::nullopt;
+    return fromKeyPress(sequence[0].key(), sequence[0].keyboardModifiers());
+}
+
+QString KeyCombo::displayText() const
+{
+    if (doubledModifiers) {
+        const QString name = text().mid(7);
+        return name.isEmpty() ? QString() : name + u' ' + name;
+    }
+    return QKeySequence::fromString(portableText(), QKeySequence::PortableText).toString(QKeySequence::NativeText);
+}
 
 const QStringList &KeyCombo::keyNames()
 {

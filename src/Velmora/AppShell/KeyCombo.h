@@ -40,6 +40,18 @@ struct KeyCombo {
     static std::optional<QString> keyName(int keyCode);
     // A Qt key sequence text, for example "Ctrl+Alt+K"; empty for a doubled modifier.
     QString portableText() const;
+
+    // A key pressed with modifiers (Ctrl is command, Alt option, Super control),
+    // if the key has a name; Shift with a symbol names the key that makes it.
+    static std::optional<KeyCombo> fromKeyPress(int qtKey, Qt::KeyboardModifiers qtModifiers);
+    // One modifier pressed twice.
+    static KeyCombo doubled(Qt::KeyboardModifier modifier);
+
+    // The text form views pass around: the portable text, or "Double+Ctrl".
+    QString text() const;
+    static std::optional<KeyCombo> fromText(const QString &text);
+    // As the user reads it: "Ctrl+Alt+K", "Ctrl Ctrl".
+    QString displayText() const;
 };
 
 void to_json(Json &json, const KeyCombo &combo);

@@ -33,7 +33,7 @@ KeyComboRecorder::KeyComboRecorder(QObject *parent)
 
 void KeyComboRecorder::setKeyCombo(const QString &text)
 {
-    auto combo = KeyCombo::fromString(text);
+    auto combo = KeyCombo::fromText(text);
     if (combo == m_combo)
         return;
     m_combo = combo;
@@ -135,7 +135,7 @@ void KeyComboRecorder::keyReleased(int key, int modifiers)
     if (modifier != Qt::NoModifier && m_tapClean && modifier == m_tapModifier) {
         const auto now = m_clock();
         if (m_lastTapModifier == modifier && now - m_lastTap <= doubleTapInterval) {
-            record(KeyCombo{{}, 0, modifier});
+            record(KeyCombo::doubled(modifier));
             return;
         }
         m_lastTapModifier = modifier;

@@ -2,13 +2,14 @@
 
 // The state of the shortcut recorder: the combination it shows, whether it is
 // recording, and the keys it is given while recording. A recorded or cleared
-// combination is announced through didChange (the combination's text, empty
-// for none); setting keyCombo from outside announces nothing.
+// combination is announced through didChange (the combination's text form,
+// KeyCombo::text(), empty for none); setting keyCombo from outside announces
+// nothing.
 //
 // A modifier pressed and released twice within `doubleTapInterval` with no
 // other key between records that doubled modifier.
 
-#include "Velmora/Components/KeyCombo.h"
+#include "Velmora/Components/KeyPress.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -32,7 +33,7 @@ public:
 
     explicit KeyComboRecorder(QObject *parent = nullptr);
 
-    QString keyCombo() const { return m_combo ? m_combo->toString() : QString(); }
+    QString keyCombo() const { return m_combo ? m_combo->text() : QString(); }
     void setKeyCombo(const QString &text);
     // The recorded combination, the modifiers held while recording, or empty.
     QString displayText() const;

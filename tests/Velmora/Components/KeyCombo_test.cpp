@@ -33,24 +33,35 @@ TEST(KeyCombo, AcceptedCombinations)
         {Qt::Key_Tab, Qt::NoModifier, M::ignore, ""},
         {Qt::Key_Escape, Qt::ControlModifier, M::accept, "Ctrl+Esc"},
         {Qt::Key_K, Qt::ControlModifier | Qt::KeypadModifier, M::accept, "Ctrl+K"},
+        // Shifted symbols are named by the key that types them; keypad keys by their own names.
+        {Qt::Key_Exclam, Qt::ControlModifier | Qt::ShiftModifier, M::accept, "Ctrl+Shift+1"},
+        {Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier, M::accept, "Ctrl+Num++"},
+        {Qt::Key_F24, Qt::NoModifier, M::reject, ""},
+        {Qt::Key_Delete, Qt::KeypadModifier, M::clear, ""},
     };
     for (const Row &row : rows) {
         const auto verdict = judgeKeyPress(row.key, row.mods);
         EXPECT_EQ(verdict.meaning, row.meaning) << row.key << " " << row.mods.toInt();
-        EXPECT_EQ(verdict.combo ? verdict.combo->toString() : QString(), QString::fromLatin1(row.text)) << row.key;
+        EXPECT_EQ(verdict.combo ? verdict.combo->text() : QString(), QString::fromLatin1(row.text)) << row.key;
     }
 }
 
 TEST(KeyCombo, TextFormRoundTrips)
 {
-    for (const char *text : {"Ctrl+Alt+K", "Meta+Space", "F5", "Double+Ctrl", "Double+Shift"}) {
-        const auto combo = KeyCombo::fromString(QString::fromLatin1(text));
+    for (const char *text : {"Ctrl+Alt+K", "Meta+Space", "F5", "Double+Ctrl", "Double+Shift", "Ctrl+Num++", "Alt+Num+5"}) {
+        const auto combo = KeyCombo::fromText(QString::fromLatin1(text));
         ASSERT_TRUE(combo) << text;
-        EXPECT_EQ(combo->toString(), QString::fromLatin1(text));
+        EXPECT_EQ(combo->text(), QString::fromLatin1(text));
     }
-    EXPECT_EQ(KeyCombo::fromString("Double+Ctrl")->displayText(), "Ctrl Ctrl");
+    EXPECT_EQ(KeyCombo::fromText("Double+Ctrl")->displayText(), "Ctrl Ctrl");
+    // The recorded form is the stored one: Super is control, Ctrl command.
+    const auto stored = KeyCombo::fromText("Meta+Shift+K");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->key, "k");
+    EXPECT_EQ(stored->modifiers, KeyCombo::Control | KeyCombo::Shift);
+    EXPECT_EQ(KeyCombo::fromText("Double+Alt")->modifiers, KeyCombo::Option);
     for (const char *bad : {"", "Double+Nothing", "Ctrl+K, Ctrl+L", "Nonsense+Keys+Here"})
-        EXPECT_FALSE(KeyCombo::fromString(QString::fromLatin1(bad))) << bad;
+        EXPECT_FALSE(KeyCombo::fromText(QString::fromLatin1(bad))) << bad;
 }
 
 TEST(KeyCombo, RecorderRecordsClearsAndCancels)
