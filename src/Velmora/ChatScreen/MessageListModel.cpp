@@ -498,7 +498,8 @@ void MessageListModel::scrollRequestChanged()
 
 void MessageListModel::updateScrollGeometry(double offset, double contentHeight, double visibleHeight)
 {
-    if (!m_store)
+    // Before the first page has arrived there is nothing to page behind.
+    if (!m_store || m_rows.empty())
         return;
     const bool nearTop = offset < nearTopOffset;
     if (nearTop && !m_nearTop)

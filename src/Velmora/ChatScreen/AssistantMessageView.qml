@@ -1,0 +1,139 @@
+import QtQuick
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.Components
+import Velmora.MessageRendering
+import Velmora.ChatScreen
+
+// One reply: the model's icon and name (unless the row continues the one
+// above), the reply rendered (Markdown or as written), the sources it cites,
+// its tool steps, and the loading dot while it streams or the action bar
+// once it is done.
+Item {
+    id: root
+
+    property string content
+    property var reasoningContent
+    property string model
+    property string modelName
+    property bool hideHeader: false
+    property bool showReply: false
+    property bool loading: false
+    property bool showActionBar: false
+    property var quotes: []
+    property var toolSteps: []
+    property bool renderMarkdown: true
+    property int fontSize: 14
+    // The width the reply's text is laid out at.
+    property real containerWidth: width - 32 - 20
+
+    signal speechRequested()
+    signal copyRequested()
+    signal shareRequested()
+    signal deleteRequested()
+
+    implicitHeight: row.implicitHeight
+
+    RowLayout {
+        id: row
+        width: root.width - 20
+        spacing: 12
+
+        Item {
+            Layout.alignment: Qt.AlignTop
+            Layout.preferredWidth: 20
+            Layout.preferredHeight: root.hideHeader ? 1 : 20
+            ModelIconView {
+                objectName: "modelIcon"
+                visible: !root.hideHeader
+                anchors.fill: parent
+                model: root.model.length > 0 ? root.model : "no"
+            }
+        }
+
+        ColumnLayout {
+            id: column
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignTop
+            spacing: 12
+
+            Text {
+                objectName: "modelName"
+                visible: !root.hideHeader && root.model.length > 0
+                Layout.preferredHeight: 16
+                text: root.modelName
+                font: Theme.callout
+                color: Theme.textSecondary
+                verticalAlignment: Text.AlignVCenter
+            }
+
+            // The reply keeps the height of its text: the layout gives it width only.
+            Item {
+                visible: root.showReply
+                Layout.fillWidth: true
+                implicitHeight: reply.item ? reply.item.implicitHeight : 0
+                Loader {
+                    id: reply
+                    objectName: "reply"
+                    width: parent.width
+                    active: root.showReply
+                    sourceComponent: root.renderMarkdown ? markdown : plain
+                }
+            }
+
+            MessageQuoteView {
+                objectName: "sources"
+                visible: root.quotes.length > 0
+                Layout.fillWidth: true
+                quotes: root.quotes
+            }
+
+            Repeater {
+                model: root.toolSteps
+                delegate: ToolMessageStepView {
+                    required property var modelData
+                    Layout.fillWidth: true
+                    step: modelData
+                }
+            }
+
+            AnimatableCircle {
+                objectName: "loadingDot"
+                visible: root.loading
+                Layout.preferredWidth: 12
+                Layout.preferredHeight: 12
+                color: Theme.accentColor
+            }
+
+            AssistantMessageActionBar {
+                objectName: "actionBar"
+                visible: root.showActionBar && !root.loading
+                Layout.leftMargin: -8
+                onSpeech: root.speechRequested()
+                onCopy: root.copyRequested()
+                onShare: root.shareRequested()
+                onRemove: root.deleteRequested()
+            }
+        }
+    }
+
+    Component {
+        id: markdown
+        MessageMarkdownView {
+            content: root.content
+            reasoningContent: root.reasoningContent !== undefined && root.reasoningContent !== null
+                              ? root.reasoningContent : ""
+            fontSize: root.fontSize
+            containerWidth: Math.max(40, column.width)
+        }
+    }
+    Component {
+        id: plain
+        MessageNonMarkdownView {
+            content: root.content
+            reasoningContent: root.reasoningContent
+            fontSize: root.fontSize
+            containerWidth: Math.max(40, column.width)
+        }
+    }
+}

@@ -1,0 +1,87 @@
+import QtQuick
+import Velmora.Theme
+import Velmora.ChatScreen
+
+// The alerts and sheets of a chat, each shown while its flag of the state is
+// set and clearing it when it closes.
+Item {
+    id: root
+
+    required property ConversationScreenModel screen
+
+    ChatAlert {
+        objectName: "sendFailureAlert"
+        title: root.screen.sendFailureTitle
+        message: root.screen.sendFailureMessage
+        shown: root.screen.showSendError
+        buttons: [
+            { text: qsTr("Cancel"), role: "cancel" },
+            { text: qsTr("Resend"), role: "default", action: function() { root.screen.resend() } }
+        ]
+        onClosed: root.screen.showSendError = false
+    }
+
+    ChatAlert {
+        objectName: "errorAlert"
+        title: root.screen.errorMessage
+        shown: root.screen.showError
+        buttons: [{ text: qsTr("OK"), role: "cancel" }]
+        onClosed: root.screen.showError = false
+    }
+
+    ChatAlert {
+        objectName: "gettingStartedAlert"
+        title: qsTr("Get Started with AI")
+        message: root.screen.gettingStartedMessage
+        shown: root.screen.showEmptyServicesGuide
+        buttons: [
+            { text: qsTr("Use My Accounts"), role: "default",
+              action: function() { root.screen.openSettingsPage("providers") } },
+            { text: qsTr("Download Models"), role: "default",
+              action: function() { root.screen.openSettingsPage("mlx") } },
+            { text: qsTr("Cancel"), role: "cancel" }
+        ]
+        onClosed: root.screen.showEmptyServicesGuide = false
+    }
+
+    ChatAlert {
+        objectName: "consentAlert"
+        title: qsTr("AI Features & Privacy")
+        message: root.screen.consentMessage
+        shown: root.screen.showConsentAlert
+        buttons: [
+            { text: qsTr("Cancel"), role: "cancel" },
+            { text: qsTr("Agree & Continue"), role: "default", action: function() { root.screen.consentAndSend() } }
+        ]
+        onClosed: root.screen.showConsentAlert = false
+    }
+
+    AddPromptSheet {
+        id: promptSheet
+        objectName: "promptSheet"
+        hasConversation: root.screen.hasConversation
+        initialTitle: root.screen.promptTitle
+        initialPrompt: root.screen.promptText
+        shown: root.screen.showPromptChangeSheet
+        onSubmitted: (title, prompt) => {
+            const failure = root.screen.savePrompt(title, prompt)
+            if (failure.length > 0)
+                promptSheet.failure = failure
+            else
+                promptSheet.close()
+        }
+        onDismissed: root.screen.showPromptChangeSheet = false
+    }
+
+    IconPickerSheet {
+        objectName: "iconSheet"
+        symbols: root.screen.iconChoices
+        selectedIcon: root.screen.selectedIcon
+        shown: root.screen.showIconPicker
+        onChosen: name => root.screen.selectedIcon = name
+        onDismissed: {
+            root.screen.showIconPicker = false
+            root.screen.iconSheetClosed()
+        }
+    }
+}

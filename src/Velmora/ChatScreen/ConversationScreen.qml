@@ -1,0 +1,83 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.Components
+import Velmora.ChatScreen
+
+// One chat: its title bar with the model and conversation menus, the
+// messages, the field the next message is written in, and the alerts and
+// sheets its state asks for. The window gives it a state to show, or the id
+// of a stored conversation, or nothing (a new chat).
+Item {
+    id: root
+
+    property var conversationState: null
+    property string conversationId: ""
+    property bool inPopover: false
+    // The text the field under the list shows before anything is typed.
+    property string placeholder: qsTr("Write a message...")
+
+    readonly property ConversationScreenModel screen: screenModel
+    readonly property alias messageList: messages
+
+    ConversationScreenModel {
+        id: screenModel
+        conversationState: root.conversationState
+        conversationId: root.conversationId
+        inPopover: root.inPopover
+        windowActive: root.Window.active
+        onSettingsRequested: tab => {
+            const window = root.Window.window
+            if (window && window.app)
+                window.app.openSettingsWindow(tab)
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.chatsBackground
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        ConversationTitleBar {
+            id: titleBar
+            Layout.fillWidth: true
+            screen: screenModel
+            inPopover: root.inPopover
+        }
+
+        MessageList {
+            id: messages
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            screen: screenModel
+        }
+
+        // The input bar's place: the field, the attached images, send and stop.
+        ConversationInputArea {
+            id: inputArea
+            objectName: "inputArea"
+            Layout.fillWidth: true
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            Layout.bottomMargin: 20
+            screen: screenModel
+            placeholder: root.placeholder
+            maximumFieldHeight: root.height / 2
+        }
+    }
+
+    ConversationAlerts {
+        screen: screenModel
+    }
+
+    Component.onCompleted: Qt.callLater(function() {
+        screenModel.ensureState()
+        screenModel.appeared()
+    })
+    Component.onDestruction: screenModel.disappeared()
+}

@@ -1,0 +1,132 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.Components
+import Velmora.ChatScreen
+
+// The chat's title bar: the model's icon (its menu picks the model), the
+// title and subtitle, and the conversation menu. The menus come 0.1 s after
+// the screen is shown, so that opening a chat paints first.
+Rectangle {
+    id: root
+
+    required property ConversationScreenModel screen
+    property bool inPopover: false
+    property bool appeared: false
+
+    implicitHeight: inPopover ? 40 : 52
+    color: inPopover ? Theme.primaryBackground : Theme.chatsBackground
+
+    Timer {
+        interval: 100
+        running: true
+        onTriggered: root.appeared = true
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 14
+        anchors.rightMargin: 10
+        spacing: 10
+
+        Item {
+            id: modelButton
+            objectName: "modelMenuButton"
+            visible: !root.inPopover
+            Layout.preferredWidth: 32
+            Layout.preferredHeight: 32
+            Rectangle {
+                anchors.fill: parent
+                radius: width / 2
+                color: modelHover.hovered ? Theme.fillTertiary : Theme.fillQuaternary
+            }
+            ModelIconView {
+                anchors.centerIn: parent
+                width: 20
+                height: 20
+                model: root.screen.model
+            }
+            HoverHandler { id: modelHover; cursorShape: Qt.PointingHandCursor }
+            TapHandler {
+                enabled: root.appeared
+                onTapped: titleMenu.popup(modelButton, 0, modelButton.height + 4)
+            }
+            Accessible.role: Accessible.Button
+            Accessible.name: qsTr("Switch Model")
+            ToolTip.visible: modelHover.hovered && root.appeared
+            ToolTip.delay: 600
+            ToolTip.text: qsTr("Tap here to switch between different AI models.")
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 1
+            Text {
+                objectName: "chatTitle"
+                Layout.fillWidth: true
+                text: root.screen.title
+                elide: Text.ElideRight
+                font: root.inPopover ? Theme.font(Theme.body.pixelSize, Font.Bold) : Theme.headline
+                color: Theme.textPrimary
+            }
+            Text {
+                objectName: "chatSubtitle"
+                visible: !root.inPopover && text.length > 0
+                Layout.fillWidth: true
+                text: root.screen.subtitle
+                elide: Text.ElideRight
+                font: Theme.caption
+                color: Theme.textSecondary
+            }
+        }
+
+        Item {
+            id: moreButton
+            objectName: "conversationMenuButton"
+            Layout.preferredWidth: 30
+            Layout.preferredHeight: 30
+            Rectangle {
+                anchors.fill: parent
+                radius: 6
+                color: moreHover.hovered ? Theme.fillTertiary : "transparent"
+            }
+            SymbolImage {
+                anchors.centerIn: parent
+                name: "ellipsis"
+                size: 16
+                color: Theme.textSecondary
+            }
+            HoverHandler { id: moreHover }
+            TapHandler {
+                enabled: root.appeared
+                onTapped: conversationMenu.popup(moreButton, moreButton.width - conversationMenu.width,
+                                                 moreButton.height + 4)
+            }
+            Accessible.role: Accessible.Button
+            Accessible.name: qsTr("More")
+        }
+    }
+
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 1
+        color: Theme.separator
+    }
+
+    ProviderModelSelectionMenu {
+        id: titleMenu
+        objectName: "titleMenu"
+        selectedModel: root.screen.model
+        selectedProviderId: root.screen.selectedProviderId
+        onPicked: (providerId, model) => root.screen.selectModel(providerId, model)
+    }
+
+    ConversationMenu {
+        id: conversationMenu
+        objectName: "conversationMenu"
+        conversationState: root.screen.conversationState
+    }
+}

@@ -1,0 +1,66 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Theme
+
+// Picks the conversation's icon among the application's symbols.
+Popup {
+    id: root
+
+    property string selectedIcon
+    property var symbols: []
+    property bool shown: false
+
+    signal chosen(string name)
+    signal dismissed()
+
+    onShownChanged: shown ? open() : close()
+    onClosed: dismissed()
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    focus: true
+    padding: 16
+    width: Math.min(420, parent ? parent.width - 48 : 420)
+    height: Math.min(420, parent ? parent.height - 48 : 420)
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    Overlay.modal: Rectangle { color: Theme.dark ? "#80000000" : "#33000000" }
+    background: Rectangle {
+        radius: 14
+        color: Theme.primaryBackground
+        border.width: 1
+        border.color: Theme.controlBorderColor
+    }
+
+    contentItem: GridView {
+        objectName: "iconGrid"
+        clip: true
+        cellWidth: 44
+        cellHeight: 44
+        model: root.symbols
+        delegate: Item {
+            required property string modelData
+            width: 44
+            height: 44
+            Rectangle {
+                anchors.fill: parent
+                anchors.margins: 3
+                radius: 8
+                color: modelData === root.selectedIcon ? Theme.selection : "transparent"
+            }
+            SymbolImage {
+                anchors.centerIn: parent
+                name: modelData
+                size: 20
+                color: Theme.textPrimary
+            }
+            TapHandler {
+                onTapped: {
+                    root.chosen(modelData)
+                    root.close()
+                }
+            }
+        }
+    }
+}

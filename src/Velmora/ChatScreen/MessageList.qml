@@ -1,0 +1,292 @@
+import QtQuick
+import QtQuick.Controls
+import Qt.labs.qmlmodels
+import Velmora.Theme
+import Velmora.Components
+import Velmora.ChatScreen
+
+// The conversation's messages, oldest at the top, opened at the end. Only
+// the rows in view (and a margin) exist. It follows a growing reply while it
+// is scrolled to the bottom and lets go as soon as the user scrolls up; it
+// pages back when the top comes near, carries out the store's scroll
+// requests and offers a button back to the bottom.
+Item {
+    id: root
+
+    required property ConversationScreenModel screen
+    readonly property alias listView: list
+    readonly property alias rows: rowModel
+    // Whether growth of the content keeps the end in view.
+    property bool stickToBottom: true
+    // Set once the list has been opened at its end; scroll reports start then.
+    property bool ready: false
+    // True while the list scrolls itself; any other scroll is the user's.
+    property bool adjusting: false
+
+    MessageListModel {
+        id: rowModel
+        conversationState: root.screen.conversationState
+        onScrollRequested: (messageId, anchor, animated) => root.scrollToMessage(messageId, anchor, animated)
+        onModelReset: if (count > 0) root.openAtEnd()
+    }
+
+    // The end of the content, the footer's space included.
+    function endY() { return list.originY + list.contentHeight - list.height }
+    function atEnd() { return list.contentY >= endY() - 2 }
+    function toEnd() {
+        adjusting = true
+        list.positionViewAtEnd()
+        if (endY() > list.contentY)
+            list.contentY = endY()
+        adjusting = false
+    }
+
+    function openAtEnd() {
+        ready = false
+        Qt.callLater(function() {
+            root.toEnd()
+            root.stickToBottom = true
+            root.ready = true
+            root.reportGeometry()
+        })
+    }
+
+    function reportGeometry() {
+        // Scrolls of our own pass through positions the user never chose.
+        if (!ready || scrollAnimation.running)
+            return
+        rowModel.updateScrollGeometry(list.contentY - list.originY, list.contentHeight, list.height)
+        rowModel.reportTopRow(list.indexAt(list.width / 2, list.contentY + 1))
+    }
+
+    function scrollToMessage(messageId, anchor, animated) {
+        const index = rowModel.indexOf(messageId)
+        if (index < 0)
+            return
+        const mode = anchor === MessageListModel.Bottom ? ListView.End
+                   : anchor === MessageListModel.Top ? ListView.Beginning : ListView.Contain
+        scrollAnimation.stop()
+        // The newest row at the bottom is the end of the list, its spacing included.
+        const place = function() {
+            if (mode === ListView.End && index === list.count - 1) {
+                root.toEnd()
+            } else {
+                root.adjusting = true
+                list.positionViewAtIndex(index, mode)
+                root.adjusting = false
+            }
+        }
+        if (!animated || !ready) {
+            place()
+        } else {
+            const from = list.contentY
+            place()
+            const to = list.contentY
+            adjusting = true
+            list.contentY = from
+            adjusting = false
+            scrollAnimation.from = from
+            scrollAnimation.to = to
+            scrollAnimation.start()
+        }
+        stickToBottom = atEnd()
+        ready = true
+    }
+
+    function scrollToBottom() {
+        if (list.count === 0)
+            return
+        stickToBottom = true
+        const from = list.contentY
+        toEnd()
+        const to = list.contentY
+        adjusting = true
+        list.contentY = from
+        adjusting = false
+        scrollAnimation.from = from
+        scrollAnimation.to = to
+        scrollAnimation.start()
+    }
+
+    NumberAnimation {
+        id: scrollAnimation
+        target: list
+        property: "contentY"
+        duration: 350
+        easing.type: Easing.OutCubic
+        onStopped: {
+            root.stickToBottom = root.atEnd()
+            root.reportGeometry()
+        }
+    }
+
+    ListView {
+        id: list
+        objectName: "messageList"
+        anchors.fill: parent
+        model: rowModel
+        clip: true
+        cacheBuffer: 1200
+        // Rows of one role are alike: a scrolled-out row's delegate shows the next one.
+        reuseItems: true
+        boundsBehavior: Flickable.StopAtBounds
+        // New rows above (an older page) keep the rows in view where they are.
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        footer: Item { width: list.width; height: 20 }
+
+        onContentYChanged: {
+            // The user's scroll (wheel, drag, keys, scroll bar): follow again only at the end.
+            if (root.ready && !root.adjusting && !scrollAnimation.running)
+                root.stickToBottom = root.atEnd()
+            root.reportGeometry()
+        }
+        onHeightChanged: {
+            if (root.stickToBottom && root.ready)
+                root.toEnd()
+            root.reportGeometry()
+        }
+        onContentHeightChanged: {
+            // Follows a growing reply while the user has not scrolled away.
+            if (root.stickToBottom && root.ready && !moving && !scrollAnimation.running && !root.adjusting)
+                root.toEnd()
+            root.reportGeometry()
+        }
+        onMovementStarted: root.stickToBottom = false
+        onMovementEnded: root.stickToBottom = root.atEnd()
+        onCountChanged: if (!root.ready && count > 0) root.openAtEnd()
+
+        delegate: DelegateChooser {
+            role: "role"
+
+            DelegateChoice {
+                roleValue: "user"
+                delegate: Item {
+                    required property string messageId
+                    required property string content
+                    required property var imageURLs
+                    width: list.width
+                    implicitHeight: user.implicitHeight + 20
+                    height: implicitHeight
+                    UserMessageView {
+                        id: user
+                        x: 32
+                        y: 10
+                        width: list.width - 64
+                        content: parent.content
+                        imageURLs: parent.imageURLs
+                        fontSize: root.screen.fontSize
+                        onDeleteRequested: root.screen.deleteMessage(parent.messageId)
+                    }
+                }
+            }
+
+            DelegateChoice {
+                roleValue: "assistant"
+                delegate: Item {
+                    id: assistantRow
+                    required property string messageId
+                    required property string content
+                    required property var reasoningContent
+                    required property string model
+                    required property string modelName
+                    required property bool hideHeader
+                    required property bool replyRoom
+                    required property bool showReply
+                    required property bool loading
+                    required property bool showActionBar
+                    required property var quotes
+                    required property var toolSteps
+                    property bool speaking: false
+
+                    width: list.width
+                    // Room under the newest reply, so that it can be read from the top while short.
+                    implicitHeight: Math.max(assistant.implicitHeight + 20, replyRoom ? list.height - 100 : 0)
+                    height: implicitHeight
+                    // Reading aloud started here ends when the row leaves the list.
+                    function leave() {
+                        if (speaking)
+                            root.screen.stopSpeech()
+                        speaking = false
+                    }
+                    Component.onDestruction: leave()
+                    ListView.onPooled: leave()
+
+                    AssistantMessageView {
+                        id: assistant
+                        x: 32
+                        y: assistantRow.hideHeader ? 0 : 10
+                        width: list.width - 64
+                        content: assistantRow.content
+                        reasoningContent: assistantRow.reasoningContent
+                        model: assistantRow.model
+                        modelName: assistantRow.modelName
+                        hideHeader: assistantRow.hideHeader
+                        showReply: assistantRow.showReply
+                        loading: assistantRow.loading
+                        showActionBar: assistantRow.showActionBar
+                        quotes: assistantRow.quotes
+                        toolSteps: assistantRow.toolSteps
+                        renderMarkdown: root.screen.renderMarkdown
+                        fontSize: root.screen.fontSize
+                        onSpeechRequested: {
+                            root.screen.readAloud(assistantRow.messageId)
+                            assistantRow.speaking = true
+                        }
+                        onCopyRequested: root.screen.copyMessage(assistantRow.messageId)
+                        onShareRequested: root.screen.shareMessage(assistantRow.messageId)
+                        onDeleteRequested: root.screen.deleteMessage(assistantRow.messageId)
+                    }
+                }
+            }
+
+            DelegateChoice {
+                roleValue: "separator"
+                delegate: Item {
+                    width: list.width
+                    implicitHeight: separator.implicitHeight + 20
+                    height: implicitHeight
+                    NewSessionSeparator {
+                        id: separator
+                        x: 32
+                        y: 10
+                        width: list.width - 64
+                    }
+                }
+            }
+        }
+    }
+
+    // Back to the newest message, while content lies below the view.
+    Item {
+        id: toBottom
+        objectName: "scrollToBottomButton"
+        readonly property bool shown: root.screen.store ? root.screen.store.contentExceedBottomEdge : false
+        width: 30
+        height: 30
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 5
+        opacity: shown ? 1 : 0
+        scale: shown ? 1 : 0.00001
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 250; easing.type: Easing.InOutQuad } }
+        Behavior on scale { NumberAnimation { duration: 250; easing.type: Easing.InOutQuad } }
+
+        Rectangle {
+            anchors.fill: parent
+            radius: width / 2
+            color: Theme.primaryBackground
+            border.width: 1
+            border.color: Theme.controlBorderColor
+        }
+        SymbolImage {
+            anchors.centerIn: parent
+            name: "arrow.down.circle.fill"
+            size: 30
+            color: Theme.textSecondary
+        }
+        TapHandler { onTapped: root.scrollToBottom() }
+        Accessible.role: Accessible.Button
+        Accessible.name: qsTr("Scroll to bottom")
+    }
+}

@@ -1,0 +1,84 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.ChatScreen
+
+// The provider-and-model picker as a menu: one submenu per provider (or the
+// models directly when there is only one), families as sections, the
+// vendor cloud's families as submenus, the current choice checked.
+Menu {
+    id: root
+
+    property alias selectedModel: picker.selectedModel
+    property alias selectedProviderId: picker.selectedProviderId
+    property alias capability: picker.capability
+    readonly property ProviderModelMenu picker: picker
+
+    signal picked(string providerId, string model)
+
+    ProviderModelMenu {
+        id: picker
+        onSelected: (providerId, model) => root.picked(providerId, model)
+    }
+
+    // The menu is filled when it opens, from the lists as they are then.
+    onAboutToShow: fill()
+
+
+    function addRows(menu, providerId, rows) {
+        for (const row of rows) {
+            const item = rowItem.createObject(null, { text: row.label, checked: row.checked,
+                                                      providerId: providerId, model: row.model })
+            menu.addItem(item)
+        }
+    }
+
+    function addProvider(menu, provider) {
+        let first = true
+        for (const group of provider.groups) {
+            if (group.nested) {
+                const sub = subMenu.createObject(null, { title: group.title + (group.checked ? "  ✓" : "") })
+                addRows(sub, provider.id, group.rows)
+                menu.addMenu(sub)
+            } else {
+                if (!first)
+                    menu.addItem(separator.createObject(null))
+                addRows(menu, provider.id, group.rows)
+            }
+            first = false
+        }
+    }
+
+    function fill() {
+        while (root.count > 0)
+            root.removeItem(root.itemAt(0))
+        const providers = picker.providers
+        if (providers.length === 1) {
+            addProvider(root, providers[0])
+            return
+        }
+        for (const provider of providers) {
+            const sub = subMenu.createObject(null, { title: provider.name + (provider.checked ? "  ✓" : "") })
+            addProvider(sub, provider)
+            root.addMenu(sub)
+        }
+    }
+
+    Component {
+        id: subMenu
+        Menu {}
+    }
+    Component {
+        id: separator
+        MenuSeparator {}
+    }
+    Component {
+        id: rowItem
+        MenuItem {
+            property string providerId
+            property string model
+            checkable: true
+            onTriggered: picker.select(providerId, model)
+        }
+    }
+}

@@ -1,0 +1,157 @@
+// The conversation screen's real QML, offscreen on the software renderer:
+// it opens at its end, pages back at the top with the anchor row kept at the
+// top, follows a growing reply until the user scrolls up, shows rows by
+// role with the reply room under the newest reply, and its field sends on
+// Return and keeps a line break on Shift+Return.
+
+#include "ChatScreenFixture.h"
+
+#include "support/qml/QmlHarness.h"
+
+#include <QQuickItem>
+#include <QTest>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+const QUrl kScreen(QStringLiteral("qrc:/qt/qml/Velmora/ChatScreen/ConversationScreen.qml"));
+
+class ConversationScreenViewTest : public testing::Test, public ChatScreenFixture {
+protected:
+    QmlHarness h;
+    std::shared_ptr<ConversationState> state;
+
+    void open(const std::shared_ptr<CDConversation> &conversation, QSize size = {960, 800})
+    {
+        state = std::make_shared<ConversationState>(conversation, context(), true, false, services());
+        ASSERT_TRUE(h.load(kScreen, {{"conversationState", QVariant::fromValue<QObject *>(state.get())}}, size))
+            << h.errors().toStdString();
+    }
+    QQuickItem *list() const { return h.find<QQuickItem>("messageList"); }
+    MessageListModel *rows() const
+    {
+        return list() ? qobject_cast<MessageListModel *>(qvariant_cast<QObject *>(list()->property("model"))) : nullptr;
+    }
+    qreal contentY() const { return list()->property("contentY").toReal(); }
+    bool atEnd() const
+    {
+        QQuickItem *view = list();
+        return view->property("contentY").toReal()
+            >= view->property("originY").toReal() + view->property("contentHeight").toReal() - view->height() - 2;
+    }
+    int topRow() const
+    {
+        int index = -1;
+        QMetaObject::invokeMethod(list(), "indexAt", Q_RETURN_ARG(int, index), Q_ARG(qreal, list()->width() / 2),
+                                  Q_ARG(qreal, contentY() + 1));
+        return index;
+    }
+};
+
+TEST_F(ConversationScreenViewTest, OpensAtItsEndAndPagesBackWithTheAnchorRowAtTheTop)
+{
+    auto conversation = this->conversation();
+    for (int i = 0; i < 40; ++i)
+        addMessage(conversation, i % 2 ? "assistant" : "user", QStringLiteral("message %1\n\nsecond line").arg(i),
+                   QStringLiteral("gpt-4o"));
+    open(conversation);
+    ASSERT_TRUE(spinUntil([&] { return rows() && rows()->rowCount() >= ConversationMessageStore::firstPageSize; }));
+    h.settle();
+    ASSERT_EQ(rows()->rowCount(), ConversationMessageStore::firstPageSize) << "no page loads at the opening";
+    h.settle();
+    EXPECT_TRUE(atEnd()) << "opened at its end";
+    ConversationMessageStore &store = state->messagesStore();
+    EXPECT_FALSE(store.contentExceedBottomEdge());
+    h.saveShot("ConversationScreen-opened");
+
+    // Up to the top: the older page comes in above, the former top row stays on top.
+    const QString anchor = rows()->idAt(0);
+    list()->setProperty("contentY", list()->property("originY").toReal());
+    ASSERT_TRUE(spinUntil([&] { return rows()->rowCount() == 35; }));
+    ASSERT_TRUE(spinUntil([&] { return topRow() == rows()->indexOf(anchor); }));
+    EXPECT_EQ(rows()->indexOf(anchor), 20);
+    h.settle();
+    EXPECT_TRUE(store.contentExceedBottomEdge()) << "the scroll-to-bottom button shows";
+    QQuickItem *button = h.find<QQuickItem>("scrollToBottomButton");
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return button->opacity() > 0.99; }));
+    h.click(button);
+    ASSERT_TRUE(spinUntil([&] { return atEnd(); }));
+}
+
+TEST_F(ConversationScreenViewTest, FollowsAGrowingReplyUntilTheUserScrollsUp)
+{
+    auto conversation = this->conversation();
+    for (int i = 0; i < 10; ++i)
+        addMessage(conversation, i % 2 ? "assistant" : "user", QStringLiteral("line\n\nline\n\nline %1").arg(i));
+    auto reply = addMessage(conversation, "assistant", QStringLiteral("Start"), QStringLiteral("gpt-4o"));
+    open(conversation, {600, 500});
+    ASSERT_TRUE(spinUntil([&] { return rows() && rows()->rowCount() == 11; }));
+    h.settle();
+    ASSERT_TRUE(atEnd());
+
+    QString text = QStringLiteral("Start");
+    for (int i = 0; i < 30; ++i) {
+        text += QStringLiteral("\n\nParagraph %1 of a growing reply.").arg(i);
+        reply->setContent(text);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(spinUntil([&] {
+        h.settle();
+        return atEnd() && rows()->data(rows()->index(10), MessageListModel::ContentRole).toString() == text;
+    }));
+
+    // The user scrolls up with the wheel: growth no longer moves the view.
+    QQuickItem *view = list();
+    const QPointF centre = view->mapToScene(QPointF(view->width() / 2, view->height() / 2));
+    for (int i = 0; i < 3; ++i) {
+        QWheelEvent wheel(centre, h.window()->mapToGlobal(centre.toPoint()), QPoint(0, 0), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(h.window(), &wheel);
+    }
+    ASSERT_TRUE(spinUntil([&] { return !view->property("moving").toBool() && !atEnd(); }));
+    const qreal held = contentY();
+    text += QStringLiteral("\n\nOne more paragraph.");
+    reply->setContent(text);
+    h.settle();
+    EXPECT_EQ(contentY(), held);
+}
+
+TEST_F(ConversationScreenViewTest, RowsByRoleWithReplyRoomAndTheFieldSends)
+{
+    server.setHandler([](const RecordedRequest &request) -> std::optional<HttpScript> {
+        if (isTitleRequest(request))
+            return textReply({QStringLiteral("Hi")});
+        return textReply({QStringLiteral("Hello "), QStringLiteral("back")});
+    });
+    auto conversation = this->conversation();
+    addMessage(conversation, "user", QStringLiteral("Earlier question"));
+    addMessage(conversation, "assistant", QStringLiteral("Earlier answer"), QStringLiteral("gpt-4o"));
+    addMessage(conversation, "separator", QString());
+    open(conversation);
+    ASSERT_TRUE(spinUntil([&] { return rows() && rows()->rowCount() == 3; }));
+
+    QQuickItem *field = h.find<QQuickItem>("messageInput");
+    ASSERT_NE(field, nullptr);
+    field->forceActiveFocus();
+    h.typeText(QStringLiteral("first line"));
+    h.keyClick(Qt::Key_Return, Qt::ShiftModifier);
+    h.typeText(QStringLiteral("second line"));
+    EXPECT_EQ(state->input(), QStringLiteral("first line\nsecond line"));
+    EXPECT_TRUE(rows()->rowCount() == 3) << "Shift+Return sends nothing";
+    h.keyClick(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return rows()->rowCount() == 5 && !state->isSending(); }));
+    h.settle();
+    EXPECT_TRUE(rows()->data(rows()->index(4), MessageListModel::ReplyRoomRole).toBool());
+    // The newest reply's row keeps room below it: list height less 100.
+    QQuickItem *view = list();
+    QQuickItem *last = nullptr;
+    QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, last), Q_ARG(int, 4));
+    ASSERT_NE(last, nullptr);
+    EXPECT_GE(last->height(), view->height() - 100);
+    h.saveShot("ConversationScreen-sent");
+}
+
+} // namespace
