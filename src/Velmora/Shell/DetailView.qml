@@ -20,6 +20,8 @@ Item {
         default: return "ConversationScreen"
         }
     }
+    // A real screen draws its own toolbar; only the placeholder needs the window's band.
+    readonly property bool screenPresent: ScreenDirectory.has(screenName)
 
     Loader {
         id: loader
@@ -31,7 +33,7 @@ Item {
             active = false
             active = true
         }
-        sourceComponent: ScreenDirectory.has(root.screenName) ? screen : placeholder
+        sourceComponent: root.screenPresent ? screen : placeholder
     }
 
     Component {

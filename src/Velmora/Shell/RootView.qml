@@ -121,13 +121,16 @@ Item {
                 color: Theme.primaryBackground
             }
             DetailView {
+                id: detail
                 anchors.fill: parent
-                anchors.topMargin: 51
+                anchors.topMargin: band.visible ? 51 : 0
                 rootModel: root.rootModel
             }
-            // The band at the top of the detail column, where screens put their toolbar.
+            // The band at the top of the detail column, titling a screen this
+            // build lacks; a present screen brings its own toolbar.
             Rectangle {
                 id: band
+                visible: !detail.screenPresent
                 width: parent.width
                 height: 50
                 color: Theme.primaryBackground
@@ -137,7 +140,6 @@ Item {
                     anchors.right: parent.right
                     anchors.leftMargin: 20
                     anchors.rightMargin: 20
-                    visible: !ScreenDirectory.has("ConversationScreen")
                     text: root.rootModel.detailTitle
                     elide: Text.ElideRight
                     font: Theme.headline
@@ -145,6 +147,7 @@ Item {
                 }
             }
             Rectangle {
+                visible: band.visible
                 anchors.top: band.bottom
                 width: parent.width
                 height: 1
