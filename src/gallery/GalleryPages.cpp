@@ -4,6 +4,7 @@
 #include "Velmora/Theme/Theme.h"
 #include "Velmora/Theme/ViewHost.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QImage>
 #include <QTextStream>
@@ -59,6 +60,8 @@ int writeShots(QQmlEngine &engine, const QString &dir, const QString &filter)
         if (!filter.isEmpty() && !name.contains(filter, Qt::CaseInsensitive))
             continue;
         theme.setAppearance(Theme::Appearance::Light);
+        // Shots show controls at rest: no page may catch the pointer.
+        QCursor::setPos(-10000, -10000);
         ViewHost host(engine);
         if (!host.load(QUrl(QString::fromUtf8(entry.url)))) {
             err << "velmora-gallery: " << name << ": " << host.errors() << "\n";
