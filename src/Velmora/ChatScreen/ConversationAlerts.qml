@@ -1,27 +1,29 @@
 import QtQuick
 import Velmora.Theme
 import Velmora.ChatScreen
+import Velmora.Sheets
 
 // The alerts and sheets of a chat, each shown while its flag of the state is
-// set and clearing it when it closes.
+// set and clearing it when it closes. An action that can fail again runs
+// after the close, so that a new failure opens its alert afresh.
 Item {
     id: root
 
     required property ConversationScreenModel screen
 
-    ChatAlert {
+    AlertDialog {
         objectName: "sendFailureAlert"
         title: root.screen.sendFailureTitle
         message: root.screen.sendFailureMessage
         shown: root.screen.showSendError
         buttons: [
             { text: qsTr("Cancel"), role: "cancel" },
-            { text: qsTr("Resend"), role: "default", action: function() { root.screen.resend() } }
+            { text: qsTr("Resend"), role: "default", action: function() { Qt.callLater(() => root.screen.resend()) } }
         ]
         onClosed: root.screen.showSendError = false
     }
 
-    ChatAlert {
+    AlertDialog {
         objectName: "errorAlert"
         title: root.screen.errorMessage
         shown: root.screen.showError
@@ -29,7 +31,7 @@ Item {
         onClosed: root.screen.showError = false
     }
 
-    ChatAlert {
+    AlertDialog {
         objectName: "gettingStartedAlert"
         title: qsTr("Get Started with AI")
         message: root.screen.gettingStartedMessage
@@ -44,14 +46,14 @@ Item {
         onClosed: root.screen.showEmptyServicesGuide = false
     }
 
-    ChatAlert {
+    AlertDialog {
         objectName: "consentAlert"
         title: qsTr("AI Features & Privacy")
         message: root.screen.consentMessage
         shown: root.screen.showConsentAlert
         buttons: [
             { text: qsTr("Cancel"), role: "cancel" },
-            { text: qsTr("Agree & Continue"), role: "default", action: function() { root.screen.consentAndSend() } }
+            { text: qsTr("Agree & Continue"), role: "default", action: function() { Qt.callLater(() => root.screen.consentAndSend()) } }
         ]
         onClosed: root.screen.showConsentAlert = false
     }

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Velmora.Theme
 import Velmora.Components
 import Velmora.ChatScreen
+import Velmora.ChatInputBar
 
 // One chat: its title bar with the model and conversation menus, the
 // messages, the field the next message is written in, and the alerts and
@@ -15,17 +16,19 @@ Item {
     property var conversationState: null
     property string conversationId: ""
     property bool inPopover: false
-    // The text the field under the list shows before anything is typed.
-    property string placeholder: qsTr("Write a message...")
+    // The input bar's view model (tests and previews give one over their own services).
+    property BottomBarModel inputBarModel: BottomBarModel {}
 
     readonly property ConversationScreenModel screen: screenModel
     readonly property alias messageList: messages
+    readonly property alias inputBar: bar
 
     ConversationScreenModel {
         id: screenModel
         conversationState: root.conversationState
         conversationId: root.conversationId
         inPopover: root.inPopover
+        inputBar: root.inputBarModel
         windowActive: root.Window.active
         onSettingsRequested: tab => {
             const window = root.Window.window
@@ -57,17 +60,17 @@ Item {
             screen: screenModel
         }
 
-        // The input bar's place: the field, the attached images, send and stop.
-        ConversationInputArea {
-            id: inputArea
-            objectName: "inputArea"
+        // The field, the attached images and the answer controls; it sends
+        // through the state.
+        BottomBar {
+            id: bar
+            objectName: "inputBar"
             Layout.fillWidth: true
             Layout.leftMargin: 20
             Layout.rightMargin: 20
             Layout.bottomMargin: 20
-            screen: screenModel
-            placeholder: root.placeholder
-            maximumFieldHeight: root.height / 2
+            model: root.inputBarModel
+            conversation: screenModel.conversationState
         }
     }
 

@@ -2,7 +2,6 @@
 
 #include "Foundation/Error.h"
 #include "Velmora/ChatScreen/ConversationTexts.h"
-#include "Velmora/ChatScreen/PasteContent.h"
 #include "Velmora/AppShell/IconCatalogue.h"
 #include "Velmora/ConversationState/ConversationLogger.h"
 #include "Velmora/ConversationState/ConversationMessageStore.h"
@@ -20,7 +19,6 @@
 #include <QUrlQuery>
 #include <QGuiApplication>
 #include <QJSEngine>
-#include <QMimeData>
 #include <QTimer>
 
 namespace velmora {
@@ -106,12 +104,11 @@ ConversationScreenModel::ConversationScreenModel(ManagedObjectContext &context, 
         return screen->claimsLink(link);
     };
     dispatcher.deliver = [](ConversationScreenModel *screen, const QString &message) {
-        ConversationState *state = screen->state();
-        if (!state)
+        if (!screen->state())
             return;
         // The user sends it, or not; what was typed already stays.
-        const QString typed = state->input();
-        state->setInput(typed.trimmed().isEmpty() ? message : typed + QLatin1Char('\n') + message);
+        const QString typed = screen->input();
+        screen->setInput(typed.trimmed().isEmpty() ? message : typed + QLatin1Char('\n') + message);
     };
     dispatcher.add(this);
     // The window sets what it has right after creating the screen.
@@ -170,7 +167,7 @@ void ConversationScreenModel::connectState()
     for (auto signal :
          {&ConversationState::conversationChanged, &ConversationState::providerErrorChanged,
           &ConversationState::sendingChanged, &ConversationState::inputChanged, &ConversationState::editModeChanged,
-          &ConversationState::editTextChanged, &ConversationState::pendingImagesChanged,
+          &ConversationState::editTextChanged,
           &ConversationState::showErrorChanged, &ConversationState::errorMessageChanged,
           &ConversationState::showSendErrorChanged, &ConversationState::pendingMessageChanged,
           &ConversationState::showEmptyServicesGuideChanged, &ConversationState::showThirdPartyConsentAlertChanged,
@@ -234,14 +231,39 @@ void ConversationScreenModel::ensureState()
 
 // ---- Fields ----
 
+void ConversationScreenModel::setInputBar(BottomBarModel *bar)
+{
+    if (bar == m_inputBar)
+        return;
+    if (m_inputBar)
+        disconnect(m_inputBar, nullptr, this, nullptr);
+    m_inputBar = bar;
+    if (bar) {
+        connect(bar, &BottomBarModel::inputChanged, this, &ConversationScreenModel::changed);
+        // The bar sends through the state itself; what follows a send is the screen's.
+        connect(bar, &BottomBarModel::submitted, this, [this](const QString &text) {
+            if (m_state && m_inputBar && m_inputBar->conversation() == m_state)
+                askForIconAfterReply(text);
+        });
+    }
+    Q_EMIT inputBarChanged();
+    Q_EMIT changed();
+}
+
+// With its input bar the screen's text is the bar's (the bar sends it);
+// without one (a state driven from elsewhere) it is the state's.
 QString ConversationScreenModel::input() const
 {
+    if (m_inputBar)
+        return m_inputBar->input();
     return m_state ? m_state->input() : QString();
 }
 
 void ConversationScreenModel::setInput(const QString &text)
 {
-    if (m_state)
+    if (m_inputBar)
+        m_inputBar->setInput(text);
+    else if (m_state)
         m_state->setInput(text);
 }
 
@@ -270,16 +292,6 @@ void ConversationScreenModel::setEditText(const QString &text)
 bool ConversationScreenModel::isSending() const
 {
     return m_state && m_state->isSending();
-}
-
-QStringList ConversationScreenModel::pendingImages() const
-{
-    QStringList urls;
-    if (m_state) {
-        for (const QUrl &url : m_state->pendingImages())
-            urls.append(url.toString());
-    }
-    return urls;
 }
 
 bool ConversationScreenModel::hasConversation() const
@@ -530,10 +542,17 @@ void ConversationScreenModel::submit(const QVariant &text)
     case ConversationState::EditMode::none:
         break;
     }
-    if (!state->send(given ? std::optional<QString>(text.toString()) : std::nullopt))
-        return;
+    if (state->send(given ? std::optional<QString>(text.toString()) : std::nullopt))
+        askForIconAfterReply(resolved);
+}
+
+void ConversationScreenModel::askForIconAfterReply(const QString &resolved)
+{
     // The icon of a new conversation is asked for once its first reply is in
     // (the state itself declines every later time).
+    ConversationState *state = m_state;
+    if (!state)
+        return;
     QPointer<ConversationState> guarded(state);
     auto connection = std::make_shared<QMetaObject::Connection>();
     *connection = connect(state, &ConversationState::sendingChanged, this, [guarded, connection, resolved] {
@@ -676,32 +695,6 @@ void ConversationScreenModel::stopSpeech()
 {
     if (m_state)
         m_state->tts().stop();
-}
-
-bool ConversationScreenModel::pasteFromClipboard()
-{
-    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
-    return data && paste(*data);
-}
-
-bool ConversationScreenModel::paste(const QMimeData &data)
-{
-    if (!m_state)
-        return false;
-    const PasteContent content = PasteContent::from(data);
-    if (content.images.isEmpty())
-        return false;
-    m_state->savePendingImages(content.images);
-    return true;
-}
-
-void ConversationScreenModel::removePendingImage(const QString &url)
-{
-    if (!m_state)
-        return;
-    QList<QUrl> images = m_state->pendingImages();
-    images.removeAll(QUrl(url));
-    m_state->setPendingImages(images);
 }
 
 void ConversationScreenModel::appeared()

@@ -14,6 +14,8 @@
 // Every state field the screen shows is a property here; they all notify
 // through changed().
 
+#include "Velmora/ChatInputBar/BottomBarModel.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -22,8 +24,6 @@
 
 #include <memory>
 #include <optional>
-
-class QMimeData;
 
 namespace velmora {
 
@@ -44,12 +44,13 @@ class ConversationScreenModel : public QObject {
     // Whether the screen's window is the active one (links without a conversation).
     Q_PROPERTY(bool windowActive READ windowActive WRITE setWindowActive NOTIFY windowActiveChanged)
     Q_PROPERTY(QObject *store READ storeObject NOTIFY stateChanged)
+    // The input bar under the messages: it holds the text being written.
+    Q_PROPERTY(velmora::BottomBarModel *inputBar READ inputBar WRITE setInputBar NOTIFY inputBarChanged)
 
     Q_PROPERTY(QString input READ input WRITE setInput NOTIFY changed)
     Q_PROPERTY(int editMode READ editMode WRITE setEditMode NOTIFY changed)
     Q_PROPERTY(QString editText READ editText WRITE setEditText NOTIFY changed)
     Q_PROPERTY(bool isSending READ isSending NOTIFY changed)
-    Q_PROPERTY(QStringList pendingImages READ pendingImages NOTIFY changed)
     Q_PROPERTY(bool hasConversation READ hasConversation NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
@@ -102,6 +103,8 @@ public:
     bool windowActive() const { return m_windowActive; }
     void setWindowActive(bool value);
     QObject *storeObject() const;
+    BottomBarModel *inputBar() const { return m_inputBar; }
+    void setInputBar(BottomBarModel *bar);
 
     QString input() const;
     void setInput(const QString &text);
@@ -110,7 +113,6 @@ public:
     QString editText() const;
     void setEditText(const QString &text);
     bool isSending() const;
-    QStringList pendingImages() const;
     bool hasConversation() const;
     QString title() const;
     QString subtitle() const;
@@ -171,11 +173,6 @@ public:
     Q_INVOKABLE void readAloud(const QString &messageId);
     Q_INVOKABLE void stopSpeech();
 
-    // A paste into the message field: images become pending images (true),
-    // anything else is the field's to insert (false).
-    Q_INVOKABLE bool pasteFromClipboard();
-    bool paste(const QMimeData &data);
-    Q_INVOKABLE void removePendingImage(const QString &url);
 
     // The screen was shown / left the window.
     Q_INVOKABLE void appeared();
@@ -187,6 +184,7 @@ public:
 Q_SIGNALS:
     void stateChanged();
     void conversationIdChanged();
+    void inputBarChanged();
     void inPopoverChanged();
     void windowActiveChanged();
     void changed();
@@ -198,6 +196,7 @@ Q_SIGNALS:
 
 private:
     void connectState();
+    void askForIconAfterReply(const QString &text);
     std::shared_ptr<CDMessage> findMessage(const QString &messageId) const;
     void present(const QString &message);
     void saveConversationEdit(const std::function<void()> &edit);
@@ -209,6 +208,7 @@ private:
     UserSettings &m_settings;
     NotificationBus &m_bus;
     QPointer<ConversationState> m_state;
+    QPointer<BottomBarModel> m_inputBar;
     std::shared_ptr<ConversationState> m_ownedState;
     QString m_conversationId;
     bool m_inPopover = false;

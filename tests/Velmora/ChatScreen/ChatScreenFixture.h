@@ -5,11 +5,16 @@
 
 #include "Velmora/ConversationState/ChatFixture.h"
 
+#include "Velmora/ChatInputBar/BottomBarModel.h"
+#include "Velmora/ChatInputBar/SceneStorage.h"
 #include "Velmora/ChatScreen/ConversationScreenModel.h"
 #include "Velmora/ChatScreen/MessageListModel.h"
 #include "Velmora/Persistence/Database.h"
 
 #include "support/QtPrinters.h"
+#include "support/TempDir.h"
+
+#include <QDir>
 
 namespace velmora::test {
 
@@ -42,8 +47,32 @@ public:
         return model;
     }
 
+    // An input bar over this chat's tools, with its own window choices; its
+    // images are stored in a folder of the test.
+    std::unique_ptr<BottomBarModel> inputBar()
+    {
+        BottomBarModel::Services services;
+        services.scene = &m_scene;
+        services.toolService = &tools;
+        services.capabilities = [](const QString &, const QString &, ModelCapabilityName) -> CapabilityAnswer {
+            return false;
+        };
+        services.mic.method = {[] { return QStringLiteral("whisper"); }, [](const QString &) {}};
+        services.mic.language = [] { return QString(); };
+        services.imageStore = [this](const QImage &image) -> std::optional<QUrl> {
+            const QString path = QDir(m_images.path()).filePath(QStringLiteral("%1.png").arg(++m_imageCount));
+            if (!image.save(path))
+                return std::nullopt;
+            return QUrl::fromLocalFile(path);
+        };
+        return std::make_unique<BottomBarModel>(services);
+    }
+
 private:
     qint64 m_clock = 1'000'000;
+    SceneStorage m_scene;
+    TempDir m_images;
+    int m_imageCount = 0;
 };
 
 } // namespace velmora::test

@@ -1,13 +1,17 @@
 // The conversation screen's real QML, offscreen on the software renderer:
 // it opens at its end, pages back at the top with the anchor row kept at the
 // top, follows a growing reply until the user scrolls up, shows rows by
-// role with the reply room under the newest reply, and its field sends on
-// Return and keeps a line break on Shift+Return.
+// role with the reply room under the newest reply; its input bar sends on
+// Return, keeps a line break on Shift+Return, and takes pasted images.
 
 #include "ChatScreenFixture.h"
 
 #include "support/qml/QmlHarness.h"
 
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QQuickItem>
 #include <QTest>
 
@@ -20,15 +24,20 @@ const QUrl kScreen(QStringLiteral("qrc:/qt/qml/Velmora/ChatScreen/ConversationSc
 
 class ConversationScreenViewTest : public testing::Test, public ChatScreenFixture {
 protected:
+    std::unique_ptr<BottomBarModel> bar = inputBar();
     QmlHarness h;
     std::shared_ptr<ConversationState> state;
 
     void open(const std::shared_ptr<CDConversation> &conversation, QSize size = {960, 800})
     {
         state = std::make_shared<ConversationState>(conversation, context(), true, false, services());
-        ASSERT_TRUE(h.load(kScreen, {{"conversationState", QVariant::fromValue<QObject *>(state.get())}}, size))
+        ASSERT_TRUE(h.load(kScreen,
+                           {{"conversationState", QVariant::fromValue<QObject *>(state.get())},
+                            {"inputBarModel", QVariant::fromValue<QObject *>(bar.get())}},
+                           size))
             << h.errors().toStdString();
     }
+    QQuickItem *field() const { return h.find<QQuickItem>("growingFieldText"); }
     QQuickItem *list() const { return h.find<QQuickItem>("messageList"); }
     MessageListModel *rows() const
     {
@@ -68,7 +77,10 @@ TEST_F(ConversationScreenViewTest, OpensAtItsEndAndPagesBackWithTheAnchorRowAtTh
 
     // Up to the top: the older page comes in above, the former top row stays on top.
     const QString anchor = rows()->idAt(0);
+    // As a drag does it: the movement starts before the view moves.
+    QMetaObject::invokeMethod(list(), "movementStarted");
     list()->setProperty("contentY", list()->property("originY").toReal());
+    QMetaObject::invokeMethod(list(), "movementEnded");
     ASSERT_TRUE(spinUntil([&] { return rows()->rowCount() == 35; }));
     ASSERT_TRUE(spinUntil([&] { return topRow() == rows()->indexOf(anchor); }));
     EXPECT_EQ(rows()->indexOf(anchor), 20);
@@ -133,13 +145,13 @@ TEST_F(ConversationScreenViewTest, RowsByRoleWithReplyRoomAndTheFieldSends)
     open(conversation);
     ASSERT_TRUE(spinUntil([&] { return rows() && rows()->rowCount() == 3; }));
 
-    QQuickItem *field = h.find<QQuickItem>("messageInput");
-    ASSERT_NE(field, nullptr);
-    field->forceActiveFocus();
+    ASSERT_NE(field(), nullptr);
+    EXPECT_EQ(bar->conversation(), state.get()) << "the bar works on the screen's state";
+    field()->forceActiveFocus();
     h.typeText(QStringLiteral("first line"));
     h.keyClick(Qt::Key_Return, Qt::ShiftModifier);
     h.typeText(QStringLiteral("second line"));
-    EXPECT_EQ(state->input(), QStringLiteral("first line\nsecond line"));
+    EXPECT_EQ(bar->input(), QStringLiteral("first line\nsecond line"));
     EXPECT_TRUE(rows()->rowCount() == 3) << "Shift+Return sends nothing";
     h.keyClick(Qt::Key_Return);
     ASSERT_TRUE(spinUntil([&] { return rows()->rowCount() == 5 && !state->isSending(); }));
@@ -151,7 +163,73 @@ TEST_F(ConversationScreenViewTest, RowsByRoleWithReplyRoomAndTheFieldSends)
     QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, last), Q_ARG(int, 4));
     ASSERT_NE(last, nullptr);
     EXPECT_GE(last->height(), view->height() - 100);
+    EXPECT_TRUE(bar->input().isEmpty()) << "a sent message leaves the field";
     h.saveShot("ConversationScreen-sent");
+}
+
+// A paste into the screen's field: copied image files (capitals too) and
+// image data become pending images; anything else is pasted as text.
+TEST_F(ConversationScreenViewTest, PasteTable)
+{
+    TempDir dir;
+    auto writeFile = [&](const QString &name, const char *format) {
+        const QString path = dir.filePath(name);
+        if (format) {
+            QImage image(8, 8, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            EXPECT_TRUE(image.save(path, format));
+        } else {
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("%PDF-1.4");
+        }
+        return QUrl::fromLocalFile(path);
+    };
+    const QUrl upper = writeFile(QStringLiteral("SHOT.PNG"), "PNG");
+    const QUrl jpeg = writeFile(QStringLiteral("b.jpg"), "JPEG");
+    const QUrl pdf = writeFile(QStringLiteral("doc.pdf"), nullptr);
+    QImage screenshot(4, 4, QImage::Format_RGB32);
+    screenshot.fill(Qt::blue);
+
+    struct Case {
+        const char *name;
+        QList<QUrl> urls;
+        bool imageData;
+        QString text;
+        int images;
+        QString inserted;
+    };
+    const Case cases[] = {
+        {"an image file named in capitals", {upper}, false, "", 1, ""},
+        {"two images and a PDF, in order", {upper, pdf, jpeg}, false, "", 2, ""},
+        {"image data only (a screenshot)", {}, true, "", 1, ""},
+        {"a PDF only is pasted as its name", {pdf}, false, "doc.pdf", 0, "doc.pdf"},
+        {"text", {}, false, "plain words", 0, "plain words"},
+    };
+    open(conversation());
+    ASSERT_TRUE(spinUntil([&] { return field() && field()->hasActiveFocus(); }));
+    for (const Case &c : cases) {
+        bar->setInput(QString());
+        bar->setPendingImages({});
+        auto *data = new QMimeData;
+        if (!c.urls.isEmpty())
+            data->setUrls(c.urls);
+        if (c.imageData)
+            data->setImageData(screenshot);
+        if (!c.text.isEmpty())
+            data->setText(c.text);
+        QGuiApplication::clipboard()->setMimeData(data);
+        h.keyClick(Qt::Key_V, Qt::ControlModifier);
+        if (c.images > 0) {
+            ASSERT_TRUE(spinUntil([&] { return bar->pendingImages().size() == c.images; })) << c.name;
+        }
+        h.settle();
+        EXPECT_EQ(bar->pendingImages().size(), c.images) << c.name;
+        EXPECT_EQ(bar->input(), c.inserted) << c.name;
+        EXPECT_EQ(h.find<QQuickItem>("pendingImages")->isVisible(), c.images > 0) << c.name;
+        if (c.images == 2)
+            h.saveShot("ConversationScreen-pasted");
+    }
 }
 
 } // namespace

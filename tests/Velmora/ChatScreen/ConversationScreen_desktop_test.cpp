@@ -32,6 +32,7 @@ bool carriesToolResult(const RecordedRequest &request)
 
 class ConversationEndToEndTest : public testing::Test, public ChatScreenFixture {
 protected:
+    std::unique_ptr<BottomBarModel> bar = inputBar();
     std::unique_ptr<QmlHarness> h = std::make_unique<QmlHarness>();
 
     ConversationScreenModel *screen() const
@@ -52,7 +53,7 @@ protected:
     }
     void type(const QString &text)
     {
-        QQuickItem *field = h->find<QQuickItem>("messageInput");
+        QQuickItem *field = h->find<QQuickItem>("growingFieldText");
         ASSERT_NE(field, nullptr);
         field->forceActiveFocus();
         h->typeText(text);
@@ -90,7 +91,10 @@ TEST_F(ConversationEndToEndTest, SendStreamStopResendRunAToolAndFindItAllAfterAR
     auto conversation = this->conversation();
     auto state = std::make_shared<ConversationState>(conversation, context(), true, false, services());
     state->setSelectedToolIDs({provider->id()});
-    ASSERT_TRUE(h->load(kScreen, {{"conversationState", QVariant::fromValue<QObject *>(state.get())}}, QSize(960, 800)))
+    ASSERT_TRUE(h->load(kScreen,
+                        {{"conversationState", QVariant::fromValue<QObject *>(state.get())},
+                         {"inputBarModel", QVariant::fromValue<QObject *>(bar.get())}},
+                        QSize(960, 800)))
         << h->errors().toStdString();
     h->settle();
 
@@ -106,7 +110,7 @@ TEST_F(ConversationEndToEndTest, SendStreamStopResendRunAToolAndFindItAllAfterAR
     type(QStringLiteral("Another one"));
     h->keyClick(Qt::Key_Return);
     ASSERT_TRUE(spinUntil([&] { return lastContent().contains(QStringLiteral("This will be cut")); }));
-    h->click(h->find<QQuickItem>("sendButton"));
+    h->click(h->find<QQuickItem>("sendStop"));
     ASSERT_TRUE(spinUntil([&] { return !state->isSending(); }));
     EXPECT_EQ(lastContent(), QStringLiteral("This will be cut")) << "what arrived stays";
 
@@ -145,7 +149,10 @@ TEST_F(ConversationEndToEndTest, SendStreamStopResendRunAToolAndFindItAllAfterAR
     auto reopened = context().fetchFirst<CDConversation>(request);
     ASSERT_NE(reopened, nullptr);
     state = std::make_shared<ConversationState>(reopened, context(), true, false, services());
-    ASSERT_TRUE(h->load(kScreen, {{"conversationState", QVariant::fromValue<QObject *>(state.get())}}, QSize(960, 800)));
+    ASSERT_TRUE(h->load(kScreen,
+                        {{"conversationState", QVariant::fromValue<QObject *>(state.get())},
+                         {"inputBarModel", QVariant::fromValue<QObject *>(bar.get())}},
+                        QSize(960, 800)));
     ASSERT_TRUE(spinUntil([&] { return rows() && rows()->rowCount() == before.size(); }));
     QStringList after;
     for (int i = 0; i < rows()->rowCount(); ++i)

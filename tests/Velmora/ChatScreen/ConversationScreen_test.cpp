@@ -5,7 +5,6 @@
 #include "ChatScreenFixture.h"
 
 #include "Velmora/ChatScreen/ConversationTexts.h"
-#include "Velmora/ChatScreen/PasteContent.h"
 #include "Velmora/Providers/ModelUtils.h"
 
 #include <QBuffer>
@@ -143,6 +142,15 @@ TEST_F(ConversationScreenTest, ALinkedMessageLandsInTheInputOfOneScreenAndIsNotS
     EXPECT_EQ(a->input(), QStringLiteral("typed\nfrom a link"));
     EXPECT_EQ(server.connectionCount(), 0) << "nothing is sent";
     EXPECT_EQ(a->state()->messagesStore().messages().size(), 0);
+
+    // With its input bar, the screen's text is the bar's.
+    auto bar = inputBar();
+    bar->setConversation(a->state());
+    a->setInputBar(bar.get());
+    bar->setInput(QStringLiteral("draft"));
+    Q_EMIT bus.receiveUrlSchema({{"message", "linked"}, {"id", idOfFirst}});
+    EXPECT_EQ(bar->input(), QStringLiteral("draft\nlinked"));
+    EXPECT_EQ(a->input(), bar->input());
 }
 
 TEST_F(ConversationScreenTest, MessagesAddedElsewhereJoinTheirConversationOnly)
@@ -156,75 +164,6 @@ TEST_F(ConversationScreenTest, MessagesAddedElsewhereJoinTheirConversationOnly)
     auto mine = addMessage(conversation, "user", QStringLiteral("mine"));
     Q_EMIT bus.newConversationMessage(conversation.get(), mine.get());
     EXPECT_EQ(screen->state()->messagesStore().messages().size(), 1);
-}
-
-TEST_F(ConversationScreenTest, PasteTable)
-{
-    TempDir dir;
-    ScopedEnvironment dataHome{"XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data")))};
-    auto writeImage = [&](const QString &name, const char *format, Qt::GlobalColor colour) {
-        QImage image(8, 8, QImage::Format_RGB32);
-        image.fill(colour);
-        const QString path = QDir(dir.path()).filePath(name);
-        EXPECT_TRUE(image.save(path, format));
-        return QUrl::fromLocalFile(path);
-    };
-    QByteArray png;
-    {
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        QImage image(4, 4, QImage::Format_RGB32);
-        image.fill(Qt::blue);
-        image.save(&buffer, "PNG");
-    }
-    const QUrl upper = writeImage(QStringLiteral("SHOT.PNG"), "PNG", Qt::red);
-    const QUrl jpeg = writeImage(QStringLiteral("b.jpg"), "JPEG", Qt::green);
-    QFile pdf(QDir(dir.path()).filePath(QStringLiteral("doc.pdf")));
-    ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
-    pdf.write("%PDF-1.4");
-    pdf.close();
-    const QUrl webp = QUrl::fromLocalFile(QDir(dir.path()).filePath(QStringLiteral("x.webp")));
-
-    struct Case {
-        const char *name;
-        QList<QUrl> urls;
-        QByteArray png;
-        QString text;
-        bool acceptsImages;
-        int images;
-        QString inserted;
-    };
-    const Case cases[] = {
-        {"an image file named in capitals", {upper}, {}, "", true, 1, ""},
-        {"two images and a PDF, in order", {upper, QUrl::fromLocalFile(pdf.fileName()), jpeg}, {}, "", true, 2, ""},
-        {"a WebP file falls through to PNG data", {webp}, png, "", true, 1, ""},
-        {"PNG data only (a screenshot)", {}, png, "", true, 1, ""},
-        {"text", {}, {}, "plain words", true, 0, "plain words"},
-        {"a field that takes no images", {upper}, png, "name", false, 0, "name"},
-    };
-    for (const Case &c : cases) {
-        QMimeData data;
-        if (!c.urls.isEmpty())
-            data.setUrls(c.urls);
-        if (!c.png.isEmpty())
-            data.setData(QStringLiteral("image/png"), c.png);
-        if (!c.text.isEmpty())
-            data.setText(c.text);
-        const PasteContent content = PasteContent::from(data, c.acceptsImages);
-        EXPECT_EQ(content.images.size(), c.images) << c.name;
-        EXPECT_EQ(content.text, c.inserted) << c.name;
-    }
-    // Through the screen, pasted images become the pending images (saved as chat images).
-    auto screen = this->screen(this->conversation());
-    QMimeData data;
-    data.setUrls({upper, jpeg});
-    EXPECT_TRUE(screen->paste(data));
-    ASSERT_EQ(screen->pendingImages().size(), 2);
-    screen->removePendingImage(screen->pendingImages().first());
-    EXPECT_EQ(screen->pendingImages().size(), 1);
-    QMimeData text;
-    text.setText(QStringLiteral("hello"));
-    EXPECT_FALSE(screen->paste(text)) << "text is the field's to insert";
 }
 
 } // namespace

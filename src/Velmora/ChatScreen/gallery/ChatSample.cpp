@@ -2,6 +2,7 @@
 
 #include "LLMClients/MessageQuote.h"
 #include "LLMClients/ToolCall.h"
+#include "Velmora/Caches/ObjectCache.h"
 #include "Velmora/ConversationState/ConversationState.h"
 #include "Velmora/Notifications/NotificationBus.h"
 #include "Velmora/Persistence/CDConversation.h"
@@ -103,11 +104,31 @@ ChatSample::ChatSample(QObject *parent) : QObject(parent)
     ConversationServices services;
     services.userSettings = m_settings.get();
     services.bus = m_bus.get();
+    m_toolCache = std::make_unique<ToolService::ToolListCache>(std::nullopt, MemoryConfig{});
+    m_tools = std::make_unique<ToolService>(m_toolCache.get());
+    services.toolService = m_tools.get();
     m_state = std::make_shared<ConversationState>(conversation, context, true, false, services);
     QJSEngine::setObjectOwnership(m_state.get(), QJSEngine::CppOwnership);
 }
 
 ChatSample::~ChatSample() = default;
+
+BottomBarModel *ChatSample::newInputBar()
+{
+    BottomBarModel::Services services;
+    services.scene = &m_scene;
+    services.toolService = m_tools.get();
+    services.capabilities = [](const QString &, const QString &, ModelCapabilityName) -> CapabilityAnswer {
+        return false;
+    };
+    services.mic.method = {[] { return QStringLiteral("whisper"); }, [](const QString &) {}};
+    services.mic.language = [] { return QString(); };
+    services.imageStore = [](const QImage &) -> std::optional<QUrl> { return std::nullopt; };
+    services.chooseImageFiles = [] { return QList<QUrl>(); };
+    auto *bar = new BottomBarModel(services);
+    QJSEngine::setObjectOwnership(bar, QJSEngine::JavaScriptOwnership);
+    return bar;
+}
 
 QObject *ChatSample::conversationState() const
 {

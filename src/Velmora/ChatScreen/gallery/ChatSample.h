@@ -3,7 +3,12 @@
 // A sample conversation for the chat screen's gallery pages: an in-memory
 // store holding a question, a reply with reasoning, a formula, code and cited
 // sources, a reply that ran a tool, a new-session separator and a short
-// exchange after it. Nothing of the user's is read or written.
+// exchange after it, and input bars under it. Nothing of the user's is read
+// or written.
+
+#include "Velmora/ChatInputBar/BottomBarModel.h"
+#include "Velmora/ChatInputBar/SceneStorage.h"
+#include "Velmora/Tools/ToolService.h"
 
 #include <QObject>
 #include <QTemporaryDir>
@@ -32,6 +37,8 @@ public:
     ~ChatSample() override;
 
     QObject *conversationState() const;
+    // An input bar for a page, over the sample's tools and window choices.
+    Q_INVOKABLE velmora::BottomBarModel *newInputBar();
 
 private:
     QTemporaryDir m_dir;
@@ -42,6 +49,9 @@ private:
     std::unique_ptr<UserSettings> m_settings;
     std::unique_ptr<NotificationBus> m_bus;
     std::unique_ptr<PersistenceController> m_store;
+    std::unique_ptr<ToolService::ToolListCache> m_toolCache;
+    std::unique_ptr<ToolService> m_tools;
+    SceneStorage m_scene;
     std::shared_ptr<ConversationState> m_state;
 };
 

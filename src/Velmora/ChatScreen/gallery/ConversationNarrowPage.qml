@@ -11,5 +11,6 @@ ConversationScreen {
     readonly property bool pendingContent: !ready
     property bool ready: false
     conversationState: ChatSample.conversationState
+    inputBarModel: ChatSample.newInputBar()
     Timer { interval: 400; running: true; onTriggered: parent.ready = true }
 }

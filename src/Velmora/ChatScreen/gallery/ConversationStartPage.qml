@@ -11,6 +11,7 @@ ConversationScreen {
     readonly property bool pendingContent: !ready
     property bool ready: false
     conversationState: ChatSample.conversationState
+    inputBarModel: ChatSample.newInputBar()
     Timer {
         interval: 300
         repeat: true
