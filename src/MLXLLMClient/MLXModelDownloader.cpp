@@ -15,7 +15,11 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QPromise>
+#include <QSet>
 #include <QThread>
+
+#include <condition_variable>
+#include <mutex>
 
 namespace velmora {
 
@@ -239,6 +243,39 @@ struct Outcome {
     std::exception_ptr error;
 };
 
+// Two transfers into one folder would write the same partial files: a later
+// one waits on its own thread until the earlier one has ended (a paused
+// download resumed at once, or the same model asked for twice).
+class FolderLocks {
+public:
+    static FolderLocks &shared()
+    {
+        static FolderLocks locks;
+        return locks;
+    }
+    bool acquire(const QString &folder, std::stop_token stop)
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_released.wait(lock, stop, [&] { return !m_busy.contains(folder); }))
+            return false;
+        m_busy.insert(folder);
+        return true;
+    }
+    void release(const QString &folder)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_busy.remove(folder);
+        }
+        m_released.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable_any m_released;
+    QSet<QString> m_busy;
+};
+
 // The whole download on a new thread with its own event loop and HTTP client;
 // the thread ends with it.
 QFuture<Outcome> onThreadOfItsOwn(QUrl hub, QString repositoryId, QString base,
@@ -258,6 +295,14 @@ QFuture<Outcome> onThreadOfItsOwn(QUrl hub, QString repositoryId, QString base,
         [](std::shared_ptr<QPromise<Outcome>> promise, QUrl hub, QString repositoryId, QString base,
            MLXModelDownloader::ProgressHandler handler, std::stop_token stop) -> QCoro::Task<> {
             Outcome outcome;
+            const QString folder = QDir::cleanPath(MLXModelDownloader::snapshotDirectory(repositoryId, base));
+            if (!FolderLocks::shared().acquire(folder, stop)) {
+                outcome.error = std::make_exception_ptr(Cancelled{});
+                promise->addResult(outcome);
+                promise->finish();
+                QThread::currentThread()->quit();
+                co_return;
+            }
             try {
                 auto fetching = fetchSnapshot(hub, repositoryId, base, std::move(handler), stop);
                 outcome.folder = co_await std::move(fetching);
@@ -268,6 +313,7 @@ QFuture<Outcome> onThreadOfItsOwn(QUrl hub, QString repositoryId, QString base,
             } catch (...) {
                 outcome.error = std::current_exception();
             }
+            FolderLocks::shared().release(folder);
             promise->addResult(outcome);
             promise->finish();
             QThread::currentThread()->quit();

@@ -126,7 +126,8 @@ enum class StorageLocation {
     X(xAIApiKey, credential) \
     X(zhipuApiKey, credential) \
     X(thirdPartyDataSharingConsented, standard) \
-    X(modelHubURL, standard)
+    X(modelHubURL, standard) \
+    X(MLXDownloadStates, standard)
 
 enum class StorageKey {
 #define VELMORA_STORAGE_KEY_CASE(name, location) name,

@@ -1,0 +1,669 @@
+#include "Velmora/LocalModels/MLXDownloader.h"
+
+#include "Foundation/HttpClient.h"
+#include "Foundation/Logger.h"
+#include "MLXLLMClient/MLXHubFiles.h"
+#include "MLXLLMClient/MLXModelRegistry.h"
+#include "Threading/Cancellation.h"
+#include "Velmora/Analytics/AnalyticsService.h"
+#include "Velmora/LocalModels/PersistedDownloadState.h"
+#include "Velmora/Preferences/SettingsStore.h"
+#include "Velmora/Preferences/SharedDefaults.h"
+#include "Velmora/Preferences/StorageKey.h"
+#include "Velmora/Providers/LLMRouter.h"
+#include "Velmora/Providers/MLXModelPathManager.h"
+#include "Velmora/Providers/ModelService.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QRandomGenerator>
+
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+
+const Logger &downloaderLog()
+{
+    static const Logger logger(QStringLiteral("MLXDownloader"));
+    return logger;
+}
+
+QString statesKey()
+{
+    return rawValue(StorageKey::MLXDownloadStates);
+}
+
+void sortByName(QList<MLXModelInfo> &models)
+{
+    std::stable_sort(models.begin(), models.end(),
+                     [](const MLXModelInfo &a, const MLXModelInfo &b) { return a.name() < b.name(); });
+}
+
+// Deletes path with everything in it, except the folders in keep and what
+// leads to them.
+bool removeExcept(const QString &path, const QStringList &keep)
+{
+    if (keep.contains(path))
+        return true;
+    const bool leadsToKept =
+        std::any_of(keep.begin(), keep.end(), [&](const QString &k) { return k.startsWith(path + u'/'); });
+    const QFileInfo info(path);
+    if (!leadsToKept || !info.isDir() || info.isSymLink())
+        return info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively() : QFile::remove(path);
+    bool ok = true;
+    const QDir dir(path);
+    for (const QString &entry : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        ok = removeExcept(dir.filePath(entry), keep) && ok;
+    return ok;
+}
+
+// The platform's network interruptions: the hub cannot be reached, or the
+// connection dropped or went silent. A resumed transfer goes on from there.
+bool isNetworkInterruption(const HttpError &e)
+{
+    switch (e.kind()) {
+    case HttpError::Kind::Connect:
+    case HttpError::Kind::Timeout:
+    case HttpError::Kind::Reset:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+MLXDownloadFailure MLXDownloadFailure::cancelled()
+{
+    return {QStringLiteral("Downloader"), -1, QStringLiteral("下载已取消")};
+}
+
+MLXDownloadFailure MLXDownloadFailure::networkInterrupted()
+{
+    return {QStringLiteral("MLXDownloader"), -1,
+            QStringLiteral("Network connection interrupted. Download has been paused.")};
+}
+
+// One running transfer: its stop source. The transfer's thread and the
+// progress reports read the token.
+struct MLXDownloader::Job {
+    std::stop_source stop;
+};
+
+MLXDownloaderEnvironment MLXDownloaderEnvironment::application()
+{
+    MLXDownloaderEnvironment env;
+    env.modelsDirectory = MLXModelPathManager::modelsDirectory();
+    env.tempDownloadsDirectory = MLXModelPathManager::tempDownloadsDirectory();
+    env.settings = &standardDefaults();
+    env.download = [](MLXModelIdentifier model, QString base, MLXModelDownloader::ProgressHandler progress,
+                      std::stop_token stop) -> QCoro::Task<QString> {
+        // The hub is read for each download: the setting may have changed.
+        MLXModelDownloader downloader(MLXModelPathManager::hubURL());
+        co_return co_await downloader.download(std::move(model), std::move(base), std::move(progress), stop);
+    };
+    env.refreshModelLists = [] {
+        []() -> QCoro::Task<> {
+            std::optional<LLMRouter> router;
+            try {
+                router = LLMRouter::load();
+            } catch (const std::exception &e) {
+                VLOG_WARNING(downloaderLog(), QStringLiteral("更新模型配置失败: ") + errorMessage(e));
+                co_return;
+            }
+            co_await ModelService::shared().reload(router->providers(false));
+            VLOG_INFO(downloaderLog(), QStringLiteral("模型配置已更新"));
+        }();
+    };
+    return env;
+}
+
+MLXDownloader::MLXDownloader(MLXDownloaderEnvironment environment, QObject *parent)
+    : QObject(parent), m_env(std::move(environment))
+{
+    scanDownloadedModels();
+    restoreDownloadStates();
+}
+
+MLXDownloader::~MLXDownloader()
+{
+    for (const auto &job : std::as_const(m_jobs))
+        job->stop.request_stop();
+}
+
+MLXDownloader &MLXDownloader::shared()
+{
+    static MLXDownloader *const downloader = new MLXDownloader(MLXDownloaderEnvironment::application());
+    return *downloader;
+}
+
+std::optional<MLXDownloadTask> MLXDownloader::task(const QString &taskId) const
+{
+    auto it = m_tasks.find(taskId);
+    return it == m_tasks.end() ? std::nullopt : std::optional(*it);
+}
+
+void MLXDownloader::setTask(const MLXDownloadTask &task)
+{
+    m_tasks.insert(task.id, task);
+    Q_EMIT downloadTasksChanged();
+}
+
+void MLXDownloader::setDownloadedModels(QSet<QString> names)
+{
+    m_downloadedModels = std::move(names);
+    Q_EMIT downloadedModelsChanged();
+}
+
+QString MLXDownloader::generateTaskId(const MLXModelInfo &model) const
+{
+    return model.name() + u'_' + QString::number(QDateTime::currentSecsSinceEpoch()) + u'_'
+        + QString::number(QRandomGenerator::system()->bounded(1000, 10000));
+}
+
+QString MLXDownloader::partialDownloadFolder(const MLXModelInfo &model) const
+{
+    if (model.isDirectory())
+        return model.id.directoryURL().toLocalFile();
+    return MLXModelDownloader::snapshotDirectory(model.id.repositoryId(), m_env.tempDownloadsDirectory);
+}
+
+QString MLXDownloader::startDownload(const MLXModelInfo &model, ProgressCallback progress, CompletionCallback completion)
+{
+    const QString id = generateTaskId(model);
+    MLXDownloadTask task{id, model, MLXDownloadStatus::waiting(), {}, {}, {}, {}, {}, false, false};
+    task.createdAt = task.lastUpdatedAt = QDateTime::currentDateTimeUtc();
+    setTask(task);
+    if (progress)
+        m_progressCallbacks.insert(id, std::move(progress));
+    if (completion)
+        m_completionCallbacks.insert(id, std::move(completion));
+    AnalyticsService::track(AnalyticsEvent::mlxDownloadStarted(model.name()));
+    AnalyticsService::shared().time(AnalyticsEvent::mlxDownloadCompleted(model.name(), 0));
+    if (m_activeDownloads.size() >= maxConcurrentDownloads)
+        m_downloadQueue.append({id, model});
+    else
+        beginDownload(id, model);
+    return id;
+}
+
+void MLXDownloader::beginDownload(const QString &taskId, const MLXModelInfo &model)
+{
+    m_activeDownloads.insert(taskId);
+    if (auto it = m_tasks.find(taskId); it != m_tasks.end()) {
+        MLXDownloadTask task = *it;
+        const bool wasPaused = task.status.kind == MLXDownloadStatus::Kind::paused;
+        task.status = MLXDownloadStatus::downloading(wasPaused ? task.status.progress : 0);
+        task.tempFilePath = partialDownloadFolder(model);
+        task.lastUpdatedAt = QDateTime::currentDateTimeUtc();
+        task.isResuming = wasPaused;
+        task.hasReceivedFirstProgress = false;
+        setTask(task);
+    }
+    auto job = std::make_shared<Job>();
+    m_jobs.insert(taskId, job);
+    runJob(taskId, model, job);
+}
+
+void MLXDownloader::processQueue()
+{
+    if (m_downloadQueue.isEmpty() || m_activeDownloads.size() >= maxConcurrentDownloads)
+        return;
+    const auto [id, model] = m_downloadQueue.takeFirst();
+    beginDownload(id, model);
+}
+
+QCoro::Task<> MLXDownloader::runJob(QString taskId, MLXModelInfo model, std::shared_ptr<Job> job)
+{
+    QPointer<MLXDownloader> self(this);
+    VLOG_INFO(downloaderLog(), QStringLiteral("开始下载任务 ") + taskId);
+    const std::stop_token stop = job->stop.get_token();
+    // Reports come from the transfer's thread; each is applied here, unless
+    // the job was stopped by then.
+    auto progress = [self, taskId, stop](double fraction) {
+        if (stop.stop_requested())
+            return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, taskId, stop, fraction] {
+                if (self && !stop.stop_requested())
+                    self->updateProgress(taskId, fraction);
+            },
+            Qt::QueuedConnection);
+    };
+
+    std::exception_ptr error;
+    QString finalFolder;
+    try {
+        if (model.isDirectory()) {
+            // A folder model is already where it is used: nothing to fetch or move.
+            finalFolder = model.id.directoryURL().toLocalFile();
+        } else {
+            auto transfer = m_env.download(model.id, m_env.tempDownloadsDirectory, progress, stop);
+            const QString folder = co_await std::move(transfer);
+            if (!self)
+                co_return;
+            throwIfCancelled(stop);
+            finalFolder = moveToFinalLocation(folder, model);
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    // A pause or a cancellation stopped this transfer and settled the task
+    // already; a resumed one may be running in its place.
+    if (m_jobs.value(taskId) != job)
+        co_return;
+    if (!error) {
+        completeDownload(taskId, finalFolder, model);
+        co_return;
+    }
+    if (isCancellation(error)) {
+        endTransfer(taskId);
+        co_return;
+    }
+
+    bool urlCancelled = false;
+    bool network = false;
+    MLXDownloadFailure failure;
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpError &e) {
+        urlCancelled = e.kind() == HttpError::Kind::Cancelled;
+        network = isNetworkInterruption(e);
+        failure = {QStringLiteral("HttpError"), int(e.kind()), e.message()};
+    } catch (const std::exception &e) {
+        failure = {QStringLiteral("MLXDownloader"), 1, errorMessage(e)};
+    }
+    const bool paused = isTaskPaused(taskId);
+    if (!network && !urlCancelled && !paused)
+        cleanupTempFiles(model);
+    handleDownloadError(paused, network, taskId, failure, model);
+}
+
+void MLXDownloader::endTransfer(const QString &taskId)
+{
+    m_activeDownloads.remove(taskId);
+    m_jobs.remove(taskId);
+    processQueue();
+}
+
+void MLXDownloader::updateProgress(const QString &taskId, double progress)
+{
+    // A report that arrives after its transfer ended (paused, cancelled,
+    // finished) would turn the task back to downloading.
+    if (!m_activeDownloads.contains(taskId))
+        return;
+    if (auto it = m_tasks.find(taskId); it != m_tasks.end()) {
+        MLXDownloadTask task = *it;
+        const double current = task.status.downloadingProgress();
+        double next = std::max(current, progress);
+        if (task.isResuming && !task.hasReceivedFirstProgress) {
+            task.hasReceivedFirstProgress = true;
+            task.isResuming = false;
+            next = current;
+        }
+        task.status = MLXDownloadStatus::downloading(next);
+        task.lastUpdatedAt = QDateTime::currentDateTimeUtc();
+        setTask(task);
+    }
+    if (auto cb = m_progressCallbacks.find(taskId); cb != m_progressCallbacks.end())
+        (*cb)(taskId, progress);
+}
+
+void MLXDownloader::pauseDownload(const QString &taskId)
+{
+    auto it = m_tasks.find(taskId);
+    if (it == m_tasks.end())
+        return;
+    VLOG_INFO(downloaderLog(), QStringLiteral("暂停下载任务: ") + taskId);
+    if (auto job = m_jobs.take(taskId))
+        job->stop.request_stop();
+    m_downloadQueue.removeIf([&](const auto &entry) { return entry.first == taskId; });
+    MLXDownloadTask task = *it;
+    task.status = MLXDownloadStatus::paused(task.status.downloadingProgress());
+    task.lastUpdatedAt = QDateTime::currentDateTimeUtc();
+    setTask(task);
+    m_activeDownloads.remove(taskId);
+    persistDownloadStates();
+    processQueue();
+}
+
+void MLXDownloader::resumeDownload(const QString &taskId)
+{
+    auto it = m_tasks.find(taskId);
+    if (it == m_tasks.end())
+        return;
+    VLOG_INFO(downloaderLog(), QStringLiteral("恢复下载任务: ") + taskId);
+    if (it->status.kind != MLXDownloadStatus::Kind::paused) {
+        VLOG_INFO(downloaderLog(), QStringLiteral("任务不是暂停状态，无法恢复: ") + taskId);
+        return;
+    }
+    if (m_activeDownloads.size() >= maxConcurrentDownloads) {
+        m_downloadQueue.append({taskId, it->modelInfo});
+        VLOG_INFO(downloaderLog(), QStringLiteral("任务已添加到队列: ") + taskId);
+        return;
+    }
+    beginDownload(taskId, it->modelInfo);
+}
+
+void MLXDownloader::cancelDownload(const QString &taskId)
+{
+    auto it = m_tasks.find(taskId);
+    if (it == m_tasks.end())
+        return;
+    VLOG_INFO(downloaderLog(), QStringLiteral("取消下载任务: ") + taskId);
+    if (auto job = m_jobs.take(taskId))
+        job->stop.request_stop();
+    m_downloadQueue.removeIf([&](const auto &entry) { return entry.first == taskId; });
+    MLXDownloadTask task = *it;
+    task.status = MLXDownloadStatus::failed(MLXDownloadFailure::cancelled());
+    setTask(task);
+    m_activeDownloads.remove(taskId);
+    if (task.modelInfo.isHuggingFace())
+        cleanupTempFiles(task.modelInfo);
+    if (auto cb = m_completionCallbacks.find(taskId); cb != m_completionCallbacks.end()) {
+        const CompletionCallback callback = *cb;
+        callback(taskId, MLXDownloadFailure::cancelled());
+    }
+    m_progressCallbacks.remove(taskId);
+    m_completionCallbacks.remove(taskId);
+    persistDownloadStates();
+    processQueue();
+}
+
+void MLXDownloader::removeFailedTask(const QString &taskId)
+{
+    auto it = m_tasks.find(taskId);
+    if (it == m_tasks.end() || it->status.kind != MLXDownloadStatus::Kind::failed)
+        return;
+    VLOG_INFO(downloaderLog(), QStringLiteral("移除失败的任务: ") + taskId);
+    m_tasks.erase(it);
+    Q_EMIT downloadTasksChanged();
+    persistDownloadStates();
+}
+
+QList<MLXModelInfo> MLXDownloader::downloadingModelInfos() const
+{
+    QList<MLXModelInfo> models;
+    for (const MLXDownloadTask &task : m_tasks) {
+        if (task.status.isUnfinished())
+            models.append(task.modelInfo);
+    }
+    sortByName(models);
+    return models;
+}
+
+QString MLXDownloader::moveToFinalLocation(const QString &from, const MLXModelInfo &model)
+{
+    const QString destination = QDir(m_env.modelsDirectory).filePath(model.name());
+    try {
+        if (!MLXModelPathManager::modelDirectory(model.name()))
+            throw Error(QStringLiteral("The model name %1 cannot name a folder").arg(model.name()));
+        if (!QDir().mkpath(m_env.modelsDirectory))
+            throw Error(QStringLiteral("Cannot create %1").arg(m_env.modelsDirectory));
+        const QFileInfo existing(destination);
+        if ((existing.exists() || existing.isSymLink()) && existing.absoluteFilePath() != QFileInfo(from).absoluteFilePath()) {
+            VLOG_INFO(downloaderLog(), QStringLiteral("删除已存在的模型文件夹: ") + destination);
+            const bool removed = existing.isDir() && !existing.isSymLink() ? QDir(destination).removeRecursively()
+                                                                            : QFile::remove(destination);
+            if (!removed)
+                throw Error(QStringLiteral("Cannot delete %1").arg(destination));
+        }
+        if (!QDir().rename(from, destination))
+            throw Error(QStringLiteral("Cannot move %1 to %2").arg(from, destination));
+        VLOG_INFO(downloaderLog(), QStringLiteral("模型已移动到最终位置: ") + from + QStringLiteral(" -> ") + destination);
+        return destination;
+    } catch (const Error &e) {
+        VLOG_WARNING(downloaderLog(), QStringLiteral("移动模型失败: ") + e.message());
+        cleanupTempFiles(model);
+        throw;
+    }
+}
+
+void MLXDownloader::completeDownload(const QString &taskId, const QString &finalFolder, const MLXModelInfo &model)
+{
+    if (auto it = m_tasks.find(taskId); it != m_tasks.end()) {
+        MLXDownloadTask task = *it;
+        task.status = MLXDownloadStatus::completed(finalFolder);
+        setTask(task);
+    }
+    m_activeDownloads.remove(taskId);
+    if (auto cb = m_completionCallbacks.find(taskId); cb != m_completionCallbacks.end()) {
+        const CompletionCallback callback = *cb;
+        callback(taskId, finalFolder);
+    }
+    QSet<QString> names = m_downloadedModels;
+    names.insert(model.name());
+    setDownloadedModels(std::move(names));
+    m_progressCallbacks.remove(taskId);
+    m_completionCallbacks.remove(taskId);
+    m_jobs.remove(taskId);
+    VLOG_INFO(downloaderLog(), QStringLiteral("下载任务 ") + taskId + QStringLiteral(" 完成，路径: ")
+                         + QUrl::fromLocalFile(finalFolder).toString());
+    persistDownloadStates();
+    AnalyticsService::track(AnalyticsEvent::mlxDownloadCompleted(model.name(), MLXModelPathManager::folderSize(finalFolder)));
+    if (m_env.refreshModelLists)
+        m_env.refreshModelLists();
+    processQueue();
+}
+
+bool MLXDownloader::isTaskPaused(const QString &taskId) const
+{
+    auto it = m_tasks.find(taskId);
+    return it != m_tasks.end() && it->status.kind == MLXDownloadStatus::Kind::paused;
+}
+
+void MLXDownloader::handleDownloadError(bool wasPaused, bool isNetworkError, const QString &taskId,
+                                        const MLXDownloadFailure &failure, const MLXModelInfo &model)
+{
+    if (wasPaused) {
+        // The pause set the status already.
+    } else if (isNetworkError) {
+        if (auto it = m_tasks.find(taskId); it != m_tasks.end()) {
+            MLXDownloadTask task = *it;
+            task.status = MLXDownloadStatus::paused(task.status.downloadingProgress());
+            task.lastUpdatedAt = QDateTime::currentDateTimeUtc();
+            setTask(task);
+            if (auto cb = m_completionCallbacks.find(taskId); cb != m_completionCallbacks.end()) {
+                const CompletionCallback callback = *cb;
+                callback(taskId, MLXDownloadFailure::networkInterrupted());
+            }
+            persistDownloadStates();
+        }
+    } else {
+        if (auto it = m_tasks.find(taskId); it != m_tasks.end()) {
+            MLXDownloadTask task = *it;
+            task.status = MLXDownloadStatus::failed(failure);
+            setTask(task);
+        }
+        if (auto cb = m_completionCallbacks.find(taskId); cb != m_completionCallbacks.end()) {
+            const CompletionCallback callback = *cb;
+            callback(taskId, failure);
+        }
+        m_progressCallbacks.remove(taskId);
+        m_completionCallbacks.remove(taskId);
+        AnalyticsService::track(AnalyticsEvent::mlxDownloadFailed(model.name()));
+    }
+    endTransfer(taskId);
+}
+
+// ---- what is kept on disk
+
+void MLXDownloader::persistDownloadStates()
+{
+    QList<PersistedDownloadState> states;
+    for (const MLXDownloadTask &task : std::as_const(m_tasks)) {
+        const auto kind = task.status.kind;
+        if (kind != MLXDownloadStatus::Kind::downloading && kind != MLXDownloadStatus::Kind::paused)
+            continue;
+        PersistedDownloadState s;
+        s.taskId = task.id;
+        s.modelId = task.modelInfo.modelId();
+        s.modelType = rawValue(task.modelInfo.type);
+        s.status = kind == MLXDownloadStatus::Kind::paused ? QStringLiteral("paused") : QStringLiteral("downloading");
+        s.downloadedBytes = task.downloadedBytes;
+        s.totalBytes = task.totalBytes;
+        if (!task.tempFilePath.isEmpty())
+            s.tempFilePath = task.tempFilePath;
+        s.createdAt = task.createdAt;
+        s.lastUpdatedAt = task.lastUpdatedAt;
+        states.append(std::move(s));
+    }
+    if (!m_env.settings)
+        return;
+    if (!m_env.settings->setValue(statesKey(), PersistedDownloadState::encode(states))) {
+        VLOG_WARNING(downloaderLog(), QStringLiteral("持久化下载状态失败: ") + m_env.settings->filePath());
+        return;
+    }
+    VLOG_INFO(downloaderLog(), QStringLiteral("已持久化 %1 个下载任务状态").arg(states.size()));
+}
+
+void MLXDownloader::restoreDownloadStates()
+{
+    if (!m_env.settings)
+        return;
+    const std::optional<QByteArray> data = m_env.settings->dataValue(statesKey());
+    if (!data)
+        return;
+    QList<PersistedDownloadState> states;
+    try {
+        states = PersistedDownloadState::decode(*data);
+    } catch (const std::exception &e) {
+        VLOG_WARNING(downloaderLog(), QStringLiteral("恢复下载状态失败: ") + errorMessage(e));
+        return;
+    }
+    VLOG_INFO(downloaderLog(), QStringLiteral("从存储中恢复 %1 个下载任务").arg(states.size()));
+    for (const PersistedDownloadState &s : std::as_const(states)) {
+        const MLXModelType type = modelTypeFromRawValue(s.modelType).value_or(MLXModelType::llm);
+        const MLXModelInfo model = s.modelId.startsWith(u'/') ? MLXModelInfo(QUrl::fromLocalFile(s.modelId), type)
+                                                              : MLXModelInfo(s.modelId, type);
+        MLXDownloadTask task{s.taskId, model, MLXDownloadStatus::waiting(), s.downloadedBytes, s.totalBytes,
+                             s.tempFilePath.value_or(QString()), s.createdAt, s.lastUpdatedAt, false, false};
+        if (s.status == u"paused")
+            task.status = MLXDownloadStatus::paused(calculateProgress(partialDownloadFolder(model)));
+        m_tasks.insert(task.id, task);
+        VLOG_INFO(downloaderLog(), QStringLiteral("已恢复任务: ") + s.taskId + QStringLiteral(", 状态: ") + s.status);
+    }
+    Q_EMIT downloadTasksChanged();
+}
+
+void MLXDownloader::scanDownloadedModels()
+{
+    const QFileInfo folder(m_env.modelsDirectory);
+    if (!folder.isDir()) {
+        setDownloadedModels({});
+        return;
+    }
+    QSet<QString> names;
+    const QDir dir(m_env.modelsDirectory);
+    for (const QFileInfo &entry : dir.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        names.insert(entry.fileName());
+    setDownloadedModels(names);
+    VLOG_INFO(downloaderLog(), QStringLiteral("扫描到已下载的模型: ") + QStringList(names.begin(), names.end()).join(u", "));
+}
+
+QList<MLXModelInfo> MLXDownloader::downloadedModelInfos() const
+{
+    const MLXModelRegistry &registry = MLXModelRegistry::shared();
+    QList<MLXModelInfo> models;
+    QSet<QString> known;
+    for (const MLXModelInfo &m : registry.allModels()) {
+        known.insert(m.name());
+        if (m_downloadedModels.contains(m.name()))
+            models.append(m);
+    }
+    for (const QString &name : m_downloadedModels) {
+        if (!known.contains(name)) {
+            models.append(MLXModelInfo(QUrl::fromLocalFile(QDir(m_env.modelsDirectory).filePath(name)),
+                                       registry.modelType(name)));
+        }
+    }
+    sortByName(models);
+    return models;
+}
+
+bool MLXDownloader::deleteModel(const QString &name)
+{
+    // A name that could leave the models folder names no model.
+    if (!MLXModelPathManager::modelDirectory(name)) {
+        VLOG_INFO(downloaderLog(), QStringLiteral("模型不存在: ") + name);
+        return false;
+    }
+    const QString folder = QDir(m_env.modelsDirectory).filePath(name);
+    const QFileInfo info(folder);
+    if (!info.exists() && !info.isSymLink()) {
+        VLOG_INFO(downloaderLog(), QStringLiteral("模型不存在: ") + name);
+        return false;
+    }
+    const bool removed = info.isDir() && !info.isSymLink() ? QDir(folder).removeRecursively() : QFile::remove(folder);
+    if (!removed) {
+        VLOG_WARNING(downloaderLog(), QStringLiteral("删除模型失败: ") + folder);
+        return false;
+    }
+    VLOG_INFO(downloaderLog(), QStringLiteral("已删除模型: ") + name);
+    QSet<QString> names = m_downloadedModels;
+    names.remove(name);
+    setDownloadedModels(std::move(names));
+    if (m_env.refreshModelLists)
+        m_env.refreshModelLists();
+    return true;
+}
+
+void MLXDownloader::cleanupTempFiles(const MLXModelInfo &model)
+{
+    // A folder model's folder is the user's, never a partial download; and
+    // an id that is not "owner/name" could name a folder elsewhere.
+    if (!model.isHuggingFace() || !MLXHubFiles::isValidRepositoryId(model.id.repositoryId()))
+        return;
+    const QString folder = partialDownloadFolder(model);
+    if (!QFileInfo::exists(folder))
+        return;
+    if (QDir(folder).removeRecursively())
+        VLOG_INFO(downloaderLog(), QStringLiteral("已清理临时文件: ") + folder);
+    else
+        VLOG_WARNING(downloaderLog(), QStringLiteral("清理临时文件失败: ") + folder);
+}
+
+void MLXDownloader::cleanupAllTempFiles()
+{
+    const QDir temp(m_env.tempDownloadsDirectory);
+    if (!temp.exists())
+        return;
+    // The partial files of unfinished tasks stay: they are what a resume continues.
+    QStringList keep;
+    for (const MLXDownloadTask &task : std::as_const(m_tasks)) {
+        if (task.status.isUnfinished() && task.modelInfo.isHuggingFace())
+            keep.append(QDir::cleanPath(partialDownloadFolder(task.modelInfo)));
+    }
+    for (const QString &entry : temp.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        if (!removeExcept(QDir::cleanPath(temp.filePath(entry)), keep)) {
+            VLOG_WARNING(downloaderLog(), QStringLiteral("清理所有临时文件失败: ") + entry);
+            return;
+        }
+        VLOG_INFO(downloaderLog(), QStringLiteral("清理临时文件: ") + entry);
+    }
+    VLOG_INFO(downloaderLog(), QStringLiteral("所有临时文件已清理"));
+}
+
+double MLXDownloader::calculateProgress(const QString &folder)
+{
+    const QDir dir(folder);
+    if (!dir.exists())
+        return 0;
+    qint64 downloaded = 0;
+    qint64 expected = 0;
+    for (const QFileInfo &entry : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        const qint64 size = entry.size();
+        downloaded += size;
+        expected += entry.suffix() == u"incomplete" ? qint64(double(size) / 0.8) : size;
+    }
+    return expected < 1 ? 0 : double(downloaded) / double(expected);
+}
+
+} // namespace velmora

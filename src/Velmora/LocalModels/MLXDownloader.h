@@ -1,0 +1,136 @@
+#pragma once
+
+// The one download manager of local models. It turns a request into a task,
+// runs three transfers at a time and queues the rest, pauses, resumes and
+// cancels, moves a finished model into the local models folder, and keeps the
+// unfinished tasks across launches (settings key "MLXDownloadStates"). It also
+// knows which models are in the local models folder, deletes them, and has the
+// application's model lists refreshed after a model came or went.
+//
+// Main thread only. A transfer runs on a thread of the hub downloader; its
+// progress is brought back here. Everything it deletes lies inside the local
+// models folder or the temporary downloads folder.
+
+#include "MLXLLMClient/MLXModelDownloader.h"
+#include "Velmora/LocalModels/MLXDownloadTask.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <variant>
+
+namespace velmora {
+
+class SettingsStore;
+
+// What the manager works with; the application's are the default ones.
+struct MLXDownloaderEnvironment {
+    QString modelsDirectory;          // MLXModelPathManager::modelsDirectory()
+    QString tempDownloadsDirectory;   // MLXModelPathManager::tempDownloadsDirectory()
+    SettingsStore *settings = nullptr; // standardDefaults()
+    // The transfer: a model into base/models/<repository id>, returning that folder.
+    std::function<QCoro::Task<QString>(MLXModelIdentifier model, QString base, MLXModelDownloader::ProgressHandler,
+                                       std::stop_token)>
+        download;
+    // Reloads the application's model lists (the router's providers into the model service).
+    std::function<void()> refreshModelLists;
+
+    static MLXDownloaderEnvironment application();
+};
+
+class MLXDownloader : public QObject {
+    Q_OBJECT
+
+public:
+    // Success carries the model's final folder.
+    using Result = std::variant<QString, MLXDownloadFailure>;
+    using ProgressCallback = std::function<void(const QString &taskId, double progress)>;
+    using CompletionCallback = std::function<void(const QString &taskId, const Result &result)>;
+
+    static constexpr int maxConcurrentDownloads = 3;
+
+    // Scans the models folder, then restores the saved unfinished tasks.
+    explicit MLXDownloader(MLXDownloaderEnvironment environment, QObject *parent = nullptr);
+    ~MLXDownloader() override;
+
+    // The application's manager, created on first use.
+    static MLXDownloader &shared();
+
+    const QHash<QString, MLXDownloadTask> &downloadTasks() const { return m_tasks; }
+    std::optional<MLXDownloadTask> task(const QString &taskId) const;
+    const QSet<QString> &downloadedModels() const { return m_downloadedModels; }
+
+    // A new task for the model (every request makes one); its id at once.
+    QString startDownload(const MLXModelInfo &model, ProgressCallback progress = {},
+                          CompletionCallback completion = {});
+    void pauseDownload(const QString &taskId);
+    // Only a paused task resumes (at once, or queued while three run).
+    void resumeDownload(const QString &taskId);
+    void cancelDownload(const QString &taskId);
+    void removeFailedTask(const QString &taskId);
+
+    // The models of downloading, paused and waiting tasks, by name.
+    QList<MLXModelInfo> downloadingModelInfos() const;
+    // The models in the models folder, by name: known ones with the
+    // registry's identifier and type, others as folder models.
+    QList<MLXModelInfo> downloadedModelInfos() const;
+    bool isModelDownloaded(const QString &name) const { return m_downloadedModels.contains(name); }
+
+    void scanDownloadedModels();
+    // Deletes the model's folder; false when there is none or it cannot be deleted.
+    bool deleteModel(const QString &name);
+    // Empties the temporary downloads folder except the folders of unfinished tasks.
+    void cleanupAllTempFiles();
+
+    // The fraction done of a partial-download folder: finished files count
+    // whole, a ".incomplete" file as 80 % of its final size.
+    static double calculateProgress(const QString &folder);
+    // Where the transfer of a hub model writes; a folder model's own folder.
+    QString partialDownloadFolder(const MLXModelInfo &model) const;
+
+    // The saved unfinished tasks (also called by the operations that save).
+    void persistDownloadStates();
+
+Q_SIGNALS:
+    // A task was added, changed or removed.
+    void downloadTasksChanged();
+    void downloadedModelsChanged();
+
+private:
+    struct Job;
+
+    QString generateTaskId(const MLXModelInfo &model) const;
+    void beginDownload(const QString &taskId, const MLXModelInfo &model);
+    void processQueue();
+    QCoro::Task<> runJob(QString taskId, MLXModelInfo model, std::shared_ptr<Job> job);
+    void updateProgress(const QString &taskId, double progress);
+    QString moveToFinalLocation(const QString &from, const MLXModelInfo &model);
+    void completeDownload(const QString &taskId, const QString &finalFolder, const MLXModelInfo &model);
+    void handleDownloadError(bool wasPaused, bool isNetworkError, const QString &taskId,
+                             const MLXDownloadFailure &failure, const MLXModelInfo &model);
+    bool isTaskPaused(const QString &taskId) const;
+    void cleanupTempFiles(const MLXModelInfo &model);
+    void restoreDownloadStates();
+    void setTask(const MLXDownloadTask &task);
+    void setDownloadedModels(QSet<QString> names);
+    void endTransfer(const QString &taskId);
+
+    MLXDownloaderEnvironment m_env;
+    QHash<QString, MLXDownloadTask> m_tasks;
+    QSet<QString> m_downloadedModels;
+    QSet<QString> m_activeDownloads;
+    QList<std::pair<QString, MLXModelInfo>> m_downloadQueue;
+    QHash<QString, ProgressCallback> m_progressCallbacks;
+    QHash<QString, CompletionCallback> m_completionCallbacks;
+    QHash<QString, std::shared_ptr<Job>> m_jobs;
+};
+
+} // namespace velmora

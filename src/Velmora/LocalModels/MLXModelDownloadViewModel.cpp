@@ -1,0 +1,226 @@
+#include "Velmora/LocalModels/MLXModelDownloadViewModel.h"
+
+#include "Foundation/HttpClient.h"
+#include "Foundation/Logger.h"
+#include "Velmora/LocalModels/MLXModelListModel.h"
+#include "Velmora/Providers/MLXModelPathManager.h"
+
+#include <QTimer>
+
+namespace velmora {
+
+namespace {
+
+const Logger &rowLog()
+{
+    static const Logger logger(QStringLiteral("MLXModelDownloadView"));
+    return logger;
+}
+
+} // namespace
+
+MLXModelDownloadViewModel::MLXModelDownloadViewModel(QObject *parent) : QObject(parent) {}
+
+void MLXModelDownloadViewModel::setModelId(const QString &id)
+{
+    if (id == m_modelId)
+        return;
+    m_modelId = id;
+    Q_EMIT changed();
+}
+
+void MLXModelDownloadViewModel::setModelType(const QString &type)
+{
+    if (type == m_modelType)
+        return;
+    m_modelType = type;
+    Q_EMIT changed();
+}
+
+MLXDownloader *MLXModelDownloadViewModel::downloader() const
+{
+    return m_downloader ? m_downloader.data() : &MLXDownloader::shared();
+}
+
+void MLXModelDownloadViewModel::setDownloader(MLXDownloader *downloader)
+{
+    if (downloader == m_downloader)
+        return;
+    disconnect(m_tasksConnection);
+    disconnect(m_modelsConnection);
+    m_downloader = downloader;
+    if (downloader) {
+        m_tasksConnection = connect(downloader, &MLXDownloader::downloadTasksChanged, this, &MLXModelDownloadViewModel::managerChanged);
+        m_modelsConnection = connect(downloader, &MLXDownloader::downloadedModelsChanged, this, &MLXModelDownloadViewModel::managerChanged);
+    }
+    Q_EMIT changed();
+}
+
+MLXModelInfo MLXModelDownloadViewModel::model() const
+{
+    return MLXModelListModel::modelFor(m_modelId, m_modelType);
+}
+
+QString MLXModelDownloadViewModel::name() const
+{
+    return model().name();
+}
+
+std::optional<MLXDownloadTask> MLXModelDownloadViewModel::downloadTask() const
+{
+    const QString wanted = name();
+    const auto &tasks = downloader()->downloadTasks();
+    // The manager's order carries no meaning; the oldest task of the name is taken.
+    std::optional<MLXDownloadTask> found;
+    for (const MLXDownloadTask &t : tasks) {
+        if (t.modelInfo.name() == wanted && (!found || t.createdAt < found->createdAt))
+            found = t;
+    }
+    return found;
+}
+
+QString MLXModelDownloadViewModel::state() const
+{
+    const auto task = downloadTask();
+    using K = MLXDownloadStatus::Kind;
+    // A completed task whose model was deleted since offers the download again.
+    if (!task || task->status.kind == K::completed)
+        return downloader()->isModelDownloaded(name()) ? QStringLiteral("downloaded") : QStringLiteral("download");
+    switch (task->status.kind) {
+    case K::waiting: return QStringLiteral("waiting");
+    case K::downloading: return QStringLiteral("downloading");
+    case K::paused: return QStringLiteral("paused");
+    default: return QStringLiteral("failed");
+    }
+}
+
+double MLXModelDownloadViewModel::progress() const
+{
+    const auto task = downloadTask();
+    return task ? task->status.progress : 0;
+}
+
+void MLXModelDownloadViewModel::managerChanged()
+{
+    // A failed task raises the alert once and is removed a moment later,
+    // after which the row shows the controls of a model without a task.
+    if (const auto task = downloadTask(); task && task->status.kind == MLXDownloadStatus::Kind::failed
+        && m_failureShownFor != task->id) {
+        m_failureShownFor = task->id;
+        m_errorMessage = task->status.failure.message;
+        m_showErrorAlert = true;
+        QTimer::singleShot(failedTaskRemovalMs, this, [this, id = task->id] { downloader()->removeFailedTask(id); });
+    }
+    Q_EMIT changed();
+}
+
+void MLXModelDownloadViewModel::appear()
+{
+    if (!m_downloader)
+        setDownloader(&MLXDownloader::shared());
+    managerChanged();
+    loadModelSize();
+}
+
+void MLXModelDownloadViewModel::loadModelSize()
+{
+    const bool downloaded = downloader()->isModelDownloaded(name());
+    if (downloaded) {
+        m_modelSize = MLXModelPathManager::localModelSize(name());
+        Q_EMIT changed();
+        return;
+    }
+    if (!m_lookUpSize || model().isDirectory())
+        return;
+    [](QPointer<MLXModelDownloadViewModel> self, QString id, QUrl hub) -> QCoro::Task<> {
+        auto asking = hub.isEmpty() ? MLXModelPathManager::remoteModelSize(id)
+                                    : MLXModelPathManager::remoteModelSize(id, hub, HttpClient::forCurrentThread());
+        const std::optional<QString> size = co_await std::move(asking);
+        if (!self)
+            co_return;
+        self->m_modelSize = size.value_or(QString());
+        Q_EMIT self->changed();
+    }(this, model().modelId(), m_hub);
+}
+
+void MLXModelDownloadViewModel::download()
+{
+    const QString modelName = name();
+    VLOG_INFO(rowLog(), QStringLiteral("ModelDownloadView - 开始下载流程: ") + modelName);
+    QPointer<MLXModelDownloadViewModel> self(this);
+    const QString id = downloader()->startDownload(
+        model(),
+        [modelName](const QString &taskId, double fraction) {
+            VLOG_DEBUG(rowLog(), QStringLiteral("ModelDownloadView - 进度回调: %1, taskId: %2, 进度: %3%")
+                                  .arg(modelName, taskId)
+                                  .arg(int(fraction * 100)));
+        },
+        [self, modelName](const QString &taskId, const MLXDownloader::Result &result) {
+            if (const auto *failure = std::get_if<MLXDownloadFailure>(&result)) {
+                VLOG_INFO(rowLog(), QStringLiteral("ModelDownloadView - 下载失败: %1, taskId: %2, 错误: %3")
+                                     .arg(modelName, taskId, failure->message));
+                if (self && failure->message.contains(QLatin1String("Network connection interrupted"))) {
+                    self->m_networkErrorMessage = failure->message;
+                    self->m_showNetworkErrorAlert = true;
+                    Q_EMIT self->changed();
+                }
+                return;
+            }
+            VLOG_INFO(rowLog(), QStringLiteral("ModelDownloadView - 下载成功: %1, taskId: %2, 路径: %3")
+                                 .arg(modelName, taskId, std::get<QString>(result)));
+            if (self)
+                self->loadModelSize();
+        });
+    VLOG_INFO(rowLog(), QStringLiteral("ModelDownloadView - 下载任务已创建: %1, taskId: %2").arg(modelName, id));
+}
+
+void MLXModelDownloadViewModel::pause()
+{
+    if (const auto task = downloadTask())
+        downloader()->pauseDownload(task->id);
+}
+
+void MLXModelDownloadViewModel::resume()
+{
+    if (const auto task = downloadTask())
+        downloader()->resumeDownload(task->id);
+}
+
+void MLXModelDownloadViewModel::cancel()
+{
+    VLOG_INFO(rowLog(), QStringLiteral("CancelButtonView - 点击取消按钮: ") + name());
+    if (const auto task = downloadTask())
+        downloader()->cancelDownload(task->id);
+}
+
+void MLXModelDownloadViewModel::requestDelete()
+{
+    m_showDeleteAlert = true;
+    Q_EMIT changed();
+}
+
+void MLXModelDownloadViewModel::confirmDelete()
+{
+    m_showDeleteAlert = false;
+    const bool deleted = downloader()->deleteModel(name());
+    VLOG_INFO(rowLog(), (deleted ? QStringLiteral("ModelDownloadView - 模型删除成功: ")
+                              : QStringLiteral("ModelDownloadView - 模型删除失败: "))
+                         + name());
+    Q_EMIT changed();
+}
+
+void MLXModelDownloadViewModel::dismissError()
+{
+    m_showErrorAlert = false;
+    m_errorMessage.clear();
+    Q_EMIT changed();
+}
+
+void MLXModelDownloadViewModel::dismissNetworkError()
+{
+    m_showNetworkErrorAlert = false;
+    m_networkErrorMessage.clear();
+    Q_EMIT changed();
+}
+
+} // namespace velmora
