@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QThread>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -276,6 +277,8 @@ private:
     QSet<QString> m_busy;
 };
 
+std::atomic<int> g_liveTransfers{0};
+
 // The whole download on a new thread with its own event loop and HTTP client;
 // the thread ends with it.
 QFuture<Outcome> onThreadOfItsOwn(QUrl hub, QString repositoryId, QString base,
@@ -290,6 +293,8 @@ QFuture<Outcome> onThreadOfItsOwn(QUrl hub, QString repositoryId, QString base,
     context->moveToThread(thread);
     QObject::connect(thread, &QThread::finished, context, &QObject::deleteLater);
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    ++g_liveTransfers;
+    QObject::connect(thread, &QThread::finished, [] { --g_liveTransfers; });
     thread->start();
     QMetaObject::invokeMethod(context, [=]() mutable {
         [](std::shared_ptr<QPromise<Outcome>> promise, QUrl hub, QString repositoryId, QString base,
@@ -323,6 +328,11 @@ QFuture<Outcome> onThreadOfItsOwn(QUrl hub, QString repositoryId, QString base,
 }
 
 } // namespace
+
+int MLXModelDownloader::liveTransfers()
+{
+    return g_liveTransfers.load();
+}
 
 MLXDownloadError MLXDownloadError::downloadFailed(const QString &cause)
 {

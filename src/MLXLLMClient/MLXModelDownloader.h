@@ -58,6 +58,8 @@ public:
     // hub: scheme and host (and an optional path prefix) of the model hub.
     explicit MLXModelDownloader(QUrl hub = defaultHub());
     static QUrl defaultHub();
+    // Transfers whose thread still runs (a stopped one ends a moment later).
+    static int liveTransfers();
 
     // A folder model is already here: its own folder, at once, untouched. A
     // hub model lands in base/models/<owner>/<name>, which is returned.

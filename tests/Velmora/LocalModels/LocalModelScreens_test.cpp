@@ -25,6 +25,12 @@ namespace {
 
 class ScreensTest : public ::testing::Test {
 protected:
+    // A stopped transfer's thread ends a moment after its test; none may
+    // outlive the hub and the folders it writes into.
+    void TearDown() override
+    {
+        EXPECT_TRUE(velmora::test::spinUntil([] { return MLXModelDownloader::liveTransfers() == 0; }));
+    }
     void SetUp() override
     {
         hub.addFile(QStringLiteral("tester/Tiny-GGUF"), QStringLiteral("Tiny-Q4_K_M.gguf"), QByteArray(50000, 't'));

@@ -43,6 +43,12 @@ void writeFile(const QString &path, qsizetype size)
 
 class DownloaderTest : public ::testing::Test {
 protected:
+    // A stopped transfer's thread ends a moment after its test; none may
+    // outlive the hub and the folders it writes into.
+    void TearDown() override
+    {
+        EXPECT_TRUE(velmora::test::spinUntil([] { return MLXModelDownloader::liveTransfers() == 0; }));
+    }
     void SetUp() override
     {
         for (int i = 1; i <= 4; ++i)
