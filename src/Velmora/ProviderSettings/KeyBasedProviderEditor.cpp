@@ -2,6 +2,7 @@
 
 #include "LLMClients/ChatCompletions/OpenAICompatibleProtocol.h"
 #include "LLMClients/EndpointURL.h"
+#include "LLMClients/VendorClients/AzureOpenAIClient.h"
 #include "Velmora/ProviderSettings/EndpointAddress.h"
 #include "Velmora/Providers/LLMProviderSettings.h"
 
@@ -26,8 +27,26 @@ bool appendsVersion(LLMVendor vendor)
 
 KeyBasedProviderEditor::KeyBasedProviderEditor(Arguments arguments, std::optional<APIKeyProviderSettings> settings,
                                                ProviderSettingsEnvironment environment, QObject *parent)
-    : ProviderRecordEditor(std::move(arguments), std::move(settings), std::move(environment), parent)
+    : ProviderRecordEditor(std::move(arguments), std::move(settings), std::move(environment), parent),
+      m_listDeployments(&KeyBasedProviderEditor::listAzureDeployments)
 {
+}
+
+QCoro::Task<QList<QPair<QString, QString>>> KeyBasedProviderEditor::listAzureDeployments(APIKeyProviderSettings record,
+                                                                                       std::stop_token stop)
+{
+    // The listing names every deployment itself: the client starts without any.
+    record.modelMapping = QMap<QString, QString>();
+    record.customDomain = record.customDomain.value_or(QString());
+    const std::shared_ptr<LLMClient> client = LLMProviderSettings(LLMVendor::azure, record).makeClient();
+    const auto *azure = dynamic_cast<const AzureOpenAIClient *>(client.get());
+    if (!azure)
+        co_return {};
+    const AzureOpenAIClient::Deployments listing = co_await azure->listDeployments(std::move(stop));
+    QList<QPair<QString, QString>> deployments;
+    for (const auto &entry : listing.data)
+        deployments.append({entry.id, entry.model});
+    co_return deployments;
 }
 
 void KeyBasedProviderEditor::setKey(const QString &key)
@@ -182,7 +201,7 @@ QCoro::Task<> KeyBasedProviderEditor::checkAndLoadDeployments(QPointer<KeyBasedP
     // A successful check of an Azure resource reads its deployments into the
     // mapping, replacing whatever was there.
     const DeploymentLister list = self->m_listDeployments;
-    const auto deployments = co_await list(record);
+    const auto deployments = co_await list(record, stop);
     if (!self || stop.stop_requested())
         co_return;
     QMap<QString, QString> mapping;

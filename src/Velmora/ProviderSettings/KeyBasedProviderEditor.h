@@ -45,7 +45,13 @@ class KeyBasedProviderEditor : public ProviderRecordEditor<APIKeyProviderSetting
 public:
     // An Azure resource's deployments, deployment name -> model, in the
     // resource's order. The default asks the resource with the record's key.
-    using DeploymentLister = std::function<QCoro::Task<QList<QPair<QString, QString>>>(APIKeyProviderSettings)>;
+    using DeploymentLister =
+        std::function<QCoro::Task<QList<QPair<QString, QString>>>(APIKeyProviderSettings, std::stop_token)>;
+
+    // Lists the deployments of the resource at the record's custom domain,
+    // with the record's key, as the provider's own client would reach it.
+    static QCoro::Task<QList<QPair<QString, QString>>> listAzureDeployments(APIKeyProviderSettings record,
+                                                                           std::stop_token stop);
 
     KeyBasedProviderEditor(Arguments arguments, std::optional<APIKeyProviderSettings> settings,
                            ProviderSettingsEnvironment environment, QObject *parent = nullptr);

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Velmora.Theme
 import Velmora.ProviderSettings
 import Velmora.Components
+import Velmora.Sheets
 
 // What both provider editors show around their own sections: the scrolling
 // form, the custom models section, Validate, Save in the bar while adding,
@@ -70,11 +71,10 @@ Item {
         }
     }
 
-    MessageAlert {
+    AlertDialog {
         objectName: "editorAlert"
         title: page.editor.errorMessage
         shown: page.editor.showError
-        buttons: [{ text: qsTr("OK"), role: "default" }]
         onClosed: page.editor.showError = false
     }
 

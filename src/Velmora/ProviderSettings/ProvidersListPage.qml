@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora.Theme
+import Velmora.Sheets
 import Velmora.ProviderSettings
 import Velmora.Components
 
@@ -153,7 +154,7 @@ Item {
         }
     }
 
-    MessageAlert {
+    AlertDialog {
         objectName: "deleteConfirmation"
         title: qsTr("Delete Provider")
         message: qsTr("Are you sure you want to delete this provider?")
@@ -164,7 +165,7 @@ Item {
         onClosed: if (page.viewModel.showDeleteConfirmation) page.viewModel.cancelDelete()
     }
 
-    MessageAlert {
+    AlertDialog {
         objectName: "deleteError"
         title: page.viewModel.deleteError
         shown: page.viewModel.deleteError.length > 0

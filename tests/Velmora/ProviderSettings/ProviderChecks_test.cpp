@@ -212,3 +212,45 @@ TEST(ProviderChecks, VendorsThatListNoModelsSaySo)
     ASSERT_TRUE(fetched.count() == 1 || fetched.wait(5000)) << editor->errorMessage().toStdString();
     EXPECT_EQ(editor->errorMessage(), QStringLiteral("DeepSeek doesn't support remote model fetching"));
 }
+
+TEST(ProviderChecks, ValidatingAnAzureResourceLoadsItsDeployments)
+{
+    ProviderSettingsFixture f;
+    ScriptedHttpServer server;
+    const QByteArray listing =
+        R"({"object":"list","data":[{"id":"chat-main","model":"gpt-4o","object":"deployment"},)"
+        R"({"id":"mini","model":"gpt-4o-mini","object":"deployment"}]})";
+    server.setHandler([&](const RecordedRequest &request) -> std::optional<HttpScript> {
+        if (request.header("api-key").value_or(QByteArray()) != "az-key")
+            return HttpScript::json(401, R"({"error":{"code":"401","message":"Access denied due to invalid subscription key."}})");
+        return HttpScript::json(200, listing);
+    });
+    auto editor = std::make_unique<KeyBasedProviderEditor>(
+        ProviderEditor::Arguments{LLMVendor::azure, std::nullopt, std::nullopt, false}, std::nullopt, f.environment());
+    editor->appear();
+    editor->setCustomDomain(server.url("/").toString());
+    editor->setKey(QStringLiteral("az-key"));
+    editor->addModelMapping(QStringLiteral("typed-by-hand"), QStringLiteral("gpt-35-turbo"));
+
+    // The listing replaces the whole mapping, stored under the deployments' names.
+    ASSERT_TRUE(validated(*editor)) << editor->errorMessage().toStdString();
+    EXPECT_EQ(editor->errorMessage(), QStringLiteral("Validate Success"));
+    EXPECT_EQ(editor->settings()->modelMapping,
+              (QMap<QString, QString>{{QStringLiteral("chat-main"), QStringLiteral("gpt-4o")},
+                                      {QStringLiteral("mini"), QStringLiteral("gpt-4o-mini")}}));
+    const RecordedRequest last = server.requests().back();
+    EXPECT_EQ(last.path, QByteArray("/openai/deployments"));
+    EXPECT_EQ(last.query, QByteArray("api-version=2022-12-01"));
+
+    // The check passes but the listing fails: the validation fails and the mapping stays.
+    editor->setShowError(false);
+    int calls = 0;
+    server.setHandler([&](const RecordedRequest &) -> std::optional<HttpScript> {
+        if (++calls == 1)
+            return HttpScript::json(200, listing);
+        return HttpScript::json(500, R"({"error":{"code":"InternalServerError","message":"The resource is busy."}})");
+    });
+    EXPECT_FALSE(validated(*editor));
+    EXPECT_TRUE(editor->errorMessage().contains(QStringLiteral("The resource is busy."))) << editor->errorMessage().toStdString();
+    EXPECT_EQ(editor->settings()->modelMapping->size(), 2);
+}

@@ -284,3 +284,74 @@ TEST(ProviderScreensQml, TheProvidersListOpensEditorsAndGoesBack)
     EXPECT_EQ(h.find<QQuickItem>("navigationTitle")->property("text").toString(), QStringLiteral("Ollama"));
     h.saveShot(QStringLiteral("ProvidersList-ollama"));
 }
+
+TEST(ProviderScreensQml, BrowsingShowsTheRemoteModelsWhoseSwitchesWriteTheCustomModels)
+{
+    ProviderSettingsFixture f;
+    ScriptedHttpServer server;
+    server.setHandler([](const RecordedRequest &request) -> std::optional<HttpScript> {
+        if (request.path.endsWith("/models"))
+            return HttpScript::json(200, R"({"object":"list","data":[{"id":"llama-3.1-8b"},{"id":"qwen2.5-7b"}]})");
+        return HttpScript::sse({screenChunk("Hi"), "[DONE]"});
+    });
+    auto editor = newEditor(f, LLMVendor::openaiCompatible);
+    QmlHarness h;
+    ASSERT_TRUE(loadEditor(h, editor.get())) << h.errors().toStdString();
+    typeInto(h, "baseURLField", server.url("/v1").toString());
+
+    // First the check, its alert answered with OK, as a user goes.
+    h.click(h.find<QQuickItem>("validateButton"));
+    ASSERT_TRUE(eventually(h, [&] { return shown(h, "alertButton0"); }));
+    h.click(h.find<QQuickItem>("alertButton0"));
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        h.click(h.find<QQuickItem>("browseModelsButton"));
+        ASSERT_TRUE(eventually(h, [&] { return shown(h, "remoteModel:qwen2.5-7b"); })) << "the sheet lists the models";
+        EXPECT_TRUE(shown(h, "remoteModel:llama-3.1-8b"));
+        EXPECT_FALSE(shown(h, "noModelsText"));
+        if (round == 0) {
+            h.saveShot(QStringLiteral("FetchModelSheet-rows"));
+            h.click(h.find<QQuickItem>("remoteModel:qwen2.5-7b")->findChild<QQuickItem *>("modelSwitch"));
+            EXPECT_EQ(editor->customModels(), QStringList{QStringLiteral("qwen2.5-7b")});
+            typeInto(h, "modelSearchField", QStringLiteral("LLAMA"));
+            EXPECT_FALSE(shown(h, "remoteModel:qwen2.5-7b"));
+            EXPECT_TRUE(shown(h, "remoteModel:llama-3.1-8b"));
+        } else {
+            EXPECT_TRUE(h.find<QQuickItem>("remoteModel:qwen2.5-7b")->findChild<QQuickItem *>("modelSwitch")->property("checked").toBool())
+                << "a new presentation starts with an empty search and shows the switches as they are";
+        }
+        h.click(h.find<QQuickItem>("closeModelSheet"));
+        EXPECT_FALSE(editor->showFetchModelSheet());
+        EXPECT_TRUE(shown(h, "customModel:qwen2.5-7b"));
+        ASSERT_TRUE(eventually(h, [&] { return !shown(h, "remoteModelList"); }));
+    }
+}
+
+TEST(ProviderScreensQml, TheAlertsOKButtonDismissesItAndTheNextOutcomeOpensItAgain)
+{
+    ProviderSettingsFixture f;
+    ScriptedHttpServer server;
+    server.setHandler([](const RecordedRequest &) {
+        return std::optional(HttpScript::json(200, R"({"object":"list","data":[]})"));
+    });
+    auto editor = newEditor(f, LLMVendor::openaiCompatible);
+    QmlHarness h;
+    ASSERT_TRUE(loadEditor(h, editor.get())) << h.errors().toStdString();
+    typeInto(h, "baseURLField", server.url("/v1").toString());
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        h.click(h.find<QQuickItem>("browseModelsButton"));
+        ASSERT_TRUE(eventually(h, [&] { return shown(h, "alertTitle"); }));
+        EXPECT_EQ(h.find<QQuickItem>("alertTitle")->property("text").toString(), QStringLiteral("No available models"));
+        if (round == 0)
+            h.saveShot(QStringLiteral("EditorAlert"));
+        auto *ok = h.find<QQuickItem>("alertButton0");
+        ASSERT_TRUE(ok && ok->isVisible());
+        EXPECT_EQ(ok->property("text").toString(), QStringLiteral("OK"));
+        h.click(ok);
+        EXPECT_FALSE(editor->showError());
+        ASSERT_TRUE(eventually(h, [&] { return !shown(h, "alertTitle"); }));
+    }
+}

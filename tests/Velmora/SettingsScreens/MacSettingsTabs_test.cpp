@@ -1,7 +1,11 @@
 #include "Velmora/Notifications/NotificationBus.h"
 #include "Velmora/SettingsScreens/MacSettingsTabs.h"
 
+#include "support/qml/QmlHarness.h"
+
 #include <gtest/gtest.h>
+
+#include <QQuickItem>
 
 using namespace velmora;
 using Tab = MacSettingsTabs::SettingsTab;
@@ -74,4 +78,25 @@ TEST(MacSettingsTabs, OnlyRequestsMadeEntirelyOfItsOwnTabsSwitch)
     EXPECT_EQ(tabs.selectedTab(), Tab::mcp);
     Q_EMIT bus.updateSettingsTab(QVariantMap{{"tab", tab(Tab::mcp)}});
     EXPECT_EQ(changes, 1); // the same tab again writes nothing
+}
+
+TEST(MacSettingsTabs, EveryTabShowsItsIcon)
+{
+    MacSettingsTabs tabs(nullptr, false, false);
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(R"(
+        import QtQuick
+        import Velmora.SettingsScreens
+        MacSettingsScreen {})",
+                           {{QStringLiteral("tabs"), QVariant::fromValue(&tabs)}}))
+        << h.errors().toStdString();
+    for (const QString &label : labels(tabs)) {
+        auto *button = h.find<QQuickItem>(QStringLiteral("tab:") + label);
+        ASSERT_TRUE(button) << label.toStdString();
+        auto *icon = button->findChild<QQuickItem *>(QStringLiteral("tabSymbol"));
+        ASSERT_TRUE(icon) << label.toStdString();
+        EXPECT_TRUE(icon->isVisible()) << label.toStdString();
+        EXPECT_EQ(icon->property("status").toInt(), 1 /* Image.Ready */) << label.toStdString();
+    }
+    h.saveShot(QStringLiteral("MacSettingsScreen-tabs"));
 }

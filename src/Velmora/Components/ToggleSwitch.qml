@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
 import Velmora.Theme
-import Velmora.ProviderSettings
 
 // An on/off switch: a capsule track in the accent colour when on, a white knob
 // that slides across it.
