@@ -46,16 +46,19 @@ ColumnLayout {
                         font: Theme.monoFont(Theme.subheadline.pixelSize)
                         color: Theme.textSecondary
                         elide: Text.ElideRight
-                        Layout.maximumWidth: pairRow.width * 0.5
+                        // Two equal halves: widths from the row would make the layout chase itself.
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
                     }
-                    Item { Layout.fillWidth: true }
                     Text {
                         text: pairRow.modelData.value
                         textFormat: Text.PlainText
                         font: Theme.monoFont(Theme.subheadline.pixelSize)
                         color: Theme.textSecondary
                         elide: Text.ElideRight
-                        Layout.maximumWidth: pairRow.width * 0.45
+                        horizontalAlignment: Text.AlignRight
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
                     }
                 }
                 TapHandler {
