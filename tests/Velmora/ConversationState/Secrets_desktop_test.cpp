@@ -8,6 +8,8 @@
 // and after it.
 #include "ChatFixture.h"
 
+#include "support/FileSearch.h"
+
 #include "Velmora/Persistence/CDMCPServer.h"
 #include "Velmora/Persistence/CDMcpServerManager.h"
 #include "Velmora/Persistence/CDProviderManager.h"
@@ -27,19 +29,6 @@ namespace {
 QString unique(const char *prefix)
 {
     return QString::fromLatin1(prefix) + QUuid::createUuid().toString(QUuid::Id128);
-}
-
-// The files below folder whose bytes contain needle.
-QStringList filesContaining(const QString &folder, const QByteArray &needle)
-{
-    QStringList found;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(needle))
-            found.append(file.fileName());
-    }
-    return found;
 }
 
 struct Settings {

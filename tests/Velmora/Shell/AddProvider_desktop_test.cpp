@@ -16,6 +16,7 @@
 #include "Velmora/Shell/DesktopApp.h"
 #include "Velmora/Tools/ToolService.h"
 
+#include "support/FileSearch.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/qml/QmlHarness.h"
 
@@ -28,6 +29,7 @@
 #include <QUuid>
 
 using namespace velmora;
+using velmora::test::filesContaining;
 using velmora::test::HttpScript;
 using velmora::test::RecordedRequest;
 using velmora::test::ScriptedHttpServer;
@@ -97,18 +99,6 @@ void type(QQuickWindow *window, const QString &field, const QString &text)
         QTest::sendKeyEvent(QTest::Press, window, Qt::Key_unknown, QString(ch), Qt::NoModifier);
         QTest::sendKeyEvent(QTest::Release, window, Qt::Key_unknown, QString(ch), Qt::NoModifier);
     }
-}
-
-QStringList filesContaining(const QString &folder, const QByteArray &needle)
-{
-    QStringList found;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(needle))
-            found.append(file.fileName());
-    }
-    return found;
 }
 
 QByteArray replyChunk(const char *text)
