@@ -1,5 +1,7 @@
 #include "Velmora/ChatInputBar/BottomBarModel.h"
 
+#include "Velmora/ChatInputBar/AudioRecorder.h"
+#include "Velmora/ChatInputBar/RouterSpeech.h"
 #include "Velmora/ChatInputBar/SceneStorage.h"
 #include "Velmora/ChatInputBar/UnavailableSpeech.h"
 #include "Velmora/ConversationState/ConversationMessageStore.h"
@@ -43,9 +45,11 @@ BottomBarModel::Services withDefaults(BottomBarModel::Services services)
         services.chooseImageFiles = askForImageFiles;
     auto &mic = services.mic;
     if (!mic.recorder)
-        mic.recorder = &UnavailableRecorder::shared();
+        mic.recorder = &AudioRecorder::shared();
     if (!mic.recognizer)
         mic.recognizer = &UnavailableRecognizer::shared();
+    if (!mic.transcription)
+        mic.transcription = &RouterTranscriptionService::shared();
     if (!mic.method.get) {
         mic.method.get = [] { return UserSettings::shared().defaultTranscribingMethod(); };
         mic.method.set = [](const QString &raw) { UserSettings::shared().setDefaultTranscribingMethod(raw); };

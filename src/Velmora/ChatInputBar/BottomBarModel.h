@@ -71,7 +71,7 @@ public:
         SceneStorage *scene = nullptr;           // SceneStorage::forWindow("main")
         ToolService *toolService = nullptr;      // ToolService::shared()
         CapabilityQuery capabilities;            // ModelCapabilityService::shared()
-        MicButtonModel::Services mic;            // the defaults: no recorder yet, UserSettings::shared()
+        MicButtonModel::Services mic;            // the defaults: the microphone, the providers, UserSettings::shared()
         ImageAttachments::ImageStore imageStore; // the chatImages folder
         // The files the user chooses to attach; empty when cancelled.
         std::function<QList<QUrl>()> chooseImageFiles;

@@ -1,4 +1,5 @@
 import QtQuick
+import Velmora.Sheets
 import Velmora.Theme
 import Velmora.ChatInputBar
 
@@ -15,7 +16,7 @@ BottomBarPlainButton {
     Accessible.name: qsTr("Choose Image")
     onClicked: model.chooseImages()
 
-    BarAlert {
+    AlertDialog {
         objectName: "imageAlert"
         title: root.model.imageErrorMessage
         shown: root.model.showImageError

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Velmora.Sheets
 import Velmora.Theme
 import Velmora.Components as Kit
 import Velmora.ChatInputBar
@@ -116,13 +117,13 @@ Item {
         }
     }
 
-    BarAlert {
+    AlertDialog {
         objectName: "micErrorAlert"
         title: root.model.errorMessage
         shown: root.model.showErrorAlert
         onClosed: if (root.model.showErrorAlert) root.model.dismissError()
     }
-    BarAlert {
+    AlertDialog {
         objectName: "micPermissionAlert"
         title: qsTr("\"Velmora\" would like to access your microphone")
         message: qsTr("Please allow microphone access in your system's sound and privacy settings.")

@@ -1,6 +1,7 @@
 #include "Velmora/ChatInputBar/SpeakerButtonModel.h"
 
 #include "Foundation/Json.h"
+#include "Velmora/ChatInputBar/RouterSpeech.h"
 #include "Velmora/Models/ModelCapabilityName.h"
 #include "Velmora/Preferences/SettingsStore.h"
 #include "Velmora/Preferences/SharedDefaults.h"
@@ -35,9 +36,9 @@ SpeakerButtonModel::SpeakerButtonModel(Services services, QObject *parent)
     if (!m_services.models)
         m_services.models = &ModelService::shared();
     if (!m_services.voices)
-        m_services.voices = [](const QUuid &) { return QStringList(); };
+        m_services.voices = [](const QUuid &provider) { return providerVoices(provider); };
     if (!m_services.systemVoice)
-        m_services.systemVoice = [] { return QString(); };
+        m_services.systemVoice = systemDefaultVoice;
     connect(m_services.settings, &UserSettings::defaultTTSModelChanged, this, &SpeakerButtonModel::menuChanged);
     connect(m_services.settings, &UserSettings::defaultSpeechVoiceChanged, this, &SpeakerButtonModel::menuChanged);
     connect(m_services.models, &ModelService::providersModelsChanged, this, &SpeakerButtonModel::menuChanged);

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Velmora.Sheets
 import Velmora.Theme
 import Velmora.Components as Kit
 import Velmora.ChatInputBar
@@ -89,7 +90,7 @@ BottomBarButton {
         onObjectRemoved: (index, object) => unavailableMenu.removeItem(object)
     }
 
-    BarAlert {
+    AlertDialog {
         objectName: "toolAlert"
         title: root.model.errorMessage
         shown: root.model.showAlert

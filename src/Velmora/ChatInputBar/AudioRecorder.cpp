@@ -1,0 +1,209 @@
+#include "Velmora/ChatInputBar/AudioRecorder.h"
+
+#include <QAudioDevice>
+#include <QAudioSource>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QMediaDevices>
+#include <QTimer>
+#include <QtEndian>
+
+namespace velmora {
+
+namespace {
+
+constexpr qint64 wavHeaderSize = 44;
+
+QString recorderText(const char *text)
+{
+    return QCoreApplication::translate("AudioRecorder", text);
+}
+
+class DefaultMicrophone : public MicrophoneInput {
+public:
+    DefaultMicrophone() : m_device(QMediaDevices::defaultAudioInput())
+    {
+        m_format.setSampleRate(16000);
+        m_format.setChannelCount(1);
+        m_format.setSampleFormat(QAudioFormat::Int16);
+        if (!m_device.isNull() && !m_device.isFormatSupported(m_format))
+            m_format = m_device.preferredFormat();
+    }
+
+    QAudioFormat format() const override { return m_format; }
+
+    bool start(QIODevice *sink, QString *error) override
+    {
+        if (m_device.isNull()) {
+            *error = recorderText("No microphone was found.");
+            return false;
+        }
+        m_source = std::make_unique<QAudioSource>(m_device, m_format);
+        m_source->start(sink);
+        if (m_source->error() != QAudio::NoError) {
+            m_source.reset();
+            *error = recorderText("The microphone could not be opened.");
+            return false;
+        }
+        return true;
+    }
+
+    void stop() override
+    {
+        if (m_source)
+            m_source->stop();
+        m_source.reset();
+    }
+
+private:
+    QAudioDevice m_device;
+    QAudioFormat m_format;
+    std::unique_ptr<QAudioSource> m_source;
+};
+
+void putU16(char *at, quint16 value)
+{
+    qToLittleEndian(value, at);
+}
+
+void putU32(char *at, quint32 value)
+{
+    qToLittleEndian(value, at);
+}
+
+// The canonical 44-byte RIFF header of the PCM (or float) samples that follow.
+QByteArray wavHeader(const QAudioFormat &format, quint32 dataBytes)
+{
+    QByteArray header(wavHeaderSize, '\0');
+    char *h = header.data();
+    const int bytesPerSample = format.bytesPerSample();
+    memcpy(h, "RIFF", 4);
+    putU32(h + 4, 36 + dataBytes);
+    memcpy(h + 8, "WAVEfmt ", 8);
+    putU32(h + 16, 16);
+    putU16(h + 20, format.sampleFormat() == QAudioFormat::Float ? 3 : 1);
+    putU16(h + 22, quint16(format.channelCount()));
+    putU32(h + 24, quint32(format.sampleRate()));
+    putU32(h + 28, quint32(format.sampleRate() * format.bytesPerFrame()));
+    putU16(h + 32, quint16(format.bytesPerFrame()));
+    putU16(h + 34, quint16(bytesPerSample * 8));
+    memcpy(h + 36, "data", 4);
+    putU32(h + 40, dataBytes);
+    return header;
+}
+
+} // namespace
+
+struct AudioRecorder::Subscription : RecordingSubscription {
+    bool cancelled = false;
+    void cancel() override { cancelled = true; }
+};
+
+AudioRecorder::AudioRecorder(MakeInput makeInput, QObject *parent)
+    : QObject(parent), m_makeInput(std::move(makeInput)), m_timer(new QTimer(this))
+{
+    if (!m_makeInput)
+        m_makeInput = [] { return std::make_unique<DefaultMicrophone>(); };
+    m_timer->setInterval(1000);
+    m_timer->setTimerType(Qt::PreciseTimer);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        ++m_seconds;
+        if (m_maxDuration && m_seconds > *m_maxDuration)
+            stopRecording();
+    });
+}
+
+AudioRecorder::~AudioRecorder()
+{
+    if (m_input)
+        m_input->stop();
+    if (m_file) {
+        m_file->close();
+        m_file->remove();
+    }
+}
+
+AudioRecorder &AudioRecorder::shared()
+{
+    static AudioRecorder *instance = new AudioRecorder(MakeInput{}, qApp);
+    return *instance;
+}
+
+std::shared_ptr<RecordingSubscription> AudioRecorder::startRecording(std::optional<int> maxDuration, FileHandler onFile,
+                                                                     CompletionHandler onCompletion)
+{
+    auto subscription = std::make_shared<Subscription>();
+    if (m_input) {
+        onCompletion(RecordingError::alreadyRecording());
+        return subscription;
+    }
+    const QString name = QString::number(QDateTime::currentSecsSinceEpoch()) + QStringLiteral(".wav");
+    auto file = std::make_unique<QFile>(recordingsFolder() + QLatin1Char('/') + name);
+    auto input = m_makeInput();
+    const QAudioFormat format = input->format();
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate) || file->write(wavHeader(format, 0)) != wavHeaderSize) {
+        const QString cause = file->errorString();
+        file->remove();
+        onCompletion(RecordingError::recordingFailed(cause));
+        return subscription;
+    }
+    QString cause;
+    if (!input->start(file.get(), &cause)) {
+        file->close();
+        file->remove();
+        onCompletion(RecordingError::recordingFailed(cause));
+        return subscription;
+    }
+    m_input = std::move(input);
+    m_file = std::move(file);
+    m_format = format;
+    m_subscription = subscription;
+    m_onFile = std::move(onFile);
+    m_onCompletion = std::move(onCompletion);
+    m_maxDuration = maxDuration;
+    m_timer->start();
+    return subscription;
+}
+
+void AudioRecorder::stopRecording()
+{
+    m_seconds = 0;
+    m_timer->stop();
+    const auto subscription = std::exchange(m_subscription, nullptr);
+    FileHandler onFile = std::exchange(m_onFile, nullptr);
+    CompletionHandler onCompletion = std::exchange(m_onCompletion, nullptr);
+    const bool listening = subscription && !subscription->cancelled;
+    if (!m_input) {
+        if (listening && onCompletion)
+            onCompletion(RecordingError::recordingTooShort());
+        return;
+    }
+    std::unique_ptr<MicrophoneInput> input = std::exchange(m_input, nullptr);
+    std::unique_ptr<QFile> file = std::exchange(m_file, nullptr);
+    input->stop();
+
+    const qint64 dataBytes = qMax<qint64>(0, file->size() - wavHeaderSize);
+    bool written = file->seek(0) && file->write(wavHeader(m_format, quint32(dataBytes))) == wavHeaderSize;
+    written = file->flush() && written;
+    file->close();
+    const QString path = file->fileName();
+    const bool longEnough = m_format.isValid() && m_format.durationForBytes(qint32(qMin<qint64>(dataBytes, INT32_MAX))) > 1000000;
+
+    if (!listening || !longEnough || !written) {
+        // Nobody will transcribe it: the user's voice does not stay behind.
+        file->remove();
+        if (!listening)
+            return;
+        if (!written)
+            onCompletion(RecordingError::recordingFailed(file->errorString()));
+        else
+            onCompletion(RecordingError::recordingTooShort());
+        return;
+    }
+    onFile(AudioFile{QFileInfo(path).fileName(), path});
+    onCompletion(std::nullopt);
+}
+
+} // namespace velmora

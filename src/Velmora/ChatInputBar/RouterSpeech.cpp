@@ -1,0 +1,137 @@
+#include "Velmora/ChatInputBar/RouterSpeech.h"
+
+#include "LLMClients/AppError.h"
+#include "LLMClients/SpeechClient.h"
+#include "LLMClients/TranscriptionClient.h"
+#include "Threading/Cancellation.h"
+#include "Velmora/Providers/LLMRouter.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLocale>
+#include <QTextToSpeech>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
+
+namespace velmora {
+
+namespace {
+
+std::optional<LLMRouter> loadOrNothing(const std::function<LLMRouter()> &load)
+{
+    try {
+        return load ? load() : LLMRouter::load();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+struct ReadOutcome {
+    QByteArray bytes;
+    QString error;
+};
+
+ReadOutcome readWhole(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {{}, file.errorString()};
+    ReadOutcome outcome{file.readAll(), {}};
+    if (file.error() != QFileDevice::NoError)
+        outcome.error = file.errorString();
+    return outcome;
+}
+
+} // namespace
+
+RouterTranscriptionService::RouterTranscriptionService(std::function<LLMRouter()> loadRouter)
+    : m_loadRouter(std::move(loadRouter))
+{
+}
+
+RouterTranscriptionService &RouterTranscriptionService::shared()
+{
+    static RouterTranscriptionService instance;
+    return instance;
+}
+
+QCoro::Task<QString> RouterTranscriptionService::transcribe(QString model, AudioFile file, QString language,
+                                                            std::stop_token stop)
+{
+    std::shared_ptr<TranscriptionClient> client;
+    if (auto router = loadOrNothing(m_loadRouter))
+        client = router->transcriptionClient(model);
+    if (!client)
+        throw AppError::noServiceFound();
+
+    // A long recording is megabytes: read off the main thread.
+    const ReadOutcome read = co_await QtConcurrent::run(readWhole, file.filePath);
+    throwIfCancelled(stop);
+    if (!read.error.isEmpty())
+        throw RecordingError::recordingFailed(read.error);
+
+    // An empty language is sent as it is: the user chose none.
+    EventChannel<TranscriptionChunk> chunks =
+        co_await client->transcribe(TranscriptionRequest(model, file.fileName, read.bytes, language));
+    throwIfCancelled(stop);
+    // Only the first whole transcript counts; the pieces before it are not shown.
+    while (const std::optional<TranscriptionChunk> chunk = co_await chunks.next(stop)) {
+        if (const auto *done = chunk->asDone())
+            co_return done->text;
+    }
+    co_return QString();
+}
+
+std::optional<QString> RouterTranscriptionService::providerName(const QString &model)
+{
+    const auto router = loadOrNothing(m_loadRouter);
+    if (!router)
+        return std::nullopt;
+    const auto provider = router->provider(model);
+    return provider ? provider->name() : QString();
+}
+
+QStringList providerVoices(const QUuid &provider, const std::function<LLMRouter()> &loadRouter)
+{
+    const auto router = loadOrNothing(loadRouter);
+    if (!router)
+        return {};
+    for (const LLMProvider &candidate : router->providers(false)) {
+        if (candidate.id != provider)
+            continue;
+        const auto client = std::dynamic_pointer_cast<SpeechClient>(candidate.settings.makeClient());
+        return client ? client->voices() : QStringList();
+    }
+    return {};
+}
+
+QString systemDefaultVoice()
+{
+    if (QTextToSpeech::availableEngines().isEmpty())
+        return {};
+    QTextToSpeech speech;
+    if (speech.state() == QTextToSpeech::Error)
+        return {};
+    // The user's locale, else another territory of the same language; a
+    // language the synthesizer cannot speak has no default voice.
+    const QLocale wanted;
+    const QList<QLocale> locales = speech.availableLocales();
+    if (locales.contains(wanted)) {
+        speech.setLocale(wanted);
+    } else {
+        const auto sameLanguage = std::find_if(locales.begin(), locales.end(), [&](const QLocale &locale) {
+            return locale.language() == wanted.language();
+        });
+        if (sameLanguage == locales.end())
+            return {};
+        speech.setLocale(*sameLanguage);
+    }
+    const QString current = speech.voice().name();
+    if (!current.isEmpty())
+        return current;
+    const QList<QVoice> voices = speech.availableVoices();
+    return voices.isEmpty() ? QString() : voices.first().name();
+}
+
+} // namespace velmora
