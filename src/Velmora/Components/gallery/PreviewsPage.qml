@@ -18,6 +18,7 @@ Rectangle {
         spacing: 20
 
         RowLayout {
+            Layout.fillWidth: true
             spacing: 20
             Rectangle {
                 implicitWidth: 300; implicitHeight: 220; radius: 10; clip: true
@@ -36,6 +37,7 @@ Rectangle {
                 }
             }
             Rectangle {
+                Layout.fillWidth: true
                 implicitWidth: 520; implicitHeight: 220; radius: 10; clip: true
                 color: Theme.windowBackground
                 NavigationPreview {
