@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -114,6 +115,14 @@ HoverCount hoverEveryButton(QQuickWindow &window, QQuickItem *page)
         }
         for (auto signal : {&QQuickItem::implicitWidthChanged, &QQuickItem::implicitHeightChanged})
             connections.push_back(QObject::connect(button, signal, [&] { ++implicit; }));
+        // What the page changes by itself (running animations, late images) in
+        // the same time is not the hover's doing.
+        spin(150);
+        window.grabWindow();
+        spin(150);
+        window.grabWindow();
+        const int idleGeometry = std::exchange(geometry, 0);
+        const int idleImplicit = std::exchange(implicit, 0);
         QTest::mouseMove(&window, centre.toPoint());
         spin(150);
         window.grabWindow();
@@ -122,6 +131,8 @@ HoverCount hoverEveryButton(QQuickWindow &window, QQuickItem *page)
         window.grabWindow();
         for (const auto &c : connections)
             QObject::disconnect(c);
+        geometry = std::max(0, geometry - idleGeometry);
+        implicit = std::max(0, implicit - idleImplicit);
         count.neighbourGeometry += geometry;
         count.implicitSize += implicit;
         if (geometry || implicit)
