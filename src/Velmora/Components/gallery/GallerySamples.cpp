@@ -1,6 +1,7 @@
 #include "GallerySamples.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -10,6 +11,11 @@ namespace velmora::gallery {
 
 QByteArray GallerySamples::landscape(int w, int h, int variant) const
 {
+    // Painted and encoded once: opening a page times its components, not the samples.
+    static QHash<QString, QByteArray> made;
+    const QString key = QStringLiteral("%1x%2/%3").arg(w).arg(h).arg(std::abs(variant) % 3);
+    if (const auto found = made.constFind(key); found != made.constEnd())
+        return *found;
     static const QColor skies[][2] = {{"#ffb37a", "#6a5acd"}, {"#9ad0ff", "#e8f4ff"}, {"#1d2671", "#c33764"}};
     const auto &sky = skies[std::abs(variant) % 3];
     QImage image(w, h, QImage::Format_RGB32);
@@ -40,6 +46,7 @@ QByteArray GallerySamples::landscape(int w, int h, int variant) const
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
+    made.insert(key, bytes);
     return bytes;
 }
 
