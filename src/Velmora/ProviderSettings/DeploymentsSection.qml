@@ -83,6 +83,7 @@ ColumnLayout {
                 InputField {
                     objectName: "deploymentKeyField"
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 1
                     placeholderText: "ep-xxxxx-xxx"
                     Accessible.name: qsTr("Endpoint")
                     inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
@@ -92,6 +93,7 @@ ColumnLayout {
                 InputField {
                     objectName: "deploymentModelField"
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 1
                     placeholderText: qsTr("Model name")
                     Accessible.name: qsTr("Model")
                     inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase

@@ -17,5 +17,6 @@ Text {
     textFormat: Text.PlainText
     font: Theme.caption
     color: Theme.textSecondary
-    elide: Text.ElideMiddle
+    // The whole address: the part an elision would hide (path, api-version) is what the user checks.
+    wrapMode: Text.WrapAnywhere
 }
