@@ -226,7 +226,12 @@ TEST(ProviderScreensQml, CustomModelsAndDeploymentsAreEditedInPlace)
         EXPECT_EQ(editor->customModels(), QStringList{QStringLiteral("gpt-4.1-mini")});
         EXPECT_FALSE(shown(h, "newModelNameField"));
         ASSERT_TRUE(shown(h, "customModel:gpt-4.1-mini"));
-        h.click(h.find<QQuickItem>("customModel:gpt-4.1-mini")->findChild<QQuickItem *>("removeCustomModel"));
+        // The new row is laid out on the next polish; click it where it ends up.
+        auto *remove = h.find<QQuickItem>("customModel:gpt-4.1-mini")->findChild<QQuickItem *>("removeCustomModel");
+        ASSERT_TRUE(remove);
+        ASSERT_TRUE(eventually(h, [&] { return remove->width() > 0 && remove->isVisible(); }));
+        h.settle();
+        h.click(remove);
         EXPECT_TRUE(editor->customModels().isEmpty());
         EXPECT_FALSE(shown(h, "customModel:gpt-4.1-mini"));
     }
