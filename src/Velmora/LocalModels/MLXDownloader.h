@@ -20,6 +20,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
@@ -48,6 +49,8 @@ struct MLXDownloaderEnvironment {
 
 class MLXDownloader : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the application has one download manager")
 
 public:
     // Success carries the model's final folder.
@@ -67,6 +70,7 @@ public:
     const QHash<QString, MLXDownloadTask> &downloadTasks() const { return m_tasks; }
     std::optional<MLXDownloadTask> task(const QString &taskId) const;
     const QSet<QString> &downloadedModels() const { return m_downloadedModels; }
+    const QString &modelsDirectory() const { return m_env.modelsDirectory; }
 
     // A new task for the model (every request makes one); its id at once.
     QString startDownload(const MLXModelInfo &model, ProgressCallback progress = {},

@@ -5,6 +5,7 @@
 #include "Velmora/LocalModels/MLXModelListModel.h"
 #include "Velmora/Providers/MLXModelPathManager.h"
 
+#include <QDir>
 #include <QTimer>
 
 namespace velmora {
@@ -126,7 +127,9 @@ void MLXModelDownloadViewModel::loadModelSize()
 {
     const bool downloaded = downloader()->isModelDownloaded(name());
     if (downloaded) {
-        m_modelSize = MLXModelPathManager::localModelSize(name());
+        // Measured in the folder of the manager the row shows.
+        m_modelSize = MLXModelPathManager::formatByteCount(
+            MLXModelPathManager::folderSize(QDir(downloader()->modelsDirectory()).filePath(name())));
         Q_EMIT changed();
         return;
     }
@@ -146,6 +149,7 @@ void MLXModelDownloadViewModel::loadModelSize()
 void MLXModelDownloadViewModel::download()
 {
     const QString modelName = name();
+    VLOG_INFO(rowLog(), QStringLiteral("DownloadButtonView - 点击下载按钮: ") + modelName);
     VLOG_INFO(rowLog(), QStringLiteral("ModelDownloadView - 开始下载流程: ") + modelName);
     QPointer<MLXModelDownloadViewModel> self(this);
     const QString id = downloader()->startDownload(

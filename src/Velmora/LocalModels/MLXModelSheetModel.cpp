@@ -11,8 +11,14 @@ MLXModelSheetModel::MLXModelSheetModel(QObject *parent) : QObject(parent)
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(500);
     connect(&m_debounce, &QTimer::timeout, this, &MLXModelSheetModel::startSearch);
-    m_llm.setModels(MLXModelRegistry::shared().llmModels());
-    m_vlm.setModels(MLXModelRegistry::shared().vlmModels());
+    setLists(MLXModelRegistry::shared().llmModels(), MLXModelRegistry::shared().vlmModels());
+}
+
+void MLXModelSheetModel::setLists(QList<MLXModelInfo> llm, QList<MLXModelInfo> vlm)
+{
+    m_rows.setModels(llm + vlm);
+    m_llm.setModels(std::move(llm));
+    m_vlm.setModels(std::move(vlm));
 }
 
 MLXModelSheetModel::~MLXModelSheetModel()
@@ -74,8 +80,7 @@ void MLXModelSheetModel::loadDefaultModels()
 {
     const MLXModelRegistry &registry = MLXModelRegistry::shared();
     const auto [d1, d2] = HuggingFaceModelService::groupByType(downloader()->downloadedModelInfos());
-    m_llm.setModels(mergeUniqueModels(registry.llmModels(), d1));
-    m_vlm.setModels(mergeUniqueModels(registry.vlmModels(), d2));
+    setLists(mergeUniqueModels(registry.llmModels(), d1), mergeUniqueModels(registry.vlmModels(), d2));
     setState(false, m_searchError);
 }
 
@@ -127,8 +132,7 @@ QCoro::Task<> MLXModelSheetModel::performSearch(QString query, std::shared_ptr<s
         co_return;
     if (found) {
         const auto [llm, vlm] = HuggingFaceModelService::groupByType(*found);
-        m_llm.setModels(llm);
-        m_vlm.setModels(vlm);
+        setLists(llm, vlm);
         setState(false, QString());
     } else {
         setState(false, error);

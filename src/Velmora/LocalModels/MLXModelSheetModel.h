@@ -30,6 +30,8 @@ class MLXModelSheetModel : public QObject {
     Q_PROPERTY(QString searchError READ searchError NOTIFY stateChanged)
     Q_PROPERTY(velmora::MLXModelListModel *llmModels READ llmModels CONSTANT)
     Q_PROPERTY(velmora::MLXModelListModel *vlmModels READ vlmModels CONSTANT)
+    // Both lists in one, the language models first: what a single list view shows.
+    Q_PROPERTY(velmora::MLXModelListModel *rows READ rows CONSTANT)
     Q_PROPERTY(int debounceMs READ debounceMs WRITE setDebounceMs NOTIFY stateChanged)
 
 public:
@@ -44,6 +46,7 @@ public:
     QString searchError() const { return m_searchError; }
     MLXModelListModel *llmModels() { return &m_llm; }
     MLXModelListModel *vlmModels() { return &m_vlm; }
+    MLXModelListModel *rows() { return &m_rows; }
     int debounceMs() const { return m_debounce.interval(); }
     void setDebounceMs(int ms) { m_debounce.setInterval(ms); }
 
@@ -63,6 +66,7 @@ private:
     QCoro::Task<> performSearch(QString query, std::shared_ptr<std::stop_source> stop);
     void downloadedModelsChanged();
     void setState(bool loading, QString error);
+    void setLists(QList<MLXModelInfo> llm, QList<MLXModelInfo> vlm);
 
     QPointer<MLXDownloader> m_downloader;
     QMetaObject::Connection m_connection;
@@ -72,6 +76,7 @@ private:
     QString m_searchError;
     MLXModelListModel m_llm;
     MLXModelListModel m_vlm;
+    MLXModelListModel m_rows;
     QTimer m_debounce;
     std::shared_ptr<std::stop_source> m_search;
 };

@@ -8,6 +8,8 @@
 #include "Velmora/LocalModels/MLXModelSheetModel.h"
 #include "Velmora/LocalModels/MLXSettingScreenModel.h"
 
+#include "LocalModelsFixture.h"
+
 #include "support/Await.h"
 #include "support/FakeModelHub.h"
 #include "support/TempDir.h"
@@ -25,23 +27,11 @@ namespace {
 
 class ScreensTest : public ::testing::Test {
 protected:
-    // A stopped transfer's thread ends a moment after its test; none may
-    // outlive the hub and the folders it writes into.
-    void TearDown() override
-    {
-        EXPECT_TRUE(velmora::test::spinUntil([] { return MLXModelDownloader::liveTransfers() == 0; }));
-    }
+    void TearDown() override { EXPECT_TRUE(velmora::test::transfersEnded()); }
     void SetUp() override
     {
         hub.addFile(QStringLiteral("tester/Tiny-GGUF"), QStringLiteral("Tiny-Q4_K_M.gguf"), QByteArray(50000, 't'));
-        env.modelsDirectory = base.filePath(QStringLiteral("models/mlx-community"));
-        env.tempDownloadsDirectory = base.filePath(QStringLiteral("temp_downloads"));
-        const QUrl url = hub.url();
-        env.download = [url](MLXModelIdentifier m, QString b, MLXModelDownloader::ProgressHandler p,
-                             std::stop_token s) -> QCoro::Task<QString> {
-            MLXModelDownloader downloader(url);
-            co_return co_await downloader.download(std::move(m), std::move(b), std::move(p), s);
-        };
+        env = velmora::test::hubEnvironment(base.path(), hub.url());
         QDir().mkpath(env.modelsDirectory + QStringLiteral("/Mine"));
     }
 

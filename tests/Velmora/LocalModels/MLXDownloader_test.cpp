@@ -10,6 +10,8 @@
 #include "Velmora/Preferences/SettingsStore.h"
 #include "Velmora/Preferences/StorageKey.h"
 
+#include "LocalModelsFixture.h"
+
 #include "support/Await.h"
 #include "support/FakeModelHub.h"
 #include "support/TempDir.h"
@@ -43,12 +45,7 @@ void writeFile(const QString &path, qsizetype size)
 
 class DownloaderTest : public ::testing::Test {
 protected:
-    // A stopped transfer's thread ends a moment after its test; none may
-    // outlive the hub and the folders it writes into.
-    void TearDown() override
-    {
-        EXPECT_TRUE(velmora::test::spinUntil([] { return MLXModelDownloader::liveTransfers() == 0; }));
-    }
+    void TearDown() override { EXPECT_TRUE(velmora::test::transfersEnded()); }
     void SetUp() override
     {
         for (int i = 1; i <= 4; ++i)
@@ -59,16 +56,8 @@ protected:
 
     MLXDownloaderEnvironment environment()
     {
-        MLXDownloaderEnvironment env;
-        env.modelsDirectory = base.filePath(QStringLiteral("models/mlx-community"));
-        env.tempDownloadsDirectory = base.filePath(QStringLiteral("temp_downloads"));
+        MLXDownloaderEnvironment env = velmora::test::hubEnvironment(base.path(), hub.url());
         env.settings = &settings;
-        const QUrl url = hub.url();
-        env.download = [url](MLXModelIdentifier m, QString b, MLXModelDownloader::ProgressHandler p,
-                             std::stop_token s) -> QCoro::Task<QString> {
-            MLXModelDownloader downloader(url);
-            co_return co_await downloader.download(std::move(m), std::move(b), std::move(p), s);
-        };
         env.refreshModelLists = [this] { ++refreshes; };
         return env;
     }

@@ -1,0 +1,12 @@
+import QtQuick
+import Velmora.LocalModels
+import Velmora.LocalModels.Gallery
+
+// The on-device models page before the first download.
+MLXSettingScreen {
+    implicitWidth: 540
+    implicitHeight: 420
+    downloader: LocalModelsGallery.downloader("empty")
+    hub: LocalModelsGallery.silentHub()
+    lookUpSizes: false
+}

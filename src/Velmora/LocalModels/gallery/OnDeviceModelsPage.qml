@@ -1,0 +1,12 @@
+import QtQuick
+import Velmora.LocalModels
+import Velmora.LocalModels.Gallery
+
+// The on-device models page: three models on disk, four downloads under way.
+MLXSettingScreen {
+    implicitWidth: 540
+    implicitHeight: 600
+    downloader: LocalModelsGallery.downloader("busy")
+    hub: LocalModelsGallery.silentHub()
+    lookUpSizes: false
+}
