@@ -1,14 +1,17 @@
 // What the rows of the message list show, decided from stored messages:
 // header hiding, the assistant row's parts, cited sources, tool steps and
-// chat images.
+// chat images; and the row of a voice message being transcribed.
 
 #include "ChatScreenFixture.h"
 
 #include "Velmora/ChatScreen/ChatRowRules.h"
 #include "Velmora/ChatScreen/WhisperLoadingMessage.h"
 
+#include "support/qml/QmlHarness.h"
+
 #include <QDir>
 #include <QFile>
+#include <QQuickItem>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -214,6 +217,51 @@ TEST(WhisperLoadingMessageTest, RetryIsOfferedOnlyAfterAFailure)
     EXPECT_EQ(retries, 1);
     first.setHasOccurredError(false);
     EXPECT_FALSE(first.canRetry());
+}
+
+// The row itself: the ring while transcribing; after a failure the failure
+// text, and Retry in the context menu calls the owner's action.
+TEST(WhisperLoadingMessageTest, TheRowSwapsRingForFailureAndOffersRetry)
+{
+    WhisperLoadingMessage message(false, {QStringLiteral("a.m4a"), QStringLiteral("/tmp/a.m4a")});
+    int retries = 0;
+    message.setRetryCallback([&retries] { ++retries; });
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData("import QtQuick\nimport Velmora.ChatScreen\n"
+                           "Item { width: 400; height: 100; property var message\n"
+                           "  WhisperTranscriptionView { width: parent.width; loadingMessage: parent.message } }",
+                           {{"message", QVariant::fromValue<QObject *>(&message)}}, QSize(400, 100)))
+        << h.errors().toStdString();
+    h.settle();
+    auto *ring = h.find<QQuickItem>("transcriptionRing");
+    auto *status = h.find<QQuickItem>("transcriptionStatus");
+    auto *bubble = h.find<QQuickItem>("transcriptionBubble");
+    ASSERT_TRUE(ring && status && bubble);
+    EXPECT_TRUE(ring->isVisible());
+    EXPECT_EQ(ring->width(), 18);
+    EXPECT_EQ(ring->height(), 18);
+    EXPECT_EQ(status->property("text").toString(), QStringLiteral("Transcribing Voice to Text..."));
+    EXPECT_NEAR(bubble->mapToScene({bubble->width(), 0}).x(), 400, 0.5) << "the bubble sits at the trailing edge";
+    h.click(bubble, Qt::RightButton);
+    h.settle();
+    auto *retry = h.find<QQuickItem>("retryItem");
+    EXPECT_TRUE(!retry || !retry->isVisible()) << "no menu while transcribing";
+
+    message.setHasOccurredError(true);
+    h.settle();
+    EXPECT_FALSE(ring->isVisible());
+    EXPECT_EQ(status->property("text").toString(), QStringLiteral("Transcription Failed, Long Press to Retry"));
+    h.click(bubble, Qt::RightButton);
+    h.settle();
+    retry = h.find<QQuickItem>("retryItem");
+    ASSERT_NE(retry, nullptr);
+    ASSERT_TRUE(retry->isVisible());
+    h.click(retry);
+    EXPECT_EQ(retries, 1);
+
+    message.setHasOccurredError(false);
+    h.settle();
+    EXPECT_TRUE(ring->isVisible());
 }
 
 } // namespace

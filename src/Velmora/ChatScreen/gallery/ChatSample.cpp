@@ -17,6 +17,7 @@
 #include "Velmora/Preferences/UserSettings.h"
 
 #include <QJSEngine>
+#include <QPointer>
 
 namespace velmora {
 
@@ -128,6 +129,21 @@ BottomBarModel *ChatSample::newInputBar()
     auto *bar = new BottomBarModel(services);
     QJSEngine::setObjectOwnership(bar, QJSEngine::JavaScriptOwnership);
     return bar;
+}
+
+WhisperLoadingMessage *ChatSample::newVoiceMessage(bool failed)
+{
+    auto *message = new WhisperLoadingMessage(
+        failed, {QStringLiteral("recording.m4a"), m_dir.filePath(QStringLiteral("recording.m4a"))});
+    if (failed) {
+        QPointer<WhisperLoadingMessage> weak(message);
+        message->setRetryCallback([weak] {
+            if (weak)
+                weak->setHasOccurredError(false);
+        });
+    }
+    QJSEngine::setObjectOwnership(message, QJSEngine::JavaScriptOwnership);
+    return message;
 }
 
 QObject *ChatSample::conversationState() const

@@ -8,6 +8,7 @@
 
 #include "Velmora/ChatInputBar/BottomBarModel.h"
 #include "Velmora/ChatInputBar/SceneStorage.h"
+#include "Velmora/ChatScreen/WhisperLoadingMessage.h"
 #include "Velmora/Tools/ToolService.h"
 
 #include <QObject>
@@ -39,6 +40,8 @@ public:
     QObject *conversationState() const;
     // An input bar for a page, over the sample's tools and window choices.
     Q_INVOKABLE velmora::BottomBarModel *newInputBar();
+    // A recorded voice message being transcribed, or one whose transcription failed.
+    Q_INVOKABLE velmora::WhisperLoadingMessage *newVoiceMessage(bool failed);
 
 private:
     QTemporaryDir m_dir;

@@ -16,12 +16,18 @@ ConversationScreen {
         interval: 300
         repeat: true
         running: !page.ready
+        property bool positioned: false
         onTriggered: {
             const list = page.messageList.listView
             if (list.count === 0)
                 return
+            // The next tick shoots: the scroll-to-bottom button has faded in by then.
+            if (positioned) {
+                page.ready = true
+                return
+            }
             list.positionViewAtIndex(0, ListView.Beginning)
-            page.ready = true
+            positioned = true
         }
     }
 }
