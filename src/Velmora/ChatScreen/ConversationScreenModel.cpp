@@ -2,6 +2,7 @@
 
 #include "Foundation/Error.h"
 #include "Velmora/ChatScreen/ConversationTexts.h"
+#include "Velmora/ChatScreen/MessagePrerendering.h"
 #include "Velmora/AppShell/IconCatalogue.h"
 #include "Velmora/ConversationState/ConversationLogger.h"
 #include "Velmora/ConversationState/ConversationMessageStore.h"
@@ -95,6 +96,7 @@ ConversationScreenModel::ConversationScreenModel(ManagedObjectContext &context, 
                                                  NotificationBus &bus, QObject *parent)
     : QObject(parent), m_context(&context), m_settings(settings), m_bus(bus)
 {
+    installMessagePrerendering();
     for (auto signal : {&UserSettings::fontSizeChanged, &UserSettings::renderMarkdownChanged})
         connect(&m_settings, signal, this, &ConversationScreenModel::settingsChanged);
     connect(&m_bus, &NotificationBus::newConversationMessage, this,

@@ -67,11 +67,12 @@ TEST_F(ConversationScreenViewTest, OpensAtItsEndAndPagesBackWithTheAnchorRowAtTh
                    QStringLiteral("gpt-4o"));
     open(conversation);
     ASSERT_TRUE(spinUntil([&] { return rows() && rows()->rowCount() >= ConversationMessageStore::firstPageSize; }));
+    // The store's request to show the newest row has been carried out.
+    ConversationMessageStore &store = state->messagesStore();
+    ASSERT_TRUE(spinUntil([&] { return store.scrollPositionID() == rows()->idAt(rows()->rowCount() - 1); }));
     h.settle();
     ASSERT_EQ(rows()->rowCount(), ConversationMessageStore::firstPageSize) << "no page loads at the opening";
-    h.settle();
     EXPECT_TRUE(atEnd()) << "opened at its end";
-    ConversationMessageStore &store = state->messagesStore();
     EXPECT_FALSE(store.contentExceedBottomEdge());
     h.saveShot("ConversationScreen-opened");
 
