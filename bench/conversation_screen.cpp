@@ -1,0 +1,300 @@
+// The conversation screen's real QML under the offscreen platform (software
+// renderer), over a real SQLite store and a local OpenAI-compatible server.
+// A timed driver, not a Google Benchmark: it prints three groups of figures.
+//
+// open:      wall time from creating the screen for a stored 400-message
+//            conversation (replies with code blocks) to the first frame that
+//            shows its end. The first open of the process also compiles the
+//            screen's QML; the later ones (other conversations) do not.
+//            Target: under 50 ms.
+// stream:    a reply streamed at 100 tokens/s under 10 and under 1,000
+//            messages of history; per frame, the main thread's CPU time
+//            without the scene graph's sync, render and flush ("work"), and
+//            with them ("all": the software renderer draws on the main
+//            thread here). Target: work under 4 ms, the same for both.
+// scroll:    a 1,000-message conversation scrolled from its end to its top
+//            (older pages load on the way) and back, 400 px a frame; the main
+//            thread's CPU time per frame, rendering included. Target: every
+//            frame under 16 ms.
+//
+//   build/bench/bench_conversation_screen
+#include "Velmora/ChatScreen/ChatScreenFixture.h"
+
+#include "support/qml/QmlHarness.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+const QUrl kScreen(QStringLiteral("qrc:/qt/qml/Velmora/ChatScreen/ConversationScreen.qml"));
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+QString replyText(int conversation, int index)
+{
+    return QStringLiteral("Here is step %1 of plan %2: keep the parser **incremental** and the rows virtual.\n\n"
+                          "```cpp\n// step %1\nfor (int i = 0; i < %1; ++i) {\n    total += weight(i) * %2;\n"
+                          "    if (total > limit)\n        break;\n}\nreturn total;\n```\n\n"
+                          "- the finished blocks keep their rendering\n- only the growing block is parsed again\n")
+        .arg(index)
+        .arg(conversation);
+}
+
+// Runs the event loop until done() holds, blocking while there is nothing to
+// do: a spinning wait would count as the main thread's work.
+template<class Done>
+bool waitUntil(Done done, std::chrono::seconds timeout)
+{
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    check.start(2);
+    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+struct Stats {
+    std::vector<double> values;
+    double at(double quantile)
+    {
+        if (values.empty())
+            return 0;
+        std::sort(values.begin(), values.end());
+        return values[std::min(values.size() - 1, size_t(quantile * double(values.size())))];
+    }
+    double max()
+    {
+        return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+    }
+    int over(double limit) const
+    {
+        return int(std::count_if(values.begin(), values.end(), [&](double v) { return v > limit; }));
+    }
+};
+
+class Driver : public ChatScreenFixture {
+public:
+    std::unique_ptr<BottomBarModel> bar = inputBar();
+    // One engine for every screen, as in the application: the first screen
+    // compiles the QML, the later ones reuse it.
+    std::unique_ptr<QmlHarness> h = std::make_unique<QmlHarness>();
+    std::shared_ptr<ConversationState> state;
+
+    std::shared_ptr<CDConversation> filled(int number, int messages)
+    {
+        auto conversation = this->conversation();
+        for (int i = 0; i < messages; ++i) {
+            if (i % 2 == 0)
+                addMessage(conversation, "user", QStringLiteral("Question %1 of chat %2: what comes next?").arg(i).arg(number));
+            else
+                addMessage(conversation, "assistant", replyText(number, i), QStringLiteral("test-model"));
+        }
+        return conversation;
+    }
+
+    QQuickItem *list() const { return h->find<QQuickItem>("messageList"); }
+    bool atEnd() const
+    {
+        QQuickItem *view = list();
+        return view && view->property("count").toInt() > 0
+            && view->property("contentY").toReal()
+            >= view->property("originY").toReal() + view->property("contentHeight").toReal() - view->height() - 2;
+    }
+
+    // Milliseconds from creating the screen to the first frame showing its end.
+    double open(const std::shared_ptr<CDConversation> &conversation)
+    {
+        state = std::make_shared<ConversationState>(conversation, context(), true, false, services());
+        QElapsedTimer clock;
+        clock.start();
+        if (!h->load(kScreen,
+                     {{"conversationState", QVariant::fromValue<QObject *>(state.get())},
+                      {"inputBarModel", QVariant::fromValue<QObject *>(bar.get())}},
+                     QSize(960, 800))) {
+            std::fprintf(stderr, "cannot load the screen: %s\n", qPrintable(h->errors()));
+            std::exit(1);
+        }
+        double shown = -1;
+        QObject::connect(h->window(), &QQuickWindow::frameSwapped, h->window(), [&] {
+            if (shown < 0 && atEnd())
+                shown = double(clock.nsecsElapsed()) / 1e6;
+        });
+        waitUntil([&] { return shown >= 0; }, std::chrono::seconds(20));
+        return shown;
+    }
+
+    // Per-frame CPU of the main thread until done().
+    template<class Done>
+    void measureFrames(Stats &work, Stats &all, Done done, std::chrono::seconds timeout)
+    {
+        double frameStart = threadCpuMs();
+        double renderStart = 0;
+        QQuickWindow *window = h->window();
+        auto a = QObject::connect(window, &QQuickWindow::afterAnimating, window, [&] { renderStart = threadCpuMs(); });
+        auto b = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+            const double now = threadCpuMs();
+            all.values.push_back(now - frameStart);
+            work.values.push_back(renderStart - frameStart);
+            frameStart = now;
+        });
+        waitUntil(done, timeout);
+        QObject::disconnect(a);
+        QObject::disconnect(b);
+    }
+};
+
+void openFigures(Driver &d)
+{
+    std::vector<std::shared_ptr<CDConversation>> chats;
+    for (int i = 0; i < 6; ++i)
+        chats.push_back(d.filled(i, 400));
+    Stats warm;
+    double first = 0;
+    for (int i = 0; i < 6; ++i) {
+        const double ms = d.open(chats[size_t(i)]);
+        if (i == 0)
+            first = ms;
+        else
+            warm.values.push_back(ms);
+    }
+    std::printf("open 400 messages: first %.1f ms (QML compiled), then median %.1f ms, max %.1f ms (target < 50)\n",
+                first, warm.at(0.5), warm.max());
+}
+
+void streamFigures(Driver &d, int history)
+{
+    // 600 tokens at 100 per second: a paragraph, a code block growing line by line, a list.
+    QList<QByteArray> events;
+    for (int i = 0; i < 600; ++i) {
+        QString token;
+        if (i == 100)
+            token = QStringLiteral("\n\n```python\n");
+        else if (i > 100 && i < 400)
+            token = i % 6 == 0 ? QStringLiteral("\n    value = compute(%1)").arg(i) : QStringLiteral(" x%1").arg(i);
+        else if (i == 400)
+            token = QStringLiteral("\n```\n\n- ");
+        else
+            token = i % 40 == 0 ? QStringLiteral("\n- item ") : QStringLiteral(" word%1").arg(i);
+        events.append(sseChunk(textDelta(token)));
+    }
+    events.append(sseChunk("", "stop"));
+    events.append("[DONE]");
+    d.server.setHandler([events](const RecordedRequest &request) -> std::optional<HttpScript> {
+        if (isTitleRequest(request))
+            return textReply({QStringLiteral("Title")});
+        return HttpScript::sse(events, 10);
+    });
+    d.open(d.filled(100 + history, history));
+    d.h->settle();
+    Stats work;
+    Stats all;
+    d.bar->setInput(QStringLiteral("Stream something"));
+    d.bar->submit();
+    ConversationState *chat = d.state.get();
+    d.measureFrames(work, all, [chat] { return !chat->isSending(); }, std::chrono::seconds(30));
+    std::printf("stream at 100 tokens/s, %4d messages of history: %zu frames; work p50 %.2f, p95 %.2f, max %.2f ms "
+                "(target < 4); all p50 %.2f, p95 %.2f, max %.2f ms\n",
+                history, work.values.size(), work.at(0.5), work.at(0.95), work.max(), all.at(0.5), all.at(0.95),
+                all.max());
+}
+
+void scrollFigures(Driver &d)
+{
+    d.open(d.filled(7, 1000));
+    d.h->settle();
+    // Page loads are spaced half a second apart for a user's scroll; the driver
+    // scrolls faster than that, so its store sees time pass quicker.
+    auto tick = std::make_shared<QDateTime>(QDateTime::currentDateTimeUtc());
+    d.state->messagesStore().setClock([tick] { return *tick = tick->addSecs(1); });
+    QQuickItem *view = d.list();
+    ConversationMessageStore &store = d.state->messagesStore();
+    bool up = true;
+    bool done = false;
+    QMetaObject::invokeMethod(view, "movementStarted");
+    Stats upward;
+    Stats upwardWork;
+    Stats downward;
+    Stats downwardWork;
+    auto step = [&] {
+        if (done)
+            return;
+        const qreal origin = view->property("originY").toReal();
+        const qreal y = view->property("contentY").toReal();
+        if (up) {
+            if (y <= origin + 1 && store.hasLoadedAll()) {
+                up = false;
+            } else {
+                view->setProperty("contentY", std::max(origin, y - 400));
+                return;
+            }
+        }
+        const qreal end = origin + view->property("contentHeight").toReal() - view->height();
+        if (y >= end - 1) {
+            done = true;
+            return;
+        }
+        view->setProperty("contentY", std::min(end, y + 400));
+    };
+    QQuickWindow *window = d.h->window();
+    double frameStart = threadCpuMs();
+    double renderStart = 0;
+    QObject::connect(window, &QQuickWindow::afterAnimating, window, [&] { renderStart = threadCpuMs(); });
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+        const double now = threadCpuMs();
+        (up ? upward : downward).values.push_back(now - frameStart);
+        (up ? upwardWork : downwardWork).values.push_back(renderStart - frameStart);
+        frameStart = now;
+        QTimer::singleShot(0, window, step);
+    });
+    step();
+    waitUntil([&] { return done; }, std::chrono::seconds(120));
+    std::printf("scroll 1,000 messages (%d rows) up, paging: %zu frames; p50 %.2f, p99 %.2f, max %.2f ms, over 16 ms: %d "
+                "(target 0); work without rendering max %.2f ms\n",
+                int(view->property("count").toInt()), upward.values.size(), upward.at(0.5), upward.at(0.99),
+                upward.max(), upward.over(16), upwardWork.max());
+    std::printf("scroll 1,000 messages down: %zu frames; p50 %.2f, p99 %.2f, max %.2f ms, over 16 ms: %d (target 0); "
+                "work without rendering max %.2f ms\n",
+                downward.values.size(), downward.at(0.5), downward.at(0.99), downward.max(), downward.over(16),
+                downwardWork.max());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("velmora-bench"));
+    Driver driver;
+    openFigures(driver);
+    streamFigures(driver, 10);
+    streamFigures(driver, 1000);
+    scrollFigures(driver);
+    driver.h.reset();
+    return 0;
+}
