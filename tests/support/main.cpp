@@ -5,11 +5,25 @@
 #include <QApplication>
 #include <QAbstractEventDispatcher>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <utility>
 
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Settings, stores and caches of a test program live in a folder of its own,
+    // never in the user's: the shared and standard suites open their files under
+    // XDG_CONFIG_HOME, the store under XDG_DATA_HOME. Child processes inherit it.
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/velmora-test-home-XXXXXX"));
+    if (!home.isValid())
+        qFatal("cannot create a throw-away home for the tests");
+    for (const auto &[name, folder] : {std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"XDG_DATA_HOME", "data"},
+                                       std::pair{"XDG_CACHE_HOME", "cache"}, std::pair{"XDG_STATE_HOME", "state"}})
+        qputenv(name, QFile::encodeName(home.filePath(QString::fromLatin1(folder))));
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velmora-tests"));

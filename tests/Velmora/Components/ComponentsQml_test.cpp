@@ -382,6 +382,7 @@ TEST(ComponentsQml, ScrollingTextShowsTheNewestWholeLines)
 TEST(ComponentsQml, ImageTilesDecodeWriteTheirFileAndDelete)
 {
     test::TempDir cache;
+    const QByteArray cacheBefore = qgetenv("XDG_CACHE_HOME");
     qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
     QImage sample(64, 32, QImage::Format_RGB32);
     sample.fill(Qt::darkCyan);
@@ -443,7 +444,7 @@ TEST(ComponentsQml, ImageTilesDecodeWriteTheirFileAndDelete)
     QMetaObject::invokeMethod(tile, "deleteImageFile");
     EXPECT_EQ(h.root()->property("deletes").toInt(), 1);
     EXPECT_FALSE(QFileInfo::exists(file.toLocalFile()));
-    qunsetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", cacheBefore);
 }
 
 TEST(ComponentsQml, GenerationCellReportsWhatToDelete)

@@ -18,6 +18,7 @@ using namespace velmora;
 TEST(SharedCatalogue, BothServicesTakeTheOneCachedCatalogue)
 {
     test::TempDir cache;
+    const QByteArray cacheBefore = qgetenv("XDG_CACHE_HOME");
     qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
     const QString path = ModelUpdaterService::defaultCacheFilePath();
     ASSERT_TRUE(path.startsWith(cache.path()));
@@ -38,5 +39,5 @@ TEST(SharedCatalogue, BothServicesTakeTheOneCachedCatalogue)
     ASSERT_EQ(pricing.providers().size(), 1);
     EXPECT_EQ(pricing.providers().first()->pricing(QStringLiteral("openai"), QStringLiteral("gpt-4o"))->output, 10.0);
     EXPECT_EQ(&ModelCapabilityService::shared(), &capabilities);
-    qunsetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", cacheBefore);
 }

@@ -3,6 +3,7 @@
 #include "Velmora/ConversationState/ConversationState.h"
 #include "Velmora/Notifications/NotificationBus.h"
 #include "Velmora/Persistence/CDConversation.h"
+#include "Velmora/Persistence/CDMessage.h"
 #include "Velmora/Persistence/ConversationManager.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/PersistenceController.h"
@@ -14,6 +15,8 @@
 #include "Velmora/Shell/SidebarModel.h"
 
 #include <QDateTime>
+
+#include <utility>
 
 namespace velmora {
 
@@ -70,6 +73,23 @@ ShellSample::ShellSample(QObject *parent) : QObject(parent)
         row->setUpdatedAt(now - sample.minutesAgo * 60);
         if (QLatin1String(sample.title) == QLatin1String("Trip to Lisbon in May"))
             shown = id;
+    }
+    // The open chat has a short exchange, so the page shows a conversation, not an empty screen.
+    qint64 clock = (now - 12 * 60) * 1000;
+    for (const auto &[role, text] :
+         {std::pair{"user", "Four days in Lisbon in May: which neighbourhoods should I stay in?"},
+          std::pair{"assistant", "For a first visit, stay in **Baixa** or **Chiado**: flat streets, trams at the door "
+                                 "and most sights on foot.\n\n- *Alfama* for the old town and fado at night\n"
+                                 "- *Príncipe Real* for quiet gardens and good cafés\n\nMay is mild (around 22 °C), "
+                                 "so book early: the festivals start in June."}}) {
+        auto message = context.insertNew<CDMessage>();
+        message->setId(QUuid::createUuid());
+        message->setChatId(shown);
+        message->setRole(QString::fromLatin1(role));
+        message->setContent(QString::fromUtf8(text));
+        if (QLatin1String(role) == QLatin1String("assistant"))
+            message->setModel(QStringLiteral("gpt-4o"));
+        message->setCreatedAt(++clock);
     }
     context.save();
     // The archived section open, so the page shows every kind of row.
