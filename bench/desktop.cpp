@@ -3,7 +3,8 @@
 //   xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- scripts/with-keyring.sh build/bench/bench_desktop
 // Each program is started N times with the software renderer, then with
 // OpenGL; "first frame" is from starting the process to its first frame on
-// screen; RSS is read two seconds after that, with 100 stored conversations.
+// screen; RSS is read two seconds after that, with 100 stored conversations
+// (and once more with 5,000, for the sidebar over a long history).
 #include "Velmora/Persistence/CDConversation.h"
 #include "Velmora/Persistence/ConversationManager.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
@@ -84,13 +85,14 @@ int main(int argc, char **argv)
     env.insert(QStringLiteral("VELMORA_STARTUP_REPORT"), QStringLiteral("1"));
     env.insert(QStringLiteral("VELMORA_MODEL_CATALOGUE_URL"), QStringLiteral("http://127.0.0.1:9/"));
 
-    {
-        // 100 stored conversations, as a user after some weeks.
+    // 100 stored conversations, as a user after some weeks; later 5,000, as one after years.
+    const auto seed = [&home](int from, int to) {
         velmora::PersistenceController store(home.filePath(QStringLiteral("XDG_DATA_HOME/velmora/Velmora.sqlite")));
         velmora::ConversationManager manager(store.viewContext());
-        for (int i = 0; i < 100; ++i)
+        for (int i = from; i < to; ++i)
             manager.create(QUuid::createUuid(), QStringLiteral("Conversation %1 about something").arg(i));
-    }
+    };
+    seed(0, 100);
 
     QTextStream out(stdout);
     out << "program           renderer   first frame (median ms)   idle RSS (median MB)\n";
@@ -114,5 +116,18 @@ int main(int argc, char **argv)
             out.flush();
         }
     }
+
+    // A sidebar over many conversations: the same start with 5,000 stored.
+    seed(100, 5000);
+    QProcessEnvironment manyEnv = env;
+    manyEnv.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    std::vector<double> frames, rss;
+    for (int i = 0; i < rounds; ++i) {
+        const Run run = measure(QStringLiteral(VELMORA_EXECUTABLE), manyEnv);
+        frames.push_back(run.firstFrameMs);
+        rss.push_back(run.rssMb);
+    }
+    out << QStringLiteral("velmora, 5,000").leftJustified(18) << QStringLiteral("software").leftJustified(11)
+        << QString::number(median(frames), 'f', 1).leftJustified(26) << QString::number(median(rss), 'f', 1) << "\n";
     return 0;
 }
