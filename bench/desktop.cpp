@@ -27,6 +27,7 @@ namespace {
 struct Run {
     double firstFrameMs = -1;
     double rssMb = -1;
+    double newWindowMs = -1; // with VELMORA_STARTUP_REPORT=new-window
 };
 
 double rssOf(qint64 pid)
@@ -58,6 +59,15 @@ Run measure(const QString &program, const QProcessEnvironment &env)
     }
     if (out.contains("first-frame"))
         run.firstFrameMs = double(clock.nsecsElapsed()) / 1e6;
+    if (env.value(QStringLiteral("VELMORA_STARTUP_REPORT")) == QLatin1String("new-window")) {
+        while (clock.elapsed() < 30000 && !out.contains("new-window ")) {
+            process.waitForReadyRead(50);
+            out += process.readAllStandardOutput();
+        }
+        const qsizetype at = out.indexOf("new-window ");
+        if (at >= 0)
+            run.newWindowMs = out.mid(at + 11).split('\n').first().trimmed().toDouble();
+    }
     QThread::msleep(2000); // idle
     run.rssMb = rssOf(process.processId());
     process.terminate();
@@ -95,6 +105,23 @@ int main(int argc, char **argv)
     seed(0, 100);
 
     QTextStream out(stdout);
+    // Medians of `rounds` starts: first frame, idle RSS and the new window's first frame.
+    const auto medians = [rounds](const QString &program, const QProcessEnvironment &runEnv) {
+        std::vector<double> frames, rss, second;
+        for (int i = 0; i < rounds; ++i) {
+            const Run run = measure(program, runEnv);
+            frames.push_back(run.firstFrameMs);
+            rss.push_back(run.rssMb);
+            second.push_back(run.newWindowMs);
+        }
+        return Run{median(frames), median(rss), median(second)};
+    };
+    const auto row = [&out](const QString &name, const QString &renderer, const Run &run) {
+        out << name.leftJustified(18) << renderer.leftJustified(11)
+            << QString::number(run.firstFrameMs, 'f', 1).leftJustified(26) << QString::number(run.rssMb, 'f', 1)
+            << "\n";
+        out.flush();
+    };
     out << "program           renderer   first frame (median ms)   idle RSS (median MB)\n";
     for (const char *renderer : {"software", "opengl"}) {
         QProcessEnvironment runEnv = env;
@@ -103,31 +130,22 @@ int main(int argc, char **argv)
         else
             runEnv.remove(QStringLiteral("QT_QUICK_BACKEND"));
         for (const auto &[name, program] : {std::pair{"minimal window", QStringLiteral(VELMORA_MINIMAL_QUICK)},
-                                            std::pair{"velmora", QStringLiteral(VELMORA_EXECUTABLE)}}) {
-            std::vector<double> frames, rss;
-            for (int i = 0; i < rounds; ++i) {
-                const Run run = measure(program, runEnv);
-                frames.push_back(run.firstFrameMs);
-                rss.push_back(run.rssMb);
-            }
-            out << QString::fromLatin1(name).leftJustified(18) << QString::fromLatin1(renderer).leftJustified(11)
-                << QString::number(median(frames), 'f', 1).leftJustified(26) << QString::number(median(rss), 'f', 1)
-                << "\n";
-            out.flush();
-        }
+                                            std::pair{"velmora", QStringLiteral(VELMORA_EXECUTABLE)}})
+            row(QString::fromLatin1(name), QString::fromLatin1(renderer), medians(program, runEnv));
     }
 
     // A sidebar over many conversations: the same start with 5,000 stored.
     seed(100, 5000);
     QProcessEnvironment manyEnv = env;
     manyEnv.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
-    std::vector<double> frames, rss;
-    for (int i = 0; i < rounds; ++i) {
-        const Run run = measure(QStringLiteral(VELMORA_EXECUTABLE), manyEnv);
-        frames.push_back(run.firstFrameMs);
-        rss.push_back(run.rssMb);
-    }
-    out << QStringLiteral("velmora, 5,000").leftJustified(18) << QStringLiteral("software").leftJustified(11)
-        << QString::number(median(frames), 'f', 1).leftJustified(26) << QString::number(median(rss), 'f', 1) << "\n";
+    row(QStringLiteral("velmora, 5,000"), QStringLiteral("software"),
+        medians(QStringLiteral(VELMORA_EXECUTABLE), manyEnv));
+
+    // New Window: a second main window, a second after the first; RSS with both.
+    manyEnv.insert(QStringLiteral("VELMORA_STARTUP_REPORT"), QStringLiteral("new-window"));
+    const Run both = medians(QStringLiteral(VELMORA_EXECUTABLE), manyEnv);
+    out << "\nnew window (5,000 stored, software): first frame of the second window "
+        << QString::number(both.newWindowMs, 'f', 1) << " ms (median); idle RSS with two windows "
+        << QString::number(both.rssMb, 'f', 1) << " MB\n";
     return 0;
 }

@@ -21,9 +21,13 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QTextStream>
+#include <QTimer>
+
+#include <memory>
 
 namespace velmora {
 
@@ -142,14 +146,30 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
         return 1;
     if (qEnvironmentVariableIsSet("VELMORA_STARTUP_REPORT")) {
         // For the start-up benchmark: one line once the first frame is on screen.
-        QObject::connect(first, &QQuickWindow::frameSwapped, first, [first] {
+        QObject::connect(first, &QQuickWindow::frameSwapped, first, [] {
             static bool reported = false;
             if (!reported) {
                 reported = true;
                 QTextStream(stdout) << "first-frame" << Qt::endl;
             }
-            Q_UNUSED(first);
         });
+        // With "new-window", a second main window opens a second later, as New
+        // Window opens it, and a line tells the time to its first frame.
+        if (qgetenv("VELMORA_STARTUP_REPORT") == "new-window") {
+            QTimer::singleShot(1000, &desktop, [&desktop] {
+                auto clock = std::make_shared<QElapsedTimer>();
+                clock->start();
+                QQuickWindow *second = desktop.openMainWindow();
+                if (!second)
+                    return;
+                QObject::connect(second, &QQuickWindow::frameSwapped, second, [clock] {
+                    if (clock->isValid()) {
+                        QTextStream(stdout) << "new-window " << double(clock->nsecsElapsed()) / 1e6 << Qt::endl;
+                        clock->invalidate();
+                    }
+                });
+            });
+        }
     }
     if (link) {
         try {

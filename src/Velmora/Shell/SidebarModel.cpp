@@ -72,7 +72,6 @@ SidebarModel::SidebarModel(ManagedObjectContext &context, SettingsStore &shared,
                                                         number);
     m_archived = std::make_unique<ConversationRowsModel>(
         liveQuery(context, CDConversation::historyRequest(true, kRecentLimit)), nullptr);
-    m_conversations = liveQuery(context, CDConversation::historyRequest());
 
     // A prompt row takes its number from the conversation's place in Recent chats.
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
@@ -272,8 +271,16 @@ void SidebarModel::handleOpenURL(const QString &url)
         }
     } else if (const auto *link = std::get_if<URLScheme::Conversation>(&*action)) {
         // Pinned first, then the newest: the first whose title or id matches exactly.
-        for (const auto &object : m_conversations->objects()) {
-            const auto row = std::static_pointer_cast<CDConversation>(object);
+        // The history is read when a link comes, not held: a window over years of
+        // conversations would otherwise keep every one of them in memory.
+        std::vector<std::shared_ptr<CDConversation>> history;
+        try {
+            history = m_context.fetch<CDConversation>(CDConversation::historyRequest());
+        } catch (const std::exception &e) {
+            presentError(velmora::errorMessage(e));
+            return;
+        }
+        for (const auto &row : history) {
             if (row->title() == link->reference || (row->id() && ConversationRowsModel::idText(*row) == link->reference)) {
                 if (!row->id())
                     break;

@@ -131,7 +131,6 @@ private:
     std::unique_ptr<ConversationRowsModel> m_prompts;
     std::unique_ptr<ConversationRowsModel> m_recent;
     std::unique_ptr<ConversationRowsModel> m_archived;
-    std::unique_ptr<class FetchedResultsModel> m_conversations; // link resolution
     QString m_newChatTitle;
     double m_progress = 0;
     bool m_showError = false;
