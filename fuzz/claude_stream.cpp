@@ -1,7 +1,8 @@
 // A streamed Claude Messages body from bytes: the shared line splitter, the
 // line rule of the stream events and the chat client's event mapper. Any
 // input yields events or stops with a ClaudeClientError (an error body); the
-// mapped tool calls carry exactly the argument pieces that came for them.
+// mapped tool calls carry exactly the argument pieces that came for them; and
+// whatever payload the fast road takes, the full decoder reads to the same event.
 #include "ClaudeSDK/ClaudeClientError.h"
 #include "Foundation/LineSplitter.h"
 #include "LLMClients/NativeClients/ClaudeEventMapper.h"
@@ -28,6 +29,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     });
     LineSplitter lines(64 * 1024);
     const auto feed = [&mapper](QByteArrayView line) {
+        const QByteArrayView trimmed = line.trimmed();
+        if (trimmed.startsWith("data:")) {
+            const QByteArrayView payload = trimmed.sliced(5).trimmed();
+            if (std::optional<ClaudeStreamEvent> plain = ClaudeStreamEvent::readPlainDelta(payload)) {
+                std::optional<ClaudeStreamEvent> full;
+                try {
+                    full = ClaudeStreamEvent::decodePayload(payload);
+                } catch (const ClaudeClientError &) {
+                    std::abort(); // the fast road took an error body
+                }
+                if (!full || !(full->value == plain->value))
+                    std::abort();
+            }
+        }
         if (std::optional<ClaudeStreamEvent> event = ClaudeStreamEvent::parseLine(line))
             mapper.map(*event);
     };

@@ -1,7 +1,8 @@
 // A streamed Gemini body from bytes: each "data:" payload read as an error
 // array or a reply chunk, then mapped by the chat client's event mapper. Any
 // input yields events or stops with a GeminiClientError; chunks that decode
-// write back to equal records.
+// write back to equal records; and whatever payload the fast road takes, the
+// full decoder reads to the same chunk.
 #include "Foundation/EventStreamError.h"
 #include "Foundation/Json.h"
 #include "Foundation/LineSplitter.h"
@@ -22,14 +23,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (!line.startsWith("data:"))
             return;
         const QByteArrayView payload = line.sliced(5);
-        if (std::optional<GeminiErrorResponse> error = GeminiErrorResponse::inBody(payload))
-            throw GeminiClientError::apiError(std::move(*error));
-        std::optional<GeminiGenerateContentResponse> chunk;
-        try {
-            chunk = GeminiGenerateContentResponse::fromJson(json::parse(std::string_view(payload.data(), size_t(payload.size()))));
-        } catch (const DecodingError &) {
-            return;
+        if (std::optional<GeminiGenerateContentResponse> plain = GeminiGenerateContentResponse::readPlain(payload)) {
+            if (GeminiErrorResponse::inBody(payload))
+                std::abort(); // the fast road took an error array
+            std::optional<GeminiGenerateContentResponse> full;
+            try {
+                full = GeminiGenerateContentResponse::fromJson(json::parse(std::string_view(payload.data(), size_t(payload.size()))));
+            } catch (const DecodingError &) {
+            }
+            if (!full || !(*full == *plain))
+                std::abort();
         }
+        std::optional<GeminiGenerateContentResponse> chunk = GeminiGenerateContentResponse::parseLine(raw);
+        if (!chunk)
+            return;
         if (!(GeminiGenerateContentResponse::fromJson(json::parse(json::dump(chunk->toJson()))) == *chunk))
             std::abort();
         mapper.map(*chunk);

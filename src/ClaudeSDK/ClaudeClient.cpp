@@ -3,7 +3,8 @@
 #include "Foundation/EndpointURL.h"
 #include "Foundation/EventStreamReader.h"
 #include "Foundation/Json.h"
-#include "OpenAISDK/OpenAIErrorResponse.h"
+#include "Foundation/KeyInTheClear.h"
+#include "OpenAISDK/ErrorBodyCheck.h"
 #include "OpenAISDK/RecordJson.h"
 #include "OpenAISDK/SdkRequest.h"
 
@@ -77,48 +78,32 @@ HttpHeaders ClaudeClient::headers() const
 
 void ClaudeClient::validate(const QByteArray &body, int statusCode)
 {
-    std::optional<Json> document;
-    try {
-        document = json::parse(body);
-    } catch (const DecodingError &) {
-    }
-    if (document) {
-        std::optional<ClaudeErrorResponse> error;
-        try {
-            error = ClaudeErrorResponse::fromJson(*document);
-        } catch (const DecodingError &) {
-        }
-        if (error)
-            throw ClaudeClientError::apiError(std::move(*error));
-    }
-    if (statusCode == 200)
-        return;
-    std::optional<QString> message;
-    if (document) {
-        try {
-            message = GeneralHttpError::fromJson(*document).message;
-        } catch (const DecodingError &) {
-        }
-    }
-    throw ClaudeClientError::httpError(statusCode, std::move(message));
+    sdk::checkErrorBody<ClaudeErrorResponse, ClaudeClientError>(body, statusCode);
 }
 
 QCoro::Task<EventChannel<ClaudeStreamEvent>> ClaudeClient::streamMessages(ClaudeMessagesRequestPayload payload,
                                                                           std::stop_token stop) const
 {
+    const std::chrono::milliseconds idleTimeout = m_idleTimeout;
+    HttpResponse response = co_await openMessages(payload, std::move(stop));
+    auto [channel, producer] = EventChannel<ClaudeStreamEvent>::create();
+    readClaudeEvents(std::move(response), idleTimeout, std::move(producer));
+    co_return std::move(channel);
+}
+
+QCoro::Task<HttpResponse> ClaudeClient::openMessages(const ClaudeMessagesRequestPayload &payload,
+                                                     std::stop_token stop) const
+{
     HttpRequest request;
     request.method = "POST";
     request.url = endpointURL(QStringLiteral("/messages"));
     request.headers = headers();
+    refuseKeyInTheClear(request.url, request.headers, m_allowsKeyInTheClear);
     request.headers.add("content-type", "application/json");
     request.body = json::dump(payload.toJson());
     request.idleTimeout = m_idleTimeout;
     request.stopToken = std::move(stop);
-    const std::chrono::milliseconds idleTimeout = m_idleTimeout;
-    HttpResponse response = co_await sdk::sendStreamed(std::move(request), &validate);
-    auto [channel, producer] = EventChannel<ClaudeStreamEvent>::create();
-    readClaudeEvents(std::move(response), idleTimeout, std::move(producer));
-    co_return std::move(channel);
+    co_return co_await sdk::sendStreamed(std::move(request), &validate);
 }
 
 QCoro::Task<QStringList> ClaudeClient::fetchModels() const
@@ -126,6 +111,7 @@ QCoro::Task<QStringList> ClaudeClient::fetchModels() const
     HttpRequest request;
     request.url = endpointURL(QStringLiteral("/models"));
     request.headers = headers();
+    refuseKeyInTheClear(request.url, request.headers, m_allowsKeyInTheClear);
     request.idleTimeout = std::chrono::seconds(60);
     const HttpClient::Complete reply = co_await HttpClient::forCurrentThread().fetch(std::move(request), modelListLimit);
     validate(reply.body, reply.head.status);

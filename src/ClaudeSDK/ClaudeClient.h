@@ -45,6 +45,9 @@ public:
     // stops the transfer.
     QCoro::Task<EventChannel<ClaudeStreamEvent>> streamMessages(ClaudeMessagesRequestPayload payload,
                                                                 std::stop_token stop = {}) const;
+    // The same call up to the accepted response, for a caller that reads the
+    // body's lines itself (ClaudeStreamEvent::parseLine) within idleTimeout().
+    QCoro::Task<HttpResponse> openMessages(const ClaudeMessagesRequestPayload &payload, std::stop_token stop = {}) const;
 
     // GET "/models": the ids in reply order, entries without an id skipped.
     QCoro::Task<QStringList> fetchModels() const;
@@ -61,6 +64,12 @@ public:
 
     // How long a call may wait for more data (120 s unless set).
     void setIdleTimeout(std::chrono::milliseconds timeout) { m_idleTimeout = timeout; }
+    std::chrono::milliseconds idleTimeout() const { return m_idleTimeout; }
+
+    // Whether the key may go over plain http to another machine (see
+    // refuseKeyInTheClear); refused unless set.
+    bool allowsKeyInTheClear() const { return m_allowsKeyInTheClear; }
+    void setAllowsKeyInTheClear(bool allowed) { m_allowsKeyInTheClear = allowed; }
 
 private:
     QString m_apiKey;
@@ -69,6 +78,7 @@ private:
     QStringList m_customModels;
     AuthType m_authType;
     std::chrono::milliseconds m_idleTimeout{120000};
+    bool m_allowsKeyInTheClear = false;
 };
 
 } // namespace velmora

@@ -2,6 +2,7 @@
 
 #include "ClaudeSDK/ClaudeClientError.h"
 #include "Foundation/Json.h"
+#include "Foundation/JsonScanner.h"
 #include "OpenAISDK/RecordJson.h"
 
 namespace velmora {
@@ -149,6 +150,13 @@ std::optional<ClaudeStreamEvent> ClaudeStreamEvent::parseLine(QByteArrayView raw
     const QByteArrayView payload = line.sliced(5).trimmed();
     if (payload == "{}")
         return std::nullopt;
+    if (std::optional<ClaudeStreamEvent> plain = readPlainDelta(payload))
+        return plain;
+    return decodePayload(payload);
+}
+
+std::optional<ClaudeStreamEvent> ClaudeStreamEvent::decodePayload(QByteArrayView payload)
+{
     Json document;
     try {
         document = json::parse(std::string_view(payload.data(), size_t(payload.size())));
@@ -171,6 +179,94 @@ std::optional<ClaudeStreamEvent> ClaudeStreamEvent::parseLine(QByteArrayView raw
     } catch (const DecodingError &) {
     }
     return std::nullopt;
+}
+
+namespace {
+
+enum class DeltaName { other, type, index, delta, text, thinking };
+
+DeltaName deltaNameOf(std::string_view key)
+{
+    if (key == "type")
+        return DeltaName::type;
+    if (key == "index")
+        return DeltaName::index;
+    if (key == "delta")
+        return DeltaName::delta;
+    if (key == "text")
+        return DeltaName::text;
+    return key == "thinking" ? DeltaName::thinking : DeltaName::other;
+}
+
+QString deltaType(std::string_view type)
+{
+    // The two that come with nearly every event cost no allocation.
+    if (type == "text_delta")
+        return QStringLiteral("text_delta");
+    if (type == "thinking_delta")
+        return QStringLiteral("thinking_delta");
+    return QString::fromUtf8(type.data(), qsizetype(type.size()));
+}
+
+} // namespace
+
+std::optional<ClaudeStreamEvent> ClaudeStreamEvent::readPlainDelta(QByteArrayView payload)
+{
+    try {
+        JsonScanner json(payload);
+        ClaudeContentBlockEvent event;
+        bool typed = false;
+        bool indexed = false;
+        // Every member is one of these; anything else (an error member, a
+        // content block, a signature) is the full decoder's.
+        json.object(deltaNameOf, [&](DeltaName name) {
+            switch (name) {
+            case DeltaName::type:
+                if (json.string() != "content_block_delta")
+                    JsonScanner::unsupported();
+                event.type = QStringLiteral("content_block_delta");
+                typed = true;
+                break;
+            case DeltaName::index:
+                event.index = json.integer();
+                indexed = true;
+                break;
+            case DeltaName::delta: {
+                ClaudeContentBlockEvent::Delta &delta = event.delta.emplace();
+                bool deltaTyped = false;
+                json.object(deltaNameOf, [&](DeltaName member) {
+                    switch (member) {
+                    case DeltaName::type:
+                        delta.type = deltaType(json.string());
+                        deltaTyped = true;
+                        break;
+                    case DeltaName::text: {
+                        const std::string_view text = json.string();
+                        delta.text = QString::fromUtf8(text.data(), qsizetype(text.size()));
+                        break;
+                    }
+                    case DeltaName::thinking: {
+                        const std::string_view text = json.string();
+                        delta.thinking = QString::fromUtf8(text.data(), qsizetype(text.size()));
+                        break;
+                    }
+                    default: JsonScanner::unsupported();
+                    }
+                });
+                if (!deltaTyped)
+                    JsonScanner::unsupported();
+                break;
+            }
+            default: JsonScanner::unsupported();
+            }
+        });
+        json.expectEnd();
+        if (!typed || !indexed || !event.delta)
+            return std::nullopt;
+        return ClaudeStreamEvent{std::move(event)};
+    } catch (const JsonScanner::Unsupported &) {
+        return std::nullopt;
+    }
 }
 
 } // namespace velmora

@@ -143,6 +143,16 @@ struct ClaudeStreamEvent {
     // comment, "{}", a payload that does not read) gives nothing. A payload
     // that is an error body throws ClaudeClientError(apiError).
     static std::optional<ClaudeStreamEvent> parseLine(QByteArrayView line);
+
+    // The full decoder of one "data:" payload, as parseLine uses it.
+    static std::optional<ClaudeStreamEvent> decodePayload(QByteArrayView payload);
+
+    // The fast road for the events that make up nearly every reply: a
+    // content_block_delta with a text or thinking delta, read in one pass
+    // without building a document. Nothing when the payload has any other
+    // shape: the full decoder then reads it. For every payload it takes it
+    // gives what the full decoder gives.
+    static std::optional<ClaudeStreamEvent> readPlainDelta(QByteArrayView payload);
 };
 
 } // namespace velmora

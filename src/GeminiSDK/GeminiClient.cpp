@@ -2,6 +2,7 @@
 
 #include "Foundation/EventStreamReader.h"
 #include "Foundation/Json.h"
+#include "Foundation/KeyInTheClear.h"
 #include "OpenAISDK/RecordJson.h"
 #include "OpenAISDK/SdkRequest.h"
 
@@ -30,18 +31,11 @@ std::optional<QString> utf8Text(const QByteArray &bytes)
 QCoro::Task<> readReplies(HttpResponse response, ChannelProducer<Reply> out)
 {
     try {
-        QCoro::Task<> reading = readEventStream(std::move(response), 60s, out.stopToken(), [&out](QByteArrayView raw) {
-            const QByteArrayView line = raw.trimmed();
-            if (!line.startsWith("data:"))
-                return false;
-            const QByteArrayView payload = line.sliced(5);
-            if (std::optional<GeminiErrorResponse> error = GeminiErrorResponse::inBody(payload))
-                throw GeminiClientError::apiError(std::move(*error));
-            try {
-                out.yield(Reply::fromJson(json::parse(std::string_view(payload.data(), size_t(payload.size())))));
-            } catch (const DecodingError &) {
-            }
-            return true;
+        QCoro::Task<> reading = readEventStream(std::move(response), GeminiClient::streamIdleTimeout, out.stopToken(), [&out](QByteArrayView raw) {
+            const bool data = raw.trimmed().startsWith("data:");
+            if (std::optional<Reply> reply = Reply::parseLine(raw))
+                out.yield(std::move(*reply));
+            return data;
         });
         co_await reading;
         out.finish();
@@ -148,6 +142,7 @@ HttpRequest GeminiClient::makeRequest(const QString &model, const QString &metho
     const HttpHeaders auth = authHeaders();
     for (const auto &[name, value] : auth.fields())
         http.headers.add(name, value);
+    refuseKeyInTheClear(http.url, http.headers, m_allowsKeyInTheClear);
     http.body = json::dump(request.toJson());
     http.idleTimeout = 60s;
     return http;
@@ -169,15 +164,21 @@ QCoro::Task<GeminiGenerateContentResponse> GeminiClient::generateContent(QString
 QCoro::Task<EventChannel<GeminiGenerateContentResponse>>
 GeminiClient::streamGenerateContent(QString model, GeminiGenerateContentRequest request, std::stop_token stop) const
 {
+    HttpResponse response = co_await openStream(std::move(model), request, std::move(stop));
+    auto [channel, producer] = EventChannel<Reply>::create();
+    readReplies(std::move(response), std::move(producer));
+    co_return std::move(channel);
+}
+
+QCoro::Task<HttpResponse> GeminiClient::openStream(QString model, const GeminiGenerateContentRequest &request,
+                                                   std::stop_token stop) const
+{
     HttpRequest http = makeRequest(model, QStringLiteral(":streamGenerateContent"), request);
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("alt"), QStringLiteral("sse"));
     http.url.setQuery(query);
     http.stopToken = std::move(stop);
-    HttpResponse response = co_await sdk::sendStreamed(std::move(http), &validate);
-    auto [channel, producer] = EventChannel<Reply>::create();
-    readReplies(std::move(response), std::move(producer));
-    co_return std::move(channel);
+    co_return co_await sdk::sendStreamed(std::move(http), &validate);
 }
 
 QCoro::Task<QStringList> GeminiClient::listModels() const
@@ -185,6 +186,7 @@ QCoro::Task<QStringList> GeminiClient::listModels() const
     HttpRequest http;
     http.url = endpointURL(QString(), QString());
     http.headers = authHeaders();
+    refuseKeyInTheClear(http.url, http.headers, m_allowsKeyInTheClear);
     http.idleTimeout = 60s;
     const HttpClient::Complete reply = co_await HttpClient::forCurrentThread().fetch(std::move(http), 16 * 1024 * 1024);
     validate(reply.body, reply.head.status);

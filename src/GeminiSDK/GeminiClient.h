@@ -56,6 +56,11 @@ public:
     QCoro::Task<EventChannel<GeminiGenerateContentResponse>> streamGenerateContent(QString model,
                                                                                    GeminiGenerateContentRequest request,
                                                                                    std::stop_token stop = {}) const;
+    // The same call up to the accepted response, for a caller that reads the
+    // body's lines itself (GeminiGenerateContentResponse::parseLine) within streamIdleTimeout.
+    QCoro::Task<HttpResponse> openStream(QString model, const GeminiGenerateContentRequest &request,
+                                         std::stop_token stop = {}) const;
+    static constexpr std::chrono::milliseconds streamIdleTimeout{60000};
     // The model ids, "models/" removed, entries without a name skipped.
     QCoro::Task<QStringList> listModels() const;
 
@@ -73,6 +78,11 @@ public:
     // Throws the error a whole reply stands for.
     static void validate(const QByteArray &body, int statusCode);
 
+    // Whether the key may go over plain http to another machine (see
+    // refuseKeyInTheClear); refused unless set.
+    bool allowsKeyInTheClear() const { return m_allowsKeyInTheClear; }
+    void setAllowsKeyInTheClear(bool allowed) { m_allowsKeyInTheClear = allowed; }
+
 private:
     HttpRequest makeRequest(const QString &model, const QString &method, const GeminiGenerateContentRequest &request) const;
 
@@ -80,6 +90,7 @@ private:
     QString m_baseURL;
     AuthType m_authType;
     QStringList m_customModels;
+    bool m_allowsKeyInTheClear = false;
 };
 
 // The images of one candidate and its last text.

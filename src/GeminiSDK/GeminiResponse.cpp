@@ -1,6 +1,7 @@
 #include "GeminiSDK/GeminiResponse.h"
 
 #include "Foundation/Json.h"
+#include "Foundation/JsonScanner.h"
 #include "OpenAISDK/RecordJson.h"
 
 namespace velmora {
@@ -227,6 +228,187 @@ GeminiClientError GeminiClientError::apiError(GeminiErrorResponse response)
 GeminiClientError GeminiClientError::streamError(QString message)
 {
     return GeminiClientError(Kind::streamError, QStringLiteral("Stream error: ") + message);
+}
+
+namespace {
+
+// The declared names the fast road reads. A name with an underscore may be a
+// snake_case spelling of a declared one: the full decoder's. Other names the
+// full decoder does not declare, so it skips them, and so does the fast road.
+enum class PlainName {
+    other, candidates, modelVersion, usageMetadata, content, finishReason, role, parts, text, thought,
+    thoughtSignature, promptTokenCount, candidatesTokenCount, thoughtsTokenCount, totalTokenCount,
+    // Declared names of shapes the fast road leaves to the full decoder.
+    groundingMetadata, functionCall, inlineData
+};
+
+PlainName plainNameOf(std::string_view key)
+{
+    static const std::pair<std::string_view, PlainName> names[] = {
+        {"candidates", PlainName::candidates},
+        {"modelVersion", PlainName::modelVersion},
+        {"usageMetadata", PlainName::usageMetadata},
+        {"content", PlainName::content},
+        {"finishReason", PlainName::finishReason},
+        {"role", PlainName::role},
+        {"parts", PlainName::parts},
+        {"text", PlainName::text},
+        {"thought", PlainName::thought},
+        {"thoughtSignature", PlainName::thoughtSignature},
+        {"promptTokenCount", PlainName::promptTokenCount},
+        {"candidatesTokenCount", PlainName::candidatesTokenCount},
+        {"thoughtsTokenCount", PlainName::thoughtsTokenCount},
+        {"totalTokenCount", PlainName::totalTokenCount},
+        {"groundingMetadata", PlainName::groundingMetadata},
+        {"functionCall", PlainName::functionCall},
+        {"inlineData", PlainName::inlineData},
+    };
+    if (key.find('_') != std::string_view::npos)
+        JsonScanner::unsupported();
+    for (const auto &[spelling, name] : names) {
+        if (key == spelling)
+            return name;
+    }
+    return PlainName::other;
+}
+
+class PlainReply {
+public:
+    explicit PlainReply(QByteArrayView payload) : m_json(payload) {}
+
+    Reply read()
+    {
+        Reply reply;
+        m_json.object(plainNameOf, [&](PlainName name) {
+            switch (name) {
+            case PlainName::candidates:
+                if (!m_json.null())
+                    m_json.array([&] { reply.candidates.append(candidate()); });
+                break;
+            case PlainName::modelVersion: reply.modelVersion = m_json.optionalString(); break;
+            case PlainName::usageMetadata:
+                if (!m_json.null())
+                    reply.usageMetadata = usage();
+                break;
+            case PlainName::other: m_json.skipValue(); break;
+            default: JsonScanner::unsupported();
+            }
+        });
+        m_json.expectEnd();
+        return reply;
+    }
+
+private:
+    Reply::Candidate candidate()
+    {
+        Reply::Candidate candidate;
+        bool hasContent = false;
+        m_json.object(plainNameOf, [&](PlainName name) {
+            switch (name) {
+            case PlainName::content:
+                candidate.content = content();
+                hasContent = true;
+                break;
+            case PlainName::finishReason: candidate.finishReason = m_json.optionalString(); break;
+            case PlainName::other: m_json.skipValue(); break;
+            default: JsonScanner::unsupported();
+            }
+        });
+        if (!hasContent)
+            JsonScanner::unsupported();
+        return candidate;
+    }
+
+    Reply::Candidate::Content content()
+    {
+        Reply::Candidate::Content content;
+        bool hasParts = false;
+        m_json.object(plainNameOf, [&](PlainName name) {
+            switch (name) {
+            case PlainName::role:
+                if (!m_json.null()) {
+                    const std::string_view role = m_json.string();
+                    content.role = role == "model" ? QStringLiteral("model") : QString::fromUtf8(role.data(), qsizetype(role.size()));
+                }
+                break;
+            case PlainName::parts:
+                m_json.array([&] { content.parts.append(part()); });
+                hasParts = true;
+                break;
+            case PlainName::other: m_json.skipValue(); break;
+            default: JsonScanner::unsupported();
+            }
+        });
+        if (!hasParts)
+            JsonScanner::unsupported();
+        return content;
+    }
+
+    Reply::Candidate::Content::Part part()
+    {
+        Reply::Candidate::Content::Part part;
+        m_json.object(plainNameOf, [&](PlainName name) {
+            switch (name) {
+            case PlainName::text: part.text = m_json.optionalString(); break;
+            case PlainName::thoughtSignature: part.thoughtSignature = m_json.optionalString(); break;
+            case PlainName::thought: part.thought = m_json.optionalBool(); break;
+            case PlainName::other: m_json.skipValue(); break;
+            default: JsonScanner::unsupported();
+            }
+        });
+        return part;
+    }
+
+    Reply::UsageMetadata usage()
+    {
+        Reply::UsageMetadata usage;
+        m_json.object(plainNameOf, [&](PlainName name) {
+            const auto count = [&]() -> std::optional<std::int64_t> {
+                if (m_json.null())
+                    return std::nullopt;
+                return m_json.integer();
+            };
+            switch (name) {
+            case PlainName::promptTokenCount: usage.promptTokenCount = count(); break;
+            case PlainName::candidatesTokenCount: usage.candidatesTokenCount = count(); break;
+            case PlainName::thoughtsTokenCount: usage.thoughtsTokenCount = count(); break;
+            case PlainName::totalTokenCount: usage.totalTokenCount = count(); break;
+            case PlainName::other: m_json.skipValue(); break;
+            default: JsonScanner::unsupported();
+            }
+        });
+        return usage;
+    }
+
+    JsonScanner m_json;
+};
+
+} // namespace
+
+std::optional<Reply> Reply::parseLine(QByteArrayView raw)
+{
+    const QByteArrayView line = raw.trimmed();
+    if (!line.startsWith("data:"))
+        return std::nullopt;
+    const QByteArrayView payload = line.sliced(5);
+    if (std::optional<Reply> plain = readPlain(payload))
+        return plain;
+    if (std::optional<GeminiErrorResponse> error = GeminiErrorResponse::inBody(payload))
+        throw GeminiClientError::apiError(std::move(*error));
+    try {
+        return fromJson(json::parse(std::string_view(payload.data(), size_t(payload.size()))));
+    } catch (const DecodingError &) {
+        return std::nullopt;
+    }
+}
+
+std::optional<Reply> Reply::readPlain(QByteArrayView payload)
+{
+    try {
+        return PlainReply(payload).read();
+    } catch (const JsonScanner::Unsupported &) {
+        return std::nullopt;
+    }
 }
 
 } // namespace velmora

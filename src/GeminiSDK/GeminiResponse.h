@@ -81,6 +81,19 @@ struct GeminiGenerateContentResponse {
     friend bool operator==(const GeminiGenerateContentResponse &, const GeminiGenerateContentResponse &) = default;
     static GeminiGenerateContentResponse fromJson(const Json &value);
     Json toJson() const;
+
+    // The fast road for the chunks that make up nearly every streamed reply:
+    // candidates whose parts carry only text (plain or thought), a finish
+    // reason, the model version and usage, read in one pass without building
+    // a document. Nothing when the payload has any other shape (function
+    // calls, inline data, grounding, snake_case names, an error): fromJson
+    // then reads it. For every payload it takes it gives what fromJson gives.
+    static std::optional<GeminiGenerateContentResponse> readPlain(QByteArrayView payload);
+
+    // One line of a streamed reply: a "data:" line whose payload reads as a
+    // reply gives it (the fast road first); every other line gives nothing.
+    // A payload that is an error array throws GeminiClientError(apiError).
+    static std::optional<GeminiGenerateContentResponse> parseLine(QByteArrayView line);
 };
 
 struct GeminiErrorResponse {

@@ -1,6 +1,7 @@
 #include "OpenAISDK/ResponsesClient.h"
 
 #include "Foundation/Json.h"
+#include "Foundation/KeyInTheClear.h"
 #include "OpenAISDK/ResponsesEventReader.h"
 #include "OpenAISDK/SdkRequest.h"
 
@@ -50,6 +51,7 @@ HttpRequest ResponsesClient::makeRequest(const ResponseCreateParams &params) con
     HttpHeaders own;
     own.add("Content-Type", "application/json");
     own.add("Authorization", "Bearer " + m_apiKey.toUtf8());
+    refuseKeyInTheClear(url, own, m_allowsKeyInTheClear);
     HttpRequest request = sdk::post(url, own, {}, m_idleTimeout, {});
     request.body = json::dump(params.toJson());
     return request;

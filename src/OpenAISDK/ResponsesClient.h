@@ -47,10 +47,16 @@ public:
     // How long a call may wait for more bytes (60 s unless set).
     void setIdleTimeout(std::chrono::milliseconds timeout) { m_idleTimeout = timeout; }
 
+    // Whether the key may go over plain http to another machine (see
+    // refuseKeyInTheClear); refused unless set.
+    bool allowsKeyInTheClear() const { return m_allowsKeyInTheClear; }
+    void setAllowsKeyInTheClear(bool allowed) { m_allowsKeyInTheClear = allowed; }
+
 private:
     QString m_apiKey;
     QString m_baseURL;
     std::chrono::milliseconds m_idleTimeout{60000};
+    bool m_allowsKeyInTheClear = false;
 };
 
 } // namespace velmora

@@ -95,7 +95,7 @@ std::int64_t ChatCompletionsStreamParser::ToolCallNumbering::assign(const std::o
 }
 
 ChatCompletionsStreamParser::ChatCompletionsStreamParser(Sink sink, qsizetype maxReplyCharacters)
-    : m_sink(std::move(sink)), m_size(maxReplyCharacters)
+    : m_sink(std::move(sink), maxReplyCharacters)
 {
 }
 
@@ -152,7 +152,6 @@ bool ChatCompletionsStreamParser::consumeLine(QByteArrayView line)
 
 void ChatCompletionsStreamParser::emitText(const QString &text)
 {
-    m_size.add(text.size());
     if (!m_textStarted)
         m_sink(Event::textStart(0));
     m_sink(Event::textDelta(text, 0));
@@ -161,7 +160,6 @@ void ChatCompletionsStreamParser::emitText(const QString &text)
 
 void ChatCompletionsStreamParser::emitReasoning(const QString &reasoning)
 {
-    m_size.add(reasoning.size());
     if (!m_thinkingStarted)
         m_sink(Event::thinkingStart(-1));
     m_sink(Event::thinkingDelta(reasoning, -1));
@@ -245,7 +243,6 @@ void ChatCompletionsStreamParser::handleToolCalls(QList<ToolCall> &fragments)
             fragment.index = contentIndex;
             m_sink(Event::toolCallStart(contentIndex, std::move(fragment)));
         } else if (fragment.function.arguments) {
-            m_size.add(fragment.function.arguments->size());
             m_sink(Event::toolCallDelta(std::move(*fragment.function.arguments), known->contentIndex));
         }
     }

@@ -16,6 +16,7 @@
 #include "LLMClients/ChatDelta.h"
 #include "LLMClients/MessageAnnotation.h"
 #include "LLMClients/MessageQuote.h"
+#include "LLMClients/ReplyLineDecoder.h"
 #include "LLMClients/StreamingEventType.h"
 #include "LLMClients/ThinkTagProcessor.h"
 #include "OpenAISDK/OpenAIError.h"
@@ -34,7 +35,7 @@ namespace velmora {
 
 class ChatCompletionsStreamParser {
 public:
-    using Sink = std::function<void(StreamingEventType &&)>;
+    using Sink = ReplySink::Sink;
 
     // maxReplyCharacters caps the text, reasoning and tool arguments of the reply together.
     explicit ChatCompletionsStreamParser(Sink sink, qsizetype maxReplyCharacters = ReplySizeLimit::defaultLimit);
@@ -79,14 +80,13 @@ private:
     void emitText(const QString &text);
     void emitReasoning(const QString &reasoning);
 
-    Sink m_sink;
+    ReplySink m_sink;
     ThinkTagProcessor m_thinkTagProcessor;
     bool m_textStarted = false;
     bool m_thinkingStarted = false;
     QList<KnownCall> m_toolCalls;
     ToolCallNumbering m_numbering;
     std::optional<QString> m_lastFinishReason;
-    ReplySizeLimit m_size;
     bool m_complete = false; // a finish reason or "[DONE]" came
     bool m_sawDataLine = false;
     // The body's other lines while no data line came, joined, bounded.

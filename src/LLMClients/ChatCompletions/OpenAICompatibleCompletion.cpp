@@ -6,6 +6,7 @@
 #include "OpenAISDK/RefusedResponse.h"
 #include "LLMClients/ChatCompletionsEncoder.h"
 #include "LLMClients/ModuleLogger.h"
+#include "LLMClients/ReplyStream.h"
 #include "OpenAISDK/OpenAIError.h"
 
 namespace velmora {
@@ -23,35 +24,6 @@ HttpHeaders contentTypeJSON()
     HttpHeaders headers;
     headers.add("Content-Type", "application/json");
     return headers;
-}
-
-// Events the reply's consumer may leave unread before the loop stops reading
-// the body: memory follows the reply's text, not how far ahead the server is.
-constexpr std::size_t unreadEventLimit = 256;
-
-// The loop behind one accepted streamed reply: it alone reads the body and
-// yields the reply's events. When the consumer goes away its stop token ends
-// the wait for more bytes, and leaving drops the body, which aborts the transfer.
-QCoro::Task<> consumeEventStream(HttpResponse response, std::chrono::milliseconds idleTimeout,
-                                 ChannelProducer<StreamingEventType> out)
-{
-    try {
-        ChatCompletionsStreamParser parser([&out](StreamingEventType &&event) { out.yield(std::move(event)); });
-        const auto onLine = [&parser](QByteArrayView line) { return parser.consumeLine(line); };
-        EventStreamReader reader(std::move(response), idleTimeout, out.stopToken());
-        while (true) {
-            co_await out.waitForRoom(unreadEventLimit);
-            std::optional<QByteArray> piece = co_await reader.next();
-            if (!piece)
-                break;
-            reader.feed(*piece, onLine);
-        }
-        reader.finish(onLine);
-        parser.finish();
-        out.finish();
-    } catch (...) {
-        out.fail(std::current_exception());
-    }
 }
 
 // Fails with the check's error, or with the bare status when the check lets
@@ -79,9 +51,7 @@ QCoro::Task<EventChannel<StreamingEventType>> sendStreamingCall(HttpRequest requ
             throw *error;
         throw EventStreamError::notAnEventStream(contentType);
     }
-    auto [channel, producer] = EventChannel<StreamingEventType>::create();
-    consumeEventStream(std::move(response), idleTimeout, std::move(producer));
-    co_return std::move(channel);
+    co_return decodedReply<ChatCompletionsStreamParser>(std::move(response), idleTimeout);
 }
 
 QCoro::Task<OpenAICompleteResponse> sendWholeReplyCall(HttpRequest request,

@@ -1,6 +1,6 @@
 #include "LLMClients/ChatCompletions/OpenAICompatibleProtocol.h"
 
-#include "LLMClients/ChatCompletions/KeyInTheClear.h"
+#include "Foundation/KeyInTheClear.h"
 #include "LLMClients/ChatCompletions/ThinkingSwitch.h"
 #include "LLMClients/CommonChatCompletionsEncoder.h"
 #include "LLMClients/EndpointURL.h"

@@ -1,6 +1,6 @@
 #include "LLMClients/MediaClients/MediaEndpoint.h"
 
-#include "LLMClients/ChatCompletions/KeyInTheClear.h"
+#include "Foundation/KeyInTheClear.h"
 
 namespace velmora {
 

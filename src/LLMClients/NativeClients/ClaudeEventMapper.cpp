@@ -1,5 +1,6 @@
 #include "LLMClients/NativeClients/ClaudeEventMapper.h"
 
+#include "Foundation/EventStreamError.h"
 #include "Foundation/Json.h"
 
 namespace velmora {
@@ -138,6 +139,29 @@ void ClaudeEventMapper::blockDelta(const ClaudeContentBlockEvent &event)
         if (delta.thinking)
             m_sink(Event::thinkingDelta(*delta.thinking, index));
     }
+}
+
+ClaudeReplyDecoder::ClaudeReplyDecoder(Sink sink, qsizetype maxReplyCharacters)
+    : m_sink(std::move(sink), maxReplyCharacters)
+    , m_mapper([this](StreamingEventType &&event) { m_sink(std::move(event)); })
+{
+}
+
+bool ClaudeReplyDecoder::consumeLine(QByteArrayView line)
+{
+    std::optional<ClaudeStreamEvent> event = ClaudeStreamEvent::parseLine(line);
+    if (!event)
+        return false;
+    if (const ClaudeMessageEvent *message = event->asMessage())
+        m_stopped = m_stopped || message->type == u"message_stop";
+    m_mapper.map(*event);
+    return true;
+}
+
+void ClaudeReplyDecoder::finish()
+{
+    if (!m_stopped)
+        throw EventStreamError::cutOff();
 }
 
 } // namespace velmora

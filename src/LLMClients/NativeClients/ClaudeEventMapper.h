@@ -8,6 +8,7 @@
 
 #include "ClaudeSDK/ClaudeStreamEvent.h"
 #include "LLMClients/ContentPart.h"
+#include "LLMClients/ReplyLineDecoder.h"
 #include "LLMClients/StreamingEventType.h"
 
 #include <QHash>
@@ -38,6 +39,25 @@ private:
     QHash<std::int64_t, ContentPart::ContentPartType> m_blockKinds;
     QList<ToolCall> m_toolCalls;
     std::optional<std::int64_t> m_inputTokens;
+};
+
+// The lines of a streamed Claude Messages body as the reply's events: each
+// "data:" line read as a stream event (ClaudeStreamEvent::parseLine, with its
+// fast road for text and thinking deltas) and mapped. A reply ends with
+// "message_stop"; a body that ends before it was cut off.
+class ClaudeReplyDecoder {
+public:
+    using Sink = ReplySink::Sink;
+
+    explicit ClaudeReplyDecoder(Sink sink, qsizetype maxReplyCharacters = ReplySizeLimit::defaultLimit);
+
+    bool consumeLine(QByteArrayView line);
+    void finish();
+
+private:
+    ReplySink m_sink;
+    ClaudeEventMapper m_mapper;
+    bool m_stopped = false;
 };
 
 } // namespace velmora

@@ -2,8 +2,8 @@
 
 #include "Foundation/Json.h"
 #include "LLMClients/ModuleLogger.h"
-#include "LLMClients/NativeClients/ReplyMapping.h"
 #include "LLMClients/NativeClients/ClaudeEventMapper.h"
+#include "LLMClients/ReplyStream.h"
 
 namespace velmora {
 
@@ -113,8 +113,9 @@ QCoro::Task<EventChannel<StreamingEventType>> ClaudeLLMClient::streamingEvents(C
 {
     const ClaudeMessagesRequestPayload payload = makePayload(request);
     logDebugPayload([&payload] { return payload.toJson(); });
-    EventChannel<ClaudeStreamEvent> events = co_await m_client.streamMessages(payload, request.stopToken);
-    co_return mappedReply<ClaudeEventMapper>(std::move(events));
+    const std::chrono::milliseconds idleTimeout = m_client.idleTimeout();
+    HttpResponse response = co_await m_client.openMessages(payload, request.stopToken);
+    co_return decodedReply<ClaudeReplyDecoder>(std::move(response), idleTimeout);
 }
 
 QString MiniMaxClient::defaultBaseURL()

@@ -21,6 +21,7 @@ public:
 
     const ClaudeClient &client() const { return m_client; }
     const QStringList &customModels() const { return m_customModels; }
+    void setAllowsKeyInTheClear(bool allowed) { m_client.setAllowsKeyInTheClear(allowed); }
 
     QString name() const override { return QStringLiteral("Claude"); }
     // Ids beginning "claude" (case-sensitive) and the custom models.

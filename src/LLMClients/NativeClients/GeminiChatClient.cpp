@@ -4,7 +4,7 @@
 #include "GeminiSDK/GeminiSpeechClient.h"
 #include "LLMClients/ModuleLogger.h"
 #include "LLMClients/NativeClients/GeminiEventMapper.h"
-#include "LLMClients/NativeClients/ReplyMapping.h"
+#include "LLMClients/ReplyStream.h"
 
 #include <QHash>
 
@@ -14,7 +14,7 @@ namespace {
 
 using Effort = ChatCompletionsRequest::ThinkingEffort;
 
-GeminiObject argumentsOf(const ToolCall &call)
+GeminiObject geminiArguments(const ToolCall &call)
 {
     try {
         const JSONValue args = JSONValue::parse(call.function.arguments.value_or(QString()).toUtf8());
@@ -48,7 +48,7 @@ GeminiContent contentOf(const ChatMessage &message, const QHash<QString, QString
         }
     }
     for (const ToolCall &call : message.toolCalls.value_or(QList<ToolCall>{}))
-        content.parts.append({GeminiPart::FunctionCall{{call.function.name.value_or(QString()), argumentsOf(call)},
+        content.parts.append({GeminiPart::FunctionCall{{call.function.name.value_or(QString()), geminiArguments(call)},
                                                        call.thoughtSignature}});
     return content;
 }
@@ -158,10 +158,8 @@ QCoro::Task<EventChannel<StreamingEventType>> GeminiChatClient::streamingEvents(
 {
     const GeminiGenerateContentRequest body = makeRequest(request);
     logDebugPayload([&body] { return OrderedJson(body.toJson()); });
-    QCoro::Task<EventChannel<GeminiGenerateContentResponse>> sending =
-        m_client.streamGenerateContent(request.model, body, request.stopToken);
-    EventChannel<GeminiGenerateContentResponse> chunks = co_await sending;
-    co_return mappedReply<GeminiEventMapper>(std::move(chunks));
+    HttpResponse response = co_await m_client.openStream(request.model, body, request.stopToken);
+    co_return decodedReply<GeminiReplyDecoder>(std::move(response), GeminiClient::streamIdleTimeout);
 }
 
 QStringList GeminiChatClient::voices() const

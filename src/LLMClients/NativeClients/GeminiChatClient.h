@@ -19,6 +19,7 @@ public:
     explicit GeminiChatClient(GeminiClient client) : m_client(std::move(client)) {}
 
     const GeminiClient &client() const { return m_client; }
+    void setAllowsKeyInTheClear(bool allowed) { m_client.setAllowsKeyInTheClear(allowed); }
 
     QString name() const override { return QStringLiteral("Gemini"); }
     // Ids beginning "gemini" (case-sensitive) and the client's custom models.

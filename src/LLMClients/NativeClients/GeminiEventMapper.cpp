@@ -70,4 +70,18 @@ void GeminiEventMapper::finish() const
         throw EventStreamError::cutOff();
 }
 
+GeminiReplyDecoder::GeminiReplyDecoder(Sink sink, qsizetype maxReplyCharacters)
+    : m_sink(std::move(sink), maxReplyCharacters)
+    , m_mapper([this](StreamingEventType &&event) { m_sink(std::move(event)); })
+{
+}
+
+bool GeminiReplyDecoder::consumeLine(QByteArrayView line)
+{
+    const bool data = line.trimmed().startsWith("data:");
+    if (std::optional<GeminiGenerateContentResponse> chunk = GeminiGenerateContentResponse::parseLine(line))
+        m_mapper.map(*chunk);
+    return data;
+}
+
 } // namespace velmora

@@ -7,6 +7,7 @@
 // finish reason. It knows nothing of HTTP.
 
 #include "GeminiSDK/GeminiResponse.h"
+#include "LLMClients/ReplyLineDecoder.h"
 #include "LLMClients/StreamingEventType.h"
 
 #include <functional>
@@ -30,6 +31,24 @@ private:
     bool m_thinkingStarted = false;
     std::int64_t m_nextToolIndex = 100;
     bool m_finished = false;
+};
+
+// The lines of a streamed Gemini body as the reply's events: each "data:"
+// line read as a reply chunk (GeminiGenerateContentResponse::parseLine, with
+// its fast road for text) and mapped. A reply ends with a finish reason; a
+// body that ends before it was cut off.
+class GeminiReplyDecoder {
+public:
+    using Sink = ReplySink::Sink;
+
+    explicit GeminiReplyDecoder(Sink sink, qsizetype maxReplyCharacters = ReplySizeLimit::defaultLimit);
+
+    bool consumeLine(QByteArrayView line);
+    void finish() { m_mapper.finish(); }
+
+private:
+    ReplySink m_sink;
+    GeminiEventMapper m_mapper;
 };
 
 } // namespace velmora

@@ -23,6 +23,7 @@ public:
     explicit OpenAIResponsesClient(ResponsesClient client);
 
     const ResponsesClient &client() const { return m_client; }
+    void setAllowsKeyInTheClear(bool allowed) { m_client.setAllowsKeyInTheClear(allowed); }
 
     QString name() const override { return QStringLiteral("OpenAIResponses"); }
     bool supportsModel(const QString &) const override { return true; }

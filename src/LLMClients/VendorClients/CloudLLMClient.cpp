@@ -3,7 +3,7 @@
 #include "Foundation/Json.h"
 #include "LLMClients/CloudChatCompletionsEncoder.h"
 #include "LLMClients/EndpointURL.h"
-#include "LLMClients/ChatCompletions/KeyInTheClear.h"
+#include "Foundation/KeyInTheClear.h"
 #include "LLMClients/ModuleLogger.h"
 #include "LLMClients/NativeClients/ClaudeLLMClient.h"
 #include "LLMClients/NativeClients/GeminiChatClient.h"

@@ -1,6 +1,6 @@
 #include "LLMClients/VendorClients/OwnRequest.h"
 
-#include "LLMClients/ChatCompletions/KeyInTheClear.h"
+#include "Foundation/KeyInTheClear.h"
 
 namespace velmora {
 

@@ -78,7 +78,8 @@ std::shared_ptr<LLMClient> makeKeyedClient(LLMVendor kind, const APIKeyProviderS
     switch (kind) {
     case LLMVendor::openai: {
         if (s.useResponsesAPI)
-            return std::make_shared<OpenAIResponsesClient>(OpenAIResponsesClient::withCustomDomain(s.key, s.customDomain));
+            return made<OpenAIResponsesClient>(s.allowInsecureSendKey,
+                                               OpenAIResponsesClient::withCustomDomain(s.key, s.customDomain));
         return std::make_shared<OpenAIClient>(s.key, s.customDomain, s.allowInsecureSendKey, customModels(s));
     }
     case LLMVendor::azure:
@@ -101,10 +102,11 @@ std::shared_ptr<LLMClient> makeKeyedClient(LLMVendor kind, const APIKeyProviderS
     case LLMVendor::mistral: return made<MistralClient>(s.allowInsecureSendKey, s.key);
     case LLMVendor::yi: return made<YiClient>(s.allowInsecureSendKey, s.key);
     case LLMVendor::anthropic:
-        return std::make_shared<ClaudeLLMClient>(s.key, ClaudeClient::defaultBaseURL(), s.customDomain, customModels(s));
+        return made<ClaudeLLMClient>(s.allowInsecureSendKey, s.key, ClaudeClient::defaultBaseURL(), s.customDomain,
+                                     customModels(s));
     case LLMVendor::gemini:
-        return std::make_shared<GeminiChatClient>(
-            GeminiClient(s.key, std::nullopt, GeminiClient::AuthType::apiKey, customModels(s)));
+        return made<GeminiChatClient>(s.allowInsecureSendKey,
+                                      GeminiClient(s.key, std::nullopt, GeminiClient::AuthType::apiKey, customModels(s)));
     case LLMVendor::minimax:
         return std::make_shared<MiniMaxClient>(s.key, MiniMaxClient::defaultBaseURL(), customModels(s));
     case LLMVendor::reka:
@@ -130,8 +132,8 @@ std::shared_ptr<LLMClient> LLMProviderSettings::makeClient() const
     case LLMVendor::openaiCompatible: {
         const auto &s = std::get<OpenAICompatibleSettings>(m_payload);
         if (s.useResponsesAPI)
-            return std::make_shared<OpenAIResponsesClient>(
-                OpenAIResponsesClient::withBaseURL(s.AuthorizationValue.value_or(QString()), s.baseURL));
+            return made<OpenAIResponsesClient>(
+                s.allowInsecureSendKey, OpenAIResponsesClient::withBaseURL(s.AuthorizationValue.value_or(QString()), s.baseURL));
         return made<OpenAICompatibleClient>(s.allowInsecureSendKey, s.baseURL, s.AuthorizationValue.value_or(QString()),
                                             s.AuthorizationHeader.value_or(QString()), s.customModels.value_or(QStringList()));
     }
@@ -142,8 +144,8 @@ std::shared_ptr<LLMClient> LLMProviderSettings::makeClient() const
         // The key goes in an "Authorization" bearer header only when the user named exactly that header.
         const auto auth = s.AuthorizationHeader == QStringLiteral("Authorization") ? ClaudeClient::AuthType::bearer
                                                                                     : ClaudeClient::AuthType::apiKey;
-        return std::make_shared<ClaudeLLMClient>(s.AuthorizationValue.value_or(QString()), s.baseURL, std::nullopt,
-                                                 s.customModels.value_or(QStringList()), auth);
+        return made<ClaudeLLMClient>(s.allowInsecureSendKey, s.AuthorizationValue.value_or(QString()), s.baseURL,
+                                     std::nullopt, s.customModels.value_or(QStringList()), auth);
     }
     case LLMVendor::cloud:
         return std::make_shared<CloudLLMClient>(std::get<CloudProviderSettings>(m_payload).token,

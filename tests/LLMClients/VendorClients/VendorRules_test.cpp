@@ -1,7 +1,7 @@
 // The vendor clients' own rules, without a server: which ids each serves, the
 // endpoint URLs it builds, Azure's deployments, OpenRouter's ids, the cloud's
 // routes and addresses, and the refusal of a key in the clear.
-#include "LLMClients/ChatCompletions/KeyInTheClear.h"
+#include "Foundation/KeyInTheClear.h"
 #include "LLMClients/VendorClients/AzureOpenAIClient.h"
 #include "LLMClients/VendorClients/CloudLLMClient.h"
 #include "LLMClients/VendorClients/CloudflareGatewayClient.h"

@@ -1,6 +1,9 @@
 // Settings to clients, live checks with their error texts, and model lists.
 #include "LLMClients/AppError.h"
 #include "LLMClients/ImageClient.h"
+#include "LLMClients/NativeClients/ClaudeLLMClient.h"
+#include "LLMClients/NativeClients/GeminiChatClient.h"
+#include "LLMClients/NativeClients/OpenAIResponsesClient.h"
 #include "LLMClients/NoClient.h"
 #include "LLMClients/VendorClients/AzureOpenAIClient.h"
 #include "LLMClients/VendorClients/OpenAIClient.h"
@@ -230,6 +233,32 @@ TEST(ClientFactory, SendingTheKeyInTheClearIsTheProvidersChoice)
     lan.allowInsecureSendKey = true;
     EXPECT_TRUE(dynamic_cast<const OpenAICompatibleProtocol &>(*LLMProviderSettings::compatible(lan.vendor, lan).makeClient())
                     .allowsKeyInTheClear());
+    // The native protocols follow the same choice.
+    OpenAICompatibleSettings claudeLan(QStringLiteral("c"), LLMVendor::claudeCompatible, QStringLiteral("http://192.168.1.9/v1"),
+                                       std::nullopt, QStringLiteral("k"));
+    const auto claudeOf = [](const OpenAICompatibleSettings &s) {
+        return dynamic_cast<const ClaudeLLMClient &>(*LLMProviderSettings::compatible(s.vendor, s).makeClient())
+            .client()
+            .allowsKeyInTheClear();
+    };
+    EXPECT_FALSE(claudeOf(claudeLan));
+    claudeLan.allowInsecureSendKey = true;
+    EXPECT_TRUE(claudeOf(claudeLan));
+    lan.useResponsesAPI = true;
+    EXPECT_TRUE(dynamic_cast<const OpenAIResponsesClient &>(*LLMProviderSettings::compatible(lan.vendor, lan).makeClient())
+                    .client()
+                    .allowsKeyInTheClear());
+    for (LLMVendor vendor : {LLMVendor::anthropic, LLMVendor::gemini, LLMVendor::openai}) {
+        APIKeyProviderSettings keyed(QStringLiteral("n"), vendor, std::nullopt, QStringLiteral("k"));
+        keyed.useResponsesAPI = true;
+        keyed.allowInsecureSendKey = true;
+        const auto client = LLMProviderSettings(vendor, keyed).makeClient();
+        const bool allows = vendor == LLMVendor::anthropic ? dynamic_cast<const ClaudeLLMClient &>(*client).client().allowsKeyInTheClear()
+                            : vendor == LLMVendor::gemini
+                                ? dynamic_cast<const GeminiChatClient &>(*client).client().allowsKeyInTheClear()
+                                : dynamic_cast<const OpenAIResponsesClient &>(*client).client().allowsKeyInTheClear();
+        EXPECT_TRUE(allows) << rawValue(vendor).toStdString();
+    }
     TeamProviderSettings team(QStringLiteral("http://10.0.0.5:3000"), QStringLiteral("tok"));
     team.allowInsecureSendKey = true;
     EXPECT_TRUE(dynamic_cast<const OpenAICompatibleProtocol &>(*LLMProviderSettings::team(team).makeClient())

@@ -1,4 +1,4 @@
-#include "LLMClients/ChatCompletions/KeyInTheClear.h"
+#include "Foundation/KeyInTheClear.h"
 
 #include <QStringList>
 
