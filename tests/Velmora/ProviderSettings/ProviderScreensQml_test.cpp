@@ -226,11 +226,17 @@ TEST(ProviderScreensQml, CustomModelsAndDeploymentsAreEditedInPlace)
         EXPECT_EQ(editor->customModels(), QStringList{QStringLiteral("gpt-4.1-mini")});
         EXPECT_FALSE(shown(h, "newModelNameField"));
         ASSERT_TRUE(shown(h, "customModel:gpt-4.1-mini"));
-        // The new row is laid out on the next polish; click it where it ends up.
+        // The new row is laid out on a later polish and the rows around it may
+        // still be moving: click the button once it has stayed in one place.
         auto *remove = h.find<QQuickItem>("customModel:gpt-4.1-mini")->findChild<QQuickItem *>("removeCustomModel");
         ASSERT_TRUE(remove);
-        ASSERT_TRUE(eventually(h, [&] { return remove->width() > 0 && remove->isVisible(); }));
-        h.settle();
+        QPointF lastPlace(-1, -1);
+        ASSERT_TRUE(eventually(h, [&] {
+            const QPointF place = remove->mapToScene(QPointF(0, 0));
+            const bool still = place == lastPlace;
+            lastPlace = place;
+            return still && remove->width() > 0 && remove->isVisible();
+        }));
         h.click(remove);
         EXPECT_TRUE(editor->customModels().isEmpty());
         EXPECT_FALSE(shown(h, "customModel:gpt-4.1-mini"));
