@@ -19,8 +19,10 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace velmora {
 
@@ -279,6 +281,37 @@ private:
 
 std::atomic<int> g_liveTransfers{0};
 
+// Each running transfer's own stop, so that quitting can end them all: a
+// transfer thread still writing when the process exits outlives the objects
+// it logs and writes through.
+struct RunningTransfers {
+    std::mutex mutex;
+    std::vector<std::weak_ptr<std::stop_source>> stops;
+};
+
+RunningTransfers &runningTransfers()
+{
+    static auto *running = new RunningTransfers; // threads may still reach it during exit
+    return *running;
+}
+
+std::shared_ptr<std::stop_source> registerTransfer()
+{
+    auto own = std::make_shared<std::stop_source>();
+    RunningTransfers &running = runningTransfers();
+    std::lock_guard lock(running.mutex);
+    std::erase_if(running.stops, [](const auto &stop) { return stop.expired(); });
+    running.stops.push_back(own);
+    static std::once_flag hooked;
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        std::call_once(hooked, [app] {
+            QObject::connect(app, &QCoreApplication::aboutToQuit, app,
+                             [] { MLXModelDownloader::stopAllTransfers(std::chrono::seconds(5)); });
+        });
+    }
+    return own;
+}
+
 // The whole download on a new thread with its own event loop and HTTP client;
 // the thread ends with it.
 QFuture<Outcome> onThreadOfItsOwn(QUrl hub, QString repositoryId, QString base,
@@ -295,10 +328,15 @@ QFuture<Outcome> onThreadOfItsOwn(QUrl hub, QString repositoryId, QString base,
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     ++g_liveTransfers;
     QObject::connect(thread, &QThread::finished, [] { --g_liveTransfers; });
+    std::shared_ptr<std::stop_source> own = registerTransfer();
     thread->start();
     QMetaObject::invokeMethod(context, [=]() mutable {
         [](std::shared_ptr<QPromise<Outcome>> promise, QUrl hub, QString repositoryId, QString base,
-           MLXModelDownloader::ProgressHandler handler, std::stop_token stop) -> QCoro::Task<> {
+           MLXModelDownloader::ProgressHandler handler, std::stop_token callers,
+           std::shared_ptr<std::stop_source> own) -> QCoro::Task<> {
+            // The caller's stop or the application's quit, whichever comes first.
+            const std::stop_callback relay(callers, [own] { own->request_stop(); });
+            const std::stop_token stop = own->get_token();
             Outcome outcome;
             const QString folder = QDir::cleanPath(MLXModelDownloader::snapshotDirectory(repositoryId, base));
             if (!FolderLocks::shared().acquire(folder, stop)) {
@@ -322,7 +360,7 @@ QFuture<Outcome> onThreadOfItsOwn(QUrl hub, QString repositoryId, QString base,
             promise->addResult(outcome);
             promise->finish();
             QThread::currentThread()->quit();
-        }(promise, hub, repositoryId, base, std::move(handler), stop);
+        }(promise, hub, repositoryId, base, std::move(handler), stop, own);
     });
     return future;
 }
@@ -331,6 +369,23 @@ QFuture<Outcome> onThreadOfItsOwn(QUrl hub, QString repositoryId, QString base,
 
 int MLXModelDownloader::liveTransfers()
 {
+    return g_liveTransfers.load();
+}
+
+int MLXModelDownloader::stopAllTransfers(std::chrono::milliseconds wait)
+{
+    {
+        RunningTransfers &running = runningTransfers();
+        std::lock_guard lock(running.mutex);
+        for (const auto &weak : running.stops) {
+            if (const auto stop = weak.lock())
+                stop->request_stop();
+        }
+    }
+    // The transfers end on their own threads; nothing here needs this thread's event loop.
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (g_liveTransfers.load() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return g_liveTransfers.load();
 }
 

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <stop_token>
 
@@ -60,6 +61,10 @@ public:
     static QUrl defaultHub();
     // Transfers whose thread still runs (a stopped one ends a moment later).
     static int liveTransfers();
+    // Stops every transfer (what arrived stays for a later resume) and waits up
+    // to `wait` for their threads to end; returns how many still run. Called
+    // when the application quits.
+    static int stopAllTransfers(std::chrono::milliseconds wait);
 
     // A folder model is already here: its own folder, at once, untouched. A
     // hub model lands in base/models/<owner>/<name>, which is returned.

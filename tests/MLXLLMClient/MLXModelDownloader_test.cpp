@@ -270,3 +270,21 @@ TEST_F(DownloaderTest, RefusalsOfTheHub)
 }
 
 } // namespace
+
+TEST_F(DownloaderTest, QuittingEndsEveryTransferAndKeepsWhatArrived)
+{
+    hub.holdAfter(repo, QStringLiteral("Tiny-Q4_K_M.gguf"), 100000, "rest");
+    MLXModelDownloader downloader(hub.url());
+    std::atomic<bool> halfway = false;
+    auto pending = downloader.download(repo, base.path(), [&](double f) { halfway = halfway || f > 0.3; });
+    ASSERT_TRUE(velmora::test::spinUntil([&] { return halfway.load(); }));
+    EXPECT_EQ(MLXModelDownloader::stopAllTransfers(std::chrono::seconds(10)), 0);
+    EXPECT_EQ(MLXModelDownloader::liveTransfers(), 0);
+    EXPECT_THROW(await(std::move(pending)), Cancelled);
+    hub.server().openGate("rest");
+    EXPECT_GT(QFileInfo(QDir(folder()).filePath(QStringLiteral("Tiny-Q4_K_M.gguf.incomplete"))).size(), 0);
+
+    // The next download resumes as usual.
+    await(downloader.download(repo, base.path()));
+    EXPECT_EQ(read(QStringLiteral("Tiny-Q4_K_M.gguf")), weights);
+}
