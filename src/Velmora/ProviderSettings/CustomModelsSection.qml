@@ -118,10 +118,13 @@ ColumnLayout {
                     color: Theme.textPrimary
                     elide: Text.ElideRight
                 }
+                // As wide as its label and a little padding, so that the label
+                // ends near the fields' right edge above it.
                 Item {
-                    implicitWidth: 80
+                    implicitWidth: browse.implicitContentWidth + 16
                     implicitHeight: 30
                     PlainRowButton {
+                        id: browse
                         objectName: "browseModelsButton"
                         anchors.fill: parent
                         visible: !root.editor.fetchingModels
