@@ -17,7 +17,12 @@
 //            thread's CPU time per frame, rendering included. Target: every
 //            frame under 16 ms.
 //
-//   build/bench/bench_conversation_screen
+//   build/bench/bench_conversation_screen [open] [stream] [scroll]
+//
+// With names, only those groups run (for profiling one of them). With
+// VELMORA_BENCH_SLOW_FRAMES set, the stream group prints the CLOCK_MONOTONIC
+// start and end of every frame whose work passes 4 ms, to be matched with the
+// samples of `perf record -k CLOCK_MONOTONIC`.
 #include "Velmora/ChatScreen/ChatScreenFixture.h"
 
 #include "support/qml/QmlHarness.h"
@@ -155,10 +160,19 @@ public:
         double renderStart = 0;
         QQuickWindow *window = h->window();
         auto a = QObject::connect(window, &QQuickWindow::afterAnimating, window, [&] { renderStart = threadCpuMs(); });
+        static const bool trace = qEnvironmentVariableIsSet("VELMORA_BENCH_SLOW_FRAMES");
+        timespec wallStart{};
+        clock_gettime(CLOCK_MONOTONIC, &wallStart);
         auto b = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
             const double now = threadCpuMs();
             all.values.push_back(now - frameStart);
             work.values.push_back(renderStart - frameStart);
+            timespec wall{};
+            clock_gettime(CLOCK_MONOTONIC, &wall);
+            if (trace && renderStart - frameStart > 4)
+                std::printf("slow frame %ld.%09ld %ld.%09ld work %.2f ms\n", long(wallStart.tv_sec), wallStart.tv_nsec,
+                            long(wall.tv_sec), wall.tv_nsec, renderStart - frameStart);
+            wallStart = wall;
             frameStart = now;
         });
         waitUntil(done, timeout);
@@ -290,11 +304,17 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velmora-bench"));
+    const QStringList groups = QCoreApplication::arguments().mid(1);
+    auto wanted = [&](const char *name) { return groups.isEmpty() || groups.contains(QLatin1String(name)); };
     Driver driver;
-    openFigures(driver);
-    streamFigures(driver, 10);
-    streamFigures(driver, 1000);
-    scrollFigures(driver);
+    if (wanted("open"))
+        openFigures(driver);
+    if (wanted("stream")) {
+        streamFigures(driver, 10);
+        streamFigures(driver, 1000);
+    }
+    if (wanted("scroll"))
+        scrollFigures(driver);
     driver.h.reset();
     return 0;
 }

@@ -220,6 +220,8 @@ void collapseTrailingBlock(QTextDocument &document)
 StyledTextWriter::StyledTextWriter(QTextDocument &document, MarkdownFonts fonts, LatexImageCache *formulas)
     : m_document(document), m_fonts(std::move(fonts)), m_formulas(formulas)
 {
+    // Shown text is not edited: an undo stack would keep every streamed change.
+    m_document.setUndoRedoEnabled(false);
 }
 
 void StyledTextWriter::reset()
@@ -248,6 +250,10 @@ void StyledTextWriter::write(const StyledText &text, const TextPalette &palette)
     const qsizetype same = firstDifference(m_written, pieces);
     if (same == m_written.size() && same == pieces.size())
         return;
+    // One edit for the whole write: the document is laid out, and a text view
+    // over it measured, once, not after each run and paragraph put in.
+    QTextCursor edit(&m_document);
+    edit.beginEditBlock();
     if (same < m_written.size()) {
         QTextCursor cursor(&m_document);
         cursor.setPosition(m_starts[same]);
@@ -266,6 +272,7 @@ void StyledTextWriter::write(const StyledText &text, const TextPalette &palette)
         m_written.append(pieces[i]);
     }
     collapseTrailingBlock(m_document);
+    edit.endEditBlock();
     m_characters = m_document.characterCount();
 }
 
@@ -273,10 +280,13 @@ void writeDocument(QTextDocument &document, const StyledText &text, const Markdo
                    const TextPalette &palette, LatexImageCache *formulas)
 {
     document.clear();
+    QTextCursor edit(&document);
+    edit.beginEditBlock();
     Writer writer(document, fonts, palette, formulas);
     for (const StyledText::Piece &piece : text.pieces())
         writer.append(*piece);
     collapseTrailingBlock(document);
+    edit.endEditBlock();
 }
 
 } // namespace velmora

@@ -125,6 +125,18 @@ TEST(StyledTextDocument, WritesFromTheFirstChangedPiece)
     for (int p : std::as_const(positions))
         EXPECT_GE(p, 7) << "nothing before the changed piece is written again";
 
+    // A write is one change however many runs and paragraphs it puts in: a
+    // text view over the document lays it out and measures it once. Shown
+    // text keeps no undo history.
+    positions.clear();
+    int changes = 0;
+    QObject::connect(&document, &QTextDocument::contentsChanged, [&] { ++changes; });
+    writer.write(rendered(QStringLiteral("# Title\n\nSome **bold** and *italic* text.\n\n- one\n- two\n- three\n")),
+                 palette());
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(positions.size(), 1);
+    EXPECT_FALSE(document.isUndoAvailable());
+
     // A document changed elsewhere is written again as a whole.
     QTextCursor(&document).insertText(QStringLiteral("x"));
     writer.write(StyledText({first, separator, piece(QStringLiteral("Second!"))}), palette());
