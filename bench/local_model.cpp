@@ -3,11 +3,12 @@
 //
 //   bench_local_model MODEL.gguf [--threads N] [--prompt N] [--gen N] [--reps N]
 //
-// Engine: prompt tokens/s (template, tokens and evaluation of a prompt of
-// about --prompt tokens) and generation tokens/s (sampling, evaluation and
+// Engine: the prompt of about --prompt tokens, its template, tokens and
+// evaluation timed apart, and generation tokens/s (sampling, evaluation and
 // text of --gen tokens), as LocalModel measures them.
-// Client: the same through MLXClient's stream, timed where a conversation
-// reads it: time to the first reply text, and reply tokens/s after it.
+// Client: through MLXClient's stream, timed where a conversation reads it,
+// with the model cached: time to the first reply text, and pieces/s after it.
+// --threads sets the threads of both (default: LocalModel's default).
 
 #include "MLXLLMClient/LocalModel.h"
 #include "MLXLLMClient/LocalModelCache.h"
@@ -40,10 +41,20 @@ struct Args {
     int reps = 5;
 };
 
-class CountingSink : public LocalModel::Sink {
+// Notes when the first reply text arrives.
+class TimingSink : public LocalModel::Sink {
 public:
+    TimingSink() { m_clock.start(); }
     void prepared(bool) override {}
-    void text(const QString &) override {}
+    void text(const QString &) override
+    {
+        if (firstTextMs < 0)
+            firstTextMs = m_clock.nsecsElapsed() / 1e6;
+    }
+    double firstTextMs = -1;
+
+private:
+    QElapsedTimer m_clock;
 };
 
 double median(std::vector<double> values)
@@ -58,38 +69,68 @@ QString promptOf(int n)
     return QStringLiteral("the quick brown fox jumps over the lazy dog ").repeated(std::max(1, n / 9));
 }
 
-void engine(const Args &args, LocalModel &model, int &promptTokens)
+struct EngineFigures {
+    int promptTokens = 0;
+    double templateMs = 0, tokenizeMs = 0, evaluationMs = 0, prefillMs = 0, firstTextMs = 0;
+    double generation = 0; // tokens/s
+    double samplingMicros = 0;
+};
+
+EngineFigures engine(const Args &args, LocalModel &model)
 {
     LocalModel::Request request;
     request.messages = {{QStringLiteral("user"), promptOf(args.prompt), {}}};
     request.maxTokens = args.gen;
     request.temperature = 0.8;
     request.seed = 42;
-    std::vector<double> pp, tg, sampling;
+    std::vector<double> templ, tokenize, evaluation, prefill, firstText, tg, sampling;
+    EngineFigures f;
     for (int i = -1; i < args.reps; ++i) { // the first run warms up
-        CountingSink sink;
         LocalModel::Stats stats;
         std::stop_source stop;
+        TimingSink sink;
         model.generate(request, stop.get_token(), sink, &stats);
-        promptTokens = stats.promptTokens;
+        f.promptTokens = stats.promptTokens;
         if (i < 0)
             continue;
-        pp.push_back(stats.promptTokens * 1e6 / double(stats.prefillMicros));
+        templ.push_back(stats.templateMicros / 1e3);
+        tokenize.push_back(stats.tokenizeMicros / 1e3);
+        evaluation.push_back((stats.prefillMicros - stats.templateMicros - stats.tokenizeMicros) / 1e3);
+        prefill.push_back(stats.prefillMicros / 1e3);
+        firstText.push_back(sink.firstTextMs);
         // Tokens after the first: the first comes from the prompt's evaluation.
         if (stats.generatedTokens > 1)
             tg.push_back((stats.generatedTokens - 1) * 1e6 / double(stats.generationMicros));
         sampling.push_back(double(stats.samplingMicros) / std::max(1, stats.generatedTokens));
     }
-    std::printf("engine  prompt %d tokens: %8.1f tokens/s   generation %d tokens: %7.2f tokens/s"
-                " (sampling %.0f us/token)\n",
-                promptTokens, median(pp), args.gen, median(tg), median(sampling));
+    f.templateMs = median(templ);
+    f.tokenizeMs = median(tokenize);
+    f.evaluationMs = median(evaluation);
+    f.prefillMs = median(prefill);
+    f.firstTextMs = median(firstText);
+    f.generation = median(tg);
+    f.samplingMicros = median(sampling);
+    std::printf("engine  prompt %d tokens: template %.2f ms + tokens %.2f ms + evaluation %.2f ms (%.1f tokens/s)"
+                " = %.2f ms (%.1f tokens/s)\n",
+                f.promptTokens, f.templateMs, f.tokenizeMs, f.evaluationMs, f.promptTokens * 1e3 / f.evaluationMs,
+                f.prefillMs, f.promptTokens * 1e3 / f.prefillMs);
+    std::printf("engine  time to first text: %.2f ms\n", f.firstTextMs);
+    std::printf("engine  generation %d tokens: %.2f tokens/s (sampling %.0f us/token)\n", args.gen, f.generation,
+                f.samplingMicros);
+    return f;
 }
 
-QCoro::Task<> client(const Args &args, QString modelsFolder, QString id)
+struct ClientFigures {
+    double ttftMs = 0;
+    double pieces = 0; // per second
+};
+
+// Time to the first reply text and pieces/s after it, through the client's
+// stream as a conversation reads it, with the model already cached.
+QCoro::Task<> client(const Args &args, QString modelsFolder, QString id, ClientFigures &figures)
 {
-    MLXClient warm(modelsFolder);
     std::vector<double> ttft, tg;
-    for (int i = -1; i < args.reps; ++i) {
+    for (int i = -1; i < args.reps; ++i) { // the first run loads the model
         MLXClient client(modelsFolder); // a new client per request, as the provider layer makes them
         ChatCompletionsRequest request(id, {ChatMessage::user(promptOf(args.prompt))}, true, 0.8, args.gen);
         QElapsedTimer clock;
@@ -112,8 +153,10 @@ QCoro::Task<> client(const Args &args, QString modelsFolder, QString id)
         if (deltas > 1)
             tg.push_back((deltas - 1) * 1e9 / double(last - first));
     }
-    std::printf("client  time to first text: %8.2f ms            reply: %7.2f pieces/s (%d asked)\n", median(ttft),
-                median(tg), args.gen);
+    figures.ttftMs = median(ttft);
+    figures.pieces = median(tg);
+    std::printf("client  time to first text: %.2f ms; reply: %.2f pieces/s (%d tokens asked)\n", figures.ttftMs,
+                figures.pieces, args.gen);
 }
 
 } // namespace
@@ -142,27 +185,38 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    QElapsedTimer loading;
-    loading.start();
-    auto model = LocalModel::load({args.model, std::nullopt}, {}, args.threads);
-    std::printf("engine  load: %.0f ms, context %d tokens\n", loading.nsecsElapsed() / 1e6, model->contextLength());
-    int promptTokens = 0;
-    engine(args, *model, promptTokens);
-
-    if (args.threads == 0) {
-        // The client loads through the process-wide cache, with the default threads.
-        QTemporaryDir folder;
-        QDir(folder.path()).mkpath(QStringLiteral("bench"));
-        QFile::link(QFileInfo(args.model).absoluteFilePath(), folder.filePath(QStringLiteral("bench/model.gguf")));
-        bool done = false;
-        auto run = [&]() -> QCoro::Task<> {
-            co_await client(args, folder.path(), QStringLiteral("bench"));
-            done = true;
-        };
-        auto task = run();
-        while (!done)
-            app.processEvents(QEventLoop::WaitForMoreEvents);
-        MLXClient::waitForReplies();
+    if (args.threads > 0)
+        LocalModel::setDefaultThreads(args.threads);
+    EngineFigures engineFigures;
+    {
+        QElapsedTimer loading;
+        loading.start();
+        auto model = LocalModel::load({args.model, std::nullopt});
+        std::printf("engine  load: %.0f ms, context %d tokens\n", loading.nsecsElapsed() / 1e6, model->contextLength());
+        engineFigures = engine(args, *model);
     }
+
+    // The client loads through the process-wide cache, from a models folder
+    // that links the file.
+    QTemporaryDir folder;
+    QDir(folder.path()).mkpath(QStringLiteral("bench"));
+    QFile::link(QFileInfo(args.model).absoluteFilePath(), folder.filePath(QStringLiteral("bench/model.gguf")));
+    ClientFigures clientFigures;
+    bool done = false;
+    auto run = [&]() -> QCoro::Task<> {
+        co_await client(args, folder.path(), QStringLiteral("bench"), clientFigures);
+        done = true;
+    };
+    auto task = run();
+    while (!done)
+        app.processEvents(QEventLoop::WaitForMoreEvents);
+    MLXClient::waitForReplies();
+
+    // One line for scripts/bench-local-model.sh.
+    const EngineFigures &f = engineFigures;
+    std::printf("result prompt_tokens=%d template_ms=%.3f tokenize_ms=%.3f evaluation_ms=%.3f prefill_ms=%.3f"
+                " tg=%.3f sampling_us=%.1f engine_ttft_ms=%.3f ttft_ms=%.3f\n",
+                f.promptTokens, f.templateMs, f.tokenizeMs, f.evaluationMs, f.prefillMs, f.generation,
+                f.samplingMicros, f.firstTextMs, clientFigures.ttftMs);
     return 0;
 }

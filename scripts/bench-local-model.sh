@@ -1,8 +1,21 @@
 #!/usr/bin/env bash
 # The local model client beside llama.cpp's own llama-bench, built from the
-# same source with the same options, on the same GGUF file, in one run.
+# same source with the same options, on the same GGUF file.
 #
-#   scripts/bench-local-model.sh [MODEL.gguf] [THREADS]
+#   scripts/bench-local-model.sh [MODEL.gguf] [THREADS] [ROUNDS]
+#
+# The two run in turns, ROUNDS times (default 5), so that other work on the
+# machine weighs on both alike; each round prints its figures, its ratios and
+# the load average, and the end gives the medians.
+#
+#   prompt      ours: the whole prompt step the user waits for (chat template,
+#               tokens and evaluation), and the evaluation alone; llama-bench:
+#               pp of the same number of tokens
+#   generation  ours: tokens after the first, with sampling and text;
+#               llama-bench: tg after a prompt of that length (-d)
+#   first text  ours: from the request to the first reply text through the
+#               client, with the model cached; llama.cpp: the prompt and one
+#               generated token (llama-bench -pg P,1)
 #
 # Without a model it writes a random-weight one of about 120 M parameters in
 # a llama shape with a 152 k vocabulary (build/bench/models/), since only
@@ -14,6 +27,7 @@ cd "$(dirname "$0")/.."
 root=$(cat third_party/llama.cpp/.root)
 model=${1:-}
 threads=${2:-$(nproc)}
+rounds=${3:-5}
 if [[ -z "$model" ]]; then
   model=build/bench/models/random-120m-q8_0.gguf
   if [[ ! -f "$model" ]]; then
@@ -25,10 +39,73 @@ if [[ -z "$model" ]]; then
 fi
 cmake --build build --target bench_local_model >/dev/null
 gen=128
-echo "== Velmora (threads $threads)"
-out=$(build/bench/bench_local_model "$model" --threads "$threads" --prompt 512 --gen $gen --reps 5 2>/dev/null)
-echo "$out"
-prompt=$(sed -n 's/.*prompt \([0-9]*\) tokens.*/\1/p' <<<"$out" | head -1)
-echo "== llama-bench (threads $threads): prompt of $prompt tokens, then $gen tokens after it"
-"$root/build/bin/llama-bench" -m "$model" -t "$threads" -p "$prompt" -n 0 -r 5 2>/dev/null | grep -E '^\| (model|llama)'
-"$root/build/bin/llama-bench" -m "$model" -t "$threads" -p 0 -n $gen -d "$prompt" -r 5 2>/dev/null | grep -E '^\| llama'
+reps=5
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+ours() {
+  build/bench/bench_local_model "$model" --threads "$threads" --prompt 512 --gen $gen --reps $reps 2>/dev/null \
+    >"$out/ours-$1.txt"
+}
+theirs() {
+  local prompt
+  prompt=$(sed -n 's/^result prompt_tokens=\([0-9]*\).*/\1/p' "$out/ours-1.txt")
+  "$root/build/bin/llama-bench" -m "$model" -t "$threads" -p "$prompt" -n 0 -pg "$prompt,1" -r $reps -o json \
+    2>/dev/null >"$out/pp-$1.json"
+  "$root/build/bin/llama-bench" -m "$model" -t "$threads" -p 0 -n $gen -d "$prompt" -r $reps -o json \
+    2>/dev/null >"$out/tg-$1.json"
+}
+
+echo "model $model, threads $threads, $rounds rounds of $reps repetitions each"
+# Odd rounds start with ours (the first also finds the prompt's length in
+# tokens), even rounds with llama-bench.
+for ((r = 1; r <= rounds; r++)); do
+  cut -d' ' -f1 /proc/loadavg >"$out/load-$r.txt"
+  if ((r % 2)); then ours "$r"; theirs "$r"; else theirs "$r"; ours "$r"; fi
+  cut -d' ' -f1 /proc/loadavg >>"$out/load-$r.txt"
+done
+
+/usr/bin/python3 - "$out" "$rounds" <<'EOF'
+import json, statistics, sys
+out, rounds = sys.argv[1], int(sys.argv[2])
+rows = []
+for r in range(1, rounds + 1):
+    line = [l for l in open(f"{out}/ours-{r}.txt") if l.startswith("result ")][0]
+    ours = {k: float(v) for k, v in (kv.split("=") for kv in line.split()[1:])}
+    pp = json.load(open(f"{out}/pp-{r}.json"))
+    tg = json.load(open(f"{out}/tg-{r}.json"))
+    prompt = int(ours["prompt_tokens"])
+    lpp = next(t for t in pp if t["n_prompt"] == prompt and t["n_gen"] == 0)
+    lpg = next(t for t in pp if t["n_prompt"] == prompt and t["n_gen"] == 1)
+    ltg = next(t for t in tg if t["n_gen"] > 0)
+    load = " → ".join(open(f"{out}/load-{r}.txt").read().split())
+    rows.append(dict(
+        load=load,
+        pp_all=prompt * 1e3 / ours["prefill_ms"], pp_eval=prompt * 1e3 / ours["evaluation_ms"],
+        pp_llama=lpp["avg_ts"], tg=ours["tg"], tg_llama=ltg["avg_ts"],
+        ttft=ours["ttft_ms"], ttft_llama=lpg["avg_ns"] / 1e6,
+        template=ours["template_ms"], tokenize=ours["tokenize_ms"], sampling=ours["sampling_us"]))
+    for k in ("pp_all", "pp_eval", "tg"):
+        rows[-1][k + "_ratio"] = rows[-1][k] / rows[-1][k.split("_")[0] + "_llama"]
+    rows[-1]["ttft_ratio"] = rows[-1]["ttft"] / rows[-1]["ttft_llama"]
+
+print(f"prompt of {prompt} tokens, then {json.load(open(f'{out}/tg-1.json'))[0]['n_gen']} generated")
+head = ("round", "load 1 min", "prompt all", "eval only", "llama pp", "all %", "eval %",
+        "gen", "llama tg", "gen %", "1st text ms", "llama ms", "ratio")
+print("%5s %13s %10s %10s %10s %6s %6s %8s %8s %6s %11s %9s %6s" % head)
+def line(name, d):
+    print("%5s %13s %10.1f %10.1f %10.1f %6.1f %6.1f %8.1f %8.1f %6.1f %11.2f %9.2f %6.2f" % (
+        name, d["load"], d["pp_all"], d["pp_eval"], d["pp_llama"], 100 * d["pp_all_ratio"],
+        100 * d["pp_eval_ratio"], d["tg"], d["tg_llama"], 100 * d["tg_ratio"], d["ttft"], d["ttft_llama"],
+        d["ttft_ratio"]))
+for i, d in enumerate(rows):
+    line(str(i + 1), d)
+med = {k: statistics.median(d[k] for d in rows) for k in rows[0] if k != "load"}
+med["load"] = ""
+line("median", med)
+print("ours, median: template %.2f ms, tokens %.2f ms, sampling %.0f us/token" % (
+    med["template"], med["tokenize"], med["sampling"]))
+print("ratios, worst round: prompt all %.1f %%, eval %.1f %%, generation %.1f %%, first text %.2f×" % (
+    100 * min(d["pp_all_ratio"] for d in rows), 100 * min(d["pp_eval_ratio"] for d in rows),
+    100 * min(d["tg_ratio"] for d in rows), max(d["ttft_ratio"] for d in rows)))
+EOF

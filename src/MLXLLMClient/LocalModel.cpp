@@ -158,6 +158,8 @@ struct LocalModel::Impl {
     static bool abortRequested(void *data) { return static_cast<Impl *>(data)->stop.stop_requested(); }
 
     std::string render(const Request &request) const;
+    // render(), its failures as LocalModelError.
+    std::string renderChecked(const Request &request) const;
 };
 
 std::string LocalModel::Impl::render(const Request &request) const
@@ -318,14 +320,19 @@ int LocalModel::contextLength() const
     return m_impl->contextLength;
 }
 
-QString LocalModel::renderPrompt(const Request &request)
+std::string LocalModel::Impl::renderChecked(const Request &request) const
 {
     try {
-        return QString::fromStdString(m_impl->render(request));
+        return render(request);
     } catch (const std::exception &e) {
         throw LocalModelError(QCoreApplication::translate("LocalModel", "The chat template failed: %1")
                                   .arg(QString::fromUtf8(e.what())));
     }
+}
+
+QString LocalModel::renderPrompt(const Request &request)
+{
+    return QString::fromStdString(m_impl->renderChecked(request));
 }
 
 LocalModel::Finish LocalModel::generate(const Request &request, std::stop_token stop, Sink &sink, Stats *stats)
@@ -334,9 +341,9 @@ LocalModel::Finish LocalModel::generate(const Request &request, std::stop_token 
     Impl &m = *m_impl;
     m.stop = stop;
     const auto started = std::chrono::steady_clock::now();
-    llama_memory_clear(llama_get_memory(m.context), true);
 
-    const std::string prompt = renderPrompt(request).toStdString();
+    const std::string prompt = m.renderChecked(request);
+    const auto rendered = std::chrono::steady_clock::now();
 
     // Tokens, and with images the chunks that carry them.
     std::vector<llama_token> tokens;
@@ -377,8 +384,11 @@ LocalModel::Finish LocalModel::generate(const Request &request, std::stop_token 
         tokens = common_tokenize(m.vocab, prompt, true, true);
     }
     const int promptTokens = chunks ? int(mtmd_helper_get_n_tokens(chunks.get())) : int(tokens.size());
-    if (stats)
+    if (stats) {
         stats->promptTokens = promptTokens;
+        stats->templateMicros = std::chrono::duration_cast<std::chrono::microseconds>(rendered - started).count();
+        stats->tokenizeMicros = microsSince(rendered);
+    }
     if (promptTokens >= m.contextLength) {
         throw LocalModelError(QCoreApplication::translate(
                                   "LocalModel",
@@ -387,7 +397,11 @@ LocalModel::Finish LocalModel::generate(const Request &request, std::stop_token 
                                   .arg(m.contextLength));
     }
 
-    // Prompt evaluation. An aborted evaluation (status 2) is a stop.
+    // Prompt evaluation. An aborted evaluation (status 2) is a stop. The
+    // previous request's cells are only marked free: attention never reads a
+    // free cell, and wiping the whole context's memory would cost
+    // milliseconds per request.
+    llama_memory_clear(llama_get_memory(m.context), false);
     int past = 0;
     if (chunks) {
         llama_pos newPast = 0;

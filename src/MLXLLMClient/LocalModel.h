@@ -75,6 +75,8 @@ public:
         int promptTokens = 0;
         int generatedTokens = 0;
         std::int64_t prefillMicros = 0;    // template, tokens and prompt evaluation
+        std::int64_t templateMicros = 0;   // of which rendering the chat template
+        std::int64_t tokenizeMicros = 0;   // of which turning the prompt text into tokens
         std::int64_t generationMicros = 0; // from the first sampled token to the last
         std::int64_t samplingMicros = 0;   // of which choosing tokens from the model's output
     };

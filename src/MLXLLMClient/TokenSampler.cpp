@@ -8,7 +8,7 @@ namespace velmora {
 
 namespace {
 
-constexpr int kBlock = 256;
+constexpr int kBlock = 512;
 
 // Written so that the compiler vectorises the loops that call it: the
 // exponent goes into the float's bits, the rest is a polynomial on the
@@ -34,7 +34,7 @@ inline float expNegativeInline(float x)
 }
 
 #if defined(__x86_64__) && !defined(__clang__)
-#define VELMORA_CLONES __attribute__((target_clones("avx2", "default")))
+#define VELMORA_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #else
 #define VELMORA_CLONES
 #endif
@@ -47,23 +47,40 @@ VELMORA_CLONES float maximum(const float *__restrict v, int n)
     return m;
 }
 
-// The weights e^((v - top) * scale) of one block, written to w; returns their sum.
-VELMORA_CLONES float weighBlock(const float *__restrict v, float *__restrict w, int n, float top, float scale)
+// The largest score of one block, and the sum of e^((v - largest) * scale)
+// over the block. The block is in the first-level cache after the maximum,
+// so the scores are read from memory once and no weight is stored.
+VELMORA_CLONES float weighBlock(const float *__restrict v, int n, float scale, float *top)
 {
-    for (int i = 0; i < n; ++i)
-        w[i] = expNegativeInline((v[i] - top) * scale);
-    float lanes[8] = {};
+    const float m = maximum(v, n);
+    *top = m;
+    const float offset = m * scale;
+    float lanes[16] = {};
     int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        for (int j = 0; j < 8; ++j)
-            lanes[j] += w[i + j];
+    for (; i + 16 <= n; i += 16) {
+        for (int j = 0; j < 16; ++j)
+            lanes[j] += expNegativeInline(v[i + j] * scale - offset);
     }
     float sum = 0;
     for (; i < n; ++i)
-        sum += w[i];
+        sum += expNegativeInline(v[i] * scale - offset);
     for (float lane : lanes)
         sum += lane;
     return sum;
+}
+
+// The token of the block where the running sum of the weights weighBlock()
+// added passes target, or -1 when rounding left it short.
+VELMORA_CLONES int pickInBlock(const float *__restrict v, int n, float scale, float top, double target)
+{
+    const float offset = top * scale;
+    double running = 0;
+    for (int i = 0; i < n; ++i) {
+        running += expNegativeInline(v[i] * scale - offset);
+        if (running > target)
+            return i;
+    }
+    return -1;
 }
 
 } // namespace
@@ -83,48 +100,48 @@ int TokenSampler::sample(const float *logits, int count)
 {
     if (count <= 1)
         return 0;
-    const float top = maximum(logits, count);
     if (m_inverseTemperature <= 0)
-        return int(std::find(logits, logits + count, top) - logits);
+        return int(std::find(logits, logits + count, maximum(logits, count)) - logits);
 
-    m_weights.resize(std::size_t(count));
+    // Each block's weights are summed against its own largest score, then
+    // the sums are brought to the largest score of all: one pass over the
+    // scores, in the first-level cache a block at a time.
+    const float scale = m_inverseTemperature;
     const int blocks = (count + kBlock - 1) / kBlock;
+    m_blockTops.resize(std::size_t(blocks));
     m_blockSums.resize(std::size_t(blocks));
-    double total = 0;
+    m_blockFactors.resize(std::size_t(blocks));
     for (int b = 0; b < blocks; ++b) {
         const int start = b * kBlock;
-        const int n = std::min(kBlock, count - start);
-        m_blockSums[std::size_t(b)] = weighBlock(logits + start, m_weights.data() + start, n, top, m_inverseTemperature);
-        total += m_blockSums[std::size_t(b)];
+        m_blockSums[std::size_t(b)] =
+            weighBlock(logits + start, std::min(kBlock, count - start), scale, &m_blockTops[std::size_t(b)]);
+    }
+    const float top = *std::max_element(m_blockTops.begin(), m_blockTops.end());
+    double total = 0;
+    for (std::size_t b = 0; b < std::size_t(blocks); ++b) {
+        m_blockFactors[b] = expNegativeInline((m_blockTops[b] - top) * scale);
+        total += double(m_blockSums[b]) * double(m_blockFactors[b]);
     }
 
     double target = std::uniform_real_distribution<double>(0.0, 1.0)(m_random) * total;
-    int last = 0;
     for (int b = 0; b < blocks; ++b) {
-        const double blockSum = m_blockSums[std::size_t(b)];
+        const std::size_t at = std::size_t(b);
+        const double blockSum = double(m_blockSums[at]) * double(m_blockFactors[at]);
         const int start = b * kBlock;
         const int n = std::min(kBlock, count - start);
-        if (blockSum <= 0)
-            continue;
         if (target >= blockSum && b + 1 < blocks) {
             target -= blockSum;
-            last = start + n - 1;
             continue;
         }
-        double running = 0;
-        for (int i = 0; i < n; ++i) {
-            const float w = m_weights[std::size_t(start + i)];
-            if (w <= 0)
-                continue;
-            running += w;
-            last = start + i;
-            if (running > target)
-                return start + i;
-        }
-        target -= running;
+        const int i = pickInBlock(logits + start, n, scale, m_blockTops[at], target / double(m_blockFactors[at]));
+        if (i >= 0)
+            return start + i;
+        // Rounding: the draw lies past this block's recomputed weights.
+        if (b + 1 == blocks)
+            return start + n - 1;
+        target = std::max(0.0, target - blockSum);
     }
-    // Rounding left the draw past the end: the last token with weight.
-    return last;
+    return count - 1;
 }
 
 } // namespace velmora

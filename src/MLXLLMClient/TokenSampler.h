@@ -6,10 +6,11 @@
 // over the whole vocabulary.
 //
 // It runs once per generated token over every entry of the vocabulary
-// (150,000 for many models), so it is written for speed: one pass for the
-// maximum, one vectorised pass that computes and sums the weights block by
-// block, and a short search for the drawn token. llama.cpp's own chain takes
-// about ten times as long for the same draw.
+// (150,000 for many models), so it is written for speed: one vectorised pass
+// that takes, block by block, the block's largest score and the sum of its
+// weights against it, then a short search for the drawn token in its block.
+// The vector code is chosen at run time for the processor (AVX-512, AVX2 with
+// FMA, or plain x86-64).
 
 #include <cstdint>
 #include <random>
@@ -29,8 +30,9 @@ public:
 private:
     float m_inverseTemperature; // 0: always the likeliest
     std::mt19937 m_random;
-    std::vector<float> m_weights;
-    std::vector<double> m_blockSums;
+    std::vector<float> m_blockTops;
+    std::vector<float> m_blockSums;
+    std::vector<float> m_blockFactors;
 };
 
 } // namespace velmora

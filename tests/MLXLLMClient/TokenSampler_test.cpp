@@ -58,6 +58,19 @@ TEST(TokenSampler, DrawsFollowTheSoftmaxAtTheTemperature)
         for (int k = 0; k < 3; ++k)
             EXPECT_NEAR(double(counts[k]) / draws, c.expected[k], 0.01) << "temperature " << c.temperature;
     }
+
+    // Equal scores over blocks and a short last block: every token as likely,
+    // the last ones too.
+    std::vector<float> flat(1100, 1.5f);
+    TokenSampler sampler(0.7, 3);
+    int tail = 0;
+    const int draws = 40000;
+    for (int i = 0; i < draws; ++i) {
+        const int token = sampler.sample(flat.data(), int(flat.size()));
+        ASSERT_TRUE(token >= 0 && token < 1100) << token;
+        tail += token >= 1024;
+    }
+    EXPECT_NEAR(double(tail) / draws, 76.0 / 1100, 0.006);
 }
 
 TEST(Utf8Carry, HandsOnWholeCharactersOnly)
