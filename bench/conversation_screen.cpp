@@ -2,11 +2,12 @@
 // renderer), over a real SQLite store and a local OpenAI-compatible server.
 // A timed driver, not a Google Benchmark: it prints three groups of figures.
 //
-// open:      wall time from creating the screen for a stored 400-message
-//            conversation (replies with code blocks) to the first frame that
-//            shows its end. The first open of the process also compiles the
-//            screen's QML; the later ones (other conversations) do not.
-//            Target: under 50 ms.
+// open:      in an open window showing the main window's detail area, the
+//            wall time from selecting a stored 400-message conversation
+//            (replies with code blocks) to the first frame on screen that
+//            shows its end, its last reply laid out. The first selection of
+//            the process also compiles the screen's QML; the later ones
+//            (other conversations) do not. Target: under 50 ms.
 // stream:    a reply streamed at 100 tokens/s under 10 and under 1,000
 //            messages of history; per frame, the main thread's CPU time
 //            without the scene graph's sync, render and flush ("work"), and
@@ -22,8 +23,12 @@
 // With names, only those groups run (for profiling one of them). With
 // VELMORA_BENCH_SLOW_FRAMES set, the stream group prints the CLOCK_MONOTONIC
 // start and end of every frame whose work passes 4 ms, to be matched with the
-// samples of `perf record -k CLOCK_MONOTONIC`.
+// samples of `perf record -k CLOCK_MONOTONIC`. With VELMORA_BENCH_TRACE set,
+// the open group lists the frames of each selection; VELMORA_BENCH_PERF_CTL
+// names the control fifo of `perf record -D -1 --control=fifo:...`, which then
+// samples the selections only.
 #include "Velmora/ChatScreen/ChatScreenFixture.h"
+#include "Velmora/Shell/RootViewModel.h"
 
 #include "support/qml/QmlHarness.h"
 
@@ -181,22 +186,120 @@ public:
     }
 };
 
+// The main window's detail area in a window of its own: selecting a
+// conversation there is what the sidebar does.
+const QByteArray kDetailHost = R"(
+import QtQuick
+import Velmora.Shell
+Item {
+    required property RootViewModel rootModel
+    DetailView { anchors.fill: parent; rootModel: parent.rootModel }
+}
+)";
+
+// The list of the screen showing this state (the screen it replaces may still exist).
+QQuickItem *listOf(QQuickItem *item, QObject *state)
+{
+    if (item->objectName() == QLatin1String("messageList")) {
+        auto *model = item->property("model").value<QObject *>();
+        if (model && model->property("conversationState").value<QObject *>() == state)
+            return item;
+    }
+    const auto children = item->childItems();
+    for (QQuickItem *child : children) {
+        if (QQuickItem *found = listOf(child, state))
+            return found;
+    }
+    return nullptr;
+}
+
+// The view is at its end and the newest row is laid out inside it.
+bool showsEnd(QQuickItem *view)
+{
+    const int count = view ? view->property("count").toInt() : 0;
+    if (count == 0)
+        return false;
+    const qreal end = view->property("originY").toReal() + view->property("contentHeight").toReal() - view->height();
+    if (view->property("contentY").toReal() < end - 2)
+        return false;
+    QQuickItem *last = nullptr;
+    QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, last), Q_ARG(int, count - 1));
+    if (!last || !last->isVisible() || last->height() < 40)
+        return false;
+    const qreal top = last->y() - view->property("contentY").toReal();
+    return top < view->height() && top + last->height() > 0;
+}
+
 void openFigures(Driver &d)
 {
+    const bool trace = qEnvironmentVariableIsSet("VELMORA_BENCH_TRACE");
     std::vector<std::shared_ptr<CDConversation>> chats;
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 8; ++i)
         chats.push_back(d.filled(i, 400));
+    RootViewModel root(d.context(), NavigationScene::Kind::newChat,
+                       [&d](std::shared_ptr<CDConversation> conversation, bool autoCreate, bool casual) {
+                           return std::make_shared<ConversationState>(std::move(conversation), d.context(),
+                                                                      autoCreate, casual, d.services());
+                       },
+                       &d.bus);
+    if (!d.h->loadData(kDetailHost, {{"rootModel", QVariant::fromValue<QObject *>(&root)}}, QSize(960, 800))) {
+        std::fprintf(stderr, "cannot load the detail area: %s\n", qPrintable(d.h->errors()));
+        std::exit(1);
+    }
+    d.h->settle();
+    QQuickWindow *window = d.h->window();
     Stats warm;
     double first = 0;
-    for (int i = 0; i < 6; ++i) {
-        const double ms = d.open(chats[size_t(i)]);
+    // perf record -D -1 --control=fifo:CTL,ACK: samples the selections after the first only.
+    FILE *perfControl = qEnvironmentVariableIsSet("VELMORA_BENCH_PERF_CTL")
+        ? std::fopen(qgetenv("VELMORA_BENCH_PERF_CTL").constData(), "w")
+        : nullptr;
+    // Twice through the chats: the second round opens conversations seen before.
+    for (int i = 0; i < 16; ++i) {
+        const auto &chat = chats[size_t(i % 8)];
+        if (perfControl && i == 1) {
+            std::fputs("enable\n", perfControl);
+            std::fflush(perfControl);
+        }
+        QElapsedTimer clock;
+        clock.start();
+        root.selectChat(chat->id()->toString());
+        QObject *state = root.chatState();
+        double shown = -1;
+        int frames = 0;
+        auto connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+            ++frames;
+            QQuickItem *view = listOf(window->contentItem(), state);
+            const double ms = double(clock.nsecsElapsed()) / 1e6;
+            if (trace)
+                std::printf("  frame %d at %.1f ms: %s\n", frames, ms,
+                            !view ? "no list" : showsEnd(view) ? "end shown" : "not at the end");
+            if (shown < 0 && showsEnd(view))
+                shown = ms;
+        });
+        waitUntil([&] { return shown >= 0; }, std::chrono::seconds(20));
+        QObject::disconnect(connection);
+        if (shown < 0) {
+            std::fprintf(stderr, "the end of the conversation was never shown\n");
+            std::exit(1);
+        }
+        if (trace)
+            std::printf("select %d: %.1f ms, %d frames\n", i, shown, frames);
         if (i == 0)
-            first = ms;
+            first = shown;
         else
-            warm.values.push_back(ms);
+            warm.values.push_back(shown);
+        d.h->settle();
     }
-    std::printf("open 400 messages: first %.1f ms (QML compiled), then median %.1f ms, max %.1f ms (target < 50)\n",
-                first, warm.at(0.5), warm.max());
+    if (perfControl) {
+        std::fputs("disable\n", perfControl);
+        std::fclose(perfControl);
+    }
+    std::printf("open 400 messages (select in an open window): first %.1f ms (QML compiled), then median %.1f ms, "
+                "min %.1f ms, max %.1f ms (target < 50)\n",
+                first, warm.at(0.5), *std::min_element(warm.values.begin(), warm.values.end()), warm.max());
+    // The detail area goes before the model it shows.
+    d.h->loadData("import QtQuick\nItem {}");
 }
 
 void streamFigures(Driver &d, int history)

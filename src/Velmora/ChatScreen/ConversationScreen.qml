@@ -23,6 +23,18 @@ Item {
     readonly property alias messageList: messages
     readonly property alias inputBar: bar
 
+    // The window shows another chat here instead of building a new screen:
+    // the chat shown leaves as it would with its screen, the list starts
+    // again at the new chat's end and the field takes the keyboard again.
+    function showChat(state, id) {
+        screenModel.disappeared()
+        messages.restart()
+        root.conversationId = id
+        root.conversationState = state
+        screenModel.showChat(state, id)
+        focusField.restart()
+    }
+
     ConversationScreenModel {
         id: screenModel
         conversationState: root.conversationState
@@ -76,6 +88,12 @@ Item {
 
     ConversationAlerts {
         screen: screenModel
+    }
+
+    Timer {
+        id: focusField
+        interval: 100
+        onTriggered: bar.field.isFocused = true
     }
 
     Component.onCompleted: Qt.callLater(function() {

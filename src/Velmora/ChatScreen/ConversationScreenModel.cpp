@@ -144,12 +144,23 @@ void ConversationScreenModel::setState(ConversationState *state)
         return;
     if (m_state)
         disconnect(m_state, nullptr, this, nullptr);
+    // A state built here goes once everything bound to it has moved on.
+    std::shared_ptr<ConversationState> previous;
     if (m_ownedState && m_ownedState.get() != state)
-        m_ownedState.reset();
+        previous = std::move(m_ownedState);
     m_state = state;
     connectState();
     Q_EMIT stateChanged();
     Q_EMIT changed();
+}
+
+void ConversationScreenModel::showChat(QObject *state, const QString &conversationId)
+{
+    setConversationId(conversationId);
+    // Without a state the one built for the previous id goes too.
+    setStateObject(state);
+    ensureState();
+    appeared();
 }
 
 void ConversationScreenModel::adoptOwnedState(std::shared_ptr<ConversationState> state)

@@ -145,6 +145,10 @@ public:
     void setSelectedIcon(const QString &icon);
     QStringList iconChoices() const;
 
+    // The window shows another chat in this screen, once the chat shown has
+    // left it (disappeared()): the state given, else one built for the id,
+    // else a new chat; it appears at once.
+    Q_INVOKABLE void showChat(QObject *state, const QString &conversationId);
     // Builds the state when the window gave none (the id it was given, else a
     // new chat). Called once the window has set what it has.
     Q_INVOKABLE void ensureState();

@@ -41,14 +41,25 @@ Item {
         adjusting = false
     }
 
+    // Another chat: its rows open at their end.
+    function restart() {
+        scrollAnimation.stop()
+        ready = false
+        stickToBottom = true
+    }
+
     function openAtEnd() {
         ready = false
-        Qt.callLater(function() {
-            root.toEnd()
-            root.stickToBottom = true
-            root.ready = true
-            root.reportGeometry()
-        })
+        Qt.callLater(root.showEnd)
+    }
+    // Straight to the end, before the view is drawn at its top.
+    function showEnd() {
+        if (ready || list.count === 0)
+            return
+        toEnd()
+        stickToBottom = true
+        ready = true
+        reportGeometry()
     }
 
     function reportGeometry() {
@@ -153,7 +164,8 @@ Item {
         }
         onMovementStarted: root.stickToBottom = false
         onMovementEnded: root.stickToBottom = root.atEnd()
-        onCountChanged: if (!root.ready && count > 0) root.openAtEnd()
+        // The rows of a new conversation are in the view by now: no frame shows its top.
+        onCountChanged: if (!root.ready && count > 0) root.showEnd()
 
         delegate: DelegateChooser {
             role: "role"

@@ -97,8 +97,12 @@ Item {
         }
     }
 
-    onIsFocusedChanged: if (isFocused && !area.activeFocus) Qt.callLater(() => { if (root.Window.window) area.forceActiveFocus() })
-    Component.onCompleted: if (autoFocus || isFocused) Qt.callLater(() => { if (root.Window.window) area.forceActiveFocus() })
+    // Later, when the field is in a window; not at all once it is gone.
+    function takeFocusLater() {
+        Qt.callLater(() => { if (root && root.Window.window) area.forceActiveFocus() })
+    }
+    onIsFocusedChanged: if (isFocused && !area.activeFocus) takeFocusLater()
+    Component.onCompleted: if (autoFocus || isFocused) takeFocusLater()
 
     // Reports only real changes of the total, and only once the field has a width.
     function reportHeight() {

@@ -2,9 +2,12 @@
 // it opens at its end, pages back at the top with the anchor row kept at the
 // top, follows a growing reply until the user scrolls up, shows rows by
 // role with the reply room under the newest reply; its input bar sends on
-// Return, keeps a line break on Shift+Return, and takes pasted images.
+// Return, keeps a line break on Shift+Return, and takes pasted images. In the
+// main window's detail area one chat after another opens at its end.
 
 #include "ChatScreenFixture.h"
+
+#include "Velmora/Shell/RootViewModel.h"
 
 #include "support/qml/QmlHarness.h"
 
@@ -231,6 +234,61 @@ TEST_F(ConversationScreenViewTest, PasteTable)
         if (c.images == 2)
             h.saveShot("ConversationScreen-pasted");
     }
+}
+
+// The main window's detail area shows one chat after another in the screen it
+// has: each opens at its own end with an empty field; a screen of another kind
+// replaces it.
+TEST_F(ConversationScreenViewTest, ChatAfterChatInTheWindowOpensAtItsEnd)
+{
+    auto first = conversation();
+    auto second = conversation();
+    for (int i = 0; i < 30; ++i) {
+        addMessage(first, i % 2 ? "assistant" : "user", QStringLiteral("first chat, message %1").arg(i));
+        addMessage(second, i % 2 ? "assistant" : "user", QStringLiteral("second chat, message %1").arg(i));
+    }
+    RootViewModel root(context(), NavigationScene::Kind::newChat,
+                       [this](std::shared_ptr<CDConversation> conversation, bool autoCreate, bool casual) {
+                           return std::make_shared<ConversationState>(std::move(conversation), context(), autoCreate,
+                                                                      casual, services());
+                       },
+                       &bus);
+    ASSERT_TRUE(h.loadData(R"(
+import QtQuick
+import Velmora.Shell
+Item {
+    required property RootViewModel rootModel
+    DetailView { anchors.fill: parent; rootModel: parent.rootModel }
+})",
+                           {{"rootModel", QVariant::fromValue<QObject *>(&root)}}, QSize(960, 800)))
+        << h.errors().toStdString();
+    auto newestShown = [&](const QString &text) {
+        return spinUntil([&] {
+            h.settle();
+            MessageListModel *model = rows();
+            if (!model || model->conversationState() != root.chatState() || model->rowCount() == 0 || !atEnd())
+                return false;
+            const QModelIndex last = model->index(model->rowCount() - 1);
+            return model->data(last, model->roleNames().key("content")).toString() == text;
+        });
+    };
+
+    root.selectChat(first->id()->toString());
+    EXPECT_TRUE(newestShown("first chat, message 29"));
+    QQuickItem *screenList = list();
+    field()->forceActiveFocus();
+    h.typeText(QStringLiteral("a draft"));
+    EXPECT_EQ(field()->property("text").toString(), QStringLiteral("a draft"));
+
+    root.selectChat(second->id()->toString());
+    EXPECT_TRUE(newestShown("second chat, message 29"));
+    EXPECT_EQ(list(), screenList) << "the screen shown takes the next chat";
+    EXPECT_TRUE(field()->property("text").toString().isEmpty());
+
+    root.selectFixed(RootViewModel::Translation);
+    h.settle();
+    EXPECT_EQ(list(), nullptr);
+    h.loadData("import QtQuick\nItem {}"); // before the model it shows goes
 }
 
 } // namespace

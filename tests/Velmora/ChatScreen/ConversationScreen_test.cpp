@@ -53,6 +53,38 @@ TEST_F(ConversationScreenTest, SubmittedTextsInEachEditMode)
     EXPECT_EQ(screen->editMode(), ConversationScreenModel::None);
 }
 
+// The window shows chat after chat in one screen: a conversation by id gets a
+// state of its own, which goes when the next chat comes; a given state is
+// adopted; neither id nor state is a new chat.
+TEST_F(ConversationScreenTest, ChatAfterChatInOneScreen)
+{
+    auto first = conversation();
+    auto second = conversation();
+    addMessage(second, "user", QStringLiteral("hello"));
+    ConversationScreenModel screen(context(), settings, bus);
+
+    screen.showChat(nullptr, first->id()->toString());
+    QPointer<ConversationState> built = screen.state();
+    ASSERT_TRUE(built);
+    EXPECT_EQ(built->conversation(), first);
+
+    screen.showChat(nullptr, second->id()->toString());
+    ASSERT_TRUE(screen.state());
+    EXPECT_EQ(screen.state()->conversation(), second);
+    EXPECT_TRUE(built.isNull()) << "the previous chat's own state is gone";
+    EXPECT_TRUE(spinUntil([&] { return screen.state()->messagesStore().messages().size() == 1; }))
+        << "its messages load as it appears";
+
+    auto given = chat(first);
+    screen.showChat(given.get(), first->id()->toString());
+    EXPECT_EQ(screen.state(), given.get());
+
+    screen.showChat(nullptr, QString());
+    ASSERT_TRUE(screen.state());
+    EXPECT_NE(screen.state(), given.get());
+    EXPECT_EQ(screen.state()->conversation(), nullptr);
+}
+
 TEST_F(ConversationScreenTest, ShortcutNamesTable)
 {
     const QString spaces = QStringLiteral("It is not allowed to use white spaces or new lines in a shortcut.");
