@@ -265,6 +265,13 @@ bool BottomBarModel::newTopicEnabled() const
 
 bool BottomBarModel::submit()
 {
+    if (m_submitFilter) {
+        if (const std::optional<bool> taken = m_submitFilter(m_input)) {
+            if (*taken)
+                setInput(QString());
+            return *taken;
+        }
+    }
     // One send at a time: while a reply runs the text stays where it is.
     if (!canSend())
         return false;

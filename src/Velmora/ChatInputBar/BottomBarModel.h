@@ -35,7 +35,9 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace velmora {
 
@@ -105,8 +107,15 @@ public:
 
     // The bar is on screen: the controls restore the window's choices.
     Q_INVOKABLE void appear();
-    // Sends the text and the images; true when they went.
+    // Sends the text and the images; true when they went (or the submit
+    // filter took the text).
     Q_INVOKABLE bool submit();
+    // Decides a submit before the bar sends: an answer means the text is the
+    // caller's (true: taken, the bar empties; false: refused, the text stays);
+    // none means the bar sends it as usual. The screen edits the title,
+    // system prompt or shortcut this way.
+    using SubmitFilter = std::function<std::optional<bool>(const QString &text)>;
+    void setSubmitFilter(SubmitFilter filter) { m_submitFilter = std::move(filter); }
     // The stop button: stops the running reply.
     Q_INVOKABLE void stopGenerating();
     // Adds a context separator after the newest message, or removes it again.
@@ -180,6 +189,7 @@ private:
     std::unique_ptr<ThinkingEffortToggleModel> m_thinking;
     std::unique_ptr<ToolButtonModel> m_tools;
     std::unique_ptr<MicButtonModel> m_mic;
+    SubmitFilter m_submitFilter;
 };
 
 } // namespace velmora

@@ -119,6 +119,8 @@ ConversationScreenModel::ConversationScreenModel(ManagedObjectContext &context, 
 
 ConversationScreenModel::~ConversationScreenModel()
 {
+    if (m_inputBar)
+        m_inputBar->setSubmitFilter({});
     if (m_state)
         disconnect(m_state, nullptr, this, nullptr);
 }
@@ -248,10 +250,20 @@ void ConversationScreenModel::setInputBar(BottomBarModel *bar)
 {
     if (bar == m_inputBar)
         return;
-    if (m_inputBar)
+    if (m_inputBar) {
         disconnect(m_inputBar, nullptr, this, nullptr);
+        m_inputBar->setSubmitFilter({});
+    }
     m_inputBar = bar;
     if (bar) {
+        // In an edit mode the typed text is the title, prompt or shortcut, not a message.
+        bar->setSubmitFilter([this](const QString &text) -> std::optional<bool> {
+            if (!m_state || m_inputBar->conversation() != m_state
+                || m_state->editMode() == ConversationState::EditMode::none)
+                return std::nullopt;
+            VLOG_DEBUG(conversationLogger(), QStringLiteral("on submit (%1 characters)").arg(text.size()));
+            return applyEdit(text);
+        });
         connect(bar, &BottomBarModel::inputChanged, this, &ConversationScreenModel::changed);
         // The bar sends through the state itself; what follows a send is the screen's.
         connect(bar, &BottomBarModel::submitted, this, [this](const QString &text) {
@@ -520,6 +532,17 @@ void ConversationScreenModel::submit(const QVariant &text)
         : state->editMode() == ConversationState::EditMode::none ? state->input()
                                                                    : state->editText();
     VLOG_DEBUG(conversationLogger(), QStringLiteral("on submit (%1 characters)").arg(resolved.size()));
+    if (state->editMode() != ConversationState::EditMode::none) {
+        applyEdit(resolved);
+        return;
+    }
+    if (state->send(given ? std::optional<QString>(text.toString()) : std::nullopt))
+        askForIconAfterReply(resolved);
+}
+
+bool ConversationScreenModel::applyEdit(const QString &resolved)
+{
+    ConversationState *state = m_state;
     const auto conversation = [state] { return state->conversation(); };
     switch (state->editMode()) {
     case ConversationState::EditMode::title:
@@ -527,7 +550,7 @@ void ConversationScreenModel::submit(const QVariant &text)
             conversation()->setTitle(resolved.isEmpty() ? QStringLiteral("New Chat") : resolved);
         });
         state->setEditMode(ConversationState::EditMode::none);
-        return;
+        return true;
     case ConversationState::EditMode::systemPrompt: {
         saveConversationEdit([&] { conversation()->setSystemPrompt(resolved); });
         state->setEditMode(ConversationState::EditMode::none);
@@ -539,24 +562,23 @@ void ConversationScreenModel::submit(const QVariant &text)
             if (chat)
                 co_await chat->generateIcon(prompt);
         }(guarded, resolved);
-        return;
+        return true;
     }
     case ConversationState::EditMode::shortcut: {
         const auto checked = ConversationTexts::validateShortcut(resolved);
         if (const auto *error = std::get_if<ConversationTexts::ShortcutError>(&checked)) {
             present(error->message);
-            return;
+            return false;
         }
         const QString name = std::get<QString>(checked);
         saveConversationEdit([&] { conversation()->setShortcut(name); });
         state->setEditMode(ConversationState::EditMode::none);
-        return;
+        return true;
     }
     case ConversationState::EditMode::none:
         break;
     }
-    if (state->send(given ? std::optional<QString>(text.toString()) : std::nullopt))
-        askForIconAfterReply(resolved);
+    return false;
 }
 
 void ConversationScreenModel::askForIconAfterReply(const QString &resolved)

@@ -201,6 +201,9 @@ Q_SIGNALS:
 private:
     void connectState();
     void askForIconAfterReply(const QString &text);
+    // Stores the text by the state's edit mode (not none); false when it is
+    // refused (an invalid shortcut, whose error shows) and the mode stays.
+    bool applyEdit(const QString &text);
     std::shared_ptr<CDMessage> findMessage(const QString &messageId) const;
     void present(const QString &message);
     void saveConversationEdit(const std::function<void()> &edit);

@@ -2,8 +2,9 @@
 // it opens at its end, pages back at the top with the anchor row kept at the
 // top, follows a growing reply until the user scrolls up, shows rows by
 // role with the reply room under the newest reply; its input bar sends on
-// Return, keeps a line break on Shift+Return, and takes pasted images. In the
-// main window's detail area one chat after another opens at its end.
+// Return (or, in an edit mode, edits the title, prompt or shortcut), keeps a
+// line break on Shift+Return, and takes pasted images. In the main window's
+// detail area one chat after another opens at its end.
 
 #include "ChatScreenFixture.h"
 
@@ -234,6 +235,53 @@ TEST_F(ConversationScreenViewTest, PasteTable)
         if (c.images == 2)
             h.saveShot("ConversationScreen-pasted");
     }
+}
+
+// Text typed in the bar and submitted in one of the screen's edit modes edits
+// the conversation (its title, system prompt or shortcut) and sends nothing;
+// an invalid shortcut shows its error and stays in the field, the mode open.
+TEST_F(ConversationScreenViewTest, TheBarSubmitsTypedTextInTheScreensEditMode)
+{
+    auto conversation = this->conversation();
+    open(conversation);
+    auto *screen = qobject_cast<ConversationScreenModel *>(h.root()->property("screen").value<QObject *>());
+    ASSERT_TRUE(screen);
+    h.settle();
+    auto submitTyped = [&](int mode, const QString &text) {
+        screen->setEditMode(mode);
+        field()->forceActiveFocus();
+        h.keyClick(Qt::Key_A, Qt::ControlModifier);
+        h.typeText(text);
+        h.keyClick(Qt::Key_Return);
+    };
+
+    submitTyped(ConversationScreenModel::Title, QStringLiteral("Travel plans"));
+    EXPECT_EQ(conversation->title(), QStringLiteral("Travel plans"));
+    EXPECT_EQ(screen->editMode(), ConversationScreenModel::None);
+    EXPECT_TRUE(field()->property("text").toString().isEmpty());
+
+    submitTyped(ConversationScreenModel::SystemPrompt, QStringLiteral("Answer briefly"));
+    EXPECT_EQ(conversation->systemPrompt(), QStringLiteral("Answer briefly"));
+    EXPECT_EQ(screen->editMode(), ConversationScreenModel::None);
+
+    submitTyped(ConversationScreenModel::Shortcut, QStringLiteral("two words"));
+    EXPECT_EQ(screen->editMode(), ConversationScreenModel::Shortcut);
+    EXPECT_EQ(screen->errorMessage(),
+              QStringLiteral("It is not allowed to use white spaces or new lines in a shortcut."));
+    QObject *alert = h.find<QObject>("errorAlert");
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->property("opened").toBool()) << "the error shows";
+    EXPECT_EQ(field()->property("text").toString(), QStringLiteral("two words")) << "kept to be corrected";
+    EXPECT_FALSE(conversation->shortcut().has_value());
+    QMetaObject::invokeMethod(alert, "close");
+    h.settle();
+
+    submitTyped(ConversationScreenModel::Shortcut, QStringLiteral("/poet2"));
+    EXPECT_EQ(conversation->shortcut(), QStringLiteral("poet2"));
+    EXPECT_EQ(screen->editMode(), ConversationScreenModel::None);
+
+    EXPECT_TRUE(storedMessages(conversation->id()).empty()) << "nothing was sent";
+    EXPECT_FALSE(state->isSending());
 }
 
 // The main window's detail area shows one chat after another in the screen it
