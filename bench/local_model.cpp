@@ -25,9 +25,13 @@
 #include <QCoro/QCoroTask>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <numeric>
+#include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 using namespace velmora;
 
@@ -74,6 +78,8 @@ struct EngineFigures {
     double templateMs = 0, tokenizeMs = 0, evaluationMs = 0, prefillMs = 0, firstTextMs = 0;
     double generation = 0; // tokens/s
     double samplingMicros = 0;
+    // The best repetition: what the machine gives with the least interference.
+    double bestEvaluationMs = 0, bestPrefillMs = 0, bestGeneration = 0;
 };
 
 EngineFigures engine(const Args &args, LocalModel &model)
@@ -110,6 +116,9 @@ EngineFigures engine(const Args &args, LocalModel &model)
     f.firstTextMs = median(firstText);
     f.generation = median(tg);
     f.samplingMicros = median(sampling);
+    f.bestEvaluationMs = *std::min_element(evaluation.begin(), evaluation.end());
+    f.bestPrefillMs = *std::min_element(prefill.begin(), prefill.end());
+    f.bestGeneration = tg.empty() ? 0 : *std::max_element(tg.begin(), tg.end());
     std::printf("engine  prompt %d tokens: template %.2f ms + tokens %.2f ms + evaluation %.2f ms (%.1f tokens/s)"
                 " = %.2f ms (%.1f tokens/s)\n",
                 f.promptTokens, f.templateMs, f.tokenizeMs, f.evaluationMs, f.promptTokens * 1e3 / f.evaluationMs,
@@ -122,6 +131,7 @@ EngineFigures engine(const Args &args, LocalModel &model)
 
 struct ClientFigures {
     double ttftMs = 0;
+    double bestTtftMs = 0;
     double pieces = 0; // per second
 };
 
@@ -154,6 +164,7 @@ QCoro::Task<> client(const Args &args, QString modelsFolder, QString id, ClientF
             tg.push_back((deltas - 1) * 1e9 / double(last - first));
     }
     figures.ttftMs = median(ttft);
+    figures.bestTtftMs = *std::min_element(ttft.begin(), ttft.end());
     figures.pieces = median(tg);
     std::printf("client  time to first text: %.2f ms; reply: %.2f pieces/s (%d tokens asked)\n", figures.ttftMs,
                 figures.pieces, args.gen);
@@ -212,11 +223,25 @@ int main(int argc, char **argv)
         app.processEvents(QEventLoop::WaitForMoreEvents);
     MLXClient::waitForReplies();
 
+    // The reply threads and their compute threads must sleep once the replies
+    // are over: the process's processor time over the next second.
+    auto cpuMs = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    };
+    const double before = cpuMs();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::printf("idle    processor time in the second after the last reply: %.1f ms\n", cpuMs() - before);
+
     // One line for scripts/bench-local-model.sh.
     const EngineFigures &f = engineFigures;
     std::printf("result prompt_tokens=%d template_ms=%.3f tokenize_ms=%.3f evaluation_ms=%.3f prefill_ms=%.3f"
-                " tg=%.3f sampling_us=%.1f engine_ttft_ms=%.3f ttft_ms=%.3f\n",
+                " tg=%.3f sampling_us=%.1f engine_ttft_ms=%.3f ttft_ms=%.3f"
+                " best_evaluation_ms=%.3f best_prefill_ms=%.3f best_tg=%.3f best_ttft_ms=%.3f\n",
                 f.promptTokens, f.templateMs, f.tokenizeMs, f.evaluationMs, f.prefillMs, f.generation,
-                f.samplingMicros, f.firstTextMs, clientFigures.ttftMs);
+                f.samplingMicros, f.firstTextMs, clientFigures.ttftMs, f.bestEvaluationMs, f.bestPrefillMs,
+                f.bestGeneration, clientFigures.bestTtftMs);
     return 0;
 }

@@ -6,7 +6,8 @@
 #
 # The two run in turns, ROUNDS times (default 5), so that other work on the
 # machine weighs on both alike; each round prints its figures, its ratios and
-# the load average, and the end gives the medians.
+# the load average, and the end gives the medians and the best repetitions
+# of all rounds (the least disturbed by other work).
 #
 #   prompt      ours: the whole prompt step the user waits for (chat template,
 #               tokens and evaluation), and the evaluation alone; llama-bench:
@@ -68,7 +69,7 @@ done
 /usr/bin/python3 - "$out" "$rounds" <<'EOF'
 import json, statistics, sys
 out, rounds = sys.argv[1], int(sys.argv[2])
-rows = []
+rows, best = [], []
 for r in range(1, rounds + 1):
     line = [l for l in open(f"{out}/ours-{r}.txt") if l.startswith("result ")][0]
     ours = {k: float(v) for k, v in (kv.split("=") for kv in line.split()[1:])}
@@ -85,24 +86,36 @@ for r in range(1, rounds + 1):
         pp_llama=lpp["avg_ts"], tg=ours["tg"], tg_llama=ltg["avg_ts"],
         ttft=ours["ttft_ms"], ttft_llama=lpg["avg_ns"] / 1e6,
         template=ours["template_ms"], tokenize=ours["tokenize_ms"], sampling=ours["sampling_us"]))
-    for k in ("pp_all", "pp_eval", "tg"):
-        rows[-1][k + "_ratio"] = rows[-1][k] / rows[-1][k.split("_")[0] + "_llama"]
-    rows[-1]["ttft_ratio"] = rows[-1]["ttft"] / rows[-1]["ttft_llama"]
+    best.append(dict(
+        pp_all=prompt * 1e3 / ours["best_prefill_ms"], pp_eval=prompt * 1e3 / ours["best_evaluation_ms"],
+        pp_llama=max(lpp["samples_ts"]), tg=ours["best_tg"], tg_llama=max(ltg["samples_ts"]),
+        ttft=ours["best_ttft_ms"], ttft_llama=min(lpg["samples_ns"]) / 1e6))
 
-print(f"prompt of {prompt} tokens, then {json.load(open(f'{out}/tg-1.json'))[0]['n_gen']} generated")
+def ratios(d):
+    for k in ("pp_all", "pp_eval", "tg"):
+        d[k + "_ratio"] = d[k] / d[k.split("_")[0] + "_llama"]
+    d["ttft_ratio"] = d["ttft"] / d["ttft_llama"]
+    return d
+
+for d in rows:
+    ratios(d)
+print(f"prompt of {prompt} tokens, then {json.load(open(f'{out}/tg-1.json'))[0]['n_gen']} generated;"
+      " tokens/s, and ms to the first text; ours: the median repetition, llama-bench: the mean")
 head = ("round", "load 1 min", "prompt all", "eval only", "llama pp", "all %", "eval %",
         "gen", "llama tg", "gen %", "1st text ms", "llama ms", "ratio")
-print("%5s %13s %10s %10s %10s %6s %6s %8s %8s %6s %11s %9s %6s" % head)
+print("%6s %13s %10s %10s %10s %6s %6s %8s %8s %6s %11s %9s %6s" % head)
 def line(name, d):
-    print("%5s %13s %10.1f %10.1f %10.1f %6.1f %6.1f %8.1f %8.1f %6.1f %11.2f %9.2f %6.2f" % (
-        name, d["load"], d["pp_all"], d["pp_eval"], d["pp_llama"], 100 * d["pp_all_ratio"],
+    print("%6s %13s %10.1f %10.1f %10.1f %6.1f %6.1f %8.1f %8.1f %6.1f %11.2f %9.2f %6.2f" % (
+        name, d.get("load", ""), d["pp_all"], d["pp_eval"], d["pp_llama"], 100 * d["pp_all_ratio"],
         100 * d["pp_eval_ratio"], d["tg"], d["tg_llama"], 100 * d["tg_ratio"], d["ttft"], d["ttft_llama"],
         d["ttft_ratio"]))
 for i, d in enumerate(rows):
     line(str(i + 1), d)
-med = {k: statistics.median(d[k] for d in rows) for k in rows[0] if k != "load"}
-med["load"] = ""
-line("median", med)
+line("median", {k: statistics.median(d[k] for d in rows) for k in rows[0] if k != "load"})
+# The fastest repetition of all rounds on each side: the least disturbed.
+top = {k: (min if k.startswith("ttft") else max)(d[k] for d in best) for k in best[0]}
+line("best", ratios(top))
+med = {k: statistics.median(d[k] for d in rows) for k in ("template", "tokenize", "sampling")}
 print("ours, median: template %.2f ms, tokens %.2f ms, sampling %.0f us/token" % (
     med["template"], med["tokenize"], med["sampling"]))
 print("ratios, worst round: prompt all %.1f %%, eval %.1f %%, generation %.1f %%, first text %.2f×" % (

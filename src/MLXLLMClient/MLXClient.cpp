@@ -9,6 +9,7 @@
 #include <QImage>
 
 #include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <stop_token>
 #include <system_error>
@@ -28,8 +29,12 @@ const Logger &log()
 
 const QString kDomain = QStringLiteral("MLXClient");
 
-// The threads that generate replies. At exit they are told to stop and waited
-// for, so none runs while the process tears down.
+// The threads that generate replies. A thread that ends a reply waits for the
+// next one rather than ending: llama.cpp's compute threads belong to the
+// thread that starts a computation, so a new thread per reply paid for a new
+// set of them and read its prompt about a fifth slower. Idle threads sleep;
+// there are as many as replies have run at once. At exit they are told to
+// stop and waited for, so none runs while the process tears down.
 class ReplyWorkers {
 public:
     static ReplyWorkers &shared()
@@ -40,33 +45,63 @@ public:
     ~ReplyWorkers()
     {
         m_stop.request_stop();
-        waitAll();
+        std::unique_lock lock(m_mutex);
+        m_exiting = true;
+        m_wake.notify_all();
+        m_changed.wait(lock, [this] { return m_running == 0 && m_threads == 0; });
     }
 
     void start(std::function<void(std::stop_token)> body)
     {
-        {
-            std::lock_guard lock(m_mutex);
-            ++m_running;
+        std::lock_guard lock(m_mutex);
+        ++m_running;
+        m_queue.push_back(std::move(body));
+        // Every waiting reply gets a thread of its own at once.
+        if (m_queue.size() > m_idle) {
+            ++m_threads;
+            std::thread([this] { serve(); }).detach();
+        } else {
+            m_wake.notify_one();
         }
-        std::thread([this, body = std::move(body), stop = m_stop.get_token()] {
-            body(stop);
-            std::lock_guard lock(m_mutex);
-            --m_running;
-            m_idle.notify_all();
-        }).detach();
     }
 
     void waitAll()
     {
         std::unique_lock lock(m_mutex);
-        m_idle.wait(lock, [this] { return m_running == 0; });
+        m_changed.wait(lock, [this] { return m_running == 0; });
     }
 
 private:
+    void serve()
+    {
+        std::unique_lock lock(m_mutex);
+        while (true) {
+            ++m_idle;
+            m_wake.wait(lock, [this] { return m_exiting || !m_queue.empty(); });
+            --m_idle;
+            if (m_queue.empty())
+                break;
+            auto body = std::move(m_queue.front());
+            m_queue.pop_front();
+            lock.unlock();
+            body(m_stop.get_token());
+            body = nullptr; // what the reply holds goes before it counts as done
+            lock.lock();
+            --m_running;
+            m_changed.notify_all();
+        }
+        --m_threads;
+        m_changed.notify_all();
+    }
+
     std::mutex m_mutex;
-    std::condition_variable m_idle;
+    std::condition_variable m_wake;
+    std::condition_variable m_changed;
+    std::deque<std::function<void(std::stop_token)>> m_queue;
+    std::size_t m_idle = 0;
     int m_running = 0;
+    int m_threads = 0;
+    bool m_exiting = false;
     std::stop_source m_stop;
 };
 
