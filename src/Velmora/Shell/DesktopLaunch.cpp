@@ -81,11 +81,15 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
 
     // The menu-bar conversations and their global keys.
     const std::unique_ptr<HotKeyRegistry> hotKeys = HotKeyRegistry::forSession();
-    QQmlComponent popupComponent(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Shell/MenuBarPopup.qml")));
+    // Compiled when the first popup opens: most launches never show one.
+    std::unique_ptr<QQmlComponent> popupComponent;
     MenuBarController menuBar(
         defaultViewContext(), sharedDefaults(), [] { return std::make_unique<TrayStatusItem>(); }, *hotKeys,
-        [&popupComponent](const QString &id, const QString &title) -> QQuickWindow * {
-            QObject *object = popupComponent.createWithInitialProperties(
+        [&engine, &popupComponent](const QString &id, const QString &title) -> QQuickWindow * {
+            if (!popupComponent)
+                popupComponent = std::make_unique<QQmlComponent>(
+                    &engine, QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Shell/MenuBarPopup.qml")));
+            QObject *object = popupComponent->createWithInitialProperties(
                 {{QStringLiteral("menuBarId"), id}, {QStringLiteral("conversationTitle"), title}});
             auto *window = qobject_cast<QQuickWindow *>(object);
             if (!window)

@@ -50,7 +50,7 @@ ApplicationWindow {
         onNewChatRequested: root.rootModel.startNewChat()
         onSettingsRequested: if (window.app) window.app.openSettingsWindow("")
         onQuitRequested: if (window.app) window.app.quit(); else Qt.quit()
-        onAcknowledgementsRequested: acknowledgements.open()
+        onAcknowledgementsRequested: acknowledgements.show()
     }
 
     menuBar: MenuBar {
@@ -155,7 +155,7 @@ ApplicationWindow {
         anchors.fill: parent
         sidebarVisible: commands.sidebarVisible
         onSettingsRequested: tab => { if (window.app) window.app.openSettingsWindow(tab) }
-        onNewPromptRequested: promptSheet.open()
+        onNewPromptRequested: promptSheet.show()
     }
 
     Connections {
@@ -163,27 +163,56 @@ ApplicationWindow {
         function onSettingsWindowRequested(tab) { if (window.app) window.app.openSettingsWindow(tab) }
     }
 
-    GlobalSheetContainer {
-        objectName: "globalSheetContainer"
-        presenting: !window.app || window.app.lastActiveWindow === window
-        onSettingsRequested: tab => { if (window.app) window.app.openSettingsWindow(tab) }
+    // The sheets and alerts are built the first time they are wanted, not
+    // with the window: most windows never show most of them, and building
+    // them would delay the window's first frame.
+    OnDemand {
+        wanted: GlobalSheet.current !== GlobalSheet.None
+        sourceComponent: GlobalSheetContainer {
+            objectName: "globalSheetContainer"
+            presenting: !window.app || window.app.lastActiveWindow === window
+            onSettingsRequested: tab => { if (window.app) window.app.openSettingsWindow(tab) }
+        }
     }
 
-    NewPromptSheet {
+    OnDemand {
         id: promptSheet
-        onSubmitted: (title, prompt) => root.sidebarModel.createPrompt(title, prompt)
+        sourceComponent: NewPromptSheet {
+            onSubmitted: (title, prompt) => root.sidebarModel.createPrompt(title, prompt)
+        }
     }
 
-    AcknowledgementsSheet { id: acknowledgements }
+    OnDemand {
+        id: acknowledgements
+        sourceComponent: AcknowledgementsSheet {}
+    }
 
     ErrorAlert { id: errorAlert }
-    ErrorAlertDialog { alert: errorAlert }
+    OnDemand {
+        wanted: errorAlert.showAlert
+        sourceComponent: ErrorAlertDialog { alert: errorAlert }
+    }
 
-    AlertDialog {
-        objectName: "sidebarErrorAlert"
-        title: root.sidebarModel.errorMessage
-        shown: root.sidebarModel.showError
-        onClosed: root.sidebarModel.dismissError()
+    OnDemand {
+        wanted: root.sidebarModel.showError
+        sourceComponent: AlertDialog {
+            objectName: "sidebarErrorAlert"
+            title: root.sidebarModel.errorMessage
+            shown: root.sidebarModel.showError
+            onClosed: root.sidebarModel.dismissError()
+        }
+    }
+
+    // A popup made the first time it is wanted or shown, and kept.
+    component OnDemand: Loader {
+        property bool wanted: false
+        active: false
+        onWantedChanged: if (wanted) active = true
+        Component.onCompleted: if (wanted) active = true
+        function show() {
+            active = true
+            item.open()
+        }
     }
 
     Component.onCompleted: {
