@@ -59,6 +59,10 @@ QByteArray &dohUrl()
     return url;
 }
 
+// Bumped when the resolver changes: every client then drops the names it
+// resolved and the connections it opened with the old resolver.
+std::atomic<quint64> resolverGeneration{0};
+
 void initCurlOnce()
 {
     static std::once_flag once;
@@ -162,6 +166,11 @@ struct ClientCore {
     QString systemCa;
     QByteArray noProxy;
     bool inCurl = false; // inside curl_multi_socket_action (for assertions)
+    // The resolver generation the multi handle's caches were filled under; while
+    // they are stale and transfers still run on it, new transfers neither reuse
+    // a connection nor a cached name.
+    quint64 cachesGeneration = resolverGeneration.load();
+    bool cachesStale = false;
     std::vector<std::weak_ptr<Transfer>> toFlush; // transfers with body bytes from the current action
 
     explicit ClientCore(HttpClient *owner);
@@ -182,6 +191,8 @@ struct ClientCore {
     void resumeSend(const std::shared_ptr<Transfer> &t);
     void checkDeadline(const std::shared_ptr<Transfer> &t);
     std::shared_ptr<const QByteArray> caBundleWithExtra();
+    void setUpMulti();
+    void applyResolverChange(CURL *easy);
 
     static int onSocket(CURL *easy, curl_socket_t fd, int what, void *userp, void *socketp);
     static int onTimer(CURLM *multi, long timeoutMs, void *userp);
@@ -550,7 +561,6 @@ HttpRequest redirected(HttpRequest request, int status, const QUrl &target)
 ClientCore::ClientCore(HttpClient *owner) : q(owner)
 {
     initCurlOnce();
-    multi = curl_multi_init();
     timer = new QTimer(owner);
     timer->setSingleShot(true);
     timer->setTimerType(Qt::PreciseTimer);
@@ -559,11 +569,7 @@ ClientCore::ClientCore(HttpClient *owner) : q(owner)
     kickTimer->setSingleShot(true);
     kickTimer->setInterval(0);
     QObject::connect(kickTimer, &QTimer::timeout, owner, [this] { kick(); });
-    curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &ClientCore::onSocket);
-    curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &ClientCore::onTimer);
-    curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
-    curl_multi_setopt(multi, CURLMOPT_PIPELINING, long(CURLPIPE_MULTIPLEX));
+    setUpMulti();
     link->target = owner;
     systemCa = systemCaBundlePath();
     noProxy = noProxyList();
@@ -588,6 +594,37 @@ ClientCore::~ClientCore()
     }
     curl_multi_cleanup(multi); // closes the cached connections; may call onSocket(REMOVE)
     multi = nullptr;
+}
+
+void ClientCore::setUpMulti()
+{
+    multi = curl_multi_init();
+    curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &ClientCore::onSocket);
+    curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &ClientCore::onTimer);
+    curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+    curl_multi_setopt(multi, CURLMOPT_PIPELINING, long(CURLPIPE_MULTIPLEX));
+}
+
+void ClientCore::applyResolverChange(CURL *easy)
+{
+    const quint64 generation = resolverGeneration.load();
+    if (generation != cachesGeneration) {
+        cachesGeneration = generation;
+        cachesStale = true;
+    }
+    if (!cachesStale)
+        return;
+    if (transfers.empty() && !inCurl) {
+        // Nothing runs on the old handle: a new one starts with empty caches.
+        curl_multi_cleanup(multi); // closes the cached connections; may call onSocket(REMOVE)
+        timer->stop();
+        setUpMulti();
+        cachesStale = false;
+        return;
+    }
+    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(easy, CURLOPT_DNS_CACHE_TIMEOUT, 0L);
 }
 
 int ClientCore::onSocket(CURL *, curl_socket_t fd, int what, void *userp, void *socketp)
@@ -1027,6 +1064,7 @@ std::shared_ptr<Transfer> ClientCore::start(HttpRequest &request, ChannelProduce
             checkDeadline(t);
     });
 
+    applyResolverChange(e);
     if (CURLMcode rc = curl_multi_add_handle(multi, e); rc != CURLM_OK)
         throw HttpError(HttpError::Kind::Other, QStringLiteral("Could not start the request: %1").arg(QString::fromLatin1(curl_multi_strerror(rc))));
     transfers.emplace(e, t);
@@ -1076,7 +1114,15 @@ void HttpClient::setExtraCaFile(const QString &path)
 void HttpClient::setDnsOverHttpsUrl(const QString &url)
 {
     std::lock_guard lock(defaultCaMutex());
+    if (dohUrl() == url.toUtf8())
+        return;
     dohUrl() = url.toUtf8();
+    ++resolverGeneration;
+}
+
+void HttpClient::flushResolverCache()
+{
+    ++resolverGeneration;
 }
 
 QString HttpClient::dnsOverHttpsUrl()

@@ -149,8 +149,14 @@ public:
     static void setDefaultExtraCaFile(const QString &path); // for every client made afterwards
     // Name resolution over HTTPS (an https URL of a DoH resolver) for every
     // request started afterwards, on every thread; empty: the system resolver.
+    // A change drops every client's cached names and idle connections, as
+    // flushResolverCache does.
     static void setDnsOverHttpsUrl(const QString &url);
     static QString dnsOverHttpsUrl();
+    // Forgets the names resolved so far and the connections opened to them, on
+    // every thread: the next request resolves its host afresh and connects anew.
+    // Transfers under way finish on their connections.
+    static void flushResolverCache();
 
     // Resolves when the head has arrived (any status, including 4xx/5xx); throws
     // HttpError when no head arrives (refused, TLS failure, timeout, cancelled).

@@ -403,6 +403,35 @@ TEST(HttpClient, ReusesTheConnectionForTheNextRequest)
     EXPECT_EQ(server.requests().at(0).connection, server.requests().at(1).connection);
 }
 
+TEST(HttpClient, AResolverChangeDropsTheCachedConnections)
+{
+    ScriptedHttpServer server;
+    for (int i = 0; i < 3; ++i)
+        server.enqueue(HttpScript::text(200, "ok"));
+    HttpClient client;
+    const auto fetchOk = [&](const char *path) { EXPECT_EQ(await(client.fetch(get(server.url(path)))).body, "ok"); };
+
+    fetchOk("/one");
+    HttpClient::flushResolverCache();
+    fetchOk("/two"); // nothing under way: the caches went at once
+    fetchOk("/three");
+    ASSERT_EQ(server.connectionCount(), 2);
+    EXPECT_EQ(server.requests().at(2).connection, server.requests().at(1).connection);
+
+    // With a transfer under way the handle stays, but no idle connection is taken.
+    server.enqueue(HttpScript().head(200, {}, BodyFraming::Chunked).body("data").stall());
+    server.enqueue(HttpScript::text(200, "ok"));
+    server.enqueue(HttpScript::text(200, "ok"));
+    HttpResponse stream = await(client.send(get(server.url("/stream")))); // on connection 2
+    fetchOk("/four"); // connection 3, idle afterwards
+    ASSERT_EQ(server.connectionCount(), 3);
+    HttpClient::setDnsOverHttpsUrl(QStringLiteral("https://127.0.0.1:9/dns-query"));
+    HttpClient::setDnsOverHttpsUrl(QString());
+    fetchOk("/five");
+    EXPECT_EQ(server.connectionCount(), 4);
+    EXPECT_EQ(client.activeTransfers(), 1); // the stream goes on
+}
+
 TEST(HttpClient, SkipsInterimResponsesAndFollowsSameOriginRedirectsWhenAsked)
 {
     ScriptedHttpServer server;

@@ -129,6 +129,9 @@ void LaunchSetup::setupDoH(bool enabled, const QString &dohServer, const QByteAr
 {
     if (!isInChinaTimeZone(timeZoneId))
         return; // elsewhere the system's resolver stays as it is
+    // Names resolved (and connections made) under the old setting go, so the
+    // next request uses the resolver chosen now.
+    HttpClient::flushResolverCache();
     HttpClient::setDnsOverHttpsUrl(enabled ? dohServerUrl(dohServer) : QString());
 }
 
