@@ -1,12 +1,14 @@
 #pragma once
 
-// runOnWorker: the template of EdsSupport.h.
+// Runs work on a worker thread and hands back its result or its failure:
+// the calendar tools block on D-Bus.
 
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace velmora::eds {

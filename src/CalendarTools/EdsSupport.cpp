@@ -1,4 +1,4 @@
-#include "ToolProviders/EdsSupport.h"
+#include "CalendarTools/EdsSupport.h"
 
 #include <libecal/libecal.h>
 

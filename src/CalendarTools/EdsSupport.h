@@ -11,7 +11,6 @@
 #include <QDateTime>
 #include <QString>
 
-#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <memory>
@@ -95,10 +94,5 @@ std::optional<QString> location(ECalComponent *comp);
 void setAlarms(ECalComponent *comp, const std::vector<qint64> &offsets, Kind kind);
 std::vector<qint64> alarmOffsets(ECalComponent *comp);
 
-// Runs work on a worker thread and hands back its result or its failure.
-template<typename T>
-QCoro::Task<T> runOnWorker(std::function<T()> work);
-
 } // namespace velmora::eds
 
-#include "ToolProviders/EdsWorker.h"
