@@ -82,6 +82,9 @@ Item {
             id: field
             objectName: "messageField"
             placeholder: qsTr("Write a message...")
+            // The text starts where the attach symbol below starts.
+            insetLeading: 5
+            insetTrailing: 5
             Layout.fillWidth: true
             Layout.leftMargin: 10
             Layout.rightMargin: 10

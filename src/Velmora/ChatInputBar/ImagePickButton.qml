@@ -12,6 +12,8 @@ BottomBarPlainButton {
     objectName: "imagePick"
     symbol: "photo.badge.plus"
     symbolSize: 17
+    // The symbol's own width: the text above starts where it starts.
+    implicitWidth: symbolSize
     tint: Theme.textPrimary
     Accessible.name: qsTr("Choose Image")
     onClicked: model.chooseImages()

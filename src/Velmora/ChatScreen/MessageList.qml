@@ -41,8 +41,12 @@ Item {
         adjusting = false
     }
 
+    // Set once the list has shown a chat and takes another.
+    property bool shownBefore: false
+
     // Another chat: its rows open at their end.
     function restart() {
+        shownBefore = true
         scrollAnimation.stop()
         ready = false
         stickToBottom = true
@@ -164,8 +168,18 @@ Item {
         }
         onMovementStarted: root.stickToBottom = false
         onMovementEnded: root.stickToBottom = root.atEnd()
-        // The rows of a new conversation are in the view by now: no frame shows its top.
-        onCountChanged: if (!root.ready && count > 0) root.showEnd()
+        // In a list already on screen the rows of the next chat are in the
+        // view by now: it goes to their end before a frame shows their top.
+        // A new list waits for its first layout (scroll reports would pass
+        // through the positions of a view still taking its size).
+        onCountChanged: {
+            if (root.ready || count === 0)
+                return
+            if (root.shownBefore)
+                root.showEnd()
+            else
+                root.openAtEnd()
+        }
 
         delegate: DelegateChooser {
             role: "role"
