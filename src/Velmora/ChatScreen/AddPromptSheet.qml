@@ -22,6 +22,7 @@ Popup {
     readonly property bool canSave: hasConversation ? promptField.text.length > 0 : titleField.text.length > 0
 
     onShownChanged: shown ? open() : close()
+    Component.onCompleted: if (shown) open()
     onOpened: {
         titleField.text = initialTitle
         promptField.text = initialPrompt

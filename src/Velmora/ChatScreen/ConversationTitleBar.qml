@@ -50,7 +50,10 @@ Rectangle {
             HoverHandler { id: modelHover; cursorShape: Qt.PointingHandCursor }
             TapHandler {
                 enabled: root.appeared
-                onTapped: titleMenu.popup(modelButton, 0, modelButton.height + 4)
+                onTapped: {
+                    titleMenu.active = true
+                    titleMenu.item.popup(modelButton, 0, modelButton.height + 4)
+                }
             }
             Accessible.role: Accessible.Button
             Accessible.name: qsTr("Switch Model")
@@ -100,8 +103,11 @@ Rectangle {
             HoverHandler { id: moreHover }
             TapHandler {
                 enabled: root.appeared
-                onTapped: conversationMenu.popup(moreButton, moreButton.width - conversationMenu.width,
-                                                 moreButton.height + 4)
+                onTapped: {
+                    conversationMenu.active = true
+                    const menu = conversationMenu.item
+                    menu.popup(moreButton, moreButton.width - menu.width, moreButton.height + 4)
+                }
             }
             Accessible.role: Accessible.Button
             Accessible.name: qsTr("More")
@@ -116,17 +122,24 @@ Rectangle {
         color: Theme.separator
     }
 
-    ProviderModelSelectionMenu {
+    // The menus are made when first asked for: opening a chat builds neither.
+    Loader {
         id: titleMenu
-        objectName: "titleMenu"
-        selectedModel: root.screen.model
-        selectedProviderId: root.screen.selectedProviderId
-        onPicked: (providerId, model) => root.screen.selectModel(providerId, model)
+        active: false
+        sourceComponent: ProviderModelSelectionMenu {
+            objectName: "titleMenu"
+            selectedModel: root.screen.model
+            selectedProviderId: root.screen.selectedProviderId
+            onPicked: (providerId, model) => root.screen.selectModel(providerId, model)
+        }
     }
 
-    ConversationMenu {
+    Loader {
         id: conversationMenu
-        objectName: "conversationMenu"
-        conversationState: root.screen.conversationState
+        active: false
+        sourceComponent: ConversationMenu {
+            objectName: "conversationMenu"
+            conversationState: root.screen.conversationState
+        }
     }
 }

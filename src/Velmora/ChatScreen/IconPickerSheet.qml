@@ -15,6 +15,7 @@ Popup {
     signal dismissed()
 
     onShownChanged: shown ? open() : close()
+    Component.onCompleted: if (shown) open()
     onClosed: dismissed()
 
     parent: Overlay.overlay

@@ -284,6 +284,35 @@ TEST_F(ConversationScreenViewTest, TheBarSubmitsTypedTextInTheScreensEditMode)
     EXPECT_FALSE(state->isSending());
 }
 
+// The menus and sheets are made when first wanted and then work as before:
+// the conversation menu opens from its button, the prompt sheet when the
+// state asks for it.
+TEST_F(ConversationScreenViewTest, MenusAndSheetsOpenWhenFirstWanted)
+{
+    auto conversation = this->conversation();
+    open(conversation);
+    h.settle();
+    EXPECT_EQ(h.find<QObject>("conversationMenu"), nullptr) << "not built with the screen";
+    EXPECT_EQ(h.find<QObject>("promptSheet"), nullptr);
+
+    QQuickItem *button = h.find<QQuickItem>("conversationMenuButton");
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(spinUntil([&] {
+        h.click(button);
+        QObject *menu = h.find<QObject>("conversationMenu");
+        return menu && menu->property("opened").toBool();
+    }));
+
+    state->setShowPromptChangeSheet(true);
+    h.settle();
+    QObject *sheet = h.find<QObject>("promptSheet");
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->property("opened").toBool());
+    QMetaObject::invokeMethod(sheet, "close");
+    h.settle();
+    EXPECT_FALSE(state->showPromptChangeSheet()) << "closing clears the state's flag";
+}
+
 // The main window's detail area shows one chat after another in the screen it
 // has: each opens at its own end with an empty field; a screen of another kind
 // replaces it.
