@@ -21,12 +21,12 @@
 //   build/bench/bench_conversation_screen [open] [stream] [scroll]
 //
 // With names, only those groups run (for profiling one of them). With
-// VELMORA_BENCH_SLOW_FRAMES set, the stream group prints the CLOCK_MONOTONIC
-// start and end of every frame whose work passes 4 ms, to be matched with the
-// samples of `perf record -k CLOCK_MONOTONIC`. With VELMORA_BENCH_TRACE set,
-// the open group lists the frames of each selection; VELMORA_BENCH_PERF_CTL
-// names the control fifo of `perf record -D -1 --control=fifo:...`, which then
-// samples the selections only.
+// VELMORA_BENCH_SLOW_FRAMES set, it prints the CLOCK_MONOTONIC start and end
+// of every frame over its target (stream: work over 4 ms; scroll: over 16 ms),
+// to be matched with the samples of `perf record -k CLOCK_MONOTONIC`. With
+// VELMORA_BENCH_TRACE set, the open group lists the frames of each selection;
+// VELMORA_BENCH_PERF_CTL names the control fifo of `perf record -D -1
+// --control=fifo:...`, which then samples the selections only.
 #include "Velmora/ChatScreen/ChatScreenFixture.h"
 #include "Velmora/Shell/RootViewModel.h"
 
@@ -58,6 +58,26 @@ double threadCpuMs()
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
+
+// With VELMORA_BENCH_SLOW_FRAMES set, prints the monotonic start and end of
+// each frame over its limit.
+class SlowFrames {
+public:
+    SlowFrames() { clock_gettime(CLOCK_MONOTONIC, &m_start); }
+    void frameEnded(const char *what, double ms, double limit)
+    {
+        timespec end{};
+        clock_gettime(CLOCK_MONOTONIC, &end);
+        if (m_on && ms > limit)
+            std::printf("slow frame %ld.%09ld %ld.%09ld %s %.2f ms\n", long(m_start.tv_sec), m_start.tv_nsec,
+                        long(end.tv_sec), end.tv_nsec, what, ms);
+        m_start = end;
+    }
+
+private:
+    bool m_on = qEnvironmentVariableIsSet("VELMORA_BENCH_SLOW_FRAMES");
+    timespec m_start{};
+};
 
 QString replyText(int conversation, int index)
 {
@@ -165,19 +185,12 @@ public:
         double renderStart = 0;
         QQuickWindow *window = h->window();
         auto a = QObject::connect(window, &QQuickWindow::afterAnimating, window, [&] { renderStart = threadCpuMs(); });
-        static const bool trace = qEnvironmentVariableIsSet("VELMORA_BENCH_SLOW_FRAMES");
-        timespec wallStart{};
-        clock_gettime(CLOCK_MONOTONIC, &wallStart);
+        SlowFrames slow;
         auto b = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
             const double now = threadCpuMs();
             all.values.push_back(now - frameStart);
             work.values.push_back(renderStart - frameStart);
-            timespec wall{};
-            clock_gettime(CLOCK_MONOTONIC, &wall);
-            if (trace && renderStart - frameStart > 4)
-                std::printf("slow frame %ld.%09ld %ld.%09ld work %.2f ms\n", long(wallStart.tv_sec), wallStart.tv_nsec,
-                            long(wall.tv_sec), wall.tv_nsec, renderStart - frameStart);
-            wallStart = wall;
+            slow.frameEnded("work", renderStart - frameStart, 4);
             frameStart = now;
         });
         waitUntil(done, timeout);
@@ -380,10 +393,12 @@ void scrollFigures(Driver &d)
     double frameStart = threadCpuMs();
     double renderStart = 0;
     QObject::connect(window, &QQuickWindow::afterAnimating, window, [&] { renderStart = threadCpuMs(); });
+    SlowFrames slow;
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
         const double now = threadCpuMs();
         (up ? upward : downward).values.push_back(now - frameStart);
         (up ? upwardWork : downwardWork).values.push_back(renderStart - frameStart);
+        slow.frameEnded("all", now - frameStart, 16);
         frameStart = now;
         QTimer::singleShot(0, window, step);
     });

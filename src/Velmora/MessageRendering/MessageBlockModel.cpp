@@ -42,6 +42,22 @@ StyledText::Piece withoutIndent(AttributedString text)
     return std::make_shared<const AttributedString>(std::move(text));
 }
 
+// Code as one piece per line (each with its line break), so that a view of a
+// growing block writes again only the lines that changed.
+QList<StyledText::Piece> linePieces(const AttributedString &code)
+{
+    QList<StyledText::Piece> pieces;
+    const QString &s = code.string();
+    qsizetype start = 0;
+    while (start < s.size()) {
+        const qsizetype newline = s.indexOf(u'\n', start);
+        const qsizetype end = newline < 0 ? s.size() : newline + 1;
+        pieces.append(std::make_shared<const AttributedString>(code.mid(start, end - start)));
+        start = end;
+    }
+    return pieces;
+}
+
 double indentOf(const AttributedString &text)
 {
     const TextAttributes &a = text.attributes(0);
@@ -286,21 +302,35 @@ QList<MessageBlockModel::Row> MessageBlockModel::segment()
     }
     closeText();
 
-    // Code rows show their highlighted text once it is there, else the plain code.
+    // Code rows show their highlighted text once it is there, else the plain
+    // code; the lines a grown block shares with its last highlighting keep it.
     for (int r = 0; r < rows.size(); ++r) {
         Row &row = rows[r];
         if (row.kind != Kind::Code)
             continue;
         const auto h = m_highlights.constFind(r);
-        if (h != m_highlights.cend() && h->result && h->code == row.code) {
+        const bool highlighted = h != m_highlights.cend() && h->result;
+        if (highlighted && h->code == row.code) {
             row.text = *h->result;
-        } else {
-            TextAttributes a;
-            a.font = TextFont{FontFamily::Monospace, m_fontSize, false, false};
-            a.color = TextColor::Label;
-            a.paragraph = std::make_shared<ParagraphStyle>();
-            row.text = StyledText::of(AttributedString(row.code, a));
+            continue;
         }
+        QList<StyledText::Piece> pieces;
+        qsizetype at = 0;
+        if (highlighted) {
+            for (const StyledText::Piece &line : h->result->pieces()) {
+                const QString &text = line->string();
+                if (!text.endsWith(u'\n') || QStringView(row.code).mid(at, text.size()) != text)
+                    break;
+                pieces.append(line);
+                at += text.size();
+            }
+        }
+        TextAttributes a;
+        a.font = TextFont{FontFamily::Monospace, m_fontSize, false, false};
+        a.color = TextColor::Label;
+        a.paragraph = std::make_shared<ParagraphStyle>();
+        pieces.append(linePieces(AttributedString(row.code.mid(at), a)));
+        row.text = StyledText(std::move(pieces));
     }
     return rows;
 }
@@ -366,7 +396,7 @@ void MessageBlockModel::highlight(int row)
     if (h.result && h.code == code)
         return;
     if (std::optional<AttributedString> cached = SyntaxHighlightCache::shared().cached(code, m_fontSize)) {
-        highlighted(row, code, *cached);
+        highlighted(row, code, StyledText(linePieces(*cached)));
         return;
     }
     // One run per block at a time; a block that changed meanwhile runs again.
@@ -376,7 +406,7 @@ void MessageBlockModel::highlight(int row)
     const double size = m_fontSize;
     QPointer<MessageBlockModel> self(this);
     QThreadPool::globalInstance()->start([self, row, code, size] {
-        const AttributedString result = SyntaxHighlightCache::shared().highlighted(code, size);
+        const StyledText result(linePieces(SyntaxHighlightCache::shared().highlighted(code, size)));
         QMetaObject::invokeMethod(self, [self, row, code, result] {
             if (self)
                 self->highlighted(row, code, result);
@@ -384,7 +414,7 @@ void MessageBlockModel::highlight(int row)
     });
 }
 
-void MessageBlockModel::highlighted(int row, const QString &code, const AttributedString &result)
+void MessageBlockModel::highlighted(int row, const QString &code, const StyledText &result)
 {
     Highlight &h = m_highlights[row];
     h.running = false;
@@ -395,7 +425,7 @@ void MessageBlockModel::highlighted(int row, const QString &code, const Attribut
         return;
     }
     h.code = code;
-    h.result = StyledText::of(result);
+    h.result = result;
     m_rows[row].text = *h.result;
     Q_EMIT dataChanged(index(row), index(row), {TextRole});
     Q_EMIT rendered();

@@ -29,6 +29,9 @@
 // Code blocks are highlighted on the thread pool; the "text" of a code row is
 // its plain code until the highlighting of its current text arrives, and a
 // code block that changed while it was being highlighted is highlighted again.
+// A code row's text is one piece per line, and the lines a growing block
+// shares with its last highlighting keep it, so that its view writes again
+// only the lines that changed.
 // A formula still being converted shows as code until it is ready; then the
 // blocks that show it are rendered again.
 //
@@ -142,7 +145,7 @@ private:
     const QList<Part> &partsOf(const IncrementalMarkdownRenderer::Block &block);
     void applyRows(QList<Row> rows);
     void highlight(int row);
-    void highlighted(int row, const QString &code, const AttributedString &result);
+    void highlighted(int row, const QString &code, const StyledText &result);
 
     const MarkdownParser &m_parser;
     QString m_markdown;

@@ -145,6 +145,20 @@ TEST_F(MessageBlockModelTest, HighlightingFollowsTheCode)
     ASSERT_TRUE(waitForHighlighting(0));
     EXPECT_EQ(model.text(0).plainText(), QStringLiteral("let a = 1\nreturn a"));
 
+    // Lines the block keeps stay highlighted while it grows (the view writes
+    // again only the new lines); the new line is plain until highlighted.
+    const QList<StyledText::Piece> lines = model.text(0).pieces();
+    ASSERT_EQ(lines.size(), 2);
+    model.setMarkdown(QStringLiteral("```\nlet a = 1\nreturn a + b"));
+    model.renderNow();
+    const QList<StyledText::Piece> grown = model.text(0).pieces();
+    ASSERT_EQ(grown.size(), 2);
+    EXPECT_EQ(grown[0], lines[0]);
+    EXPECT_EQ(grown[1]->attributes(0).color, TextColor::Label);
+    EXPECT_EQ(model.text(0).plainText(), QStringLiteral("let a = 1\nreturn a + b"));
+    ASSERT_TRUE(waitForHighlighting(0));
+    EXPECT_EQ(*model.text(0).pieces()[0], *lines[0]);
+
     // Highlighted code already in the cache shows at once.
     MessageBlockModel again(parser, &notifier);
     again.setMarkdown(QStringLiteral("```\nlet a = 1\nreturn a\n```"));
