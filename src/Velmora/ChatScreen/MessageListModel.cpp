@@ -95,8 +95,7 @@ void MessageListModel::setStore(ConversationMessageStore *store)
     endResetModel();
     if (m_store) {
         connect(m_store, &ConversationMessageStore::messagesChanged, this, &MessageListModel::rebuild);
-        connect(m_store, &ConversationMessageStore::userSentMessageChanged, this,
-                &MessageListModel::refreshLayoutFacts);
+        connect(m_store, &ConversationMessageStore::userSentMessageChanged, this, [this] { refreshLayoutFacts(true); });
         connect(m_store, &ConversationMessageStore::scrollPositionIDChanged, this,
                 &MessageListModel::scrollRequestChanged);
         rebuild();
@@ -408,7 +407,7 @@ void MessageListModel::rebuild()
     Q_EMIT countChanged();
 }
 
-void MessageListModel::refreshLayoutFacts()
+void MessageListModel::refreshLayoutFacts(bool everyRow)
 {
     if (!m_store)
         return;
@@ -419,6 +418,16 @@ void MessageListModel::refreshLayoutFacts()
         if (all[k] != m_rows[r].message)
             continue;
         Row &row = m_rows[r];
+        // Header hiding depends on the message above, the reply room on being
+        // last: a page of older messages leaves the rows below it as they are.
+        const std::shared_ptr<CDMessage> above = k > 0 ? all[k - 1] : nullptr;
+        const bool last = k + 1 == all.size();
+        if (!everyRow && row.factsKnown && row.above.lock() == above && !last && !row.replyRoom) {
+            ++r;
+            continue;
+        }
+        row.factsKnown = true;
+        row.above = above;
         QList<int> roles;
         const bool hide = ChatRowRules::shouldHideHeader(all, k);
         if (hide != row.hideHeader) {
@@ -461,7 +470,7 @@ void MessageListModel::flush()
             Q_EMIT dataChanged(index(int(i)), index(int(i)), roles);
     }
     if (layout)
-        refreshLayoutFacts();
+        refreshLayoutFacts(true);
 }
 
 void MessageListModel::loadingChanged()

@@ -129,6 +129,9 @@ private:
         bool showReply = false;
         bool loading = false;
         bool showActionBar = false;
+        // The stored message above when the header hiding was last decided.
+        bool factsKnown = false;
+        std::weak_ptr<CDMessage> above;
         QString content;
         std::optional<QString> reasoning;
         QString model;
@@ -142,7 +145,8 @@ private:
     Row makeRow(const std::shared_ptr<CDMessage> &message, const QString &id);
     // Refreshes the derived values of a row; the roles that changed.
     QList<int> refresh(Row &row);
-    void refreshLayoutFacts();
+    // Header hiding and reply room of the rows whose place changed, or of every row.
+    void refreshLayoutFacts(bool everyRow = false);
     void messageChanged(CDMessage *message);
     void loadingChanged();
     void scrollRequestChanged();

@@ -123,10 +123,22 @@ ConversationMessageStore::Item ConversationMessageStore::makeItem(const std::sha
 
 void ConversationMessageStore::rebuildMessages()
 {
+    // A listed row keeps its item: a stored id never changes, and reading and
+    // formatting the ids of a thousand rows again took much of a frame at every
+    // page. A row listed under a made-up id may have been given one since.
+    QHash<const CDMessage *, qsizetype> listed;
+    listed.reserve(m_messages.size());
+    for (qsizetype i = 0; i < m_messages.size(); ++i)
+        listed.insert(m_messages[i].message.get(), i);
     QList<Item> items;
     items.reserve(qsizetype(m_cdMessages.size()));
-    for (const auto &row : m_cdMessages)
-        items.append(makeItem(row));
+    for (const auto &row : m_cdMessages) {
+        const auto known = listed.constFind(row.get());
+        if (known != listed.cend() && !m_generatedIds.contains(row.get()))
+            items.append(m_messages[*known]);
+        else
+            items.append(makeItem(row));
+    }
     // Forget the generated ids of rows that left the list.
     for (auto it = m_generatedIds.begin(); it != m_generatedIds.end();) {
         const bool held = std::any_of(m_cdMessages.begin(), m_cdMessages.end(),
@@ -276,15 +288,14 @@ QCoro::Task<> ConversationMessageStore::loadPreviousPage()
         setLoadingPrevious(false);
         co_return;
     }
-    QSet<QUuid> loaded;
-    for (const auto &row : m_cdMessages) {
-        if (const auto id = row->id())
-            loaded.insert(*id);
-    }
+    // The context hands out one object per stored row.
+    QSet<const CDMessage *> loaded;
+    loaded.reserve(qsizetype(m_cdMessages.size()));
+    for (const auto &row : m_cdMessages)
+        loaded.insert(row.get());
     std::vector<std::shared_ptr<CDMessage>> page;
     for (auto it = fetched.rbegin(); it != fetched.rend(); ++it) {
-        const auto id = (*it)->id();
-        if (id && !loaded.contains(*id))
+        if ((*it)->id() && !loaded.contains(it->get()))
             page.push_back(*it);
     }
     QPointer<ConversationMessageStore> self(this);
