@@ -12,7 +12,11 @@ import Velmora.ChatScreen
 Item {
     id: root
 
+    // The reply's text: the list's rows give it as contentSource, which the
+    // Markdown view follows without copying it through QML; content is for
+    // a view shown on its own.
     property string content
+    property MessageTextSource contentSource: null
     property var reasoningContent
     property string model
     property string modelName
@@ -120,7 +124,8 @@ Item {
     Component {
         id: markdown
         MessageMarkdownView {
-            content: root.content
+            source: root.contentSource
+            content: root.contentSource ? "" : root.content
             reasoningContent: root.reasoningContent !== undefined && root.reasoningContent !== null
                               ? root.reasoningContent : ""
             fontSize: root.fontSize
@@ -130,7 +135,7 @@ Item {
     Component {
         id: plain
         MessageNonMarkdownView {
-            content: root.content
+            content: root.contentSource ? root.contentSource.text : root.content
             reasoningContent: root.reasoningContent
             fontSize: root.fontSize
             containerWidth: Math.max(40, column.width)

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Qt.labs.qmlmodels
 import Velmora.Theme
 import Velmora.Components
+import Velmora.MessageRendering
 import Velmora.ChatScreen
 
 // The conversation's messages, oldest at the top, opened at the end. Only
@@ -211,7 +212,9 @@ Item {
                 delegate: Item {
                     id: assistantRow
                     required property string messageId
-                    required property string content
+                    // The reply's text reaches its renderer in C++: a
+                    // streaming reply is not copied into the script heap.
+                    required property MessageTextSource contentSource
                     required property var reasoningContent
                     required property string model
                     required property string modelName
@@ -242,7 +245,7 @@ Item {
                         x: 32
                         y: assistantRow.hideHeader ? 0 : 10
                         width: list.width - 64
-                        content: assistantRow.content
+                        contentSource: assistantRow.contentSource
                         reasoningContent: assistantRow.reasoningContent
                         model: assistantRow.model
                         modelName: assistantRow.modelName

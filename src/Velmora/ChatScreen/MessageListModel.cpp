@@ -5,6 +5,7 @@
 #include "Velmora/ConversationState/ConversationMessageStore.h"
 #include "Velmora/ConversationState/ConversationState.h"
 #include "Velmora/ConversationState/LoadingStatus.h"
+#include "Velmora/MessageRendering/MessageTextSource.h"
 #include "Velmora/Notifications/NotificationBus.h"
 #include "Velmora/Persistence/CDMessage.h"
 #include "Velmora/Persistence/CDMessageManager.h"
@@ -113,7 +114,8 @@ QHash<int, QByteArray> MessageListModel::roleNames() const
 {
     return {
         {MessageIdRole, "messageId"},   {RoleRole, "role"},
-        {ContentRole, "content"},       {ReasoningRole, "reasoningContent"},
+        {ContentRole, "content"},       {ContentSourceRole, "contentSource"},
+        {ReasoningRole, "reasoningContent"},
         {ModelRole, "model"},           {ModelNameRole, "modelName"},
         {ImageUrlsRole, "imageURLs"},   {HideHeaderRole, "hideHeader"},
         {ReplyRoomRole, "replyRoom"},   {ShowReplyRole, "showReply"},
@@ -134,6 +136,8 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const
         return row.role;
     case ContentRole:
         return row.content;
+    case ContentSourceRole:
+        return QVariant::fromValue(row.contentSource.get());
     case ReasoningRole:
         return row.reasoning ? QVariant(*row.reasoning) : QVariant();
     case ModelRole:
@@ -196,6 +200,8 @@ MessageListModel::Row MessageListModel::makeRow(const std::shared_ptr<CDMessage>
     row.message = message;
     row.id = id;
     row.role = message->role().value_or(QString());
+    row.contentSource = std::make_unique<MessageTextSource>();
+    QJSEngine::setObjectOwnership(row.contentSource.get(), QJSEngine::CppOwnership);
     CDMessage *raw = message.get();
     row.connection = connect(raw, &ManagedObject::changed, this, [this, raw] { messageChanged(raw); });
     refresh(row);
@@ -209,6 +215,7 @@ QList<int> MessageListModel::refresh(Row &row)
     const QString content = message.content().value_or(QString());
     if (content != row.content) {
         row.content = content;
+        row.contentSource->setText(content);
         roles.append(ContentRole);
     }
     const auto reasoning = message.reasoningContent();

@@ -35,6 +35,7 @@ class CDMessage;
 class ConversationMessageStore;
 class NotificationBus;
 class ToolService;
+class MessageTextSource;
 class ToolStep;
 
 class MessageListModel : public QAbstractListModel {
@@ -52,6 +53,7 @@ public:
         MessageIdRole = Qt::UserRole + 1,
         RoleRole,
         ContentRole,
+        ContentSourceRole,
         ReasoningRole,
         ModelRole,
         ModelNameRole,
@@ -133,6 +135,8 @@ private:
         bool factsKnown = false;
         std::weak_ptr<CDMessage> above;
         QString content;
+        // The content for the reply's renderer, which follows it in C++.
+        std::unique_ptr<MessageTextSource> contentSource;
         std::optional<QString> reasoning;
         QString model;
         QVariantList quotes;

@@ -140,8 +140,11 @@ void MessageBlockModel::setMarkdown(const QString &markdown)
     const bool grows = m_renderer && !m_markdown.isEmpty() && markdown.startsWith(m_markdown);
     if (!grows)
         keepRendering();
+    const bool had = hasText();
     m_markdown = markdown;
     Q_EMIT markdownChanged();
+    if (hasText() != had)
+        Q_EMIT hasTextChanged();
     if (!grows) {
         m_timer.stop();
         m_cooling = false;
@@ -150,6 +153,20 @@ void MessageBlockModel::setMarkdown(const QString &markdown)
     }
     m_dirty = true;
     scheduleRefresh();
+}
+
+void MessageBlockModel::setSource(MessageTextSource *source)
+{
+    if (source == m_source)
+        return;
+    disconnect(m_sourceConnection);
+    m_source = source;
+    if (source) {
+        m_sourceConnection = connect(source, &MessageTextSource::textChanged, this,
+                                     [this] { setMarkdown(m_source->text()); });
+        setMarkdown(source->text());
+    }
+    Q_EMIT sourceChanged();
 }
 
 void MessageBlockModel::setFontSize(double size)

@@ -26,6 +26,10 @@
 // laid out again; only changed rows get dataChanged, new ones are inserted.
 // renderNow() renders a pending change at once.
 //
+// With a `source`, the text is the source's and follows it: `markdown` is
+// then set from C++ only, so that a streaming reply never travels through
+// QML string properties.
+//
 // Code blocks are highlighted on the thread pool; the "text" of a code row is
 // its plain code until the highlighting of its current text arrives, and a
 // code block that changed while it was being highlighted is highlighted again.
@@ -38,6 +42,7 @@
 // Main thread.
 
 #include "Velmora/MessageRendering/IncrementalMarkdownRenderer.h"
+#include "Velmora/MessageRendering/MessageTextSource.h"
 #include "Velmora/MessageRendering/StyledText.h"
 
 #include <QAbstractListModel>
@@ -55,6 +60,8 @@ class MessageBlockModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString markdown READ markdown WRITE setMarkdown NOTIFY markdownChanged)
+    Q_PROPERTY(velmora::MessageTextSource *source READ source WRITE setSource NOTIFY sourceChanged)
+    Q_PROPERTY(bool hasText READ hasText NOTIFY hasTextChanged)
     Q_PROPERTY(double fontSize READ fontSize WRITE setFontSize NOTIFY fontSizeChanged)
     Q_PROPERTY(bool darkMode READ darkMode WRITE setDarkMode NOTIFY darkModeChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
@@ -83,6 +90,9 @@ public:
 
     const QString &markdown() const { return m_markdown; }
     void setMarkdown(const QString &markdown);
+    MessageTextSource *source() const { return m_source; }
+    void setSource(MessageTextSource *source);
+    bool hasText() const { return !m_markdown.isEmpty(); }
     double fontSize() const { return m_fontSize; }
     void setFontSize(double size);
     // The appearance the text is rendered for; the rendering itself does not
@@ -107,6 +117,8 @@ public:
 
 Q_SIGNALS:
     void markdownChanged();
+    void sourceChanged();
+    void hasTextChanged();
     void fontSizeChanged();
     void darkModeChanged();
     void countChanged();
@@ -149,6 +161,8 @@ private:
 
     const MarkdownParser &m_parser;
     QString m_markdown;
+    QPointer<MessageTextSource> m_source;
+    QMetaObject::Connection m_sourceConnection;
     double m_fontSize = 14;
     bool m_darkMode = false;
     std::optional<IncrementalMarkdownRenderer> m_renderer;

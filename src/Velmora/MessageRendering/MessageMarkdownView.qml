@@ -5,12 +5,15 @@ import Velmora.MessageRendering
 
 // One message rendered from its Markdown: the model's reasoning (when there
 // is any) above the message's blocks, each drawn by the delegate of its kind.
-// Bind `content` to the stored message's text: a streaming reply re-renders
-// at most every 0.2 s, and only its last block changes.
+// Bind `content` to the stored message's text, or give the model's `source`
+// of it (a streaming reply then never passes through QML strings): a
+// streaming reply re-renders at most every 0.2 s, and only its last block
+// changes.
 Item {
     id: root
 
     property string content
+    property MessageTextSource source: null
     property string reasoningContent
     property int fontSize: 14
     // The width the text is laid out at.
@@ -25,14 +28,23 @@ Item {
     implicitWidth: containerWidth
     implicitHeight: column.implicitHeight
 
-    onContentChanged: if (content.length > 0) hasContent = true
-    Component.onCompleted: if (content.length > 0) hasContent = true
+    Component.onCompleted: if (blockModel.hasText) hasContent = true
 
     MessageBlockModel {
         id: blockModel
-        markdown: root.content
+        source: root.source
+        onHasTextChanged: if (hasText) root.hasContent = true
         fontSize: root.fontSize
         darkMode: Theme.dark
+    }
+
+    // Without a source, the text is content.
+    Binding {
+        target: blockModel
+        property: "markdown"
+        value: root.content
+        when: !root.source
+        restoreMode: Binding.RestoreNone
     }
 
     Column {
