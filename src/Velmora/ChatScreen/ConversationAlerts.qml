@@ -13,14 +13,7 @@ Item {
 
     required property ConversationScreenModel screen
 
-    component Deferred: Loader {
-        required property bool wanted
-        active: false
-        onWantedChanged: if (wanted) active = true
-        Component.onCompleted: if (wanted) active = true
-    }
-
-    Deferred {
+    OnDemand {
         wanted: root.screen.showSendError
         sourceComponent: AlertDialog {
             objectName: "sendFailureAlert"
@@ -35,7 +28,7 @@ Item {
         }
     }
 
-    Deferred {
+    OnDemand {
         wanted: root.screen.showError
         sourceComponent: AlertDialog {
             objectName: "errorAlert"
@@ -46,7 +39,7 @@ Item {
         }
     }
 
-    Deferred {
+    OnDemand {
         wanted: root.screen.showEmptyServicesGuide
         sourceComponent: AlertDialog {
             objectName: "gettingStartedAlert"
@@ -64,7 +57,7 @@ Item {
         }
     }
 
-    Deferred {
+    OnDemand {
         wanted: root.screen.showConsentAlert
         sourceComponent: AlertDialog {
             objectName: "consentAlert"
@@ -79,7 +72,7 @@ Item {
         }
     }
 
-    Deferred {
+    OnDemand {
         wanted: root.screen.showPromptChangeSheet
         sourceComponent: AddPromptSheet {
             id: promptSheet
@@ -99,7 +92,7 @@ Item {
         }
     }
 
-    Deferred {
+    OnDemand {
         wanted: root.screen.showIconPicker
         sourceComponent: IconPickerSheet {
             objectName: "iconSheet"

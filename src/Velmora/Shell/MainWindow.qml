@@ -203,18 +203,6 @@ ApplicationWindow {
         }
     }
 
-    // A popup made the first time it is wanted or shown, and kept.
-    component OnDemand: Loader {
-        property bool wanted: false
-        active: false
-        onWantedChanged: if (wanted) active = true
-        Component.onCompleted: if (wanted) active = true
-        function show() {
-            active = true
-            item.open()
-        }
-    }
-
     Component.onCompleted: {
         content.appeared()
         if (window.app)
