@@ -18,10 +18,14 @@ BottomBarPlainButton {
     Accessible.name: qsTr("Choose Image")
     onClicked: model.chooseImages()
 
-    AlertDialog {
-        objectName: "imageAlert"
-        title: root.model.imageErrorMessage
-        shown: root.model.showImageError
-        onClosed: if (root.model.showImageError) root.model.dismissImageError()
+    // Made the first time a chosen image cannot be used.
+    OnDemand {
+        wanted: root.model.showImageError
+        sourceComponent: AlertDialog {
+            objectName: "imageAlert"
+            title: root.model.imageErrorMessage
+            shown: root.model.showImageError
+            onClosed: if (root.model.showImageError) root.model.dismissImageError()
+        }
     }
 }

@@ -12,20 +12,6 @@ BottomBarButton {
     id: root
 
     required property ToolButtonModel model
-    // The menu's rows, flattened: section headers, then their providers.
-    readonly property var rows: {
-        const flat = [];
-        if (model.empty)
-            flat.push({ kind: "empty", title: qsTr("No tools installed") });
-        for (const section of model.sections) {
-            flat.push({ kind: "header", title: section.title });
-            for (const provider of section.providers)
-                flat.push({ kind: "provider", title: provider.name, id: provider.id, selected: provider.selected });
-        }
-        return flat;
-    }
-    readonly property alias menu: toolMenu
-
     objectName: "toolButton"
     symbol: "hammer"
     text: qsTr("MCP")
@@ -33,102 +19,132 @@ BottomBarButton {
     dimsWhenPressed: false
     // The tool control keeps its title when the bar is narrow.
     iconOnly: false
-    onClicked: toolMenu.popup(root, 0, root.height + 4)
+    onClicked: openMenu()
 
-    Kit.KitMenu {
+    function openMenu() {
+        toolMenu.active = true
+        toolMenu.item.popup(root, 0, root.height + 4)
+    }
+
+    // The menu, its alert and its help are made when first wanted: a bar
+    // comes with every chat, and most chats open none of them.
+    OnDemand {
         id: toolMenu
-        objectName: "toolMenu"
+        sourceComponent: Kit.KitMenu {
+            id: menu
+            objectName: "toolMenu"
 
-        MenuSeparator {}
-        BarMenuItem {
-            objectName: "toolHelp"
-            text: qsTr("Help")
-            symbol: "info.circle"
-            onTriggered: root.model.showHelp = true
-        }
-    }
-
-    Instantiator {
-        model: root.rows
-        delegate: BarMenuItem {
-            required property var modelData
-            text: modelData.title
-            header: modelData.kind !== "provider"
-            symbol: modelData.kind === "provider" ? (modelData.selected ? "checkmark" : "circle") : ""
-            symbolColor: modelData.selected ? Theme.accentColor : Theme.textTertiary
-            onTriggered: root.model.toggle(modelData.id)
-        }
-        onObjectAdded: (index, object) => toolMenu.insertItem(index, object)
-        onObjectRemoved: (index, object) => toolMenu.removeItem(object)
-    }
-    // Listed only while some configured server cannot be used.
-    Kit.KitMenu {
-        id: unavailableMenu
-        objectName: "toolUnavailableMenu"
-        title: qsTr("Unavailable MCP")
-    }
-    readonly property bool hasUnavailable: model.unavailable.length > 0
-    property bool unavailableShown: false
-    function syncUnavailable() {
-        if (hasUnavailable && !unavailableShown)
-            toolMenu.insertMenu(toolMenu.count - 2, unavailableMenu);
-        else if (!hasUnavailable && unavailableShown)
-            toolMenu.removeMenu(unavailableMenu);
-        unavailableShown = hasUnavailable;
-    }
-    onHasUnavailableChanged: syncUnavailable()
-    Component.onCompleted: syncUnavailable()
-
-    Instantiator {
-        model: root.model.unavailable
-        delegate: BarMenuItem {
-            required property var modelData
-            text: modelData.name
-            subtitle: modelData.reason
-        }
-        onObjectAdded: (index, object) => unavailableMenu.insertItem(index, object)
-        onObjectRemoved: (index, object) => unavailableMenu.removeItem(object)
-    }
-
-    AlertDialog {
-        objectName: "toolAlert"
-        title: root.model.errorMessage
-        shown: root.model.showAlert
-        onClosed: root.model.showAlert = false
-    }
-
-    Popup {
-        objectName: "toolHelpSheet"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        visible: root.model.showHelp
-        onClosed: root.model.showHelp = false
-        width: 360
-        height: Math.min(550, Math.max(400, parent ? parent.height - 48 : 400))
-        padding: 20
-        background: Rectangle {
-            radius: 12
-            color: Theme.primaryBackground
-            border.width: 1
-            border.color: Theme.controlBorderColor
-        }
-        contentItem: Column {
-            spacing: 12
-            Text { text: qsTr("MCP"); font: Theme.headline; color: Theme.textPrimary }
-            Text {
-                width: parent.width
-                wrapMode: Text.Wrap
-                text: qsTr("What's MCP? Tools let the model act for you: the built-in system tools and the Model Context Protocol servers configured in Settings.")
-                font: Theme.body
-                color: Theme.textSecondary
+            // The menu's rows, flattened: section headers, then their providers.
+            readonly property var rows: {
+                const flat = [];
+                if (root.model.empty)
+                    flat.push({ kind: "empty", title: qsTr("No tools installed") });
+                for (const section of root.model.sections) {
+                    flat.push({ kind: "header", title: section.title });
+                    for (const provider of section.providers)
+                        flat.push({ kind: "provider", title: provider.name, id: provider.id, selected: provider.selected });
+                }
+                return flat;
             }
-            Text { text: qsTr("All MCP"); font: Theme.subheadline; color: Theme.textSecondary }
-            Repeater {
-                model: root.model.providerNames
-                Text { required property string modelData; text: modelData; font: Theme.body; color: Theme.textPrimary }
+
+            MenuSeparator {}
+            BarMenuItem {
+                objectName: "toolHelp"
+                text: qsTr("Help")
+                symbol: "info.circle"
+                onTriggered: root.model.showHelp = true
             }
-            Button { text: qsTr("Done"); onClicked: root.model.showHelp = false }
+
+            Instantiator {
+                model: menu.rows
+                delegate: BarMenuItem {
+                    required property var modelData
+                    text: modelData.title
+                    header: modelData.kind !== "provider"
+                    symbol: modelData.kind === "provider" ? (modelData.selected ? "checkmark" : "circle") : ""
+                    symbolColor: modelData.selected ? Theme.accentColor : Theme.textTertiary
+                    onTriggered: root.model.toggle(modelData.id)
+                }
+                onObjectAdded: (index, object) => menu.insertItem(index, object)
+                onObjectRemoved: (index, object) => menu.removeItem(object)
+            }
+
+            // Listed only while some configured server cannot be used.
+            readonly property bool hasUnavailable: root.model.unavailable.length > 0
+            property bool unavailableShown: false
+            function syncUnavailable() {
+                if (hasUnavailable && !unavailableShown)
+                    menu.insertMenu(menu.count - 2, menu.unavailableMenu);
+                else if (!hasUnavailable && unavailableShown)
+                    menu.removeMenu(menu.unavailableMenu);
+                unavailableShown = hasUnavailable;
+            }
+            onHasUnavailableChanged: syncUnavailable()
+            Component.onCompleted: syncUnavailable()
+
+            // A property, not a child: a child menu would always be listed.
+            readonly property Kit.KitMenu unavailableMenu: Kit.KitMenu {
+                objectName: "toolUnavailableMenu"
+                title: qsTr("Unavailable MCP")
+            }
+            Instantiator {
+                model: root.model.unavailable
+                delegate: BarMenuItem {
+                    required property var modelData
+                    text: modelData.name
+                    subtitle: modelData.reason
+                }
+                onObjectAdded: (index, object) => menu.unavailableMenu.insertItem(index, object)
+                onObjectRemoved: (index, object) => menu.unavailableMenu.removeItem(object)
+            }
+        }
+    }
+
+    OnDemand {
+        wanted: root.model.showAlert
+        sourceComponent: AlertDialog {
+            objectName: "toolAlert"
+            title: root.model.errorMessage
+            shown: root.model.showAlert
+            onClosed: root.model.showAlert = false
+        }
+    }
+
+    OnDemand {
+        wanted: root.model.showHelp
+        sourceComponent: Popup {
+            objectName: "toolHelpSheet"
+            parent: Overlay.overlay
+            anchors.centerIn: parent
+            modal: true
+            visible: root.model.showHelp
+            onClosed: root.model.showHelp = false
+            width: 360
+            height: Math.min(550, Math.max(400, parent ? parent.height - 48 : 400))
+            padding: 20
+            background: Rectangle {
+                radius: 12
+                color: Theme.primaryBackground
+                border.width: 1
+                border.color: Theme.controlBorderColor
+            }
+            contentItem: Column {
+                spacing: 12
+                Text { text: qsTr("MCP"); font: Theme.headline; color: Theme.textPrimary }
+                Text {
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    text: qsTr("What's MCP? Tools let the model act for you: the built-in system tools and the Model Context Protocol servers configured in Settings.")
+                    font: Theme.body
+                    color: Theme.textSecondary
+                }
+                Text { text: qsTr("All MCP"); font: Theme.subheadline; color: Theme.textSecondary }
+                Repeater {
+                    model: root.model.providerNames
+                    Text { required property string modelData; text: modelData; font: Theme.body; color: Theme.textPrimary }
+                }
+                Button { text: qsTr("Done"); onClicked: root.model.showHelp = false }
+            }
         }
     }
 }

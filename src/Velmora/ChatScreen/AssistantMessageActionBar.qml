@@ -13,31 +13,38 @@ Row {
 
     spacing: 0
 
-    Repeater {
-        model: [
-            { symbol: "speaker.wave.2", label: "Reading message", size: 15 },
-            { symbol: "doc.on.doc", label: "Copy message", size: 13 },
-            { symbol: "square.and.arrow.up", label: "Share message", size: 13 },
-            { symbol: "trash", label: "Delete message", size: 13 }
-        ]
-        delegate: AnimatedSymbolButton {
-            required property var modelData
-            required property int index
-            objectName: "action" + index
-            width: 30
-            height: 30
-            symbol: modelData.symbol
-            symbolSize: modelData.size
-            color: Theme.textSecondary
-            accessibilityLabel: modelData.label
-            onClicked: {
-                switch (index) {
-                case 0: root.speech(); break
-                case 1: root.copy(); break
-                case 2: root.share(); break
-                case 3: root.remove(); break
-                }
-            }
-        }
+    // Written out rather than repeated from a list: every finished reply
+    // makes this bar, and a Repeater over a script array costs more per row.
+    component Action: AnimatedSymbolButton {
+        width: 30
+        height: 30
+        symbolSize: 13
+        color: Theme.textSecondary
+    }
+
+    Action {
+        objectName: "action0"
+        symbol: "speaker.wave.2"
+        symbolSize: 15
+        accessibilityLabel: "Reading message"
+        onClicked: root.speech()
+    }
+    Action {
+        objectName: "action1"
+        symbol: "doc.on.doc"
+        accessibilityLabel: "Copy message"
+        onClicked: root.copy()
+    }
+    Action {
+        objectName: "action2"
+        symbol: "square.and.arrow.up"
+        accessibilityLabel: "Share message"
+        onClicked: root.share()
+    }
+    Action {
+        objectName: "action3"
+        symbol: "trash"
+        accessibilityLabel: "Delete message"
+        onClicked: root.remove()
     }
 }

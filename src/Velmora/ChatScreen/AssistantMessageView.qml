@@ -85,11 +85,14 @@ Item {
                 }
             }
 
-            MessageQuoteView {
+            // A row makes the parts it shows: most replies cite nothing, and
+            // only the newest one streams.
+            Loader {
                 objectName: "sources"
-                visible: root.quotes.length > 0
+                visible: active
+                active: root.quotes.length > 0
                 Layout.fillWidth: true
-                quotes: root.quotes
+                sourceComponent: MessageQuoteView { quotes: root.quotes }
             }
 
             Repeater {
@@ -101,22 +104,26 @@ Item {
                 }
             }
 
-            AnimatableCircle {
+            Loader {
                 objectName: "loadingDot"
-                visible: root.loading
+                visible: active
+                active: root.loading
                 Layout.preferredWidth: 12
                 Layout.preferredHeight: 12
-                color: Theme.accentColor
+                sourceComponent: AnimatableCircle { color: Theme.accentColor }
             }
 
-            AssistantMessageActionBar {
+            Loader {
                 objectName: "actionBar"
-                visible: root.showActionBar && !root.loading
+                visible: active
+                active: root.showActionBar && !root.loading
                 Layout.leftMargin: -8
-                onSpeech: root.speechRequested()
-                onCopy: root.copyRequested()
-                onShare: root.shareRequested()
-                onRemove: root.deleteRequested()
+                sourceComponent: AssistantMessageActionBar {
+                    onSpeech: root.speechRequested()
+                    onCopy: root.copyRequested()
+                    onShare: root.shareRequested()
+                    onRemove: root.deleteRequested()
+                }
             }
         }
     }

@@ -15,6 +15,9 @@ T.Button {
     property string accessibilityLabel
     // How many presses have played the bounce; only grows.
     property int pressedCount: 0
+    // Most buttons are never pressed (one per code block, four per reply):
+    // the bounce is made at the first press.
+    property Animation bounce: null
 
     implicitWidth: Math.max(28, icon.width + 8)
     implicitHeight: Math.max(28, icon.height + 8)
@@ -22,7 +25,11 @@ T.Button {
     Accessible.name: accessibilityLabel
 
     onPressedChanged: if (pressed && enabled) pressedCount += 1
-    onPressedCountChanged: bounce.restart()
+    onPressedCountChanged: {
+        if (!bounce)
+            bounce = bounceComponent.createObject(control)
+        bounce.restart()
+    }
 
     contentItem: Item {
         SymbolImage {
@@ -36,17 +43,19 @@ T.Button {
             ]
         }
     }
-    background: Item {}
+    background: null
 
-    SequentialAnimation {
-        id: bounce
-        ParallelAnimation {
-            NumberAnimation { target: squash; property: "yScale"; to: 0.78; duration: 90; easing.type: Easing.OutQuad }
-            NumberAnimation { target: squash; property: "xScale"; to: 1.08; duration: 90; easing.type: Easing.OutQuad }
-        }
-        ParallelAnimation {
-            NumberAnimation { target: squash; property: "yScale"; to: 1; duration: 260; easing.type: Easing.OutBack; easing.overshoot: 2.2 }
-            NumberAnimation { target: squash; property: "xScale"; to: 1; duration: 260; easing.type: Easing.OutBack; easing.overshoot: 2.2 }
+    Component {
+        id: bounceComponent
+        SequentialAnimation {
+            ParallelAnimation {
+                NumberAnimation { target: squash; property: "yScale"; to: 0.78; duration: 90; easing.type: Easing.OutQuad }
+                NumberAnimation { target: squash; property: "xScale"; to: 1.08; duration: 90; easing.type: Easing.OutQuad }
+            }
+            ParallelAnimation {
+                NumberAnimation { target: squash; property: "yScale"; to: 1; duration: 260; easing.type: Easing.OutBack; easing.overshoot: 2.2 }
+                NumberAnimation { target: squash; property: "xScale"; to: 1; duration: 260; easing.type: Easing.OutBack; easing.overshoot: 2.2 }
+            }
         }
     }
 }

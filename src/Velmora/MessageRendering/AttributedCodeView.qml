@@ -25,7 +25,7 @@ Item {
         objectName: "codeBox"
         x: root.leadingIndent
         width: Math.max(0, root.width - root.leadingIndent)
-        height: 40 + scroller.height + (scrollBar.visible ? scrollBar.height + 4 : 0) + 10
+        height: 40 + scroller.height + (scrollBar.item ? scrollBar.item.height + 4 : 0) + 10
         radius: 10
         color: Qt.rgba(Theme.textSecondary.r, Theme.textSecondary.g, Theme.textSecondary.b, 0.1)
 
@@ -97,16 +97,20 @@ Item {
             }
         }
 
-        ScrollBar {
+        // Most code fits its block: the bar is made only for code wider than it.
+        Loader {
             id: scrollBar
+            objectName: "codeScrollBar"
             x: 10
             y: scroller.y + scroller.height + 2
             width: scroller.width
-            orientation: Qt.Horizontal
-            visible: scroller.contentWidth > scroller.width
-            size: scroller.width / Math.max(1, scroller.contentWidth)
-            position: scroller.contentX / Math.max(1, scroller.contentWidth)
-            onPositionChanged: if (pressed) scroller.contentX = position * scroller.contentWidth
+            active: scroller.contentWidth > scroller.width
+            sourceComponent: ScrollBar {
+                orientation: Qt.Horizontal
+                size: scroller.width / Math.max(1, scroller.contentWidth)
+                position: scroller.contentX / Math.max(1, scroller.contentWidth)
+                onPositionChanged: if (pressed) scroller.contentX = position * scroller.contentWidth
+            }
         }
     }
 }

@@ -52,12 +52,16 @@ Item {
         width: root.containerWidth
         spacing: root.fontSize + 4
 
-        ReasoningView {
+        // Few replies reason: the view (a text document) is made for those.
+        Loader {
             objectName: "reasoning"
             width: column.width
-            visible: root.reasoningContent.length > 0
-            text: root.reasoningContent
-            fontSize: root.fontSize
+            visible: active
+            active: root.reasoningContent.length > 0
+            sourceComponent: ReasoningView {
+                text: root.reasoningContent
+                fontSize: root.fontSize
+            }
         }
 
         Repeater {

@@ -21,13 +21,16 @@ Item {
         width: root.containerWidth
         spacing: 10
 
-        ReasoningView {
+        Loader {
             width: column.width
-            visible: root.reasoningContent !== undefined && root.reasoningContent !== null
-            text: visible ? root.reasoningContent : ""
-            fontSize: root.fontSize
-            secondary: false
-            barWidth: 4
+            visible: active
+            active: root.reasoningContent !== undefined && root.reasoningContent !== null
+            sourceComponent: ReasoningView {
+                text: root.reasoningContent
+                fontSize: root.fontSize
+                secondary: false
+                barWidth: 4
+            }
         }
 
         AttributedTextView {

@@ -1,6 +1,6 @@
 // The input bar's real QML, offscreen: which button the trailing slot shows,
 // Return and Shift+Return, Ctrl+L, the compact row of a narrow bar, the tool
-// menu and the microphone's faces.
+// menu and the microphone's faces, and the popups made when first wanted.
 
 #include "SpeechFakes.h"
 
@@ -15,6 +15,8 @@
 
 #include <QQuickItem>
 #include <QSignalSpy>
+
+#include <functional>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -159,6 +161,37 @@ TEST_F(BottomBarViewTest, ToolMenuListsProvidersByGroup)
     EXPECT_TRUE(menu->property("visible").toBool());
     // "No tools installed", the separator, help.
     EXPECT_EQ(menu->property("count").toInt(), 3);
+}
+
+// The bar comes with every chat: its menu, alerts and help sheet are made
+// when first wanted, and each then opens and clears its flag as before.
+TEST_F(BottomBarViewTest, MenusAlertsAndHelpAreMadeWhenFirstWanted)
+{
+    load(640);
+    for (const char *name : {"toolMenu", "toolAlert", "toolHelpSheet", "imageAlert"})
+        EXPECT_EQ(h.find<QObject>(QString::fromLatin1(name)), nullptr) << name << " is built with the bar";
+
+    ToolButtonModel *tools = model->tools();
+    const auto opensAndClears = [&](const char *name, const std::function<bool()> &flag) {
+        QObject *popup = h.find<QObject>(QString::fromLatin1(name));
+        ASSERT_TRUE(popup) << name;
+        EXPECT_TRUE(popup->property("opened").toBool() || spinUntil([&] { return popup->property("opened").toBool(); }))
+            << name;
+        QMetaObject::invokeMethod(popup, "close");
+        h.settle();
+        EXPECT_FALSE(flag()) << name << " closed keeps its flag";
+    };
+    tools->setShowHelp(true);
+    h.settle();
+    opensAndClears("toolHelpSheet", [&] { return tools->showHelp(); });
+    tools->setShowAlert(true);
+    h.settle();
+    opensAndClears("toolAlert", [&] { return tools->showAlert(); });
+
+    model->attachImageFiles({QUrl::fromLocalFile(QStringLiteral("/nonexistent/picture.png"))});
+    ASSERT_TRUE(spinUntil([&] { return model->showImageError(); }));
+    h.settle();
+    opensAndClears("imageAlert", [&] { return model->showImageError(); });
 }
 
 TEST_F(BottomBarViewTest, CtrlLStartsANewTopic)

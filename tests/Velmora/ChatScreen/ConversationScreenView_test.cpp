@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace velmora;
@@ -170,6 +171,79 @@ TEST_F(ConversationScreenViewTest, RowsByRoleWithReplyRoomAndTheFieldSends)
     EXPECT_GE(last->height(), view->height() - 100);
     EXPECT_TRUE(bar->input().isEmpty()) << "a sent message leaves the field";
     h.saveShot("ConversationScreen-sent");
+}
+
+// The items named so below item, in scene order.
+QList<QQuickItem *> itemsNamed(QQuickItem *item, const QString &name)
+{
+    QList<QQuickItem *> out;
+    const auto children = item->childItems();
+    for (QQuickItem *child : children) {
+        if (child->objectName() == name)
+            out.append(child);
+        out.append(itemsNamed(child, name));
+    }
+    return out;
+}
+
+QObject *loaded(QQuickItem *loader)
+{
+    return loader ? qvariant_cast<QObject *>(loader->property("item")) : nullptr;
+}
+
+// A row makes only the parts it shows (no scroll bar for code that fits, no
+// loading dot or sources for a finished reply that cites nothing); the action
+// bar of a finished reply is there and works by pointer and keyboard.
+TEST_F(ConversationScreenViewTest, ARowMakesThePartsItShowsAndItsActionsWork)
+{
+    const QString reply = QStringLiteral("Two blocks:\n\n```python\nprint('hi')\n```\n\n```text\n")
+                        + QStringLiteral("a very long line of code ").repeated(30) + QStringLiteral("\n```\n");
+    auto conversation = this->conversation();
+    addMessage(conversation, "user", QStringLiteral("Show me"));
+    addMessage(conversation, "assistant", reply, QStringLiteral("gpt-4o"));
+    open(conversation);
+    ASSERT_TRUE(spinUntil([&] { return rows() && rows()->rowCount() == 2; }));
+    h.settle();
+
+    const QList<QQuickItem *> bars = itemsNamed(list(), QStringLiteral("codeScrollBar"));
+    ASSERT_EQ(bars.size(), 2);
+    EXPECT_EQ(loaded(bars[0]), nullptr) << "code that fits has no scroll bar";
+    auto *wideBar = qobject_cast<QQuickItem *>(loaded(bars[1]));
+    ASSERT_TRUE(wideBar) << "wide code has its scroll bar";
+    EXPECT_TRUE(wideBar->isVisible());
+    EXPECT_LT(wideBar->property("size").toReal(), 1.0);
+    EXPECT_EQ(loaded(h.find<QQuickItem>("loadingDot")), nullptr);
+    EXPECT_EQ(loaded(h.find<QQuickItem>("sources")), nullptr);
+    ASSERT_TRUE(loaded(h.find<QQuickItem>("actionBar")));
+
+    const QStringList labels{"Reading message", "Copy message", "Share message", "Delete message"};
+    for (int i = 0; i < 4; ++i) {
+        auto *action = h.find<QQuickItem>(QStringLiteral("action%1").arg(i));
+        ASSERT_TRUE(action);
+        EXPECT_TRUE(action->isVisible());
+        EXPECT_EQ(action->property("accessibilityLabel").toString(), labels[i]);
+    }
+    auto *copy = h.find<QQuickItem>(QStringLiteral("action1"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    h.click(copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), reply);
+    EXPECT_NE(qvariant_cast<QObject *>(copy->property("bounce")), nullptr) << "the press bounces";
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    copy->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(copy->hasActiveFocus());
+    h.keyClick(Qt::Key_Space);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), reply) << "the keyboard reaches the actions";
+
+    // The screen made by the QML keeps its own store: the reply view's
+    // requests stand for what it does with them.
+    QQuickItem *view = h.find<QQuickItem>(QStringLiteral("actionBar"))->parentItem()->parentItem()->parentItem();
+    QSignalSpy removals(view, SIGNAL(deleteRequested()));
+    QSignalSpy shares(view, SIGNAL(shareRequested()));
+    h.click(h.find<QQuickItem>(QStringLiteral("action2")));
+    h.click(h.find<QQuickItem>(QStringLiteral("action3")));
+    EXPECT_EQ(shares.count(), 1);
+    EXPECT_EQ(removals.count(), 1);
 }
 
 // A paste into the screen's field: copied image files (capitals too) and

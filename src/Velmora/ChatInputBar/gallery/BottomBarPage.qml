@@ -55,7 +55,7 @@ Rectangle {
         interval: 0
         running: true
         onTriggered: {
-            wide.toolButton.menu.popup(wide.toolButton, 0, wide.toolButton.height + 4)
+            wide.toolButton.openMenu()
             narrow.micButton.openMethods()
         }
     }
