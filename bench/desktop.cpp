@@ -5,6 +5,8 @@
 // OpenGL; "first frame" is from starting the process to its first frame on
 // screen; RSS is read two seconds after that, with 100 stored conversations
 // (and once more with 5,000, for the sidebar over a long history).
+// A second argument names another build of the application to measure, for
+// A/B runs against a build of an earlier commit.
 #include "Velmora/Persistence/CDConversation.h"
 #include "Velmora/Persistence/ConversationManager.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
@@ -88,6 +90,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const QString application = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(VELMORA_EXECUTABLE);
     QTemporaryDir home;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
@@ -130,7 +133,7 @@ int main(int argc, char **argv)
         else
             runEnv.remove(QStringLiteral("QT_QUICK_BACKEND"));
         for (const auto &[name, program] : {std::pair{"minimal window", QStringLiteral(VELMORA_MINIMAL_QUICK)},
-                                            std::pair{"velmora", QStringLiteral(VELMORA_EXECUTABLE)}})
+                                            std::pair{"velmora", application}})
             row(QString::fromLatin1(name), QString::fromLatin1(renderer), medians(program, runEnv));
     }
 
@@ -139,11 +142,11 @@ int main(int argc, char **argv)
     QProcessEnvironment manyEnv = env;
     manyEnv.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
     row(QStringLiteral("velmora, 5,000"), QStringLiteral("software"),
-        medians(QStringLiteral(VELMORA_EXECUTABLE), manyEnv));
+        medians(application, manyEnv));
 
     // New Window: a second main window, a second after the first; RSS with both.
     manyEnv.insert(QStringLiteral("VELMORA_STARTUP_REPORT"), QStringLiteral("new-window"));
-    const Run both = medians(QStringLiteral(VELMORA_EXECUTABLE), manyEnv);
+    const Run both = medians(application, manyEnv);
     out << "\nnew window (5,000 stored, software): first frame of the second window "
         << QString::number(both.newWindowMs, 'f', 1) << " ms (median); idle RSS with two windows "
         << QString::number(both.rssMb, 'f', 1) << " MB\n";

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Qt.labs.qmlmodels
 import Velmora.Theme
 import Velmora.Sheets
 import Velmora.Shell
@@ -58,103 +59,42 @@ Item {
             }
         }
 
-        ScrollView {
-            id: scroll
+        // One virtualised list: only the rows in sight (and a margin) have
+        // delegates, however many conversations are stored.
+        ListView {
+            id: list
+            objectName: "sidebarList"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            contentWidth: availableWidth
-            ScrollBar.vertical.policy: ScrollBar.AsNeeded
             clip: true
+            spacing: 2
+            boundsBehavior: Flickable.StopAtBounds
+            model: root.model.rows
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            footer: Item { height: 8 }
 
-            ColumnLayout {
-                width: scroll.availableWidth
-                spacing: 2
+            delegate: DelegateChooser {
+                role: "kind"
+                DelegateChoice { roleValue: "entry"; EntryRow {} }
+                DelegateChoice { roleValue: "header"; SectionHeader {} }
+                DelegateChoice { roleValue: "conversation"; ConversationRow {} }
+            }
 
-                Repeater {
-                    model: root.model.sceneItems
-                    delegate: SidebarLinkItem {
-                        required property var modelData
-                        Layout.fillWidth: true
-                        objectName: "fixedRow" + modelData.number
-                        appTheme: root.appTheme
-                        title: modelData.title
-                        sceneKind: modelData.kind
-                        number: modelData.number
-                        active: root.rootModel.sceneKind === modelData.kind
-                        onActivated: root.rootModel.selectFixed(modelData.kind)
-                    }
-                }
-
-                DisclosureSection {
-                    objectName: "promptsSection"
-                    Layout.fillWidth: true
-                    Layout.topMargin: 8
-                    expanded: root.model.togglePrompts
-                    onToggled: root.model.togglePrompts = !root.model.togglePrompts
-                    label: SidebarSectionLabel {
-                        width: parent.width
-                        appTheme: root.appTheme
-                        title: qsTr("Prompts")
-                        expanded: root.model.togglePrompts
-                        AbstractButton {
-                            objectName: "addPromptButton"
-                            implicitWidth: 34
-                            implicitHeight: 30
-                            Accessible.name: qsTr("Add Prompt")
-                            contentItem: Item {
-                                SymbolImage {
-                                    anchors.centerIn: parent
-                                    name: "pencil.and.outline"
-                                    size: 15
-                                    color: Theme.accentColor
-                                }
-                            }
-                            background: null
-                            onClicked: root.newPromptRequested()
-                        }
-                    }
-                    Repeater {
-                        model: root.model.prompts
-                        delegate: ConversationRow { promptRow: true }
-                    }
-                }
-
-                DisclosureSection {
-                    objectName: "recentSection"
-                    Layout.fillWidth: true
-                    Layout.topMargin: 8
-                    expanded: root.model.toggleHistory
-                    onToggled: root.model.toggleHistory = !root.model.toggleHistory
-                    label: SidebarSectionLabel {
-                        width: parent.width
-                        appTheme: root.appTheme
-                        title: qsTr("Recent chats")
-                        expanded: root.model.toggleHistory
-                    }
-                    Repeater {
-                        model: root.model.recent
-                        delegate: ConversationRow {}
-                    }
-                }
-
-                DisclosureSection {
-                    objectName: "archivedSection"
-                    Layout.fillWidth: true
-                    Layout.topMargin: 8
-                    expanded: root.model.toggleArchived
-                    onToggled: root.model.toggleArchived = !root.model.toggleArchived
-                    label: SidebarSectionLabel {
-                        width: parent.width
-                        appTheme: root.appTheme
-                        title: qsTr("Archived chats")
-                        expanded: root.model.toggleArchived
-                    }
-                    Repeater {
-                        model: root.model.archived
-                        delegate: ConversationRow { archivedRow: true }
-                    }
-                }
-                Item { Layout.preferredHeight: 8 }
+            // A section opening or closing: its rows fade in or out while
+            // the rows below slide to their new places.
+            add: Transition {
+                NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 180; easing.type: Easing.InOutQuad }
+            }
+            remove: Transition {
+                NumberAnimation { property: "opacity"; to: 0; duration: 120; easing.type: Easing.InOutQuad }
+            }
+            move: Transition {
+                NumberAnimation { property: "y"; duration: 180; easing.type: Easing.InOutQuad }
+            }
+            displaced: Transition {
+                NumberAnimation { property: "y"; duration: 180; easing.type: Easing.InOutQuad }
+                // A row caught in the middle of an interrupted fade ends opaque.
+                NumberAnimation { property: "opacity"; to: 1; duration: 180 }
             }
         }
 
@@ -184,75 +124,148 @@ Item {
         }
     }
 
-    // A conversation row of one of the three lists.
-    component ConversationRow: SidebarLinkItem {
-        id: row
-        required property var model
-        property bool promptRow: false
-        property bool archivedRow: false
-        readonly property string conversationId: model.conversationId
-        objectName: (promptRow ? "promptRow:" : archivedRow ? "archivedRow:" : "recentRow:") + conversationId
-        Layout.fillWidth: true
-        appTheme: root.appTheme
-        title: model.title
-        iconName: model.icon
-        pinned: model.pinned
-        sceneKind: RootViewModel.Chat
-        number: archivedRow ? 0 : model.shortcutNumber
-        active: root.rootModel.sceneKey.length > 0 && root.rootModel.isCurrent(RootViewModel.Chat, conversationId)
-        onActivated: root.rootModel.selectChat(conversationId)
-        onContextMenuRequested: position => {
-            contextMenu.conversationId = conversationId
-            contextMenu.isPrompt = promptRow
-            contextMenu.items = root.model.contextMenu(conversationId, promptRow)
-            contextMenu.popup(row, position)
+    // Ctrl+1 to Ctrl+9: the row that carries the number, whether or not it
+    // is scrolled into view.
+    Instantiator {
+        model: 9
+        delegate: Shortcut {
+            required property int index
+            sequence: "Ctrl+" + (index + 1)
+            enabled: root.visible
+            onActivated: root.model.selectNumber(index + 1)
         }
     }
 
-    Menu {
-        id: contextMenu
-        objectName: "conversationMenu"
-        property string conversationId
-        property bool isPrompt
-        property var items: []
-        Instantiator {
-            model: contextMenu.items
-            delegate: MenuItem {
-                required property var modelData
-                text: modelData.separator ? "" : modelData.text
-                enabled: !modelData.separator
-                height: modelData.separator ? 9 : implicitHeight
-                font: Theme.body
-                contentItem: Loader { sourceComponent: modelData.separator ? separatorLine : itemText }
-                onTriggered: root.model.perform(modelData.action, contextMenu.conversationId, contextMenu.isPrompt)
-                Component {
-                    id: separatorLine
-                    Item { Rectangle { anchors.verticalCenter: parent.verticalCenter; width: parent.width; height: 1; color: Theme.separator } }
+    // A fixed entry.
+    component EntryRow: SidebarLinkItem {
+        required title
+        required sceneKind
+        required property int number
+        objectName: "fixedRow" + number
+        width: ListView.view.width
+        appTheme: root.appTheme
+        active: root.rootModel.sceneKind === sceneKind
+        onActivated: root.rootModel.selectFixed(sceneKind)
+    }
+
+    // A section's title with its disclosure triangle; a click anywhere on it
+    // opens or closes the section.
+    component SectionHeader: Item {
+        id: header
+        required property string section
+        required property bool expanded
+        objectName: section + "Section"
+        width: ListView.view.width
+        height: 38 // 8 above the title
+        Accessible.role: Accessible.Button
+        Accessible.name: label.title
+
+        TapHandler { onTapped: root.model.toggleSection(header.section) }
+        SidebarSectionLabel {
+            id: label
+            y: 8
+            width: parent.width
+            height: 30
+            appTheme: root.appTheme
+            title: header.section === "prompts" ? qsTr("Prompts")
+                 : header.section === "recent" ? qsTr("Recent chats") : qsTr("Archived chats")
+            expanded: header.expanded
+            AbstractButton {
+                objectName: "addPromptButton"
+                visible: header.section === "prompts"
+                implicitWidth: visible ? 34 : 0
+                implicitHeight: 30
+                Accessible.name: qsTr("Add Prompt")
+                contentItem: Item {
+                    SymbolImage {
+                        anchors.centerIn: parent
+                        name: "pencil.and.outline"
+                        size: 15
+                        color: Theme.accentColor
+                    }
                 }
-                Component {
-                    id: itemText
-                    Row {
-                        spacing: 8
-                        SymbolImage {
-                            anchors.verticalCenter: parent.verticalCenter
-                            name: modelData.icon || ""
-                            size: 14
-                            visible: name.length > 0
-                            color: label.color
-                        }
-                        Text {
-                            id: label
-                            anchors.verticalCenter: parent.verticalCenter
-                            leftPadding: modelData.icon ? 0 : 22
-                            text: modelData.text
-                            font: Theme.body
-                            color: modelData.destructive ? Theme.destructive : Theme.textPrimary
+                background: null
+                onClicked: root.newPromptRequested()
+            }
+        }
+    }
+
+    // A conversation row of one of the three sections.
+    component ConversationRow: SidebarLinkItem {
+        id: row
+        required title
+        required pinned
+        required property string icon
+        required property string section
+        required property string conversationId
+        readonly property bool promptRow: section === "prompts"
+        objectName: (promptRow ? "promptRow:" : section === "archived" ? "archivedRow:" : "recentRow:") + conversationId
+        width: ListView.view.width
+        appTheme: root.appTheme
+        iconName: icon
+        sceneKind: RootViewModel.Chat
+        active: root.rootModel.sceneKey.length > 0 && root.rootModel.isCurrent(RootViewModel.Chat, conversationId)
+        onActivated: root.rootModel.selectChat(conversationId)
+        onContextMenuRequested: position => root.openContextMenu(row, conversationId, promptRow, position)
+    }
+
+    function openContextMenu(row, conversationId, isPrompt, position) {
+        contextMenu.active = true
+        const menu = contextMenu.item
+        menu.conversationId = conversationId
+        menu.isPrompt = isPrompt
+        menu.items = root.model.contextMenu(conversationId, isPrompt)
+        menu.popup(row, position)
+    }
+
+    // Built the first time a row is right-clicked.
+    OnDemand {
+        id: contextMenu
+        sourceComponent: Menu {
+            id: menu
+            objectName: "conversationMenu"
+            property string conversationId
+            property bool isPrompt
+            property var items: []
+            Instantiator {
+                model: menu.items
+                delegate: MenuItem {
+                    required property var modelData
+                    text: modelData.separator ? "" : modelData.text
+                    enabled: !modelData.separator
+                    height: modelData.separator ? 9 : implicitHeight
+                    font: Theme.body
+                    contentItem: Loader { sourceComponent: modelData.separator ? separatorLine : itemText }
+                    onTriggered: root.model.perform(modelData.action, menu.conversationId, menu.isPrompt)
+                    Component {
+                        id: separatorLine
+                        Item { Rectangle { anchors.verticalCenter: parent.verticalCenter; width: parent.width; height: 1; color: Theme.separator } }
+                    }
+                    Component {
+                        id: itemText
+                        Row {
+                            spacing: 8
+                            SymbolImage {
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: modelData.icon || ""
+                                size: 14
+                                visible: name.length > 0
+                                color: label.color
+                            }
+                            Text {
+                                id: label
+                                anchors.verticalCenter: parent.verticalCenter
+                                leftPadding: modelData.icon ? 0 : 22
+                                text: modelData.text
+                                font: Theme.body
+                                color: modelData.destructive ? Theme.destructive : Theme.textPrimary
+                            }
                         }
                     }
                 }
+                onObjectAdded: (index, object) => menu.insertItem(index, object)
+                onObjectRemoved: (index, object) => menu.removeItem(object)
             }
-            onObjectAdded: (index, object) => contextMenu.insertItem(index, object)
-            onObjectRemoved: (index, object) => contextMenu.removeItem(object)
         }
     }
 }

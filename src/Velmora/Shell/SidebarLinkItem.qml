@@ -5,7 +5,7 @@ import Velmora.Shell
 
 // One row of the sidebar: a fixed destination or a conversation. Active when
 // it stands for the window's current scene; hovered rows get the same
-// highlight but keep their title colour. Rows 1 to 9 answer Ctrl+digit.
+// highlight but keep their title colour.
 Item {
     id: root
 
@@ -16,7 +16,6 @@ Item {
     property int sceneKind: RootViewModel.NewChat
     property bool pinned: false
     property bool active: false
-    property int number: 0
 
     signal activated()
     signal contextMenuRequested(point position)
@@ -95,11 +94,5 @@ Item {
             else
                 root.activated()
         }
-    }
-
-    Shortcut {
-        enabled: root.number >= 1 && root.number <= 9 && root.visible
-        sequence: "Ctrl+" + root.number
-        onActivated: root.activated()
     }
 }

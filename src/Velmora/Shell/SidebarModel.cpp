@@ -12,6 +12,7 @@
 #include "Velmora/Preferences/UserSettings.h"
 #include "Velmora/Shell/ConversationRowsModel.h"
 #include "Velmora/Shell/RootViewModel.h"
+#include "Velmora/Shell/SidebarListModel.h"
 #include "Velmora/ConversationState/ConversationState.h"
 
 #include <QPointer>
@@ -72,6 +73,13 @@ SidebarModel::SidebarModel(ManagedObjectContext &context, SettingsStore &shared,
                                                         number);
     m_archived = std::make_unique<ConversationRowsModel>(
         liveQuery(context, CDConversation::historyRequest(true, kRecentLimit)), nullptr);
+    // Made before the number refreshes below are connected: the list passes
+    // on a section's new rows before their numbers are announced.
+    m_list = std::make_unique<SidebarListModel>(
+        std::array<ConversationRowsModel *, SidebarListModel::kSectionCount>{m_prompts.get(), m_recent.get(),
+                                                                             m_archived.get()},
+        std::array<bool, SidebarListModel::kSectionCount>{togglePrompts(), toggleHistory(), toggleArchived()});
+    syncList();
 
     // A prompt row takes its number from the conversation's place in Recent chats.
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
@@ -93,6 +101,9 @@ SidebarModel::SidebarModel(ManagedObjectContext &context, SettingsStore &shared,
         m_newChatTitle = title;
         Q_EMIT sceneItemsChanged();
     });
+    // Every window follows the toggles, whichever window flipped them.
+    connect(this, &SidebarModel::togglesChanged, this, &SidebarModel::syncList);
+    connect(this, &SidebarModel::sceneItemsChanged, this, &SidebarModel::syncList);
 }
 
 SidebarModel::~SidebarModel() = default;
@@ -114,20 +125,27 @@ void SidebarModel::onSharedValueChanged(const QString &key)
     }
 }
 
+void SidebarModel::syncList()
+{
+    QList<SidebarListModel::Entry> entries{{RootViewModel::NewChat, m_newChatTitle}};
+    if (m_showTranslation.value())
+        entries.append({RootViewModel::Translation, tr("Translation")});
+    if (m_showImageGeneration.value())
+        entries.append({RootViewModel::ImageGeneration, tr("Image Generation")});
+    entries.append({RootViewModel::CasualChat, tr("Casual Chat")});
+    m_list->setEntries(entries);
+    m_list->setExpanded(SidebarListModel::Prompts, togglePrompts());
+    m_list->setExpanded(SidebarListModel::Recent, toggleHistory());
+    m_list->setExpanded(SidebarListModel::Archived, toggleArchived());
+}
+
 QVariantList SidebarModel::sceneItems() const
 {
     QVariantList items;
-    const auto add = [&items](RootViewModel::SceneKind kind, const QString &title) {
-        items.append(QVariantMap{{QStringLiteral("kind"), int(kind)},
-                                 {QStringLiteral("title"), title},
+    for (const SidebarListModel::Entry &entry : m_list->entries())
+        items.append(QVariantMap{{QStringLiteral("kind"), entry.sceneKind},
+                                 {QStringLiteral("title"), entry.title},
                                  {QStringLiteral("number"), int(items.size()) + 1}});
-    };
-    add(RootViewModel::NewChat, m_newChatTitle);
-    if (m_showTranslation.value())
-        add(RootViewModel::Translation, tr("Translation"));
-    if (m_showImageGeneration.value())
-        add(RootViewModel::ImageGeneration, tr("Image Generation"));
-    add(RootViewModel::CasualChat, tr("Casual Chat"));
     return items;
 }
 
@@ -144,6 +162,21 @@ QAbstractItemModel *SidebarModel::recent() const
 QAbstractItemModel *SidebarModel::archived() const
 {
     return m_archived.get();
+}
+
+QAbstractItemModel *SidebarModel::rows() const
+{
+    return m_list.get();
+}
+
+void SidebarModel::toggleSection(const QString &section)
+{
+    if (section == SidebarListModel::sectionName(SidebarListModel::Prompts))
+        setTogglePrompts(!togglePrompts());
+    else if (section == SidebarListModel::sectionName(SidebarListModel::Recent))
+        setToggleHistory(!toggleHistory());
+    else if (section == SidebarListModel::sectionName(SidebarListModel::Archived))
+        setToggleArchived(!toggleArchived());
 }
 
 void SidebarModel::setTogglePrompts(bool value)
@@ -176,6 +209,34 @@ int SidebarModel::shortcutNumber(const CDConversation &conversation) const
         }
     }
     return 1 + position + fixed;
+}
+
+bool SidebarModel::selectNumber(int number)
+{
+    if (number < 1 || !m_root)
+        return false;
+    const QList<SidebarListModel::Entry> &entries = m_list->entries();
+    if (number <= entries.size()) {
+        m_root->selectFixed(RootViewModel::SceneKind(entries[number - 1].sceneKind));
+        return true;
+    }
+    // A Recent chats row's number is its place after the entries.
+    if (toggleHistory()) {
+        if (const auto row = m_recent->conversationAt(number - int(entries.size()) - 1)) {
+            m_root->selectChat(ConversationRowsModel::idText(*row));
+            return true;
+        }
+    }
+    if (togglePrompts()) {
+        for (int row = 0; row < m_prompts->rowCount(); ++row) {
+            const auto prompt = m_prompts->conversationAt(row);
+            if (shortcutNumber(*prompt) == number) {
+                m_root->selectChat(ConversationRowsModel::idText(*prompt));
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 std::shared_ptr<CDConversation> SidebarModel::conversation(const QString &id) const

@@ -25,6 +25,7 @@ namespace velmora {
 class CDConversation;
 class ConversationRowsModel;
 class ManagedObjectContext;
+class SidebarListModel;
 class NotificationBus;
 
 class SettingsStore;
@@ -40,6 +41,9 @@ class SidebarModel : public QObject {
     Q_PROPERTY(QAbstractItemModel *prompts READ prompts CONSTANT)
     Q_PROPERTY(QAbstractItemModel *recent READ recent CONSTANT)
     Q_PROPERTY(QAbstractItemModel *archived READ archived CONSTANT)
+    // The scroll area's rows in one list: the fixed entries, then each
+    // section's header and, while it is expanded, its conversations.
+    Q_PROPERTY(QAbstractItemModel *rows READ rows CONSTANT)
     Q_PROPERTY(bool togglePrompts READ togglePrompts WRITE setTogglePrompts NOTIFY togglesChanged)
     Q_PROPERTY(bool toggleHistory READ toggleHistory WRITE setToggleHistory NOTIFY togglesChanged)
     Q_PROPERTY(bool toggleArchived READ toggleArchived WRITE setToggleArchived NOTIFY togglesChanged)
@@ -64,6 +68,8 @@ public:
     QAbstractItemModel *prompts() const;
     QAbstractItemModel *recent() const;
     QAbstractItemModel *archived() const;
+    QAbstractItemModel *rows() const;
+    SidebarListModel &listRows() const { return *m_list; }
     ConversationRowsModel &promptRows() const { return *m_prompts; }
     ConversationRowsModel &recentRows() const { return *m_recent; }
     ConversationRowsModel &archivedRows() const { return *m_archived; }
@@ -81,6 +87,13 @@ public:
     // The shortcut number of a Prompts or Recent chats row (0: none); only 1
     // to 9 become Ctrl+digit shortcuts.
     int shortcutNumber(const CDConversation &conversation) const;
+    // Ctrl+number: selects the fixed entry or the conversation row that
+    // carries the number and is in view (its section expanded); a Recent
+    // chats row wins over a Prompts row of another conversation. False when
+    // no row carries it.
+    Q_INVOKABLE bool selectNumber(int number);
+    // Flips a section's toggle: "prompts", "recent" or "archived".
+    Q_INVOKABLE void toggleSection(const QString &section);
 
     // The context menu of a row: {text, icon, action, destructive} entries and
     // {separator: true}. Actions: "pin", "unpin", "archive", "unarchive", "delete".
@@ -117,6 +130,7 @@ private:
     void presentError(const QString &message);
     void postMessage(const std::optional<QString> &message, const QString &id);
     void onSharedValueChanged(const QString &key);
+    void syncList();
 
     ManagedObjectContext &m_context;
     SettingsStore &m_shared;
@@ -131,6 +145,7 @@ private:
     std::unique_ptr<ConversationRowsModel> m_prompts;
     std::unique_ptr<ConversationRowsModel> m_recent;
     std::unique_ptr<ConversationRowsModel> m_archived;
+    std::unique_ptr<SidebarListModel> m_list;
     QString m_newChatTitle;
     double m_progress = 0;
     bool m_showError = false;

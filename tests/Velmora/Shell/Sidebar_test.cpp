@@ -2,9 +2,11 @@
 
 #include "Velmora/Preferences/StorageKey.h"
 #include "Velmora/Shell/ConversationRowsModel.h"
+#include "Velmora/Shell/SidebarListModel.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -37,6 +39,90 @@ QStringList actions(const QVariantList &menu)
     }
     return list;
 }
+
+constexpr int kDescribed[] = {SidebarListModel::KindRole, SidebarListModel::SectionRole, SidebarListModel::TitleRole,
+                              SidebarListModel::NumberRole, SidebarListModel::ExpandedRole};
+using Values = QMap<int, QVariant>;
+
+Values read(const QModelIndex &row, const QList<int> &roles = {})
+{
+    Values values;
+    for (int role : kDescribed)
+        if (roles.isEmpty() || roles.contains(role))
+            values[role] = row.data(role);
+    return values;
+}
+
+// A flat row as text: "entry:New Chat#1", "header:recent+" (expanded) or
+// "recent:Title#5".
+QString describe(const Values &row)
+{
+    using R = SidebarListModel;
+    const QString kind = row[R::KindRole].toString();
+    if (kind == QLatin1String("header"))
+        return QStringLiteral("header:") + row[R::SectionRole].toString() + (row[R::ExpandedRole].toBool() ? u'+' : u'-');
+    const QString title = row[R::TitleRole].toString();
+    const int number = row[R::NumberRole].toInt();
+    return (kind == QLatin1String("entry") ? QStringLiteral("entry") : row[R::SectionRole].toString()) + u':' + title
+        + (number ? u'#' + QString::number(number) : QString());
+}
+
+QStringList flat(const QAbstractItemModel *model)
+{
+    QStringList rows;
+    for (int row = 0; row < model->rowCount(); ++row)
+        rows << describe(read(model->index(row, 0)));
+    return rows;
+}
+
+// What a view holds: it reads a row only when told the row came, or the
+// roles it was told changed, and otherwise follows the announced insertions,
+// removals and moves. Reads at the wrong place or a change left unannounced
+// make it differ from the model.
+struct Mirror {
+    const QAbstractItemModel *model;
+    QList<Values> values;
+
+    explicit Mirror(const QAbstractItemModel *m) : model(m)
+    {
+        reset();
+        QObject::connect(m, &QAbstractItemModel::rowsInserted, [this](const QModelIndex &, int first, int last) {
+            for (int row = first; row <= last; ++row)
+                values.insert(row, read(model->index(row, 0)));
+        });
+        QObject::connect(m, &QAbstractItemModel::rowsRemoved, [this](const QModelIndex &, int first, int last) {
+            values.remove(first, last - first + 1);
+        });
+        QObject::connect(m, &QAbstractItemModel::rowsMoved,
+                         [this](const QModelIndex &, int first, int last, const QModelIndex &, int to) {
+                             const QList<Values> moving = values.mid(first, last - first + 1);
+                             values.remove(first, moving.size());
+                             if (to > first)
+                                 to -= int(moving.size());
+                             for (int i = 0; i < moving.size(); ++i)
+                                 values.insert(to + i, moving[i]);
+                         });
+        QObject::connect(m, &QAbstractItemModel::dataChanged,
+                         [this](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
+                             for (int row = from.row(); row <= to.row(); ++row)
+                                 values[row].insert(read(model->index(row, 0), roles));
+                         });
+        QObject::connect(m, &QAbstractItemModel::modelReset, [this] { reset(); });
+    }
+    void reset()
+    {
+        values.clear();
+        for (int row = 0; row < model->rowCount(); ++row)
+            values << read(model->index(row, 0));
+    }
+    QStringList rows() const
+    {
+        QStringList list;
+        for (const Values &row : values)
+            list << describe(row);
+        return list;
+    }
+};
 
 class SidebarTest : public ::testing::Test {
 protected:
@@ -222,4 +308,135 @@ TEST_F(SidebarTest, CloudUsageProgress)
     sidebar->setUsageLoader([](const QString &) { return QList<QPair<double, double>>{}; });
     sidebar->updateProgress();
     EXPECT_TRUE(std::isnan(sidebar->progress()));
+}
+
+TEST_F(SidebarTest, OneFlatListOfEntriesSectionsAndRows)
+{
+    f.conversation(QStringLiteral("Newest"), 1);
+    f.conversation(QStringLiteral("Older"), 30);
+    f.conversation(QStringLiteral("Archived"), 2, false, true);
+    auto prompt = f.conversation(QStringLiteral("Prompt"), 10, false, false, QStringLiteral("Be brief."));
+    open();
+    QAbstractItemModel *rows = sidebar->rows();
+    QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    Mirror view(rows);
+
+    // Archived chats start collapsed: its header stays, its rows do not.
+    EXPECT_EQ(flat(rows), (QStringList{"entry:New Chat#1", "entry:Translation#2", "entry:Image Generation#3",
+                                       "entry:Casual Chat#4", "header:prompts+", "prompts:Prompt#6", "header:recent+",
+                                       "recent:Newest#5", "recent:Prompt#6", "recent:Older#7", "header:archived-"}));
+    EXPECT_EQ(rows->index(7, 0).data(SidebarListModel::ConversationIdRole).toString().size(), 36);
+
+    // Collapsing and expanding drop and bring back exactly the section's rows.
+    QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
+    sidebar->toggleSection(QStringLiteral("recent"));
+    EXPECT_FALSE(sidebar->toggleHistory());
+    ASSERT_EQ(removed.size(), 1);
+    EXPECT_EQ(removed[0][1].toInt(), 7);
+    EXPECT_EQ(removed[0][2].toInt(), 9);
+    sidebar->toggleSection(QStringLiteral("archived"));
+    sidebar->toggleSection(QStringLiteral("prompts"));
+    EXPECT_EQ(flat(rows).mid(4), (QStringList{"header:prompts-", "header:recent-", "header:archived+", "archived:Archived"}));
+    EXPECT_EQ(view.rows(), flat(rows));
+
+    // Another window flips a toggle: this one follows.
+    auto other = f.makeSidebar(root.get());
+    other->setToggleHistory(true);
+    EXPECT_EQ(flat(rows).mid(5, 4), (QStringList{"header:recent+", "recent:Newest#5", "recent:Prompt#6", "recent:Older#7"}));
+    EXPECT_EQ(inserted.size(), 2);
+    EXPECT_EQ(view.rows(), flat(rows));
+
+    // Fixed entries that leave or come back are removed and inserted in place.
+    f.shared.setValue(rawValue(StorageKey::showSidebarTranslation), false);
+    EXPECT_EQ(flat(rows).mid(0, 6), (QStringList{"entry:New Chat#1", "entry:Image Generation#2", "entry:Casual Chat#3",
+                                                 "header:prompts-", "header:recent+", "recent:Newest#4"}));
+    f.shared.setValue(rawValue(StorageKey::showSidebarTranslation), true);
+    Q_EMIT f.bus.newConversationTitleChanged(QStringLiteral("Draft"));
+    EXPECT_EQ(flat(rows).mid(0, 2), (QStringList{"entry:Draft#1", "entry:Translation#2"}));
+    EXPECT_EQ(view.rows(), flat(rows));
+    Q_UNUSED(prompt);
+}
+
+TEST_F(SidebarTest, TheFlatListFollowsTheStoreRowByRow)
+{
+    auto a = f.conversation(QStringLiteral("Alpha"), 2);
+    auto b = f.conversation(QStringLiteral("Beta"), 3);
+    auto c = f.conversation(QStringLiteral("Gamma"), 4, false, false, QStringLiteral("Be brief."));
+    open();
+    sidebar->setToggleArchived(true);
+    QAbstractItemModel *rows = sidebar->rows();
+    QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    Mirror view(rows);
+    QSignalSpy resets(rows, &QAbstractItemModel::modelReset);
+
+    const auto check = [&](const char *step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(view.rows(), flat(rows));
+    };
+    f.conversation(QStringLiteral("Delta"), 1); // a new chat comes in on top of Recent chats
+    check("insert");
+    EXPECT_EQ(flat(rows).mid(6, 2), (QStringList{"header:recent+", "recent:Delta#5"}));
+    sidebar->perform(QStringLiteral("archive"), test::ShellFixture::idText(*b), false);
+    check("archive");
+    sidebar->perform(QStringLiteral("pin"), test::ShellFixture::idText(*c), true); // moves to the top
+    check("pin");
+    EXPECT_EQ(flat(rows).mid(4, 4), (QStringList{"header:prompts+", "prompts:Gamma#5", "header:recent+", "recent:Gamma#5"}));
+    a->setTitle(QStringLiteral("Alpha renamed")); // a generated title, saved elsewhere
+    f.context().save();
+    check("rename");
+    EXPECT_TRUE(flat(rows).contains(QStringLiteral("recent:Alpha renamed#7")));
+    sidebar->setToggleHistory(false);
+    f.conversation(QStringLiteral("Hidden"), 0); // arrives while its section is closed
+    sidebar->perform(QStringLiteral("delete"), test::ShellFixture::idText(*c), true);
+    check("collapsed changes");
+    sidebar->setToggleHistory(true);
+    check("expand");
+    EXPECT_EQ(flat(rows).mid(4), (QStringList{"header:prompts+", "header:recent+", "recent:Hidden#5", "recent:Delta#6",
+                                              "recent:Alpha renamed#7", "header:archived+", "archived:Beta"}));
+    EXPECT_TRUE(resets.isEmpty()); // a view keeps its place and animates row by row
+}
+
+TEST_F(SidebarTest, CtrlNumbersSelectTheRowsInView)
+{
+    auto newest = f.conversation(QStringLiteral("Newest"), 1);
+    auto older = f.conversation(QStringLiteral("Older"), 5);
+    f.conversation(QStringLiteral("Archived"), 2, false, true);
+    auto prompt = f.conversation(QStringLiteral("Prompt"), 3, false, false, QStringLiteral("Be brief."));
+    open();
+    sidebar->setToggleArchived(true);
+    // Emptied, the prompt leaves Recent chats; its number falls back to the first after the entries.
+    sidebar->perform(QStringLiteral("delete"), test::ShellFixture::idText(*prompt), false);
+
+    struct Case {
+        int number;
+        bool history, prompts;
+        RootViewModel::SceneKind scene; // NewChat: nothing selected
+        QString chat;
+    };
+    const QString newestId = test::ShellFixture::idText(*newest);
+    const QString olderId = test::ShellFixture::idText(*older);
+    const QString promptId = test::ShellFixture::idText(*prompt);
+    const Case cases[] = {
+        {2, true, true, RootViewModel::Translation, {}},
+        {4, false, false, RootViewModel::CasualChat, {}},
+        {5, true, true, RootViewModel::Chat, newestId}, // the Recent row wins over the prompt's fallback
+        {6, true, true, RootViewModel::Chat, olderId},
+        {5, false, true, RootViewModel::Chat, promptId},
+        {6, false, true, RootViewModel::NewChat, {}}, // Recent chats closed: its rows carry no shortcut
+        {5, false, false, RootViewModel::NewChat, {}},
+        {7, true, true, RootViewModel::NewChat, {}}, // Archived rows never have a number
+        {0, true, true, RootViewModel::NewChat, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.number);
+        root->selectFixed(RootViewModel::NewChat);
+        sidebar->setToggleHistory(c.history);
+        sidebar->setTogglePrompts(c.prompts);
+        EXPECT_EQ(sidebar->selectNumber(c.number), c.scene != RootViewModel::NewChat);
+        EXPECT_EQ(root->sceneKind(), c.scene);
+        if (!c.chat.isEmpty()) {
+            EXPECT_TRUE(root->isCurrent(RootViewModel::Chat, c.chat));
+        }
+    }
 }
