@@ -7,6 +7,12 @@
 // (and once more with 5,000, for the sidebar over a long history).
 // A second argument names another build of the application to measure, for
 // A/B runs against a build of an earlier commit.
+//
+// With two programs or more after the count (`bench_desktop 9 old/velmora
+// new/velmora`), it compares builds instead: each is started in turn, round
+// after round, with the software renderer and 100 stored conversations, and it
+// prints the median and the minimum of each figure, with the shared libraries
+// mapped when idle.
 #include "Velmora/Persistence/CDConversation.h"
 #include "Velmora/Persistence/ConversationManager.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
@@ -17,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
@@ -30,6 +37,7 @@ struct Run {
     double firstFrameMs = -1;
     double rssMb = -1;
     double newWindowMs = -1; // with VELMORA_STARTUP_REPORT=new-window
+    double libraries = -1;   // shared objects mapped when idle
 };
 
 double rssOf(qint64 pid)
@@ -41,6 +49,20 @@ double rssOf(qint64 pid)
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     return -1;
+}
+
+double librariesOf(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return -1;
+    QSet<QByteArray> files;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const qsizetype path = line.indexOf('/');
+        if (path >= 0 && line.contains(".so"))
+            files.insert(line.mid(path));
+    }
+    return double(files.size());
 }
 
 Run measure(const QString &program, const QProcessEnvironment &env)
@@ -72,6 +94,7 @@ Run measure(const QString &program, const QProcessEnvironment &env)
     }
     QThread::msleep(2000); // idle
     run.rssMb = rssOf(process.processId());
+    run.libraries = librariesOf(process.processId());
     process.terminate();
     if (!process.waitForFinished(5000))
         process.kill();
@@ -82,6 +105,37 @@ double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? -1 : values[values.size() / 2];
+}
+
+double minimum(const std::vector<double> &values)
+{
+    return values.empty() ? -1 : *std::min_element(values.begin(), values.end());
+}
+
+// Builds side by side: A, B, A, B, ... so that a busy machine weighs on each alike.
+void compare(const QStringList &programs, int rounds, QProcessEnvironment env, QTextStream &out)
+{
+    env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    std::vector<std::vector<Run>> runs(programs.size());
+    for (int i = 0; i < rounds; ++i)
+        for (qsizetype p = 0; p < programs.size(); ++p)
+            runs[p].push_back(measure(programs[p], env));
+    out << "program (software, 100 stored)   first frame ms (median / min)   idle RSS MB (median / min)   "
+           "libraries\n";
+    for (qsizetype p = 0; p < programs.size(); ++p) {
+        std::vector<double> frames, rss, libraries;
+        for (const Run &run : runs[p]) {
+            frames.push_back(run.firstFrameMs);
+            rss.push_back(run.rssMb);
+            libraries.push_back(run.libraries);
+        }
+        out << programs[p].leftJustified(33) << " "
+            << (QString::number(median(frames), 'f', 1) + " / " + QString::number(minimum(frames), 'f', 1))
+                   .leftJustified(32)
+            << (QString::number(median(rss), 'f', 1) + " / " + QString::number(minimum(rss), 'f', 1)).leftJustified(29)
+            << QString::number(median(libraries), 'f', 0) << "\n";
+    }
+    out.flush();
 }
 
 } // namespace
@@ -108,6 +162,13 @@ int main(int argc, char **argv)
     seed(0, 100);
 
     QTextStream out(stdout);
+    if (argc > 3) {
+        QStringList programs;
+        for (int i = 2; i < argc; ++i)
+            programs << QString::fromLocal8Bit(argv[i]);
+        compare(programs, rounds, env, out);
+        return 0;
+    }
     // Medians of `rounds` starts: first frame, idle RSS and the new window's first frame.
     const auto medians = [rounds](const QString &program, const QProcessEnvironment &runEnv) {
         std::vector<double> frames, rss, second;

@@ -82,3 +82,25 @@ function(velmora_bench name)
   target_link_libraries(bench_${name} PRIVATE benchmark::benchmark)
   target_compile_options(bench_${name} PRIVATE ${VELMORA_WARNINGS})
 endfunction()
+
+# A module the application loads the first time one of its features is used
+# (see Foundation/OnDemandModule.h), so that the system libraries it links stay
+# out of every start. Only its entry points are exported, and every symbol it
+# uses must come from the libraries it names.
+function(velmora_on_demand_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  include(GNUInstallDirs)
+  add_library(${name} MODULE ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    LIBRARY_OUTPUT_DIRECTORY ${VELMORA_MODULE_DIR}
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    AUTOMOC OFF)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_compile_definitions(${name} PRIVATE QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY)
+  target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_link_options(${name} PRIVATE -Wl,-z,defs)
+  install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/velmora)
+endfunction()

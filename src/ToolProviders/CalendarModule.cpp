@@ -1,12 +1,8 @@
 #include "ToolProviders/CalendarModule.h"
 
 #include "Foundation/Json.h"
+#include "Foundation/OnDemandModule.h"
 #include "ToolProviders/ToolError.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QLibrary>
 
 #include <mutex>
 
@@ -16,27 +12,9 @@ namespace {
 
 const char *const moduleFile = "velmora-calendar.so";
 
-// Installed with the application's libraries, or where the build put it.
 RunFunction load(QString &failure)
 {
-    QStringList candidates;
-    if (QCoreApplication::instance())
-        candidates << QDir(QCoreApplication::applicationDirPath())
-                          .absoluteFilePath(QStringLiteral("../" VELMORA_INSTALL_LIBDIR "/velmora/") +
-                                            QLatin1String(moduleFile));
-    candidates << QStringLiteral(VELMORA_MODULE_DIR "/") + QLatin1String(moduleFile);
-    for (const QString &path : std::as_const(candidates)) {
-        if (!QFileInfo::exists(path))
-            continue;
-        QLibrary library(path); // stays loaded: the library is never unloaded
-        if (auto function = reinterpret_cast<RunFunction>(library.resolve("velmora_calendar_run")))
-            return function;
-        failure = library.errorString();
-        return nullptr;
-    }
-    failure = QCoreApplication::translate("ToolError", "The calendar module %1 is not installed.")
-                  .arg(QLatin1String(moduleFile));
-    return nullptr;
+    return reinterpret_cast<RunFunction>(resolveModuleFunction(moduleFile, "velmora_calendar_run", failure));
 }
 
 ToolError toolError(int kind, const QString &detail)

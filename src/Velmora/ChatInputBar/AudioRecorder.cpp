@@ -1,12 +1,11 @@
 #include "Velmora/ChatInputBar/AudioRecorder.h"
 
-#include <QAudioDevice>
-#include <QAudioSource>
+#include "Velmora/ChatInputBar/VoiceModule.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QMediaDevices>
 #include <QTimer>
 #include <QtEndian>
 
@@ -15,53 +14,6 @@ namespace velmora {
 namespace {
 
 constexpr qint64 wavHeaderSize = 44;
-
-QString recorderText(const char *text)
-{
-    return QCoreApplication::translate("AudioRecorder", text);
-}
-
-class DefaultMicrophone : public MicrophoneInput {
-public:
-    DefaultMicrophone() : m_device(QMediaDevices::defaultAudioInput())
-    {
-        m_format.setSampleRate(16000);
-        m_format.setChannelCount(1);
-        m_format.setSampleFormat(QAudioFormat::Int16);
-        if (!m_device.isNull() && !m_device.isFormatSupported(m_format))
-            m_format = m_device.preferredFormat();
-    }
-
-    QAudioFormat format() const override { return m_format; }
-
-    bool start(QIODevice *sink, QString *error) override
-    {
-        if (m_device.isNull()) {
-            *error = recorderText("No microphone was found.");
-            return false;
-        }
-        m_source = std::make_unique<QAudioSource>(m_device, m_format);
-        m_source->start(sink);
-        if (m_source->error() != QAudio::NoError) {
-            m_source.reset();
-            *error = recorderText("The microphone could not be opened.");
-            return false;
-        }
-        return true;
-    }
-
-    void stop() override
-    {
-        if (m_source)
-            m_source->stop();
-        m_source.reset();
-    }
-
-private:
-    QAudioDevice m_device;
-    QAudioFormat m_format;
-    std::unique_ptr<QAudioSource> m_source;
-};
 
 void putU16(char *at, quint16 value)
 {
@@ -105,7 +57,7 @@ AudioRecorder::AudioRecorder(MakeInput makeInput, QObject *parent)
     : QObject(parent), m_makeInput(std::move(makeInput)), m_timer(new QTimer(this))
 {
     if (!m_makeInput)
-        m_makeInput = [] { return std::make_unique<DefaultMicrophone>(); };
+        m_makeInput = [] { return voice::defaultMicrophone(); };
     m_timer->setInterval(1000);
     m_timer->setTimerType(Qt::PreciseTimer);
     connect(m_timer, &QTimer::timeout, this, [this] {
@@ -189,7 +141,8 @@ void AudioRecorder::stopRecording()
     written = file->flush() && written;
     file->close();
     const QString path = file->fileName();
-    const bool longEnough = m_format.isValid() && m_format.durationForBytes(qint32(qMin<qint64>(dataBytes, INT32_MAX))) > 1000000;
+    // More than one second of frames.
+    const bool longEnough = m_format.isValid() && dataBytes / m_format.bytesPerFrame() > m_format.sampleRate();
 
     if (!listening || !longEnough || !written) {
         // Nobody will transcribe it: the user's voice does not stay behind.

@@ -9,34 +9,23 @@
 // shorter one, or one whose subscription was cancelled, deletes it, so a
 // recording no one will transcribe never lingers on disk.
 
+#include "Velmora/ChatInputBar/MicrophoneInput.h"
 #include "Velmora/ChatInputBar/SpeechRecorder.h"
 
 #include <QAudioFormat>
 #include <QObject>
 
 class QFile;
-class QIODevice;
 class QTimer;
 
 namespace velmora {
-
-// Where the PCM comes from: the default microphone in the application, a
-// scripted source in tests. Pushes the samples into the sink it is started with.
-class MicrophoneInput {
-public:
-    virtual ~MicrophoneInput() = default;
-    virtual QAudioFormat format() const = 0;
-    // Starts capturing into sink; false with the reason when it cannot.
-    virtual bool start(QIODevice *sink, QString *error) = 0;
-    virtual void stop() = 0;
-};
 
 class AudioRecorder : public QObject, public SpeechRecorder {
     Q_OBJECT
 public:
     using MakeInput = std::function<std::unique_ptr<MicrophoneInput>()>;
 
-    // No makeInput: the system's default audio input through Qt Multimedia.
+    // No makeInput: the system's default audio input (voice::defaultMicrophone).
     explicit AudioRecorder(MakeInput makeInput = {}, QObject *parent = nullptr);
     ~AudioRecorder() override;
 

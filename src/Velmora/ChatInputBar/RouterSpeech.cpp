@@ -4,12 +4,12 @@
 #include "LLMClients/SpeechClient.h"
 #include "LLMClients/TranscriptionClient.h"
 #include "Threading/Cancellation.h"
+#include "Velmora/ChatInputBar/VoiceModule.h"
 #include "Velmora/Providers/LLMRouter.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QLocale>
-#include <QTextToSpeech>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
@@ -108,30 +108,7 @@ QStringList providerVoices(const QUuid &provider, const std::function<LLMRouter(
 
 QString systemDefaultVoice()
 {
-    if (QTextToSpeech::availableEngines().isEmpty())
-        return {};
-    QTextToSpeech speech;
-    if (speech.state() == QTextToSpeech::Error)
-        return {};
-    // The user's locale, else another territory of the same language; a
-    // language the synthesizer cannot speak has no default voice.
-    const QLocale wanted;
-    const QList<QLocale> locales = speech.availableLocales();
-    if (locales.contains(wanted)) {
-        speech.setLocale(wanted);
-    } else {
-        const auto sameLanguage = std::find_if(locales.begin(), locales.end(), [&](const QLocale &locale) {
-            return locale.language() == wanted.language();
-        });
-        if (sameLanguage == locales.end())
-            return {};
-        speech.setLocale(*sameLanguage);
-    }
-    const QString current = speech.voice().name();
-    if (!current.isEmpty())
-        return current;
-    const QList<QVoice> voices = speech.availableVoices();
-    return voices.isEmpty() ? QString() : voices.first().name();
+    return voice::systemDefaultVoice();
 }
 
 } // namespace velmora

@@ -8,6 +8,7 @@
 #include "Velmora/ChatInputBar/AudioRecorder.h"
 #include "Velmora/ChatInputBar/MicButtonModel.h"
 #include "Velmora/ChatInputBar/RouterSpeech.h"
+#include "Velmora/ChatInputBar/VoiceModule.h"
 #include "Velmora/Providers/LLMRouter.h"
 
 #include "LLMClients/VendorClients/OpenAICompatibleClient.h"
@@ -179,6 +180,24 @@ TEST(AudioRecorder, SecondStartAndUnavailableMicrophone)
     EXPECT_EQ((*refused.outcome)->message(), QStringLiteral("No microphone was found."));
     EXPECT_FALSE(refused.recorder.hasRecorder());
     EXPECT_EQ(QDir(recordingsFolder()).entryList(QDir::Files), before) << "no empty file left behind";
+}
+
+// The default microphone lives in the voice module, loaded on first use: it
+// opens the machine's microphone, or says why not (CI has no sound server).
+TEST(AudioRecorder, DefaultMicrophoneComesFromTheVoiceModule)
+{
+    const std::unique_ptr<MicrophoneInput> input = voice::defaultMicrophone();
+    ASSERT_TRUE(input);
+    EXPECT_TRUE(input->format().isValid()) << "a stand-in for a missing module has no format";
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    QString error;
+    if (input->start(&sink, &error))
+        input->stop();
+    else
+        EXPECT_TRUE(error == QStringLiteral("No microphone was found.") ||
+                    error == QStringLiteral("The microphone could not be opened."))
+            << error.toStdString();
 }
 
 TEST(Dictation, RecordingIsTranscribedByTheProviderAndDeleted)

@@ -1,0 +1,32 @@
+#include "Foundation/OnDemandModule.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+
+namespace velmora {
+
+QFunctionPointer resolveModuleFunction(const char *moduleFile, const char *symbol, QString &failure)
+{
+    QStringList candidates;
+    if (QCoreApplication::instance())
+        candidates << QDir(QCoreApplication::applicationDirPath())
+                          .absoluteFilePath(QStringLiteral("../" VELMORA_INSTALL_LIBDIR "/velmora/") +
+                                            QLatin1String(moduleFile));
+    candidates << QStringLiteral(VELMORA_MODULE_DIR "/") + QLatin1String(moduleFile);
+    for (const QString &path : std::as_const(candidates)) {
+        if (!QFileInfo::exists(path))
+            continue;
+        QLibrary library(path); // stays loaded: the library is never unloaded
+        if (QFunctionPointer function = library.resolve(symbol))
+            return function;
+        failure = library.errorString();
+        return nullptr;
+    }
+    failure = QCoreApplication::translate("OnDemandModule", "The module %1 is not installed.")
+                  .arg(QLatin1String(moduleFile));
+    return nullptr;
+}
+
+} // namespace velmora

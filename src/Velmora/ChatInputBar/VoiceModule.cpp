@@ -1,0 +1,74 @@
+#include "Velmora/ChatInputBar/VoiceModule.h"
+
+#include "Foundation/OnDemandModule.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+
+#include <mutex>
+
+namespace velmora::voice {
+
+namespace {
+
+const char *const moduleFile = "velmora-voice.so";
+
+struct Entry {
+    MicrophoneFunction microphone = nullptr;
+    DefaultVoiceFunction defaultVoice = nullptr;
+    QString failure;
+};
+
+const Entry &entry()
+{
+    static Entry loaded;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        loaded.microphone = reinterpret_cast<MicrophoneFunction>(
+            resolveModuleFunction(moduleFile, "velmora_voice_microphone", loaded.failure));
+        if (loaded.microphone)
+            loaded.defaultVoice = reinterpret_cast<DefaultVoiceFunction>(
+                resolveModuleFunction(moduleFile, "velmora_voice_default_voice", loaded.failure));
+    });
+    return loaded;
+}
+
+// Stands in for the microphone when the module is missing: recording fails
+// with the reason instead of crashing.
+class MissingMicrophone : public MicrophoneInput {
+public:
+    explicit MissingMicrophone(QString failure) : m_failure(std::move(failure)) {}
+    QAudioFormat format() const override { return {}; }
+    bool start(QIODevice *, QString *error) override
+    {
+        *error = QCoreApplication::translate("AudioRecorder", "The microphone could not be opened: %1").arg(m_failure);
+        return false;
+    }
+    void stop() override {}
+
+private:
+    QString m_failure;
+};
+
+} // namespace
+
+std::unique_ptr<MicrophoneInput> defaultMicrophone()
+{
+    const Entry &module = entry();
+    if (!module.microphone)
+        return std::make_unique<MissingMicrophone>(module.failure);
+    return std::unique_ptr<MicrophoneInput>(module.microphone());
+}
+
+QString systemDefaultVoice()
+{
+    const Entry &module = entry();
+    QString voice;
+    if (module.defaultVoice)
+        module.defaultVoice(voice);
+    else
+        qWarning().noquote() << "The system voice is unavailable:" << module.failure;
+    return voice;
+}
+
+} // namespace velmora::voice
