@@ -375,7 +375,7 @@ void scrollFigures(Driver &d)
         const qreal origin = view->property("originY").toReal();
         const qreal y = view->property("contentY").toReal();
         if (up) {
-            if (y <= origin + 1 && store.hasLoadedAll()) {
+            if (y <= origin + 1 && store.hasLoadedAll() && view->property("count").toInt() == 1000) {
                 up = false;
             } else {
                 view->setProperty("contentY", std::max(origin, y - 400));
@@ -398,7 +398,14 @@ void scrollFigures(Driver &d)
         const double now = threadCpuMs();
         (up ? upward : downward).values.push_back(now - frameStart);
         (up ? upwardWork : downwardWork).values.push_back(renderStart - frameStart);
-        slow.frameEnded("all", now - frameStart, 16);
+        // Where the slow frame was: the rows listed, the offset from the top, the direction.
+        const QByteArray where = QStringLiteral("all, %1 rows, at %2 px, %3")
+                                     .arg(view->property("count").toInt())
+                                     .arg(view->property("contentY").toReal() - view->property("originY").toReal(), 0,
+                                          'f', 0)
+                                     .arg(up ? QStringLiteral("up") : QStringLiteral("down"))
+                                     .toUtf8();
+        slow.frameEnded(where.constData(), now - frameStart, 16);
         frameStart = now;
         QTimer::singleShot(0, window, step);
     });

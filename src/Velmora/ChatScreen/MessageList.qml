@@ -29,6 +29,15 @@ Item {
         conversationState: root.screen.conversationState
         onScrollRequested: (messageId, anchor, animated) => root.scrollToMessage(messageId, anchor, animated)
         onModelReset: if (count > 0) root.openAtEnd()
+        // The view makes rows for what lies within its cache above; rows
+        // beyond it cost nothing until scrolled to.
+        onPageInserted: Qt.callLater(root.finishPageBeyondCache)
+    }
+
+    function finishPageBeyondCache() {
+        list.forceLayout()
+        if (list.contentY - list.originY > list.cacheBuffer)
+            rowModel.finishPage()
     }
 
     // The end of the content, the footer's space included.
@@ -124,6 +133,14 @@ Item {
         scrollAnimation.start()
     }
 
+    // Rows that come in above (an older page, a few rows a frame) or reach
+    // their height late leave the rows in view where they are: the list
+    // would push them down.
+    ViewportAnchor {
+        view: list
+        active: root.ready && !root.stickToBottom
+    }
+
     NumberAnimation {
         id: scrollAnimation
         target: list
@@ -146,7 +163,6 @@ Item {
         // Rows of one role are alike: a scrolled-out row's delegate shows the next one.
         reuseItems: true
         boundsBehavior: Flickable.StopAtBounds
-        // New rows above (an older page) keep the rows in view where they are.
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
         footer: Item { width: list.width; height: 20 }
 

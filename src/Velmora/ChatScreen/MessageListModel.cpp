@@ -37,6 +37,9 @@ MessageListModel::MessageListModel(QObject *parent)
     m_frame.setSingleShot(true);
     m_frame.setInterval(16);
     connect(&m_frame, &QTimer::timeout, this, &MessageListModel::flush);
+    m_pageRest.setSingleShot(true);
+    m_pageRest.setInterval(16);
+    connect(&m_pageRest, &QTimer::timeout, this, &MessageListModel::rebuild);
     connect(&LoadingStatus::shared(), &LoadingStatus::cachedChanged, this, &MessageListModel::loadingChanged);
 }
 
@@ -92,6 +95,7 @@ void MessageListModel::setStore(ConversationMessageStore *store)
         disconnect(row.connection);
     m_rows.clear();
     m_dirty.clear();
+    m_pageRest.stop();
     m_store = store;
     endResetModel();
     if (m_store) {
@@ -386,16 +390,24 @@ void MessageListModel::rebuild()
             size_t end = j;
             while (end < wanted.size() && !(position < m_rows.size() && m_rows[position].id == wanted[end].id))
                 ++end;
-            beginInsertRows({}, int(position), int(position + (end - j)) - 1);
+            // Older rows come in a few a frame, the nearest first: the view
+            // makes their delegates as they come, not a page of them at once.
+            const bool above = position == 0 && end < wanted.size();
+            size_t from = j;
+            if (above && !m_pageWanted && end - j > size_t(m_pageStep)) {
+                from = end - size_t(m_pageStep);
+                m_pageRest.start();
+            }
+            beginInsertRows({}, int(position), int(position + (end - from)) - 1);
             std::vector<Row> fresh;
-            for (size_t k = j; k < end; ++k)
+            for (size_t k = from; k < end; ++k)
                 fresh.push_back(makeRow(wanted[k].message, wanted[k].id));
             m_rows.insert(m_rows.begin() + qsizetype(position), std::make_move_iterator(fresh.begin()),
                           std::make_move_iterator(fresh.end()));
             endInsertRows();
-            if (position == 0 && end < wanted.size())
-                insertedAbove += int(end - j);
-            position += end - j;
+            if (above)
+                insertedAbove += int(end - from);
+            position += end - from;
             j = end;
         }
         if (insertedAbove > 0)
@@ -412,6 +424,16 @@ void MessageListModel::rebuild()
             Q_EMIT dataChanged(index(int(i)), index(int(i)), roles);
     }
     Q_EMIT countChanged();
+}
+
+void MessageListModel::finishPage()
+{
+    if (!m_pageRest.isActive())
+        return;
+    m_pageRest.stop();
+    m_pageWanted = true;
+    rebuild();
+    m_pageWanted = false;
 }
 
 void MessageListModel::refreshLayoutFacts(bool everyRow)

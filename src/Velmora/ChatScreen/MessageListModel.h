@@ -6,8 +6,9 @@
 // circle and action bar, cited sources, tool steps, image files).
 //
 // The list changes by rows, never by reset: a page of older messages is
-// inserted above, new messages are appended, deleted ones removed, so the
-// view keeps its delegates and its position. A streaming reply changes its
+// inserted above (a few rows a frame, the nearest first), new messages are
+// appended, deleted ones removed, so the view keeps its delegates and its
+// position. A streaming reply changes its
 // stored message many times a second; those changes reach the view at most
 // once per frame interval, as dataChanged of the roles that changed.
 //
@@ -25,6 +26,7 @@
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -90,6 +92,8 @@ public:
     void setChatImagesFolder(const QString &folder) { m_chatImagesFolder = folder; }
     // How often stored changes reach the view (one frame by default).
     void setFrameInterval(int milliseconds) { m_frame.setInterval(milliseconds); }
+    // How many rows of an older page come in at a time, one frame apart.
+    void setPageStep(int rows) { m_pageStep = std::max(1, rows); }
 
     int count() const { return int(m_rows.size()); }
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -107,6 +111,9 @@ public:
     Q_INVOKABLE void reportTopRow(int row);
     // Delivers the changes that wait for the next frame now.
     Q_INVOKABLE void flush();
+    // Brings in the rest of an older page at once: the rows still to come
+    // lie beyond the part of the list the view makes rows for.
+    Q_INVOKABLE void finishPage();
 
     const std::shared_ptr<CDMessage> &message(int row) const { return m_rows.at(size_t(row)).message; }
     // The tool steps of a row, for tests.
@@ -166,6 +173,10 @@ private:
     QHash<QString, ToolStep *> m_steps; // by toolCallId
     QSet<const CDMessage *> m_dirty;
     QTimer m_frame;
+    // Brings in the rest of an older page.
+    QTimer m_pageRest;
+    int m_pageStep = 2;
+    bool m_pageWanted = false;
     bool m_scrollPending = false;
     bool m_nearTop = false;
 };

@@ -21,6 +21,16 @@ protected:
 
     void show(ConversationScreenModel &screen) { list.setStore(&screen.state()->messagesStore()); }
     QVariant value(int row, MessageListModel::Role role) const { return list.data(list.index(row), role); }
+    // Forty stored messages: the first page shows, two older pages wait.
+    std::unique_ptr<ConversationScreenModel> showFortyMessages()
+    {
+        auto conversation = this->conversation();
+        for (int i = 0; i < 40; ++i)
+            addMessage(conversation, i % 2 ? "assistant" : "user", QStringLiteral("message %1").arg(i));
+        auto screen = this->screen(conversation);
+        show(*screen);
+        return screen;
+    }
 };
 
 TEST_F(MessageListTest, RowsByRoleWithHeadersHiddenAfterToolSteps)
@@ -49,11 +59,7 @@ TEST_F(MessageListTest, RowsByRoleWithHeadersHiddenAfterToolSteps)
 
 TEST_F(MessageListTest, PagingAtTheTopInsertsAboveAndKeepsTheAnchorRow)
 {
-    auto conversation = this->conversation();
-    for (int i = 0; i < 40; ++i)
-        addMessage(conversation, i % 2 ? "assistant" : "user", QStringLiteral("message %1").arg(i));
-    auto screen = this->screen(conversation);
-    show(*screen);
+    auto screen = showFortyMessages();
     ConversationMessageStore &store = screen->state()->messagesStore();
     ASSERT_EQ(list.rowCount(), ConversationMessageStore::firstPageSize);
     QSignalSpy inserted(&list, &MessageListModel::pageInserted);
@@ -65,11 +71,35 @@ TEST_F(MessageListTest, PagingAtTheTopInsertsAboveAndKeepsTheAnchorRow)
     const QString anchor = list.idAt(0);
     list.reportTopRow(0);
     list.updateScrollGeometry(50, 2000, 600);
-    ASSERT_TRUE(spinUntil([&] { return inserted.count() == 1; }));
+    // The page comes in a few rows at a time, each piece above the last, those
+    // next to the loaded rows first. Each piece is recorded as it comes, so
+    // nothing depends on how many pieces one turn of the event loop brings.
+    std::vector<QStringList> pieces;
+    QObject::connect(&list, &QAbstractItemModel::rowsInserted, &list, [&](const QModelIndex &, int first, int last) {
+        EXPECT_EQ(first, 0) << "older rows go above the loaded ones";
+        QStringList ids;
+        for (int row = first; row <= last; ++row)
+            ids.append(list.idAt(row));
+        pieces.push_back(ids);
+    });
+    ASSERT_TRUE(spinUntil([&] { return !pieces.empty(); }));
     list.updateScrollGeometry(20, 2000, 600);
-    EXPECT_EQ(inserted.count(), 1);
-    EXPECT_EQ(inserted.first().first().toInt(), ConversationMessageStore::olderPageSize);
-    EXPECT_EQ(list.rowCount(), 35);
+    ASSERT_TRUE(spinUntil([&] { return list.rowCount() == 35; }));
+    EXPECT_EQ(store.messages().size(), 35) << "one page was read";
+    ASSERT_GT(pieces.size(), 1u);
+    EXPECT_LT(pieces.front().size(), ConversationMessageStore::olderPageSize);
+    QStringList arrived;
+    for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece)
+        arrived += *piece;
+    QStringList listed;
+    for (int row = 0; row < ConversationMessageStore::olderPageSize; ++row)
+        listed.append(list.idAt(row));
+    EXPECT_EQ(arrived, listed) << "each piece came in above the one before";
+    EXPECT_EQ(pieces.front().last(), list.idAt(list.indexOf(anchor) - 1)) << "the row next to the anchor came first";
+    int announced = 0;
+    for (const QList<QVariant> &piece : std::as_const(inserted))
+        announced += piece.first().toInt();
+    EXPECT_EQ(announced, ConversationMessageStore::olderPageSize) << "every piece is announced to the view";
     EXPECT_EQ(resets.count(), 0) << "rows are inserted, never reset: the view keeps its delegates";
 
     // The store asks the list to put the former top row back at the top, unanimated.
@@ -84,6 +114,25 @@ TEST_F(MessageListTest, PagingAtTheTopInsertsAboveAndKeepsTheAnchorRow)
     EXPECT_TRUE(store.contentExceedBottomEdge());
     list.updateScrollGeometry(1350, 2000, 600);
     EXPECT_FALSE(store.contentExceedBottomEdge());
+}
+
+TEST_F(MessageListTest, TheRestOfAnOlderPageComesInAtOnceWhenAsked)
+{
+    auto screen = showFortyMessages();
+    ConversationMessageStore &store = screen->state()->messagesStore();
+    const QString anchor = list.idAt(0);
+    QSignalSpy inserted(&list, &MessageListModel::pageInserted);
+    list.updateScrollGeometry(300, 2000, 600);
+    list.updateScrollGeometry(50, 2000, 600);
+    ASSERT_TRUE(spinUntil([&] { return !inserted.isEmpty(); }));
+    // Asked before a next piece comes or after the last one: either way the whole page is in now.
+    list.finishPage();
+    EXPECT_EQ(list.rowCount(), 35);
+    EXPECT_EQ(list.indexOf(anchor), ConversationMessageStore::olderPageSize);
+    for (int row = 0; row < list.rowCount(); ++row)
+        EXPECT_EQ(list.idAt(row), store.messages().at(row).id) << row;
+    list.finishPage();
+    EXPECT_EQ(list.rowCount(), 35);
 }
 
 TEST_F(MessageListTest, AfterTheUserSendsTheNewestReplyGetsRoomAndStreamsCoalesced)
