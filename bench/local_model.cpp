@@ -166,8 +166,8 @@ QCoro::Task<> client(const Args &args, QString modelsFolder, QString id, ClientF
     figures.ttftMs = median(ttft);
     figures.bestTtftMs = *std::min_element(ttft.begin(), ttft.end());
     figures.pieces = median(tg);
-    std::printf("client  time to first text: %.2f ms; reply: %.2f pieces/s (%d tokens asked)\n", figures.ttftMs,
-                figures.pieces, args.gen);
+    std::printf("client  time to first text: %.2f ms; reply: %.2f pieces/s (%d tokens asked); model loads: %d\n",
+                figures.ttftMs, figures.pieces, args.gen, LocalModelCache::shared().loadCount());
 }
 
 } // namespace
@@ -199,13 +199,17 @@ int main(int argc, char **argv)
     if (args.threads > 0)
         LocalModel::setDefaultThreads(args.threads);
     EngineFigures engineFigures;
-    {
+    // On a thread of its own that ends before the client runs: llama.cpp's
+    // compute threads belong to the thread that starts a computation and
+    // live as long as it does, so the engine's run would otherwise leave a
+    // second set of them beside the reply thread's, which the app never has.
+    std::thread([&] {
         QElapsedTimer loading;
         loading.start();
         auto model = LocalModel::load({args.model, std::nullopt});
         std::printf("engine  load: %.0f ms, context %d tokens\n", loading.nsecsElapsed() / 1e6, model->contextLength());
         engineFigures = engine(args, *model);
-    }
+    }).join();
 
     // The client loads through the process-wide cache, from a models folder
     // that links the file.

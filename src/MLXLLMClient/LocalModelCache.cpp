@@ -47,8 +47,13 @@ QCoro::Task<std::shared_ptr<LocalModel>> LocalModelCache::model(QString folder, 
     {
         std::lock_guard lock(m_mutex);
         Entry &entry = m_entries[key];
-        if (entry.stamp == stamp && entry.model)
-            co_return entry.model;
+        if (entry.stamp == stamp && entry.model) {
+            // Handed on as a copy: QCoro moves from a named object given to
+            // co_return, which took the kept model out of the cache and made
+            // every other request load it again.
+            std::shared_ptr<LocalModel> kept = entry.model;
+            co_return kept;
+        }
         if (entry.stamp != stamp || !entry.pending.isValid()) {
             entry.stamp = stamp;
             entry.model.reset();

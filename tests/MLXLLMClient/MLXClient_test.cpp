@@ -292,15 +292,18 @@ TEST_F(MLXClientTest, DroppingTheReplyStopsItAndTheModelIsReusedByTheNextClient)
         MLXClient::waitForReplies();
         EXPECT_TRUE(client.modelContainers().contains(QStringLiteral("Endless")));
     }
-    // The provider layer makes a new client per request: the model stays loaded.
-    MLXClient next(models.path());
-    ChatCompletionsRequest request = ask(QStringLiteral("endless"));
-    request.maxTokens = 3;
-    const Reply reply = await(readAll(next, request));
-    ASSERT_FALSE(reply.error) << errorText(reply.error).toStdString();
-    EXPECT_EQ(reply.joined(E::Case::textDelta), QStringLiteral("Hello there!"));
-    EXPECT_EQ(LocalModelCache::shared().loadCount(), loadsBefore + 1);
-    EXPECT_TRUE(next.modelContainers().contains(QStringLiteral("endless")));
+    // The provider layer makes a new client per request: the model stays
+    // loaded for every later one, not only the next.
+    for (int send = 0; send < 3; ++send) {
+        MLXClient next(models.path());
+        ChatCompletionsRequest request = ask(QStringLiteral("endless"));
+        request.maxTokens = 3;
+        const Reply reply = await(readAll(next, request));
+        ASSERT_FALSE(reply.error) << errorText(reply.error).toStdString();
+        EXPECT_EQ(reply.joined(E::Case::textDelta), QStringLiteral("Hello there!"));
+        EXPECT_EQ(LocalModelCache::shared().loadCount(), loadsBefore + 1) << "send " << send;
+        EXPECT_TRUE(next.modelContainers().contains(QStringLiteral("endless")));
+    }
 }
 
 TEST_F(MLXClientTest, RefusesUnknownModelsMissingFilesAndSmallMachines)
