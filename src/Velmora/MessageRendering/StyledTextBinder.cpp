@@ -3,6 +3,7 @@
 #include "Velmora/MessageRendering/LatexImageCache.h"
 
 #include <QTextDocument>
+#include <QQmlComponent>
 #include <QTimer>
 
 namespace velmora {
@@ -49,13 +50,30 @@ void StyledTextBinder::setMonoFontFamily(const QString &family)
     scheduleWrite();
 }
 
+void StyledTextBinder::classBegin()
+{
+    // The TextEdit sets its document from its own (empty) text when it
+    // completes, which comes after this binder completes: text written then
+    // would be laid out, thrown away and written again. The first write waits
+    // for the whole component instead, as Component.onCompleted does.
+    if (QObject *attached = qmlAttachedPropertiesObject<QQmlComponent>(this))
+        m_waitsForCompletion = connect(attached, SIGNAL(completed()), this, SLOT(completed()));
+}
+
 void StyledTextBinder::componentComplete()
+{
+    if (m_waitsForCompletion)
+        return;
+    m_complete = true;
+    write();
+    // Not made by a component: the TextEdit may complete after this.
+    QMetaObject::invokeMethod(this, &StyledTextBinder::write, Qt::QueuedConnection);
+}
+
+void StyledTextBinder::completed()
 {
     m_complete = true;
     write();
-    // A TextEdit sets its document from its own text when it completes, which
-    // may come after this: write again once the component is complete.
-    QMetaObject::invokeMethod(this, &StyledTextBinder::write, Qt::QueuedConnection);
 }
 
 void StyledTextBinder::scheduleWrite()

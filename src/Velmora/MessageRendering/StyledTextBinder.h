@@ -8,7 +8,9 @@
 // A longer value of the same text appends to the document (only the pieces
 // from the first one that differs are written again), so a streamed reply
 // re-lays out only its tail. Colours take effect together, one frame later;
-// a change of text is written at once.
+// a change of text is written at once. The first text is written when the
+// component around the binder is complete (Component.onCompleted time): a
+// TextEdit empties its document as it completes, after its children.
 
 #include "Velmora/MessageRendering/StyledText.h"
 #include "Velmora/MessageRendering/StyledTextDocument.h"
@@ -57,7 +59,7 @@ public:
     void setFontFamily(const QString &family);
     void setMonoFontFamily(const QString &family);
 
-    void classBegin() override {}
+    void classBegin() override;
     void componentComplete() override;
 
 Q_SIGNALS:
@@ -76,6 +78,7 @@ private:
         Q_EMIT paletteChanged();
         scheduleWrite();
     }
+    Q_SLOT void completed();
     void scheduleWrite();
     void write();
     TextPalette palette() const;
@@ -94,6 +97,7 @@ private:
     QString m_monoFamily;
     bool m_complete = false;
     bool m_scheduled = false;
+    bool m_waitsForCompletion = false;
 };
 
 } // namespace velmora

@@ -226,9 +226,12 @@ StyledTextWriter::StyledTextWriter(QTextDocument &document, MarkdownFonts fonts,
 
 void StyledTextWriter::reset()
 {
+    // A document nothing was written to yet needs no clearing (clearing
+    // costs as much as a small write).
+    if (m_touched || m_document.characterCount() > 1)
+        m_document.clear();
     m_written.clear();
     m_starts.clear();
-    m_document.clear();
     m_characters = m_document.characterCount();
 }
 
@@ -273,6 +276,7 @@ void StyledTextWriter::write(const StyledText &text, const TextPalette &palette)
     }
     collapseTrailingBlock(m_document);
     edit.endEditBlock();
+    m_touched = true;
     m_characters = m_document.characterCount();
 }
 

@@ -62,6 +62,7 @@ private:
     QList<StyledText::Piece> m_written;
     QList<int> m_starts; // document position where each written piece starts
     int m_characters = 1; // the document's length after the last write
+    bool m_touched = false; // written to since it was made
 };
 
 // A whole document of text, for measuring; laid out at width.

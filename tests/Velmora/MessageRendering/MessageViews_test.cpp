@@ -14,10 +14,13 @@
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QQmlComponent>
 #include <QQuickTextDocument>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -245,6 +248,31 @@ Flickable {
     wheel(h.window(), code, QPoint(-120, -120));
     EXPECT_GT(scrolled(list, y), y);
     EXPECT_EQ(code->contentX(), x) << "an equal movement is the list's too";
+}
+
+// A block's text is in its document, laid out, as soon as the view is made:
+// the list that makes a row measures it then, before any event is handled.
+TEST(MessageViews, AViewHoldsItsTextWhenMade)
+{
+    QmlHarness h;
+    QQmlComponent component(&h.engine());
+    component.setData(R"(
+import QtQuick
+import Velmora.MessageRendering
+Column {
+    width: 300
+    AttributedTextView { objectName: "text"; width: 300; styledText: MessageText.plain("Hello there, a line of text.", 14) }
+    AttributedCodeView { width: 300; code: "x = 1"; language: "python"; styledText: MessageText.plain("x = 1", 14) }
+})", QUrl(QStringLiteral("qrc:/made.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto *column = qobject_cast<QQuickItem *>(root.get());
+    const QList<QQuickItem *> edits = textEdits(column);
+    ASSERT_EQ(edits.size(), 2);
+    EXPECT_EQ(plainText(edits[0]), QStringLiteral("Hello there, a line of text."));
+    EXPECT_EQ(plainText(edits[1]), QStringLiteral("x = 1"));
+    for (QQuickItem *edit : edits)
+        EXPECT_GT(edit->implicitHeight(), 10);
 }
 
 TEST(MessageViews, MeasuredSizeIsTheViewsSize)
