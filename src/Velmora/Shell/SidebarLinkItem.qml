@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Velmora.Theme
 import Velmora.Shell
 
@@ -34,53 +33,41 @@ Item {
         color: root.active || root.hovered ? root.theme.activeBackgroundColor : "transparent"
     }
 
-    RowLayout {
-        anchors.fill: parent
-        anchors.leftMargin: 8
-        anchors.rightMargin: 8
-        spacing: 10
-
-        Item {
-            Layout.preferredWidth: 20
-            Layout.preferredHeight: 20
-            SymbolImage {
-                anchors.centerIn: parent
-                size: 16
-                name: {
-                    if (root.iconName.length === 0)
-                        return root.appTheme.sceneSymbol(root.sceneKind)
-                    // The filled variant while active, when there is one.
-                    return root.active && Theme.hasSymbol(root.iconName + ".fill")
-                           ? root.iconName + ".fill" : root.iconName
-                }
-                color: root.active ? root.theme.activeConversationIconColor : root.theme.inactiveConversationIconColor
-            }
+    // Laid out by hand, not with a layout: the list makes these rows as it
+    // scrolls. The icon sits in a 20-point box 8 from the left; the title
+    // follows 10 further on, then a pinned row's pin, 10 after the title.
+    SymbolImage {
+        x: 8 + (20 - size) / 2
+        anchors.verticalCenter: parent.verticalCenter
+        size: 16
+        name: {
+            if (root.iconName.length === 0)
+                return root.appTheme.sceneSymbol(root.sceneKind)
+            // The filled variant while active, when there is one.
+            return root.active && Theme.hasSymbol(root.iconName + ".fill")
+                   ? root.iconName + ".fill" : root.iconName
         }
-        Text {
-            id: label
-            Layout.fillWidth: !root.pinned
-            Layout.maximumWidth: root.width - 16 - 30 - (root.pinned ? 30 : 0)
-            text: root.title
-            elide: Text.ElideRight
-            maximumLineCount: 1
-            font: Theme.body
-            color: root.active ? root.theme.activeTextColor : root.theme.inactiveTextColor
-        }
-        Item {
-            visible: root.pinned
-            Layout.preferredWidth: 20
-            Layout.preferredHeight: 20
-            SymbolImage {
-                anchors.centerIn: parent
-                name: "pin.fill"
-                size: 11
-                color: label.color
-            }
-        }
-        Item {
-            visible: root.pinned
-            Layout.fillWidth: true
-        }
+        color: root.active ? root.theme.activeConversationIconColor : root.theme.inactiveConversationIconColor
+    }
+    Text {
+        id: label
+        x: 38
+        anchors.verticalCenter: parent.verticalCenter
+        // A pinned title keeps its own width, so the pin follows it.
+        width: root.pinned ? Math.min(implicitWidth, root.width - 76) : root.width - 46
+        text: root.title
+        elide: Text.ElideRight
+        maximumLineCount: 1
+        font: Theme.body
+        color: root.active ? root.theme.activeTextColor : root.theme.inactiveTextColor
+    }
+    SymbolImage {
+        visible: root.pinned
+        x: label.x + label.width + 10 + (20 - size) / 2
+        anchors.verticalCenter: parent.verticalCenter
+        name: root.pinned ? "pin.fill" : ""
+        size: 11
+        color: label.color
     }
 
     MouseArea {
