@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Velmora.Theme
 import Velmora.Components
 import Velmora.MessageRendering
@@ -38,15 +37,16 @@ Item {
 
     implicitHeight: row.implicitHeight
 
-    RowLayout {
+    // Positioners, not layouts: every reply row makes these, and a layout
+    // costs several times as much to make.
+    Row {
         id: row
         width: root.width - 20
         spacing: 12
 
         Item {
-            Layout.alignment: Qt.AlignTop
-            Layout.preferredWidth: 20
-            Layout.preferredHeight: root.hideHeader ? 1 : 20
+            width: 20
+            height: root.hideHeader ? 1 : 20
             ModelIconView {
                 objectName: "modelIcon"
                 visible: !root.hideHeader
@@ -55,16 +55,15 @@ Item {
             }
         }
 
-        ColumnLayout {
+        Column {
             id: column
-            Layout.fillWidth: true
-            Layout.alignment: Qt.AlignTop
+            width: row.width - 20 - row.spacing
             spacing: 12
 
             Text {
                 objectName: "modelName"
                 visible: !root.hideHeader && root.model.length > 0
-                Layout.preferredHeight: 16
+                height: 16
                 text: root.modelName
                 font: Theme.callout
                 color: Theme.textSecondary
@@ -74,8 +73,8 @@ Item {
             // The reply keeps the height of its text: the layout gives it width only.
             Item {
                 visible: root.showReply
-                Layout.fillWidth: true
-                implicitHeight: reply.item ? reply.item.implicitHeight : 0
+                width: column.width
+                height: reply.item ? reply.item.implicitHeight : 0
                 Loader {
                     id: reply
                     objectName: "reply"
@@ -91,7 +90,7 @@ Item {
                 objectName: "sources"
                 visible: active
                 active: root.quotes.length > 0
-                Layout.fillWidth: true
+                width: column.width
                 sourceComponent: MessageQuoteView { quotes: root.quotes }
             }
 
@@ -99,7 +98,7 @@ Item {
                 model: root.toolSteps
                 delegate: ToolMessageStepView {
                     required property var modelData
-                    Layout.fillWidth: true
+                    width: column.width
                     step: modelData
                 }
             }
@@ -108,8 +107,8 @@ Item {
                 objectName: "loadingDot"
                 visible: active
                 active: root.loading
-                Layout.preferredWidth: 12
-                Layout.preferredHeight: 12
+                width: 12
+                height: 12
                 sourceComponent: AnimatableCircle { color: Theme.accentColor }
             }
 
@@ -117,7 +116,7 @@ Item {
                 objectName: "actionBar"
                 visible: active
                 active: root.showActionBar && !root.loading
-                Layout.leftMargin: -8
+                x: -8
                 sourceComponent: AssistantMessageActionBar {
                     onSpeech: root.speechRequested()
                     onCopy: root.copyRequested()
