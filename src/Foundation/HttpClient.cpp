@@ -1,5 +1,6 @@
 #include "Foundation/HttpClient.h"
 
+#include "Foundation/CurlLibrary.h"
 #include "Foundation/HttpCurlError.h"
 #include "Foundation/Logger.h"
 #include "Foundation/Recycler.h"
@@ -14,7 +15,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -65,8 +65,7 @@ std::atomic<quint64> resolverGeneration{0};
 
 void initCurlOnce()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    curl::api();
 }
 
 bool sameName(const QByteArray &a, const QByteArray &b)
@@ -91,7 +90,7 @@ QString systemCaBundlePath()
     const QString env = qEnvironmentVariable("SSL_CERT_FILE");
     if (!env.isEmpty() && QFile::exists(env))
         return env;
-    const curl_version_info_data *info = curl_version_info(CURLVERSION_NOW);
+    const curl_version_info_data *info = curl::api().version_info(CURLVERSION_NOW);
     if (info && info->age >= CURLVERSION_SEVENTH && info->cainfo && QFile::exists(QString::fromLocal8Bit(info->cainfo)))
         return QString::fromLocal8Bit(info->cainfo);
     for (const char *candidate : {"/etc/ssl/certs/ca-certificates.crt", "/etc/pki/tls/certs/ca-bundle.crt",
@@ -245,9 +244,9 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
     {
         delete deadline;
         if (easy) // only when starting failed before the transfer was added
-            curl_easy_cleanup(easy);
+            curl::api().easy_cleanup(easy);
         if (headerList)
-            curl_slist_free_all(headerList);
+            curl::api().slist_free_all(headerList);
     }
 
     void touch() { lastActivity = Clock::now(); }
@@ -281,11 +280,11 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
             return;
         headDelivered = true;
         char *effective = nullptr;
-        if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+        if (curl::api().easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
             head.url = QUrl::fromEncoded(QByteArray(effective));
         if (head.status == 0) {
             long code = 0;
-            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+            curl::api().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
             head.status = int(code);
         }
         for (auto &[name, value] : fields)
@@ -587,23 +586,23 @@ ClientCore::~ClientCore()
     for (const auto &entry : transfers)
         remaining.push_back(entry.second);
     for (const auto &t : remaining) {
-        curl_easy_setopt(t->easy, CURLOPT_FORBID_REUSE, 1L);
-        curl_multi_remove_handle(multi, t->easy);
+        curl::api().easy_setopt(t->easy, CURLOPT_FORBID_REUSE, 1L);
+        curl::api().multi_remove_handle(multi, t->easy);
         finishTransfer(t, HttpError(HttpError::Kind::Cancelled,
                                     QStringLiteral("The request to %1 was cancelled: the HTTP client was closed.").arg(t->where)));
     }
-    curl_multi_cleanup(multi); // closes the cached connections; may call onSocket(REMOVE)
+    curl::api().multi_cleanup(multi); // closes the cached connections; may call onSocket(REMOVE)
     multi = nullptr;
 }
 
 void ClientCore::setUpMulti()
 {
-    multi = curl_multi_init();
-    curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &ClientCore::onSocket);
-    curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &ClientCore::onTimer);
-    curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
-    curl_multi_setopt(multi, CURLMOPT_PIPELINING, long(CURLPIPE_MULTIPLEX));
+    multi = curl::api().multi_init();
+    curl::api().multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &ClientCore::onSocket);
+    curl::api().multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+    curl::api().multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &ClientCore::onTimer);
+    curl::api().multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+    curl::api().multi_setopt(multi, CURLMOPT_PIPELINING, long(CURLPIPE_MULTIPLEX));
 }
 
 void ClientCore::applyResolverChange(CURL *easy)
@@ -617,14 +616,14 @@ void ClientCore::applyResolverChange(CURL *easy)
         return;
     if (transfers.empty() && !inCurl) {
         // Nothing runs on the old handle: a new one starts with empty caches.
-        curl_multi_cleanup(multi); // closes the cached connections; may call onSocket(REMOVE)
+        curl::api().multi_cleanup(multi); // closes the cached connections; may call onSocket(REMOVE)
         timer->stop();
         setUpMulti();
         cachesStale = false;
         return;
     }
-    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
-    curl_easy_setopt(easy, CURLOPT_DNS_CACHE_TIMEOUT, 0L);
+    curl::api().easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    curl::api().easy_setopt(easy, CURLOPT_DNS_CACHE_TIMEOUT, 0L);
 }
 
 int ClientCore::onSocket(CURL *, curl_socket_t fd, int what, void *userp, void *socketp)
@@ -654,7 +653,7 @@ int ClientCore::onSocket(CURL *, curl_socket_t fd, int what, void *userp, void *
                          [d, fd] { d->socketEvent(fd, CURL_CSELECT_IN); });
         QObject::connect(watch->write, &QSocketNotifier::activated, d->q,
                          [d, fd] { d->socketEvent(fd, CURL_CSELECT_OUT); });
-        curl_multi_assign(d->multi, fd, watch);
+        curl::api().multi_assign(d->multi, fd, watch);
         d->watched.push_back(fd);
     }
     const bool wantRead = what == CURL_POLL_IN || what == CURL_POLL_INOUT;
@@ -682,7 +681,7 @@ void ClientCore::socketEvent(curl_socket_t fd, int flags)
     const ResumeBatch batch;
     int running = 0;
     inCurl = true;
-    curl_multi_socket_action(multi, fd, flags, &running);
+    curl::api().multi_socket_action(multi, fd, flags, &running);
     inCurl = false;
     afterAction();
 }
@@ -692,7 +691,7 @@ void ClientCore::timerEvent()
     const ResumeBatch batch;
     int running = 0;
     inCurl = true;
-    curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
+    curl::api().multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
     inCurl = false;
     afterAction();
 }
@@ -722,7 +721,7 @@ void ClientCore::kick()
                 continue;
             int running = 0;
             inCurl = true;
-            curl_multi_socket_action(multi, fd, CURL_CSELECT_IN, &running);
+            curl::api().multi_socket_action(multi, fd, CURL_CSELECT_IN, &running);
             inCurl = false;
             drainMessages();
         }
@@ -746,14 +745,14 @@ void ClientCore::drainMessages()
 {
     flushBodies();
     int left = 0;
-    while (CURLMsg *msg = curl_multi_info_read(multi, &left)) {
+    while (CURLMsg *msg = curl::api().multi_info_read(multi, &left)) {
         if (msg->msg != CURLMSG_DONE)
             continue;
         CURL *easy = msg->easy_handle;
         const CURLcode code = msg->data.result;
         auto it = transfers.find(easy);
         if (it == transfers.end()) {
-            curl_multi_remove_handle(multi, easy);
+            curl::api().multi_remove_handle(multi, easy);
             continue;
         }
         complete(it->second, code);
@@ -762,14 +761,14 @@ void ClientCore::drainMessages()
 
 void ClientCore::complete(const std::shared_ptr<Transfer> &t, CURLcode code)
 {
-    curl_multi_remove_handle(multi, t->easy);
+    curl::api().multi_remove_handle(multi, t->easy);
     if (code == CURLE_OK) {
         t->deliverHead();
         VLOG_TRACE(httpLog(), QStringLiteral("%1 %2 finished, %3 body bytes").arg(QString::fromLatin1(t->method), t->where).arg(t->bodyBytes));
         finishTransfer(t, std::nullopt);
     } else {
         long osErrno = 0;
-        curl_easy_getinfo(t->easy, CURLINFO_OS_ERRNO, &osErrno);
+        curl::api().easy_getinfo(t->easy, CURLINFO_OS_ERRNO, &osErrno);
         HttpError error = httpErrorFromCurl(code, t->errorBuffer, int(osErrno), t->where, t->sourceFailure);
         VLOG_DEBUG(httpLog(), QStringLiteral("%1 %2 failed: %3").arg(QString::fromLatin1(t->method), t->where, error.message()));
         finishTransfer(t, std::move(error));
@@ -786,10 +785,10 @@ void ClientCore::abort(const std::shared_ptr<Transfer> &t, HttpError error)
     // where the connection carries only this exchange. An HTTP/2 stream is reset
     // and the connection stays for others.
     long version = 0;
-    curl_easy_getinfo(t->easy, CURLINFO_HTTP_VERSION, &version);
+    curl::api().easy_getinfo(t->easy, CURLINFO_HTTP_VERSION, &version);
     if (version != CURL_HTTP_VERSION_2_0 && version != CURL_HTTP_VERSION_3)
-        curl_easy_setopt(t->easy, CURLOPT_FORBID_REUSE, 1L);
-    curl_multi_remove_handle(multi, t->easy);
+        curl::api().easy_setopt(t->easy, CURLOPT_FORBID_REUSE, 1L);
+    curl::api().multi_remove_handle(multi, t->easy);
     VLOG_DEBUG(httpLog(), QStringLiteral("%1 %2 aborted: %3").arg(QString::fromLatin1(t->method), t->where, error.message()));
     finishTransfer(t, std::move(error));
 }
@@ -814,7 +813,7 @@ void ClientCore::finishTransfer(std::shared_ptr<Transfer> t, std::optional<HttpE
         t->bodyOut.finish();
     }
     transfers.erase(t->easy);
-    curl_easy_cleanup(t->easy);
+    curl::api().easy_cleanup(t->easy);
     t->easy = nullptr;
 }
 
@@ -823,7 +822,7 @@ void ClientCore::resumeReceive(const std::shared_ptr<Transfer> &t)
     if (t->done)
         return;
     t->touch();
-    curl_easy_pause(t->easy, t->sendPaused ? CURLPAUSE_SEND : CURLPAUSE_CONT); // may hand over what it held
+    curl::api().easy_pause(t->easy, t->sendPaused ? CURLPAUSE_SEND : CURLPAUSE_CONT); // may hand over what it held
     flushBodies();
     if (std::exchange(kickPending, false))
         kickTimer->start();
@@ -835,7 +834,7 @@ void ClientCore::resumeSend(const std::shared_ptr<Transfer> &t)
         return;
     t->sendPaused = false;
     t->touch();
-    curl_easy_pause(t->easy, t->flow->recvPaused.load() ? CURLPAUSE_RECV : CURLPAUSE_CONT);
+    curl::api().easy_pause(t->easy, t->flow->recvPaused.load() ? CURLPAUSE_RECV : CURLPAUSE_CONT);
     flushBodies();
     if (std::exchange(kickPending, false)) // curl may have read the rest of the upload at once
         kickTimer->start();
@@ -927,7 +926,7 @@ std::shared_ptr<Transfer> ClientCore::start(HttpRequest &request, ChannelProduce
 
     auto t = std::make_shared<Transfer>();
     t->owner = this;
-    t->easy = curl_easy_init();
+    t->easy = curl::api().easy_init();
     if (!t->easy)
         throw HttpError(HttpError::Kind::Other, QStringLiteral("Could not create an HTTP transfer."));
     CURL *e = t->easy;
@@ -940,82 +939,82 @@ std::shared_ptr<Transfer> ClientCore::start(HttpRequest &request, ChannelProduce
     t->total = request.totalTimeout;
 
     const QByteArray encodedUrl = url.adjusted(QUrl::RemoveFragment).toEncoded();
-    curl_easy_setopt(e, CURLOPT_URL, encodedUrl.constData());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::onWrite);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L); // send() follows what the request's policy allows
-    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_2TLS));
-    curl_easy_setopt(e, CURLOPT_PIPEWAIT, 1L);
-    curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
-    curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    curl_easy_setopt(e, CURLOPT_NOPROXY, noProxy.constData());
+    curl::api().easy_setopt(e, CURLOPT_URL, encodedUrl.constData());
+    curl::api().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl::api().easy_setopt(e, CURLOPT_PRIVATE, t.get());
+    curl::api().easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
+    curl::api().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl::api().easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+    curl::api().easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+    curl::api().easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::onWrite);
+    curl::api().easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    curl::api().easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L); // send() follows what the request's policy allows
+    curl::api().easy_setopt(e, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_2TLS));
+    curl::api().easy_setopt(e, CURLOPT_PIPEWAIT, 1L);
+    curl::api().easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl::api().easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl::api().easy_setopt(e, CURLOPT_NOPROXY, noProxy.constData());
     {
         // Loopback names never go to a public resolver.
         std::lock_guard lock(defaultCaMutex());
         const QString host = url.host().toLower();
         if (!dohUrl().isEmpty() && host != u"localhost" && !host.endsWith(u".localhost")) {
             t->dohUrl = dohUrl();
-            curl_easy_setopt(e, CURLOPT_DOH_URL, t->dohUrl.constData());
+            curl::api().easy_setopt(e, CURLOPT_DOH_URL, t->dohUrl.constData());
         }
     }
     if (!request.headers.contains("Accept-Encoding"))
-        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, ""); // every encoding curl can decode
+        curl::api().easy_setopt(e, CURLOPT_ACCEPT_ENCODING, ""); // every encoding curl can decode
     if (!request.headers.contains("User-Agent"))
-        curl_easy_setopt(e, CURLOPT_USERAGENT, "Velmora/" "0.1");
+        curl::api().easy_setopt(e, CURLOPT_USERAGENT, "Velmora/" "0.1");
 
     if (!extraCaFile.isEmpty()) {
         t->caBundle = caBundleWithExtra();
         curl_blob blob{const_cast<char *>(t->caBundle->constData()), size_t(t->caBundle->size()), CURL_BLOB_NOCOPY};
-        curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
+        curl::api().easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
     } else if (!systemCa.isEmpty()) {
-        curl_easy_setopt(e, CURLOPT_CAINFO, systemCa.toLocal8Bit().constData());
+        curl::api().easy_setopt(e, CURLOPT_CAINFO, systemCa.toLocal8Bit().constData());
     }
 
     // Method and body.
     const bool hasBody = !std::holds_alternative<std::monostate>(request.body);
     const QByteArray method = request.method.toUpper() == "HEAD" ? QByteArray("HEAD") : request.method;
     if (method == "HEAD") {
-        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+        curl::api().easy_setopt(e, CURLOPT_NOBODY, 1L);
     } else if (hasBody || method == "POST") {
-        curl_easy_setopt(e, CURLOPT_POST, 1L);
+        curl::api().easy_setopt(e, CURLOPT_POST, 1L);
         if (auto *bytes = std::get_if<QByteArray>(&request.body)) {
             t->memoryBody = *bytes; // shared, not copied: a redirect may send it again
-            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->memoryBody.size()));
+            curl::api().easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->memoryBody.size()));
         } else if (auto *source = std::get_if<std::shared_ptr<UploadSource>>(&request.body)) {
             t->source = *source;
-            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(-1)); // chunked on HTTP/1.1
+            curl::api().easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(-1)); // chunked on HTTP/1.1
         } else {
-            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(0));
+            curl::api().easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(0));
         }
-        curl_easy_setopt(e, CURLOPT_READFUNCTION, &Transfer::onRead);
-        curl_easy_setopt(e, CURLOPT_READDATA, t.get());
-        curl_easy_setopt(e, CURLOPT_SEEKFUNCTION, &Transfer::onSeek);
-        curl_easy_setopt(e, CURLOPT_SEEKDATA, t.get());
+        curl::api().easy_setopt(e, CURLOPT_READFUNCTION, &Transfer::onRead);
+        curl::api().easy_setopt(e, CURLOPT_READDATA, t.get());
+        curl::api().easy_setopt(e, CURLOPT_SEEKFUNCTION, &Transfer::onSeek);
+        curl::api().easy_setopt(e, CURLOPT_SEEKDATA, t.get());
         if (method != "POST")
-            curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.constData());
+            curl::api().easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.constData());
     } else if (method != "GET") {
-        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.constData());
+        curl::api().easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.constData());
     }
 
     // Headers: the caller's, plus removing what curl would add on its own for a body.
     for (const auto &[name, value] : request.headers.fields()) {
         // "Name;" sends an empty value ("Name:" would remove the header).
         const QByteArray line = value.isEmpty() ? name + ';' : name + ": " + value;
-        t->headerList = curl_slist_append(t->headerList, line.constData());
+        t->headerList = curl::api().slist_append(t->headerList, line.constData());
     }
     if (hasBody || method == "POST") {
         if (!request.headers.contains("Content-Type"))
-            t->headerList = curl_slist_append(t->headerList, "Content-Type:");
+            t->headerList = curl::api().slist_append(t->headerList, "Content-Type:");
         if (!request.headers.contains("Expect"))
-            t->headerList = curl_slist_append(t->headerList, "Expect:");
+            t->headerList = curl::api().slist_append(t->headerList, "Expect:");
     }
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList);
+    curl::api().easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList);
 
     // Back-pressure: the consumer's reads lower the unread count and resume a paused transfer.
     std::weak_ptr<Transfer> weak = t;
@@ -1065,8 +1064,9 @@ std::shared_ptr<Transfer> ClientCore::start(HttpRequest &request, ChannelProduce
     });
 
     applyResolverChange(e);
-    if (CURLMcode rc = curl_multi_add_handle(multi, e); rc != CURLM_OK)
-        throw HttpError(HttpError::Kind::Other, QStringLiteral("Could not start the request: %1").arg(QString::fromLatin1(curl_multi_strerror(rc))));
+    if (CURLMcode rc = curl::api().multi_add_handle(multi, e); rc != CURLM_OK)
+        throw HttpError(HttpError::Kind::Other, QStringLiteral("Could not start the request: %1")
+                                                    .arg(QString::fromLatin1(curl::api().multi_strerror(rc))));
     transfers.emplace(e, t);
     checkDeadline(t);
     VLOG_TRACE(httpLog(), QStringLiteral("%1 %2 started").arg(QString::fromLatin1(method), t->where));

@@ -1,6 +1,6 @@
 #include "Foundation/HttpCurlError.h"
 
-#include <curl/curl.h>
+#include "Foundation/CurlLibrary.h"
 
 #include <cerrno>
 #include <cstring>
@@ -12,7 +12,7 @@ HttpError httpErrorFromCurl(int curlCode, const char *errorBuffer, int osErrno, 
 {
     const auto code = CURLcode(curlCode);
     using K = HttpError::Kind;
-    const QString detail = QString::fromLocal8Bit(errorBuffer && errorBuffer[0] ? errorBuffer : curl_easy_strerror(code));
+    const QString detail = QString::fromLocal8Bit(errorBuffer && errorBuffer[0] ? errorBuffer : curl::api().easy_strerror(code));
     const QString os = osErrno ? QString::fromLocal8Bit(std::strerror(osErrno)).toLower() : QString();
     const int c = int(code);
     switch (code) {

@@ -77,7 +77,8 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
     setUpQmlEngine(engine, {.followDesktopAppearance = true});
 
     LaunchSetup launch;
-    launch.setUpOnLaunch();
+    std::function<void()> startServices; // once the first window is on screen
+    launch.setUpOnLaunch([&startServices](std::function<void()> start) { startServices = std::move(start); });
 
     // The menu-bar conversations and their global keys.
     const std::unique_ptr<HotKeyRegistry> hotKeys = HotKeyRegistry::forSession();
@@ -175,6 +176,16 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
             });
         }
     }
+    // The services' first requests wait for the first frame, or for a second
+    // at most should the window never be drawn (minimised, say).
+    auto firstFrame = std::make_shared<QMetaObject::Connection>();
+    const auto startServicesOnce = [&startServices, firstFrame] {
+        QObject::disconnect(*firstFrame);
+        if (startServices)
+            std::exchange(startServices, nullptr)();
+    };
+    *firstFrame = QObject::connect(first, &QQuickWindow::frameSwapped, &desktop, startServicesOnce, Qt::QueuedConnection);
+    QTimer::singleShot(1000, &desktop, startServicesOnce);
     if (link) {
         try {
             service.openLink(*link);

@@ -95,7 +95,7 @@ LaunchSetup::LaunchSetup(Steps steps, AzureSettings azure, SettingsStore &shared
 {
 }
 
-void LaunchSetup::setUpOnLaunch()
+void LaunchSetup::setUpOnLaunch(const std::function<void(std::function<void()>)> &whenShown)
 {
     const auto run = [](const std::function<void()> &step) {
         if (step)
@@ -107,8 +107,15 @@ void LaunchSetup::setUpOnLaunch()
     run(m_steps.startAnalytics);
     if (m_steps.isFirstOpen && m_steps.isFirstOpen())
         run(m_steps.trackFirstOpen);
-    run(m_steps.startAllServices);
-    run(m_steps.refreshAzureDeployments);
+    auto startServices = [startAll = m_steps.startAllServices, refreshAzure = m_steps.refreshAzureDeployments,
+                          run] {
+        run(startAll);
+        run(refreshAzure);
+    };
+    if (whenShown)
+        whenShown(std::move(startServices));
+    else
+        startServices();
 }
 
 QString LaunchSetup::dohServerUrl(const QString &dohServer)

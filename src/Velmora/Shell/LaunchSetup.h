@@ -10,6 +10,11 @@
 // usage analytics (to a local file only, and only when VELMORA_ANALYTICS_FILE
 // names one), record the first open, start every service, refresh the Azure
 // deployments. Each step can be replaced, so the order can be tested.
+//
+// The last two send the first requests. Given whenShown, they wait until it
+// calls back: the application calls back once its first window is on screen,
+// so that the HTTP stack (libcurl and the twenty libraries it brings) loads
+// after the first frame instead of before it.
 
 #include <QObject>
 #include <QString>
@@ -48,7 +53,7 @@ public:
     // shared: where the deployments map is written.
     LaunchSetup(Steps steps, AzureSettings azure, SettingsStore &shared, QObject *parent = nullptr);
 
-    void setUpOnLaunch();
+    void setUpOnLaunch(const std::function<void(std::function<void()> startServices)> &whenShown = {});
 
     // Name resolution over HTTPS for the whole process, in the two mainland
     // time zones only: enabled, the resolver the dohServer setting names

@@ -31,6 +31,19 @@ TEST(LaunchSetup, StepsRunInTheirOrderAndTheFirstOpenIsRecordedOnce)
             expected.removeAll(QStringLiteral("firstOpen"));
         EXPECT_EQ(calls, expected);
     }
+
+    // Deferred: the two steps that send requests wait for the window to be shown.
+    QStringList calls;
+    const auto step = [&calls](const char *name) { return [&calls, name] { calls << QString::fromLatin1(name); }; };
+    LaunchSetup setup({step("register"), step("migrate"), step("legacy"), step("analytics"), [] { return false; },
+                       step("firstOpen"), step("startAll"), step("azure")},
+                      {}, shared);
+    std::function<void()> shown;
+    setup.setUpOnLaunch([&shown](std::function<void()> start) { shown = std::move(start); });
+    EXPECT_EQ(calls, (QStringList{"register", "migrate", "legacy", "analytics"}));
+    ASSERT_TRUE(shown);
+    shown();
+    EXPECT_EQ(calls, (QStringList{"register", "migrate", "legacy", "analytics", "startAll", "azure"}));
 }
 
 TEST(LaunchSetup, EncryptedDnsOnlyInTheMainlandTimeZones)
