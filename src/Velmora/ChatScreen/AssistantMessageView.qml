@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Layouts
 import Velmora.Theme
 import Velmora.Components
 import Velmora.MessageRendering
@@ -37,16 +38,15 @@ Item {
 
     implicitHeight: row.implicitHeight
 
-    // Positioners, not layouts: every reply row makes these, and a layout
-    // costs several times as much to make.
-    Row {
+    RowLayout {
         id: row
         width: root.width - 20
         spacing: 12
 
         Item {
-            width: 20
-            height: root.hideHeader ? 1 : 20
+            Layout.alignment: Qt.AlignTop
+            Layout.preferredWidth: 20
+            Layout.preferredHeight: root.hideHeader ? 1 : 20
             ModelIconView {
                 objectName: "modelIcon"
                 visible: !root.hideHeader
@@ -55,15 +55,16 @@ Item {
             }
         }
 
-        Column {
+        ColumnLayout {
             id: column
-            width: row.width - 20 - row.spacing
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignTop
             spacing: 12
 
             Text {
                 objectName: "modelName"
                 visible: !root.hideHeader && root.model.length > 0
-                height: 16
+                Layout.preferredHeight: 16
                 text: root.modelName
                 font: Theme.callout
                 color: Theme.textSecondary
@@ -73,8 +74,8 @@ Item {
             // The reply keeps the height of its text: the layout gives it width only.
             Item {
                 visible: root.showReply
-                width: column.width
-                height: reply.item ? reply.item.implicitHeight : 0
+                Layout.fillWidth: true
+                implicitHeight: reply.item ? reply.item.implicitHeight : 0
                 Loader {
                     id: reply
                     objectName: "reply"
@@ -90,7 +91,7 @@ Item {
                 objectName: "sources"
                 visible: active
                 active: root.quotes.length > 0
-                width: column.width
+                Layout.fillWidth: true
                 sourceComponent: MessageQuoteView { quotes: root.quotes }
             }
 
@@ -98,7 +99,7 @@ Item {
                 model: root.toolSteps
                 delegate: ToolMessageStepView {
                     required property var modelData
-                    width: column.width
+                    Layout.fillWidth: true
                     step: modelData
                 }
             }
@@ -107,8 +108,8 @@ Item {
                 objectName: "loadingDot"
                 visible: active
                 active: root.loading
-                width: 12
-                height: 12
+                Layout.preferredWidth: 12
+                Layout.preferredHeight: 12
                 sourceComponent: AnimatableCircle { color: Theme.accentColor }
             }
 
@@ -116,7 +117,7 @@ Item {
                 objectName: "actionBar"
                 visible: active
                 active: root.showActionBar && !root.loading
-                x: -8
+                Layout.leftMargin: -8
                 sourceComponent: AssistantMessageActionBar {
                     onSpeech: root.speechRequested()
                     onCopy: root.copyRequested()
