@@ -1,10 +1,38 @@
 #include "Velmora/Sheets/ScreenDirectory.h"
 
-#include <QDirIterator>
 #include <QHash>
 #include <QMutex>
+#include <QResource>
 
 namespace velmora {
+
+namespace {
+
+// QResource keeps its node listing to subclasses.
+struct ResourceNode : QResource {
+    using QResource::QResource;
+    using QResource::children;
+};
+
+// Walks the resource tree by node: a QDirIterator over resources builds a
+// file-info object per entry, which made this scan a noticeable part of the
+// first window's start.
+void scan(const QString &folder, QHash<QString, QUrl> &found)
+{
+    const QStringList names = ResourceNode(folder).children();
+    for (const QString &name : names) {
+        const QString path = folder + QLatin1Char('/') + name;
+        if (name.endsWith(QLatin1String(".qml"))) {
+            const QString type = name.chopped(4);
+            if (!found.contains(type))
+                found.insert(type, QUrl(QStringLiteral("qrc") + path));
+        } else if (!name.contains(QLatin1Char('.')) && name != QLatin1String("Gallery")) {
+            scan(path, found); // a folder (or a file without an extension, which has no children)
+        }
+    }
+}
+
+} // namespace
 
 QUrl ScreenDirectory::url(const QString &typeName)
 {
@@ -13,16 +41,7 @@ QUrl ScreenDirectory::url(const QString &typeName)
     const QMutexLocker lock(&mutex);
     if (found.isEmpty()) {
         // Every QML file of our modules, by type name; gallery modules excluded.
-        QDirIterator it(QStringLiteral(":/qt/qml/Velmora"), {QStringLiteral("*.qml")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (path.contains(QLatin1String("/Gallery/")))
-                continue;
-            const QString type = path.section(QLatin1Char('/'), -1).chopped(4);
-            if (!found.contains(type))
-                found.insert(type, QUrl(QStringLiteral("qrc") + path));
-        }
+        scan(QStringLiteral(":/qt/qml/Velmora"), found);
         found.insert(QString(), QUrl()); // scanned
     }
     return found.value(typeName);

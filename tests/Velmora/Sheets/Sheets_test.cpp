@@ -1,6 +1,7 @@
 #include "Velmora/Sheets/ConfirmProvider.h"
 #include "Velmora/Sheets/ErrorAlert.h"
 #include "Velmora/Sheets/GlobalSheet.h"
+#include "Velmora/Sheets/ScreenDirectory.h"
 
 #include "Foundation/Error.h"
 #include "support/qml/QmlHarness.h"
@@ -40,6 +41,16 @@ std::function<QCoro::Task<>()> counting(QStringList &ran, QString name)
 }
 
 } // namespace
+
+TEST(ScreenDirectory, FindsAScreenByItsTypeNameInAnyModule)
+{
+    EXPECT_EQ(ScreenDirectory::url(QStringLiteral("AlertDialog")),
+              QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Sheets/AlertDialog.qml")));
+    EXPECT_EQ(ScreenDirectory::url(QStringLiteral("Sheets/AlertDialog")), QUrl()); // a type name, not a path
+    EXPECT_FALSE(ScreenDirectory::has(QStringLiteral("NoSuchScreen")));
+    EXPECT_FALSE(ScreenDirectory::has(QStringLiteral("qmldir"))); // files other than QML are no screens
+    EXPECT_FALSE(ScreenDirectory::has(QString()));
+}
 
 TEST(GlobalSheet, OneSheetAtATimeKeyedByItsIdentity)
 {
