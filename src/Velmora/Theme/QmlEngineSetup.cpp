@@ -5,6 +5,8 @@
 #include "Velmora/Theme/Theme.h"
 
 #include <QCoreApplication>
+#include <QFontDatabase>
+#include <QThread>
 #include <QQmlEngine>
 #include <QQuickStyle>
 
@@ -26,6 +28,16 @@ void setUpQmlEngine(QQmlEngine &engine, const QmlEngineOptions &options)
         static ColorSchemeWatcher *watcher = new ColorSchemeWatcher(Theme::instance(), QCoreApplication::instance());
         Q_UNUSED(watcher);
     }
+}
+
+void warmUpFontsInBackground()
+{
+    // Filling the font database is shared by every thread and guarded by Qt's
+    // font database lock. Font engines are per thread, so none is loaded here:
+    // it would only take memory that the main thread cannot use.
+    QThread *thread = QThread::create([] { QFontDatabase::families(); });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
 }
 
 } // namespace velmora

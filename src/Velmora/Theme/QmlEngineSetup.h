@@ -18,4 +18,10 @@ struct QmlEngineOptions {
 
 void setUpQmlEngine(QQmlEngine &engine, const QmlEngineOptions &options = {});
 
+// Reads the system's font list and resolves the interface font on a worker
+// thread, while the launch goes on: the first text of the first window then
+// finds the font database filled instead of reading every font's
+// configuration itself. Call it once, after the QGuiApplication exists.
+void warmUpFontsInBackground();
+
 } // namespace velmora
