@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <random>
 #include <string>
@@ -413,9 +414,17 @@ LocalModel::Finish LocalModel::generate(const Request &request, std::stop_token 
         }
         past = int(newPast);
     } else {
+        // Scores are wanted for the prompt's last token only. Left to itself,
+        // llama.cpp scores the last token of every step, and scoring one token
+        // reads the whole output matrix (most of a small model's weights): a
+        // few milliseconds per step for nothing.
+        std::vector<std::int8_t> scored(kBatch, 0);
         for (std::size_t at = 0; at < tokens.size(); at += kBatch) {
             const int n = int(std::min<std::size_t>(kBatch, tokens.size() - at));
-            const int status = llama_decode(m.context, llama_batch_get_one(tokens.data() + at, n));
+            llama_batch batch = llama_batch_get_one(tokens.data() + at, n);
+            scored[std::size_t(n - 1)] = at + std::size_t(n) == tokens.size();
+            batch.logits = scored.data();
+            const int status = llama_decode(m.context, batch);
             if (status == 2 || stop.stop_requested())
                 return Finish::stopped;
             if (status != 0)

@@ -1,8 +1,8 @@
 // The local model client against real llama.cpp and the small scripted
 // models written at build time (see CMakeLists.txt): "chat" answers "Hello
 // there!", after "Let me think" as reasoning when the prompt opens a think
-// block; "endless" repeats "Hello there!" until stopped or its 256-token
-// context is full.
+// block, in a context of 2,048 tokens; "endless" repeats "Hello there!"
+// until stopped or its 256-token context is full.
 
 #include "LLMClients/StreamAdapters.h"
 #include "MLXLLMClient/LocalModel.h"
@@ -273,6 +273,33 @@ TEST_F(MLXClientTest, StopEndsGenerationBeforeTheNextToken)
     EXPECT_EQ(model->generate(request, stopped.get_token(), sink), LocalModel::Finish::stopped);
     EXPECT_EQ(sink.preparedCalls, 0);
     EXPECT_TRUE(sink.pieces.isEmpty());
+}
+
+// Long prompts are read in steps of 512 tokens and only the prompt's last
+// token is scored: the reply follows from it (here the open think block),
+// whether the prompt ends inside a step or on its boundary.
+TEST_F(MLXClientTest, APromptOfSeveralStepsIsAnsweredFromItsLastToken)
+{
+    auto model = LocalModel::load(*LocalModel::findFiles(models.filePath(QStringLiteral("Tiny-Chat"))));
+    auto answer = [&](int words, int &promptTokens) {
+        LocalModel::Request request;
+        request.messages = {{QStringLiteral("user"), QStringLiteral("word ").repeated(words), {}}};
+        request.enableThinking = true;
+        request.temperature = 0.7f;
+        std::stop_source stop;
+        StoppingSink sink(stop, 100);
+        LocalModel::Stats stats;
+        EXPECT_EQ(model->generate(request, stop.get_token(), sink, &stats), LocalModel::Finish::endOfTurn);
+        promptTokens = stats.promptTokens;
+        return sink.pieces.join(QString());
+    };
+    int tokens = 0;
+    EXPECT_EQ(answer(1200, tokens), QStringLiteral("Let me think</think>Hello there!"));
+    EXPECT_GT(tokens, 1024);
+    // One word is one token: a prompt of exactly two steps.
+    const int overhead = tokens - 1200;
+    EXPECT_EQ(answer(1024 - overhead, tokens), QStringLiteral("Let me think</think>Hello there!"));
+    EXPECT_EQ(tokens, 1024);
 }
 
 TEST_F(MLXClientTest, DroppingTheReplyStopsItAndTheModelIsReusedByTheNextClient)
