@@ -761,6 +761,21 @@ qint64 ManagedObjectContext::count(const FetchRequest &request)
     return total;
 }
 
+void ManagedObjectContext::prefetchSecrets(const EntityDescription &entity)
+{
+    if (!entity.secrets)
+        return;
+    QSqlQuery &query =
+        m_database->statement(QStringLiteral("SELECT \"secretRef\" FROM %1 WHERE \"secretRef\" <> ''").arg(quoted(entity.name)));
+    Database::exec(query, QStringLiteral("The store could not be read"));
+    QStringList accounts;
+    while (query.next())
+        accounts.append(QStringLiteral("%1.%2").arg(QLatin1String(entity.secrets->accountPrefix), query.value(0).toString()));
+    query.finish();
+    if (!accounts.isEmpty())
+        m_secrets.prefetch(accounts);
+}
+
 qint64 ManagedObjectContext::batchDelete(const FetchRequest &request)
 {
     if (!request.entity)

@@ -97,6 +97,10 @@ public:
     }
     // The number of objects fetchObjects(request) would return. Throws StoreError.
     qint64 count(const FetchRequest &request);
+    // Asks the secret store to read the secrets of every stored row of entity
+    // in the background (SecretStore::prefetch), so that loading those rows
+    // later need not wait for it. Throws StoreError.
+    void prefetchSecrets(const EntityDescription &entity);
 
     // Deletes every stored row that the request's predicate matches, in one
     // statement, without loading them; loaded objects of those rows become

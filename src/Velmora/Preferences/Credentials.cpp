@@ -104,6 +104,15 @@ void Credentials::setValue(StorageKey key, const QString &value)
         Q_EMIT changed(key);
 }
 
+void Credentials::prefetch() const
+{
+    QStringList accounts;
+    for (StorageKey key : allStorageKeys)
+        if (isCredential(key))
+            accounts.append(rawValue(key));
+    secrets().prefetch(accounts);
+}
+
 QString Credentials::proxyPasswordAccount()
 {
     return rawValue(StorageKey::httpsProxyUrl) + QStringLiteral(".password");

@@ -49,6 +49,10 @@ public:
     // when a password must be stored and the keyring cannot be reached.
     void setProxyUrl(const QString &url);
     static QString proxyPasswordAccount();
+    // Starts reading every credential from the keyring in the background: at
+    // launch, the first window asks for most of them before its first frame,
+    // and each first read is a round trip to the Secret Service.
+    void prefetch() const;
 
     SecretStore &secrets() const;
     SettingsStore &sharedSuite() const { return m_shared; }

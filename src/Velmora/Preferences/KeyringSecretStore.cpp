@@ -67,6 +67,13 @@ struct JobResult {
     QString text;
 };
 
+// A job on the keyring thread and its answer to come.
+struct PendingJob {
+    std::shared_future<JobResult> result;
+    // 0 while unfinished, 1 once the job finished, 2 once a caller gave up waiting.
+    std::shared_ptr<std::atomic<int>> state;
+};
+
 const QString unreachableAdvice = QStringLiteral(
     "Make sure a Secret Service keyring such as GNOME Keyring or KWallet is running and unlocked, then try again.");
 
@@ -95,23 +102,18 @@ struct KeyringSecretStore::Private {
     // at once instead of each waiting for the full timeout.
     std::shared_ptr<std::atomic<int>> hanging = std::make_shared<std::atomic<int>>(0);
 
-    JobResult run(const QString &what, std::function<QKeychain::Job *()> makeJob)
-    {
-        KeyringThread &thread = KeyringThread::instance();
-        if (thread.isCurrent())
-            throw SecretStoreError(QStringLiteral("%1: the keyring was called from its own thread.").arg(what));
-        if (hanging->load() > 0)
-            throw SecretStoreError(
-                QStringLiteral("%1: the system keyring is not answering. %2").arg(what, unreachableAdvice));
+    // Reads started ahead of their callers (prefetch), by account; the first
+    // read of such an account takes its answer. Guarded by operationMutex.
+    std::map<QString, PendingJob> prefetched;
 
+    // Queues the job on the keyring thread; nobody waits for it yet.
+    PendingJob start(std::function<QKeychain::Job *()> makeJob)
+    {
         auto promise = std::make_shared<std::promise<JobResult>>();
-        auto future = promise->get_future();
-        // 0 while the caller waits, 1 once the job finished, 2 once the caller gave up.
-        auto state = std::make_shared<std::atomic<int>>(0);
-        auto hangingCount = hanging;
+        PendingJob pending{promise->get_future().share(), std::make_shared<std::atomic<int>>(0)};
         QMetaObject::invokeMethod(
-            thread.context(),
-            [makeJob = std::move(makeJob), promise, state, hangingCount] {
+            KeyringThread::instance().context(),
+            [makeJob = std::move(makeJob), promise, state = pending.state, hangingCount = hanging] {
                 QKeychain::Job *job = makeJob();
                 job->setAutoDelete(true);
                 job->setInsecureFallback(false);
@@ -127,10 +129,14 @@ struct KeyringSecretStore::Private {
                 job->start();
             },
             Qt::QueuedConnection);
+        return pending;
+    }
 
-        if (future.wait_for(timeout) != std::future_status::ready) {
+    JobResult wait(const QString &what, const PendingJob &pending)
+    {
+        if (pending.result.wait_for(timeout) != std::future_status::ready) {
             int waiting = 0;
-            if (state->compare_exchange_strong(waiting, 2)) {
+            if (pending.state->compare_exchange_strong(waiting, 2)) {
                 hanging->fetch_add(1);
                 throw SecretStoreError(QStringLiteral("%1: the system keyring did not answer within %2 seconds. %3")
                                            .arg(what)
@@ -139,7 +145,37 @@ struct KeyringSecretStore::Private {
             }
             // Finished just as the wait ended; its result is on its way.
         }
-        return future.get();
+        return pending.result.get();
+    }
+
+    void checkCallable(const QString &what) const
+    {
+        if (KeyringThread::instance().isCurrent())
+            throw SecretStoreError(QStringLiteral("%1: the keyring was called from its own thread.").arg(what));
+        if (hanging->load() > 0)
+            throw SecretStoreError(
+                QStringLiteral("%1: the system keyring is not answering. %2").arg(what, unreachableAdvice));
+    }
+
+    JobResult run(const QString &what, std::function<QKeychain::Job *()> makeJob)
+    {
+        checkCallable(what);
+        return wait(what, start(std::move(makeJob)));
+    }
+
+    std::function<QKeychain::Job *()> readJob(const QString &account) const
+    {
+        return [service = service, account] {
+            auto *job = new QKeychain::ReadPasswordJob(service);
+            job->setKey(account);
+            return job;
+        };
+    }
+
+    bool isCached(const QString &account)
+    {
+        std::lock_guard lock(cacheMutex);
+        return cache.find(account) != cache.end();
     }
 };
 
@@ -165,23 +201,37 @@ std::optional<QString> KeyringSecretStore::read(const QString &account)
         if (auto it = d->cache.find(account); it != d->cache.end())
             return it->second;
     }
-    const QString service = d->service;
-    const JobResult result = d->run(QStringLiteral("A saved secret could not be read"), [service, account] {
-        auto *job = new QKeychain::ReadPasswordJob(service);
-        job->setKey(account);
-        return job;
-    });
+    const QString what = QStringLiteral("A saved secret could not be read");
+    JobResult result;
+    if (auto it = d->prefetched.find(account); it != d->prefetched.end()) {
+        const PendingJob pending = it->second;
+        d->prefetched.erase(it);
+        result = d->wait(what, pending);
+    } else {
+        result = d->run(what, d->readJob(account));
+    }
     std::optional<QString> value;
     if (result.error == QKeychain::NoError) {
         if (!result.text.isEmpty())
             value = result.text;
     } else if (result.error != QKeychain::EntryNotFound) {
         VLOG_WARNING(keyringLog(), QStringLiteral("Reading \"%1\" failed: %2").arg(account, result.errorString));
-        throw SecretStoreError(failureText(QStringLiteral("A saved secret could not be read"), result));
+        throw SecretStoreError(failureText(what, result));
     }
     std::lock_guard lock(d->cacheMutex);
     d->cache[account] = value;
     return value;
+}
+
+void KeyringSecretStore::prefetch(const QStringList &accounts)
+{
+    std::lock_guard operation(d->operationMutex);
+    if (KeyringThread::instance().isCurrent() || d->hanging->load() > 0)
+        return; // the reads themselves will say what is wrong
+    for (const QString &account : accounts) {
+        if (!d->isCached(account) && d->prefetched.find(account) == d->prefetched.end())
+            d->prefetched.emplace(account, d->start(d->readJob(account)));
+    }
 }
 
 void KeyringSecretStore::write(const QString &account, const QString &value)
@@ -191,6 +241,7 @@ void KeyringSecretStore::write(const QString &account, const QString &value)
         return;
     }
     std::lock_guard operation(d->operationMutex);
+    d->prefetched.erase(account); // read before this write
     const QString service = d->service;
     const JobResult result = d->run(QStringLiteral("The secret was not saved"), [service, account, value] {
         auto *job = new QKeychain::WritePasswordJob(service);
@@ -209,6 +260,7 @@ void KeyringSecretStore::write(const QString &account, const QString &value)
 void KeyringSecretStore::remove(const QString &account)
 {
     std::lock_guard operation(d->operationMutex);
+    d->prefetched.erase(account); // read before this removal
     const QString service = d->service;
     const JobResult result = d->run(QStringLiteral("The secret was not removed"), [service, account] {
         auto *job = new QKeychain::DeletePasswordJob(service);

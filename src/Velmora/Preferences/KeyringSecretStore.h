@@ -25,6 +25,11 @@ public:
     std::optional<QString> read(const QString &account) override;
     void write(const QString &account, const QString &value) override;
     void remove(const QString &account) override;
+    // The reads run one after another on the keyring thread while the caller
+    // goes on; a read() of such an account waits for that answer (with the
+    // usual timeout) instead of asking again, and a write or removal in
+    // between discards it.
+    void prefetch(const QStringList &accounts) override;
 
 private:
     struct Private;

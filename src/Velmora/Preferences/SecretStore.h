@@ -12,6 +12,7 @@
 #include "Foundation/Error.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <mutex>
@@ -35,6 +36,9 @@ public:
     // in which case nothing was stored anywhere.
     virtual void write(const QString &account, const QString &value) = 0;
     virtual void remove(const QString &account) = 0;
+    // Starts reading accounts in the background so that their first read()
+    // need not wait for the store; reads and errors are as without it.
+    virtual void prefetch(const QStringList &accounts) { Q_UNUSED(accounts); }
 
     // The store the application uses; tests may replace it.
     static SecretStore &shared();

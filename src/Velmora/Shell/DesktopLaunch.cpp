@@ -69,6 +69,7 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
         return 1;
     }
 
+    LaunchSetup::prefetchSecrets();
     warmUpFontsInBackground();
     prepareHeadlessLaunch();
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));

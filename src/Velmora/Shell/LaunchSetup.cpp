@@ -7,6 +7,9 @@
 #include "Velmora/AppShell/AppServiceManager.h"
 #include "Velmora/AppShell/ModelUpdaterService.h"
 #include "Velmora/AppShell/PlatformHelpers.h"
+#include "Velmora/Persistence/CDProvider.h"
+#include "Velmora/Persistence/CDTeam.h"
+#include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/PersistenceController.h"
 #include "Velmora/Preferences/Credentials.h"
 #include "Velmora/Preferences/Installation.h"
@@ -130,6 +133,18 @@ QString LaunchSetup::dohServerUrl(const QString &dohServer)
     if (name == QLatin1String("google"))
         return QStringLiteral("https://dns.google/dns-query");
     return QStringLiteral("https://dns.alidns.com/dns-query"); // "aliyun", the default
+}
+
+void LaunchSetup::prefetchSecrets()
+{
+    Credentials::shared().prefetch();
+    try {
+        ManagedObjectContext &context = defaultViewContext();
+        context.prefetchSecrets(CDProvider::entityDescription());
+        context.prefetchSecrets(CDTeam::entityDescription());
+    } catch (const std::exception &) {
+        // The window reports a store it cannot read.
+    }
 }
 
 void LaunchSetup::setupDoH(bool enabled, const QString &dohServer, const QByteArray &timeZoneId)

@@ -62,6 +62,12 @@ public:
     static void setupDoH(bool enabled); // with the settings and time zone of now
     static QString dohServerUrl(const QString &dohServer);
 
+    // Starts reading, in the background, the secrets the first window reads
+    // before its first frame (the credential settings, the providers' keys
+    // and the teams' tokens): each first read is a round trip to the keyring,
+    // and they would otherwise run one by one while the window is built.
+    static void prefetchSecrets();
+
     // Asks the stored Azure resource which deployment serves which model and
     // stores the map (model -> deployment id). Without a key or an endpoint it
     // does nothing. Of overlapping refreshes only the newest writes.

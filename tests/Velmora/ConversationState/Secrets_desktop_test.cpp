@@ -161,3 +161,25 @@ TEST(SecretsUnderTheKeyring, NoSecretReachesAFileWhileAReplyStreamsOrAfter)
     settings.user.setCloudToken(QString());
     settings.user.setHttpsProxy(QString());
 }
+
+TEST(SecretsUnderTheKeyring, ReadsAskedAheadAnswerAsPlainReads)
+{
+    // A service of its own, so that the user's "velmora" items are never touched.
+    const QString service = unique("velmora-test-");
+    const QString stored = unique("sk-");
+    KeyringSecretStore writer(service);
+    writer.write(QStringLiteral("apiKey"), stored);
+    writer.write(QStringLiteral("cloudToken"), QStringLiteral("before"));
+
+    KeyringSecretStore launch(service); // nothing cached, as at launch
+    launch.prefetch({QStringLiteral("apiKey"), QStringLiteral("cloudToken"), QStringLiteral("claudeApikey")});
+    launch.write(QStringLiteral("cloudToken"), QStringLiteral("after"));
+    EXPECT_EQ(launch.read(QStringLiteral("apiKey")), stored);
+    EXPECT_EQ(launch.read(QStringLiteral("cloudToken")), QStringLiteral("after")) << "the write after the prefetch wins";
+    EXPECT_EQ(launch.read(QStringLiteral("claudeApikey")), std::nullopt);
+
+    KeyringSecretStore later(service);
+    EXPECT_EQ(later.read(QStringLiteral("cloudToken")), QStringLiteral("after"));
+    writer.remove(QStringLiteral("apiKey"));
+    writer.remove(QStringLiteral("cloudToken"));
+}

@@ -255,6 +255,32 @@ TEST(ProviderSecrets, AreWrittenOnlyWhenChanged)
     EXPECT_TRUE(secrets.values.empty()) << "an emptied key leaves no secret behind";
 }
 
+TEST(ProviderSecrets, ReadingAheadAsksForWhatLoadingTheRowsReads)
+{
+    StoreFixture store(StoreKind::File);
+    for (const char *data : {R"({"key":"k1"})", R"({"key":"k2"})", R"({"key":""})"}) {
+        auto row = store.context().insertNew<CDProvider>();
+        row->setData(QString::fromLatin1(data));
+    }
+    CDTeam::upsert(QStringLiteral("team.example.com"), QStringLiteral("t"), store.context());
+    store.context().save();
+    store.reopen();
+    store.secrets().reads.clear();
+
+    auto &context = store.context();
+    context.prefetchSecrets(CDProvider::entityDescription());
+    context.prefetchSecrets(CDTeam::entityDescription());
+    EXPECT_TRUE(store.secrets().reads.isEmpty()) << "reading ahead does not wait for the answers";
+    EXPECT_EQ(context.fetch<CDProvider>(CDProvider::fetchRequest()).size(), 3u);
+    EXPECT_EQ(context.fetch<CDTeam>(CDTeam::fetchRequest()).size(), 1u);
+    QStringList asked = store.secrets().prefetched;
+    QStringList read = store.secrets().reads;
+    asked.sort();
+    read.sort();
+    EXPECT_EQ(asked, read);
+    EXPECT_GE(asked.size(), 3);
+}
+
 TEST(ProviderSecrets, AFailingSecretStoreFailsTheSave)
 {
     TestSecretStore secrets;

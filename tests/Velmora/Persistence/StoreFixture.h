@@ -14,11 +14,13 @@
 
 namespace velmora::test {
 
-// Secrets in memory, open to inspection; fails on demand and counts its writes.
+// Secrets in memory, open to inspection; fails on demand, counts its writes and
+// records the accounts read and read ahead.
 class TestSecretStore : public SecretStore {
 public:
     std::optional<QString> read(const QString &account) override
     {
+        reads << account;
         auto it = values.find(account);
         return it == values.end() ? std::nullopt : std::optional<QString>(it->second);
     }
@@ -33,8 +35,11 @@ public:
             values[account] = value;
     }
     void remove(const QString &account) override { values.erase(account); }
+    void prefetch(const QStringList &accounts) override { prefetched += accounts; }
 
     std::map<QString, QString> values;
+    QStringList reads;
+    QStringList prefetched;
     bool failing = false;
     int writes = 0;
 };
