@@ -13,8 +13,10 @@ ModelPattern ModelPattern::regex(const QString &pattern, QString text)
 {
     QRegularExpression expression(QRegularExpression::anchoredPattern(pattern),
                                   QRegularExpression::UseUnicodePropertiesOption);
-    // Patterns are compiled once, when a rule table is built, never per question.
-    expression.optimize();
+    // Compiled at its first match, once for every copy: matches() runs the
+    // expression only for ids that hold the text, so most patterns of a rule
+    // table are never compiled at all (compiling all of them cost the first
+    // window about 18 M instructions).
     QString folded = text.toCaseFolded();
     return ModelPattern(Regex{std::move(expression), std::move(text), std::move(folded)});
 }
