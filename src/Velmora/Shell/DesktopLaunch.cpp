@@ -119,11 +119,14 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
         AppServiceManager::shared().registerService(
             std::make_shared<LLMService>(defaultViewContext(), ModelService::shared(), ToolService::shared()));
     };
-    hooks.windowAppeared = [&launch, &menuBar, keepRunning] {
+    hooks.windowAppeared = [&launch, &menuBar, keepRunning, &startServices] {
         menuBar.syncMenuBarItems();
         keepRunning();
         LaunchSetup::setupDoH(UserSettings::shared().useDoH());
-        launch.refreshAzureDeployments();
+        // The launch refreshes them once its first window is on screen;
+        // windows that appear after that refresh them themselves.
+        if (!startServices)
+            launch.refreshAzureDeployments();
     };
     DesktopApp desktop(engine, hooks);
     QObject::connect(&UserSettings::shared(), &UserSettings::useDoHChanged, &desktop,
