@@ -80,9 +80,15 @@ ApplicationWindow {
             delegate: Menu {
                 id: menu
                 required property var modelData
+                // The items, with their labels and indicators, are made when
+                // the menu first opens: most menus of a window never open,
+                // and their items were a good part of its first frame.
+                property bool built: false
                 title: modelData.title
                 font: Theme.body
+                onAboutToShow: built = true
                 Instantiator {
+                    active: menu.built
                     model: menu.modelData.items
                     delegate: MenuItem {
                         required property var modelData
@@ -126,7 +132,7 @@ ApplicationWindow {
     }
 
     // The key sequences of the menus work without opening them.
-    Repeater {
+    Instantiator {
         model: {
             const all = []
             for (const m of commands.menus)
@@ -135,13 +141,11 @@ ApplicationWindow {
                         all.push(item)
             return all
         }
-        delegate: Item {
+        delegate: Shortcut {
             required property var modelData
-            Shortcut {
-                sequence: modelData.shortcut
-                context: Qt.WindowShortcut
-                onActivated: commands.trigger(modelData.id)
-            }
+            sequence: modelData.shortcut
+            context: Qt.WindowShortcut
+            onActivated: commands.trigger(modelData.id)
         }
     }
 
@@ -175,16 +179,20 @@ ApplicationWindow {
         }
     }
 
+    // By URL, not by type: a type named here would be compiled, with its
+    // imports, before the window's first frame even though it is built later.
     OnDemand {
         id: promptSheet
-        sourceComponent: NewPromptSheet {
-            onSubmitted: (title, prompt) => root.sidebarModel.createPrompt(title, prompt)
-        }
+        source: "NewPromptSheet.qml"
+    }
+    Connections {
+        target: promptSheet.item
+        function onSubmitted(title, prompt) { root.sidebarModel.createPrompt(title, prompt) }
     }
 
     OnDemand {
         id: acknowledgements
-        sourceComponent: AcknowledgementsSheet {}
+        source: "AcknowledgementsSheet.qml"
     }
 
     ErrorAlert { id: errorAlert }

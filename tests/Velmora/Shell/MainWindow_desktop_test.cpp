@@ -99,6 +99,40 @@ TEST_F(MainWindowTest, WindowsMenusAndTheSidebar)
     EXPECT_EQ(second->sceneKind(), RootViewModel::NewChat);
     EXPECT_EQ(rootModel->detailTitle(), QStringLiteral("First"));
 
+    // Add Prompt opens the prompt sheet, built the first time; Save adds the prompt.
+    auto *sidebarModel = window->property("sidebarModel").value<SidebarModel *>();
+    const int prompts = sidebarModel->prompts()->rowCount();
+    QQuickItem *addPrompt = item(window, QStringLiteral("addPromptButton"));
+    ASSERT_NE(addPrompt, nullptr);
+    QMetaObject::invokeMethod(addPrompt, "clicked");
+    h.settle();
+    QQuickItem *titleField = item(window, QStringLiteral("promptTitleField"));
+    QQuickItem *textField = item(window, QStringLiteral("promptTextField"));
+    QQuickItem *save = item(window, QStringLiteral("promptSaveButton"));
+    ASSERT_TRUE(titleField && textField && save);
+    titleField->setProperty("text", QStringLiteral("Reviewer"));
+    textField->setProperty("text", QStringLiteral("Review the text."));
+    QMetaObject::invokeMethod(save, "clicked");
+    h.settle();
+    EXPECT_EQ(sidebarModel->prompts()->rowCount(), prompts + 1);
+
+    // The File menu opened from the menu bar lists its commands, which act.
+    QObject *fileMenu = nullptr;
+    for (QObject *object : window->findChildren<QObject *>())
+        if (object->inherits("QQuickMenu") && object->property("title").toString() == QStringLiteral("&File"))
+            fileMenu = object;
+    ASSERT_NE(fileMenu, nullptr);
+    QMetaObject::invokeMethod(fileMenu, "open");
+    h.settle();
+    EXPECT_EQ(fileMenu->property("count").toInt(), 6); // four commands, two separators
+    QObject *newChat = fileMenu->findChild<QObject *>(QStringLiteral("menu:newChat"));
+    if (!newChat) // the items may belong to the window rather than to their menu
+        newChat = window->findChild<QObject *>(QStringLiteral("menu:newChat"));
+    ASSERT_NE(newChat, nullptr);
+    QMetaObject::invokeMethod(newChat, "triggered");
+    EXPECT_EQ(rootModel->sceneKind(), RootViewModel::NewChat);
+    QMetaObject::invokeMethod(fileMenu, "close");
+
     // Settings: one window, opened at a page.
     app.openSettingsWindow(QStringLiteral("providers"));
     app.openSettingsWindow();
