@@ -27,6 +27,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <iterator>
 #include <numeric>
 #include <thread>
 #include <vector>
@@ -237,7 +239,11 @@ int main(int argc, char **argv)
     };
     const double before = cpuMs();
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    std::printf("idle    processor time in the second after the last reply: %.1f ms\n", cpuMs() - before);
+    // Reply threads are reused: one, with its compute threads.
+    const auto threads = std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                       std::filesystem::directory_iterator());
+    std::printf("idle    processor time in the second after the last reply: %.1f ms; threads: %d\n",
+                cpuMs() - before, int(threads));
 
     // One line for scripts/bench-local-model.sh.
     const EngineFigures &f = engineFigures;

@@ -35,8 +35,16 @@ const QString kDomain = QStringLiteral("MLXClient");
 // set of them and read its prompt about a fifth slower. Idle threads sleep;
 // there are as many as replies have run at once. At exit they are told to
 // stop and waited for, so none runs while the process tears down.
+//
+// A reply's body does the work and returns the reply's last step (its final
+// events), which runs once the thread counts as idle again: a reply sent the
+// moment the previous one is seen to end takes that thread and its compute
+// threads, instead of starting a second set beside them.
 class ReplyWorkers {
 public:
+    using LastStep = std::function<void()>;
+    using Body = std::function<LastStep(std::stop_token)>;
+
     static ReplyWorkers &shared()
     {
         static ReplyWorkers workers;
@@ -51,7 +59,7 @@ public:
         m_changed.wait(lock, [this] { return m_running == 0 && m_threads == 0; });
     }
 
-    void start(std::function<void(std::stop_token)> body)
+    void start(Body body)
     {
         std::lock_guard lock(m_mutex);
         ++m_running;
@@ -75,21 +83,28 @@ private:
     void serve()
     {
         std::unique_lock lock(m_mutex);
+        ++m_idle;
         while (true) {
-            ++m_idle;
             m_wake.wait(lock, [this] { return m_exiting || !m_queue.empty(); });
-            --m_idle;
             if (m_queue.empty())
                 break;
-            auto body = std::move(m_queue.front());
+            --m_idle;
+            Body body = std::move(m_queue.front());
             m_queue.pop_front();
             lock.unlock();
-            body(m_stop.get_token());
+            LastStep last = body(m_stop.get_token());
             body = nullptr; // what the reply holds goes before it counts as done
+            lock.lock();
+            ++m_idle;
+            lock.unlock();
+            if (last)
+                last();
+            last = nullptr;
             lock.lock();
             --m_running;
             m_changed.notify_all();
         }
+        --m_idle;
         --m_threads;
         m_changed.notify_all();
     }
@@ -97,7 +112,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_changed;
-    std::deque<std::function<void(std::stop_token)>> m_queue;
+    std::deque<Body> m_queue;
     std::size_t m_idle = 0;
     int m_running = 0;
     int m_threads = 0;
@@ -188,7 +203,7 @@ QCoro::Task<> runReply(QCoro::Task<std::shared_ptr<LocalModel>> loading, ChatCom
     input.temperature = float(request.temperature);
     ReplyWorkers::shared().start([model = std::move(model), input = std::move(input),
                                   messages = std::move(request.messages),
-                                  producer = std::move(producer)](std::stop_token exiting) mutable {
+                                  producer = std::move(producer)](std::stop_token exiting) mutable -> ReplyWorkers::LastStep {
         std::stop_source stop;
         std::stop_callback consumerGone(producer.stopToken(), [&stop] { stop.request_stop(); });
         std::stop_callback processExit(exiting, [&stop] { stop.request_stop(); });
@@ -197,11 +212,14 @@ QCoro::Task<> runReply(QCoro::Task<std::shared_ptr<LocalModel>> loading, ChatCom
             input.messages = MLXClient::modelMessages(messages);
             const LocalModel::Finish finish = model->generate(input, stop.get_token(), events);
             // A reply cut off by a full context says so; every other end is a stop.
-            events.close(finish == LocalModel::Finish::contextFull ? QStringLiteral("length")
-                                                                   : QStringLiteral("stop"));
-            producer.finish();
+            const QString reason = finish == LocalModel::Finish::contextFull ? QStringLiteral("length")
+                                                                               : QStringLiteral("stop");
+            return [events = std::move(events), producer = std::move(producer), reason]() mutable {
+                events.close(reason);
+                producer.finish();
+            };
         } catch (...) {
-            producer.fail(std::current_exception());
+            return [producer = std::move(producer), error = std::current_exception()] { producer.fail(error); };
         }
     });
 }

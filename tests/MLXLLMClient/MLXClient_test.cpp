@@ -19,6 +19,9 @@
 #include <QFile>
 #include <QImage>
 
+#include <filesystem>
+#include <iterator>
+
 using namespace velmora;
 using velmora::test::await;
 using E = StreamingEventType;
@@ -331,6 +334,25 @@ TEST_F(MLXClientTest, DroppingTheReplyStopsItAndTheModelIsReusedByTheNextClient)
         EXPECT_EQ(LocalModelCache::shared().loadCount(), loadsBefore + 1) << "send " << send;
         EXPECT_TRUE(next.modelContainers().contains(QStringLiteral("endless")));
     }
+}
+
+// A reply sent the moment the previous one ends runs on the previous one's
+// thread (and would on its compute threads), not on a new thread beside it.
+TEST_F(MLXClientTest, BackToBackRepliesReuseTheReplyThread)
+{
+    auto threads = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator());
+    };
+    auto reply = [&] {
+        MLXClient client(models.path());
+        const Reply r = await(readAll(client, ask(QStringLiteral("Tiny-Chat"))));
+        EXPECT_EQ(r.joined(E::Case::textDelta), QStringLiteral("Hello there!"));
+    };
+    reply();
+    const auto before = threads();
+    for (int send = 0; send < 10; ++send)
+        reply();
+    EXPECT_EQ(threads(), before);
 }
 
 TEST_F(MLXClientTest, RefusesUnknownModelsMissingFilesAndSmallMachines)
