@@ -11,13 +11,13 @@ import Velmora.MessageRendering
 Item {
     id: root
 
+    // The highlighted code (a StyledText); the copy button copies its text.
     property var styledText
-    property string code
     property string language
     property real leadingIndent: 0
     property int fontSize: 14
 
-    implicitWidth: box.x + codeEdit.implicitWidth + 20
+    implicitWidth: box.x + codeEdit.contentWidth + 20
     implicitHeight: box.height
 
     Rectangle {
@@ -57,7 +57,7 @@ Item {
                 // The footnote style, as the symbols beside text use it.
                 symbolSize: Math.round(Theme.footnote.pixelSize * 1.2)
                 accessibilityLabel: qsTr("Copy code")
-                onClicked: MessageText.copy(root.code)
+                onClicked: MessageText.copy(root.styledText ? root.styledText.plainText : "")
             }
         }
 
@@ -68,12 +68,18 @@ Item {
             y: 40
             width: parent.width - 20
             height: codeEdit.implicitHeight
-            contentWidth: codeEdit.implicitWidth
+            contentWidth: codeEdit.contentWidth
 
             TextEdit {
                 id: codeEdit
                 objectName: "codeText"
                 x: -scroller.contentX
+                // Any change of the text's width lays out the whole block
+                // again, and its own width (that of its longest line) grows
+                // at nearly every refresh of a streaming block: the width
+                // grows in large steps instead, and always covers the text,
+                // so that it can be selected wherever it is scrolled.
+                width: Math.max(scroller.width, Math.ceil(contentWidth / 1024) * 1024)
                 readOnly: true
                 selectByMouse: true
                 textFormat: TextEdit.RichText

@@ -70,11 +70,22 @@ double indentOf(const AttributedString &text)
 
 } // namespace
 
-bool MessageBlockModel::Row::sameAs(const Row &o) const
+QList<int> MessageBlockModel::changedRoles(const Row &before, const Row &after)
 {
-    const bool sameFormula = formula == o.formula || (formula && o.formula && *formula == *o.formula);
-    return kind == o.kind && text == o.text && code == o.code && language == o.language && indent == o.indent
-        && sameFormula;
+    QList<int> roles;
+    if (!(before.text == after.text))
+        roles.append(TextRole);
+    if (before.code != after.code)
+        roles.append(CodeRole);
+    if (before.language != after.language)
+        roles.append(LanguageRole);
+    if (before.indent != after.indent)
+        roles.append(IndentRole);
+    const bool sameFormula = before.formula == after.formula
+        || (before.formula && after.formula && *before.formula == *after.formula);
+    if (!sameFormula)
+        roles << FormulaRole << FormulaWidthRole << FormulaHeightRole;
+    return roles;
 }
 
 MessageBlockModel::MessageBlockModel(QObject *parent)
@@ -365,10 +376,14 @@ void MessageBlockModel::applyRows(QList<Row> rows)
     }
     QList<int> changedCode;
     for (qsizetype i = 0; i < common; ++i) {
-        if (rows[i].sameAs(m_rows[i]))
+        const QList<int> roles = changedRoles(m_rows[i], rows[i]);
+        if (roles.isEmpty())
             continue;
         m_rows[i] = rows[i];
-        Q_EMIT dataChanged(index(int(i)), index(int(i)));
+        // Only the roles that changed: a view re-reads every role it binds
+        // when none are named, and a string role read again is a new script
+        // string each time.
+        Q_EMIT dataChanged(index(int(i)), index(int(i)), roles);
         if (m_rows[i].kind == Kind::Code)
             changedCode.append(int(i));
     }

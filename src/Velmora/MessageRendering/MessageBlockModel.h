@@ -137,7 +137,6 @@ private:
         QString language;
         double indent = 0;
         std::shared_ptr<const FormulaAttachment> formula;
-        bool sameAs(const Row &other) const;
     };
     // A rendered block cut at its code runs: text parts and code parts.
     struct Part {
@@ -150,6 +149,8 @@ private:
         bool running = false;
     };
 
+    // The roles of a row (of the same kind) that differ.
+    static QList<int> changedRoles(const Row &before, const Row &after);
     void keepRendering() const;
     void scheduleRefresh();
     void render(bool fresh);

@@ -82,7 +82,6 @@ Item {
                         required property var model
                         width: column.width
                         styledText: model.text
-                        code: model.code
                         language: model.language
                         leadingIndent: model.indent
                         fontSize: root.fontSize

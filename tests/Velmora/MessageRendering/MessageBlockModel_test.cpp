@@ -116,10 +116,12 @@ TEST_F(MessageBlockModelTest, AGrowingReplyChangesOnlyItsLastBlock)
     }
     EXPECT_EQ(model.count(), 3);
     EXPECT_TRUE(inserted.isEmpty());
+    // Only the text changed: other roles are not announced (a view would
+    // read them all again).
     for (const QList<QVariant> &signal : std::as_const(changed)) {
         const int row = signal.at(0).toModelIndex().row();
-        EXPECT_TRUE(row == 2 || (row == 1 && signal.at(2).value<QList<int>>() == QList<int>{MessageBlockModel::TextRole}))
-            << "row " << row << " changed";
+        EXPECT_TRUE(row == 2 || row == 1) << "row " << row << " changed";
+        EXPECT_EQ(signal.at(2).value<QList<int>>(), QList<int>{MessageBlockModel::TextRole}) << "row " << row;
     }
     EXPECT_EQ(model.text(0).pieces(), firstText.pieces()) << "the first block keeps its objects";
     EXPECT_EQ(model.text(2).plainText(), QStringLiteral("Second paragraph.\n\nThird one"));

@@ -136,6 +136,50 @@ TEST(MessageViews, AStreamedReplyKeepsItsFinishedBlocks)
     EXPECT_EQ(lastDocument->toPlainText(), QStringLiteral("Intro.\n\nSecond paragraph grows."));
 }
 
+// Any change of a text's width lays out its whole document again: a code
+// block streaming in keeps the width of its text while its lines grow, and
+// the strip around it follows the longest line.
+TEST(MessageViews, AGrowingCodeBlockKeepsTheWidthOfItsText)
+{
+    QmlHarness h;
+    QString reply = QStringLiteral("```python\nx = 1");
+    ASSERT_TRUE(h.load(kView, {{QStringLiteral("content"), reply}, {QStringLiteral("width"), 400}}, QSize(420, 300)));
+    auto *model = h.rootItem()->property("blocks").value<MessageBlockModel *>();
+    model->setRefreshIntervals(std::chrono::milliseconds(0), std::chrono::milliseconds(0));
+    h.settle();
+    auto *edit = h.find<QQuickItem>(QStringLiteral("codeText"));
+    auto *scroller = h.find<HorizontalScrollArea>(QStringLiteral("codeScroller"));
+    ASSERT_TRUE(edit && scroller);
+    QTextDocument *document = edit->property("textDocument").value<QQuickTextDocument *>()->textDocument();
+    const qreal textWidth = document->textWidth();
+    qreal before = scroller->contentWidth();
+    for (const char *token : {" + 2", " + 3", "\ny = x * 2", " + 40"}) {
+        reply += QString::fromLatin1(token);
+        h.rootItem()->setProperty("content", reply);
+        model->renderNow();
+        h.settle();
+        EXPECT_EQ(document->textWidth(), textWidth) << token;
+        EXPECT_GE(scroller->contentWidth(), before) << token;
+        before = scroller->contentWidth();
+    }
+    EXPECT_EQ(document->toPlainText(), QStringLiteral("x = 1 + 2 + 3\ny = x * 2 + 40"));
+
+    // A line wider than the block: the text still covers it (it can be
+    // selected wherever it is scrolled), and the strip scrolls over it.
+    reply += QStringLiteral("\nz = ") + QStringLiteral("x + ").repeated(40);
+    h.rootItem()->setProperty("content", reply);
+    model->renderNow();
+    h.settle();
+    EXPECT_GT(scroller->contentWidth(), scroller->width());
+    EXPECT_EQ(scroller->contentWidth(), edit->property("contentWidth").toReal());
+    EXPECT_GE(edit->width(), scroller->contentWidth());
+
+    // The copy button copies the code as it stands.
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    h.click(h.find<QQuickItem>(QStringLiteral("copyButton")));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), document->toPlainText());
+}
+
 // The views as a message list places them: delegates of a ListView that are
 // reused for other messages, and a last reply that grows at the streaming pace.
 TEST(MessageViews, InAListOfMessages)
@@ -262,7 +306,7 @@ import Velmora.MessageRendering
 Column {
     width: 300
     AttributedTextView { objectName: "text"; width: 300; styledText: MessageText.plain("Hello there, a line of text.", 14) }
-    AttributedCodeView { width: 300; code: "x = 1"; language: "python"; styledText: MessageText.plain("x = 1", 14) }
+    AttributedCodeView { width: 300; language: "python"; styledText: MessageText.plain("x = 1", 14) }
 })", QUrl(QStringLiteral("qrc:/made.qml")));
     std::unique_ptr<QObject> root(component.create());
     ASSERT_TRUE(root) << component.errorString().toStdString();
