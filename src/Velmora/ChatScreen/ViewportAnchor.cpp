@@ -17,7 +17,7 @@ void ViewportAnchor::setView(QQuickItem *view)
     release();
     m_view = view;
     if (m_view)
-        m_viewScrolled = connect(m_view, SIGNAL(contentYChanged()), this, SLOT(choose()));
+        m_viewScrolled = connect(m_view, SIGNAL(contentYChanged()), this, SLOT(scrolled()));
     choose();
     Q_EMIT viewChanged();
 }
@@ -36,6 +36,7 @@ void ViewportAnchor::setKeyProperty(const QString &name)
     if (name == m_keyProperty)
         return;
     m_keyProperty = name;
+    m_keyName = name.toUtf8();
     choose();
     Q_EMIT keyPropertyChanged();
 }
@@ -50,6 +51,27 @@ void ViewportAnchor::release()
     disconnect(m_rowMoved);
     m_row.clear();
     m_key.clear();
+}
+
+bool ViewportAnchor::holdsSameRow() const
+{
+    return m_row->property(m_keyName.constData()) == m_key;
+}
+
+void ViewportAnchor::scrolled()
+{
+    if (m_scrolling)
+        return;
+    // Most scroll frames leave the same row at the top of the view: only its
+    // offset changes, and the view need not be asked which row is there.
+    if (m_row && m_view && m_active && m_row->isVisible() && holdsSameRow()) {
+        const qreal top = contentY() + 1;
+        if (m_row->y() <= top && top < m_row->y() + m_row->height()) {
+            m_offset = m_row->y() - contentY();
+            return;
+        }
+    }
+    choose();
 }
 
 void ViewportAnchor::choose()
@@ -71,7 +93,7 @@ void ViewportAnchor::choose()
     if (!row)
         return;
     m_row = row;
-    m_key = row->property(m_keyProperty.toUtf8().constData());
+    m_key = row->property(m_keyName.constData());
     m_offset = row->y() - y;
     // The view moves its rows while it lays them out; the correction waits
     // until that layout is over, in the same polish pass.
@@ -83,7 +105,7 @@ void ViewportAnchor::updatePolish()
     if (!m_row || !m_view || !m_active)
         return;
     // A row made over for another message is no anchor.
-    if (m_row->property(m_keyProperty.toUtf8().constData()) != m_key) {
+    if (!holdsSameRow()) {
         choose();
         return;
     }

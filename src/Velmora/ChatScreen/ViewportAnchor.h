@@ -8,7 +8,8 @@
 // final height a polish later, push the rows in view down. This item watches
 // the row at the top of the view and, in the same polish pass that moved it
 // (before the frame is drawn), scrolls by as much as it moved. A scroll by
-// anyone else (the user, the list's own code) chooses the top row again.
+// anyone else (the user, the list's own code) chooses the top row again; the
+// view is asked for it only when the row held has left the top.
 //
 // Main thread; invisible.
 
@@ -51,7 +52,8 @@ protected:
     void updatePolish() override;
 
 private:
-    void scrolled();
+    Q_SLOT void scrolled();
+    bool holdsSameRow() const;
     void release();
     qreal contentY() const;
 
@@ -59,6 +61,7 @@ private:
     QPointer<QQuickItem> m_row;
     QVariant m_key;
     QString m_keyProperty = QStringLiteral("messageId");
+    QByteArray m_keyName = "messageId";
     qreal m_offset = 0;
     bool m_active = false;
     bool m_scrolling = false;

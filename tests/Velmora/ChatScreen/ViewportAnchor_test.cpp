@@ -66,7 +66,10 @@ class ViewportAnchorTest : public testing::TestWithParam<Case> {};
 TEST_P(ViewportAnchorTest, TheTopRowStaysWhereItWas)
 {
     const Case &c = GetParam();
-    for (const bool active : {true, false}) {
+    // Scrolled again after the anchor chose its row: within that row, and
+    // past it (another row at the top).
+    for (const auto &[active, scroll] : {std::pair{true, 0}, std::pair{true, 20}, std::pair{true, 70},
+                                        std::pair{false, 0}}) {
         QmlHarness h;
         ASSERT_TRUE(h.loadData(kList, {}, QSize(400, 300))) << h.errors().toStdString();
         h.root()->setProperty("active", active);
@@ -86,6 +89,10 @@ TEST_P(ViewportAnchorTest, TheTopRowStaysWhereItWas)
         // Re-chosen after the scroll: the anchor holds whatever the user scrolled to.
         h.root()->setProperty("active", false);
         h.root()->setProperty("active", active);
+        if (scroll != 0) {
+            list->setProperty("contentY", list->property("contentY").toReal() + scroll);
+            h.grab();
+        }
         const auto before = top();
         ASSERT_FALSE(before.first.isEmpty());
         if (c.argument2 == 0)
@@ -95,7 +102,7 @@ TEST_P(ViewportAnchorTest, TheTopRowStaysWhereItWas)
         // A frame: the list lays its rows out in the polish pass before it is drawn.
         h.grab();
         if (active)
-            EXPECT_EQ(top(), before) << c.name;
+            EXPECT_EQ(top(), before) << c.name << ", scrolled by " << scroll;
         else
             EXPECT_NE(top(), before) << c.name << ": without the anchor the list moves the top row";
     }
