@@ -27,7 +27,7 @@ tsan: setup
 	cmake --preset tsan >/dev/null
 	cmake --build --preset tsan -j $(JOBS)
 	QT_QPA_PLATFORM=offscreen TSAN_OPTIONS=suppressions=$(CURDIR)/tests/Threading/tsan.supp ./build-tsan/tests/Threading/test_threading \
-	  --gtest_filter='ThreadedContainers*:LinkedQueue*:EventChannel*'
+	  --gtest_filter='ThreadedContainers*:LinkedQueue*:EventChannel*:Recycler*'
 
 asan: setup
 	cmake --preset asan >/dev/null

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 
-#include <atomic>
 #include <cstddef>
 #include <vector>
 
@@ -28,9 +27,7 @@ public:
     {
         if (!m_kept.empty()) {
             Container &oldest = m_kept[m_oldest];
-            if (oldest.isDetached() && oldest.capacity() >= minCapacity) {
-                // The last reads of its holders (maybe on another thread) come before our writes.
-                std::atomic_thread_fence(std::memory_order_acquire);
+            if (oldest.capacity() >= minCapacity && soleHolder(oldest)) {
                 m_oldest = (m_oldest + 1) % m_kept.size();
                 return oldest;
             }
@@ -52,6 +49,20 @@ public:
     }
 
 private:
+    // True when nobody else holds the value's storage. The last other holder
+    // may have let go on another thread, and its last reads must come before
+    // our writes: they do once we have acquired its release of the reference
+    // count, on the count itself (a standalone fence would be invisible to the
+    // thread sanitizer). Taking a reference and dropping it again is such an
+    // acquire; the count cannot rise meanwhile, as no other holder is left.
+    static bool soleHolder(const Container &value)
+    {
+        if (!value.isDetached())
+            return false;
+        const Container probe(value);
+        return true;
+    }
+
     std::vector<Container> m_kept;
     std::size_t m_oldest = 0;
     std::size_t m_keep;
