@@ -61,6 +61,7 @@ ShellSample::ShellSample(QObject *parent) : QObject(parent)
     ConversationManager manager(context);
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     QUuid shown;
+    QUuid shownUnpinned;
     for (const Sample &sample : kSamples) {
         const QUuid id = QUuid::createUuid();
         auto row = manager.create(id, QString::fromUtf8(sample.title),
@@ -73,6 +74,8 @@ ShellSample::ShellSample(QObject *parent) : QObject(parent)
         row->setUpdatedAt(now - sample.minutesAgo * 60);
         if (QLatin1String(sample.title) == QLatin1String("Trip to Lisbon in May"))
             shown = id;
+        if (QLatin1String(sample.title) == QLatin1String("Sourdough starter troubleshooting"))
+            shownUnpinned = id;
     }
     // The open chat has a short exchange, so the page shows a conversation, not an empty screen.
     qint64 clock = (now - 12 * 60) * 1000;
@@ -106,10 +109,20 @@ ShellSample::ShellSample(QObject *parent) : QObject(parent)
     m_sidebar = std::make_unique<SidebarModel>(context, *m_shared, *m_standard, *m_settings, m_bus.get());
     m_sidebar->setRoot(m_root.get());
     m_root->selectChat(shown.toString(QUuid::WithoutBraces));
+
+    m_closedStandard = std::make_unique<SettingsStore>(m_dir.filePath(QStringLiteral("closed.sqlite")));
+    m_closedStandard->setValue(QStringLiteral("sidebarTogglePrompts"), false);
+    m_closedStandard->setValue(QStringLiteral("sidebarToggleArchived"), false);
+    m_closedRoot = std::make_unique<RootViewModel>(context, NavigationScene::Kind::newChat, factory, m_bus.get());
+    m_closedSidebar = std::make_unique<SidebarModel>(context, *m_shared, *m_closedStandard, *m_settings, m_bus.get());
+    m_closedSidebar->setRoot(m_closedRoot.get());
+    m_closedRoot->selectChat(shownUnpinned.toString(QUuid::WithoutBraces));
 }
 
 ShellSample::~ShellSample()
 {
+    m_closedSidebar.reset();
+    m_closedRoot.reset();
     m_sidebar.reset();
     m_root.reset();
 }

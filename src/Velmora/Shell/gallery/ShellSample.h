@@ -30,6 +30,10 @@ class ShellSample : public QObject {
     QML_SINGLETON
     Q_PROPERTY(velmora::RootViewModel *rootModel READ rootModel CONSTANT)
     Q_PROPERTY(velmora::SidebarModel *sidebarModel READ sidebarModel CONSTANT)
+    // A second window over the same store, with Prompts and Archived chats
+    // closed and an unpinned chat open.
+    Q_PROPERTY(velmora::RootViewModel *closedRootModel READ closedRootModel CONSTANT)
+    Q_PROPERTY(velmora::SidebarModel *closedSidebarModel READ closedSidebarModel CONSTANT)
 
 public:
     explicit ShellSample(QObject *parent = nullptr);
@@ -37,11 +41,14 @@ public:
 
     RootViewModel *rootModel() const { return m_root.get(); }
     SidebarModel *sidebarModel() const { return m_sidebar.get(); }
+    RootViewModel *closedRootModel() const { return m_closedRoot.get(); }
+    SidebarModel *closedSidebarModel() const { return m_closedSidebar.get(); }
 
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<SettingsStore> m_shared;
     std::unique_ptr<SettingsStore> m_standard;
+    std::unique_ptr<SettingsStore> m_closedStandard; // the second window's section toggles
     std::unique_ptr<InMemorySecretStore> m_secrets;
     std::unique_ptr<Credentials> m_credentials;
     std::unique_ptr<UserSettings> m_settings;
@@ -49,6 +56,8 @@ private:
     std::unique_ptr<PersistenceController> m_store;
     std::unique_ptr<RootViewModel> m_root;
     std::unique_ptr<SidebarModel> m_sidebar;
+    std::unique_ptr<RootViewModel> m_closedRoot;
+    std::unique_ptr<SidebarModel> m_closedSidebar;
 };
 
 } // namespace velmora

@@ -1,42 +1,68 @@
 import QtQuick
-import QtQuick.Layouts
 import Velmora.Theme
 import Velmora.Shell
+import Velmora.Shell.Gallery
 
-// Sidebar rows in their states: active, hovered look, pinned, long titles,
-// scene icons, and a collapsible section.
+// The sidebar's own rows, as its list makes them, in two windows over the same
+// conversations. Left: every section open, a pinned chat selected, pinned and
+// untitled chats, prompts and archived chats. Right: Prompts and Archived chats
+// closed, an unpinned chat selected.
 Item {
     id: page
-    implicitWidth: 300
-    implicitHeight: column.implicitHeight + 32
+    implicitWidth: 24 + 2 * 250 + 24 + 24
+    implicitHeight: 24 + 22 + 8 + 760 + 24
 
     AppTheme { id: theme; dark: Theme.dark }
 
-    Rectangle { anchors.fill: parent; color: theme.sidebar.sidebarBackgroundColor }
+    Rectangle { anchors.fill: parent; color: Theme.windowBackground }
 
-    ColumnLayout {
-        id: column
-        x: 16
-        y: 16
-        width: parent.width - 32
-        spacing: 2
+    Row {
+        x: 24
+        y: 24
+        spacing: 24
 
-        SidebarLinkItem { Layout.fillWidth: true; appTheme: theme; title: "House"; iconName: "house"; active: true }
-        SidebarLinkItem { Layout.fillWidth: true; appTheme: theme; title: "Scribble"; iconName: "scribble"; pinned: true }
-        SidebarLinkItem { Layout.fillWidth: true; appTheme: theme; title: "Heart with a title far too long to fit in one line"; iconName: "heart" }
-        SidebarLinkItem { Layout.fillWidth: true; appTheme: theme; title: "Image Generation"; sceneKind: RootViewModel.ImageGeneration }
-        SidebarLinkItem { Layout.fillWidth: true; appTheme: theme; title: "Translation"; sceneKind: RootViewModel.Translation }
-        DisclosureSection {
-            Layout.fillWidth: true
-            Layout.topMargin: 8
-            label: SidebarSectionLabel { width: parent.width; appTheme: theme; title: "Prompts"; expanded: true }
-            SidebarLinkItem { Layout.fillWidth: true; appTheme: theme; title: "Translator"; iconName: "translate" }
+        Column {
+            spacing: 8
+            Text {
+                text: "Every section open, a pinned chat selected"
+                font: Theme.caption
+                color: Theme.textSecondary
+            }
+            SidebarPanel {
+                rootModel: ShellSample.rootModel
+                sidebarModel: ShellSample.sidebarModel
+            }
         }
-        DisclosureSection {
-            Layout.fillWidth: true
-            expanded: false
-            label: SidebarSectionLabel { width: parent.width; appTheme: theme; title: "Archived chats"; expanded: false }
-            SidebarLinkItem { Layout.fillWidth: true; appTheme: theme; title: "Hidden"; iconName: "trash" }
+        Column {
+            spacing: 8
+            Text {
+                text: "Prompts and Archived chats closed"
+                font: Theme.caption
+                color: Theme.textSecondary
+            }
+            SidebarPanel {
+                rootModel: ShellSample.closedRootModel
+                sidebarModel: ShellSample.closedSidebarModel
+            }
+        }
+    }
+
+    // The sidebar column of a main window, on its own background.
+    component SidebarPanel: Rectangle {
+        id: panel
+        required property RootViewModel rootModel
+        required property SidebarModel sidebarModel
+        width: 250
+        height: 760
+        radius: 8
+        clip: true
+        color: theme.sidebar.sidebarBackgroundColor
+        border.color: Theme.controlBorderColor
+        Sidebar {
+            anchors.fill: parent
+            appTheme: theme
+            model: panel.sidebarModel
+            rootModel: panel.rootModel
         }
     }
 }
