@@ -10,7 +10,7 @@ Rectangle {
     id: page
 
     implicitWidth: 900
-    implicitHeight: 860
+    implicitHeight: 920
     color: Theme.windowBackground
 
     InputBarSample { id: writing; text: "Plan a weekend in Lisbon with a day trip to Sintra"; images: 2; choices: true }
@@ -30,11 +30,13 @@ Rectangle {
 
         Caption { text: "Wide: text, two images, think, search and a tool on; the tool menu open" }
         BottomBar { id: wide; width: 700; model: writing.model }
-        Item { width: 1; height: 200 }
+        // Room for the open menus below the bars, with a clear gap before the
+        // next caption: the tool menu has eight rows, the method menu four.
+        Item { width: 1; height: 250 }
 
         Caption { text: "Narrow: recording, the method menu open" }
         BottomBar { id: narrow; width: 380; model: recording.model }
-        Item { width: 1; height: 170 }
+        Item { width: 1; height: 200 }
 
         Row {
             spacing: 28
