@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QTimer>
 
 #include <chrono>
 #include <exception>
@@ -49,15 +50,22 @@ QCoro::Task<> drive(std::shared_ptr<Outcome<T>> out, Awaitable awaitable)
 }
 } // namespace detail
 
-// Spins the event loop until pred() holds or the timeout passes; returns pred().
+// Runs the event loop until pred() holds or the timeout passes; returns pred().
+// Between checks the thread sleeps until an event comes, or for 5 ms at most,
+// for a condition that another thread changes without posting anything. It
+// must not spin: a busy waiting thread takes the core that the threads it
+// waits for need, which on a small machine running tests side by side turns a
+// one-second test into a time-out.
 template<typename Pred>
 bool spinUntil(Pred pred, std::chrono::milliseconds timeout = std::chrono::seconds(10))
 {
     QDeadlineTimer deadline(timeout);
+    QTimer wake;
+    wake.start(5);
     while (!pred()) {
         if (deadline.hasExpired())
             return pred();
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         QCoreApplication::sendPostedEvents();
     }
     return true;
@@ -66,8 +74,7 @@ bool spinUntil(Pred pred, std::chrono::milliseconds timeout = std::chrono::secon
 inline void spinFor(std::chrono::milliseconds duration)
 {
     QDeadlineTimer deadline(duration);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    spinUntil([&] { return deadline.hasExpired(); }, duration);
 }
 
 template<typename T>
