@@ -209,7 +209,9 @@ TEST_F(SidebarViewTest, RowsSelectAndTheirMenusAct)
     h.click(items.first());
 
     // Archived: the row leaves Recent chats; the archive (collapsed) does not show it.
-    ASSERT_TRUE(eventually(h, [&] { return settled(list) && !rowsOf(list, false).contains(QStringLiteral("recent:Chat 01")); }));
+    ASSERT_TRUE(eventually(h, [&] { return settled(list) && !rowsOf(list, false).contains(QStringLiteral("recent:Chat 01")); }))
+        << "settled " << settled(list) << ", archived " << sidebar->archivedRows().count() << ": "
+        << rowsOf(list, false).join(u',').toStdString();
     EXPECT_TRUE(rowsOf(list).contains(QStringLiteral("recent:Chat 02")));
     EXPECT_EQ(sidebar->archivedRows().count(), 3);
 }

@@ -1,9 +1,13 @@
 #include "support/qml/QmlHarness.h"
 
 #include "Velmora/Theme/QmlEngineSetup.h"
+#include "support/Await.h"
 
 #include <QDir>
 #include <QTest>
+
+#include <atomic>
+#include <memory>
 
 QmlHarness::QmlHarness()
 {
@@ -79,10 +83,25 @@ QString QmlHarness::saveShot(const QString &name)
     return path;
 }
 
+bool QmlHarness::waitForFrame()
+{
+    QQuickWindow *w = window();
+    if (!w || !w->isExposed())
+        return false;
+    auto drawn = std::make_shared<std::atomic<bool>>(false);
+    const QMetaObject::Connection connection =
+        QObject::connect(w, &QQuickWindow::frameSwapped, w, [drawn] { *drawn = true; }, Qt::DirectConnection);
+    w->update();
+    const bool ok = velmora::test::spinUntil([&] { return drawn->load(); });
+    QObject::disconnect(connection);
+    return ok;
+}
+
 void QmlHarness::click(QQuickItem *item, Qt::MouseButton button, QPointF at)
 {
     if (!item || !window())
         return;
+    waitForFrame();
     const QPointF local = at.isNull() ? QPointF(item->width() / 2, item->height() / 2) : at;
     QTest::mouseClick(window(), button, Qt::NoModifier, item->mapToScene(local).toPoint());
     settle();
@@ -92,6 +111,7 @@ void QmlHarness::hover(QQuickItem *item)
 {
     if (!item || !window())
         return;
+    waitForFrame();
     QTest::mouseMove(window(), item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
     settle();
 }

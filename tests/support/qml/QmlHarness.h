@@ -67,7 +67,14 @@ public:
     // Writes <build>/test-shots/<name>.png and returns its path.
     QString saveShot(const QString &name);
 
-    // Input at the centre of an item (or at a point inside it).
+    // Runs the event loop until the window has drawn a frame. Views and
+    // popups place their items while a frame is prepared, not when they are
+    // told to open or change; false if no frame came within the bound.
+    bool waitForFrame();
+
+    // Input at the centre of an item (or at a point inside it). A click or
+    // hover waits for a drawn frame first, as a user only points at what is
+    // on screen.
     void click(QQuickItem *item, Qt::MouseButton button = Qt::LeftButton, QPointF at = {});
     void hover(QQuickItem *item);
     void keyClick(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
