@@ -221,21 +221,29 @@ TEST(HttpClient, ClosingWithoutAnswerFailsSend)
 
 TEST(HttpClient, IdleTimeoutFiresDuringTheBody)
 {
+    // Pieces come 150 ms apart, 450 ms from the first to the last, against an
+    // idle limit of 350 ms: all four arrive only if every piece restarts the
+    // limit. The gaps leave a busy machine 200 ms of slack.
     ScriptedHttpServer server;
     server.enqueue(HttpScript::text(200, "warm"));
-    server.enqueue(HttpScript().head(200, {}, BodyFraming::Chunked).body("a").wait(30).body("b").stall());
+    server.enqueue(
+        HttpScript().head(200, {}, BodyFraming::Chunked).body("a").wait(150).body("b").wait(150).body("c").wait(150).body("d").stall());
     HttpClient client;
-    // A kept-alive connection first, so that the 50 ms before the head are not spent connecting.
+    // A kept-alive connection first, so that the time before the head is not spent connecting.
     await(client.fetch(get(server.url("/warm"))));
     HttpRequest request = get(server.url("/idle"));
-    request.idleTimeout = 50ms;
-    QElapsedTimer clock;
-    clock.start();
+    request.idleTimeout = 350ms;
     HttpResponse response = await(client.send(request));
+    QByteArray received;
     QString message;
-    EXPECT_EQ(kindOf([&] { await(response.readAll()); }, &message), HttpError::Kind::Timeout);
-    EXPECT_GE(clock.elapsed(), 30 + 50 - 2) << "the piece after the 30 ms pause reset the idle timer";
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(kindOf([&] {
+                  await([](HttpResponse &r, QByteArray &into) -> QCoro::Task<> {
+                      while (auto chunk = co_await r.body.next())
+                          into += *chunk;
+                  }(response, received));
+              }, &message),
+              HttpError::Kind::Timeout);
+    EXPECT_EQ(received, "abcd") << "a piece did not restart the idle limit";
     EXPECT_TRUE(message.contains(QStringLiteral("timed out"))) << message.toStdString();
     EXPECT_TRUE(server.waitForClientClose(1, 2s).has_value()) << "the timed-out connection is closed";
 }
