@@ -28,6 +28,11 @@ using E = StreamingEventType;
 
 namespace {
 
+// A bound for work that runs a model, not an expected time: loading the test
+// models' vocabulary and answering takes about a second, but a small machine
+// running other test programs beside this one can take many times that.
+constexpr std::chrono::milliseconds kModelWork = std::chrono::minutes(2);
+
 QString testModel(const char *name)
 {
     return QStringLiteral(VELMORA_TEST_MODELS "/%1.gguf").arg(QLatin1String(name));
@@ -86,7 +91,7 @@ QCoro::Task<std::optional<T>> nextOf(EventChannel<T> &channel)
 template<typename T>
 std::optional<T> nextNow(EventChannel<T> &channel)
 {
-    return await(nextOf(channel));
+    return await(nextOf(channel), kModelWork);
 }
 
 QCoro::Task<Reply> readAll(MLXClient &client, ChatCompletionsRequest request)
@@ -179,7 +184,7 @@ TEST_F(MLXClientTest, ThinkingEffortSwitchesTheTemplatesReasoning)
 TEST_F(MLXClientTest, ReplyWithReasoningIsSplitIntoThinkingAndText)
 {
     MLXClient client(models.path());
-    const Reply reply = await(readAll(client, ask(QStringLiteral("Tiny-Chat"), ChatCompletionsRequest::ThinkingEffort::high)));
+    const Reply reply = await(readAll(client, ask(QStringLiteral("Tiny-Chat"), ChatCompletionsRequest::ThinkingEffort::high)), kModelWork);
     ASSERT_FALSE(reply.error) << errorText(reply.error).toStdString();
     using C = E::Case;
     EXPECT_EQ(reply.shape(), (std::vector<C>{C::thinkingStart, C::thinkingDelta, C::textStart, C::textDelta,
@@ -193,14 +198,14 @@ TEST_F(MLXClientTest, ReplyWithReasoningIsSplitIntoThinkingAndText)
 TEST_F(MLXClientTest, ReplyWithoutReasoningIsTextOnly)
 {
     MLXClient client(models.path());
-    const Reply reply = await(readAll(client, ask(QStringLiteral("Tiny-Chat"))));
+    const Reply reply = await(readAll(client, ask(QStringLiteral("Tiny-Chat"))), kModelWork);
     ASSERT_FALSE(reply.error) << errorText(reply.error).toStdString();
     using C = E::Case;
     EXPECT_EQ(reply.shape(), (std::vector<C>{C::textStart, C::textDelta, C::textEnd, C::done}));
     EXPECT_EQ(reply.joined(C::textDelta), QStringLiteral("Hello there!"));
 
     // Through the shared reducer, as every client's stream.
-    auto events = await(client.stream(ask(QStringLiteral("Tiny-Chat"), ChatCompletionsRequest::ThinkingEffort::thinking)));
+    auto events = await(client.stream(ask(QStringLiteral("Tiny-Chat"), ChatCompletionsRequest::ThinkingEffort::thinking)), kModelWork);
     StreamChunk last;
     while (auto e = nextNow(events))
         last = e->result;
@@ -213,12 +218,12 @@ TEST_F(MLXClientTest, EndsAtMaxTokensAndAtAFullContext)
     MLXClient client(models.path());
     ChatCompletionsRequest limited = ask(QStringLiteral("Tiny-Chat"));
     limited.maxTokens = 2;
-    Reply reply = await(readAll(client, limited));
+    Reply reply = await(readAll(client, limited), kModelWork);
     EXPECT_EQ(reply.joined(E::Case::textDelta), QStringLiteral("Hello there"));
     EXPECT_EQ(reply.events.back(), E::done(QStringLiteral("stop")));
 
     limited.maxTokens = 0;
-    reply = await(readAll(client, limited));
+    reply = await(readAll(client, limited), kModelWork);
     EXPECT_EQ(reply.events, (std::vector<E>{E::done(QStringLiteral("stop"))}));
 
     // The endless model fills its 256-token context: the reply says why it ends.
@@ -231,7 +236,7 @@ TEST_F(MLXClientTest, EndsAtMaxTokensAndAtAFullContext)
     // A conversation longer than the context is refused with a clear message.
     ChatCompletionsRequest tooLong(QStringLiteral("Endless"),
                                    {ChatMessage::user(QStringLiteral("word ").repeated(400))}, true, 0.7);
-    reply = await(readAll(client, tooLong));
+    reply = await(readAll(client, tooLong), kModelWork);
     ASSERT_TRUE(reply.error);
     EXPECT_TRUE(errorText(reply.error).startsWith(QStringLiteral("The conversation is too long for this model")))
         << errorText(reply.error).toStdString();
@@ -310,7 +315,7 @@ TEST_F(MLXClientTest, DroppingTheReplyStopsItAndTheModelIsReusedByTheNextClient)
     const int loadsBefore = LocalModelCache::shared().loadCount();
     {
         MLXClient client(models.path());
-        auto events = await(client.streamingEvents(ask(QStringLiteral("Endless"))));
+        auto events = await(client.streamingEvents(ask(QStringLiteral("Endless"))), kModelWork);
         int deltas = 0;
         while (deltas < 3) {
             auto e = nextNow(events);
@@ -328,7 +333,7 @@ TEST_F(MLXClientTest, DroppingTheReplyStopsItAndTheModelIsReusedByTheNextClient)
         MLXClient next(models.path());
         ChatCompletionsRequest request = ask(QStringLiteral("endless"));
         request.maxTokens = 3;
-        const Reply reply = await(readAll(next, request));
+        const Reply reply = await(readAll(next, request), kModelWork);
         ASSERT_FALSE(reply.error) << errorText(reply.error).toStdString();
         EXPECT_EQ(reply.joined(E::Case::textDelta), QStringLiteral("Hello there!"));
         EXPECT_EQ(LocalModelCache::shared().loadCount(), loadsBefore + 1) << "send " << send;
@@ -345,7 +350,7 @@ TEST_F(MLXClientTest, BackToBackRepliesReuseTheReplyThread)
     };
     auto reply = [&] {
         MLXClient client(models.path());
-        const Reply r = await(readAll(client, ask(QStringLiteral("Tiny-Chat"))));
+        const Reply r = await(readAll(client, ask(QStringLiteral("Tiny-Chat"))), kModelWork);
         EXPECT_EQ(r.joined(E::Case::textDelta), QStringLiteral("Hello there!"));
     };
     reply();
@@ -359,7 +364,7 @@ TEST_F(MLXClientTest, RefusesUnknownModelsMissingFilesAndSmallMachines)
 {
     MLXClient client(models.path());
     try {
-        auto events = await(client.streamingEvents(ask(QStringLiteral("Nope"))));
+        auto events = await(client.streamingEvents(ask(QStringLiteral("Nope"))), kModelWork);
         FAIL() << "a stream was started";
     } catch (const MLXClientError &e) {
         EXPECT_EQ(e.domain(), QStringLiteral("MLXClient"));
@@ -368,13 +373,13 @@ TEST_F(MLXClientTest, RefusesUnknownModelsMissingFilesAndSmallMachines)
     }
 
     QDir(models.path()).mkpath(QStringLiteral("Empty"));
-    Reply reply = await(readAll(client, ask(QStringLiteral("Empty"))));
+    Reply reply = await(readAll(client, ask(QStringLiteral("Empty"))), kModelWork);
     EXPECT_TRUE(errorText(reply.error).startsWith(QStringLiteral("No model file (.gguf) in the folder")))
         << errorText(reply.error).toStdString();
 
     MLXClient small(models.path());
     small.setPhysicalMemoryProbe([] { return MLXClient::kMinimumMemory - 1; });
-    reply = await(readAll(small, ask(QStringLiteral("Tiny-Chat"))));
+    reply = await(readAll(small, ask(QStringLiteral("Tiny-Chat"))), kModelWork);
     ASSERT_TRUE(reply.error);
     try {
         std::rethrow_exception(reply.error);
@@ -383,7 +388,7 @@ TEST_F(MLXClientTest, RefusesUnknownModelsMissingFilesAndSmallMachines)
         EXPECT_EQ(e.message(), QStringLiteral("可用内存不足，需要至少 4GB 内存来加载模型"));
     }
     small.setPhysicalMemoryProbe([] { return MLXClient::kMinimumMemory; });
-    reply = await(readAll(small, ask(QStringLiteral("Tiny-Chat"))));
+    reply = await(readAll(small, ask(QStringLiteral("Tiny-Chat"))), kModelWork);
     EXPECT_FALSE(reply.error) << errorText(reply.error).toStdString();
 }
 
@@ -417,7 +422,7 @@ TEST_F(MLXClientTest, HistoryKeepsUserAssistantAndSystemTextOnly)
     // A model without an image projector answers and leaves the images out.
     MLXClient client(models.path());
     ChatCompletionsRequest request(QStringLiteral("Tiny-Chat"), history, true, 0.0);
-    const Reply reply = await(readAll(client, request));
+    const Reply reply = await(readAll(client, request), kModelWork);
     ASSERT_FALSE(reply.error) << errorText(reply.error).toStdString();
     EXPECT_EQ(reply.joined(E::Case::textDelta), QStringLiteral("Hello there!"));
 }
