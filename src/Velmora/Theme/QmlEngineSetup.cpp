@@ -5,7 +5,8 @@
 #include "Velmora/Theme/Theme.h"
 
 #include <QCoreApplication>
-#include <QFontDatabase>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QThread>
 #include <QQmlEngine>
 #include <QQuickStyle>
@@ -32,10 +33,17 @@ void setUpQmlEngine(QQmlEngine &engine, const QmlEngineOptions &options)
 
 void warmUpFontsInBackground()
 {
-    // Filling the font database is shared by every thread and guarded by Qt's
-    // font database lock. Font engines are per thread, so none is loaded here:
-    // it would only take memory that the main thread cannot use.
-    QThread *thread = QThread::create([] { QFontDatabase::families(); });
+    // Filling the font database, and the list of fallback families that the
+    // interface font resolves through (a generic name such as "Sans Serif"
+    // always does), are shared by every thread and guarded by Qt's font
+    // database lock. The font engine this loads is per thread and goes with
+    // the thread: the main thread still loads its own.
+    const QString family = Theme::instance().fontFamily(); // the Theme belongs to this thread
+    QThread *thread = QThread::create([family] {
+        QFont font(family);
+        font.setPixelSize(13);
+        QFontMetricsF(font).height();
+    });
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
 }
