@@ -1,6 +1,7 @@
 #include "Velmora/Shell/DesktopApp.h"
 
 #include "Foundation/Logger.h"
+#include "Velmora/Sheets/ScreenDirectory.h"
 
 #include <QCoreApplication>
 #include <QQmlComponent>
@@ -25,6 +26,17 @@ DesktopApp::~DesktopApp()
     for (const auto &window : std::as_const(m_mainWindows))
         delete window.data();
     delete m_settingsWindow.data();
+}
+
+void DesktopApp::startLoadingMainWindow(QQmlEngine &engine)
+{
+    // Asynchronous components of the engine: the synchronous ones that
+    // openMainWindow() and the detail view's loader make later find the same
+    // type data in the engine's cache, finished or nearly so. The screen
+    // comes second: the window's own object creation runs meanwhile.
+    for (const QUrl &url : {kMainWindow, ScreenDirectory::url(QStringLiteral("ConversationScreen"))})
+        if (!url.isEmpty())
+            new QQmlComponent(&engine, url, QQmlComponent::Asynchronous, &engine);
 }
 
 QQuickWindow *DesktopApp::create(QQmlComponent &component, const QString &name)

@@ -41,6 +41,12 @@ public:
     explicit DesktopApp(QQmlEngine &engine, Hooks hooks = {}, QObject *parent = nullptr);
     ~DesktopApp() override;
 
+    // Starts compiling the main window's QML, and the conversation screen it
+    // shows first, on the engine's loading thread, so that this runs while
+    // the launch's other work goes on; the first openMainWindow() then waits
+    // only for what is left of it.
+    static void startLoadingMainWindow(QQmlEngine &engine);
+
     Q_INVOKABLE QQuickWindow *openMainWindow();
     // Opens (or raises) the settings window; a tab selects its page.
     Q_INVOKABLE void openSettingsWindow(const QString &tab = QString());

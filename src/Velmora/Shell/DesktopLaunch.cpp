@@ -77,6 +77,7 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
 
     QQmlEngine engine;
     setUpQmlEngine(engine, {.followDesktopAppearance = true});
+    DesktopApp::startLoadingMainWindow(engine);
 
     LaunchSetup launch;
     std::function<void()> startServices; // once the first window is on screen
