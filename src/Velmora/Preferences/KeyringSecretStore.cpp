@@ -206,6 +206,9 @@ std::optional<QString> KeyringSecretStore::read(const QString &account)
     if (auto it = d->prefetched.find(account); it != d->prefetched.end()) {
         const PendingJob pending = it->second;
         d->prefetched.erase(it);
+        // An answer still to come from a keyring that is hanging is not waited for.
+        if (pending.result.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            d->checkCallable(what);
         result = d->wait(what, pending);
     } else {
         result = d->run(what, d->readJob(account));

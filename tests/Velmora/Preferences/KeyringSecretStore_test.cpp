@@ -56,6 +56,9 @@ TEST(KeyringSecretStore, AServiceThatHangsTimesOutAndLaterCallsFailAtOnce)
         EXPECT_GE(timer.elapsed(), 250);
 
         timer.restart();
+        if (prefetched) { // an answer asked ahead is not waited for either
+            EXPECT_THROW(store.read(QStringLiteral("apiKey")), SecretStoreError);
+        }
         try {
             store.write(QStringLiteral("cloudToken"), QStringLiteral("tok"));
             FAIL() << "the write should have failed";
