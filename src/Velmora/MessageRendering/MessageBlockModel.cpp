@@ -159,26 +159,11 @@ void MessageBlockModel::setMarkdown(const QString &markdown)
     if (!grows) {
         m_timer.stop();
         m_cooling = false;
-        if (m_building)
-            m_renderWhenBuilt = true;
-        else
-            render(true);
+        render(true);
         return;
     }
     m_dirty = true;
     scheduleRefresh();
-}
-
-void MessageBlockModel::classBegin()
-{
-    m_building = true;
-}
-
-void MessageBlockModel::componentComplete()
-{
-    m_building = false;
-    if (std::exchange(m_renderWhenBuilt, false))
-        render(true);
 }
 
 void MessageBlockModel::setSource(MessageTextSource *source)

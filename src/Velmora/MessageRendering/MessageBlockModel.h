@@ -24,8 +24,7 @@
 // extends the previous one (IncrementalMarkdownRenderer): the blocks before
 // the last one keep their values, so their delegates are neither rebuilt nor
 // laid out again; only changed rows get dataChanged, new ones are inserted.
-// renderNow() renders a pending change at once. Made in QML, nothing renders
-// before all the object's properties are set.
+// renderNow() renders a pending change at once.
 //
 // With a `source`, the text is the source's and follows it: `markdown` is
 // then set from C++ only, so that a streaming reply never travels through
@@ -49,7 +48,6 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
@@ -58,10 +56,9 @@
 
 namespace velmora {
 
-class MessageBlockModel : public QAbstractListModel, public QQmlParserStatus {
+class MessageBlockModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QString markdown READ markdown WRITE setMarkdown NOTIFY markdownChanged)
     Q_PROPERTY(velmora::MessageTextSource *source READ source WRITE setSource NOTIFY sourceChanged)
     Q_PROPERTY(bool hasText READ hasText NOTIFY hasTextChanged)
@@ -113,11 +110,6 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-
-    // Made in QML: the text set while the object is being made renders once
-    // all its properties are set (font size and appearance included).
-    void classBegin() override;
-    void componentComplete() override;
 
     // The blocks' texts, for tests.
     Kind kind(int row) const { return m_rows.at(row).kind; }
@@ -179,8 +171,6 @@ private:
     QList<Row> m_rows;
     QHash<int, Highlight> m_highlights;
     bool m_formulasPending = false;
-    bool m_building = false;
-    bool m_renderWhenBuilt = false;
 
     QTimer m_timer;
     bool m_dirty = false;

@@ -203,22 +203,3 @@ TEST_F(MessageBlockModelTest, FontSizeRendersAgain)
     model.setFontSize(18);
     EXPECT_EQ(model.text(0).joined().attributes(0).font->pixelSize, 18);
 }
-
-// QML sets a model's properties one by one as it makes it (the text's source
-// may come first): the text renders once, with the size and appearance given.
-TEST_F(MessageBlockModelTest, MadeInQmlItRendersOnceAllIsSet)
-{
-    MessageBlockModel made(parser, &notifier);
-    QSignalSpy rendered(&made, &MessageBlockModel::rendered);
-    made.classBegin();
-    made.setMarkdown(QStringLiteral("Some"));
-    made.setMarkdown(QStringLiteral("Some text"));
-    made.setFontSize(18);
-    made.setDarkMode(true);
-    EXPECT_EQ(rendered.size(), 0);
-    made.componentComplete();
-    EXPECT_EQ(rendered.size(), 1);
-    ASSERT_EQ(made.count(), 1);
-    EXPECT_EQ(made.text(0).plainText(), QStringLiteral("Some text"));
-    EXPECT_EQ(made.text(0).joined().attributes(0).font->pixelSize, 18);
-}
