@@ -78,8 +78,9 @@ Item {
                 // again, and its own width (that of its longest line) grows
                 // at nearly every refresh of a streaming block: the width
                 // grows in large steps instead, and always covers the text,
-                // so that it can be selected wherever it is scrolled.
-                width: Math.max(scroller.width, Math.ceil(contentWidth / 1024) * 1024)
+                // so that it can be selected wherever it is scrolled. It does
+                // not follow the strip's width either (made, then resized).
+                width: Math.ceil(Math.max(1, contentWidth) / 2048) * 2048
                 readOnly: true
                 selectByMouse: true
                 textFormat: TextEdit.RichText
