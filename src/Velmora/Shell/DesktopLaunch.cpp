@@ -69,15 +69,17 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
         return 1;
     }
 
-    LaunchSetup::prefetchSecrets();
     warmUpFontsInBackground();
-    prepareHeadlessLaunch();
-    QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));
-
+    // The main window's QML compiles on the engine's loading thread while the
+    // rest of the launch runs here: the sooner it starts, the less the window
+    // waits for it.
     QQmlEngine engine;
     setUpQmlEngine(engine, {.followDesktopAppearance = true});
     DesktopApp::startLoadingMainWindow(engine);
+    LaunchSetup::prefetchSecrets();
+    prepareHeadlessLaunch();
+    QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));
 
     LaunchSetup launch;
     std::function<void()> startServices; // once the first window is on screen
