@@ -1,6 +1,7 @@
 #include "Velmora/Theme/QmlEngineSetup.h"
 
 #include "Velmora/Theme/ColorSchemeWatcher.h"
+#include "Velmora/Theme/FrameIncubationController.h"
 #include "Velmora/Theme/SymbolImageProvider.h"
 #include "Velmora/Theme/Theme.h"
 
@@ -24,6 +25,10 @@ void setUpQmlEngine(QQmlEngine &engine, const QmlEngineOptions &options)
 
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
+    // Asynchronous creation (rows beyond a list's view, asynchronous loaders)
+    // takes about 2 ms after each frame: a frame lasts 16 ms at 60 Hz, and
+    // the frame's own work comes first.
+    engine.setIncubationController(new FrameIncubationController(2, &engine));
 
     if (options.followDesktopAppearance) {
         static ColorSchemeWatcher *watcher = new ColorSchemeWatcher(Theme::instance(), QCoreApplication::instance());

@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
@@ -154,17 +155,27 @@ void ViewHost::settle()
 {
     if (m_ownWindow)
         m_ownWindow->setColor(Theme::instance().windowBackground());
+    // Objects the engine makes a slice per frame (rows beyond a list's view,
+    // asynchronous loaders) are made at once here.
+    QQmlIncubationController *incubation = m_engine.incubationController();
+    auto incubating = [incubation] { return incubation && incubation->incubatingObjectCount() > 0; };
     // A few rounds catch work that queues more work (a binding that loads an
     // image that resizes a layout); images get a bounded wait of their own.
     QDeadlineTimer deadline(5000);
     QDeadlineTimer contentDeadline(30000);
-    for (int round = 0; round < 4 || (imagesLoading(rootItem()) && !deadline.hasExpired())
+    int lastIncubation = -1;
+    for (int round = 0; round < 4 || round < lastIncubation + 3 || (incubating() && !deadline.hasExpired())
+                        || (imagesLoading(rootItem()) && !deadline.hasExpired())
                         || (contentPending(rootItem()) && !contentDeadline.hasExpired());
          ++round) {
+        if (incubating()) {
+            incubation->incubateFor(100);
+            lastIncubation = round;
+        }
         QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // items a Loader let go of
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (round >= 4) {
+        if (round >= 4 && !incubating()) {
             // Let the image threads deliver without spinning.
             QEventLoop wait;
             QTimer::singleShot(5, &wait, &QEventLoop::quit);
