@@ -28,6 +28,9 @@ Item {
     property var toolSteps: []
     property bool renderMarkdown: true
     property int fontSize: 14
+    // Set once the row has shown the reply streaming.
+    property bool streamed: false
+    onLoadingChanged: if (loading) streamed = true
     // The width the reply's text is laid out at.
     property real containerWidth: width - 32 - 20
 
@@ -113,10 +116,13 @@ Item {
                 sourceComponent: AnimatableCircle { color: Theme.accentColor }
             }
 
+            // A reply that has just streamed gets its bar over the next
+            // frames: its last refresh and saving fill the frame it ends in.
             Loader {
                 objectName: "actionBar"
                 visible: active
                 active: root.showActionBar && !root.loading
+                asynchronous: root.streamed
                 Layout.leftMargin: -8
                 sourceComponent: AssistantMessageActionBar {
                     onSpeech: root.speechRequested()
@@ -130,12 +136,13 @@ Item {
 
     Component {
         id: markdown
+        // The size before the text: the text renders as it is set.
         MessageMarkdownView {
+            fontSize: root.fontSize
             source: root.contentSource
             content: root.contentSource ? "" : root.content
             reasoningContent: root.reasoningContent !== undefined && root.reasoningContent !== null
                               ? root.reasoningContent : ""
-            fontSize: root.fontSize
             containerWidth: Math.max(40, column.width)
         }
     }

@@ -52,6 +52,11 @@ void MarkdownCache::clear()
     m_cache.removeAll();
 }
 
+bool MarkdownCache::contains(const QString &text, double fontSize, bool isDarkMode)
+{
+    return m_cache.cachedObject(cacheKey(text, fontSize, isDarkMode)).has_value();
+}
+
 SyntaxHighlightCache::SyntaxHighlightCache() : m_cache(std::nullopt, ObjectCacheConfig::standardMemory()) {}
 
 SyntaxHighlightCache &SyntaxHighlightCache::shared()

@@ -34,6 +34,8 @@ public:
     void prerender(const QString &text, bool isDarkMode, double fontSize) { renderer(text, fontSize, isDarkMode); }
     // Forgets everything (the message fonts changed).
     void clear();
+    // Whether a rendering of text for this size and appearance is kept.
+    bool contains(const QString &text, double fontSize, bool isDarkMode);
 
     // Hex SHA-256 of text, "_", the font size ("14.0"), "_", "true" or "false".
     static QString cacheKey(const QString &text, double fontSize, bool isDarkMode);

@@ -30,12 +30,15 @@ Item {
 
     Component.onCompleted: if (blockModel.hasText) hasContent = true
 
+    // The text renders as soon as it arrives: QML sets these in the order
+    // written, so the size and appearance come first (a text rendered before
+    // them would render again, and be kept under the wrong appearance).
     MessageBlockModel {
         id: blockModel
-        source: root.source
-        onHasTextChanged: if (hasText) root.hasContent = true
         fontSize: root.fontSize
         darkMode: Theme.dark
+        source: root.source
+        onHasTextChanged: if (hasText) root.hasContent = true
     }
 
     // Without a source, the text is content.

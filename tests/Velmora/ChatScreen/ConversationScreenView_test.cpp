@@ -8,6 +8,7 @@
 
 #include "ChatScreenFixture.h"
 
+#include "Velmora/MessageRendering/MarkdownCache.h"
 #include "Velmora/Shell/RootViewModel.h"
 
 #include "support/qml/QmlHarness.h"
@@ -17,6 +18,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -244,6 +246,34 @@ TEST_F(ConversationScreenViewTest, ARowMakesThePartsItShowsAndItsActionsWork)
     h.click(h.find<QQuickItem>(QStringLiteral("action3")));
     EXPECT_EQ(shares.count(), 1);
     EXPECT_EQ(removals.count(), 1);
+}
+
+// A reply's row renders it once, at the font size and in the appearance in
+// use: the rendering it keeps is the one a later view of it looks up.
+TEST_F(ConversationScreenViewTest, AReplyRendersAtTheFontSizeAndInTheAppearanceInUse)
+{
+    const QString reply = QStringLiteral("A reply with `code` and **bold** text.");
+    // The screen made by the QML reads the application's settings.
+    const int sizeBefore = UserSettings::shared().fontSize();
+    const auto restore = qScopeGuard([sizeBefore] { UserSettings::shared().setFontSize(sizeBefore); });
+    UserSettings::shared().setFontSize(18);
+    settings.setFontSize(18);
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        MarkdownCache::shared().clear();
+        h.setDark(dark);
+        auto conversation = this->conversation();
+        addMessage(conversation, "user", QStringLiteral("Ask"));
+        addMessage(conversation, "assistant", reply, QStringLiteral("gpt-4o"));
+        open(conversation);
+        ASSERT_TRUE(spinUntil([&] { return rows() && rows()->rowCount() == 2; }));
+        h.settle();
+        EXPECT_TRUE(MarkdownCache::shared().contains(reply, 18, dark));
+        EXPECT_FALSE(MarkdownCache::shared().contains(reply, 18, !dark)) << "rendered in the other appearance";
+        EXPECT_FALSE(MarkdownCache::shared().contains(reply, 14, false)) << "rendered at the default size first";
+        EXPECT_FALSE(MarkdownCache::shared().contains(reply, 14, true)) << "rendered at the default size first";
+        h.loadData("import QtQuick\nItem {}");
+    }
 }
 
 // A paste into the screen's field: copied image files (capitals too) and
