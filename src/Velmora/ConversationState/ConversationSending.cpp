@@ -29,6 +29,7 @@
 #include "Velmora/Providers/LLMRouter.h"
 #include "ToolProviders/ToolProviderProtocol.h"
 
+#include <QCoro/QCoroTimer>
 
 namespace velmora {
 
@@ -65,6 +66,15 @@ QCoro::Task<> ConversationState::runSend(std::optional<QString> text, bool resen
     }
     if (!self)
         co_return;
+    // The title's request (a store read, the provider's settings, a new
+    // connection) waits until the end of the reply is on screen: in the same
+    // turn it would add to the frame that shows it.
+    if (const auto delay = self->m_services.titleDelay; delay.count() > 0) {
+        QCoro::Task<> pause = QCoro::sleepFor(delay);
+        co_await pause;
+        if (!self)
+            co_return;
+    }
     QCoro::Task<> titling = self->generateTitle(text);
     co_await titling;
 }

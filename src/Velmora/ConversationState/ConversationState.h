@@ -75,6 +75,9 @@ struct ConversationServices {
     // How often a streaming reply is written into its row, and into the store.
     std::chrono::milliseconds replyRowInterval{50};
     std::chrono::milliseconds replySaveInterval{200};
+    // How long after a reply the conversation's title is asked for: its
+    // request waits until the end of the reply is on screen.
+    std::chrono::milliseconds titleDelay{50};
 };
 
 #define VELMORA_CONVERSATION_STATE_FIELDS(X)                                                                           \

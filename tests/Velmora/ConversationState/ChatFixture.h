@@ -192,6 +192,8 @@ public:
         services.isSymbolAvailable = [](const QString &name) {
             return name == QStringLiteral("sun.max") || name == QStringLiteral("star");
         };
+        // The title is asked for in the reply's last turn: its request follows the reply's.
+        services.titleDelay = std::chrono::milliseconds(0);
         return services;
     }
 

@@ -65,6 +65,33 @@ TEST_F(SendTest, NormalReplyIsStoredStampedAndTitled)
     EXPECT_EQ(title["messages"][0]["content"], ConversationState::titlePrompt(QStringLiteral("Hi!")).toStdString());
 }
 
+// The title is asked for a moment after the reply, when its end is on
+// screen; a chat closed in that moment asks for none.
+TEST_F(SendTest, TheTitleIsAskedForAMomentAfterTheReply)
+{
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "closed" : "open");
+        server.enqueue(textReply({QStringLiteral("Hello")}));
+        server.enqueue(textReply({QStringLiteral("Greeting")}));
+        auto services = this->services();
+        services.titleDelay = std::chrono::milliseconds(300);
+        auto conversation = this->conversation();
+        auto chat = std::make_unique<ConversationState>(conversation, context(), true, false, services);
+        const int before = server.requestCount();
+        sendAndWait(*chat, QStringLiteral("Hi!"));
+        EXPECT_EQ(server.requestCount(), before + 1) << "only the reply so far";
+        if (closed) {
+            chat.reset();
+            spinFor(std::chrono::milliseconds(400));
+            EXPECT_EQ(server.requestCount(), before + 1);
+        } else {
+            ASSERT_TRUE(spinUntil([&] { return conversation->title().has_value(); }));
+            EXPECT_EQ(conversation->title(), QStringLiteral("Greeting"));
+            EXPECT_EQ(server.requestCount(), before + 2);
+        }
+    }
+}
+
 // The chat-completions engine reports the requested model in every chunk, so a
 // backend that names the model it really used is played in process here.
 TEST_F(SendTest, ModelNameThatChangesMidStreamIsStored)
