@@ -59,23 +59,79 @@ double threadCpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
+// The main thread's events that took longest since the last frame, with
+// their CPU time: what a slow frame spent its time on, without a profiler.
+class EventLog {
+public:
+    static EventLog &shared()
+    {
+        static EventLog log;
+        return log;
+    }
+    bool on = qEnvironmentVariableIsSet("VELMORA_BENCH_SLOW_FRAMES");
+    int depth = 0;
+    // When the window's update event (polish, animations, sync, render) began.
+    double updateStart = 0;
+    // Events of the frame so far over 0.3 ms, outermost only.
+    QStringList costly;
+    // The receiver may be gone after its event: its names are taken before.
+    void add(int type, const char *receiver, const char *parent, double ms)
+    {
+        if (ms < 0.3)
+            return;
+        QString what = QString::fromLatin1(receiver);
+        if (parent)
+            what += QLatin1Char('<') + QString::fromLatin1(parent);
+        costly.append(QStringLiteral("%1 %2 %3").arg(type).arg(what).arg(ms, 0, 'f', 2));
+    }
+};
+
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        EventLog &log = EventLog::shared();
+        if (!log.on || log.depth > 0)
+            return QApplication::notify(receiver, event);
+        ++log.depth;
+        const int type = int(event->type());
+        const char *name = receiver->metaObject()->className();
+        const char *parent = receiver->parent() ? receiver->parent()->metaObject()->className() : nullptr;
+        const double start = threadCpuMs();
+        // The window's update comes through a timer of its own.
+        if (receiver->isWindowType() && (type == QEvent::UpdateRequest || type == QEvent::Timer))
+            log.updateStart = start;
+        const bool done = QApplication::notify(receiver, event);
+        log.add(type, name, parent, threadCpuMs() - start);
+        --log.depth;
+        return done;
+    }
+};
+
 // With VELMORA_BENCH_SLOW_FRAMES set, prints the monotonic start and end of
-// each frame over its limit.
+// each frame over its limit (or over the milliseconds it is set to), and the events that took longest in it (event
+// type, receiver<its parent, CPU ms; a frame's own update event comes last,
+// its polish given apart).
 class SlowFrames {
 public:
     SlowFrames() { clock_gettime(CLOCK_MONOTONIC, &m_start); }
-    void frameEnded(const char *what, double ms, double limit)
+    void frameEnded(const char *what, double ms, double limit, double polish = -1)
     {
         timespec end{};
         clock_gettime(CLOCK_MONOTONIC, &end);
-        if (m_on && ms > limit)
-            std::printf("slow frame %ld.%09ld %ld.%09ld %s %.2f ms\n", long(m_start.tv_sec), m_start.tv_nsec,
-                        long(end.tv_sec), end.tv_nsec, what, ms);
+        if (m_on && ms > (m_limit > 0 ? m_limit : limit))
+            std::printf("slow frame %ld.%09ld %ld.%09ld %s %.2f ms; polish %.2f; %s\n", long(m_start.tv_sec),
+                        m_start.tv_nsec, long(end.tv_sec), end.tv_nsec, what, ms, polish,
+                        qPrintable(EventLog::shared().costly.join(QStringLiteral(", "))));
+        EventLog::shared().costly.clear();
         m_start = end;
     }
 
 private:
     bool m_on = qEnvironmentVariableIsSet("VELMORA_BENCH_SLOW_FRAMES");
+    // A number given there replaces the frame's target.
+    double m_limit = qEnvironmentVariable("VELMORA_BENCH_SLOW_FRAMES").toDouble();
     timespec m_start{};
 };
 
@@ -134,6 +190,15 @@ public:
     std::unique_ptr<QmlHarness> h = std::make_unique<QmlHarness>();
     std::shared_ptr<ConversationState> state;
 
+    // The application's pause before a conversation's title is asked for
+    // (the tests' fixture asks at once).
+    ConversationServices services()
+    {
+        ConversationServices services = ChatScreenFixture::services();
+        services.titleDelay = ConversationServices{}.titleDelay;
+        return services;
+    }
+
     std::shared_ptr<CDConversation> filled(int number, int messages)
     {
         auto conversation = this->conversation();
@@ -169,11 +234,13 @@ public:
             std::exit(1);
         }
         double shown = -1;
-        QObject::connect(h->window(), &QQuickWindow::frameSwapped, h->window(), [&] {
+        const auto connection = QObject::connect(h->window(), &QQuickWindow::frameSwapped, h->window(), [&] {
             if (shown < 0 && atEnd())
                 shown = double(clock.nsecsElapsed()) / 1e6;
         });
         waitUntil([&] { return shown >= 0; }, std::chrono::seconds(20));
+        // The window outlives this call and its locals.
+        QObject::disconnect(connection);
         return shown;
     }
 
@@ -190,7 +257,7 @@ public:
             const double now = threadCpuMs();
             all.values.push_back(now - frameStart);
             work.values.push_back(renderStart - frameStart);
-            slow.frameEnded("work", renderStart - frameStart, 4);
+            slow.frameEnded("work", renderStart - frameStart, 4, renderStart - EventLog::shared().updateStart);
             frameStart = now;
         });
         waitUntil(done, timeout);
@@ -427,7 +494,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velmora-bench"));
     const QStringList groups = QCoreApplication::arguments().mid(1);
     auto wanted = [&](const char *name) { return groups.isEmpty() || groups.contains(QLatin1String(name)); };
