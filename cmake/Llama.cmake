@@ -1,6 +1,7 @@
 # The pinned llama.cpp, built once by scripts/build-llama.sh (setup runs it)
 # into a cache folder outside the build tree. This file makes its static
-# libraries an imported target, velmora::llama.
+# libraries an imported target, velmora::llama. They are linked into a shared
+# module (src/LocalEngine), so they are built position-independent.
 #
 # Its headers bring their own copy of nlohmann/json, of another version than
 # the one the rest of Velmora uses, so the include folders are not part of the
@@ -18,6 +19,11 @@ if(NOT VELMORA_LLAMA_ROOT)
 endif()
 if(NOT VELMORA_LLAMA_ROOT OR NOT EXISTS ${VELMORA_LLAMA_ROOT}/.complete)
   message(FATAL_ERROR "llama.cpp is not built yet: run ./scripts/setup.sh (or ./scripts/build-llama.sh)")
+endif()
+# A build made by an older build-llama.sh cannot go into a shared module.
+file(STRINGS ${VELMORA_LLAMA_ROOT}/build/CMakeCache.txt _pic REGEX "^CMAKE_POSITION_INDEPENDENT_CODE:[A-Z]*=ON$")
+if(NOT _pic)
+  message(FATAL_ERROR "The llama.cpp build in ${VELMORA_LLAMA_ROOT} is an older one: run ./scripts/build-llama.sh")
 endif()
 
 set(VELMORA_LLAMA_SOURCE ${VELMORA_LLAMA_ROOT}/src)
@@ -60,4 +66,15 @@ function(velmora_llama_sources target)
         COMPILE_OPTIONS "${_flags}"
         SKIP_UNITY_BUILD_INCLUSION ON)
   endforeach()
+endfunction()
+
+# The token sampler runs over the whole vocabulary for every token, so it is
+# vectorised: the scores are finite numbers, which lets the compiler use the
+# vector min/max. (Built into the engine module and into MLXLLMClient, whose
+# copy the tests use.)
+function(velmora_token_sampler_options target)
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/src/MLXLLMClient/TokenSampler.cpp TARGET_DIRECTORY ${target}
+      PROPERTIES
+      COMPILE_OPTIONS "-O3;-ffinite-math-only;-fno-signed-zeros;-fno-trapping-math;-fno-math-errno"
+      SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()

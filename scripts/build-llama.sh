@@ -35,9 +35,11 @@ commit=$(git bundle list-heads "$bundle" | awk '$2 == "HEAD" { print $1 }')
 
 # Portable CPU code (no -march=native: the binaries may run on another CPU
 # than the one that built them), static libraries, nothing but the libraries.
+# Position-independent: they are linked into the application's engine module.
 options=(
   -DCMAKE_BUILD_TYPE=Release
   -DBUILD_SHARED_LIBS=OFF
+  -DCMAKE_POSITION_INDEPENDENT_CODE=ON
   -DGGML_NATIVE=OFF
   -DLLAMA_BUILD_COMMON=ON
   -DLLAMA_BUILD_MTMD=ON

@@ -5,6 +5,7 @@
 // until stopped or its 256-token context is full.
 
 #include "LLMClients/StreamAdapters.h"
+#include "MLXLLMClient/LocalEngine.h"
 #include "MLXLLMClient/LocalModel.h"
 #include "MLXLLMClient/LocalModelCache.h"
 #include "MLXLLMClient/MLXClient.h"
@@ -444,6 +445,30 @@ TEST_F(MLXClientTest, FindsTheModelFileAndProjectorOfAFolder)
     ASSERT_TRUE(files);
     EXPECT_EQ(files->model, dir.filePath(QStringLiteral("Big-Q4_K_M-00001-of-00002.gguf")));
     EXPECT_EQ(files->projector, dir.filePath(QStringLiteral("mmproj-model-f16.gguf")));
+}
+
+// llama.cpp runs in a module loaded with the first model; a missing module is
+// named, and one of another build is refused.
+TEST_F(MLXClientTest, TheEngineModuleIsFoundAndAMissingOneIsNamed)
+{
+    QString failure;
+    EXPECT_EQ(local_engine::loadEngine("velmora-absent.so", failure), nullptr);
+    EXPECT_EQ(failure, QStringLiteral("The module velmora-absent.so is not installed."));
+
+    failure.clear();
+    const local_engine::Engine *engine = local_engine::loadEngine(local_engine::kModuleFile, failure);
+    ASSERT_NE(engine, nullptr) << failure.toStdString();
+    EXPECT_TRUE(failure.isEmpty());
+    EXPECT_EQ(engine->version, local_engine::kVersion);
+    EXPECT_GT(engine->defaultThreads(), 0);
+
+    // Its failures reach the caller as the error's text.
+    try {
+        LocalModel::load({QDir(models.path()).filePath(QStringLiteral("missing.gguf")), std::nullopt});
+        FAIL() << "a missing file loaded";
+    } catch (const LocalModelError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("The model file cannot be loaded: missing.gguf"));
+    }
 }
 
 } // namespace

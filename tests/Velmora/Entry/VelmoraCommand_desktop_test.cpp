@@ -23,6 +23,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QFile>
 #include <QProcess>
 
 #include <pty.h>
@@ -336,6 +337,10 @@ TEST_F(VelmoraCommand, TheRunningInstanceAnswersTheBusAndTakesLinks)
     // The linked text waits in the input field: it is neither sent nor printed.
     EXPECT_FALSE(instance.readAllStandardError().contains("secret words"));
     EXPECT_EQ(server.requestCount(), 1);
+    // llama.cpp comes with the first local model, not with the window.
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(instance.processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(maps.readAll().contains("velmora-llama.so"));
     instance.terminate();
     instance.waitForFinished(5000);
 }
