@@ -6,7 +6,9 @@
 //            wall time from selecting a stored 400-message conversation
 //            (replies with code blocks) to the first frame on screen that
 //            shows its end, its last reply laid out. The first selection of
-//            the process also compiles the screen's QML; the later ones
+//            the process also creates the message rows' components (their
+//            QML compiled on the loading thread beforehand, as the
+//            application does after its first frame); the later ones
 //            (other conversations) do not. Target: under 50 ms.
 // stream:    a reply streamed at 100 tokens/s under 10 and under 1,000
 //            messages of history; per frame, the main thread's CPU time
@@ -28,6 +30,7 @@
 // VELMORA_BENCH_PERF_CTL names the control fifo of `perf record -D -1
 // --control=fifo:...`, which then samples the selections only.
 #include "Velmora/ChatScreen/ChatScreenFixture.h"
+#include "Velmora/Shell/DesktopApp.h"
 #include "Velmora/Shell/RootViewModel.h"
 
 #include "support/qml/QmlHarness.h"
@@ -36,6 +39,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
@@ -327,6 +331,12 @@ void openFigures(Driver &d)
         std::exit(1);
     }
     d.h->settle();
+    // As the application does once its first window is on screen; a user's
+    // first selection comes later than the compile takes.
+    const QList<QQmlComponent *> rows = DesktopApp::startLoadingMessageRows(d.h->engine());
+    waitUntil([&] { return std::none_of(rows.begin(), rows.end(), [](QQmlComponent *c) { return c->isLoading(); }); },
+              std::chrono::seconds(20));
+    d.h->settle();
     QQuickWindow *window = d.h->window();
     Stats warm;
     double first = 0;
@@ -375,7 +385,7 @@ void openFigures(Driver &d)
         std::fputs("disable\n", perfControl);
         std::fclose(perfControl);
     }
-    std::printf("open 400 messages (select in an open window): first %.1f ms (QML compiled), then median %.1f ms, "
+    std::printf("open 400 messages (select in an open window): first %.1f ms (first in the process), then median %.1f ms, "
                 "min %.1f ms, max %.1f ms (target < 50)\n",
                 first, warm.at(0.5), *std::min_element(warm.values.begin(), warm.values.end()), warm.max());
     // The detail area goes before the model it shows.

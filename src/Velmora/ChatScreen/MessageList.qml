@@ -3,7 +3,6 @@ import QtQuick.Controls
 import Qt.labs.qmlmodels
 import Velmora.Theme
 import Velmora.Components
-import Velmora.MessageRendering
 import Velmora.ChatScreen
 
 // The conversation's messages, oldest at the top, opened at the end. Only
@@ -28,10 +27,26 @@ Item {
         id: rowModel
         conversationState: root.screen.conversationState
         onScrollRequested: (messageId, anchor, animated) => root.scrollToMessage(messageId, anchor, animated)
+        // Before the view makes its first rows (it makes them when it lays
+        // out, after the model has told it about them).
+        onCountChanged: if (count > 0) root.makeRowsKnown()
         onModelReset: if (count > 0) root.openAtEnd()
         // The view makes rows for what lies within its cache above; rows
         // beyond it cost nothing until scrolled to.
         onPageInserted: Qt.callLater(root.finishPageBeyondCache)
+    }
+
+    // Each kind of row is a file of its own, made by URL: the files, and the
+    // rendering views they use, compile when the list first has rows rather
+    // than with the screen (an empty chat shows none of them). The
+    // application compiles them on the engine's loading thread after its
+    // first frame, so that the first chat opened finds them ready.
+    function makeRowsKnown() {
+        if (userRow.delegate)
+            return
+        userRow.delegate = Qt.createComponent("UserMessageRow.qml", root)
+        assistantRow.delegate = Qt.createComponent("AssistantMessageRow.qml", root)
+        separatorRow.delegate = Qt.createComponent("SeparatorRow.qml", root)
     }
 
     function finishPageBeyondCache() {
@@ -200,105 +215,12 @@ Item {
 
         delegate: DelegateChooser {
             role: "role"
-
-            DelegateChoice {
-                roleValue: "user"
-                delegate: Item {
-                    required property string messageId
-                    required property string content
-                    required property var imageURLs
-                    width: list.width
-                    implicitHeight: user.implicitHeight + 20
-                    height: implicitHeight
-                    UserMessageView {
-                        id: user
-                        x: 32
-                        y: 10
-                        width: list.width - 64
-                        content: parent.content
-                        imageURLs: parent.imageURLs
-                        fontSize: root.screen.fontSize
-                        onDeleteRequested: root.screen.deleteMessage(parent.messageId)
-                    }
-                }
-            }
-
-            DelegateChoice {
-                roleValue: "assistant"
-                delegate: Item {
-                    id: assistantRow
-                    required property string messageId
-                    // The reply's text reaches its renderer in C++: a
-                    // streaming reply is not copied into the script heap.
-                    required property MessageTextSource contentSource
-                    required property var reasoningContent
-                    required property string model
-                    required property string modelName
-                    required property bool hideHeader
-                    required property bool replyRoom
-                    required property bool showReply
-                    required property bool loading
-                    required property bool showActionBar
-                    required property var quotes
-                    required property var toolSteps
-                    property bool speaking: false
-
-                    width: list.width
-                    // Room under the newest reply, so that it can be read from the top while short.
-                    implicitHeight: Math.max(assistant.implicitHeight + 20, replyRoom ? list.height - 100 : 0)
-                    height: implicitHeight
-                    // Reading aloud started here ends when the row leaves the list.
-                    function leave() {
-                        if (speaking)
-                            root.screen.stopSpeech()
-                        speaking = false
-                    }
-                    Component.onDestruction: leave()
-                    ListView.onPooled: leave()
-
-                    AssistantMessageView {
-                        id: assistant
-                        x: 32
-                        y: assistantRow.hideHeader ? 0 : 10
-                        width: list.width - 64
-                        contentSource: assistantRow.contentSource
-                        reasoningContent: assistantRow.reasoningContent
-                        model: assistantRow.model
-                        modelName: assistantRow.modelName
-                        hideHeader: assistantRow.hideHeader
-                        showReply: assistantRow.showReply
-                        loading: assistantRow.loading
-                        showActionBar: assistantRow.showActionBar
-                        quotes: assistantRow.quotes
-                        toolSteps: assistantRow.toolSteps
-                        renderMarkdown: root.screen.renderMarkdown
-                        fontSize: root.screen.fontSize
-                        onSpeechRequested: {
-                            root.screen.readAloud(assistantRow.messageId)
-                            assistantRow.speaking = true
-                        }
-                        onCopyRequested: root.screen.copyMessage(assistantRow.messageId)
-                        onShareRequested: root.screen.shareMessage(assistantRow.messageId)
-                        onDeleteRequested: root.screen.deleteMessage(assistantRow.messageId)
-                    }
-                }
-            }
-
-            DelegateChoice {
-                roleValue: "separator"
-                delegate: Item {
-                    width: list.width
-                    implicitHeight: separator.implicitHeight + 20
-                    height: implicitHeight
-                    NewSessionSeparator {
-                        id: separator
-                        x: 32
-                        y: 10
-                        width: list.width - 64
-                    }
-                }
-            }
+            DelegateChoice { id: userRow; roleValue: "user" }
+            DelegateChoice { id: assistantRow; roleValue: "assistant" }
+            DelegateChoice { id: separatorRow; roleValue: "separator" }
         }
+        // The screen, for the rows: they are files of their own.
+        readonly property ConversationScreenModel screen: root.screen
     }
 
     // Back to the newest message, while content lies below the view.

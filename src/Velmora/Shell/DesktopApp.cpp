@@ -39,6 +39,16 @@ void DesktopApp::startLoadingMainWindow(QQmlEngine &engine)
             new QQmlComponent(&engine, url, QQmlComponent::Asynchronous, &engine);
 }
 
+QList<QQmlComponent *> DesktopApp::startLoadingMessageRows(QQmlEngine &engine)
+{
+    QList<QQmlComponent *> rows;
+    for (const char *row : {"UserMessageRow", "AssistantMessageRow", "SeparatorRow"})
+        rows.append(new QQmlComponent(
+            &engine, QUrl(QStringLiteral("qrc:/qt/qml/Velmora/ChatScreen/%1.qml").arg(QLatin1String(row))),
+            QQmlComponent::Asynchronous, &engine));
+    return rows;
+}
+
 QQuickWindow *DesktopApp::create(QQmlComponent &component, const QString &name)
 {
     if (component.isError()) {

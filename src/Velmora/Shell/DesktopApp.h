@@ -46,6 +46,11 @@ public:
     // the launch's other work goes on; the first openMainWindow() then waits
     // only for what is left of it.
     static void startLoadingMainWindow(QQmlEngine &engine);
+    // Starts compiling, on the same thread, what the first window leaves for
+    // later: the rows of the message list, which the first chat that shows
+    // messages needs. Called once the first window is on screen. The
+    // components belong to the engine.
+    static QList<QQmlComponent *> startLoadingMessageRows(QQmlEngine &engine);
 
     Q_INVOKABLE QQuickWindow *openMainWindow();
     // Opens (or raises) the settings window; a tab selects its page.

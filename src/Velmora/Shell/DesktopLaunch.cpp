@@ -187,10 +187,12 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
     // The services' first requests wait for the first frame, or for a second
     // at most should the window never be drawn (minimised, say).
     auto firstFrame = std::make_shared<QMetaObject::Connection>();
-    const auto startServicesOnce = [&startServices, firstFrame] {
+    const auto startServicesOnce = [&startServices, &engine, firstFrame] {
         QObject::disconnect(*firstFrame);
-        if (startServices)
+        if (startServices) {
             std::exchange(startServices, nullptr)();
+            DesktopApp::startLoadingMessageRows(engine);
+        }
     };
     *firstFrame = QObject::connect(first, &QQuickWindow::frameSwapped, &desktop, startServicesOnce, Qt::QueuedConnection);
     QTimer::singleShot(1000, &desktop, startServicesOnce);

@@ -1,0 +1,31 @@
+import QtQuick
+import Velmora.ChatScreen
+
+// A row of the message list for a message the user wrote. The list makes its
+// rows from this file by URL: an empty chat never compiles it.
+Item {
+    id: row
+
+    required property string messageId
+    required property string content
+    required property var imageURLs
+    // The screen this row belongs to. Bindings made with the row read the
+    // list through its attached property: it is set before they run, a
+    // property of the row may not be.
+    readonly property ConversationScreenModel screen: ListView.view.screen
+
+    width: ListView.view.width
+    implicitHeight: user.implicitHeight + 20
+    height: implicitHeight
+
+    UserMessageView {
+        id: user
+        x: 32
+        y: 10
+        width: row.ListView.view.width - 64
+        content: row.content
+        imageURLs: row.imageURLs
+        fontSize: row.ListView.view.screen.fontSize
+        onDeleteRequested: row.screen.deleteMessage(row.messageId)
+    }
+}
