@@ -24,8 +24,9 @@
 //
 // With names, only those groups run (for profiling one of them). With
 // VELMORA_BENCH_SLOW_FRAMES set, it prints the CLOCK_MONOTONIC start and end
-// of every frame over its target (stream: work over 4 ms; scroll: over 16 ms),
-// to be matched with the samples of `perf record -k CLOCK_MONOTONIC`. With
+// of every frame over its target (stream: work over 4 ms; scroll: over 16 ms;
+// VELMORA_BENCH_SLOW_LIMIT=<ms> sets another) with its costliest events, to
+// be matched with the samples of `perf record -k CLOCK_MONOTONIC`. With
 // VELMORA_BENCH_TRACE set, the open group lists the frames of each selection;
 // VELMORA_BENCH_PERF_CTL names the control fifo of `perf record -D -1
 // --control=fifo:...`, which then samples the selections only.
@@ -114,9 +115,10 @@ public:
 };
 
 // With VELMORA_BENCH_SLOW_FRAMES set, prints the monotonic start and end of
-// each frame over its limit (or over the milliseconds it is set to), and the events that took longest in it (event
-// type, receiver<its parent, CPU ms; a frame's own update event comes last,
-// its polish given apart).
+// each frame over its limit (or over VELMORA_BENCH_SLOW_LIMIT ms), and the
+// events that took longest in it (event type, receiver<its parent, CPU ms;
+// the update event of the frame before comes first; the stream gives the
+// frame's polish apart).
 class SlowFrames {
 public:
     SlowFrames() { clock_gettime(CLOCK_MONOTONIC, &m_start); }
@@ -134,8 +136,8 @@ public:
 
 private:
     bool m_on = qEnvironmentVariableIsSet("VELMORA_BENCH_SLOW_FRAMES");
-    // A number given there replaces the frame's target.
-    double m_limit = qEnvironmentVariable("VELMORA_BENCH_SLOW_FRAMES").toDouble();
+    // VELMORA_BENCH_SLOW_LIMIT, in milliseconds, replaces the frame's target.
+    double m_limit = qEnvironmentVariable("VELMORA_BENCH_SLOW_LIMIT").toDouble();
     timespec m_start{};
 };
 
