@@ -80,10 +80,16 @@ public:
     // Events of the frame so far over 0.3 ms, outermost only.
     QStringList costly;
     // The receiver may be gone after its event: its names are taken before.
+    // The others: how many, and their time.
+    int small = 0;
+    double smallMs = 0;
     void add(int type, const char *receiver, const char *parent, double ms)
     {
-        if (ms < 0.3)
+        if (ms < 0.3) {
+            ++small;
+            smallMs += ms;
             return;
+        }
         QString what = QString::fromLatin1(receiver);
         if (parent)
             what += QLatin1Char('<') + QString::fromLatin1(parent);
@@ -127,10 +133,13 @@ public:
         timespec end{};
         clock_gettime(CLOCK_MONOTONIC, &end);
         if (m_on && ms > (m_limit > 0 ? m_limit : limit))
-            std::printf("slow frame %ld.%09ld %ld.%09ld %s %.2f ms; polish %.2f; %s\n", long(m_start.tv_sec),
-                        m_start.tv_nsec, long(end.tv_sec), end.tv_nsec, what, ms, polish,
+            std::printf("slow frame %ld.%09ld %ld.%09ld %s %.2f ms; polish %.2f; %d events under 0.3 ms: %.2f ms; %s\n",
+                        long(m_start.tv_sec), m_start.tv_nsec, long(end.tv_sec), end.tv_nsec, what, ms, polish,
+                        EventLog::shared().small, EventLog::shared().smallMs,
                         qPrintable(EventLog::shared().costly.join(QStringLiteral(", "))));
         EventLog::shared().costly.clear();
+        EventLog::shared().small = 0;
+        EventLog::shared().smallMs = 0;
         m_start = end;
     }
 
@@ -152,7 +161,8 @@ QString replyText(int conversation, int index)
 }
 
 // Runs the event loop until done() holds, blocking while there is nothing to
-// do: a spinning wait would count as the main thread's work.
+// do: a spinning wait would count as the main thread's work, and so would a
+// check many times a frame (each a wake-up of the thread).
 template<class Done>
 bool waitUntil(Done done, std::chrono::seconds timeout)
 {
@@ -162,7 +172,7 @@ bool waitUntil(Done done, std::chrono::seconds timeout)
         if (done())
             loop.quit();
     });
-    check.start(2);
+    check.start(20);
     QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
     if (!done())
         loop.exec();

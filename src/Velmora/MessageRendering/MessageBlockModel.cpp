@@ -152,6 +152,11 @@ void MessageBlockModel::setMarkdown(const QString &markdown)
     if (!grows)
         keepRendering();
     const bool had = hasText();
+    const bool streaming = m_made && markdown.startsWith(m_markdown);
+    if (streaming != m_streaming) {
+        m_streaming = streaming;
+        Q_EMIT streamingChanged();
+    }
     m_markdown = markdown;
     Q_EMIT markdownChanged();
     if (hasText() != had)

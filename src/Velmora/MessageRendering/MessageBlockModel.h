@@ -26,6 +26,10 @@
 // laid out again; only changed rows get dataChanged, new ones are inserted.
 // renderNow() renders a pending change at once.
 //
+// `streaming` turns true when the text grows after the model was made (a
+// reply streaming into its view) and false when another text replaces it:
+// views of the blocks it adds can then be made over the next frames.
+//
 // With a `source`, the text is the source's and follows it: `markdown` is
 // then set from C++ only, so that a streaming reply never travels through
 // QML string properties.
@@ -48,6 +52,7 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
@@ -56,9 +61,10 @@
 
 namespace velmora {
 
-class MessageBlockModel : public QAbstractListModel {
+class MessageBlockModel : public QAbstractListModel, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QString markdown READ markdown WRITE setMarkdown NOTIFY markdownChanged)
     Q_PROPERTY(velmora::MessageTextSource *source READ source WRITE setSource NOTIFY sourceChanged)
     Q_PROPERTY(bool hasText READ hasText NOTIFY hasTextChanged)
@@ -66,6 +72,7 @@ class MessageBlockModel : public QAbstractListModel {
     Q_PROPERTY(bool darkMode READ darkMode WRITE setDarkMode NOTIFY darkModeChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(bool formulasPending READ formulasPending NOTIFY formulasPendingChanged)
+    Q_PROPERTY(bool streaming READ streaming NOTIFY streamingChanged)
 public:
     enum class Kind { Text, Code, Table, Formula, Quote };
     Q_ENUM(Kind)
@@ -101,6 +108,7 @@ public:
     void setDarkMode(bool dark);
     int count() const { return int(m_rows.size()); }
     bool formulasPending() const { return m_formulasPending; }
+    bool streaming() const { return m_streaming; }
 
     // Renders a change that waits for its refresh now.
     Q_INVOKABLE void renderNow();
@@ -110,6 +118,10 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
+
+    // Made in QML, a text set while the model is being made is not streaming.
+    void classBegin() override { m_made = false; }
+    void componentComplete() override { m_made = true; }
 
     // The blocks' texts, for tests.
     Kind kind(int row) const { return m_rows.at(row).kind; }
@@ -123,6 +135,7 @@ Q_SIGNALS:
     void darkModeChanged();
     void countChanged();
     void formulasPendingChanged();
+    void streamingChanged();
     // After a render or a highlighting that changed rows.
     void rendered();
 
@@ -171,6 +184,8 @@ private:
     QList<Row> m_rows;
     QHash<int, Highlight> m_highlights;
     bool m_formulasPending = false;
+    bool m_made = true;
+    bool m_streaming = false;
 
     QTimer m_timer;
     bool m_dirty = false;

@@ -71,31 +71,42 @@ Item {
             model: root.hasContent ? blockModel : null
             delegate: DelegateChooser {
                 role: "kind"
+                // The blocks a streaming reply adds are made over the next
+                // frames (a frame already holds the refresh that adds them);
+                // a message shown whole has its blocks at once.
                 DelegateChoice {
                     roleValue: MessageBlockModel.Text
-                    delegate: AttributedTextView {
+                    delegate: Loader {
+                        id: textBlock
                         required property var model
                         width: column.width
-                        styledText: model.text
+                        asynchronous: blockModel.streaming
+                        sourceComponent: AttributedTextView { styledText: textBlock.model.text }
                     }
                 }
                 DelegateChoice {
                     roleValue: MessageBlockModel.Code
-                    delegate: AttributedCodeView {
+                    delegate: Loader {
+                        id: codeBlock
                         required property var model
                         width: column.width
-                        styledText: model.text
-                        language: model.language
-                        leadingIndent: model.indent
-                        fontSize: root.fontSize
+                        asynchronous: blockModel.streaming
+                        sourceComponent: AttributedCodeView {
+                            styledText: codeBlock.model.text
+                            language: codeBlock.model.language
+                            leadingIndent: codeBlock.model.indent
+                            fontSize: root.fontSize
+                        }
                     }
                 }
                 DelegateChoice {
                     roleValue: MessageBlockModel.Quote
-                    delegate: QuoteBlockView {
+                    delegate: Loader {
+                        id: quoteBlock
                         required property var model
                         width: column.width
-                        styledText: model.text
+                        asynchronous: blockModel.streaming
+                        sourceComponent: QuoteBlockView { styledText: quoteBlock.model.text }
                     }
                 }
                 DelegateChoice {

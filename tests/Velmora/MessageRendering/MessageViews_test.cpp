@@ -106,9 +106,12 @@ TEST(MessageViews, AStreamedReplyKeepsItsFinishedBlocks)
     ASSERT_TRUE(model);
     model->setRefreshIntervals(std::chrono::milliseconds(0), std::chrono::milliseconds(0));
     h.settle();
+    EXPECT_FALSE(model->streaming()) << "the text it was made with";
     QString reply = QStringLiteral("First paragraph.\n\n```c\nint x;\n```\n\nIntro.\n\nSecond");
     h.rootItem()->setProperty("content", reply);
     model->renderNow();
+    EXPECT_TRUE(model->streaming());
+    EXPECT_EQ(textEdits(h.rootItem()).size(), 1) << "the blocks a streaming reply adds come over the next frames";
     h.settle();
     QList<QQuickItem *> edits = textEdits(h.rootItem());
     ASSERT_EQ(edits.size(), 3);
@@ -127,6 +130,8 @@ TEST(MessageViews, AStreamedReplyKeepsItsFinishedBlocks)
     edits = textEdits(h.rootItem());
     ASSERT_EQ(edits.size(), 3);
     EXPECT_EQ(edits[0], first) << "the finished block's view stays";
+    EXPECT_EQ(edits[1]->property("textDocument").value<QQuickTextDocument *>()->textDocument()->toPlainText(),
+              QStringLiteral("int x;"));
     EXPECT_EQ(edits[2], last) << "the growing block's view is updated, not replaced";
     EXPECT_TRUE(firstChanged.isEmpty());
     ASSERT_FALSE(lastChanged.isEmpty());
@@ -307,14 +312,17 @@ Column {
     width: 300
     AttributedTextView { objectName: "text"; width: 300; styledText: MessageText.plain("Hello there, a line of text.", 14) }
     AttributedCodeView { width: 300; language: "python"; styledText: MessageText.plain("x = 1", 14) }
+    MessageMarkdownView { width: 300; content: "A stored reply.\n\n```\ny = 2\n```" }
 })", QUrl(QStringLiteral("qrc:/made.qml")));
     std::unique_ptr<QObject> root(component.create());
     ASSERT_TRUE(root) << component.errorString().toStdString();
     auto *column = qobject_cast<QQuickItem *>(root.get());
     const QList<QQuickItem *> edits = textEdits(column);
-    ASSERT_EQ(edits.size(), 2);
+    ASSERT_EQ(edits.size(), 4) << "a message shown whole has its blocks at once";
     EXPECT_EQ(plainText(edits[0]), QStringLiteral("Hello there, a line of text."));
     EXPECT_EQ(plainText(edits[1]), QStringLiteral("x = 1"));
+    EXPECT_EQ(plainText(edits[2]), QStringLiteral("A stored reply."));
+    EXPECT_EQ(plainText(edits[3]), QStringLiteral("y = 2"));
     for (QQuickItem *edit : edits)
         EXPECT_GT(edit->implicitHeight(), 10);
 }
