@@ -154,6 +154,7 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
         printError(QStringLiteral("Velmora could not register on the session bus; links and the chat action "
                                   "will not reach this instance."));
 
+    loadFirstFrameFonts();
     QQuickWindow *first = desktop.openMainWindow();
     if (!first)
         return 1;

@@ -36,6 +36,13 @@ void setUpQmlEngine(QQmlEngine &engine, const QmlEngineOptions &options)
     }
 }
 
+void loadFirstFrameFonts()
+{
+    const Theme &theme = Theme::instance();
+    for (const qreal pixelSize : {13, 12, 11, 15, 17})
+        QFontMetricsF(theme.font(pixelSize)).height();
+}
+
 void warmUpFontsInBackground()
 {
     // Filling the font database, and the list of fallback families that the

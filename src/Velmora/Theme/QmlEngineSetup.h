@@ -24,4 +24,11 @@ void setUpQmlEngine(QQmlEngine &engine, const QmlEngineOptions &options = {});
 // configuration itself. Call it once, after the QGuiApplication exists.
 void warmUpFontsInBackground();
 
+// Loads, on the calling thread, the font engines of the interface font at
+// the sizes a main window's first frame sets its text in. Font engines
+// belong to a thread: the launch loads them while the window's QML compiles
+// on the engine's loading thread, so that laying out the window's text
+// finds them ready.
+void loadFirstFrameFonts();
+
 } // namespace velmora
