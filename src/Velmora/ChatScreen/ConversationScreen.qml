@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Velmora.Theme
 import Velmora.Components
 import Velmora.ChatScreen
+import Velmora.Sheets
 import Velmora.ChatInputBar
 
 // One chat: its title bar with the model and conversation menus, the
@@ -86,8 +87,12 @@ Item {
         }
     }
 
-    ConversationAlerts {
-        screen: screenModel
+    // The chat's alerts and sheets, by URL: they compile the first time one
+    // of them is wanted, not with the screen.
+    OnDemand {
+        wanted: screenModel.showSendError || screenModel.showError || screenModel.showEmptyServicesGuide
+                || screenModel.showConsentAlert || screenModel.showPromptChangeSheet || screenModel.showIconPicker
+        Component.onCompleted: setSource("ConversationAlerts.qml", { screen: screenModel })
     }
 
     Timer {
