@@ -19,7 +19,9 @@ ConversationScreen {
         property bool positioned: false
         onTriggered: {
             const list = page.messageList.listView
-            if (list.count === 0)
+            // Once the list has opened at its end: it would go there after
+            // being placed at its top.
+            if (list.count === 0 || !page.messageList.ready)
                 return
             // The next tick shoots: the scroll-to-bottom button has faded in by then.
             if (positioned) {
