@@ -38,6 +38,8 @@ void FrameIncubationController::schedule()
         waiting = true;
     }
     if (!waiting && !m_sliceQueued) {
+        // Nothing draws: no frame to keep short.
+        m_lastSliceFrame = -1;
         m_sliceQueued = true;
         QTimer::singleShot(0, this, &FrameIncubationController::runSlice);
     }
@@ -45,6 +47,7 @@ void FrameIncubationController::schedule()
 
 void FrameIncubationController::frameDrawn()
 {
+    ++m_frames;
     if (!m_scheduled || m_sliceQueued)
         return;
     // After the frame's own events: a slice goes last in the time until the next frame.
@@ -58,6 +61,21 @@ void FrameIncubationController::runSlice()
     m_scheduled = false;
     if (incubatingObjectCount() == 0)
         return;
+    // One slice between two frames, however the requests came, and slices
+    // at least half a 60 Hz frame apart: a slice can run over its time (an
+    // object's last step is made whole), and frames drawn back to back would
+    // otherwise each get one.
+    if (m_lastSliceFrame == m_frames) {
+        schedule();
+        return;
+    }
+    if (m_lastSlice.isValid() && m_lastSlice.elapsed() < kSpacingMs) {
+        m_sliceQueued = true;
+        QTimer::singleShot(int(kSpacingMs - m_lastSlice.elapsed()), this, &FrameIncubationController::runSlice);
+        return;
+    }
+    m_lastSliceFrame = m_frames;
+    m_lastSlice.start();
     incubateFor(m_sliceMs);
     if (incubatingObjectCount() > 0)
         schedule();

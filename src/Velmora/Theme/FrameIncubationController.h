@@ -12,6 +12,7 @@
 //
 // Main thread.
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QQmlIncubationController>
 
@@ -33,6 +34,11 @@ private:
     int m_sliceMs;
     bool m_scheduled = false;
     bool m_sliceQueued = false;
+    // Frames drawn, and the frame after which the last slice ran.
+    qint64 m_frames = 0;
+    qint64 m_lastSliceFrame = -1;
+    static constexpr qint64 kSpacingMs = 8;
+    QElapsedTimer m_lastSlice;
 };
 
 } // namespace velmora
