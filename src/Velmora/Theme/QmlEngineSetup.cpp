@@ -43,7 +43,13 @@ void loadFirstFrameFonts()
         QFontMetricsF(theme.font(pixelSize)).height();
 }
 
-void warmUpFontsInBackground()
+void JoinThread::operator()(QThread *thread) const
+{
+    thread->wait();
+    delete thread;
+}
+
+JoinedThread warmUpFontsInBackground()
 {
     // Filling the font database, and the list of fallback families that the
     // interface font resolves through (a generic name such as "Sans Serif"
@@ -56,8 +62,8 @@ void warmUpFontsInBackground()
         font.setPixelSize(13);
         QFontMetricsF(font).height();
     });
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
+    return JoinedThread(thread);
 }
 
 } // namespace velmora

@@ -16,6 +16,7 @@
 #include "support/Await.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TempDir.h"
+#include "support/XWindows.h"
 
 #include "BuildNumber.h"
 
@@ -330,10 +331,7 @@ TEST_F(VelmoraCommand, TheRunningInstanceAnswersTheBusAndTakesLinks)
     EXPECT_TRUE(foreign.err.contains("Only velmora links can be opened."));
 
     // The linked conversation is open in the main window (xdotool waits for its title).
-    QProcess search;
-    search.start(QStringLiteral("xdotool"), {"search", "--sync", "--onlyvisible", "--name", "^Work – Velmora$"});
-    ASSERT_TRUE(search.waitForFinished(20000));
-    EXPECT_FALSE(search.readAllStandardOutput().trimmed().isEmpty());
+    EXPECT_FALSE(velmora::test::visibleWindowsNamed(QStringLiteral("^Work – Velmora$"), std::chrono::seconds(20)).isEmpty());
     // The linked text waits in the input field: it is neither sent nor printed.
     EXPECT_FALSE(instance.readAllStandardError().contains("secret words"));
     EXPECT_EQ(server.requestCount(), 1);

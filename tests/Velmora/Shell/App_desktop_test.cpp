@@ -1,29 +1,14 @@
 // The real executable under the virtual X server: `velmora` opens its main
 // window, a second launch raises it instead of starting again.
 #include "support/TempDir.h"
+#include "support/XWindows.h"
 
 #include <gtest/gtest.h>
 
 #include <QProcess>
 
-namespace {
-
-// The visible windows whose title matches; with sync, xdotool waits until
-// there is one (the test gives up after 20 s).
-QStringList windowsNamed(const QString &name, bool sync = false)
-{
-    QProcess search;
-    QStringList args{QStringLiteral("search")};
-    if (sync)
-        args << QStringLiteral("--sync");
-    args << QStringLiteral("--onlyvisible") << QStringLiteral("--name") << name;
-    search.start(QStringLiteral("xdotool"), args);
-    if (!search.waitForFinished(20000))
-        search.kill();
-    return QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-}
-
-} // namespace
+using velmora::test::visibleWindowsNamed;
+using namespace std::chrono_literals;
 
 TEST(VelmoraApp, TheRunCommandOpensTheMainWindow)
 {
@@ -40,7 +25,7 @@ TEST(VelmoraApp, TheRunCommandOpensTheMainWindow)
     app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     app.start(QStringLiteral(VELMORA_EXECUTABLE), {});
     ASSERT_TRUE(app.waitForStarted());
-    const QStringList windows = windowsNamed(QStringLiteral("Velmora$"), true);
+    const QStringList windows = visibleWindowsNamed(QStringLiteral("Velmora$"), 20s);
     ASSERT_EQ(windows.size(), 1);
 
     // A second launch hands over to the first and ends.
@@ -49,7 +34,7 @@ TEST(VelmoraApp, TheRunCommandOpensTheMainWindow)
     second.start(QStringLiteral(VELMORA_EXECUTABLE), {});
     ASSERT_TRUE(second.waitForFinished(20000));
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_EQ(windowsNamed(QStringLiteral("Velmora$")).size(), 1);
+    EXPECT_EQ(visibleWindowsNamed(QStringLiteral("Velmora$")).size(), 1);
 
     app.terminate();
     EXPECT_TRUE(app.waitForFinished(10000));
