@@ -44,6 +44,20 @@ protected:
                            size))
             << h.errors().toStdString();
     }
+    // Opens the conversation and waits until its list holds `count` rows.
+    void openWithRows(const std::shared_ptr<CDConversation> &conversation, int count, QSize size = {960, 800})
+    {
+        ASSERT_NO_FATAL_FAILURE(open(conversation, size));
+        ASSERT_TRUE(spinUntil([&] { return rows() && rows()->rowCount() == count; }));
+    }
+    // A conversation of one question and its reply.
+    std::shared_ptr<CDConversation> exchange(const QString &question, const QString &reply)
+    {
+        auto conversation = this->conversation();
+        addMessage(conversation, "user", question);
+        addMessage(conversation, "assistant", reply, QStringLiteral("gpt-4o"));
+        return conversation;
+    }
     QQuickItem *field() const { return h.find<QQuickItem>("growingFieldText"); }
     QQuickItem *list() const { return h.find<QQuickItem>("messageList"); }
     MessageListModel *rows() const
@@ -107,8 +121,7 @@ TEST_F(ConversationScreenViewTest, FollowsAGrowingReplyUntilTheUserScrollsUp)
     for (int i = 0; i < 10; ++i)
         addMessage(conversation, i % 2 ? "assistant" : "user", QStringLiteral("line\n\nline\n\nline %1").arg(i));
     auto reply = addMessage(conversation, "assistant", QStringLiteral("Start"), QStringLiteral("gpt-4o"));
-    open(conversation, {600, 500});
-    ASSERT_TRUE(spinUntil([&] { return rows() && rows()->rowCount() == 11; }));
+    ASSERT_NO_FATAL_FAILURE(openWithRows(conversation, 11, {600, 500}));
     h.settle();
     ASSERT_TRUE(atEnd());
 
@@ -150,8 +163,7 @@ TEST_F(ConversationScreenViewTest, RowsByRoleWithReplyRoomAndTheFieldSends)
     addMessage(conversation, "user", QStringLiteral("Earlier question"));
     addMessage(conversation, "assistant", QStringLiteral("Earlier answer"), QStringLiteral("gpt-4o"));
     addMessage(conversation, "separator", QString());
-    open(conversation);
-    ASSERT_TRUE(spinUntil([&] { return rows() && rows()->rowCount() == 3; }));
+    ASSERT_NO_FATAL_FAILURE(openWithRows(conversation, 3));
 
     ASSERT_NE(field(), nullptr);
     EXPECT_EQ(bar->conversation(), state.get()) << "the bar works on the screen's state";
@@ -200,11 +212,7 @@ TEST_F(ConversationScreenViewTest, ARowMakesThePartsItShowsAndItsActionsWork)
 {
     const QString reply = QStringLiteral("Two blocks:\n\n```python\nprint('hi')\n```\n\n```text\n")
                         + QStringLiteral("a very long line of code ").repeated(30) + QStringLiteral("\n```\n");
-    auto conversation = this->conversation();
-    addMessage(conversation, "user", QStringLiteral("Show me"));
-    addMessage(conversation, "assistant", reply, QStringLiteral("gpt-4o"));
-    open(conversation);
-    ASSERT_TRUE(spinUntil([&] { return rows() && rows()->rowCount() == 2; }));
+    ASSERT_NO_FATAL_FAILURE(openWithRows(exchange(QStringLiteral("Show me"), reply), 2));
     h.settle();
 
     const QList<QQuickItem *> bars = itemsNamed(list(), QStringLiteral("codeScrollBar"));
@@ -262,11 +270,7 @@ TEST_F(ConversationScreenViewTest, AReplyRendersAtTheFontSizeAndInTheAppearanceI
         SCOPED_TRACE(dark ? "dark" : "light");
         MarkdownCache::shared().clear();
         h.setDark(dark);
-        auto conversation = this->conversation();
-        addMessage(conversation, "user", QStringLiteral("Ask"));
-        addMessage(conversation, "assistant", reply, QStringLiteral("gpt-4o"));
-        open(conversation);
-        ASSERT_TRUE(spinUntil([&] { return rows() && rows()->rowCount() == 2; }));
+        ASSERT_NO_FATAL_FAILURE(openWithRows(exchange(QStringLiteral("Ask"), reply), 2));
         h.settle();
         EXPECT_TRUE(MarkdownCache::shared().contains(reply, 18, dark));
         EXPECT_FALSE(MarkdownCache::shared().contains(reply, 18, !dark)) << "rendered in the other appearance";
