@@ -22,7 +22,7 @@ PACKAGES=(
   fonts-noto-core fonts-noto-mono fonts-noto-cjk
   qcoro-qt6-dev libcurl4-openssl-dev nlohmann-json3-dev qtkeychain-qt6-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev libecal2.0-dev libedataserver1.2-dev
-  libxcb1-dev libxcb-keysyms1-dev libicu-dev
+  libxcb1-dev libxcb-keysyms1-dev libicu-dev libsqlite3-dev
   evolution-data-server libqt6positioning6-plugins
   # local models: llama.cpp is built from source (scripts/build-llama.sh); its
   # Python package writes the test models

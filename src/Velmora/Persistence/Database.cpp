@@ -2,6 +2,7 @@
 
 #include "Foundation/FilePermissions.h"
 #include "Velmora/Persistence/StoreError.h"
+#include "Velmora/Preferences/SqliteMemory.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -128,6 +129,7 @@ Database::Database(const QString &path) : m_path(path)
     if (!isInMemory())
         createPrivateFile(path);
     m_connectionName = QStringLiteral("velmora.store.%1").arg(++g_connectionCounter);
+    configureSqliteMemory();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
         db.setDatabaseName(isInMemory() ? QStringLiteral(":memory:") : path);

@@ -1,5 +1,6 @@
 #include "Velmora/Preferences/SettingsStore.h"
 
+#include "Velmora/Preferences/SqliteMemory.h"
 #include "Velmora/Preferences/StoredForm.h"
 
 #include "Foundation/FilePermissions.h"
@@ -116,6 +117,7 @@ struct SettingsStore::Private {
 
     QSqlDatabase openConnection(const QString &name) const
     {
+        configureSqliteMemory();
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
