@@ -11,8 +11,11 @@ import Velmora.MessageRendering
 Item {
     id: root
 
-    // The highlighted code (a StyledText); the copy button copies its text.
+    // The highlighted code (a StyledText, or a block of a MessageBlockModel,
+    // as AttributedTextView takes it); the copy button copies its text.
     property var styledText
+    property MessageBlockModel blocks: null
+    property int block: -1
     property string language
     property real leadingIndent: 0
     property int fontSize: 14
@@ -57,7 +60,7 @@ Item {
                 // The footnote style, as the symbols beside text use it.
                 symbolSize: Math.round(Theme.footnote.pixelSize * 1.2)
                 accessibilityLabel: qsTr("Copy code")
-                onClicked: MessageText.copy(root.styledText ? root.styledText.plainText : "")
+                onClicked: MessageText.copy(codeBinder.plainText())
             }
         }
 
@@ -90,7 +93,10 @@ Item {
                 selectedTextColor: Theme.textPrimary
 
                 StyledTextBinder {
+                    id: codeBinder
                     document: codeEdit.textDocument
+                    blocks: root.blocks
+                    block: root.block
                     text: root.styledText
                     textColor: Theme.textPrimary
                     labelColor: Theme.textPrimary

@@ -8,8 +8,12 @@ import Velmora.MessageRendering
 TextEdit {
     id: edit
 
-    // A StyledText: a block of MessageBlockModel, or MessageText.plain(...).
+    // A StyledText (MessageText.plain(...)), or a block of a
+    // MessageBlockModel given as the model and the block's row: a block's
+    // text is read in C++ and never held by the script engine.
     property var styledText
+    property MessageBlockModel blocks: null
+    property int block: -1
 
     readOnly: true
     selectByMouse: true
@@ -22,6 +26,8 @@ TextEdit {
 
     StyledTextBinder {
         document: edit.textDocument
+        blocks: edit.blocks
+        block: edit.block
         text: edit.styledText
         textColor: Theme.textPrimary
         labelColor: Theme.textPrimary

@@ -53,6 +53,10 @@ qsizetype IncrementalMarkdownRenderer::rebuildBlocks(const QList<Block> &previou
 
 qsizetype IncrementalMarkdownRenderer::update(const QString &text)
 {
+    // A view made from a cached rendering passes the same text again: its
+    // last piece would be parsed again for nothing.
+    if (!m_pieces.isEmpty() && text == m_text)
+        return m_blocks.size();
     const QList<Block> previous = m_blocks;
     qsizetype committed = 0;
     for (qsizetype i = 0; i + 1 < m_pieces.size(); ++i)

@@ -78,10 +78,10 @@ Item {
                     roleValue: MessageBlockModel.Text
                     delegate: Loader {
                         id: textBlock
-                        required property var model
+                        required property int index
                         width: column.width
                         asynchronous: blockModel.streaming
-                        sourceComponent: AttributedTextView { styledText: textBlock.model.text }
+                        sourceComponent: AttributedTextView { blocks: blockModel; block: textBlock.index }
                     }
                 }
                 DelegateChoice {
@@ -89,10 +89,12 @@ Item {
                     delegate: Loader {
                         id: codeBlock
                         required property var model
+                        required property int index
                         width: column.width
                         asynchronous: blockModel.streaming
                         sourceComponent: AttributedCodeView {
-                            styledText: codeBlock.model.text
+                            blocks: blockModel
+                            block: codeBlock.index
                             language: codeBlock.model.language
                             leadingIndent: codeBlock.model.indent
                             fontSize: root.fontSize
@@ -103,23 +105,26 @@ Item {
                     roleValue: MessageBlockModel.Quote
                     delegate: Loader {
                         id: quoteBlock
-                        required property var model
+                        required property int index
                         width: column.width
                         asynchronous: blockModel.streaming
-                        sourceComponent: QuoteBlockView { styledText: quoteBlock.model.text }
+                        sourceComponent: QuoteBlockView { blocks: blockModel; block: quoteBlock.index }
                     }
                 }
                 DelegateChoice {
                     roleValue: MessageBlockModel.Table
                     delegate: Item {
+                        id: tableBlock
                         required property var model
+                        required property int index
                         width: column.width
                         implicitHeight: table.implicitHeight
                         AttributedTextView {
                             id: table
-                            x: model.indent
-                            width: Math.max(0, column.width - model.indent)
-                            styledText: model.text
+                            x: tableBlock.model.indent
+                            width: Math.max(0, column.width - tableBlock.model.indent)
+                            blocks: blockModel
+                            block: tableBlock.index
                         }
                     }
                 }

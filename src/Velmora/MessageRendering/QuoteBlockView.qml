@@ -6,7 +6,10 @@ import Velmora.MessageRendering
 Item {
     id: root
 
+    // As AttributedTextView takes it.
     property var styledText
+    property MessageBlockModel blocks: null
+    property int block: -1
 
     implicitHeight: body.implicitHeight
 
@@ -22,5 +25,7 @@ Item {
         id: body
         width: root.width
         styledText: root.styledText
+        blocks: root.blocks
+        block: root.block
     }
 }

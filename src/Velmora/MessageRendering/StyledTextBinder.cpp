@@ -1,6 +1,7 @@
 #include "Velmora/MessageRendering/StyledTextBinder.h"
 
 #include "Velmora/MessageRendering/LatexImageCache.h"
+#include "Velmora/MessageRendering/MessageBlockModel.h"
 
 #include <QTextDocument>
 #include <QQmlComponent>
@@ -24,12 +25,61 @@ void StyledTextBinder::setDocument(QQuickTextDocument *document)
 
 void StyledTextBinder::setText(const QVariant &text)
 {
-    StyledText value = text.value<StyledText>();
+    if (!m_blocks)
+        show(text.value<StyledText>());
+}
+
+void StyledTextBinder::show(StyledText value)
+{
     if (value == m_text && value.pieces().size() == m_text.pieces().size())
         return;
     m_text = std::move(value);
     Q_EMIT textChanged();
     write();
+}
+
+void StyledTextBinder::setBlocks(MessageBlockModel *blocks)
+{
+    if (blocks == m_blocks)
+        return;
+    for (const QMetaObject::Connection &connection : std::as_const(m_blockConnections))
+        disconnect(connection);
+    m_blockConnections.clear();
+    m_blocks = blocks;
+    if (blocks) {
+        m_blockConnections.append(connect(blocks, &QAbstractItemModel::dataChanged, this,
+                                          [this](const QModelIndex &first, const QModelIndex &last,
+                                                 const QList<int> &roles) {
+                                              if (m_block >= first.row() && m_block <= last.row()
+                                                  && (roles.isEmpty() || roles.contains(MessageBlockModel::TextRole)))
+                                                  readBlock();
+                                          }));
+        // Rows are inserted and removed after the last one that keeps its
+        // kind: the rows before keep their index and their view.
+        m_blockConnections.append(connect(blocks, &QAbstractItemModel::modelReset, this, &StyledTextBinder::readBlock));
+    }
+    Q_EMIT blocksChanged();
+    readBlock();
+}
+
+void StyledTextBinder::setBlock(int block)
+{
+    if (block == m_block)
+        return;
+    m_block = block;
+    Q_EMIT blockChanged();
+    readBlock();
+}
+
+void StyledTextBinder::readBlock()
+{
+    if (m_blocks && m_block >= 0 && m_block < m_blocks->rowCount())
+        show(m_blocks->text(m_block));
+}
+
+QString StyledTextBinder::plainText() const
+{
+    return m_text.plainText();
 }
 
 void StyledTextBinder::setFontFamily(const QString &family)

@@ -5,6 +5,11 @@
 //   TextEdit { id: edit; readOnly: true; textFormat: TextEdit.RichText }
 //   StyledTextBinder { document: edit.textDocument; text: model.text; textColor: Theme.textPrimary; ... }
 //
+// The text may instead be a block of a MessageBlockModel (blocks and block):
+// the binder then reads it from the model, and follows the model's changes
+// of it, without the text passing through the script engine, whose garbage
+// collector would otherwise free the texts of views long gone all at once.
+//
 // A longer value of the same text appends to the document (only the pieces
 // from the first one that differs are written again), so a streamed reply
 // re-lays out only its tail. Colours take effect together, one frame later;
@@ -25,12 +30,17 @@
 
 namespace velmora {
 
+class MessageBlockModel;
+
 class StyledTextBinder : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QQuickTextDocument *document READ document WRITE setDocument NOTIFY documentChanged)
     Q_PROPERTY(QVariant text READ text WRITE setText NOTIFY textChanged)
+    Q_PROPERTY(velmora::MessageBlockModel *blocks READ blocks WRITE setBlocks NOTIFY blocksChanged)
+    Q_PROPERTY(int block READ block WRITE setBlock NOTIFY blockChanged)
+    Q_MOC_INCLUDE("Velmora/MessageRendering/MessageBlockModel.h")
     Q_PROPERTY(QColor textColor MEMBER m_textColor WRITE setTextColor NOTIFY paletteChanged)
     Q_PROPERTY(QColor labelColor MEMBER m_labelColor WRITE setLabelColor NOTIFY paletteChanged)
     Q_PROPERTY(QColor linkColor MEMBER m_linkColor WRITE setLinkColor NOTIFY paletteChanged)
@@ -47,7 +57,14 @@ public:
     QQuickTextDocument *document() const { return m_document; }
     void setDocument(QQuickTextDocument *document);
     QVariant text() const { return QVariant::fromValue(m_text); }
+    // Ignored while blocks is set.
     void setText(const QVariant &text);
+    MessageBlockModel *blocks() const { return m_blocks; }
+    void setBlocks(MessageBlockModel *blocks);
+    int block() const { return m_block; }
+    void setBlock(int block);
+    // The text shown, without its styles (a copy button's).
+    Q_INVOKABLE QString plainText() const;
 
     void setTextColor(const QColor &c) { setPaletteValue(m_textColor, c); }
     void setLabelColor(const QColor &c) { setPaletteValue(m_labelColor, c); }
@@ -65,6 +82,8 @@ public:
 Q_SIGNALS:
     void documentChanged();
     void textChanged();
+    void blocksChanged();
+    void blockChanged();
     void paletteChanged();
     void fontsChanged();
 
@@ -79,6 +98,8 @@ private:
         scheduleWrite();
     }
     Q_SLOT void completed();
+    void show(StyledText value);
+    void readBlock();
     void scheduleWrite();
     void write();
     TextPalette palette() const;
@@ -86,6 +107,9 @@ private:
     QPointer<QQuickTextDocument> m_document;
     std::unique_ptr<StyledTextWriter> m_writer;
     StyledText m_text;
+    QPointer<MessageBlockModel> m_blocks;
+    int m_block = -1;
+    QList<QMetaObject::Connection> m_blockConnections;
     QColor m_textColor = Qt::black;
     QColor m_labelColor = Qt::black;
     QColor m_linkColor = Qt::blue;

@@ -141,6 +141,33 @@ TEST(MessageViews, AStreamedReplyKeepsItsFinishedBlocks)
     EXPECT_EQ(lastDocument->toPlainText(), QStringLiteral("Intro.\n\nSecond paragraph grows."));
 }
 
+// A list reuses a message's view for another message: the texts its blocks
+// showed go with the model's rows, not when the script engine next collects
+// its garbage (all of a scroll's at once, inside one frame).
+TEST(MessageViews, AViewGivenAnotherTextLetsTheOldBlocksGo)
+{
+    QmlHarness h;
+    ASSERT_TRUE(h.load(kView, {{QStringLiteral("content"), QStringLiteral("A first reply.\n\n> a quote\n\n```\nx\n```")},
+                               {QStringLiteral("width"), 480}}, QSize(500, 400)));
+    h.settle();
+    auto *model = h.rootItem()->property("blocks").value<MessageBlockModel *>();
+    ASSERT_TRUE(model);
+    ASSERT_EQ(model->rowCount(), 3);
+    // The text and the quote (the code's highlighting is kept for the block's row).
+    std::vector<std::weak_ptr<const AttributedString>> shown;
+    for (int row = 0; row < 2; ++row)
+        shown.emplace_back(model->text(row).pieces().first());
+    h.rootItem()->setProperty("content", QStringLiteral("Another reply.\n\n> another quote\n\n```\ny\n```"));
+    h.settle();
+    const QList<QQuickItem *> edits = textEdits(h.rootItem());
+    ASSERT_EQ(edits.size(), 3);
+    EXPECT_EQ(plainText(edits[0]), QStringLiteral("Another reply."));
+    EXPECT_TRUE(plainText(edits[1]).contains(QStringLiteral("another quote")));
+    EXPECT_EQ(plainText(edits[2]), QStringLiteral("y"));
+    for (size_t i = 0; i < shown.size(); ++i)
+        EXPECT_TRUE(shown[i].expired()) << "block " << i;
+}
+
 // Any change of a text's width lays out its whole document again: a code
 // block streaming in keeps the width of its text while its lines grow, and
 // the strip around it follows the longest line.
