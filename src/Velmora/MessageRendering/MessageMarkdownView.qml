@@ -81,7 +81,18 @@ Item {
                         required property int index
                         width: column.width
                         asynchronous: blockModel.streaming
-                        sourceComponent: AttributedTextView { blocks: blockModel; block: textBlock.index }
+                        // The loader takes the implicit width of what it holds:
+                        // read from a TextEdit, that lays the text out twice
+                        // more at each change. The item between has none.
+                        sourceComponent: Item {
+                            implicitHeight: textView.implicitHeight
+                            AttributedTextView {
+                                id: textView
+                                width: parent.width
+                                blocks: blockModel
+                                block: textBlock.index
+                            }
+                        }
                     }
                 }
                 DelegateChoice {

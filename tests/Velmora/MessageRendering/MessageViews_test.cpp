@@ -11,6 +11,7 @@
 #include "support/QtPrinters.h"
 #include "support/qml/QmlHarness.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
@@ -139,6 +140,32 @@ TEST(MessageViews, AStreamedReplyKeepsItsFinishedBlocks)
     for (const QList<QVariant> &change : std::as_const(lastChanged))
         EXPECT_GE(change.at(0).toInt(), QStringLiteral("Intro.\n\n").size());
     EXPECT_EQ(lastDocument->toPlainText(), QStringLiteral("Intro.\n\nSecond paragraph grows."));
+}
+
+// A growing block's document is laid out once per refresh, at the block's
+// width: a TextEdit whose implicit width is read lays its text out twice more
+// (unwrapped to measure it, then at its width again) at every change.
+TEST(MessageViews, AGrowingBlockIsLaidOutOncePerRefresh)
+{
+    QmlHarness h;
+    QString reply = QStringLiteral("First paragraph.\n\nA second one that grows");
+    ASSERT_TRUE(h.load(kView, {{QStringLiteral("content"), reply}, {QStringLiteral("width"), 200}}, QSize(220, 400)));
+    auto *model = h.rootItem()->property("blocks").value<MessageBlockModel *>();
+    ASSERT_TRUE(model);
+    model->setRefreshIntervals(std::chrono::milliseconds(0), std::chrono::milliseconds(0));
+    h.settle();
+    const QList<QQuickItem *> edits = textEdits(h.rootItem());
+    ASSERT_EQ(edits.size(), 1);
+    QTextDocument *document = edits[0]->property("textDocument").value<QQuickTextDocument *>()->textDocument();
+    QSignalSpy laidOut(document->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged);
+    for (int i = 0; i < 4; ++i) {
+        reply += QStringLiteral(" and grows over another line of the view");
+        h.rootItem()->setProperty("content", reply);
+        model->renderNow();
+        h.settle();
+    }
+    EXPECT_EQ(laidOut.count(), 4);
+    EXPECT_TRUE(plainText(edits[0]).endsWith(QStringLiteral("another line of the view")));
 }
 
 // A list reuses a message's view for another message: the texts its blocks
