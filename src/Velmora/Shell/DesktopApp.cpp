@@ -28,8 +28,29 @@ DesktopApp::~DesktopApp()
     delete m_settingsWindow.data();
 }
 
+JoinedThread DesktopApp::preloadMainWindowPlugins()
+{
+    // The modules of Qt with plugins that the window imports, directly or
+    // through other modules, in the order the loading thread reaches them.
+    return preloadQmlPluginsInBackground(
+        {QStringLiteral("QtQml.WorkerScript"), QStringLiteral("QtQuick.Controls"),
+         QStringLiteral("QtQuick.Controls.Basic"), QStringLiteral("QtQuick.Controls.impl"),
+         QStringLiteral("QtQuick.Layouts"), QStringLiteral("QtQuick.Templates"), QStringLiteral("QtQuick.Shapes"),
+         QStringLiteral("Qt.labs.qmlmodels")});
+}
+
 void DesktopApp::startLoadingMainWindow(QQmlEngine &engine)
 {
+    // Every module the window's files and the conversation screen's import.
+    // One left out costs time only: the loading thread then stops on it
+    // while the launch goes on.
+    const QString errors = readQmlImports(
+        engine, {QStringLiteral("QtQuick"), QStringLiteral("QtQuick.Controls"), QStringLiteral("QtQuick.Layouts"),
+                 QStringLiteral("QtQuick.Shapes"), QStringLiteral("Qt.labs.qmlmodels"), QStringLiteral("Velmora.Theme"),
+                 QStringLiteral("Velmora.Sheets"), QStringLiteral("Velmora.Shell"), QStringLiteral("Velmora.Components"),
+                 QStringLiteral("Velmora.ChatScreen"), QStringLiteral("Velmora.ChatInputBar")});
+    if (!errors.isEmpty())
+        qWarning().noquote() << "main window imports" << errors;
     // Asynchronous components of the engine: the synchronous ones that
     // openMainWindow() and the detail view's loader make later find the same
     // type data in the engine's cache, finished or nearly so. The screen

@@ -12,6 +12,8 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlregistration.h>
 
+#include "Velmora/Theme/QmlEngineSetup.h"
+
 #include <functional>
 #include <memory>
 
@@ -41,10 +43,14 @@ public:
     explicit DesktopApp(QQmlEngine &engine, Hooks hooks = {}, QObject *parent = nullptr);
     ~DesktopApp() override;
 
-    // Starts compiling the main window's QML, and the conversation screen it
-    // shows first, on the engine's loading thread, so that this runs while
-    // the launch's other work goes on; the first openMainWindow() then waits
-    // only for what is left of it.
+    // Loads, on a worker thread, the libraries of the QML plugins the main
+    // window needs (see preloadQmlPluginsInBackground()).
+    [[nodiscard]] static JoinedThread preloadMainWindowPlugins();
+    // Reads the imports of the main window's QML and of the conversation
+    // screen it shows first, waiting for them, then starts compiling both on
+    // the engine's loading thread, so that this runs while the launch's other
+    // work goes on; the first openMainWindow() then waits only for what is
+    // left of it.
     static void startLoadingMainWindow(QQmlEngine &engine);
     // Starts compiling, on the same thread, what the first window leaves for
     // later: the rows of the message list, which the first chat that shows

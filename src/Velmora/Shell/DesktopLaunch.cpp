@@ -74,6 +74,9 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
     // rest of the launch runs here: the sooner it starts, the less the window
     // waits for it.
     QQmlEngine engine;
+    // Started once the engine's threads are: starting a thread waits while
+    // another thread loads a library.
+    const JoinedThread pluginPreload = DesktopApp::preloadMainWindowPlugins();
     setUpQmlEngine(engine, {.followDesktopAppearance = true});
     DesktopApp::startLoadingMainWindow(engine);
     LaunchSetup::prefetchSecrets();

@@ -6,6 +6,11 @@
 #include "Velmora/Theme/Theme.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QPluginLoader>
+#include <QQmlComponent>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QThread>
@@ -39,8 +44,13 @@ void setUpQmlEngine(QQmlEngine &engine, const QmlEngineOptions &options)
 void loadFirstFrameFonts()
 {
     const Theme &theme = Theme::instance();
-    for (const qreal pixelSize : {13, 12, 11, 15, 17})
-        QFontMetricsF(theme.font(pixelSize)).height();
+    // The text of the sidebar and the chat, the section labels (medium), the
+    // headline (semibold) and the welcome sheet's title (bold).
+    const std::pair<int, QFont::Weight> faces[] = {{13, QFont::Normal}, {12, QFont::Normal}, {11, QFont::Normal},
+                                                   {15, QFont::Normal}, {17, QFont::Normal}, {12, QFont::Medium},
+                                                   {13, QFont::DemiBold}, {17, QFont::Bold}};
+    for (const auto &[pixelSize, weight] : faces)
+        QFontMetricsF(theme.font(pixelSize, weight)).height();
 }
 
 void JoinThread::operator()(QThread *thread) const
@@ -64,6 +74,44 @@ JoinedThread warmUpFontsInBackground()
     });
     thread->start();
     return JoinedThread(thread);
+}
+
+JoinedThread preloadQmlPluginsInBackground(const QStringList &uris)
+{
+    const QString imports = QLibraryInfo::path(QLibraryInfo::QmlImportsPath);
+    QThread *thread = QThread::create([uris, imports] {
+        for (const QString &uri : uris) {
+            const QDir folder(imports + QLatin1Char('/') + QString(uri).replace(QLatin1Char('.'), QLatin1Char('/')));
+            QFile qmldir(folder.filePath(QStringLiteral("qmldir")));
+            if (!qmldir.open(QIODevice::ReadOnly | QIODevice::Text))
+                continue;
+            // "plugin <name>" or "optional plugin <name>": lib<name>.so in the module's folder.
+            while (!qmldir.atEnd()) {
+                QList<QByteArray> words = qmldir.readLine().simplified().split(' ');
+                if (words.size() > 2 && words.first() == "optional")
+                    words.removeFirst();
+                if (words.size() < 2 || words.first() != "plugin")
+                    continue;
+                QPluginLoader plugin(folder.filePath(QLatin1String("lib") + QString::fromUtf8(words.at(1))
+                                                     + QLatin1String(".so")));
+                plugin.load(); // and kept: the engine loads the same library next
+                break;
+            }
+        }
+    });
+    thread->start();
+    return JoinedThread(thread);
+}
+
+QString readQmlImports(QQmlEngine &engine, const QStringList &uris)
+{
+    QByteArray document;
+    for (const QString &uri : uris)
+        document += "import " + uri.toUtf8() + '\n';
+    document += "QtObject {}\n";
+    QQmlComponent imports(&engine);
+    imports.setData(document, QUrl(QStringLiteral("qrc:/velmora/Imports.qml")));
+    return imports.isError() ? imports.errorString() : QString();
 }
 
 } // namespace velmora

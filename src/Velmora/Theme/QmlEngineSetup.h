@@ -4,6 +4,8 @@
 // the tests alike: the import path of our modules, the symbol image provider,
 // the controls style we theme ourselves, and the shared Theme.
 
+#include <QtCore/qcontainerfwd.h>
+
 #include <memory>
 
 class QQmlEngine;
@@ -33,6 +35,23 @@ struct JoinThread {
 };
 using JoinedThread = std::unique_ptr<QThread, JoinThread>;
 [[nodiscard]] JoinedThread warmUpFontsInBackground();
+
+// Loads the libraries of the plugins of the QML modules `uris` (modules of Qt
+// installed with it) on a worker thread. The engine's loading thread loads a
+// module's plugin when it first reads an import of it, one module after
+// another; loading them ahead, while the main thread sets up the engine and
+// the launch, leaves it the type registration alone. A module without a
+// plugin, or not installed, is skipped. As with the font warm-up, keep the
+// handle for the launch.
+[[nodiscard]] JoinedThread preloadQmlPluginsInBackground(const QStringList &uris);
+
+// Reads the imports of the modules `uris` now, waiting for the engine's
+// loading thread. That thread stops at every module with a plugin until the
+// thread of the engine has set the plugin up, which that thread only does
+// while it waits for the loading thread: reading the imports first, while it
+// waits, keeps the loading thread from stopping later, while the engine's
+// thread does other work. Returns the errors, or an empty text.
+QString readQmlImports(QQmlEngine &engine, const QStringList &uris);
 
 // Loads, on the calling thread, the font engines of the interface font at
 // the sizes a main window's first frame sets its text in. Font engines

@@ -1,0 +1,48 @@
+#include "Velmora/Theme/QmlEngineSetup.h"
+#include "Velmora/Theme/Theme.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLibraryInfo>
+#include <QPluginLoader>
+#include <QQmlComponent>
+#include <QQmlEngine>
+
+#include <memory>
+
+using namespace velmora;
+
+TEST(QmlEngineSetup, PreloadsThePluginsOfInstalledModulesAndSkipsTheOthers)
+{
+    const QString layouts =
+        QLibraryInfo::path(QLibraryInfo::QmlImportsPath) + QStringLiteral("/QtQuick/Layouts/libqquicklayoutsplugin.so");
+    ASSERT_TRUE(QFile::exists(layouts));
+    // An unknown module and one without a plugin of its own come first: the
+    // next one is still loaded.
+    preloadQmlPluginsInBackground({QStringLiteral("No.Such.Module"), QStringLiteral("QtQml"),
+                                   QStringLiteral("QtQuick.Layouts")})
+        .reset(); // waits for the thread
+    EXPECT_TRUE(QPluginLoader(layouts).isLoaded());
+}
+
+TEST(QmlEngineSetup, ReadsImportsAheadAndReportsAnUnknownModule)
+{
+    QQmlEngine engine;
+    setUpQmlEngine(engine);
+    EXPECT_EQ(readQmlImports(engine, {QStringLiteral("QtQuick"), QStringLiteral("QtQuick.Layouts"),
+                                      QStringLiteral("Velmora.Theme")}),
+              QString());
+    EXPECT_THAT(readQmlImports(engine, {QStringLiteral("QtQuick"), QStringLiteral("No.Such.Module")}).toStdString(),
+                testing::HasSubstr("No.Such.Module"));
+
+    // A file with those imports then compiles as before.
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport QtQuick.Layouts\nimport Velmora.Theme\n"
+                      "ColumnLayout { property color tint: Theme.textPrimary }\n",
+                      QUrl(QStringLiteral("qrc:/test/Imports.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    EXPECT_EQ(object->property("tint").value<QColor>(), Theme::instance().textPrimary());
+}
