@@ -86,10 +86,22 @@ Item {
         if (ready || list.count === 0)
             return
         toEnd()
+        prepareAbove()
         stickToBottom = true
         ready = true
         reportGeometry()
     }
+
+    // The view makes the rows of its cache over the following frames, but
+    // only on the side it last moved towards: opened at its end (a move
+    // down), it would make none above, where the user can only go, and the
+    // first frames of a scroll up would make their rows whole. A new cache
+    // size makes it fill both sides again.
+    function prepareAbove() {
+        list.cacheBuffer = rowCache + 1
+        list.cacheBuffer = rowCache
+    }
+    readonly property int rowCache: 1200
 
     function reportGeometry() {
         // Scrolls of our own pass through positions the user never chose.
@@ -174,7 +186,7 @@ Item {
         anchors.fill: parent
         model: rowModel
         clip: true
-        cacheBuffer: 1200
+        cacheBuffer: root.rowCache
         // Rows of one role are alike: a scrolled-out row's delegate shows the next one.
         reuseItems: true
         boundsBehavior: Flickable.StopAtBounds

@@ -115,6 +115,32 @@ TEST_F(ConversationScreenViewTest, OpensAtItsEndAndPagesBackWithTheAnchorRowAtTh
     ASSERT_TRUE(spinUntil([&] { return atEnd(); }));
 }
 
+// Opened at its end, the list makes the rows above its view over the next
+// frames, as it does ahead of a scroll: the first frames of a scroll up then
+// find their rows made instead of making them whole.
+TEST_F(ConversationScreenViewTest, TheRowsAboveTheEndAreMadeAheadOfAScrollUp)
+{
+    auto conversation = this->conversation();
+    QString tall;
+    for (int line = 0; line < 8; ++line)
+        tall += QStringLiteral("A paragraph of the message, line %1.\n\n").arg(line);
+    for (int i = 0; i < ConversationMessageStore::firstPageSize; ++i)
+        addMessage(conversation, i % 2 ? "assistant" : "user", tall, QStringLiteral("gpt-4o"));
+    ASSERT_NO_FATAL_FAILURE(openWithRows(conversation, ConversationMessageStore::firstPageSize, {600, 500}));
+    h.settle();
+    ASSERT_TRUE(atEnd());
+    // The rows made wholly above the view.
+    QList<int> above;
+    for (int index = 0; index < rows()->rowCount(); ++index) {
+        QQuickItem *row = nullptr;
+        QMetaObject::invokeMethod(list(), "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, index));
+        if (row && row->y() + row->height() <= contentY())
+            above.append(index);
+    }
+    EXPECT_GE(above.size(), 2);
+    EXPECT_FALSE(above.contains(0)) << "beyond the cache, rows wait until they are scrolled to";
+}
+
 TEST_F(ConversationScreenViewTest, FollowsAGrowingReplyUntilTheUserScrollsUp)
 {
     auto conversation = this->conversation();
