@@ -3,21 +3,112 @@
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
+#include <cmark-gfm_version.h>
 
-#include <mutex>
+#include <QtGlobal>
 
-// Node types the extensions register; exported by the extensions library but
-// declared only in its private headers.
-extern "C" {
-extern cmark_node_type CMARK_NODE_TABLE;
-extern cmark_node_type CMARK_NODE_TABLE_ROW;
-extern cmark_node_type CMARK_NODE_TABLE_CELL;
-extern cmark_node_type CMARK_NODE_STRIKETHROUGH;
-}
+#include <dlfcn.h>
 
 namespace velmora {
 
 namespace {
+
+// cmark-gfm is opened the first time a document is parsed, not with the
+// application: a window that shows no message has no use for it. Nodes exist
+// only after a parse, so every call below finds the library loaded.
+struct Cmark {
+    decltype(&::cmark_node_get_type) nodeGetType = nullptr;
+    decltype(&::cmark_node_get_literal) nodeGetLiteral = nullptr;
+    decltype(&::cmark_node_first_child) nodeFirstChild = nullptr;
+    decltype(&::cmark_node_next) nodeNext = nullptr;
+    decltype(&::cmark_node_parent) nodeParent = nullptr;
+    decltype(&::cmark_node_get_list_type) nodeGetListType = nullptr;
+    decltype(&::cmark_node_get_heading_level) nodeGetHeadingLevel = nullptr;
+    decltype(&::cmark_node_get_list_start) nodeGetListStart = nullptr;
+    decltype(&::cmark_node_get_fence_info) nodeGetFenceInfo = nullptr;
+    decltype(&::cmark_node_get_url) nodeGetUrl = nullptr;
+    decltype(&::cmark_node_free) nodeFree = nullptr;
+    decltype(&::cmark_parser_new) parserNew = nullptr;
+    decltype(&::cmark_parser_feed) parserFeed = nullptr;
+    decltype(&::cmark_parser_finish) parserFinish = nullptr;
+    decltype(&::cmark_parser_free) parserFree = nullptr;
+    decltype(&::cmark_find_syntax_extension) findSyntaxExtension = nullptr;
+    decltype(&::cmark_parser_attach_syntax_extension) parserAttachSyntaxExtension = nullptr;
+    decltype(&::cmark_gfm_extensions_get_table_columns) tableColumns = nullptr;
+    decltype(&::cmark_gfm_extensions_get_table_row_is_header) tableRowIsHeader = nullptr;
+    // Node types the extensions register; exported by the extensions library
+    // but declared only in its private headers.
+    cmark_node_type table = CMARK_NODE_NONE;
+    cmark_node_type tableRow = CMARK_NODE_NONE;
+    cmark_node_type tableCell = CMARK_NODE_NONE;
+    cmark_node_type strikethrough = CMARK_NODE_NONE;
+};
+
+// The sonames carry the library's version (Debian's packages do, for this ABI).
+constexpr const char *cmarkCore = "libcmark-gfm.so." CMARK_GFM_VERSION_STRING;
+constexpr const char *cmarkExtensions = "libcmark-gfm-extensions.so." CMARK_GFM_VERSION_STRING;
+
+void *openCmark(const char *name)
+{
+    void *library = dlopen(name, RTLD_NOW | RTLD_LOCAL); // never closed
+    if (!library)
+        qFatal("Velmora needs %s for Markdown: %s", name, dlerror());
+    return library;
+}
+
+template<typename T>
+void bindCmark(void *library, const char *libraryName, T &slot, const char *name)
+{
+    slot = reinterpret_cast<T>(dlsym(library, name));
+    if (!slot)
+        qFatal("%s has no %s: %s", libraryName, name, dlerror());
+}
+
+Cmark loadCmark()
+{
+    void *core = openCmark(cmarkCore);
+    void *extensions = openCmark(cmarkExtensions);
+    Cmark api;
+    bindCmark(core, cmarkCore, api.nodeGetType, "cmark_node_get_type");
+    bindCmark(core, cmarkCore, api.nodeGetLiteral, "cmark_node_get_literal");
+    bindCmark(core, cmarkCore, api.nodeFirstChild, "cmark_node_first_child");
+    bindCmark(core, cmarkCore, api.nodeNext, "cmark_node_next");
+    bindCmark(core, cmarkCore, api.nodeParent, "cmark_node_parent");
+    bindCmark(core, cmarkCore, api.nodeGetListType, "cmark_node_get_list_type");
+    bindCmark(core, cmarkCore, api.nodeGetHeadingLevel, "cmark_node_get_heading_level");
+    bindCmark(core, cmarkCore, api.nodeGetListStart, "cmark_node_get_list_start");
+    bindCmark(core, cmarkCore, api.nodeGetFenceInfo, "cmark_node_get_fence_info");
+    bindCmark(core, cmarkCore, api.nodeGetUrl, "cmark_node_get_url");
+    bindCmark(core, cmarkCore, api.nodeFree, "cmark_node_free");
+    bindCmark(core, cmarkCore, api.parserNew, "cmark_parser_new");
+    bindCmark(core, cmarkCore, api.parserFeed, "cmark_parser_feed");
+    bindCmark(core, cmarkCore, api.parserFinish, "cmark_parser_finish");
+    bindCmark(core, cmarkCore, api.parserFree, "cmark_parser_free");
+    bindCmark(core, cmarkCore, api.findSyntaxExtension, "cmark_find_syntax_extension");
+    bindCmark(core, cmarkCore, api.parserAttachSyntaxExtension, "cmark_parser_attach_syntax_extension");
+    bindCmark(extensions, cmarkExtensions, api.tableColumns, "cmark_gfm_extensions_get_table_columns");
+    bindCmark(extensions, cmarkExtensions, api.tableRowIsHeader, "cmark_gfm_extensions_get_table_row_is_header");
+    decltype(&::cmark_gfm_core_extensions_ensure_registered) ensureRegistered = nullptr;
+    bindCmark(extensions, cmarkExtensions, ensureRegistered, "cmark_gfm_core_extensions_ensure_registered");
+    ensureRegistered();
+    // Set by the registration above.
+    const cmark_node_type *type = nullptr;
+    bindCmark(extensions, cmarkExtensions, type, "CMARK_NODE_TABLE");
+    api.table = *type;
+    bindCmark(extensions, cmarkExtensions, type, "CMARK_NODE_TABLE_ROW");
+    api.tableRow = *type;
+    bindCmark(extensions, cmarkExtensions, type, "CMARK_NODE_TABLE_CELL");
+    api.tableCell = *type;
+    bindCmark(extensions, cmarkExtensions, type, "CMARK_NODE_STRIKETHROUGH");
+    api.strikethrough = *type;
+    return api;
+}
+
+const Cmark &cmark()
+{
+    static const Cmark loaded = loadCmark();
+    return loaded;
+}
 
 QString text(const char *utf8)
 {
@@ -26,11 +117,11 @@ QString text(const char *utf8)
 
 void appendPlainText(cmark_node *node, QString &out)
 {
-    switch (cmark_node_get_type(node)) {
+    switch (cmark().nodeGetType(node)) {
     case CMARK_NODE_TEXT:
     case CMARK_NODE_CODE:
     case CMARK_NODE_HTML_INLINE:
-        out += text(cmark_node_get_literal(node));
+        out += text(cmark().nodeGetLiteral(node));
         return;
     case CMARK_NODE_SOFTBREAK:
         out += u' ';
@@ -39,7 +130,7 @@ void appendPlainText(cmark_node *node, QString &out)
         out += u'\n';
         return;
     default:
-        for (cmark_node *c = cmark_node_first_child(node); c; c = cmark_node_next(c))
+        for (cmark_node *c = cmark().nodeFirstChild(node); c; c = cmark().nodeNext(c))
             appendPlainText(c, out);
     }
 }
@@ -48,14 +139,14 @@ void appendPlainText(cmark_node *node, QString &out)
 
 MarkdownNode::Kind MarkdownNode::kind() const
 {
-    const cmark_node_type type = cmark_node_get_type(m_node);
+    const cmark_node_type type = cmark().nodeGetType(m_node);
     switch (type) {
     case CMARK_NODE_DOCUMENT: return Kind::Document;
     case CMARK_NODE_PARAGRAPH: return Kind::Paragraph;
     case CMARK_NODE_HEADING: return Kind::Heading;
     case CMARK_NODE_BLOCK_QUOTE: return Kind::BlockQuote;
     case CMARK_NODE_LIST:
-        return cmark_node_get_list_type(m_node) == CMARK_ORDERED_LIST ? Kind::OrderedList : Kind::BulletList;
+        return cmark().nodeGetListType(m_node) == CMARK_ORDERED_LIST ? Kind::OrderedList : Kind::BulletList;
     case CMARK_NODE_ITEM: return Kind::ListItem;
     case CMARK_NODE_CODE_BLOCK: return Kind::CodeBlock;
     case CMARK_NODE_THEMATIC_BREAK: return Kind::ThematicBreak;
@@ -71,70 +162,71 @@ MarkdownNode::Kind MarkdownNode::kind() const
     case CMARK_NODE_HTML_INLINE: return Kind::HtmlInline;
     default: break;
     }
-    if (type == CMARK_NODE_TABLE)
+    const Cmark &api = cmark();
+    if (type == api.table)
         return Kind::Table;
-    if (type == CMARK_NODE_TABLE_ROW)
+    if (type == api.tableRow)
         return Kind::TableRow;
-    if (type == CMARK_NODE_TABLE_CELL)
+    if (type == api.tableCell)
         return Kind::TableCell;
-    if (type == CMARK_NODE_STRIKETHROUGH)
+    if (type == api.strikethrough)
         return Kind::Strikethrough;
     return Kind::Other;
 }
 
 MarkdownNode MarkdownNode::parent() const
 {
-    return MarkdownNode(cmark_node_parent(m_node));
+    return MarkdownNode(cmark().nodeParent(m_node));
 }
 
 MarkdownNode MarkdownNode::firstChild() const
 {
-    return MarkdownNode(cmark_node_first_child(m_node));
+    return MarkdownNode(cmark().nodeFirstChild(m_node));
 }
 
 MarkdownNode MarkdownNode::next() const
 {
-    return MarkdownNode(cmark_node_next(m_node));
+    return MarkdownNode(cmark().nodeNext(m_node));
 }
 
 bool MarkdownNode::hasFollowingSibling() const
 {
-    return cmark_node_parent(m_node) && cmark_node_next(m_node);
+    return cmark().nodeParent(m_node) && cmark().nodeNext(m_node);
 }
 
 QString MarkdownNode::literal() const
 {
-    return text(cmark_node_get_literal(m_node));
+    return text(cmark().nodeGetLiteral(m_node));
 }
 
 int MarkdownNode::headingLevel() const
 {
-    return cmark_node_get_heading_level(m_node);
+    return cmark().nodeGetHeadingLevel(m_node);
 }
 
 int MarkdownNode::listStart() const
 {
-    return cmark_node_get_list_start(m_node);
+    return cmark().nodeGetListStart(m_node);
 }
 
 QString MarkdownNode::fenceInfo() const
 {
-    return text(cmark_node_get_fence_info(m_node));
+    return text(cmark().nodeGetFenceInfo(m_node));
 }
 
 QString MarkdownNode::url() const
 {
-    return text(cmark_node_get_url(m_node));
+    return text(cmark().nodeGetUrl(m_node));
 }
 
 int MarkdownNode::tableColumns() const
 {
-    return cmark_gfm_extensions_get_table_columns(m_node);
+    return cmark().tableColumns(m_node);
 }
 
 bool MarkdownNode::isTableHeaderRow() const
 {
-    return cmark_gfm_extensions_get_table_row_is_header(m_node) != 0;
+    return cmark().tableRowIsHeader(m_node) != 0;
 }
 
 QString MarkdownNode::plainText() const
@@ -146,24 +238,21 @@ QString MarkdownNode::plainText() const
 
 void MarkdownDocument::Free::operator()(cmark_node *node) const
 {
-    cmark_node_free(node);
+    cmark().nodeFree(node);
 }
 
 MarkdownDocument MarkdownDocument::parse(const QString &text)
 {
-    static std::once_flag registered;
-    std::call_once(registered, [] { cmark_gfm_core_extensions_ensure_registered(); });
-
-    cmark_parser *parser = cmark_parser_new(CMARK_OPT_SMART);
+    cmark_parser *parser = cmark().parserNew(CMARK_OPT_SMART);
     for (const char *name : {"table", "strikethrough", "tasklist"}) {
-        if (cmark_syntax_extension *extension = cmark_find_syntax_extension(name))
-            cmark_parser_attach_syntax_extension(parser, extension);
+        if (cmark_syntax_extension *extension = cmark().findSyntaxExtension(name))
+            cmark().parserAttachSyntaxExtension(parser, extension);
     }
     const QByteArray utf8 = text.toUtf8();
-    cmark_parser_feed(parser, utf8.constData(), size_t(utf8.size()));
+    cmark().parserFeed(parser, utf8.constData(), size_t(utf8.size()));
     MarkdownDocument document;
-    document.m_root.reset(cmark_parser_finish(parser));
-    cmark_parser_free(parser);
+    document.m_root.reset(cmark().parserFinish(parser));
+    cmark().parserFree(parser);
     return document;
 }
 
