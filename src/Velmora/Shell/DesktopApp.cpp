@@ -4,6 +4,7 @@
 #include "Velmora/Sheets/ScreenDirectory.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -28,15 +29,19 @@ DesktopApp::~DesktopApp()
     delete m_settingsWindow.data();
 }
 
-JoinedThread DesktopApp::preloadMainWindowPlugins()
+JoinedThread DesktopApp::preloadLaunchLibraries()
 {
     // The modules of Qt with plugins that the window imports, directly or
-    // through other modules, in the order the loading thread reaches them.
-    return preloadQmlPluginsInBackground(
+    // through other modules, in the order the loading thread reaches them;
+    // then the SQLite driver of the settings and the conversations, and the
+    // Secret Service library the keyring loads.
+    return preloadLibrariesInBackground(
         {QStringLiteral("QtQml.WorkerScript"), QStringLiteral("QtQuick.Controls"),
          QStringLiteral("QtQuick.Controls.Basic"), QStringLiteral("QtQuick.Controls.impl"),
          QStringLiteral("QtQuick.Layouts"), QStringLiteral("QtQuick.Templates"), QStringLiteral("QtQuick.Shapes"),
-         QStringLiteral("Qt.labs.qmlmodels")});
+         QStringLiteral("Qt.labs.qmlmodels")},
+        {QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/sqldrivers/libqsqlite.so"),
+         QStringLiteral("libsecret-1.so.0")});
 }
 
 void DesktopApp::startLoadingMainWindow(QQmlEngine &engine)

@@ -44,8 +44,9 @@ public:
     ~DesktopApp() override;
 
     // Loads, on a worker thread, the libraries of the QML plugins the main
-    // window needs (see preloadQmlPluginsInBackground()).
-    [[nodiscard]] static JoinedThread preloadMainWindowPlugins();
+    // window needs and those the launch loads before it is shown (see
+    // preloadLibrariesInBackground()).
+    [[nodiscard]] static JoinedThread preloadLaunchLibraries();
     // Reads the imports of the main window's QML and of the conversation
     // screen it shows first, waiting for them, then starts compiling both on
     // the engine's loading thread, so that this runs while the launch's other

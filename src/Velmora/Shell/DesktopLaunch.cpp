@@ -76,7 +76,7 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
     QQmlEngine engine;
     // Started once the engine's threads are: starting a thread waits while
     // another thread loads a library.
-    const JoinedThread pluginPreload = DesktopApp::preloadMainWindowPlugins();
+    const JoinedThread preload = DesktopApp::preloadLaunchLibraries();
     setUpQmlEngine(engine, {.followDesktopAppearance = true});
     DesktopApp::startLoadingMainWindow(engine);
     LaunchSetup::prefetchSecrets();

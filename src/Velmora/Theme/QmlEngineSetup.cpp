@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLibrary>
 #include <QLibraryInfo>
 #include <QPluginLoader>
 #include <QQmlComponent>
@@ -76,11 +77,11 @@ JoinedThread warmUpFontsInBackground()
     return JoinedThread(thread);
 }
 
-JoinedThread preloadQmlPluginsInBackground(const QStringList &uris)
+JoinedThread preloadLibrariesInBackground(const QStringList &qmlModules, const QStringList &libraries)
 {
     const QString imports = QLibraryInfo::path(QLibraryInfo::QmlImportsPath);
-    QThread *thread = QThread::create([uris, imports] {
-        for (const QString &uri : uris) {
+    QThread *thread = QThread::create([qmlModules, libraries, imports] {
+        for (const QString &uri : qmlModules) {
             const QDir folder(imports + QLatin1Char('/') + QString(uri).replace(QLatin1Char('.'), QLatin1Char('/')));
             QFile qmldir(folder.filePath(QStringLiteral("qmldir")));
             if (!qmldir.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -98,6 +99,8 @@ JoinedThread preloadQmlPluginsInBackground(const QStringList &uris)
                 break;
             }
         }
+        for (const QString &name : libraries)
+            QLibrary(name).load(); // kept as well
     });
     thread->start();
     return JoinedThread(thread);

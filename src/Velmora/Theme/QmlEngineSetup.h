@@ -36,14 +36,16 @@ struct JoinThread {
 using JoinedThread = std::unique_ptr<QThread, JoinThread>;
 [[nodiscard]] JoinedThread warmUpFontsInBackground();
 
-// Loads the libraries of the plugins of the QML modules `uris` (modules of Qt
-// installed with it) on a worker thread. The engine's loading thread loads a
-// module's plugin when it first reads an import of it, one module after
-// another; loading them ahead, while the main thread sets up the engine and
-// the launch, leaves it the type registration alone. A module without a
-// plugin, or not installed, is skipped. As with the font warm-up, keep the
-// handle for the launch.
-[[nodiscard]] JoinedThread preloadQmlPluginsInBackground(const QStringList &uris);
+// Loads, on a worker thread, the libraries of the plugins of the QML modules
+// `qmlModules` (modules of Qt, installed with it), then the `libraries` (file
+// names or paths). The engine's loading thread loads a module's plugin when
+// it first reads an import of it, one module after another, and the launch
+// loads its own libraries (the SQL driver, the keyring's) as it reaches them;
+// loading them ahead, while the main thread waits, leaves them the rest of
+// the work. What is not installed is skipped. As with the font warm-up, keep
+// the handle for the launch.
+[[nodiscard]] JoinedThread preloadLibrariesInBackground(const QStringList &qmlModules,
+                                                        const QStringList &libraries);
 
 // Reads the imports of the modules `uris` now, waiting for the engine's
 // loading thread. That thread stops at every module with a plugin until the

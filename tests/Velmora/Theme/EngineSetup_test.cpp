@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLibrary>
 #include <QLibraryInfo>
 #include <QPluginLoader>
 #include <QQmlComponent>
@@ -14,17 +15,21 @@
 
 using namespace velmora;
 
-TEST(QmlEngineSetup, PreloadsThePluginsOfInstalledModulesAndSkipsTheOthers)
+TEST(QmlEngineSetup, PreloadsThePluginsOfInstalledModulesAndLibrariesAndSkipsTheOthers)
 {
     const QString layouts =
         QLibraryInfo::path(QLibraryInfo::QmlImportsPath) + QStringLiteral("/QtQuick/Layouts/libqquicklayoutsplugin.so");
+    const QString sqlite = QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/sqldrivers/libqsqlite.so");
     ASSERT_TRUE(QFile::exists(layouts));
-    // An unknown module and one without a plugin of its own come first: the
-    // next one is still loaded.
-    preloadQmlPluginsInBackground({QStringLiteral("No.Such.Module"), QStringLiteral("QtQml"),
-                                   QStringLiteral("QtQuick.Layouts")})
+    ASSERT_TRUE(QFile::exists(sqlite));
+    // An unknown module, one without a plugin of its own and a missing
+    // library come first: the next ones are still loaded.
+    preloadLibrariesInBackground({QStringLiteral("No.Such.Module"), QStringLiteral("QtQml"),
+                                  QStringLiteral("QtQuick.Layouts")},
+                                 {QStringLiteral("libno-such-library.so.0"), sqlite})
         .reset(); // waits for the thread
     EXPECT_TRUE(QPluginLoader(layouts).isLoaded());
+    EXPECT_TRUE(QLibrary(sqlite).isLoaded());
 }
 
 TEST(QmlEngineSetup, ReadsImportsAheadAndReportsAnUnknownModule)
