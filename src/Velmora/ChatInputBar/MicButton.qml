@@ -117,17 +117,23 @@ Item {
         }
     }
 
-    AlertDialog {
-        objectName: "micErrorAlert"
-        title: root.model.errorMessage
-        shown: root.model.showErrorAlert
-        onClosed: if (root.model.showErrorAlert) root.model.dismissError()
+    OnDemand {
+        wanted: root.model.showErrorAlert
+        sourceComponent: AlertDialog {
+            objectName: "micErrorAlert"
+            title: root.model.errorMessage
+            shown: root.model.showErrorAlert
+            onClosed: if (root.model.showErrorAlert) root.model.dismissError()
+        }
     }
-    AlertDialog {
-        objectName: "micPermissionAlert"
-        title: qsTr("\"Velmora\" would like to access your microphone")
-        message: qsTr("Please allow microphone access in your system's sound and privacy settings.")
-        shown: root.model.showMicrophoneAlert
-        onClosed: if (root.model.showMicrophoneAlert) root.model.dismissMicrophoneAlert()
+    OnDemand {
+        wanted: root.model.showMicrophoneAlert
+        sourceComponent: AlertDialog {
+            objectName: "micPermissionAlert"
+            title: qsTr("\"Velmora\" would like to access your microphone")
+            message: qsTr("Please allow microphone access in your system's sound and privacy settings.")
+            shown: root.model.showMicrophoneAlert
+            onClosed: if (root.model.showMicrophoneAlert) root.model.dismissMicrophoneAlert()
+        }
     }
 }

@@ -168,7 +168,7 @@ TEST_F(BottomBarViewTest, ToolMenuListsProvidersByGroup)
 TEST_F(BottomBarViewTest, MenusAlertsAndHelpAreMadeWhenFirstWanted)
 {
     load(640);
-    for (const char *name : {"toolMenu", "toolAlert", "toolHelpSheet", "imageAlert"})
+    for (const char *name : {"toolMenu", "toolAlert", "toolHelpSheet", "imageAlert", "micErrorAlert", "micPermissionAlert"})
         EXPECT_EQ(h.find<QObject>(QString::fromLatin1(name)), nullptr) << name << " is built with the bar";
 
     ToolButtonModel *tools = model->tools();
@@ -192,6 +192,19 @@ TEST_F(BottomBarViewTest, MenusAlertsAndHelpAreMadeWhenFirstWanted)
     ASSERT_TRUE(spinUntil([&] { return model->showImageError(); }));
     h.settle();
     opensAndClears("imageAlert", [&] { return model->showImageError(); });
+
+    MicButtonModel *mic = model->mic();
+    recorder.permission = false;
+    mic->start();
+    ASSERT_TRUE(mic->showMicrophoneAlert());
+    h.settle();
+    opensAndClears("micPermissionAlert", [&] { return mic->showMicrophoneAlert(); });
+    recorder.permission = true;
+    recorder.startFailure = RecordingError::alreadyRecording();
+    mic->start();
+    ASSERT_TRUE(mic->showErrorAlert());
+    h.settle();
+    opensAndClears("micErrorAlert", [&] { return mic->showErrorAlert(); });
 }
 
 TEST_F(BottomBarViewTest, CtrlLStartsANewTopic)
