@@ -129,10 +129,15 @@ QImage IconCatalogue::image(const QString &symbolName, const QSize &size, const 
         return {};
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    QPainter painter(&image);
-    QSvgRenderer renderer(data);
-    renderer.render(&painter);
-    return image;
+    {
+        QPainter painter(&image);
+        QSvgRenderer renderer(data);
+        renderer.render(&painter);
+    }
+    // An image keeps the paint engine that drew it, with that engine's path
+    // buffers, for as long as it lives; the image caches hold these for good.
+    // The copy has the pixels alone.
+    return image.copy();
 }
 
 QIcon IconCatalogue::icon(const QString &symbolName, const QColor &color)
