@@ -5,9 +5,7 @@
 #include <cmark-gfm.h>
 #include <cmark-gfm_version.h>
 
-#include <QtGlobal>
-
-#include <dlfcn.h>
+#include "Foundation/SystemLibrary.h"
 
 namespace velmora {
 
@@ -48,58 +46,46 @@ struct Cmark {
 constexpr const char *cmarkCore = "libcmark-gfm.so." CMARK_GFM_VERSION_STRING;
 constexpr const char *cmarkExtensions = "libcmark-gfm-extensions.so." CMARK_GFM_VERSION_STRING;
 
-void *openCmark(const char *name)
-{
-    void *library = dlopen(name, RTLD_NOW | RTLD_LOCAL); // never closed
-    if (!library)
-        qFatal("Velmora needs %s for Markdown: %s", name, dlerror());
-    return library;
-}
-
-template<typename T>
-void bindCmark(void *library, const char *libraryName, T &slot, const char *name)
-{
-    slot = reinterpret_cast<T>(dlsym(library, name));
-    if (!slot)
-        qFatal("%s has no %s: %s", libraryName, name, dlerror());
-}
-
 Cmark loadCmark()
 {
-    void *core = openCmark(cmarkCore);
-    void *extensions = openCmark(cmarkExtensions);
+    void *core = systemlibrary::open(cmarkCore, "Markdown");
+    void *extensions = systemlibrary::open(cmarkExtensions, "Markdown");
+    const auto bindCore = [core](auto &slot, const char *name) { systemlibrary::bind(core, cmarkCore, slot, name); };
+    const auto bindExtension = [extensions](auto &slot, const char *name) {
+        systemlibrary::bind(extensions, cmarkExtensions, slot, name);
+    };
     Cmark api;
-    bindCmark(core, cmarkCore, api.nodeGetType, "cmark_node_get_type");
-    bindCmark(core, cmarkCore, api.nodeGetLiteral, "cmark_node_get_literal");
-    bindCmark(core, cmarkCore, api.nodeFirstChild, "cmark_node_first_child");
-    bindCmark(core, cmarkCore, api.nodeNext, "cmark_node_next");
-    bindCmark(core, cmarkCore, api.nodeParent, "cmark_node_parent");
-    bindCmark(core, cmarkCore, api.nodeGetListType, "cmark_node_get_list_type");
-    bindCmark(core, cmarkCore, api.nodeGetHeadingLevel, "cmark_node_get_heading_level");
-    bindCmark(core, cmarkCore, api.nodeGetListStart, "cmark_node_get_list_start");
-    bindCmark(core, cmarkCore, api.nodeGetFenceInfo, "cmark_node_get_fence_info");
-    bindCmark(core, cmarkCore, api.nodeGetUrl, "cmark_node_get_url");
-    bindCmark(core, cmarkCore, api.nodeFree, "cmark_node_free");
-    bindCmark(core, cmarkCore, api.parserNew, "cmark_parser_new");
-    bindCmark(core, cmarkCore, api.parserFeed, "cmark_parser_feed");
-    bindCmark(core, cmarkCore, api.parserFinish, "cmark_parser_finish");
-    bindCmark(core, cmarkCore, api.parserFree, "cmark_parser_free");
-    bindCmark(core, cmarkCore, api.findSyntaxExtension, "cmark_find_syntax_extension");
-    bindCmark(core, cmarkCore, api.parserAttachSyntaxExtension, "cmark_parser_attach_syntax_extension");
-    bindCmark(extensions, cmarkExtensions, api.tableColumns, "cmark_gfm_extensions_get_table_columns");
-    bindCmark(extensions, cmarkExtensions, api.tableRowIsHeader, "cmark_gfm_extensions_get_table_row_is_header");
+    bindCore(api.nodeGetType, "cmark_node_get_type");
+    bindCore(api.nodeGetLiteral, "cmark_node_get_literal");
+    bindCore(api.nodeFirstChild, "cmark_node_first_child");
+    bindCore(api.nodeNext, "cmark_node_next");
+    bindCore(api.nodeParent, "cmark_node_parent");
+    bindCore(api.nodeGetListType, "cmark_node_get_list_type");
+    bindCore(api.nodeGetHeadingLevel, "cmark_node_get_heading_level");
+    bindCore(api.nodeGetListStart, "cmark_node_get_list_start");
+    bindCore(api.nodeGetFenceInfo, "cmark_node_get_fence_info");
+    bindCore(api.nodeGetUrl, "cmark_node_get_url");
+    bindCore(api.nodeFree, "cmark_node_free");
+    bindCore(api.parserNew, "cmark_parser_new");
+    bindCore(api.parserFeed, "cmark_parser_feed");
+    bindCore(api.parserFinish, "cmark_parser_finish");
+    bindCore(api.parserFree, "cmark_parser_free");
+    bindCore(api.findSyntaxExtension, "cmark_find_syntax_extension");
+    bindCore(api.parserAttachSyntaxExtension, "cmark_parser_attach_syntax_extension");
+    bindExtension(api.tableColumns, "cmark_gfm_extensions_get_table_columns");
+    bindExtension(api.tableRowIsHeader, "cmark_gfm_extensions_get_table_row_is_header");
     decltype(&::cmark_gfm_core_extensions_ensure_registered) ensureRegistered = nullptr;
-    bindCmark(extensions, cmarkExtensions, ensureRegistered, "cmark_gfm_core_extensions_ensure_registered");
+    bindExtension(ensureRegistered, "cmark_gfm_core_extensions_ensure_registered");
     ensureRegistered();
     // Set by the registration above.
     const cmark_node_type *type = nullptr;
-    bindCmark(extensions, cmarkExtensions, type, "CMARK_NODE_TABLE");
+    bindExtension(type, "CMARK_NODE_TABLE");
     api.table = *type;
-    bindCmark(extensions, cmarkExtensions, type, "CMARK_NODE_TABLE_ROW");
+    bindExtension(type, "CMARK_NODE_TABLE_ROW");
     api.tableRow = *type;
-    bindCmark(extensions, cmarkExtensions, type, "CMARK_NODE_TABLE_CELL");
+    bindExtension(type, "CMARK_NODE_TABLE_CELL");
     api.tableCell = *type;
-    bindCmark(extensions, cmarkExtensions, type, "CMARK_NODE_STRIKETHROUGH");
+    bindExtension(type, "CMARK_NODE_STRIKETHROUGH");
     api.strikethrough = *type;
     return api;
 }
