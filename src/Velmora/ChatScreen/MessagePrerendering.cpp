@@ -2,6 +2,7 @@
 
 #include "Velmora/ConversationState/MarkdownPrerenderer.h"
 #include "Velmora/MessageRendering/MarkdownCache.h"
+#include "Velmora/MessageRendering/MessageBlockModel.h"
 #include "Velmora/Theme/Theme.h"
 
 namespace velmora {
@@ -16,7 +17,9 @@ public:
         // desktop's colour scheme before the palette the store looks at; a
         // rendering for the other one would never be read.
         Q_UNUSED(darkAppearance)
-        MarkdownCache::shared().prerender(markdown, Theme::instance().dark(), fontSize);
+        const bool dark = Theme::instance().dark();
+        MarkdownCache::shared().prerender(markdown, dark, fontSize);
+        MessageBlockModel::highlightAhead(markdown, fontSize, dark);
     }
 };
 

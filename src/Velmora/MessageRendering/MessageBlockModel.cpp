@@ -215,6 +215,27 @@ void MessageBlockModel::renderNow()
         render(!m_renderer);
 }
 
+void MessageBlockModel::highlightAhead(const QString &markdown, double fontSize, bool darkMode)
+{
+    // The blocks are cut as a view's model cuts them, so that the code is
+    // the same text the view looks up; the results only fill the cache.
+    MessageBlockModel model(MarkdownParser::shared(), nullptr);
+    model.m_fontSize = fontSize;
+    model.m_darkMode = darkMode;
+    model.m_markdown = markdown;
+    model.m_renderer = MarkdownCache::shared().renderer(markdown, fontSize, darkMode);
+    const QList<Row> rows = model.segment();
+    for (int r = 0; r < rows.size(); ++r) {
+        // segment() took the cached ones.
+        if (rows[r].kind != Kind::Code || model.m_highlights.contains(r))
+            continue;
+        QThreadPool::globalInstance()->start(
+            [code = rows[r].code, fontSize] { SyntaxHighlightCache::shared().highlighted(code, fontSize); });
+    }
+    // Its rendering came from the cache: nothing to keep.
+    model.m_renderer.reset();
+}
+
 void MessageBlockModel::render(bool fresh)
 {
     m_dirty = false;
@@ -341,9 +362,20 @@ QList<MessageBlockModel::Row> MessageBlockModel::segment()
         Row &row = rows[r];
         if (row.kind != Kind::Code)
             continue;
-        const auto h = m_highlights.constFind(r);
-        const bool highlighted = h != m_highlights.cend() && h->result;
+        auto h = m_highlights.find(r);
+        const bool highlighted = h != m_highlights.end() && h->result;
         if (highlighted && h->code == row.code) {
+            row.text = *h->result;
+            continue;
+        }
+        // Code highlighted before (the same block in a view made again, or
+        // reused for another message) shows highlighted at once: written
+        // plain first, its view would write and lay it out twice.
+        if (std::optional<AttributedString> cached = SyntaxHighlightCache::shared().cached(row.code, m_fontSize)) {
+            if (h == m_highlights.end())
+                h = m_highlights.insert(r, Highlight{});
+            h->code = row.code;
+            h->result = StyledText(linePieces(*cached));
             row.text = *h->result;
             continue;
         }

@@ -112,6 +112,11 @@ public:
 
     // Renders a change that waits for its refresh now.
     Q_INVOKABLE void renderNow();
+    // Highlights the code blocks of a stored reply about to be shown, on the
+    // thread pool, into the highlighting cache: its view then writes its code
+    // highlighted when made, instead of plain and again a moment later.
+    // Main thread.
+    static void highlightAhead(const QString &markdown, double fontSize, bool darkMode);
     // The pauses of the streaming refresh (tests shorten them).
     void setRefreshIntervals(std::chrono::milliseconds first, std::chrono::milliseconds between);
 

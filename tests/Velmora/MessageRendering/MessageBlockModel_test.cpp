@@ -7,6 +7,7 @@
 #include "support/QtPrinters.h"
 
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,25 @@ TEST_F(MessageBlockModelTest, HighlightingFollowsTheCode)
     MessageBlockModel again(parser, &notifier);
     again.setMarkdown(QStringLiteral("```\nlet a = 1\nreturn a\n```"));
     EXPECT_EQ(again.text(0).joined().attributes(0).color, TextColor::CodeKeyword);
+    // And so it does in a model given another text (a reused view): one
+    // change, highlighted, not the plain code and then the highlighted.
+    QSignalSpy changes(&again, &QAbstractItemModel::dataChanged);
+    again.setMarkdown(QStringLiteral("```\nlet a = 1\nreturn a + b\n```"));
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(again.text(0).joined().attributes(0).color, TextColor::CodeKeyword);
+}
+
+// A stored reply about to be shown has its code highlighted ahead: its view
+// is made with the code highlighted.
+TEST_F(MessageBlockModelTest, StoredCodeIsHighlightedAhead)
+{
+    const QString reply = QStringLiteral("Before.\n\n```\nlet ahead = 2\n```\n\nAfter.");
+    MessageBlockModel::highlightAhead(reply, 14, false);
+    QThreadPool::globalInstance()->waitForDone();
+    MessageBlockModel shown(parser, &notifier);
+    shown.setMarkdown(reply);
+    ASSERT_EQ(shown.count(), 3);
+    EXPECT_EQ(shown.text(1).joined().attributes(0).color, TextColor::CodeKeyword);
 }
 
 TEST_F(MessageBlockModelTest, PendingFormulasRenderWhenReady)
