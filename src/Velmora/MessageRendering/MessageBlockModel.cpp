@@ -5,6 +5,7 @@
 #include "Velmora/MessageRendering/MarkdownCache.h"
 #include "Velmora/Theme/Theme.h"
 
+#include <QCoreApplication>
 #include <QThreadPool>
 
 namespace velmora {
@@ -476,7 +477,9 @@ void MessageBlockModel::highlight(int row)
     QPointer<MessageBlockModel> self(this);
     QThreadPool::globalInstance()->start([self, row, code, size] {
         const StyledText result(linePieces(SyntaxHighlightCache::shared().highlighted(code, size)));
-        QMetaObject::invokeMethod(self, [self, row, code, result] {
+        // Through the application, which outlives the pool: the model may
+        // go while this runs, and only the main thread may look at it.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, row, code, result] {
             if (self)
                 self->highlighted(row, code, result);
         });
