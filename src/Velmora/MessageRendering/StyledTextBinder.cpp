@@ -42,21 +42,19 @@ void StyledTextBinder::setBlocks(MessageBlockModel *blocks)
 {
     if (blocks == m_blocks)
         return;
-    for (const QMetaObject::Connection &connection : std::as_const(m_blockConnections))
-        disconnect(connection);
-    m_blockConnections.clear();
+    if (m_blocks)
+        disconnect(m_blocks, nullptr, this, nullptr);
     m_blocks = blocks;
     if (blocks) {
-        m_blockConnections.append(connect(blocks, &QAbstractItemModel::dataChanged, this,
-                                          [this](const QModelIndex &first, const QModelIndex &last,
-                                                 const QList<int> &roles) {
-                                              if (m_block >= first.row() && m_block <= last.row()
-                                                  && (roles.isEmpty() || roles.contains(MessageBlockModel::TextRole)))
-                                                  readBlock();
-                                          }));
+        connect(blocks, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex &first, const QModelIndex &last, const QList<int> &roles) {
+                    if (m_block >= first.row() && m_block <= last.row()
+                        && (roles.isEmpty() || roles.contains(MessageBlockModel::TextRole)))
+                        readBlock();
+                });
         // Rows are inserted and removed after the last one that keeps its
         // kind: the rows before keep their index and their view.
-        m_blockConnections.append(connect(blocks, &QAbstractItemModel::modelReset, this, &StyledTextBinder::readBlock));
+        connect(blocks, &QAbstractItemModel::modelReset, this, &StyledTextBinder::readBlock);
     }
     Q_EMIT blocksChanged();
     readBlock();

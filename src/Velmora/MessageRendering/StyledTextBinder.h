@@ -109,7 +109,6 @@ private:
     StyledText m_text;
     QPointer<MessageBlockModel> m_blocks;
     int m_block = -1;
-    QList<QMetaObject::Connection> m_blockConnections;
     QColor m_textColor = Qt::black;
     QColor m_labelColor = Qt::black;
     QColor m_linkColor = Qt::blue;
