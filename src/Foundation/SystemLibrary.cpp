@@ -6,19 +6,19 @@
 
 namespace velmora::systemlibrary {
 
-void *open(const char *soname, const char *neededFor)
+Library::Library(const char *soname, const char *neededFor)
+    : m_soname(soname)
+    , m_handle(dlopen(soname, RTLD_NOW | RTLD_LOCAL)) // never closed
 {
-    void *library = dlopen(soname, RTLD_NOW | RTLD_LOCAL); // never closed
-    if (!library)
+    if (!m_handle)
         qFatal("Velmora needs %s for %s: %s", soname, neededFor, dlerror());
-    return library;
 }
 
-void *symbol(void *library, const char *soname, const char *name)
+void *Library::symbol(const char *name) const
 {
-    void *address = dlsym(library, name);
+    void *address = dlsym(m_handle, name);
     if (!address)
-        qFatal("%s has no %s: %s", soname, name, dlerror());
+        qFatal("%s has no %s: %s", m_soname, name, dlerror());
     return address;
 }
 

@@ -8,17 +8,24 @@
 
 namespace velmora::systemlibrary {
 
-// The library, loaded with its symbols kept to itself; a fatal error naming
-// what it is needed for when it cannot be loaded.
-void *open(const char *soname, const char *neededFor);
+class Library {
+public:
+    // The library, loaded with its symbols kept to itself; a fatal error naming
+    // what it is needed for when it cannot be loaded.
+    Library(const char *soname, const char *neededFor);
 
-// The address of `name` in a library from open(); a fatal error if it has none.
-void *symbol(void *library, const char *soname, const char *name);
+    // The address of `name` in the library; a fatal error if it has none.
+    void *symbol(const char *name) const;
 
-template<typename T>
-void bind(void *library, const char *soname, T &slot, const char *name)
-{
-    slot = reinterpret_cast<T>(symbol(library, soname, name));
-}
+    template<typename T>
+    void bind(T &slot, const char *name) const
+    {
+        slot = reinterpret_cast<T>(symbol(name));
+    }
+
+private:
+    const char *m_soname;
+    void *m_handle;
+};
 
 } // namespace velmora::systemlibrary

@@ -48,44 +48,40 @@ constexpr const char *cmarkExtensions = "libcmark-gfm-extensions.so." CMARK_GFM_
 
 Cmark loadCmark()
 {
-    void *core = systemlibrary::open(cmarkCore, "Markdown");
-    void *extensions = systemlibrary::open(cmarkExtensions, "Markdown");
-    const auto bindCore = [core](auto &slot, const char *name) { systemlibrary::bind(core, cmarkCore, slot, name); };
-    const auto bindExtension = [extensions](auto &slot, const char *name) {
-        systemlibrary::bind(extensions, cmarkExtensions, slot, name);
-    };
+    const systemlibrary::Library core(cmarkCore, "Markdown");
+    const systemlibrary::Library extensions(cmarkExtensions, "Markdown");
     Cmark api;
-    bindCore(api.nodeGetType, "cmark_node_get_type");
-    bindCore(api.nodeGetLiteral, "cmark_node_get_literal");
-    bindCore(api.nodeFirstChild, "cmark_node_first_child");
-    bindCore(api.nodeNext, "cmark_node_next");
-    bindCore(api.nodeParent, "cmark_node_parent");
-    bindCore(api.nodeGetListType, "cmark_node_get_list_type");
-    bindCore(api.nodeGetHeadingLevel, "cmark_node_get_heading_level");
-    bindCore(api.nodeGetListStart, "cmark_node_get_list_start");
-    bindCore(api.nodeGetFenceInfo, "cmark_node_get_fence_info");
-    bindCore(api.nodeGetUrl, "cmark_node_get_url");
-    bindCore(api.nodeFree, "cmark_node_free");
-    bindCore(api.parserNew, "cmark_parser_new");
-    bindCore(api.parserFeed, "cmark_parser_feed");
-    bindCore(api.parserFinish, "cmark_parser_finish");
-    bindCore(api.parserFree, "cmark_parser_free");
-    bindCore(api.findSyntaxExtension, "cmark_find_syntax_extension");
-    bindCore(api.parserAttachSyntaxExtension, "cmark_parser_attach_syntax_extension");
-    bindExtension(api.tableColumns, "cmark_gfm_extensions_get_table_columns");
-    bindExtension(api.tableRowIsHeader, "cmark_gfm_extensions_get_table_row_is_header");
+    core.bind(api.nodeGetType, "cmark_node_get_type");
+    core.bind(api.nodeGetLiteral, "cmark_node_get_literal");
+    core.bind(api.nodeFirstChild, "cmark_node_first_child");
+    core.bind(api.nodeNext, "cmark_node_next");
+    core.bind(api.nodeParent, "cmark_node_parent");
+    core.bind(api.nodeGetListType, "cmark_node_get_list_type");
+    core.bind(api.nodeGetHeadingLevel, "cmark_node_get_heading_level");
+    core.bind(api.nodeGetListStart, "cmark_node_get_list_start");
+    core.bind(api.nodeGetFenceInfo, "cmark_node_get_fence_info");
+    core.bind(api.nodeGetUrl, "cmark_node_get_url");
+    core.bind(api.nodeFree, "cmark_node_free");
+    core.bind(api.parserNew, "cmark_parser_new");
+    core.bind(api.parserFeed, "cmark_parser_feed");
+    core.bind(api.parserFinish, "cmark_parser_finish");
+    core.bind(api.parserFree, "cmark_parser_free");
+    core.bind(api.findSyntaxExtension, "cmark_find_syntax_extension");
+    core.bind(api.parserAttachSyntaxExtension, "cmark_parser_attach_syntax_extension");
+    extensions.bind(api.tableColumns, "cmark_gfm_extensions_get_table_columns");
+    extensions.bind(api.tableRowIsHeader, "cmark_gfm_extensions_get_table_row_is_header");
     decltype(&::cmark_gfm_core_extensions_ensure_registered) ensureRegistered = nullptr;
-    bindExtension(ensureRegistered, "cmark_gfm_core_extensions_ensure_registered");
+    extensions.bind(ensureRegistered, "cmark_gfm_core_extensions_ensure_registered");
     ensureRegistered();
     // Set by the registration above.
     const cmark_node_type *type = nullptr;
-    bindExtension(type, "CMARK_NODE_TABLE");
+    extensions.bind(type, "CMARK_NODE_TABLE");
     api.table = *type;
-    bindExtension(type, "CMARK_NODE_TABLE_ROW");
+    extensions.bind(type, "CMARK_NODE_TABLE_ROW");
     api.tableRow = *type;
-    bindExtension(type, "CMARK_NODE_TABLE_CELL");
+    extensions.bind(type, "CMARK_NODE_TABLE_CELL");
     api.tableCell = *type;
-    bindExtension(type, "CMARK_NODE_STRIKETHROUGH");
+    extensions.bind(type, "CMARK_NODE_STRIKETHROUGH");
     api.strikethrough = *type;
     return api;
 }
