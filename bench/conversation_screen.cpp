@@ -29,10 +29,12 @@
 // be matched with the samples of `perf record -k CLOCK_MONOTONIC`. With
 // VELMORA_BENCH_TRACE set, the open group lists the frames of each selection;
 // VELMORA_BENCH_PERF_CTL names the control fifo of `perf record -D -1
-// --control=fifo:...`, which then samples the selections only.
+// --control=fifo:...`, which then samples the selections after the first only
+// (with VELMORA_BENCH_PERF_FIRST, the first only).
 #include "Velmora/ChatScreen/ChatScreenFixture.h"
 #include "Velmora/Shell/DesktopApp.h"
 #include "Velmora/Shell/RootViewModel.h"
+#include "Velmora/Theme/QmlEngineSetup.h"
 
 #include "support/qml/QmlHarness.h"
 
@@ -328,6 +330,9 @@ bool showsEnd(QQuickItem *view)
 
 void openFigures(Driver &d)
 {
+    // As the application does at launch: the shared font data its first
+    // window and first chat need, filled on a worker meanwhile.
+    const JoinedThread fonts = warmUpFontsInBackground();
     const bool trace = qEnvironmentVariableIsSet("VELMORA_BENCH_TRACE");
     std::vector<std::shared_ptr<CDConversation>> chats;
     for (int i = 0; i < 8; ++i)
@@ -352,14 +357,16 @@ void openFigures(Driver &d)
     QQuickWindow *window = d.h->window();
     Stats warm;
     double first = 0;
-    // perf record -D -1 --control=fifo:CTL,ACK: samples the selections after the first only.
+    // perf record -D -1 --control=fifo:CTL,ACK: samples the selections after
+    // the first only, or with VELMORA_BENCH_PERF_FIRST the first one only.
+    const bool perfFirst = qEnvironmentVariableIsSet("VELMORA_BENCH_PERF_FIRST");
     FILE *perfControl = qEnvironmentVariableIsSet("VELMORA_BENCH_PERF_CTL")
         ? std::fopen(qgetenv("VELMORA_BENCH_PERF_CTL").constData(), "w")
         : nullptr;
     // Twice through the chats: the second round opens conversations seen before.
     for (int i = 0; i < 16; ++i) {
         const auto &chat = chats[size_t(i % 8)];
-        if (perfControl && i == 1) {
+        if (perfControl && i == (perfFirst ? 0 : 1)) {
             std::fputs("enable\n", perfControl);
             std::fflush(perfControl);
         }
@@ -387,6 +394,10 @@ void openFigures(Driver &d)
         }
         if (trace)
             std::printf("select %d: %.1f ms, %d frames\n", i, shown, frames);
+        if (perfControl && perfFirst && i == 0) {
+            std::fputs("disable\n", perfControl);
+            std::fflush(perfControl);
+        }
         if (i == 0)
             first = shown;
         else
