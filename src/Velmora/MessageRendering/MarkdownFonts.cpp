@@ -29,9 +29,10 @@ MarkdownFonts::MarkdownFonts(QString family, QString monoFamily)
 
 QFont MarkdownFonts::font(const TextFont &f) const
 {
+    // No style hint for code: the family is the desktop's fixed font already,
+    // and a hint would make Qt resolve that family's fallbacks a second time
+    // apart from the code views', which name the same family without one.
     QFont out(f.family == FontFamily::Monospace ? m_monoFamily : m_family);
-    if (f.family == FontFamily::Monospace)
-        out.setStyleHint(QFont::Monospace);
     // Whole pixels: a point size would depend on the screen's logical DPI.
     out.setPixelSize(std::max(1, qRound(f.pixelSize)));
     out.setBold(f.bold);

@@ -62,16 +62,20 @@ void JoinThread::operator()(QThread *thread) const
 
 JoinedThread warmUpFontsInBackground()
 {
-    // Filling the font database, and the list of fallback families that the
-    // interface font resolves through (a generic name such as "Sans Serif"
-    // always does), are shared by every thread and guarded by Qt's font
-    // database lock. The font engine this loads is per thread and goes with
-    // the thread: the main thread still loads its own.
-    const QString family = Theme::instance().fontFamily(); // the Theme belongs to this thread
-    QThread *thread = QThread::create([family] {
-        QFont font(family);
-        font.setPixelSize(13);
-        QFontMetricsF(font).height();
+    // Filling the font database, and the lists of fallback families that the
+    // interface and code fonts resolve through (a generic name such as "Sans
+    // Serif" or "monospace" always does), are shared by every thread and
+    // guarded by Qt's font database lock. The font engines this loads are per
+    // thread and go with the thread: the main thread still loads its own.
+    // The interface font comes first, as the first window waits for it; the
+    // code font's list would otherwise be made when the first chat opens.
+    const Theme &theme = Theme::instance(); // the Theme belongs to this thread
+    QThread *thread = QThread::create([families = QStringList{theme.fontFamily(), theme.monoFontFamily()}] {
+        for (const QString &family : families) {
+            QFont font(family);
+            font.setPixelSize(13);
+            QFontMetricsF(font).height();
+        }
     });
     thread->start();
     return JoinedThread(thread);

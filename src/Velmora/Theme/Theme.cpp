@@ -160,8 +160,9 @@ QFont Theme::condensed(QFont font)
 
 QFont Theme::monoFont(qreal pixelSize, int weight) const
 {
+    // The family is a fixed-pitch one already; no style hint, so that every
+    // code font shares one list of fallback families.
     QFont f(m_monoFontFamily);
-    f.setStyleHint(QFont::Monospace);
     f.setPixelSize(qRound(pixelSize));
     f.setWeight(static_cast<QFont::Weight>(weight));
     return f;
