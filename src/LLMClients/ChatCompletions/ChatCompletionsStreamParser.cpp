@@ -137,12 +137,16 @@ bool ChatCompletionsStreamParser::consumeLine(QByteArrayView line)
         m_otherText = QByteArray();
     }
     const QByteArrayView payload = text.sliced(5);
-    if (std::optional<PlainChunk> plain = readPlainChunk(payload)) {
-        handleChunk(*plain);
-        return true;
-    }
+    // The end marker first: the quick chunk reader gives up on anything that
+    // is not a plain chunk by throwing, and a process's first throw costs
+    // milliseconds (the unwinder reads the executable's unwind tables), all
+    // in the frame in which a reply ends.
     if (trimmed(payload) == "[DONE]") {
         m_complete = true;
+        return true;
+    }
+    if (std::optional<PlainChunk> plain = readPlainChunk(payload)) {
+        handleChunk(*plain);
         return true;
     }
     if (std::optional<ChatDelta> chunk = decodeChunkPayload(payload))
