@@ -114,6 +114,11 @@ void ConversationState::continueAfterToolResults()
 {
     if (isSending() || m_submitting || ActiveReplies::shared().isActive(chatId()))
         return;
+    // Every reply ends here: a look at the newest message alone settles most
+    // of them, before the context window (a long one with a large limit) is read.
+    const std::shared_ptr<CDMessage> newest = newestMessage();
+    if (!newest || newest->role() != QStringLiteral("tool"))
+        return;
     const auto context = contextMessages();
     if (context.empty() || context.back()->role() != QStringLiteral("tool"))
         return;
