@@ -119,8 +119,10 @@ void ConversationState::continueAfterToolResults()
     const std::shared_ptr<CDMessage> newest = newestMessage();
     if (!newest || newest->role() != QStringLiteral("tool"))
         return;
+    // Its newest message is the one above, unless the window is empty (a
+    // limit of none).
     const auto context = contextMessages();
-    if (context.empty() || context.back()->role() != QStringLiteral("tool"))
+    if (context.empty())
         return;
     // The round: the tool messages of the newest reply that asked for tools.
     const std::optional<QUuid> thread = context.back()->threadId();
