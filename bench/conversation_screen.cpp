@@ -527,6 +527,8 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the application runs its QML.
+    interpretQmlScripts();
     TimedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velmora-bench"));
     const QStringList groups = QCoreApplication::arguments().mid(1);

@@ -70,6 +70,7 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
     }
 
     const JoinedThread fontWarmUp = warmUpFontsInBackground();
+    interpretQmlScripts();
     // The main window's QML compiles on the engine's loading thread while the
     // rest of the launch runs here: the sooner it starts, the less the window
     // waits for it.

@@ -54,6 +54,12 @@ void loadFirstFrameFonts()
         QFontMetricsF(theme.font(pixelSize, weight)).height();
 }
 
+void interpretQmlScripts()
+{
+    if (!qEnvironmentVariableIsSet("QV4_FORCE_INTERPRETER") && !qEnvironmentVariableIsSet("QV4_JIT_CALL_THRESHOLD"))
+        qputenv("QV4_FORCE_INTERPRETER", "1");
+}
+
 void JoinThread::operator()(QThread *thread) const
 {
     thread->wait();

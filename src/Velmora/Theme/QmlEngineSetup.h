@@ -23,6 +23,16 @@ struct QmlEngineOptions {
 
 void setUpQmlEngine(QQmlEngine &engine, const QmlEngineOptions &options = {});
 
+// Has the QML engines of the process run their scripts in the interpreter,
+// unless the environment already chooses. What qmlcachegen leaves to the
+// script engine is short binding code, which the JIT compiles once a binding
+// has run three times: in the first chat opened that is a page of rows at
+// once, each compile switching pages between writable and executable. Without
+// it the first chat opens sooner and the idle process keeps less memory;
+// later opens, streaming and scrolling run as fast. Call it before the first
+// engine exists.
+void interpretQmlScripts();
+
 // Reads the system's font list and resolves the interface font on a worker
 // thread, while the launch goes on: the first text of the first window then
 // finds the font database filled instead of reading every font's
