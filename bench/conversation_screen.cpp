@@ -7,9 +7,10 @@
 //            (replies with code blocks) to the first frame on screen that
 //            shows its end, its last reply laid out. The first selection of
 //            the process also creates the message rows' components (their
-//            QML compiled on the loading thread beforehand, as the
-//            application does after its first frame); the later ones
-//            (other conversations) do not. Target: under 50 ms.
+//            QML compiled on the loading thread beforehand, and the replies'
+//            fonts and the Markdown library readied, as the application does
+//            after its first frame); the later ones (other conversations) do
+//            not. Target: under 50 ms.
 // stream:    a reply streamed at 100 tokens/s under 10 and under 1,000
 //            messages of history; per frame, the main thread's CPU time
 //            without the scene graph's sync, render and flush ("work"), and
@@ -350,7 +351,7 @@ void openFigures(Driver &d)
     d.h->settle();
     // As the application does once its first window is on screen; a user's
     // first selection comes later than the compile takes.
-    const QList<QQmlComponent *> rows = DesktopApp::startLoadingMessageRows(d.h->engine());
+    const QList<QQmlComponent *> rows = DesktopApp::prepareFirstChat(d.h->engine(), d.settings.fontSize());
     waitUntil([&] { return std::none_of(rows.begin(), rows.end(), [](QQmlComponent *c) { return c->isLoading(); }); },
               std::chrono::seconds(20));
     d.h->settle();
@@ -370,6 +371,8 @@ void openFigures(Driver &d)
             std::fputs("enable\n", perfControl);
             std::fflush(perfControl);
         }
+        if (trace) // on stderr, with Qt's log lines
+            std::fprintf(stderr, "select %d begins\n", i);
         QElapsedTimer clock;
         clock.start();
         root.selectChat(chat->id()->toString());

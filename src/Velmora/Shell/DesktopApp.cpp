@@ -1,6 +1,7 @@
 #include "Velmora/Shell/DesktopApp.h"
 
 #include "Foundation/Logger.h"
+#include "Velmora/MessageRendering/MarkdownTree.h"
 #include "Velmora/Sheets/ScreenDirectory.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace velmora {
@@ -65,13 +67,16 @@ void DesktopApp::startLoadingMainWindow(QQmlEngine &engine)
             new QQmlComponent(&engine, url, QQmlComponent::Asynchronous, &engine);
 }
 
-QList<QQmlComponent *> DesktopApp::startLoadingMessageRows(QQmlEngine &engine)
+QList<QQmlComponent *> DesktopApp::prepareFirstChat(QQmlEngine &engine, int fontSize)
 {
     QList<QQmlComponent *> rows;
     for (const char *row : {"UserMessageRow", "AssistantMessageRow", "SeparatorRow"})
         rows.append(new QQmlComponent(
             &engine, QUrl(QStringLiteral("qrc:/qt/qml/Velmora/ChatScreen/%1.qml").arg(QLatin1String(row))),
             QQmlComponent::Asynchronous, &engine));
+    // Font engines belong to the thread that lays the text out.
+    loadMessageFonts(fontSize);
+    QThreadPool::globalInstance()->start(&MarkdownDocument::openLibrary);
     return rows;
 }
 

@@ -53,11 +53,12 @@ public:
     // work goes on; the first openMainWindow() then waits only for what is
     // left of it.
     static void startLoadingMainWindow(QQmlEngine &engine);
-    // Starts compiling, on the same thread, what the first window leaves for
-    // later: the rows of the message list, which the first chat that shows
-    // messages needs. Called once the first window is on screen. The
-    // components belong to the engine.
-    static QList<QQmlComponent *> startLoadingMessageRows(QQmlEngine &engine);
+    // Readies what the first window leaves for later and the first chat that
+    // shows messages needs, once the first window is on screen: compiles the
+    // message list's rows on the same thread (the components belong to the
+    // engine), loads the font engines of replies set at `fontSize` here, and
+    // opens the Markdown library on a worker.
+    static QList<QQmlComponent *> prepareFirstChat(QQmlEngine &engine, int fontSize);
 
     Q_INVOKABLE QQuickWindow *openMainWindow();
     // Opens (or raises) the settings window; a tab selects its page.

@@ -196,7 +196,7 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
         QObject::disconnect(*firstFrame);
         if (startServices) {
             std::exchange(startServices, nullptr)();
-            DesktopApp::startLoadingMessageRows(engine);
+            DesktopApp::prepareFirstChat(engine, UserSettings::shared().fontSize());
         }
     };
     *firstFrame = QObject::connect(first, &QQuickWindow::frameSwapped, &desktop, startServicesOnce, Qt::QueuedConnection);

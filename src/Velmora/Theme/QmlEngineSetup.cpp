@@ -18,6 +18,8 @@
 #include <QQmlEngine>
 #include <QQuickStyle>
 
+#include <algorithm>
+
 namespace velmora {
 
 void setUpQmlEngine(QQmlEngine &engine, const QmlEngineOptions &options)
@@ -58,6 +60,16 @@ void interpretQmlScripts()
 {
     if (!qEnvironmentVariableIsSet("QV4_FORCE_INTERPRETER") && !qEnvironmentVariableIsSet("QV4_JIT_CALL_THRESHOLD"))
         qputenv("QV4_FORCE_INTERPRETER", "1");
+}
+
+void loadMessageFonts(qreal pixelSize)
+{
+    const Theme &theme = Theme::instance();
+    // As the code block's header sets its language.
+    const qreal label = std::max<qreal>(8, pixelSize - 2);
+    for (const QFont &font : {theme.font(pixelSize), theme.font(pixelSize, QFont::Bold), theme.monoFont(pixelSize),
+                              theme.monoFont(label, QFont::DemiBold)})
+        QFontMetricsF(font).horizontalAdvance(QStringLiteral("Velmora"));
 }
 
 void JoinThread::operator()(QThread *thread) const

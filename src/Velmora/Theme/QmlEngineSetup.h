@@ -72,4 +72,11 @@ QString readQmlImports(QQmlEngine &engine, const QStringList &uris);
 // finds them ready.
 void loadFirstFrameFonts();
 
+// Loads, on the calling thread, the font engines that the replies of the
+// first chat opened lay out with at `pixelSize` (the text, its bold, code and
+// the code blocks' language label), and shapes a word with each, which reads
+// the tables the shaper keeps per engine. The launch does it once its first
+// frame is on screen, so that the first chat does not.
+void loadMessageFonts(qreal pixelSize);
+
 } // namespace velmora
