@@ -65,11 +65,14 @@ void interpretQmlScripts()
 void loadMessageFonts(qreal pixelSize)
 {
     const Theme &theme = Theme::instance();
+    // The engines alone. Shaping a word with each as well, which reads the
+    // shaper's tables, would take 2 ms more off the first open but keep
+    // 0.2 MB more while the application idles.
     // As the code block's header sets its language.
     const qreal label = std::max<qreal>(8, pixelSize - 2);
     for (const QFont &font : {theme.font(pixelSize), theme.font(pixelSize, QFont::Bold), theme.monoFont(pixelSize),
                               theme.monoFont(label, QFont::DemiBold)})
-        QFontMetricsF(font).horizontalAdvance(QStringLiteral("Velmora"));
+        QFontMetricsF(font).height();
 }
 
 void JoinThread::operator()(QThread *thread) const

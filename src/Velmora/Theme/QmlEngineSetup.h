@@ -74,8 +74,7 @@ void loadFirstFrameFonts();
 
 // Loads, on the calling thread, the font engines that the replies of the
 // first chat opened lay out with at `pixelSize` (the text, its bold, code and
-// the code blocks' language label), and shapes a word with each, which reads
-// the tables the shaper keeps per engine. The launch does it once its first
+// the code blocks' language label). The launch loads them once its first
 // frame is on screen, so that the first chat does not.
 void loadMessageFonts(qreal pixelSize);
 
