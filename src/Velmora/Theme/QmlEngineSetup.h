@@ -33,10 +33,10 @@ void setUpQmlEngine(QQmlEngine &engine, const QmlEngineOptions &options = {});
 // engine exists.
 void interpretQmlScripts();
 
-// Reads the system's font list and resolves the interface font on a worker
-// thread, while the launch goes on: the first text of the first window then
-// finds the font database filled instead of reading every font's
-// configuration itself. Call it once, after the QGuiApplication exists, and
+// Reads the system's font list and resolves the interface font, then the code
+// font, on a worker thread, while the launch goes on: the first text of the
+// first window, and the first code the first chat shows, then find the font
+// database filled instead of reading every font's configuration themselves. Call it once, after the QGuiApplication exists, and
 // keep the handle for the launch: letting it go waits for the thread, so a
 // launch that ends at once never tears the process down while the thread is
 // still inside the font database.
