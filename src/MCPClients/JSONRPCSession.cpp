@@ -5,10 +5,13 @@
 #include "MCPClients/Deadline.h"
 #include "MCPClients/MCPError.h"
 #include "MCPClients/MCPTransport.h"
+#include <QDeadlineTimer>
 #include <QTimer>
 
 #include <coroutine>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace velmora {
 
@@ -20,14 +23,124 @@ Logger &sessionLogger()
     return logger;
 }
 
+// Sends a message that expects no answer within timeout; returns whether it
+// was delivered in time. Once it returns, the exchange may end (see
+// MCPTransport::send).
+QCoro::Task<bool> deliverWithin(std::shared_ptr<MCPTransport> transport, QByteArray message,
+                                std::chrono::milliseconds timeout)
+{
+    Deadline deadline(timeout);
+    std::stop_source finished;
+    LinkedStop done(deadline.token(), finished.get_token());
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<> sending = transport->send(std::move(message), false, done.token());
+        co_await sending;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    finished.request_stop();
+    if (failure && !deadline.expired())
+        std::rethrow_exception(failure);
+    co_return !failure;
+}
+
 QCoro::Task<> sendDetached(std::shared_ptr<MCPTransport> transport, QByteArray message)
 {
     try {
-        Deadline deadline(std::chrono::seconds(10));
-        QCoro::Task<> sending = transport->send(std::move(message), deadline.token());
+        QCoro::Task<bool> sending = deliverWithin(std::move(transport), std::move(message), std::chrono::seconds(10));
         co_await sending;
     } catch (...) {
         // The server asked for something it will not wait long for; nothing to tell anyone.
+    }
+}
+
+// What can be told of a frame that does not parse: whether it looks like a
+// JSON-RPC message at all, and the id and method of its top level where they
+// can be read. Reads the bytes once, never recursing however deep they nest.
+struct FrameOutline {
+    bool looksLikeJson = false;
+    bool hasId = false;
+    std::optional<qint64> id; // when it is an integer, as ours are
+    bool hasMethod = false;
+};
+
+FrameOutline outlineOf(QByteArrayView bytes)
+{
+    FrameOutline outline;
+    const char *p = bytes.data();
+    const char *const end = p + bytes.size();
+    const auto space = [&] {
+        while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r'))
+            ++p;
+    };
+    // Past a string whose opening quote p is at; false when it does not end.
+    const auto skipString = [&] {
+        for (++p; p < end; ++p) {
+            if (*p == '\\')
+                ++p;
+            else if (*p == '"')
+                return ++p, true;
+        }
+        return false;
+    };
+    space();
+    if (p == end || (*p != '{' && *p != '['))
+        return outline;
+    outline.looksLikeJson = true;
+    if (*p == '[')
+        return outline; // a batch: which answers it holds cannot be told
+    ++p;
+    while (true) {
+        space();
+        if (p == end || *p != '"')
+            return outline;
+        const char *keyStart = p + 1;
+        if (!skipString())
+            return outline;
+        const QByteArrayView key(keyStart, p - 1 - keyStart);
+        space();
+        if (p == end || *p != ':')
+            return outline;
+        ++p;
+        space();
+        if (key == "method")
+            outline.hasMethod = true;
+        if (key == "id") {
+            outline.hasId = true;
+            const char *digits = p;
+            if (p < end && *p == '-')
+                ++p;
+            while (p < end && *p >= '0' && *p <= '9')
+                ++p;
+            bool ok = false;
+            const qint64 id = QByteArrayView(digits, p - digits).toLongLong(&ok);
+            if (ok)
+                outline.id = id;
+        }
+        // Skip the value: strings whole, nesting by counting brackets.
+        int depth = 0;
+        while (p < end) {
+            const char c = *p;
+            if (c == '"') {
+                if (!skipString())
+                    return outline;
+                continue;
+            }
+            if (c == '{' || c == '[') {
+                ++depth;
+            } else if (c == '}' || c == ']') {
+                if (depth == 0)
+                    break;
+                --depth;
+            } else if (c == ',' && depth == 0) {
+                break;
+            }
+            ++p;
+        }
+        if (p == end || *p != ',')
+            return outline;
+        ++p;
     }
 }
 
@@ -79,15 +192,56 @@ struct JSONRPCSession::Core : std::enable_shared_from_this<JSONRPCSession::Core>
         }
     }
 
+    // Fails the waiting requests (all of them, or the one with id) without closing the session.
+    void failWaiting(std::exception_ptr error, std::optional<qint64> id = std::nullopt)
+    {
+        std::vector<std::shared_ptr<Pending>> failing;
+        if (id) {
+            if (const auto found = pending.find(*id); found != pending.end()) {
+                failing.push_back(std::move(found->second));
+                pending.erase(found);
+            }
+        } else {
+            for (auto &[key, request] : pending)
+                failing.push_back(std::move(request));
+            pending.clear();
+        }
+        for (const auto &request : failing) {
+            request->error = error;
+            request->settle();
+        }
+    }
+
+    // A frame that does not parse. Lines of diagnostics on the wrong stream
+    // are passed over; a message that cannot be read fails the request it
+    // answers at once, rather than leave it to wait out its bound, or every
+    // waiting request when which one cannot be told.
+    void takeMalformed(const QByteArray &bytes, const QString &reason)
+    {
+        const FrameOutline outline = outlineOf(bytes);
+        if (!outline.looksLikeJson) {
+            VLOG_DEBUG(sessionLogger(), QStringLiteral("Skipped a frame that is not JSON: %1").arg(reason));
+            return;
+        }
+        if (outline.hasMethod || (outline.hasId && !outline.id)) {
+            VLOG_WARNING(sessionLogger(), QStringLiteral("Skipped a message that cannot be read: %1").arg(reason));
+            return; // a request or notification of the server's, or an answer to no request of ours
+        }
+        failWaiting(std::make_exception_ptr(MCPError::malformedMessage(QStringLiteral("its answer cannot be read (%1)").arg(reason))),
+                    outline.id);
+    }
+
     void dispatch(const QByteArray &bytes)
     {
         const auto self = shared_from_this(); // a resumed request may let go of the session
         OrderedJson message;
         try {
             message = json::parseOrdered(bytes);
+        } catch (const DecodingError &e) {
+            takeMalformed(bytes, e.detail());
+            return;
         } catch (const std::exception &e) {
-            // A line of diagnostics on the wrong stream, or garbage: not ours to answer.
-            VLOG_DEBUG(sessionLogger(), QStringLiteral("Skipped a frame that is not JSON: %1").arg(errorMessage(e)));
+            takeMalformed(bytes, errorMessage(e));
             return;
         }
         if (message.is_array()) {
@@ -121,6 +275,26 @@ struct JSONRPCSession::Core : std::enable_shared_from_this<JSONRPCSession::Core>
         else
             request->error = std::make_exception_ptr(MCPError::malformedMessage(QStringLiteral("an answer without result or error")));
         request->settle();
+    }
+
+    // Sends one request's message beside the wait for its answer, and fails
+    // the request when the message cannot be delivered (or its exchange ended
+    // without the answer), unless the answer came first. A send that goes on
+    // after the answer (an event stream the server keeps open) keeps nobody
+    // waiting.
+    static QCoro::Task<> sendRequest(std::shared_ptr<Core> core, std::shared_ptr<Pending> request, qint64 id,
+                                     QByteArray message, std::stop_token done)
+    {
+        try {
+            QCoro::Task<> sending = core->transport->send(std::move(message), true, std::move(done));
+            co_await sending;
+        } catch (...) {
+            if (!request->settled) {
+                core->pending.erase(id);
+                request->error = std::current_exception();
+                request->settle();
+            }
+        }
     }
 
     void answerServerRequest(const OrderedJson &id, const std::string &method)
@@ -173,31 +347,21 @@ QCoro::Task<OrderedJson> JSONRPCSession::request(QString method, OrderedJson par
     const auto request = std::make_shared<Pending>();
     core->pending.emplace(id, request);
     bool timedOut = false;
-    std::stop_source stop; // ends a send still under way (an HTTP exchange) at the time-out
     QTimer deadline;
     deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, [&timedOut, &stop, request, core, id] {
+    QObject::connect(&deadline, &QTimer::timeout, [&timedOut, request, core, id] {
         if (request->settled)
             return;
         core->pending.erase(id);
         timedOut = true;
-        stop.request_stop();
         request->settle();
     });
     deadline.start(timeout);
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<> sending = core->transport->send(json::dump(message), stop.get_token());
-        co_await sending;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && !timedOut) {
-        core->pending.erase(id);
-        std::rethrow_exception(failure);
-    }
+    std::stop_source done; // lets the exchange end once the answer is in, or the wait is over
+    Core::sendRequest(core, request, id, json::dump(message), done.get_token());
     co_await *request;
     deadline.stop();
+    done.request_stop();
     if (timedOut) {
         if (!core->closedReason) {
             OrderedJson cancelled{{"jsonrpc", "2.0"},
@@ -234,23 +398,15 @@ QCoro::Task<> JSONRPCSession::notify(QString method, OrderedJson params, std::ch
     OrderedJson message{{"jsonrpc", "2.0"}, {"method", method.toStdString()}};
     if (!params.is_null())
         message["params"] = std::move(params);
-    Deadline deadline(timeout);
-    bool timedOut = false;
-    try {
-        QCoro::Task<> sending = core->transport->send(json::dump(message), deadline.token());
-        co_await sending;
-    } catch (...) {
-        if (!deadline.expired())
-            throw;
-        timedOut = true;
-    }
-    if (timedOut)
+    QCoro::Task<bool> sending = deliverWithin(core->transport, json::dump(message), timeout);
+    if (!co_await sending)
         throw MCPError::requestTimedOut(method);
 }
 
 QCoro::Task<OrderedJson> JSONRPCSession::initialize(std::chrono::milliseconds timeout)
 {
     const std::shared_ptr<Core> core = m_core;
+    const QDeadlineTimer bound(timeout); // for the two messages together
     OrderedJson params{{"protocolVersion", latestProtocolVersion},
                        {"capabilities", OrderedJson::object()},
                        {"clientInfo", {{"name", clientName}, {"version", clientVersion}}}};
@@ -261,7 +417,8 @@ QCoro::Task<OrderedJson> JSONRPCSession::initialize(std::chrono::milliseconds ti
     if (const auto version = result.find("protocolVersion"); version != result.end() && version->is_string())
         core->protocolVersion = QString::fromStdString(version->get<std::string>());
     core->transport->setProtocolVersion(core->protocolVersion);
-    QCoro::Task<> initialized = notify(QStringLiteral("notifications/initialized"), OrderedJson(), timeout);
+    QCoro::Task<> initialized = notify(QStringLiteral("notifications/initialized"), OrderedJson(),
+                                       std::chrono::milliseconds(std::max<qint64>(1, bound.remainingTime())));
     co_await initialized;
     co_return result;
 }

@@ -34,8 +34,8 @@ public:
     QCoro::Task<OrderedJson> request(QString method, OrderedJson params, std::chrono::milliseconds timeout);
     QCoro::Task<> notify(QString method, OrderedJson params, std::chrono::milliseconds timeout);
 
-    // "initialize" with the client's identity, then "notifications/initialized".
-    // Returns the initialize result.
+    // "initialize" with the client's identity, then "notifications/initialized",
+    // both within timeout. Returns the initialize result.
     QCoro::Task<OrderedJson> initialize(std::chrono::milliseconds timeout);
 
     // The protocol version the server chose; empty before initialize.

@@ -9,7 +9,7 @@ MCPHttpClient::MCPHttpClient(QUrl endpoint, std::optional<QMap<QString, QString>
 {
 }
 
-QCoro::Task<std::shared_ptr<MCPTransport>> MCPHttpClient::makeTransport()
+QCoro::Task<std::shared_ptr<MCPTransport>> MCPHttpClient::makeTransport(std::stop_token)
 {
     co_return std::make_shared<StreamableHttpTransport>(m_endpoint, m_headers);
 }

@@ -16,7 +16,7 @@ public:
                   MCPClientOptions options = MCPClientOptions::defaults());
 
 protected:
-    QCoro::Task<std::shared_ptr<MCPTransport>> makeTransport() override;
+    QCoro::Task<std::shared_ptr<MCPTransport>> makeTransport(std::stop_token stop) override;
 
 private:
     QUrl m_endpoint;

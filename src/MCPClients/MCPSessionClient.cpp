@@ -31,13 +31,13 @@ QCoro::Task<> MCPSessionClient::connect()
         co_return;
     m_session.reset();
     std::exception_ptr failure;
+    Deadline deadline(m_options.connectTimeout);
     try {
-        QCoro::Task<std::shared_ptr<MCPTransport>> making = makeTransport();
-        std::shared_ptr<MCPTransport> transport = co_await making;
-        m_session = std::make_unique<JSONRPCSession>(transport);
-        Deadline deadline(m_options.connectTimeout);
         bool timedOut = false;
         try {
+            QCoro::Task<std::shared_ptr<MCPTransport>> making = makeTransport(deadline.token());
+            std::shared_ptr<MCPTransport> transport = co_await making;
+            m_session = std::make_unique<JSONRPCSession>(transport);
             QCoro::Task<> opening = transport->open(deadline.token());
             co_await opening;
         } catch (...) {
@@ -47,7 +47,7 @@ QCoro::Task<> MCPSessionClient::connect()
         }
         if (timedOut)
             throw MCPError::initializationFailed(QStringLiteral("the server did not start in time"));
-        QCoro::Task<OrderedJson> initializing = m_session->initialize(m_options.connectTimeout);
+        QCoro::Task<OrderedJson> initializing = m_session->initialize(std::max(deadline.remaining(), std::chrono::milliseconds(1)));
         co_await initializing;
         m_connected = true;
     } catch (...) {

@@ -7,6 +7,7 @@
 #include "MCPClients/MCPClientProtocol.h"
 
 #include <memory>
+#include <stop_token>
 
 namespace velmora {
 
@@ -21,8 +22,9 @@ public:
     QCoro::Task<QList<ToolDefinition>> listTools() override;
     QCoro::Task<QString> callTool(QString name, std::optional<QString> arguments) override;
 
-    // Connects unless connected: opens the transport and runs the handshake,
-    // both within the connect time-out. A failed connect leaves the client
+    // Connects unless connected: makes and opens the transport (a stdio
+    // server's program is looked up and started) and runs the handshake, all
+    // within the connect time-out. A failed connect leaves the client
     // unconnected, and the next operation tries again.
     QCoro::Task<> connect();
     bool isConnected() const { return m_connected; }
@@ -30,8 +32,9 @@ public:
     const MCPClientOptions &options() const { return m_options; }
 
 protected:
-    // A new, unopened transport for one connect attempt.
-    virtual QCoro::Task<std::shared_ptr<MCPTransport>> makeTransport() = 0;
+    // A new, unopened transport for one connect attempt; stop ends the attempt
+    // (Cancelled).
+    virtual QCoro::Task<std::shared_ptr<MCPTransport>> makeTransport(std::stop_token stop) = 0;
     // Lets a subclass restate a failure of connect (the stdio client names an early exit).
     virtual std::exception_ptr connectFailure(std::exception_ptr error) { return error; }
 

@@ -9,7 +9,7 @@ MCPSseClient::MCPSseClient(QUrl sseURL, std::optional<QMap<QString, QString>> he
 {
 }
 
-QCoro::Task<std::shared_ptr<MCPTransport>> MCPSseClient::makeTransport()
+QCoro::Task<std::shared_ptr<MCPTransport>> MCPSseClient::makeTransport(std::stop_token)
 {
     co_return std::make_shared<SSETransport>(m_sseURL, m_headers);
 }

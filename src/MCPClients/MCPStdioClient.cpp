@@ -28,13 +28,13 @@ qint64 MCPStdioClient::processId() const
     return transport ? transport->processId() : 0;
 }
 
-QCoro::Task<std::shared_ptr<MCPTransport>> MCPStdioClient::makeTransport()
+QCoro::Task<std::shared_ptr<MCPTransport>> MCPStdioClient::makeTransport(std::stop_token stop)
 {
-    QCoro::Task<std::optional<QString>> resolving = ProcessHelper::resolveExecutablePath(m_command);
+    QCoro::Task<std::optional<QString>> resolving = ProcessHelper::resolveExecutablePath(m_command, stop);
     const std::optional<QString> program = co_await resolving;
     if (!program)
         throw MCPError::initializationFailed(QStringLiteral("failed to start process"));
-    QCoro::Task<QString> computing = ProcessHelper::loginShellPath();
+    QCoro::Task<QString> computing = ProcessHelper::loginShellPath(stop);
     const QString searchPath = co_await computing;
     auto transport = std::make_shared<StdioTransport>(*program, m_arguments,
                                                       ProcessHelper::childEnvironment(searchPath, m_env));

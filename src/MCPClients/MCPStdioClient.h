@@ -25,7 +25,7 @@ public:
     qint64 processId() const;
 
 protected:
-    QCoro::Task<std::shared_ptr<MCPTransport>> makeTransport() override;
+    QCoro::Task<std::shared_ptr<MCPTransport>> makeTransport(std::stop_token stop) override;
     std::exception_ptr connectFailure(std::exception_ptr error) override;
 
 private:

@@ -26,8 +26,14 @@ public:
     // Opens the channel (starts the child, opens the event stream). Throws
     // when it cannot be opened; stop ends the wait.
     virtual QCoro::Task<> open(std::stop_token stop) = 0;
-    // Sends one encoded message. Throws when it cannot be delivered.
-    virtual QCoro::Task<> send(QByteArray message, std::stop_token stop) = 0;
+    // Sends one encoded message; what the server sends back on the same
+    // exchange (streamable HTTP answers a request on the request's own reply)
+    // comes through onMessage meanwhile. Throws when the message cannot be
+    // delivered, or, for a request (expectsAnswer), when its exchange ended
+    // for good without the answer. done is triggered once the sender no
+    // longer needs the exchange (the answer came, or the wait for it is
+    // over): whatever the send still reads then ends soon after.
+    virtual QCoro::Task<> send(QByteArray message, bool expectsAnswer, std::stop_token done) = 0;
     // Releases everything at once; no callback runs afterwards.
     virtual void close() = 0;
     // The protocol version both sides agreed on (some transports send it along).

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QPointer>
 #include <QProcess>
 #include <QStringDecoder>
@@ -20,10 +21,11 @@ namespace velmora {
 
 namespace {
 
-std::optional<QString> &cachedLoginShellPath()
+// The search path of each login shell asked so far, by the shell's path.
+QHash<QString, QString> &cachedLoginShellPaths()
 {
-    static std::optional<QString> path;
-    return path;
+    static QHash<QString, QString> paths;
+    return paths;
 }
 
 QString userShell()
@@ -92,12 +94,13 @@ QString ProcessHelper::pathFromEnvOutput(const QString &envOutput, const QString
 
 void ProcessHelper::resetLoginShellPath()
 {
-    cachedLoginShellPath().reset();
+    cachedLoginShellPaths().clear();
 }
 
-QCoro::Task<QString> ProcessHelper::loginShellPath()
+QCoro::Task<QString> ProcessHelper::loginShellPath(std::stop_token stop)
 {
-    if (const auto &cached = cachedLoginShellPath())
+    const QString shell = userShell();
+    if (const auto cached = cachedLoginShellPaths().constFind(shell); cached != cachedLoginShellPaths().cend())
         co_return *cached;
     const QString fallback = qEnvironmentVariable("PATH");
     QString envOutput;
@@ -105,15 +108,17 @@ QCoro::Task<QString> ProcessHelper::loginShellPath()
         // A login shell whose start-up files wait for input or hang must not
         // hold up a tool: past the bound the application's own path is used.
         Deadline deadline(std::chrono::seconds(5));
-        QCoro::Task<CommandResult> running = executeCommand(userShell(), {QStringLiteral("-l"), QStringLiteral("-c"),
+        LinkedStop bounded(deadline.token(), stop);
+        QCoro::Task<CommandResult> running = executeCommand(shell, {QStringLiteral("-l"), QStringLiteral("-c"),
                                                                           QStringLiteral("env")},
-                                                            std::nullopt, std::nullopt, false, deadline.token());
+                                                            std::nullopt, std::nullopt, false, bounded.token());
         const CommandResult result = co_await running;
         envOutput = result.standardOutput;
     } catch (...) {
     }
+    throwIfCancelled(stop); // the caller gave up: the shell's answer is unknown, not the fallback
     QString path = pathFromEnvOutput(envOutput, fallback, QDir::homePath());
-    cachedLoginShellPath() = path;
+    cachedLoginShellPaths().insert(shell, path);
     co_return path;
 }
 
@@ -135,22 +140,22 @@ std::optional<QString> ProcessHelper::findExecutable(const QString &name, const 
     return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> ProcessHelper::findExecutableInLoginShellPath(QString name)
+QCoro::Task<std::optional<QString>> ProcessHelper::findExecutableInLoginShellPath(QString name, std::stop_token stop)
 {
     if (name.startsWith(QLatin1Char('/')))
         co_return findExecutable(name);
-    QCoro::Task<QString> computing = loginShellPath();
+    QCoro::Task<QString> computing = loginShellPath(std::move(stop));
     const QString path = co_await computing;
     co_return findExecutable(name, path);
 }
 
-QCoro::Task<std::optional<QString>> ProcessHelper::resolveExecutablePath(QString name)
+QCoro::Task<std::optional<QString>> ProcessHelper::resolveExecutablePath(QString name, std::stop_token stop)
 {
     if (name.startsWith(QLatin1Char('/')))
         co_return std::optional<QString>(name);
     if (auto hit = findExecutable(name))
         co_return hit;
-    QCoro::Task<std::optional<QString>> searching = findExecutableInLoginShellPath(name);
+    QCoro::Task<std::optional<QString>> searching = findExecutableInLoginShellPath(name, std::move(stop));
     co_return co_await searching;
 }
 

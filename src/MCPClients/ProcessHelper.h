@@ -40,9 +40,11 @@ public:
     // The search path the user's login shell sets up ("$SHELL -l -c env"; the
     // shell of the user's account when SHELL is unset), else the application's
     // own PATH; "~/.local/bin" and "/usr/local/bin" are put in front when it
-    // lacks them. Computed once per run of the application: a login shell can
-    // take long to start, and its path does not change under a running session.
-    static QCoro::Task<QString> loginShellPath();
+    // lacks them. Computed once per shell and run of the application: a login
+    // shell can take long to start, and its path does not change under a
+    // running session.
+    // stop ends the wait with Cancelled (and nothing is kept).
+    static QCoro::Task<QString> loginShellPath(std::stop_token stop = {});
     // Forgets the computed path (tests).
     static void resetLoginShellPath();
     // The rule of loginShellPath() applied to the output of "env".
@@ -54,12 +56,12 @@ public:
     // files without execute permission are passed over.
     static std::optional<QString> findExecutable(const QString &name,
                                                  const std::optional<QString> &searchPath = std::nullopt);
-    static QCoro::Task<std::optional<QString>> findExecutableInLoginShellPath(QString name);
+    static QCoro::Task<std::optional<QString>> findExecutableInLoginShellPath(QString name, std::stop_token stop = {});
     // The program to start for an MCP server command: an absolute path as it
     // is, else the first hit along the application's PATH, then along the
     // login shell's. Nothing when the name is found nowhere: a bare name is
     // never run from the working directory.
-    static QCoro::Task<std::optional<QString>> resolveExecutablePath(QString name);
+    static QCoro::Task<std::optional<QString>> resolveExecutablePath(QString name, std::stop_token stop = {});
 
     // The environment of a child: the user's identity, home, locale, temporary
     // and desktop folders from the application's environment, PATH set to

@@ -3,11 +3,14 @@
 // Server-sent events from a byte stream that arrives in arbitrary chunks. An
 // event ends at a blank line; its "data:" lines are joined with line feeds, so
 // a message written over several lines arrives whole. Comment lines and unknown
-// fields are skipped; an event without data is not delivered.
+// fields are skipped; an event without data is not delivered. The stream's
+// last event id and its reconnection time are kept, for resuming it.
 
 #include "Foundation/LineSplitter.h"
 
 #include <QByteArray>
+
+#include <optional>
 
 namespace velmora {
 
@@ -34,11 +37,18 @@ public:
         reset();
     }
 
+    // The id of the last event that ended (delivered or not); nothing before one named an id.
+    const std::optional<QByteArray> &lastEventId() const { return m_lastEventId; }
+    // The reconnection time the stream asked for ("retry:"), in milliseconds.
+    std::optional<qint64> retry() const { return m_retry; }
+
 private:
     template<typename F>
     void takeLine(QByteArrayView line, F &onEvent)
     {
         if (line.isEmpty()) {
+            if (m_idBuffer)
+                m_lastEventId = m_idBuffer;
             if (m_hasData)
                 onEvent(SSEEvent{std::move(m_type), std::move(m_data)});
             reset();
@@ -58,6 +68,15 @@ private:
             m_hasData = true;
         } else if (field == "event") {
             m_type = value.trimmed().toByteArray();
+        } else if (field == "id") {
+            if (!value.contains('\0'))
+                m_idBuffer = value.toByteArray();
+        } else if (field == "retry") {
+            bool digits = !value.isEmpty() && value.size() <= 9;
+            for (const char c : value)
+                digits = digits && c >= '0' && c <= '9';
+            if (digits)
+                m_retry = value.toLongLong();
         }
     }
 
@@ -69,6 +88,9 @@ private:
     }
 
     LineSplitter m_lines;
+    std::optional<QByteArray> m_idBuffer; // kept from event to event, as the format says
+    std::optional<QByteArray> m_lastEventId;
+    std::optional<qint64> m_retry;
     QByteArray m_type;
     QByteArray m_data;
     bool m_hasData = false;

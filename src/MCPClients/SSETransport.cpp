@@ -1,7 +1,6 @@
 #include "MCPClients/SSETransport.h"
 
-#include "Foundation/HttpClient.h"
-#include "MCPClients/Deadline.h"
+#include "MCPClients/HttpExchange.h"
 #include "MCPClients/SSEClientError.h"
 #include "MCPClients/SSEEventReader.h"
 
@@ -138,11 +137,11 @@ QCoro::Task<> SSETransport::readEvents(std::shared_ptr<SSETransport> self, std::
         closed(reason);
 }
 
-QCoro::Task<> SSETransport::send(QByteArray message, std::stop_token stop)
+QCoro::Task<> SSETransport::send(QByteArray message, bool, std::stop_token done)
 {
     if (!m_postEndpoint)
         throw SSEClientError::endpointNotReceived();
-    LinkedStop linked(stop, m_closing.get_token());
+    const auto exchange = std::make_shared<GracefulStop>(done, m_closing.get_token(), exchangeGrace);
     HttpRequest request;
     request.method = "POST";
     request.url = *m_postEndpoint;
@@ -153,11 +152,13 @@ QCoro::Task<> SSETransport::send(QByteArray message, std::stop_token stop)
     }
     request.body = std::move(message);
     request.idleTimeout = std::chrono::milliseconds(0); // bounded by the session's deadline
-    request.stopToken = linked.token();
-    QCoro::Task<HttpClient::Complete> posting = HttpClient::forCurrentThread().fetch(std::move(request), 1024 * 1024);
-    const HttpClient::Complete answer = co_await posting;
-    if (answer.head.status < 200 || answer.head.status > 299)
-        throw SSEClientError::writeError(QStringLiteral("HTTP error: %1").arg(answer.head.status));
+    request.stopToken = exchange->token();
+    QCoro::Task<HttpResponse> posting = HttpClient::forCurrentThread().send(std::move(request));
+    HttpResponse answer = co_await posting;
+    const int status = answer.head.status;
+    discardRest(std::move(answer), exchange);
+    if (status < 200 || status > 299)
+        throw SSEClientError::writeError(QStringLiteral("HTTP error: %1").arg(status));
 }
 
 void SSETransport::close()

@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QUrl>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -27,8 +28,9 @@ public:
     // client's error.
     QCoro::Task<> open(std::stop_token stop) override;
     // Throws SSEClientError(endpointNotReceived) before the endpoint is known,
-    // writeError when the POST is refused.
-    QCoro::Task<> send(QByteArray message, std::stop_token stop) override;
+    // writeError when the POST is refused. Returns once the POST is accepted
+    // (the answer comes on the stream); the rest of its reply is not waited for.
+    QCoro::Task<> send(QByteArray message, bool expectsAnswer, std::stop_token done) override;
     void close() override;
 
     std::optional<QUrl> postEndpoint() const { return m_postEndpoint; }
@@ -37,6 +39,9 @@ public:
     // nothing for empty text or text that is no URL.
     static std::optional<QUrl> resolveEndpointURL(const QUrl &sseURL, const QString &text);
     static bool isSameOrigin(const QUrl &a, const QUrl &b);
+
+    // How long a POST's reply may go on after its answer came before it is ended.
+    static constexpr std::chrono::milliseconds exchangeGrace{250};
 
 private:
     struct Stream;

@@ -64,7 +64,7 @@ QCoro::Task<> StdioTransport::open(std::stop_token)
     co_return;
 }
 
-QCoro::Task<> StdioTransport::send(QByteArray message, std::stop_token)
+QCoro::Task<> StdioTransport::send(QByteArray message, bool, std::stop_token)
 {
     // A child that already ended says how (the handshake reports an early exit by its status).
     if (m_child && m_child->exitCode())

@@ -27,7 +27,7 @@ public:
     // Starts the child. Throws MCPError(initializationFailed, "failed to start process").
     QCoro::Task<> open(std::stop_token stop) override;
     // Writes the message at once (queued only while the pipe is full).
-    QCoro::Task<> send(QByteArray message, std::stop_token stop) override;
+    QCoro::Task<> send(QByteArray message, bool expectsAnswer, std::stop_token done) override;
     void close() override;
 
     // The last few kilobytes the child wrote to standard error.

@@ -51,11 +51,12 @@ std::unique_ptr<MCPStdioClient> fake(const QString &mode, MCPClientOptions optio
                                             options);
 }
 
+// within: how long the test waits before it calls the operation hung.
 template<typename E>
-QString failureOf(QCoro::Task<QString> task)
+QString failureOf(QCoro::Task<QString> task, std::chrono::milliseconds within = std::chrono::seconds(20))
 {
     try {
-        await(std::move(task), std::chrono::seconds(20));
+        await(std::move(task), within);
     } catch (const E &e) {
         return e.message();
     }
@@ -63,15 +64,17 @@ QString failureOf(QCoro::Task<QString> task)
 }
 
 template<typename E>
-QString listingFailureOf(MCPClientProtocol &client)
+QString listingFailureOf(MCPClientProtocol &client, std::chrono::milliseconds within = std::chrono::seconds(20))
 {
     try {
-        await(client.listTools(), std::chrono::seconds(20));
+        await(client.listTools(), within);
     } catch (const E &e) {
         return e.message();
     }
     return QStringLiteral("<no failure>");
 }
+
+const QString malformed = QStringLiteral("The MCP server sent a malformed message: ");
 
 bool processIsGone(qint64 pid)
 {
@@ -225,6 +228,42 @@ TEST_F(MCPClientsTest, MalformedFramesAreSkippedAndBadAnswersFail)
               QStringLiteral("The MCP server sent a malformed message: an answer without result or error"));
 }
 
+TEST_F(MCPClientsTest, AnAnswerThatIsNotValidJsonFailsTheCallAtOnce)
+{
+    // The bound is long: the failure must come from the answer, not from waiting it out.
+    MCPClientOptions options = shortTimeouts();
+    options.requestTimeout = std::chrono::seconds(60);
+    for (const char *mode : {"bad-utf8", "surrogate"}) {
+        SCOPED_TRACE(mode);
+        auto client = fake(QString::fromLatin1(mode), options);
+        const QString failure = failureOf<MCPError>(client->callTool(QStringLiteral("echo"), QStringLiteral("{}")),
+                                                    std::chrono::seconds(10));
+        EXPECT_TRUE(failure.startsWith(malformed)) << failure.toStdString();
+    }
+}
+
+TEST_F(MCPClientsTest, AStdioServerStartFailsWithinItsBoundWhateverTheLoginShellDoes)
+{
+    TempDir dir;
+    const QString shell = dir.filePath(QStringLiteral("slow-login-shell"));
+    QFile script(shell);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nexec sleep 20\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    struct RestoreShell {
+        QByteArray shell = qgetenv("SHELL");
+        ~RestoreShell() { qputenv("SHELL", shell); }
+    } restore;
+    qputenv("SHELL", shell.toUtf8()); // a shell asked for the first time: its path is not known yet
+
+    MCPClientOptions options = shortTimeouts();
+    options.connectTimeout = std::chrono::milliseconds(300);
+    auto client = fake(QStringLiteral("normal"), options);
+    EXPECT_EQ(listingFailureOf<MCPError>(*client, std::chrono::seconds(3)),
+              QStringLiteral("MCP initialization failed: the server did not start in time"));
+}
+
 TEST_F(MCPClientsTest, ARequestWithoutAnswerTimesOutAndTheChildEndsWithTheClient)
 {
     MCPClientOptions options = shortTimeouts();
@@ -243,9 +282,10 @@ TEST_F(MCPClientsTest, ARequestWithoutAnswerTimesOutAndTheChildEndsWithTheClient
 // POSTed request is answered on the stream, spread over several data lines.
 class ScriptedSseServer {
 public:
-    explicit ScriptedSseServer(QByteArray endpointEvent)
+    // postAnswer: how every POST is answered (the answers come on the stream).
+    explicit ScriptedSseServer(QByteArray endpointEvent, HttpScript postAnswer = HttpScript::text(202, "Accepted"))
     {
-        m_server.setHandler([this, endpointEvent](const RecordedRequest &request) -> std::optional<HttpScript> {
+        m_server.setHandler([this, endpointEvent, postAnswer](const RecordedRequest &request) -> std::optional<HttpScript> {
             if (request.method == "GET") {
                 HttpScript stream;
                 stream.head(200, {{"Content-Type", "text/event-stream"}}, BodyFraming::Chunked).body(endpointEvent);
@@ -260,7 +300,7 @@ public:
                 if (body.contains("\"id\":" + QByteArray::number(id) + ","))
                     m_server.openGate("request" + QByteArray::number(id));
             }
-            return HttpScript::text(202, "Accepted");
+            return postAnswer;
         });
     }
 
@@ -340,6 +380,145 @@ TEST(MCPSseTransportTest, AStreamThatNeverNamesItsEndpointTimesOut)
     EXPECT_EQ(listingFailureOf<MCPError>(client), QStringLiteral("MCP initialization failed: the server did not start in time"));
 }
 
+// A scripted streamable-HTTP server: initialize and notifications are
+// answered as a well-behaved server answers them; every other request, and
+// every GET, gets the script the test gives (id: the request's, -1 for a GET).
+class ScriptedStreamableServer {
+public:
+    using Script = std::function<HttpScript(const RecordedRequest &request, qint64 id)>;
+
+    explicit ScriptedStreamableServer(Script script)
+    {
+        m_server.setHandler([script](const RecordedRequest &request) -> std::optional<HttpScript> {
+            if (request.method == "DELETE")
+                return HttpScript::text(200, "");
+            if (request.method == "GET")
+                return script(request, -1);
+            const OrderedJson message = json::parseOrdered(request.body);
+            if (!message.contains("id"))
+                return HttpScript::text(202, "");
+            const qint64 id = message["id"].get<qint64>();
+            if (message["method"] == "initialize")
+                return HttpScript::json(200,
+                                        "{\"jsonrpc\":\"2.0\",\"id\":" + QByteArray::number(id)
+                                            + R"(,"result":{"protocolVersion":"2025-11-25","capabilities":{"tools":{}},)"
+                                            + R"("serverInfo":{"name":"scripted","version":"1"}}})",
+                                        {{"Mcp-Session-Id", "s1"}});
+            return script(request, id);
+        });
+    }
+
+    QUrl url() const { return m_server.url("/mcp"); }
+    ScriptedHttpServer &server() { return m_server; }
+
+private:
+    ScriptedHttpServer m_server;
+};
+
+QByteArray textAnswer(qint64 id, const QByteArray &text)
+{
+    return "{\"jsonrpc\":\"2.0\",\"id\":" + QByteArray::number(id) + R"(,"result":{"content":[{"type":"text","text":")"
+         + text + "\"}]}}";
+}
+
+HttpScript eventStream()
+{
+    return HttpScript().head(200, {{"Content-Type", "text/event-stream"}}, BodyFraming::Chunked);
+}
+
+TEST(MCPHttpTransportTest, AnAnswerCompletesTheCallAtOnceWhenTheServerHoldsItsStreamOpen)
+{
+    MCPClientOptions options = shortTimeouts();
+    options.requestTimeout = std::chrono::seconds(60);
+    {
+        SCOPED_TRACE("streamable HTTP: the answer's event stream stays open");
+        ScriptedStreamableServer peer([](const RecordedRequest &, qint64 id) {
+            return eventStream().body("event: message\ndata: " + textAnswer(id, "held") + "\n\n").waitForGate("never");
+        });
+        MCPHttpClient client(peer.url(), std::nullopt, options);
+        EXPECT_EQ(await(client.callTool(QStringLiteral("echo"), QStringLiteral("{}")), std::chrono::seconds(5)),
+                  QStringLiteral("held"));
+        // The held stream is let go of soon after its answer, not at the end of the client.
+        EXPECT_TRUE(spinUntil([&] {
+            const auto connections = peer.server().connections();
+            return std::all_of(connections.begin(), connections.end(),
+                               [](const ConnectionRecord &c) { return c.closedByClientAt.has_value(); });
+        }, std::chrono::seconds(5)));
+    }
+    {
+        SCOPED_TRACE("server-sent events: the POST's body never ends");
+        ScriptedSseServer peer("event: endpoint\ndata: /messages\n\n",
+                               HttpScript().head(202, {}, BodyFraming::Chunked).body("Accepted").waitForGate("never"));
+        MCPSseClient client(peer.url(), std::nullopt, options);
+        EXPECT_EQ(await(client.listTools(), std::chrono::seconds(5)).size(), 1);
+    }
+}
+
+TEST(MCPHttpTransportTest, AnAnswerStreamThatEndsEarlyIsResumedOrFailsAtOnce)
+{
+    MCPClientOptions options = shortTimeouts();
+    options.requestTimeout = std::chrono::seconds(60);
+    {
+        SCOPED_TRACE("resumed from its last event after the retry time");
+        ScriptedStreamableServer peer([](const RecordedRequest &request, qint64 id) {
+            if (id >= 0)
+                return eventStream().body("id: e1\nretry: 100\ndata: \n\n");
+            if (request.header("last-event-id") != QByteArray("e1"))
+                return HttpScript::text(400, "no Last-Event-ID");
+            return eventStream().body("event: message\nid: e2\ndata: " + textAnswer(2, "resumed") + "\n\n").waitForGate("never");
+        });
+        MCPHttpClient client(peer.url(), std::nullopt, options);
+        EXPECT_EQ(await(client.callTool(QStringLiteral("echo"), QStringLiteral("{}")), std::chrono::seconds(5)),
+                  QStringLiteral("resumed"));
+        const auto requests = peer.server().requests();
+        const auto get = std::find_if(requests.begin(), requests.end(), [](const auto &r) { return r.method == "GET"; });
+        ASSERT_NE(get, requests.end());
+        EXPECT_EQ(get->header("mcp-session-id"), QByteArray("s1"));
+        const auto call = std::find_if(requests.begin(), requests.end(), [](const auto &r) { return r.body.contains("tools/call"); });
+        EXPECT_GE(get->receivedAt - call->receivedAt, std::chrono::milliseconds(100));
+    }
+    {
+        SCOPED_TRACE("ended without an event to resume from");
+        ScriptedStreamableServer peer([](const RecordedRequest &, qint64) {
+            return eventStream().body("event: message\ndata: {\"jsonrpc\":\"2.0\",\"method\":\"notifications/progress\"}\n\n");
+        });
+        MCPHttpClient client(peer.url(), std::nullopt, options);
+        EXPECT_EQ(failureOf<MCPError>(client.callTool(QStringLiteral("echo"), QStringLiteral("{}")), std::chrono::seconds(5)),
+                  QStringLiteral("MCP connection closed: the server ended the answer's event stream before the answer"));
+    }
+    {
+        SCOPED_TRACE("every resumed stream ends again at once");
+        ScriptedStreamableServer peer([](const RecordedRequest &, qint64) { return eventStream().body("id: e\nretry: 10\ndata: \n\n"); });
+        MCPHttpClient client(peer.url(), std::nullopt, options);
+        EXPECT_EQ(failureOf<MCPError>(client.callTool(QStringLiteral("echo"), QStringLiteral("{}")), std::chrono::seconds(5)),
+                  QStringLiteral("MCP connection closed: the server's event stream kept ending before the answer"));
+    }
+}
+
+TEST(MCPHttpTransportTest, AnAnswerThatIsNotValidJsonFailsTheCallAtOnce)
+{
+    MCPClientOptions options = shortTimeouts();
+    options.requestTimeout = std::chrono::seconds(60);
+    const QList<std::function<QByteArray(qint64)>> answers = {
+        [](qint64 id) { return textAnswer(id, "a\\ud800b"); },
+        [](qint64 id) { return textAnswer(id, "a\xff\xfe"); },
+    };
+    for (const auto &answer : answers) {
+        for (const bool streamed : {false, true}) {
+            SCOPED_TRACE(answer(1).left(60).toStdString() + (streamed ? " (event stream)" : " (JSON)"));
+            ScriptedStreamableServer peer([&answer, streamed](const RecordedRequest &, qint64 id) {
+                if (streamed)
+                    return eventStream().body("event: message\ndata: " + answer(id) + "\n\n").waitForGate("never");
+                return HttpScript::json(200, answer(id));
+            });
+            MCPHttpClient client(peer.url(), std::nullopt, options);
+            const QString failure = failureOf<MCPError>(client.callTool(QStringLiteral("echo"), QStringLiteral("{}")),
+                                                        std::chrono::seconds(5));
+            EXPECT_TRUE(failure.startsWith(malformed)) << failure.toStdString();
+        }
+    }
+}
+
 TEST(MCPHttpTransportTest, RefusedPostsAndSilentServersFail)
 {
     ScriptedHttpServer server;
@@ -364,7 +543,7 @@ TEST_F(MCPClientsTest, ConformanceSuiteClientScenariosPass)
     const QString suite = McpServers::sourceDir() + QStringLiteral("/node_modules/@modelcontextprotocol/conformance/dist/index.js");
     if (!QFile::exists(suite))
         GTEST_SKIP() << "the conformance suite is not installed (run scripts/setup.sh)";
-    for (const QString &scenario : {QStringLiteral("initialize"), QStringLiteral("tools_call")}) {
+    for (const QString &scenario : {QStringLiteral("initialize"), QStringLiteral("tools_call"), QStringLiteral("sse-retry")}) {
         SCOPED_TRACE(scenario.toStdString());
         QProcess run;
         run.setProcessChannelMode(QProcess::MergedChannels);
@@ -374,7 +553,7 @@ TEST_F(MCPClientsTest, ConformanceSuiteClientScenariosPass)
         const QString output = QString::fromUtf8(run.readAll());
         EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
         EXPECT_FALSE(output.contains(QStringLiteral("FAILURE"))) << output.toStdString();
-        EXPECT_TRUE(output.contains(QStringLiteral("SUCCESS"))) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral(" 0 failed, 0 warnings"))) << output.toStdString();
     }
 }
 

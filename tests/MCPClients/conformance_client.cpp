@@ -1,11 +1,15 @@
 // The client the MCP conformance suite drives: it connects to the URL it is
-// given over streamable HTTP, lists the tools and, in the tool-call scenario,
-// calls the suite's adding tool. Exit status 0 when everything answered.
+// given over streamable HTTP, lists the tools and, in the tool-call scenarios,
+// calls the scenario's tool (the adding tool; the tool whose answer stream
+// the server ends early, to be resumed). Exit status 0 when everything answered.
 
+#include "Foundation/HttpClient.h"
 #include "MCPClients/MCPHttpClient.h"
 
 #include <QCoreApplication>
 #include <QTimer>
+
+#include <QCoro/QCoroTimer>
 
 #include <cstdio>
 
@@ -24,12 +28,20 @@ QCoro::Task<> run(QUrl url, QString scenario, int *status)
             QCoro::Task<QString> calling = client.callTool(QStringLiteral("add_numbers"), QStringLiteral(R"({"a":2,"b":3})"));
             const QString answer = co_await calling;
             std::printf("%s\n", qPrintable(answer));
+        } else if (scenario == QLatin1String("sse-retry")) {
+            QCoro::Task<QString> calling = client.callTool(QStringLiteral("test_reconnection"), QStringLiteral("{}"));
+            const QString answer = co_await calling;
+            std::printf("%s\n", qPrintable(answer));
         }
         *status = 0;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         *status = 1;
     }
+    // The client ends the server's session as it goes; that request finishes first.
+    for (int i = 0; i < 200 && HttpClient::forCurrentThread().activeTransfers() > 0; ++i)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     QCoreApplication::exit(*status);
 }
 

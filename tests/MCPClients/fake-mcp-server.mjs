@@ -7,6 +7,9 @@
 //              tools/call with a message that has neither result nor error
 //   no-call    never answers tools/call
 //   exit3      exits with status 3 as soon as initialize arrives
+//   bad-utf8   answers tools/call with text holding bytes that are not UTF-8
+//   surrogate  answers tools/call with text holding a lone surrogate escape
+//   deep-N     answers tools/call with content nested N levels deep
 import { createInterface } from 'node:readline';
 
 const mode = process.argv[2] ?? 'normal';
@@ -35,6 +38,14 @@ createInterface({ input: process.stdin }).on('line', (line) => {
     case 'tools/call': {
       if (mode === 'no-call') return;
       if (mode === 'malformed') return send({ jsonrpc: '2.0', id: message.id });
+      const head = `{"jsonrpc":"2.0","id":${message.id},"result":{"content":`;
+      if (mode === 'bad-utf8')
+        return process.stdout.write(Buffer.concat([Buffer.from(`${head}[{"type":"text","text":"a`), Buffer.from([0xff, 0xfe]), Buffer.from('"}]}}\n')]));
+      if (mode === 'surrogate') return process.stdout.write(`${head}[{"type":"text","text":"a\\ud800b"}]}}\n`);
+      if (mode.startsWith('deep-')) {
+        const depth = Number(mode.slice(5));
+        return process.stdout.write(`${head}${'['.repeat(depth)}${']'.repeat(depth)}}}\n`);
+      }
       const args = message.params.arguments;
       switch (message.params.name) {
         case 'echo':
