@@ -100,6 +100,7 @@ inline QCoro::Task<> pauseFor(std::chrono::milliseconds delay, std::stop_token s
     auto [channel, producer] = EventChannel<bool>::create();
     QTimer timer;
     timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer); // never early: a server's retry time is a floor
     QObject::connect(&timer, &QTimer::timeout, [producer] { producer.finish(); });
     timer.start(delay);
     co_await channel.next(stop);

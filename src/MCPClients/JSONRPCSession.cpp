@@ -55,6 +55,21 @@ QCoro::Task<> sendDetached(std::shared_ptr<MCPTransport> transport, QByteArray m
     }
 }
 
+// The text of a request (with an id) or a notification.
+QByteArray envelope(std::optional<qint64> id, const QString &method, const OrderedJson &params)
+{
+    QByteArray text;
+    text.reserve(128);
+    text.append(R"({"jsonrpc":"2.0",)");
+    if (id)
+        text.append(R"("id":)").append(QByteArray::number(*id)).append(',');
+    text.append(R"("method":)").append(json::dump(OrderedJson(method.toStdString())));
+    if (!params.is_null())
+        text.append(R"(,"params":)").append(json::dump(params));
+    text.append('}');
+    return text;
+}
+
 // What can be told of a frame that does not parse: whether it looks like a
 // JSON-RPC message at all, and the id and method of its top level where they
 // can be read. Reads the bytes once, never recursing however deep they nest.
@@ -151,7 +166,9 @@ struct Pending {
     std::optional<OrderedJson> answer;
     std::exception_ptr error;
     std::coroutine_handle<> waiter;
+    std::chrono::steady_clock::time_point due; // when it times out
     bool settled = false;
+    bool timedOut = false;
 
     void settle()
     {
@@ -177,6 +194,54 @@ struct JSONRPCSession::Core : std::enable_shared_from_this<JSONRPCSession::Core>
     qint64 nextId = 1;
     std::exception_ptr closedReason;
     QString protocolVersion;
+    // One timer for every waiting request, armed for the earliest time-out
+    // and left running when a request is answered first: a request costs a
+    // look at the clock, not a timer of its own.
+    QTimer sweeper;
+    std::chrono::steady_clock::time_point sweeperDue;
+
+    Core()
+    {
+        sweeper.setSingleShot(true);
+        QObject::connect(&sweeper, &QTimer::timeout, [this] { sweep(); });
+    }
+
+    void watch(const Pending &request)
+    {
+        if (!sweeper.isActive() || request.due < sweeperDue)
+            armSweeper(request.due);
+    }
+
+    void armSweeper(std::chrono::steady_clock::time_point due)
+    {
+        sweeperDue = due;
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+        sweeper.start(std::max(wait, std::chrono::milliseconds(0)));
+    }
+
+    // Times out the requests whose time has come.
+    void sweep()
+    {
+        const auto self = shared_from_this(); // a resumed request may let go of the session
+        const auto now = std::chrono::steady_clock::now();
+        std::vector<std::shared_ptr<Pending>> expired;
+        std::optional<std::chrono::steady_clock::time_point> next;
+        for (auto it = pending.begin(); it != pending.end();) {
+            if (it->second->due <= now) {
+                expired.push_back(std::move(it->second));
+                it = pending.erase(it);
+            } else {
+                next = next ? std::min(*next, it->second->due) : it->second->due;
+                ++it;
+            }
+        }
+        if (next)
+            armSweeper(*next);
+        for (const auto &request : expired) {
+            request->timedOut = true;
+            request->settle();
+        }
+    }
 
     void fail(std::exception_ptr reason)
     {
@@ -245,14 +310,14 @@ struct JSONRPCSession::Core : std::enable_shared_from_this<JSONRPCSession::Core>
             return;
         }
         if (message.is_array()) {
-            for (const auto &element : message)
-                dispatchOne(element);
+            for (auto &element : message)
+                dispatchOne(std::move(element));
         } else {
-            dispatchOne(message);
+            dispatchOne(std::move(message));
         }
     }
 
-    void dispatchOne(const OrderedJson &message)
+    void dispatchOne(OrderedJson &&message)
     {
         if (!message.is_object())
             return;
@@ -271,7 +336,7 @@ struct JSONRPCSession::Core : std::enable_shared_from_this<JSONRPCSession::Core>
         const std::shared_ptr<Pending> request = std::move(found->second);
         pending.erase(found);
         if (message.contains("result") || message.contains("error"))
-            request->answer = message;
+            request->answer = std::move(message);
         else
             request->error = std::make_exception_ptr(MCPError::malformedMessage(QStringLiteral("an answer without result or error")));
         request->settle();
@@ -341,27 +406,16 @@ QCoro::Task<OrderedJson> JSONRPCSession::request(QString method, OrderedJson par
     if (core->closedReason)
         std::rethrow_exception(core->closedReason);
     const qint64 id = core->nextId++;
-    OrderedJson message{{"jsonrpc", "2.0"}, {"id", id}, {"method", method.toStdString()}};
-    if (!params.is_null())
-        message["params"] = std::move(params);
+    QByteArray message = envelope(id, method, params);
     const auto request = std::make_shared<Pending>();
+    request->due = std::chrono::steady_clock::now() + timeout;
     core->pending.emplace(id, request);
-    bool timedOut = false;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, [&timedOut, request, core, id] {
-        if (request->settled)
-            return;
-        core->pending.erase(id);
-        timedOut = true;
-        request->settle();
-    });
-    deadline.start(timeout);
+    core->watch(*request);
     std::stop_source done; // lets the exchange end once the answer is in, or the wait is over
-    Core::sendRequest(core, request, id, json::dump(message), done.get_token());
+    Core::sendRequest(core, request, id, std::move(message), done.get_token());
     co_await *request;
-    deadline.stop();
     done.request_stop();
+    const bool timedOut = request->timedOut;
     if (timedOut) {
         if (!core->closedReason) {
             OrderedJson cancelled{{"jsonrpc", "2.0"},
@@ -395,10 +449,7 @@ QCoro::Task<> JSONRPCSession::notify(QString method, OrderedJson params, std::ch
     const std::shared_ptr<Core> core = m_core;
     if (core->closedReason)
         std::rethrow_exception(core->closedReason);
-    OrderedJson message{{"jsonrpc", "2.0"}, {"method", method.toStdString()}};
-    if (!params.is_null())
-        message["params"] = std::move(params);
-    QCoro::Task<bool> sending = deliverWithin(core->transport, json::dump(message), timeout);
+    QCoro::Task<bool> sending = deliverWithin(core->transport, envelope(std::nullopt, method, params), timeout);
     if (!co_await sending)
         throw MCPError::requestTimedOut(method);
 }

@@ -61,8 +61,10 @@ QCoro::Task<> MCPSessionClient::connect()
 
 QCoro::Task<QList<ToolDefinition>> MCPSessionClient::listTools()
 {
-    QCoro::Task<> connecting = connect();
-    co_await connecting;
+    if (!m_connected) {
+        QCoro::Task<> connecting = connect();
+        co_await connecting;
+    }
     QList<ToolDefinition> tools;
     std::optional<QString> cursor;
     QSet<QString> seenCursors;
@@ -85,9 +87,13 @@ QCoro::Task<QList<ToolDefinition>> MCPSessionClient::listTools()
 
 QCoro::Task<QString> MCPSessionClient::callTool(QString name, std::optional<QString> arguments)
 {
-    QCoro::Task<> connecting = connect();
-    co_await connecting;
-    OrderedJson params{{"name", name.toStdString()}, {"arguments", mcpCallArguments(arguments)}};
+    if (!m_connected) {
+        QCoro::Task<> connecting = connect();
+        co_await connecting;
+    }
+    OrderedJson params = OrderedJson::object();
+    params["name"] = name.toStdString();
+    params["arguments"] = mcpCallArguments(arguments);
     QCoro::Task<OrderedJson> calling = m_session->request(QStringLiteral("tools/call"), std::move(params),
                                                           m_options.requestTimeout);
     const OrderedJson result = co_await calling;

@@ -6,8 +6,6 @@
 
 #include <QCoreApplication>
 
-#include <vector>
-
 namespace velmora {
 
 namespace {
@@ -94,21 +92,17 @@ void StdioTransport::close()
 
 void StdioTransport::takeOutput(QByteArrayView bytes)
 {
-    // Whole lines first, then delivered: delivering one may close the transport.
-    std::vector<QByteArray> lines;
+    // Each line is handed on where it lies (the session reads it at once);
+    // handing one on may close the transport, which ends the rest.
+    const auto self = shared_from_this();
     try {
-        m_lines.feed(bytes, [&lines](QByteArrayView line) {
-            if (!line.trimmed().isEmpty())
-                lines.push_back(line.toByteArray());
+        m_lines.feed(bytes, [this](QByteArrayView line) {
+            if (m_closed || !onMessage || line.trimmed().isEmpty())
+                return;
+            onMessage(QByteArray::fromRawData(line.data(), line.size()));
         });
     } catch (const LineTooLongError &e) {
         VLOG_WARNING(stdioLogger(), e.message());
-    }
-    const auto self = shared_from_this();
-    for (const QByteArray &line : lines) {
-        if (m_closed || !onMessage)
-            break;
-        onMessage(line);
     }
 }
 
