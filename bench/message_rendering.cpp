@@ -105,34 +105,62 @@ static void BM_FullRender50KB(benchmark::State &state)
 }
 BENCHMARK(BM_FullRender50KB)->Unit(benchmark::kMillisecond);
 
-// One token appended to a 12 KB reply that has been rendered as it grew.
-static void BM_AppendTokenTo12KBReply(benchmark::State &state)
+// What a reply opens before its first 200 characters; the rest of it is
+// mixedMessage. Each of these once made every later refresh parse the reply
+// from where it stood.
+static QString opening(int kind)
 {
-    const QString whole = mixedMessage(40 * 1024);
+    switch (kind) {
+    case 1: return QStringLiteral("A stray `<sup>` tag, and a note <sup>that never closes.\n\n");
+    case 2: return QStringLiteral("A short \\[x\\] formula, and an open \\[ bracket.\n\n");
+    case 3: return QStringLiteral("$$\n\nTwo dollars alone, then $$a$$ inline.\n\n");
+    case 4: return QStringLiteral("- ```bash\n  echo hi\n  ```\n\n```python\nprint(1)\n\nprint(2)\n```\n\n");
+    case 5: return QStringLiteral("<div>\n<!-- note -->\n</div>\n\nSome <span>inline</span> HTML <br>.\n\n");
+    default: return {};
+    }
+}
+
+static const char *const kOpenings[] = {"plain", "sup", "bracket", "dollars", "fences", "html"};
+
+// One token (four characters) appended to a reply of state.range(1) KB that
+// has been rendered as it grew, for the opening state.range(0). The cost must
+// not grow with the reply: the figures at 12 and 50 KB are the same.
+static void BM_AppendToken(benchmark::State &state)
+{
+    const qsizetype size = state.range(1) * 1024;
+    const QString whole = opening(int(state.range(0))) + mixedMessage(size + 8 * 1024);
     const MarkdownParser parser(&formulas());
     IncrementalMarkdownRenderer renderer(parser, 14, false);
-    qsizetype at = 12 * 1024;
-    renderer.update(whole.left(at));
+    qsizetype at = size;
+    auto restart = [&] {
+        at = size;
+        renderer = IncrementalMarkdownRenderer(parser, 14, false);
+        // Grown there as a stream does, in steps.
+        for (qsizetype s = 0; s < at; s += 256)
+            renderer.update(whole.left(s));
+        renderer.update(whole.left(at));
+    };
+    restart();
     for (auto _ : state) {
-        at += 4; // a token is about four characters
-        if (at >= 16 * 1024) {
+        at += 4;
+        if (at >= size + 4 * 1024) {
             state.PauseTiming();
-            at = 12 * 1024;
-            renderer = IncrementalMarkdownRenderer(parser, 14, false);
-            renderer.update(whole.left(at));
+            restart();
             state.ResumeTiming();
         }
         benchmark::DoNotOptimize(renderer.update(whole.left(at)));
     }
+    state.SetLabel(kOpenings[state.range(0)]);
 }
-BENCHMARK(BM_AppendTokenTo12KBReply)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AppendToken)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {12, 50}})->Unit(benchmark::kMicrosecond);
 
 // The same token as a message view takes it: rendering, the model's blocks,
 // and the last block's document written and laid out at 680 pixels (the
 // text view's part of the work; its drawing is the scene graph's).
 static void BM_AppendTokenThroughMessageView(benchmark::State &state)
 {
-    const QString whole = mixedMessage(40 * 1024);
+    const qsizetype size = state.range(0) * 1024;
+    const QString whole = mixedMessage(size + 8 * 1024);
     const MarkdownParser parser(&formulas());
     const TextPalette palette{Qt::black, Qt::black, Qt::blue, Qt::gray, Qt::gray, false, 1};
     std::unique_ptr<MessageBlockModel> model;
@@ -148,7 +176,7 @@ static void BM_AppendTokenThroughMessageView(benchmark::State &state)
         QCoreApplication::processEvents();
     };
     auto start = [&] {
-        at = 12 * 1024;
+        at = size;
         model = std::make_unique<MessageBlockModel>(parser, nullptr);
         document = std::make_unique<QTextDocument>();
         document->setDocumentMargin(0);
@@ -159,7 +187,7 @@ static void BM_AppendTokenThroughMessageView(benchmark::State &state)
     start();
     for (auto _ : state) {
         at += 4;
-        if (at >= 16 * 1024) {
+        if (at >= size + 4 * 1024) {
             state.PauseTiming();
             start();
             state.ResumeTiming();
@@ -167,7 +195,34 @@ static void BM_AppendTokenThroughMessageView(benchmark::State &state)
         show();
     }
 }
-BENCHMARK(BM_AppendTokenThroughMessageView)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AppendTokenThroughMessageView)->Arg(12)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+// One token appended to a reply that is one paragraph of state.range(0) KB:
+// the growing block itself is as long as the reply.
+static void BM_AppendTokenToOneParagraph(benchmark::State &state)
+{
+    const qsizetype size = state.range(0) * 1024;
+    QString whole;
+    for (int i = 0; whole.size() < size + 8 * 1024; ++i)
+        whole += QStringLiteral("Sentence %1 of a paragraph that does not end, with *some* `code` and a $x_%1$ formula. ")
+                     .arg(i);
+    const MarkdownParser parser(&formulas());
+    IncrementalMarkdownRenderer renderer(parser, 14, false);
+    qsizetype at = size;
+    renderer.update(whole.left(at));
+    for (auto _ : state) {
+        at += 4;
+        if (at >= size + 4 * 1024) {
+            state.PauseTiming();
+            at = size;
+            renderer = IncrementalMarkdownRenderer(parser, 14, false);
+            renderer.update(whole.left(at));
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(renderer.update(whole.left(at)));
+    }
+}
+BENCHMARK(BM_AppendTokenToOneParagraph)->Arg(12)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 // A formula seen before: its size, its image and the tint it is drawn in.
 static void BM_CachedFormula(benchmark::State &state)

@@ -2,13 +2,24 @@
 
 // The rendering of one message that keeps what it has rendered while the
 // message grows. The text is cut into pieces at lines where a new top-level
-// block starts and that no text after them can change (MarkdownCuts); the
-// pieces before the last cut keep their rendered blocks, and an update renders
-// only the last piece again. When the text stops extending what was rendered
-// (rewritten, or a font size change), everything is rendered afresh.
+// block starts that no text after it can change; the pieces before the last
+// cut keep their rendered blocks, and an update renders only the last piece
+// again. When the text stops extending what was rendered (rewritten, or a
+// font size change), everything is rendered afresh.
 //
 // The result is the same as MarkdownParser::parse of the whole text: the
 // blocks joined with their separators.
+//
+// Where to cut is learnt from the parse of the last piece itself: a line that
+// follows a blank line and that the parser starts a top-level block on, once
+// it is complete, starts that block whatever follows (the parser's block
+// structure depends only on the lines before and the line itself, and the text
+// passes never rewrite across a blank line).
+//
+// Link reference definitions hold for the whole text wherever they stand:
+// each piece is parsed with the definitions of the other pieces written ahead
+// of it, and a piece that uses a label whose definition changed is rendered
+// again.
 //
 // A formula whose image is still being made renders as code; formulaReady
 // renders again the pieces that show it.
@@ -45,29 +56,54 @@ public:
     QStringList pendingFormulas() const;
     // How many pieces the text is cut into (for tests and benchmarks).
     qsizetype pieceCount() const { return m_pieces.size(); }
+    // How many characters of the text the last update parsed (the last piece,
+    // and any piece it rendered again).
+    qsizetype lastParsed() const { return m_lastParsed; }
+
+    // A link reference definition: its label as written and its destination.
+    struct Definition {
+        QString key; // the label as the parser compares it (see labelKey)
+        QString label;
+        QString url;
+        bool operator==(const Definition &) const = default;
+    };
 
 private:
     struct Piece {
         qsizetype rawLength = 0;
-        QString preprocessed;
         TextContinuation before;
-        TextContinuation after;
         QList<Block> blocks;
+        // The keys of the bracketed texts it holds: the labels its links may use.
+        QStringList labels;
+    };
+    struct Rendered {
+        QList<RenderedBlock> blocks;
+        QList<int> lines; // each block's first line in the preprocessed text
+        QList<Definition> probed; // the probed labels that are defined
     };
 
-    // Blocks equal to those of reuse (by position) keep their objects.
-    Piece renderPiece(QStringView raw, const TextContinuation &before, const QList<Block> &reuse) const;
-    void renderPiece(Piece &piece) const;
+    Rendered render(const QString &preprocessed, const QList<Definition> &definitions,
+                    const QList<Definition> &probes) const;
+    QList<Block> adopt(const QList<RenderedBlock> &rendered, const QList<Block> &previous) const;
+    void renderTail(QStringView tail, const QList<Block> &previous);
+    void renderPieceAgain(qsizetype index, qsizetype offset);
+    QList<Definition> definitions() const;
     qsizetype rebuildBlocks(const QList<Block> &previous);
 
     const MarkdownParser *m_parser;
     double m_fontSize;
     bool m_dark;
     QString m_text;
-    bool m_cutting = true;
     // Committed pieces, then the last piece (the one that may still change).
     QList<Piece> m_pieces;
+    qsizetype m_committedLength = 0;
+    TextContinuation m_committedAfter;
+    // The definitions of the committed pieces (the first of a label holds),
+    // then those of the last piece.
+    QList<Definition> m_committedDefinitions;
+    QList<Definition> m_lastDefinitions;
     QList<Block> m_blocks;
+    qsizetype m_lastParsed = 0;
 };
 
 } // namespace velmora

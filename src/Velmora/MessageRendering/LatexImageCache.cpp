@@ -20,6 +20,13 @@ const Logger &formulaLog()
 // Rendered images are kept up to this many bytes.
 constexpr qsizetype kImageCacheBytes = 32 * 1024 * 1024;
 
+// The converter sets invalid TeX as a formula of its error message, marked
+// with this attribute: a picture of the message, not of the formula.
+bool isConverterError(const QString &svg)
+{
+    return svg.contains(QLatin1String("data-mjx-error"));
+}
+
 } // namespace
 
 LatexImageCache::LatexImageCache(FormulaEngine *engine, std::unique_ptr<SvgStore> store, QObject *parent)
@@ -79,6 +86,10 @@ FormulaSource::Lookup LatexImageCache::lookup(const QString &formula)
     if (m_failed.contains(formula))
         return Lookup{Status::Failed, {}};
     if (const std::optional<QString> svg = cachedSvg(formula)) {
+        if (isConverterError(*svg)) {
+            m_failed.insert(formula, QStringLiteral("The formula is not valid TeX"));
+            return Lookup{Status::Failed, {}};
+        }
         try {
             const SVGGeometry geometry(*svg);
             m_geometry.insert(formula, geometry);
@@ -98,6 +109,10 @@ FormulaSource::Lookup LatexImageCache::lookup(const QString &formula)
 
 void LatexImageCache::converted(const QString &formula, const QString &svg)
 {
+    if (isConverterError(svg)) {
+        failed(formula, QStringLiteral("The formula is not valid TeX"));
+        return;
+    }
     if (m_store) {
         try {
             m_store->store(svg, cacheKey(formula, 0));

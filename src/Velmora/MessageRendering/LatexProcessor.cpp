@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace velmora {
 
 namespace {
@@ -36,9 +38,13 @@ const QRegularExpression &blockTex()
     static const QRegularExpression re = pattern(uR"(( *)(\$\$.+?\$\$))");
     return re;
 }
+// A displayed formula spans lines, but not a blank line: TeX itself ends a
+// formula there (a paragraph break is an error inside one), and a stray "\["
+// (in a code span, a regular expression) must not swallow the rest of the
+// reply up to a "\]" written paragraphs later.
 const QRegularExpression &blockLaTex()
 {
-    static const QRegularExpression re = pattern(uR"(( *)(\\\[[\s\S]+?\\\]))");
+    static const QRegularExpression re = pattern(uR"(( *)(\\\[(?:(?!\n[ \t\r]*\n)[\s\S])+?\\\]))");
     return re;
 }
 
@@ -65,15 +71,14 @@ qsizetype fenceRuns(QStringView text, qsizetype from, qsizetype to)
 
 struct MatchContext {
     const QRegularExpressionMatch &match;
+    const QString &text;       // the text the pass scans
     bool insideFence;          // odd number of fence runs before the match
     bool precededByBacktick;
 };
 
 // One pass: every non-overlapping match, replaced by what rule returns.
-// Returns the end of the last match through lastMatchEnd.
 template<typename Rule>
-QString runPass(const QRegularExpression &re, const QString &text, qsizetype &fencesBefore, Rule rule,
-                qsizetype *lastMatchEnd = nullptr)
+QString runPass(const QRegularExpression &re, const QString &text, qsizetype &fencesBefore, Rule rule)
 {
     QString out;
     qsizetype copied = 0;
@@ -88,10 +93,8 @@ QString runPass(const QRegularExpression &re, const QString &text, qsizetype &fe
         if (out.isNull())
             out.reserve(text.size() + 64);
         out += QStringView(text).mid(copied, start - copied);
-        out += rule(MatchContext{m, fences % 2 == 1, start > 0 && text[start - 1] == u'`'});
+        out += rule(MatchContext{m, text, fences % 2 == 1, start > 0 && text[start - 1] == u'`'});
         copied = m.capturedEnd();
-        if (lastMatchEnd)
-            *lastMatchEnd = copied;
     }
     fencesBefore += fenceRuns(text, 0, text.size());
     if (out.isNull())
@@ -100,13 +103,45 @@ QString runPass(const QRegularExpression &re, const QString &text, qsizetype &fe
     return out;
 }
 
+bool isBlank(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c == u' ' || c == u'\t'; });
+}
+
+// The fence lines stand on lines of their own. A formula inside a sentence
+// would otherwise leave its closing fence line with the rest of the sentence
+// as the info string of a new fence (and its opening fence line inside the
+// sentence, no fence at all), which turned the whole rest of the reply into
+// code. So the words before it end their line, those after it start a new
+// one; inside a block quote the new lines keep the quote's markers.
 QString displayRule(const MatchContext &c)
 {
     if (c.insideFence)
         return c.match.captured(0);
     const QString indent = c.match.captured(1);
-    return indent + QStringLiteral("```math\n") + c.match.captured(0) + QLatin1Char('\n') + indent
-         + QStringLiteral("```");
+    const qsizetype start = c.match.capturedStart();
+    const qsizetype end = c.match.capturedEnd();
+    const qsizetype lineStart = start == 0 ? 0 : c.text.lastIndexOf(u'\n', start - 1) + 1;
+    qsizetype lineEnd = c.text.indexOf(u'\n', end);
+    if (lineEnd < 0)
+        lineEnd = c.text.size();
+    const QStringView before = QStringView(c.text).mid(lineStart, start - lineStart);
+    const QStringView after = QStringView(c.text).mid(end, lineEnd - end);
+    QString opening;
+    QString prefix; // of the lines the replacement adds
+    if (!isBlank(before)) {
+        const bool quoteMarkers = std::all_of(before.begin(), before.end(),
+                                              [](QChar ch) { return ch == u'>' || ch == u' ' || ch == u'\t'; });
+        if (quoteMarkers)
+            prefix = before.toString();
+        else
+            opening = QStringLiteral("\n");
+    }
+    QString out = opening + indent + QStringLiteral("```math\n") + prefix + c.match.captured(0) + QLatin1Char('\n')
+                + prefix + indent + QStringLiteral("```");
+    if (!isBlank(after))
+        out += QLatin1Char('\n') + prefix;
+    return out;
 }
 
 } // namespace
@@ -114,11 +149,7 @@ QString displayRule(const MatchContext &c)
 QString LatexProcessor::preprocess(const QString &text, TextContinuation &continuation) const
 {
     QString out = runPass(blockTex(), text, continuation.fenceRuns[0], displayRule);
-    qsizetype lastDisplay = 0;
-    out = runPass(blockLaTex(), out, continuation.fenceRuns[1], displayRule, &lastDisplay);
-    // A "\[" left without its "\]" could still be closed by text that follows.
-    if (out.indexOf(u"\\[", lastDisplay) >= 0)
-        continuation.open = true;
+    out = runPass(blockLaTex(), out, continuation.fenceRuns[1], displayRule);
     out = runPass(inlineTex(), out, continuation.fenceRuns[2], [](const MatchContext &c) {
         const QString whole = c.match.captured(0);
         if (whole.startsWith(u"$$") || c.insideFence || c.precededByBacktick)

@@ -1,36 +1,47 @@
 #pragma once
 
-// Where a growing Markdown text can be cut so that the part before the cut
-// parses to the same top-level blocks whatever text follows. Used by
-// IncrementalMarkdownRenderer, which keeps the rendering of the part before
-// the last cut and renders only what follows it again.
+// Text helpers of IncrementalMarkdownRenderer: the blank lines a growing text
+// may be cut after, the lines the parser counts, and the bracketed texts that
+// link reference definitions and the links that use them are made of.
 
 #include <QList>
 #include <QString>
 
 namespace velmora::markdowncuts {
 
-// The starts of the lines of text that may begin a new top-level block, in
-// order: such a line follows a blank line, it is complete (ends with a line
-// feed), it starts with a character other than a space or tab, and it starts
-// no list item unless the lines before the blank one cannot be a list (an
-// item could continue that list).
-QList<qsizetype> candidates(QStringView text);
+// The positions just after each blank line (spaces, tabs and carriage returns
+// only, ended by a line feed), in order. A text pass never rewrites across
+// one, so the text before such a position processes on its own.
+QList<qsizetype> afterBlankLines(QStringView text);
 
-// The blocks that a blank line does not close and that are open at the end of
-// the (preprocessed) text scanned so far: a fenced code block, or an HTML
-// block of the kinds that run until their end marker.
-struct OpenBlocks {
-    QChar fenceChar;
-    qsizetype fenceLength = 0;
-    QString htmlEnd;
-    bool none() const { return fenceLength == 0 && htmlEnd.isEmpty(); }
+// The line endings of text as the Markdown parser counts lines: a line feed,
+// a carriage return, or the two together.
+int lineEndings(QStringView text);
+
+// A bracketed text that may be a link label: the characters between an
+// unescaped "[" and the next unescaped "]", with no bracket and no blank line
+// between them and at most 999 characters. definition: the "]" is followed by
+// ":", as in a link reference definition.
+struct Bracketed {
+    qsizetype start = 0; // of the text, after "["
+    qsizetype end = 0;   // of the text, at "]"
+    bool definition = false;
 };
-// Scans text, which continues the text that open describes, line by line.
-void scan(QStringView text, OpenBlocks &open);
+QList<Bracketed> bracketedTexts(QStringView text);
 
-// True when text may hold a link reference definition, which changes the
-// links of the whole document wherever it stands.
-bool mayDefineLinkReference(QStringView text);
+// The label as a key to compare labels by: its white space collapsed and,
+// when it is ASCII only, lower-cased as the parser does. A label with other
+// characters folds in ways this does not follow: its key is anyLabel(), which
+// stands for every label.
+QString labelKey(QStringView label);
+const QString &anyLabel();
+// The ways the parser may read a bracketed text as a label, on one line
+// (line breaks become spaces, which compare the same): as it stands, and,
+// when it goes over lines, without the quote markers that start them (inside
+// a block quote they are not part of the label).
+QStringList labelReadings(QStringView label);
+
+// A link reference definition of label for url, on one line.
+QString definitionLine(const QString &label, const QString &url);
 
 } // namespace velmora::markdowncuts

@@ -39,6 +39,13 @@ QList<RenderedBlock> MarkdownParser::renderBlocks(const QString &preprocessed, d
     return renderer.renderBlocks(document);
 }
 
+QList<RenderedBlock> MarkdownParser::renderBlocks(const MarkdownDocument &document, qsizetype skip, double fontSize,
+                                                 bool isDarkMode) const
+{
+    Markdownosaur renderer(fontSize, isDarkMode, fonts(), m_formulas);
+    return renderer.renderBlocks(document, skip);
+}
+
 AttributedString MarkdownParser::postprocess(AttributedString text) const
 {
     for (const auto &processor : m_processors)

@@ -32,6 +32,9 @@ public:
     // The steps apart, for a text processed in pieces (IncrementalMarkdownRenderer).
     QString preprocess(const QString &text, TextContinuation &continuation) const;
     QList<RenderedBlock> renderBlocks(const QString &preprocessed, double fontSize, bool isDarkMode) const;
+    // The top-level blocks of a parsed document after its first skip ones.
+    QList<RenderedBlock> renderBlocks(const MarkdownDocument &document, qsizetype skip, double fontSize,
+                                      bool isDarkMode) const;
     AttributedString postprocess(AttributedString text) const;
 
     const std::vector<std::unique_ptr<MarkdownProcessor>> &processors() const { return m_processors; }

@@ -25,6 +25,7 @@ struct Cmark {
     decltype(&::cmark_node_get_list_start) nodeGetListStart = nullptr;
     decltype(&::cmark_node_get_fence_info) nodeGetFenceInfo = nullptr;
     decltype(&::cmark_node_get_url) nodeGetUrl = nullptr;
+    decltype(&::cmark_node_get_start_line) nodeGetStartLine = nullptr;
     decltype(&::cmark_node_free) nodeFree = nullptr;
     decltype(&::cmark_parser_new) parserNew = nullptr;
     decltype(&::cmark_parser_feed) parserFeed = nullptr;
@@ -61,6 +62,7 @@ Cmark loadCmark()
     core.bind(api.nodeGetListStart, "cmark_node_get_list_start");
     core.bind(api.nodeGetFenceInfo, "cmark_node_get_fence_info");
     core.bind(api.nodeGetUrl, "cmark_node_get_url");
+    core.bind(api.nodeGetStartLine, "cmark_node_get_start_line");
     core.bind(api.nodeFree, "cmark_node_free");
     core.bind(api.parserNew, "cmark_parser_new");
     core.bind(api.parserFeed, "cmark_parser_feed");
@@ -199,6 +201,11 @@ QString MarkdownNode::fenceInfo() const
 QString MarkdownNode::url() const
 {
     return text(cmark().nodeGetUrl(m_node));
+}
+
+int MarkdownNode::startLine() const
+{
+    return cmark().nodeGetStartLine(m_node);
 }
 
 int MarkdownNode::tableColumns() const

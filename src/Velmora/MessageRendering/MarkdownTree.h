@@ -38,6 +38,9 @@ public:
     // The info string of a fenced code block; empty for an indented block.
     QString fenceInfo() const;
     QString url() const;
+    // The line of the parsed text that the node starts on, from 1 (a line
+    // ends at a line feed, a carriage return, or both).
+    int startLine() const;
     int tableColumns() const;
     bool isTableHeaderRow() const;
     // The characters of the node's inline content, without styling.

@@ -125,10 +125,13 @@ AttributedString Markdownosaur::render(const MarkdownDocument &document)
     return out;
 }
 
-QList<RenderedBlock> Markdownosaur::renderBlocks(const MarkdownDocument &document)
+QList<RenderedBlock> Markdownosaur::renderBlocks(const MarkdownDocument &document, qsizetype skip)
 {
     QList<RenderedBlock> blocks;
-    for (MarkdownNode node = document.root().firstChild(); node; node = node.next()) {
+    MarkdownNode node = document.root().firstChild();
+    for (; node && skip > 0; --skip)
+        node = node.next();
+    for (; node; node = node.next()) {
         m_pending.clear();
         m_mathFormula = false;
         m_tables = 0; // numbered per block: a block renders the same wherever it stands
@@ -427,6 +430,39 @@ AttributedString Markdownosaur::link(MarkdownNode node)
     return out;
 }
 
+// A cell's plain text: its styling is dropped, but code keeps its code font
+// (a command or a name in a table reads as code, as it does in a paragraph).
+AttributedString Markdownosaur::cellText(MarkdownNode cell, bool header) const
+{
+    TextAttributes text;
+    text.font = TextFont{FontFamily::Body, m_base, header, false};
+    TextAttributes code;
+    code.font = TextFont{FontFamily::Monospace, m_base, header, false};
+    code.color = TextColor::Label;
+    AttributedString out;
+    QString plain;
+    const auto flush = [&] {
+        if (!plain.isEmpty())
+            out.append(plain, text);
+        plain.clear();
+    };
+    const auto walk = [&](const auto &self, MarkdownNode node) -> void {
+        for (MarkdownNode c = node.firstChild(); c; c = c.next()) {
+            if (c.kind() == Kind::Code) {
+                flush();
+                out.append(c.literal(), code);
+            } else if (c.firstChild()) {
+                self(self, c);
+            } else {
+                plain += c.plainText();
+            }
+        }
+    };
+    walk(walk, cell);
+    flush();
+    return out;
+}
+
 AttributedString Markdownosaur::table(MarkdownNode node)
 {
     QList<AttributedString> cells;
@@ -434,11 +470,8 @@ AttributedString Markdownosaur::table(MarkdownNode node)
     for (MarkdownNode row = node.firstChild(); row; row = row.next()) {
         const bool header = row.isTableHeaderRow();
         int inRow = 0;
-        for (MarkdownNode cell = row.firstChild(); cell; cell = cell.next(), ++inRow) {
-            TextAttributes a;
-            a.font = TextFont{FontFamily::Body, m_base, header, false};
-            cells.append(AttributedString(cell.plainText(), a));
-        }
+        for (MarkdownNode cell = row.firstChild(); cell; cell = cell.next(), ++inRow)
+            cells.append(cellText(cell, header));
         columns = std::max(columns, inRow);
     }
     columns = std::max(columns, 1);

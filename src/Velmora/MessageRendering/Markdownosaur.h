@@ -39,7 +39,8 @@ public:
     Markdownosaur(double baseFontSize, bool darkMode, MarkdownFonts fonts, FormulaSource *formulas);
 
     AttributedString render(const MarkdownDocument &document);
-    QList<RenderedBlock> renderBlocks(const MarkdownDocument &document);
+    // The top-level blocks after the first skip ones.
+    QList<RenderedBlock> renderBlocks(const MarkdownDocument &document, qsizetype skip = 0);
 
     double baseFontSize() const { return m_base; }
     bool darkMode() const { return m_darkMode; }
@@ -66,6 +67,7 @@ private:
     AttributedString code(MarkdownNode node);
     AttributedString link(MarkdownNode node);
     AttributedString table(MarkdownNode node);
+    AttributedString cellText(MarkdownNode cell, bool header) const;
 
     // A formula image as an attachment, or nothing when there is none (yet).
     std::optional<AttributedString> formulaAttachment(const QString &formula, bool display);

@@ -3,6 +3,7 @@
 #include "Velmora/Caches/ObjectCacheHelper.h"
 #include "Velmora/MessageRendering/FormulaEngine.h"
 #include "Velmora/MessageRendering/LatexImageCache.h"
+#include "Velmora/MessageRendering/MarkdownParser.h"
 
 #include "support/QtPrinters.h"
 #include "support/TempDir.h"
@@ -129,6 +130,35 @@ TEST(LatexImageCache, ConvertsOnceAndReadsTheStoreAfterARestart)
     const QString file = restarted.cachedSvg(formula).value_or(QString());
     EXPECT_TRUE(file.startsWith(QStringLiteral("<svg")));
     EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/SVG"))) << "the store lies in the given cache folder";
+}
+
+TEST(LatexImageCache, InvalidTeXFailsInsteadOfDrawingTheError)
+{
+    // The converter sets a TeX error as a formula of its message; that image
+    // is not the formula, so the formula shows as code.
+    test::TempDir dir;
+    const QString formula = QStringLiteral("\\frac{a");
+    {
+        LatexImageCache cache(&engine(), storeIn(dir));
+        QSignalSpy ready(&cache, &LatexImageCache::formulaReady);
+        EXPECT_EQ(cache.lookup(formula).status, FormulaSource::Status::Pending);
+        ASSERT_TRUE(ready.wait(60000));
+        EXPECT_EQ(cache.lookup(formula).status, FormulaSource::Status::Failed);
+        EXPECT_FALSE(cache.cachedSvg(formula)) << "the error is not stored";
+
+        const MarkdownParser parser(&cache);
+        const AttributedString s = parser.parse(QStringLiteral("Then $\\frac{a$ holds."), 14, false);
+        EXPECT_EQ(s.string(), QStringLiteral("Then $\\frac{a$ holds."));
+        EXPECT_FALSE(s.attributes(6).attachment);
+        EXPECT_EQ(s.attributes(6).font->family, FontFamily::Monospace);
+    }
+    // An error stored by an earlier version fails as well.
+    auto store = storeIn(dir);
+    const QString error = convert(formula);
+    ASSERT_TRUE(error.startsWith(QStringLiteral("<svg")));
+    store->store(error, LatexImageCache::cacheKey(formula, 0));
+    LatexImageCache restarted(nullptr, std::move(store));
+    EXPECT_EQ(restarted.lookup(formula).status, FormulaSource::Status::Failed);
 }
 
 TEST(LatexImageCache, ImagesAreUntintedAndTintedWhenDrawn)

@@ -1,5 +1,6 @@
 // A growing reply rendered piece by piece ends exactly as a fresh rendering
 // of the whole text, and an update renders only the last piece again.
+#include "GeneratedMarkdown.h"
 #include "RenderingSupport.h"
 
 #include "Velmora/MessageRendering/IncrementalMarkdownRenderer.h"
@@ -63,34 +64,91 @@ TEST(IncrementalMarkdownRenderer, StreamedTextEndsAsAFreshRendering)
     }
 }
 
-TEST(IncrementalMarkdownRenderer, RandomDocumentsStreamToTheirFreshRendering)
+TEST(IncrementalMarkdownRenderer, ConstructsThatCutsMustNotSplit)
 {
-    // Fragments joined at random, some without the blank line between them,
-    // so that lists continue, fences swallow what follows, and so on.
-    const char *const fragments[] = {
-        "Plain paragraph with *emphasis*.", "- item one\n- item two", "1. first\n2. second", "- loose\n\n- list",
-        "  indented continuation", "```js\nlet a = 1;\n\nlet b = 2;", "```", "~~~", "> quoted\n> lines",
-        "| h | i |\n|---|---|\n| 1 | 2 |", "$$x^2$$", "$$y$$ then words", "\\[\nz\n", "\\]", "<sup>2</sup>", "<sup>",
-        "</sup>", "<!--", "-->", "<script>", "</script>", "# Heading", "Setext\n---", "    code block",
-        "Inline $a$ and \\(b\\) math.", "***", "Text\r\nwith CRLF\r\n", "2) paren item", "+ plus item", "<div>",
+    // Each of these was rendered differently streamed and whole: a fence
+    // opened on a list marker's line (its indented closing line was taken
+    // for an opening, and a later code block with a blank line was cut in
+    // two), and a link reference whose label spans two lines (its links
+    // before it were lost).
+    const char *const documents[] = {
+        "- ```bash\n  echo hi\n  ```\n\nText.\n\n```python\na = 1\n\nb = 2\n```\n\nAfter.\n",
+        "1. ```python\n   x = 1\n   ```\n\n```\none\n\ntwo\n```\n",
+        "See [the\ndocs] first.\n\nMiddle.\n\n[the\ndocs]: https://example.test/docs\n\nEnd.\n",
+        "> ```\n> code\n> ```\n\n```\na\n\nb\n```\n",
     };
     FakeFormulas formulas;
     const MarkdownParser parser(&formulas);
-    QRandomGenerator random(11);
-    for (int doc = 0; doc < 120; ++doc) {
-        QString text;
-        const int parts = 3 + int(random.bounded(8));
-        for (int i = 0; i < parts; ++i) {
-            text += QString::fromUtf8(fragments[random.bounded(int(std::size(fragments)))]);
-            text += random.bounded(4) == 0 ? QStringLiteral("\n") : QStringLiteral("\n\n");
-        }
+    for (const char *document : documents) {
+        const QString text = QString::fromUtf8(document);
         IncrementalMarkdownRenderer renderer(parser, 14, false);
-        qsizetype at = 0;
-        while (at < text.size()) {
-            at = std::min(text.size(), at + 1 + qsizetype(random.bounded(9)));
+        for (qsizetype at = 1; at <= text.size(); ++at)
             renderer.update(text.left(at));
-        }
         expectSameAsWhole(renderer, parser, text);
+    }
+}
+
+TEST(IncrementalMarkdownRenderer, GeneratedDocumentsStreamToTheirFreshRendering)
+{
+    FakeFormulas formulas;
+    const MarkdownParser parser(&formulas);
+    // VELMORA_RENDER_SEED and VELMORA_RENDER_DOCUMENTS run other and more
+    // documents (a longer search by hand).
+    QRandomGenerator random(qEnvironmentVariableIntValue("VELMORA_RENDER_SEED") + 11);
+    const int documents = qEnvironmentVariableIsSet("VELMORA_RENDER_DOCUMENTS")
+                            ? qEnvironmentVariableIntValue("VELMORA_RENDER_DOCUMENTS")
+                            : 10'000;
+    int mismatches = 0;
+    for (int doc = 0; doc < documents && mismatches < 5; ++doc) {
+        const QString text = generatedMarkdown(random);
+        IncrementalMarkdownRenderer renderer(parser, 14, false);
+        // Compared at one point on the way, and at the end.
+        const qsizetype check = qsizetype(random.bounded(int(text.size()) + 1));
+        qsizetype at = 0;
+        bool checked = false;
+        while (at < text.size()) {
+            at = std::min(text.size(), at + 1 + qsizetype(random.bounded(24)));
+            renderer.update(text.left(at));
+            if (!checked && at >= check) {
+                checked = true;
+                if (!(renderer.attributedString() == parser.parse(text.left(at), 14, false))) {
+                    ++mismatches;
+                    ADD_FAILURE() << "streamed differs at " << at << " of document " << doc << ":\n"
+                                  << text.left(at).toStdString();
+                }
+            }
+        }
+        if (!(renderer.attributedString() == parser.parse(text, 14, false))) {
+            ++mismatches;
+            ADD_FAILURE() << "streamed differs from whole for document " << doc << ":\n" << text.toStdString();
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST(IncrementalMarkdownRenderer, TextsThatOpenSomethingEarlyStillCut)
+{
+    // A tag or formula delimiter that is never closed, early in a reply, left
+    // every later refresh parsing the reply from there on.
+    FakeFormulas formulas;
+    const MarkdownParser parser(&formulas);
+    const char *const openings[] = {
+        "Intro with a stray `<sup>` tag.\n\n",
+        "Intro with <sup>an unclosed tag.\n\n",
+        "Short display \\[x\\] inline.\n\n",
+        "Open \\[ without its end.\n\n",
+        "$$\n\n",
+        "<div>\nhtml\n</div>\n\n",
+        "```\ncode\n```\n\n",
+    };
+    for (const char *opening : openings) {
+        QString reply = QString::fromUtf8(opening);
+        for (int i = 0; i < 40; ++i)
+            reply += QStringLiteral("Paragraph %1 of the reply.\n\n").arg(i);
+        IncrementalMarkdownRenderer renderer(parser, 14, false);
+        renderer.update(reply);
+        EXPECT_GT(renderer.pieceCount(), 30) << opening;
+        expectSameAsWhole(renderer, parser, reply);
     }
 }
 
@@ -136,3 +194,4 @@ TEST(IncrementalMarkdownRenderer, PendingFormulasRenderAgainWhenReady)
     EXPECT_TRUE(renderer.blocks()[1]->text.string().contains(AttributedString::attachmentCharacter));
     EXPECT_TRUE(renderer.pendingFormulas().isEmpty());
 }
+

@@ -200,6 +200,12 @@ TEST_F(MarkdownTest, CodeBlocksAndMath)
     EXPECT_EQ(s.string(), QStringLiteral("$$bad$$\n"));
     EXPECT_TRUE(s.attributes(0).isCode);
     EXPECT_EQ(s.attributes(0).codeLanguage, QStringLiteral("math"));
+
+    // A displayed formula inside a sentence leaves what follows it as text.
+    s = render(QStringLiteral("So \\[x\\] holds.\n\nNext paragraph."));
+    EXPECT_FALSE(at(s, QStringLiteral("holds")).isCode);
+    EXPECT_FALSE(at(s, QStringLiteral("Next")).isCode);
+    EXPECT_TRUE(s.string().contains(AttributedString::attachmentCharacter));
 }
 
 TEST_F(MarkdownTest, Quotes)
@@ -301,10 +307,16 @@ TEST_F(MarkdownTest, Tables)
     EXPECT_TRUE(end.paragraph && end.paragraph->tableCell);
     EXPECT_FALSE(s.attributes(s.length() - 1).paragraph) << "the final line break is plain";
 
-    // Only the cells' plain text is kept.
-    s = render(QStringLiteral("| **b** [l](https://x.test) `c` |\n|---|"));
-    EXPECT_EQ(s.string(), QStringLiteral("b l c\n\n"));
+    // Only the cells' plain text is kept, but code keeps its code font.
+    s = render(QStringLiteral("| **b** [l](https://x.test) `c` |\n|---|\n| x `y` |"));
+    EXPECT_EQ(s.string(), QStringLiteral("b l c\nx y\n\n"));
     EXPECT_TRUE(s.attributes(2).link.isEmpty());
+    EXPECT_EQ(s.attributes(0).font, body(15, true));
+    EXPECT_EQ(at(s, QStringLiteral("c")).font, mono(15, true)) << "a header cell's code";
+    EXPECT_EQ(at(s, QStringLiteral("y")).font, mono(15));
+    EXPECT_EQ(at(s, QStringLiteral("y")).color, TextColor::Label);
+    EXPECT_EQ(at(s, QStringLiteral("x")).font, body(15));
+    EXPECT_TRUE(at(s, QStringLiteral("y")).paragraph && at(s, QStringLiteral("y")).paragraph->tableCell);
 
     // In a bullet list the table moves right by the list's content indent.
     s = render(QStringLiteral("- item\n\n  | a |\n  |---|\n  | 1 |"));

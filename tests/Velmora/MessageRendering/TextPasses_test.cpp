@@ -3,6 +3,9 @@
 #include "Velmora/MessageRendering/LatexProcessor.h"
 #include "Velmora/MessageRendering/SuperscriptProcessor.h"
 
+#include <memory>
+#include <vector>
+
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -28,8 +31,12 @@ TEST(LatexProcessor, RewritesFormulasOutsideFences)
         {"already code", u"Use `$x$` or `\\(y\\)`.", u"Use `$x$` or `\\(y\\)`."},
         {"display own line", u"$$a+b$$", u"```math\n$$a+b$$\n```"},
         {"display keeps indent", u"  $$a$$\nnext", u"  ```math\n  $$a$$\n  ```\nnext"},
-        // The match starts with the space before it: the sentence is split.
-        {"display mid sentence", u"So $$a$$ holds", u"So ```math\n $$a$$\n ``` holds"},
+        // The match starts with the space before it: the sentence is split,
+        // and the fence lines stand alone (the closing one followed by the
+        // rest of the sentence opened a fence that swallowed the reply).
+        {"display mid sentence", u"So $$a$$ holds", u"So\n ```math\n $$a$$\n ```\n holds"},
+        {"display then words", u"$$a$$ holds", u"```math\n$$a$$\n```\n holds"},
+        {"display in a quote", u"> $$a$$ b", u"> ```math\n> $$a$$\n> ```\n> b"},
         {"display across lines", u"$$\na\n$$", u"$$\na\n$$"},
         {"bracket display", u"\\[\nx = 1\n\\]", u"```math\n\\[\nx = 1\n\\]\n```"},
         {"bracket display in fence", u"```\n\\[x\\]\n```", u"```\n\\[x\\]\n```"},
@@ -63,19 +70,36 @@ TEST(LatexProcessor, InlineFormulaAndDelimiters)
 
 TEST(LatexProcessor, PiecesProcessLikeTheWholeText)
 {
-    // Cut at a line start, with the fence counts carried over, a text
-    // processes as it does whole.
-    const QString first = QStringLiteral("```\ncode $x$\n\n");
-    const QString second = QStringLiteral("$y$ and \\(z\\)\n```\n$w$\n");
-    TextContinuation carry;
-    QString pieces = LatexProcessor().preprocess(first, carry);
-    pieces += LatexProcessor().preprocess(second, carry);
-    EXPECT_EQ(pieces, LatexProcessor().preprocess(first + second));
-    EXPECT_FALSE(carry.open);
+    // Cut after a blank line, with the fence counts carried over, a text
+    // processes as it does whole: no rewrite reaches across a blank line.
+    const char16_t *const texts[] = {
+        u"```\ncode $x$\n\n$y$ and \\(z\\)\n```\n$w$\n",
+        u"Open \\[ x\n\nlater \\] and \\(y\\)\n",
+        u"`\\[` in code\n  \n\\[a\\]\n",
+        u"<sup>1\n\n2</sup> <sup>3</sup>\n",
+        u"$$a$$\n\n\\[\nb\n\\]\n\n```\n\\[c\\]\n",
+    };
+    for (const char16_t *t : texts) {
+        const QString text = QString::fromUtf16(t);
+        const qsizetype cut = text.indexOf(QStringLiteral("\n\n")) + 2;
+        for (const auto &processor :
+             std::vector<std::shared_ptr<MarkdownProcessor>>{std::make_shared<LatexProcessor>(),
+                                                              std::make_shared<SuperscriptProcessor>()}) {
+            TextContinuation carry;
+            QString pieces = processor->preprocess(text.left(cut), carry);
+            pieces += processor->preprocess(text.mid(cut), carry);
+            EXPECT_EQ(pieces, processor->preprocess(text)) << text.toStdString();
+        }
+    }
+}
 
-    TextContinuation open;
-    LatexProcessor().preprocess(QStringLiteral("\\[ x\n\n"), open);
-    EXPECT_TRUE(open.open) << "an unclosed \\[ could still be closed by what follows";
+TEST(LatexProcessor, DisplayFormulaEndsAtABlankLine)
+{
+    // A stray "\[" (here in a code span) pairs with no "\]" paragraphs later.
+    const QString text = QStringLiteral("Use `\\[` here.\n\nThen \\[x\\] shows.\n");
+    EXPECT_EQ(LatexProcessor().preprocess(text),
+              QStringLiteral("Use `\\[` here.\n\nThen\n ```math\n \\[x\\]\n ```\n shows.\n"));
+    EXPECT_EQ(LatexProcessor().preprocess(QStringLiteral("\\[\na\n \t\nb\\]")), QStringLiteral("\\[\na\n \t\nb\\]"));
 }
 
 TEST(SuperscriptProcessor, RewritesPairs)
@@ -96,8 +120,16 @@ TEST(SuperscriptProcessor, RewritesPairs)
     };
     for (const Case &c : cases)
         EXPECT_EQ(SuperscriptProcessor().preprocess(QString::fromUtf16(c.in)), QString::fromUtf16(c.out)) << c.name;
+}
 
-    TextContinuation open;
-    SuperscriptProcessor().preprocess(QStringLiteral("<sup>1\n\n"), open);
-    EXPECT_TRUE(open.open);
+TEST(SuperscriptProcessor, APairEndsAtABlankLine)
+{
+    const Case cases[] = {
+        // A stray tag (in a code span) pairs with no closing tag paragraphs later.
+        {"stray tag", u"Write `<sup>`.\n\nA note<sup>1</sup>.", u"Write `<sup>`.\n\nA note[1 ](//ref)."},
+        {"closed after a blank line", u"<sup>1\n \n2</sup>", u"<sup>1\n \n2</sup>"},
+        {"closed on the next line", u"<sup>1\n2</sup>", u"[1\n2 ](//ref)"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SuperscriptProcessor().preprocess(QString::fromUtf16(c.in)), QString::fromUtf16(c.out)) << c.name;
 }
