@@ -135,7 +135,7 @@ std::optional<QuickAnswer> quickAnswer(QByteArrayView bytes)
 }
 
 // The text of a request (with an id) or a notification.
-QByteArray envelope(std::optional<qint64> id, const QString &method, const OrderedJson &params)
+QByteArray envelope(std::optional<qint64> id, const QString &method, const QByteArray &params)
 {
     QByteArray text;
     text.reserve(128);
@@ -143,8 +143,8 @@ QByteArray envelope(std::optional<qint64> id, const QString &method, const Order
     if (id)
         text.append(R"("id":)").append(QByteArray::number(*id)).append(',');
     text.append(R"("method":)").append(json::dump(OrderedJson(method.toStdString())));
-    if (!params.is_null())
-        text.append(R"(,"params":)").append(json::dump(params));
+    if (!params.isEmpty())
+        text.append(R"(,"params":)").append(params);
     text.append('}');
     return text;
 }
@@ -492,6 +492,11 @@ QString JSONRPCSession::protocolVersion() const
 
 QCoro::Task<OrderedJson> JSONRPCSession::request(QString method, OrderedJson params, std::chrono::milliseconds timeout)
 {
+    return request(std::move(method), params.is_null() ? QByteArray() : json::dump(params), timeout);
+}
+
+QCoro::Task<OrderedJson> JSONRPCSession::request(QString method, QByteArray params, std::chrono::milliseconds timeout)
+{
     const std::shared_ptr<Core> core = m_core;
     if (core->closedReason)
         std::rethrow_exception(core->closedReason);
@@ -539,7 +544,9 @@ QCoro::Task<> JSONRPCSession::notify(QString method, OrderedJson params, std::ch
     const std::shared_ptr<Core> core = m_core;
     if (core->closedReason)
         std::rethrow_exception(core->closedReason);
-    QCoro::Task<bool> sending = deliverWithin(core->transport, envelope(std::nullopt, method, params), timeout);
+    QCoro::Task<bool> sending = deliverWithin(core->transport,
+                                              envelope(std::nullopt, method, params.is_null() ? QByteArray() : json::dump(params)),
+                                              timeout);
     if (!co_await sending)
         throw MCPError::requestTimedOut(method);
 }

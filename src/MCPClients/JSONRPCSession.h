@@ -10,6 +10,7 @@
 
 #include "Foundation/JsonFwd.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -32,6 +33,8 @@ public:
     // requestTimedOut, the transport's reason when it closed, malformedMessage
     // for an answer with neither result nor error.
     QCoro::Task<OrderedJson> request(QString method, OrderedJson params, std::chrono::milliseconds timeout);
+    // The same with the params already encoded (JSON text; empty for none).
+    QCoro::Task<OrderedJson> request(QString method, QByteArray params, std::chrono::milliseconds timeout);
     QCoro::Task<> notify(QString method, OrderedJson params, std::chrono::milliseconds timeout);
 
     // "initialize" with the client's identity, then "notifications/initialized",

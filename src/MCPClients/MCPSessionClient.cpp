@@ -1,6 +1,7 @@
 #include "MCPClients/MCPSessionClient.h"
 
 #include "Foundation/Json.h"
+#include "Foundation/JsonScanner.h"
 #include "MCPClients/Deadline.h"
 #include "MCPClients/JSONRPCSession.h"
 #include "MCPClients/MCPError.h"
@@ -91,9 +92,8 @@ QCoro::Task<QString> MCPSessionClient::callTool(QString name, std::optional<QStr
         QCoro::Task<> connecting = connect();
         co_await connecting;
     }
-    OrderedJson params = OrderedJson::object();
-    params["name"] = name.toStdString();
-    params["arguments"] = mcpCallArguments(arguments);
+    QByteArray params = R"({"name":)" + json::dump(OrderedJson(name.toStdString())) + R"(,"arguments":)"
+                      + mcpCallArguments(arguments) + '}';
     QCoro::Task<OrderedJson> calling = m_session->request(QStringLiteral("tools/call"), std::move(params),
                                                           m_options.requestTimeout);
     const OrderedJson result = co_await calling;
@@ -130,12 +130,24 @@ MCPToolPage mcpToolPage(const OrderedJson &result)
     return page;
 }
 
-OrderedJson mcpCallArguments(const std::optional<QString> &arguments)
+QByteArray mcpCallArguments(const std::optional<QString> &arguments)
 {
     if (!arguments)
-        return OrderedJson::object();
-    OrderedJson decoded = json::parseOrdered(arguments->toUtf8());
-    return decoded.is_object() ? decoded : OrderedJson::object();
+        return QByteArrayLiteral("{}");
+    const QByteArray text = arguments->toUtf8().trimmed();
+    // An object the strict scanner reads whole goes as it is; whatever it
+    // leaves is the full decoder's to judge.
+    if (text.startsWith('{')) {
+        try {
+            JsonScanner scanner(text);
+            scanner.skipValue();
+            scanner.expectEnd();
+            return text;
+        } catch (const JsonScanner::Unsupported &) {
+        }
+    }
+    const OrderedJson decoded = json::parseOrdered(text);
+    return decoded.is_object() ? json::dump(decoded) : QByteArrayLiteral("{}");
 }
 
 QString mcpCallResultText(const OrderedJson &result)

@@ -50,8 +50,9 @@ struct MCPToolPage {
     std::optional<QString> nextCursor;
 };
 MCPToolPage mcpToolPage(const OrderedJson &result);
-// The arguments object of a call from the model's text (see callTool).
-OrderedJson mcpCallArguments(const std::optional<QString> &arguments);
+// The arguments object of a call from the model's text (see callTool), as
+// JSON text: an object as the model wrote it, "{}" for anything else.
+QByteArray mcpCallArguments(const std::optional<QString> &arguments);
 // The text parts of a "tools/call" result joined by line feeds; throws
 // MCPError(toolExecutionFailed) with that text when the result is an error.
 QString mcpCallResultText(const OrderedJson &result);

@@ -90,12 +90,16 @@ TEST(MCPResultTest, ToolListsKeepSchemasAsWrittenAndTheCursor)
 
 TEST(MCPResultTest, ArgumentsAreAnObjectOrNothing)
 {
-    EXPECT_EQ(mcpCallArguments(std::nullopt), OrderedJson::object());
-    EXPECT_EQ(mcpCallArguments(QStringLiteral("[1,2]")), OrderedJson::object());
-    EXPECT_EQ(mcpCallArguments(QStringLiteral("5")), OrderedJson::object());
-    EXPECT_EQ(json::dump(mcpCallArguments(QStringLiteral(R"({"b":1,"a":2})"))), QByteArray(R"({"b":1,"a":2})"));
+    EXPECT_EQ(mcpCallArguments(std::nullopt), QByteArray("{}"));
+    EXPECT_EQ(mcpCallArguments(QStringLiteral("[1,2]")), QByteArray("{}"));
+    EXPECT_EQ(mcpCallArguments(QStringLiteral("5")), QByteArray("{}"));
+    EXPECT_EQ(mcpCallArguments(QStringLiteral(R"( {"b":1,"a":[2]} )")), QByteArray(R"({"b":1,"a":[2]})"));
+    // Nested past what the quick reader takes: the full decoder reads it.
+    const QByteArray deep = "{\"a\":" + QByteArray(100, '[') + QByteArray(100, ']') + "}";
+    EXPECT_EQ(mcpCallArguments(QString::fromLatin1(deep)), deep);
     EXPECT_THROW(mcpCallArguments(QString()), DecodingError);
     EXPECT_THROW(mcpCallArguments(QStringLiteral("{oops")), DecodingError);
+    EXPECT_THROW(mcpCallArguments(QStringLiteral(R"({"a":"\ud800"})")), DecodingError);
 }
 
 TEST(MCPResultTest, ResultsAreTheirTextPartsAndErrorResultsFail)
