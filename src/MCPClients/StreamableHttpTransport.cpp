@@ -147,7 +147,7 @@ QCoro::Task<> StreamableHttpTransport::send(QByteArray message, bool expectsAnsw
         }
         if (m_closed || done.stop_requested() || exchange->token().stop_requested() || !expectsAnswer)
             co_return;
-        if (!lastEventId) {
+        if (!lastEventId || lastEventId->isEmpty()) { // nothing to resume from
             if (broken)
                 std::rethrow_exception(broken);
             throw MCPError::connectionClosed(QStringLiteral("the server ended the answer's event stream before the answer"));

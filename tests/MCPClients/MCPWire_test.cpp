@@ -44,6 +44,25 @@ TEST(SSEEventReaderTest, JoinsDataLinesAndEndsEventsAtBlankLines)
     EXPECT_EQ(readEvents({"data: a\n\ndata: b\n\n"}), (Events{{"", "a"}, {"", "b"}}));
 }
 
+TEST(SSEEventReaderTest, KeepsTheLastEventIdAndTheRetryTimeForResuming)
+{
+    SSEEventReader reader;
+    const auto ignore = [](SSEEvent &&) {};
+    // An id counts once its event ends, delivered or not (a priming event has no data).
+    reader.feed("id: e1\nretry: 500\ndata: \n", ignore);
+    EXPECT_FALSE(reader.lastEventId());
+    EXPECT_EQ(reader.retry(), 500);
+    reader.feed("\n", ignore);
+    EXPECT_EQ(reader.lastEventId(), QByteArray("e1"));
+    // It carries over to events that name none; a retry that is not digits, or an id with NUL, is ignored.
+    static const char withNul[] = "data: x\n\nretry: 1s\nid: a\0b\ndata: y\n\n";
+    reader.feed(QByteArrayView(withNul, sizeof withNul - 1), ignore);
+    EXPECT_EQ(reader.lastEventId(), QByteArray("e1"));
+    EXPECT_EQ(reader.retry(), 500);
+    reader.feed("id\ndata: z\n\n", ignore);
+    EXPECT_EQ(reader.lastEventId(), QByteArray()) << "an empty id resets it";
+}
+
 TEST(SSETransportTest, ResolvesEndpointsAgainstTheStreamURL)
 {
     struct Case {
