@@ -124,9 +124,7 @@ QVariantList ProviderModelMenu::providers() const
     QVariantList providers;
     for (const auto &entry : std::as_const(entries)) {
         const QString id = providerIdText(entry->id());
-        // With no provider recorded, the model shows as chosen wherever it is listed.
-        const QString selected =
-            m_selectedProviderId.isEmpty() || m_selectedProviderId == id ? m_selectedModel : QString();
+        const QString selected = selectedModelFor(id);
         QVariantList groups;
         auto addGroup = [&](const QString &title, const QStringList &ids, bool nested) {
             QVariantList rows;
@@ -151,10 +149,16 @@ QVariantList ProviderModelMenu::providers() const
         }
         providers.append(QVariantMap{{QStringLiteral("id"), id},
                                      {QStringLiteral("name"), entry->name()},
-                                     {QStringLiteral("checked"), id == m_selectedProviderId},
+                                     {QStringLiteral("checked"), isProviderChecked(id)},
                                      {QStringLiteral("groups"), groups}});
     }
     return providers;
+}
+
+QString ProviderModelMenu::selectedModelFor(const QString &providerId) const
+{
+    // With no provider recorded, the model shows as chosen wherever it is listed.
+    return m_selectedProviderId.isEmpty() || m_selectedProviderId == providerId ? m_selectedModel : QString();
 }
 
 void ProviderModelMenu::select(const QString &providerId, const QString &model)

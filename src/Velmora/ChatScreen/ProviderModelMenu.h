@@ -61,6 +61,12 @@ Q_SIGNALS:
     void changed();
     void selected(const QString &providerId, const QString &model);
 
+protected:
+    // The model checked among a provider's rows, and whether the provider's
+    // entry is marked; by default the one selection.
+    virtual QString selectedModelFor(const QString &providerId) const;
+    virtual bool isProviderChecked(const QString &providerId) const { return providerId == m_selectedProviderId; }
+
 private:
     ModelService &models() const;
     ModelCapabilityService &capabilities() const;

@@ -26,6 +26,7 @@ constexpr Row kRows[] = {
      "VoiceInputSettingsScreen"},
     {"quickAccess", QT_TRANSLATE_NOOP("SettingsTabs", "Quick Access"), "sparkle.magnifyingglass", "Ctrl+6", "",
      "QuickAccessSettingsScreen"},
+    {"translation", QT_TRANSLATE_NOOP("SettingsTabs", "Translation"), "translate", "", "", "TranslationSettingsScreen"},
     {"autoComplete", QT_TRANSLATE_NOOP("SettingsTabs", "Keyboard"), "keyboard", "Ctrl+7", "",
      "AutoCompleteSettingScreen"},
     {"menubar", QT_TRANSLATE_NOOP("SettingsTabs", "Menubar"), "menubar.rectangle", "Ctrl+8", "",

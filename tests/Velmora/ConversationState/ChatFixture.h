@@ -141,6 +141,18 @@ inline bool isTitleRequest(const RecordedRequest &request)
     return request.body.contains("Create a simple and clear title");
 }
 
+// A router over the store's providers only: no cloud token, no local models
+// (an empty folder), no system model.
+inline LLMRouter storeRouter(ManagedObjectContext &context, const QString &emptyModelsFolder)
+{
+    LLMRouterSources sources;
+    sources.context = &context;
+    sources.cloudToken = [] { return QString(); };
+    sources.localModelsFolder = emptyModelsFolder;
+    sources.systemModelAvailable = [] { return false; };
+    return LLMRouter::load(sources);
+}
+
 class ChatFixture {
 public:
     ScriptedHttpServer server;
@@ -181,14 +193,7 @@ public:
         services.userSettings = &settings;
         services.toolService = &tools;
         services.bus = &bus;
-        services.loadRouter = [this] {
-            LLMRouterSources sources;
-            sources.context = &context();
-            sources.cloudToken = [] { return QString(); };
-            sources.localModelsFolder = modelsFolder.path();
-            sources.systemModelAvailable = [] { return false; };
-            return LLMRouter::load(sources);
-        };
+        services.loadRouter = [this] { return storeRouter(context(), modelsFolder.path()); };
         services.isSymbolAvailable = [](const QString &name) {
             return name == QStringLiteral("sun.max") || name == QStringLiteral("star");
         };

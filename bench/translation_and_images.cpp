@@ -1,0 +1,258 @@
+// The translation and image generation screens' real QML under the offscreen
+// platform (software renderer). A timed driver, not a Google Benchmark.
+//
+// translate: four models stream their translations at 100 tokens/s each from
+//            a local OpenAI-compatible server into the translation screen;
+//            per frame, the main thread's CPU time without the scene graph's
+//            sync and render ("work") and with them ("all"). Target: work
+//            under 4 ms.
+// counter:   the input's character counter at 100,000 characters: the cost
+//            of one keystroke (the text set, the count read). Target: under 1 ms.
+// images:    a store of 1,000 generations (one 512-pixel picture each): the
+//            wall time from creating the image screen to its first frame
+//            with rows, then the list scrolled from its end to its top (older
+//            pages load on the way), 400 px a frame; main-thread CPU per
+//            frame, rendering included. Targets: open under 100 ms, every
+//            frame under 16 ms.
+//
+//   build/bench/bench_translation_and_images [translate] [counter] [images]
+#include "Velmora/ConversationState/ChatFixture.h"
+#include "Velmora/ImageGeneration/ImageGenerationViewModel.h"
+#include "Velmora/Persistence/CDFile.h"
+#include "Velmora/Persistence/CDImage.h"
+#include "Velmora/Translation/TranslationViewModel.h"
+
+#include "support/qml/QmlHarness.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+struct Figures {
+    std::vector<double> values;
+    double at(double q) const
+    {
+        if (values.empty())
+            return 0;
+        auto sorted = values;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[std::min(sorted.size() - 1, size_t(q * double(sorted.size())))];
+    }
+    double max() const { return values.empty() ? 0 : *std::max_element(values.begin(), values.end()); }
+};
+
+// Per frame: CPU between two frames, and the part of it the scene graph took.
+class FrameMeter {
+public:
+    explicit FrameMeter(QQuickWindow *window)
+    {
+        m_connections << QObject::connect(window, &QQuickWindow::beforeSynchronizing, window,
+                                          [this] { m_syncStart = threadCpuMs(); }, Qt::DirectConnection)
+                      << QObject::connect(window, &QQuickWindow::frameSwapped, window, [this] {
+                             const double now = threadCpuMs();
+                             if (m_last > 0) {
+                                 all.values.push_back(now - m_last);
+                                 work.values.push_back(m_syncStart > m_last ? m_syncStart - m_last : now - m_last);
+                             }
+                             m_last = now;
+                         });
+    }
+    ~FrameMeter()
+    {
+        for (const auto &c : m_connections)
+            QObject::disconnect(c);
+    }
+    Figures work, all;
+
+private:
+    QList<QMetaObject::Connection> m_connections;
+    double m_last = 0;
+    double m_syncStart = 0;
+};
+
+void translateFigures()
+{
+    ChatFixture chat;
+    // Four models of the scripted provider, each streaming 400 tokens at 100/s.
+    const QStringList models{"alpha", "beta", "gamma", "delta"};
+    chat.server.setHandler([](const RecordedRequest &request) {
+        const QByteArray model = QByteArray::fromStdString(requestJson(request).value("model", std::string()));
+        QList<QByteArray> events;
+        for (int i = 0; i < 400; ++i)
+            events.append(sseChunk(textDelta(i % 12 == 11 ? QStringLiteral(" Satz.\n") : QStringLiteral(" Wort%1").arg(i)),
+                                   nullptr, model));
+        events.append(sseChunk("", "stop", model));
+        events.append("[DONE]");
+        return HttpScript::sse(events, 10);
+    });
+    TranslationServices services;
+    services.shared = chat.suites.shared.get();
+    services.userSettings = &chat.settings;
+    services.loadRouter = chat.services().loadRouter;
+    auto *vm = new TranslationViewModel(services);
+    for (const QString &model : models)
+        vm->toggleModel(TranslationModelWithProvider{chat.providerId, model});
+    vm->setInputText(QStringLiteral("Good morning! Could you send me the slides from yesterday's meeting?"));
+
+    QmlHarness h;
+    if (!h.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Translation/TranslationScreen.qml")),
+                {{QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(vm)}}, QSize(1000, 900))) {
+        std::fprintf(stderr, "%s\n", qPrintable(h.errors()));
+        std::exit(1);
+    }
+    h.settle();
+    FrameMeter meter(h.window());
+    bool finished = false;
+    QObject::connect(vm, &TranslationViewModel::translationFinished, [&] { finished = true; });
+    vm->startTranslation();
+    // Keep frames coming as a visible window does while its content changes.
+    spinUntil([&] { return finished; }, std::chrono::seconds(30));
+    std::printf("translate, 4 models at 100 tokens/s: %zu frames; work per frame p50 %.2f ms, p95 %.2f ms, max %.2f ms "
+                "(target < 4); all p95 %.2f ms, max %.2f ms\n",
+                meter.work.values.size(), meter.work.at(0.5), meter.work.at(0.95), meter.work.max(), meter.all.at(0.95),
+                meter.all.max());
+    h.loadData("import QtQuick\nItem {}");
+    delete vm;
+}
+
+void counterFigures()
+{
+    ChatFixture chat;
+    TranslationServices services;
+    services.shared = chat.suites.shared.get();
+    services.userSettings = &chat.settings;
+    TranslationViewModel vm(services);
+    QString text;
+    for (int i = 0; text.size() < 100'000; ++i)
+        text += i % 9 == 0 ? QStringLiteral("Grüße, 世界 👋🏽! ") : QStringLiteral("plain words ");
+    text.truncate(100'000);
+    Figures costs;
+    for (int i = 0; i < 200; ++i) {
+        text += QLatin1Char(i % 2 ? 'a' : ' ');
+        const double start = threadCpuMs();
+        vm.setInputText(text);
+        volatile int count = vm.characterCount();
+        (void)count;
+        costs.values.push_back(threadCpuMs() - start);
+    }
+    std::printf("counter at 100,000 characters: per keystroke p50 %.3f ms, max %.3f ms (target < 1)\n", costs.at(0.5),
+                costs.max());
+}
+
+// A 512-pixel PNG of coloured noise: about as large as a generated picture.
+QByteArray picture(int seed)
+{
+    QImage image(512, 512, QImage::Format_RGB32);
+    quint32 state = quint32(seed) * 2654435761u + 1;
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            line[x] = qRgb(int(state >> 24), (x + seed * 40) & 255, (y * 2) & 255);
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+void imageFigures()
+{
+    StoreFixture store{StoreKind::File};
+    ManagedObjectContext &context = store.context();
+    std::vector<QByteArray> pictures;
+    for (int i = 0; i < 16; ++i)
+        pictures.push_back(picture(i));
+    for (int i = 0; i < 1000; ++i) {
+        auto row = context.insertNew<CDImage>();
+        row->setId(QUuid::createUuid());
+        row->setCreatedAt(1'700'000'000 + i * 60);
+        row->setRole(QStringLiteral("images"));
+        row->setPrompt(QStringLiteral("picture %1").arg(i));
+        row->setParams(QStringLiteral(R"({"model":"dall-e-3","prompt":"picture %1"})").arg(i));
+        auto file = context.insertNew<CDFile>();
+        file->setId(QUuid::createUuid());
+        file->setData(pictures[size_t(i) % pictures.size()]);
+        file->setIndex(0);
+        file->setImage(row);
+        if (i % 100 == 99)
+            context.save();
+    }
+    context.save();
+    ImageGenerationServices services;
+    services.context = &context;
+    services.loadRouter = [] { return LLMRouter(QList<LLMProvider>()); };
+    auto *vm = new ImageGenerationViewModel(services);
+
+    QmlHarness h;
+    QElapsedTimer clock;
+    clock.start();
+    if (!h.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/ImageGeneration/ImageGenerationScreen.qml")),
+                {{QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(vm)}}, QSize(1100, 900))) {
+        std::fprintf(stderr, "%s\n", qPrintable(h.errors()));
+        std::exit(1);
+    }
+    h.waitForFrame();
+    const double opened = double(clock.nsecsElapsed()) / 1e6;
+    spinFor(std::chrono::milliseconds(600)); // the first scroll settles
+    auto *list = h.find<QQuickItem>(QStringLiteral("history"));
+    if (!list) {
+        std::fprintf(stderr, "no history list\n");
+        std::exit(1);
+    }
+    FrameMeter meter(h.window());
+    int frames = 0;
+    while (frames < 4000) {
+        const qreal top = list->property("originY").toReal();
+        const qreal y = list->property("contentY").toReal();
+        if (y <= top + 0.5 && !vm->canLoadPrevious())
+            break;
+        list->setProperty("contentY", std::max(top, y - 400));
+        h.waitForFrame();
+        ++frames;
+    }
+    std::printf("images, 1,000 generations: open %.1f ms (target < 100); scroll to the top, %d frames, %d rows loaded: "
+                "per frame p50 %.2f ms, p95 %.2f ms, max %.2f ms (target < 16)\n",
+                opened, frames, vm->rowCount(), meter.all.at(0.5), meter.all.at(0.95), meter.all.max());
+    h.loadData("import QtQuick\nItem {}");
+    delete vm;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QStringList groups = QCoreApplication::arguments().mid(1);
+    if (groups.isEmpty())
+        groups = {QStringLiteral("translate"), QStringLiteral("counter"), QStringLiteral("images")};
+    if (groups.contains(QStringLiteral("translate")))
+        translateFigures();
+    if (groups.contains(QStringLiteral("counter")))
+        counterFigures();
+    if (groups.contains(QStringLiteral("images")))
+        imageFigures();
+    return 0;
+}

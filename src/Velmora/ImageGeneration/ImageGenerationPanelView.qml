@@ -1,0 +1,108 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.Components
+import Velmora.ChatScreen
+import Velmora.ImageGeneration
+
+// The controls of a generation: the image model (only models that make
+// images), the prompt, and Generate. Both choices are remembered. While a
+// generation runs the panel takes no input and the button says so.
+Rectangle {
+    id: root
+
+    property bool isGenerating: false
+    property ImageGenerationPanelModel panel: ImageGenerationPanelModel {}
+    signal generate(string prompt, string model, string providerId)
+
+    implicitWidth: 220
+    color: Theme.secondaryBackground
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.topMargin: 12
+        spacing: 0
+        enabled: !root.isGenerating
+
+        Flickable {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentHeight: content.implicitHeight
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+
+            ColumnLayout {
+                id: content
+                x: 12
+                width: parent.width - 24
+                spacing: 16
+
+                AbstractButton {
+                    objectName: "modelMenuButton"
+                    Layout.fillWidth: true
+                    implicitHeight: menuLabel.implicitHeight
+                    Accessible.name: qsTr("Select Model")
+                    onClicked: modelMenu.popup(this, 0, height + 4)
+                    contentItem: DropMenuLabel {
+                        id: menuLabel
+                        text: root.panel.displayName
+                        insertSpacer: true
+                    }
+                    background: Item {}
+                    ProviderModelSelectionMenu {
+                        id: modelMenu
+                        capability: "imagen"
+                        selectedModel: root.panel.selectedModel
+                        selectedProviderId: root.panel.selectedProviderId
+                        onPicked: (providerId, model) => root.panel.select(providerId, model)
+                    }
+                }
+
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 6
+                    Text {
+                        text: qsTr("Prompt")
+                        font: Theme.body
+                        color: Theme.textPrimary
+                    }
+                    ControlOutline {
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: Math.max(110, Math.min(editor.textArea.implicitHeight + 2, 20 * 18 + 16))
+                        PlainTextEditor {
+                            id: editor
+                            objectName: "promptEditor"
+                            anchors.fill: parent
+                            inset: Qt.size(12, 8)
+                            text: root.panel.prompt
+                            placeholderText: qsTr("Describe the image")
+                            textArea.font: Theme.body
+                            textArea.color: Theme.textPrimary
+                            textArea.onTextChanged: root.panel.prompt = textArea.text
+                        }
+                    }
+                }
+            }
+        }
+
+        LinearButton {
+            objectName: "generateButton"
+            Layout.fillWidth: true
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
+            Layout.topMargin: 8
+            Layout.bottomMargin: 16
+            text: root.isGenerating ? qsTr("Generating") : qsTr("Generate")
+            onClicked: root.generate(root.panel.prompt, root.panel.selectedModel, root.panel.selectedProviderId)
+            BusyIndicator {
+                visible: root.isGenerating
+                running: visible
+                width: 16
+                height: 16
+                anchors.verticalCenter: parent.verticalCenter
+                x: parent.width / 2 - 52
+            }
+        }
+    }
+}

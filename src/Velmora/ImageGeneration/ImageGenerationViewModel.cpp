@@ -1,0 +1,535 @@
+#include "Velmora/ImageGeneration/ImageGenerationViewModel.h"
+
+#include "Foundation/Json.h"
+#include "Foundation/Logger.h"
+#include "LLMClients/AppError.h"
+#include "LLMClients/ImageClient.h"
+#include "LLMClients/ImageGenerationPayload.h"
+#include "LLMClients/LLMClient.h"
+#include "OpenAISDK/OpenAIError.h"
+#include "OpenAISDK/OpenAIErrorResponse.h"
+#include "Velmora/Persistence/CDFile.h"
+#include "Velmora/Persistence/CDImage.h"
+#include "Velmora/Persistence/ManagedObjectContext.h"
+#include "Velmora/Persistence/PersistenceController.h"
+#include "Velmora/Preferences/FileHelper.h"
+#include "Velmora/Providers/LLMRouter.h"
+#include "Velmora/Components/FileImageItem.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QQmlEngine>
+
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+
+const Logger &logger()
+{
+    static const Logger log(QStringLiteral("ImageGeneration"));
+    return log;
+}
+
+QString defaultImagesFolder()
+{
+    const auto base = FileHelper::baseDirectory(FileHelper::BaseDirectory::documents);
+    return base ? QDir(*base).filePath(FileHelper::imagesFolder) : QString();
+}
+
+// A vendor's "out of credit" answer counts as the quota running out, as the cloud's does.
+bool isQuotaError(const std::exception &error)
+{
+    if (const auto *app = dynamic_cast<const AppError *>(&error))
+        return app->kind() == AppError::Kind::InsufficientQuota;
+    if (const auto *openAI = dynamic_cast<const OpenAIError *>(&error)) {
+        if (const auto *response = openAI->response())
+            return response->error.code.value_or(QString()) == QLatin1String("insufficient_quota")
+                || response->error.type.value_or(QString()) == QLatin1String("insufficient_quota");
+    }
+    return false;
+}
+
+bool isNoService(const std::exception &error)
+{
+    const auto *app = dynamic_cast<const AppError *>(&error);
+    return app && app->kind() == AppError::Kind::NoServiceFound;
+}
+
+// Keeps a row's file records alive for the view that shows them.
+class FileRecords : public QObject {
+public:
+    using QObject::QObject;
+    std::vector<std::shared_ptr<CDFile>> files;
+};
+
+class NoImageError : public Error {
+public:
+    NoImageError()
+        : Error(QCoreApplication::translate("ImageGenerationViewModel", "The service sent no image that could be read."))
+    {
+    }
+};
+
+} // namespace
+
+ImageGenerationViewModel::ImageGenerationViewModel(QObject *parent)
+    : ImageGenerationViewModel(ImageGenerationServices{}, parent)
+{
+}
+
+ImageGenerationViewModel::ImageGenerationViewModel(ImageGenerationServices services, QObject *parent)
+    : QAbstractListModel(parent), m_services(std::move(services))
+{
+    if (m_services.imagesFolder.isEmpty())
+        m_services.imagesFolder = defaultImagesFolder();
+    connect(this, &QAbstractItemModel::rowsInserted, this, &ImageGenerationViewModel::countChanged);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, &ImageGenerationViewModel::countChanged);
+    connect(this, &QAbstractItemModel::modelReset, this, &ImageGenerationViewModel::countChanged);
+}
+
+ImageGenerationViewModel::~ImageGenerationViewModel()
+{
+    *m_alive = false;
+}
+
+ManagedObjectContext &ImageGenerationViewModel::context() const
+{
+    return m_services.context ? *m_services.context : defaultViewContext();
+}
+
+int ImageGenerationViewModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_messages.size());
+}
+
+ImageGenerationViewModel::Kind ImageGenerationViewModel::kindOf(const CDImage &row)
+{
+    const QString role = row.role().value_or(QString());
+    if (role == QLatin1String("user"))
+        return Kind::user;
+    if (role != QLatin1String("images") || !paramsOf(row))
+        return Kind::hidden;
+    return row.urls().isEmpty() ? Kind::files : Kind::urls;
+}
+
+std::optional<std::pair<QString, QString>> ImageGenerationViewModel::paramsOf(const CDImage &row)
+{
+    const auto params = row.params();
+    if (!params)
+        return std::nullopt;
+    try {
+        const OrderedJson json = json::parseOrdered(params->toUtf8());
+        try {
+            const SimpleImageParams simple = SimpleImageParams::fromJson(json);
+            return std::make_pair(simple.model, simple.prompt);
+        } catch (const DecodingError &) {
+            const ImageGenerationPayload older = ImageGenerationPayload::fromJson(json);
+            return std::make_pair(older.model, older.prompt);
+        }
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+QVariant ImageGenerationViewModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_messages.size()))
+        return {};
+    const CDImage &row = *m_messages[size_t(index.row())];
+    switch (role) {
+    case IdRole: return row.id() ? row.id()->toString(QUuid::WithoutBraces) : QString();
+    case KindRole: {
+        switch (kindOf(row)) {
+        case Kind::user: return QStringLiteral("user");
+        case Kind::urls: return QStringLiteral("urls");
+        case Kind::files: return QStringLiteral("files");
+        case Kind::hidden: return QStringLiteral("hidden");
+        }
+        return {};
+    }
+    case PromptRole: {
+        if (kindOf(row) == Kind::user)
+            return row.prompt().value_or(QString());
+        const auto params = paramsOf(row);
+        return params ? params->second : QString();
+    }
+    case ModelRole: {
+        const auto params = paramsOf(row);
+        return params ? params->first : QString();
+    }
+    case DateRole: return QDateTime::fromSecsSinceEpoch(row.createdAt());
+    case RevisionRole: return m_revisions.value(&row);
+    case UrlsRole: {
+        QStringList urls;
+        for (const QUrl &url : row.urls())
+            urls.append(url.toString());
+        return urls;
+    }
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> ImageGenerationViewModel::roleNames() const
+{
+    return {{IdRole, "rowId"}, {KindRole, "kind"}, {PromptRole, "prompt"},
+            {ModelRole, "model"}, {DateRole, "date"},  {UrlsRole, "urls"}, {RevisionRole, "revision"}};
+}
+
+std::vector<std::shared_ptr<CDImage>> ImageGenerationViewModel::fetchPage(const std::optional<Key> &before) const
+{
+    FetchRequest request = CDImage::fetchRequest();
+    request.sortDescriptors = {{"createdAt", false}, {"id", false}};
+    request.fetchLimit = pageSize;
+    if (before) {
+        Predicate older = Predicate::less("createdAt", QVariant::fromValue(before->createdAt));
+        if (before->id) {
+            const Predicate sameSecond = Predicate::equal("createdAt", QVariant::fromValue(before->createdAt));
+            older = older
+                || (sameSecond && (Predicate::less("id", QVariant::fromValue(*before->id)) || Predicate::isNull("id")));
+        }
+        request.predicate = older;
+    }
+    try {
+        auto rows = context().fetch<CDImage>(request);
+        std::reverse(rows.begin(), rows.end());
+        return rows;
+    } catch (const std::exception &error) {
+        VLOG_ERROR(logger(), QStringLiteral("[image] a page could not be read: ") + errorMessage(error));
+        return {};
+    }
+}
+
+void ImageGenerationViewModel::loadLatestMessages()
+{
+    auto page = fetchPage(std::nullopt);
+    beginResetModel();
+    m_messages = std::move(page);
+    m_oldest = m_messages.empty() ? std::nullopt
+                                  : std::optional<Key>(Key{m_messages.front()->createdAt(), m_messages.front()->id()});
+    endResetModel();
+    setCanLoadPrevious(int(m_messages.size()) == pageSize);
+}
+
+int ImageGenerationViewModel::loadPreviousMessages()
+{
+    if (!m_oldest)
+        return 0;
+    auto page = fetchPage(m_oldest);
+    setCanLoadPrevious(int(page.size()) == pageSize);
+    if (page.empty())
+        return 0;
+    m_oldest = Key{page.front()->createdAt(), page.front()->id()};
+    const int count = int(page.size());
+    beginInsertRows({}, 0, count - 1);
+    m_messages.insert(m_messages.begin(), page.begin(), page.end());
+    endInsertRows();
+    Q_EMIT previousLoaded(count);
+    return count;
+}
+
+void ImageGenerationViewModel::setSending(bool sending)
+{
+    if (sending == m_sending)
+        return;
+    m_sending = sending;
+    Q_EMIT sendingChanged();
+}
+
+void ImageGenerationViewModel::setCanLoadPrevious(bool can)
+{
+    if (can == m_canLoadPrevious)
+        return;
+    m_canLoadPrevious = can;
+    Q_EMIT canLoadPreviousChanged();
+}
+
+QCoro::Task<> ImageGenerationViewModel::generate(QString prompt, QString model, std::optional<QUuid> providerId)
+{
+    setSending(true);
+    QString source;
+    bool clientFound = false;
+    std::exception_ptr failure;
+    try {
+        const LLMRouter router = m_services.loadRouter ? m_services.loadRouter() : LLMRouter::load();
+        std::shared_ptr<ImageClient> client = router.client<ImageClient>(model, providerId);
+        if (!client)
+            throw AppError::noServiceFound();
+        clientFound = true;
+        if (const auto *chat = dynamic_cast<const LLMClient *>(client.get()))
+            source = chat->name();
+        const std::shared_ptr<bool> alive = m_alive;
+        const QList<GeneratedImage> images = co_await client->generateImages(prompt, model);
+        if (!*alive)
+            co_return;
+        saveImages(images, prompt, model);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    setSending(false);
+    if (!failure)
+        co_return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &error) {
+        if (isNoService(error))
+            throw;
+        if (isQuotaError(error))
+            Q_EMIT insufficientQuota();
+        else
+            Q_EMIT errorOccurred(clientFound ? source : QString(), errorMessage(error));
+    }
+}
+
+void ImageGenerationViewModel::saveImages(const QList<GeneratedImage> &images, const QString &prompt,
+                                          const QString &model)
+{
+    const QString params = QString::fromUtf8(json::dump(SimpleImageParams{model, prompt}.toJson()));
+    ManagedObjectContext &store = context();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    auto row = store.insertNew<CDImage>();
+    row->setId(QUuid::createUuid());
+    row->setCreatedAt(now.toSecsSinceEpoch());
+    row->setRole(QStringLiteral("images"));
+    row->setPrompt(prompt);
+    row->setParams(params);
+    std::vector<std::shared_ptr<ManagedObject>> inserted{row};
+    for (qsizetype i = 0; i < images.size(); ++i) {
+        const auto bytes = QByteArray::fromBase64Encoding(images[i].base64Data.toLatin1(),
+                                                          QByteArray::AbortOnBase64DecodingErrors);
+        // An image that does not decode is left out; the others keep their positions.
+        if (!bytes || images[i].base64Data.isEmpty())
+            continue;
+        auto file = store.insertNew<CDFile>();
+        file->setId(QUuid::createUuid());
+        file->setData(*bytes);
+        file->setDate(now);
+        file->setIndex(qint16(i));
+        file->setImage(row);
+        inserted.push_back(file);
+    }
+    const auto dropInserted = [&] {
+        for (auto it = inserted.rbegin(); it != inserted.rend(); ++it)
+            store.deleteObject(**it);
+    };
+    if (inserted.size() == 1) {
+        dropInserted();
+        throw NoImageError();
+    }
+    try {
+        store.save(inserted);
+    } catch (...) {
+        // Nothing of a failed generation stays behind for a later save to write.
+        dropInserted();
+        throw;
+    }
+    const int at = int(m_messages.size());
+    beginInsertRows({}, at, at);
+    m_messages.push_back(row);
+    endInsertRows();
+    Q_EMIT generated();
+}
+
+void ImageGenerationViewModel::startGeneration(const QString &prompt, const QString &model, const QString &providerId)
+{
+    const QUuid id = QUuid::fromString(providerId);
+    runGeneration(prompt, model, id.isNull() ? std::nullopt : std::optional<QUuid>(id), m_alive);
+}
+
+QCoro::Task<> ImageGenerationViewModel::runGeneration(QString prompt, QString model, std::optional<QUuid> providerId,
+                                                      std::shared_ptr<bool> alive)
+{
+    try {
+        co_await generate(prompt, model, providerId);
+    } catch (const std::exception &) {
+        if (*alive)
+            Q_EMIT noService();
+    }
+}
+
+QVariantList ImageGenerationViewModel::filesOf(int row, QObject *holder) const
+{
+    if (row < 0 || row >= int(m_messages.size()))
+        return {};
+    std::vector<std::shared_ptr<CDFile>> files;
+    try {
+        files = m_messages[size_t(row)]->images();
+    } catch (const std::exception &error) {
+        VLOG_ERROR(logger(), QStringLiteral("[image] files could not be read: ") + errorMessage(error));
+        return {};
+    }
+    std::stable_sort(files.begin(), files.end(), [](const auto &a, const auto &b) { return a->index() < b->index(); });
+    // The holder keeps the records (and their bytes) for as long as it lives.
+    auto *keeper = new FileRecords(holder);
+    QVariantList list;
+    for (const auto &file : files) {
+        QQmlEngine::setObjectOwnership(file.get(), QQmlEngine::CppOwnership);
+        list.append(QVariant::fromValue<QObject *>(file.get()));
+    }
+    keeper->files = std::move(files);
+    return list;
+}
+
+std::optional<QString> ImageGenerationViewModel::acceptedPath(const QString &url) const
+{
+    if (m_services.imagesFolder.isEmpty())
+        return std::nullopt;
+    return FileHelper::acceptedImagePath(QUrl(url), {m_services.imagesFolder});
+}
+
+QUrl ImageGenerationViewModel::displayUrl(const QString &url) const
+{
+    // Files once stored under "images" are shown from today's images folder,
+    // by name; anything else shows nothing rather than reading another file.
+    const QUrl listed(url);
+    const QString name = QFileInfo(listed.path()).fileName();
+    if (!url.contains(QLatin1String("images")) || name.isEmpty() || m_services.imagesFolder.isEmpty())
+        return {};
+    const QString candidate = QDir(m_services.imagesFolder).filePath(name);
+    const auto accepted = FileHelper::acceptedImagePath(QUrl::fromLocalFile(candidate), {m_services.imagesFolder});
+    return accepted ? QUrl::fromLocalFile(*accepted) : QUrl();
+}
+
+void ImageGenerationViewModel::touch(int row)
+{
+    ++m_revisions[m_messages[size_t(row)].get()];
+    const QModelIndex at = index(row);
+    Q_EMIT dataChanged(at, at);
+}
+
+void ImageGenerationViewModel::removeRow(int row)
+{
+    beginRemoveRows({}, row, row);
+    m_revisions.remove(m_messages[size_t(row)].get());
+    m_messages.erase(m_messages.begin() + row);
+    endRemoveRows();
+}
+
+void ImageGenerationViewModel::deleteRow(int row)
+{
+    if (row < 0 || row >= int(m_messages.size()))
+        return;
+    const std::shared_ptr<CDImage> target = m_messages[size_t(row)];
+    try {
+        if (const auto id = target->id()) {
+            // One statement, files with it; nothing stays pending when it fails.
+            FetchRequest request = CDImage::fetchRequest();
+            request.predicate = Predicate::equal("id", QVariant::fromValue(*id));
+            context().batchDelete(request);
+        } else {
+            context().deleteObject(*target);
+            context().save({target});
+        }
+    } catch (const std::exception &error) {
+        Q_EMIT errorOccurred(QString(), errorMessage(error));
+        return;
+    }
+    // Every row with that id goes (two rows without an id count as the same).
+    for (int i = int(m_messages.size()) - 1; i >= 0; --i) {
+        if (m_messages[size_t(i)] == target || m_messages[size_t(i)]->id() == target->id())
+            removeRow(i);
+    }
+}
+
+void ImageGenerationViewModel::deleteFiles(int row, const QVariantList &files, bool removesAll)
+{
+    if (row < 0 || row >= int(m_messages.size()))
+        return;
+    if (removesAll) {
+        deleteRow(row);
+        return;
+    }
+    try {
+        for (const QVariant &value : files) {
+            auto *file = qobject_cast<CDFile *>(value.value<QObject *>());
+            if (!file || !file->id())
+                continue;
+            FetchRequest request = CDFile::fetchRequest();
+            request.predicate = Predicate::equal("id", QVariant::fromValue(*file->id()));
+            context().batchDelete(request);
+        }
+    } catch (const std::exception &error) {
+        Q_EMIT errorOccurred(QString(), errorMessage(error));
+        return;
+    }
+    touch(row);
+}
+
+void ImageGenerationViewModel::deleteUrl(int row, const QString &url)
+{
+    if (row < 0 || row >= int(m_messages.size()))
+        return;
+    const std::shared_ptr<CDImage> target = m_messages[size_t(row)];
+    const QList<QUrl> before = target->urls();
+    QList<QUrl> kept;
+    for (const QUrl &listed : before) {
+        if (listed.toString() != url)
+            kept.append(listed);
+    }
+    try {
+        if (kept.isEmpty()) {
+            deleteRow(row);
+        } else {
+            target->setUrls(kept);
+            context().save({target});
+            touch(row);
+        }
+    } catch (const std::exception &error) {
+        target->setUrls(before);
+        Q_EMIT errorOccurred(QString(), errorMessage(error));
+        return;
+    }
+    // Only a file of our own images folder is removed; a row naming any other
+    // path loses the entry and leaves the file alone.
+    if (const auto path = acceptedPath(url)) {
+        if (!QFile::remove(*path))
+            VLOG_WARNING(logger(), QStringLiteral("Failed to delete file: ") + *path);
+    }
+}
+
+bool ImageGenerationViewModel::saveUrl(const QString &url, const QString &destination)
+{
+    const auto path = acceptedPath(url);
+    if (!path || destination.isEmpty())
+        return false;
+    if (!QFile::copy(*path, destination)) {
+        VLOG_WARNING(logger(), QStringLiteral("Failed to copy file: ") + destination);
+        Q_EMIT errorOccurred(QString(), QCoreApplication::translate("ImageGenerationViewModel",
+                                                                     "The image could not be saved there."));
+        return false;
+    }
+    return true;
+}
+
+void ImageGenerationViewModel::saveUrlAs(const QString &url)
+{
+    const auto path = acceptedPath(url);
+    if (!path)
+        return;
+    const QString destination = QFileDialog::getSaveFileName(
+        nullptr, QCoreApplication::translate("ImageGenerationViewModel", "Save"),
+        QDir::home().filePath(QFileInfo(*path).fileName()));
+    if (!destination.isEmpty())
+        saveUrl(url, destination);
+}
+
+QUrl ImageGenerationViewModel::dragCopy(const QString &url)
+{
+    const auto path = acceptedPath(url);
+    if (!path)
+        return {};
+    const QString folder = FileImageItem::privateDragFolder();
+    const QFileInfo info(*path);
+    // A name of its own each time: two images of one name never hand over the same file.
+    const QString target = QDir(folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('-')
+                                                 + info.fileName());
+    if (!QFile::copy(*path, target))
+        return {};
+    return QUrl::fromLocalFile(target);
+}
+
+} // namespace velmora

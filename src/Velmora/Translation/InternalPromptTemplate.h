@@ -1,0 +1,17 @@
+#pragma once
+
+// The built-in instruction texts that features send as a single user message.
+// Fixed English, whatever the interface language.
+
+#include <QString>
+
+#include <optional>
+
+namespace velmora::InternalPromptTemplate {
+
+// from present (even empty): "Only reply the translated result and nothing
+// else. Please translate <from> to <to>:\n\n <text>."; absent: the form that
+// also translates the other way.
+QString translate(const QString &text, const std::optional<QString> &from, const QString &to);
+
+} // namespace velmora::InternalPromptTemplate

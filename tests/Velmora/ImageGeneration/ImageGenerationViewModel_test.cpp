@@ -1,0 +1,273 @@
+// The image generation view model against a scripted images endpoint and a
+// real store: storing what comes back, failures, keyset pages, deletions and
+// the files a row may touch.
+
+#include "Velmora/ConversationState/ChatFixture.h"
+
+#include "support/Await.h"
+#include "support/QtPrinters.h"
+#include "support/ScriptedHttpServer.h"
+#include "support/TempDir.h"
+
+#include "Foundation/Json.h"
+#include "Velmora/ImageGeneration/ImageGenerationViewModel.h"
+#include "Velmora/Persistence/CDFile.h"
+#include "Velmora/Persistence/CDImage.h"
+#include "Velmora/Persistence/CDProvider.h"
+#include "Velmora/Providers/LLMProviderSettings.h"
+#include "Velmora/Providers/LLMRouter.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QSet>
+#include <QSignalSpy>
+
+namespace velmora {
+namespace {
+
+using namespace test;
+
+QByteArray pngBase64(QColor color)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toBase64();
+}
+
+class ImageGenerationTest : public testing::Test {
+protected:
+    ScriptedHttpServer server;
+    StoreFixture store{StoreKind::File};
+    TempDir images;
+    TempDir modelsFolder;
+    QUuid providerId;
+
+    ImageGenerationTest()
+    {
+        const OpenAICompatibleSettings endpoint(QStringLiteral("Painter"), LLMVendor::openaiCompatible,
+                                                server.url("/v1").toString(), std::nullopt, QStringLiteral("key"),
+                                                QStringList{"dall-e-3"});
+        providerId = *insertProviderRow(endpoint, store.context())->providerId();
+        store.context().save();
+    }
+
+    ImageGenerationServices services()
+    {
+        ImageGenerationServices services;
+        services.context = &store.context();
+        services.imagesFolder = images.path();
+        services.loadRouter = [this] { return storeRouter(store.context(), modelsFolder.path()); };
+        return services;
+    }
+
+    static HttpScript imagesAnswer(const QList<QByteArray> &base64)
+    {
+        Json data = Json::array();
+        for (const QByteArray &image : base64)
+            data.push_back(Json{{"b64_json", image.toStdString()}});
+        return HttpScript::json(200, json::dump(Json{{"created", 1}, {"data", data}}));
+    }
+
+    std::shared_ptr<CDImage> addRow(qint64 createdAt, const QString &prompt)
+    {
+        auto row = store.context().insertNew<CDImage>();
+        row->setId(QUuid::createUuid());
+        row->setCreatedAt(createdAt);
+        row->setRole(QStringLiteral("images"));
+        row->setPrompt(prompt);
+        row->setParams(QStringLiteral(R"({"model":"dall-e-3","prompt":"%1"})").arg(prompt));
+        return row;
+    }
+
+    qint64 storedRows() { return store.context().count(CDImage::fetchRequest()); }
+
+    void generate(ImageGenerationViewModel &vm, const QString &prompt)
+    {
+        await(vm.generate(prompt, QStringLiteral("dall-e-3"), providerId));
+    }
+};
+
+TEST_F(ImageGenerationTest, StoresTheImagesThatDecodeWithTheirPositions)
+{
+    server.enqueue(imagesAnswer({pngBase64(Qt::red), "not base64 !", pngBase64(Qt::blue)}));
+    ImageGenerationViewModel vm(services());
+    vm.loadLatestMessages();
+    QSignalSpy sending(&vm, &ImageGenerationViewModel::sendingChanged);
+    generate(vm, QStringLiteral("a red and a blue square"));
+
+    EXPECT_EQ(sending.count(), 2);
+    EXPECT_FALSE(vm.sending());
+    ASSERT_EQ(vm.rowCount(), 1);
+    const auto row = vm.messages().back();
+    EXPECT_EQ(row->role(), QStringLiteral("images"));
+    EXPECT_EQ(ImageGenerationViewModel::paramsOf(*row),
+              std::make_pair(QStringLiteral("dall-e-3"), QStringLiteral("a red and a blue square")));
+    EXPECT_EQ(row->params(), QStringLiteral(R"({"model":"dall-e-3","prompt":"a red and a blue square"})"));
+    QList<int> indexes;
+    for (const QVariant &file : vm.filesOf(0, &vm))
+        indexes << qobject_cast<CDFile *>(file.value<QObject *>())->index();
+    EXPECT_EQ(indexes, (QList<int>{0, 2}));
+    EXPECT_FALSE(store.context().hasChanges());
+    const Json sent = json::parse(server.requests().at(0).body);
+    EXPECT_EQ(sent["prompt"], "a red and a blue square");
+    EXPECT_EQ(server.requests().at(0).path, "/v1/images/generations");
+}
+
+TEST_F(ImageGenerationTest, AnAnswerWithoutAReadableImageIsAnError)
+{
+    server.enqueue(imagesAnswer({"%%%", "also bad"}));
+    ImageGenerationViewModel vm(services());
+    QSignalSpy errors(&vm, &ImageGenerationViewModel::errorOccurred);
+    generate(vm, QStringLiteral("nothing"));
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_EQ(errors.at(0).at(0).toString(), QStringLiteral("OpenAI Compatible")); // the client's provider name
+    EXPECT_EQ(vm.rowCount(), 0);
+    EXPECT_EQ(storedRows(), 0);
+    EXPECT_FALSE(store.context().hasChanges()); // nothing left for a later save
+}
+
+TEST_F(ImageGenerationTest, AQuotaErrorOpensTheQuotaSheetInsteadOfAnAlert)
+{
+    server.enqueue(HttpScript::json(
+        429, R"({"error":{"message":"You exceeded your current quota","type":"insufficient_quota","code":"insufficient_quota"}})"));
+    server.enqueue(HttpScript::json(500, R"({"error":{"message":"server on fire","type":"server_error"}})"));
+    ImageGenerationViewModel vm(services());
+    QSignalSpy quota(&vm, &ImageGenerationViewModel::insufficientQuota);
+    QSignalSpy errors(&vm, &ImageGenerationViewModel::errorOccurred);
+    generate(vm, QStringLiteral("x"));
+    EXPECT_EQ(quota.count(), 1);
+    EXPECT_EQ(errors.count(), 0);
+    generate(vm, QStringLiteral("x"));
+    EXPECT_EQ(quota.count(), 1);
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_TRUE(errors.at(0).at(1).toString().contains(QLatin1String("server on fire")));
+    EXPECT_EQ(storedRows(), 0);
+}
+
+TEST_F(ImageGenerationTest, NoServiceForTheModel)
+{
+    ImageGenerationViewModel vm(services());
+    QSignalSpy noService(&vm, &ImageGenerationViewModel::noService);
+    vm.startGeneration(QStringLiteral("x"), QStringLiteral("no-such-model"), QUuid::createUuid().toString());
+    ASSERT_TRUE(spinUntil([&] { return noService.count() == 1; }));
+    EXPECT_FALSE(vm.sending());
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(ImageGenerationTest, PagesShowEveryRowOnceAcrossAGenerationAndADelete)
+{
+    // 120 rows, three to a second, so that keys share their creation time.
+    for (int i = 0; i < 120; ++i)
+        addRow(1'700'000'000 + i / 3, QStringLiteral("row %1").arg(i));
+    store.context().save();
+    server.setHandler([](const RecordedRequest &) { return imagesAnswer({pngBase64(Qt::green)}); });
+
+    ImageGenerationViewModel vm(services());
+    vm.loadLatestMessages();
+    ASSERT_EQ(vm.rowCount(), 50);
+    EXPECT_TRUE(vm.canLoadPrevious());
+    EXPECT_EQ(vm.data(vm.index(49), ImageGenerationViewModel::PromptRole).toString(), QStringLiteral("row 119"));
+
+    generate(vm, QStringLiteral("new one")); // a newer row at the bottom
+    const QString deleted = vm.data(vm.index(10), ImageGenerationViewModel::PromptRole).toString();
+    vm.deleteRow(10); // and one gone from the middle
+    EXPECT_EQ(storedRows(), 120);
+    EXPECT_EQ(vm.loadPreviousMessages(), 50);
+    EXPECT_EQ(vm.loadPreviousMessages(), 20);
+    EXPECT_FALSE(vm.canLoadPrevious());
+    EXPECT_EQ(vm.loadPreviousMessages(), 0);
+
+    // Every stored row exactly once, oldest first by (creation time, id), the new one last.
+    const auto &rows = vm.messages();
+    ASSERT_EQ(rows.size(), 120u);
+    EXPECT_EQ(rows.back()->prompt(), QStringLiteral("new one"));
+    QSet<QString> seen;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        seen.insert(*rows[i]->prompt());
+        if (i > 0) {
+            const auto key = [](const CDImage &row) {
+                return std::make_pair(row.createdAt(), row.id()->toString(QUuid::WithoutBraces).toUpper());
+            };
+            EXPECT_LT(key(*rows[i - 1]), key(*rows[i])) << i;
+        }
+    }
+    EXPECT_EQ(seen.size(), 120);
+    EXPECT_FALSE(seen.contains(deleted));
+}
+
+TEST_F(ImageGenerationTest, RowsOfListedFilesTouchOnlyTheImagesFolder)
+{
+    TempDir elsewhere;
+    const QString outside = elsewhere.filePath(QStringLiteral("keep.png"));
+    const QString inside = QDir(images.path()).filePath(QStringLiteral("mine.png"));
+    for (const QString &path : {outside, inside}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromBase64(pngBase64(Qt::black)));
+    }
+    auto row = addRow(1'700'000'000, QStringLiteral("listed"));
+    row->setUrls({QUrl::fromLocalFile(outside), QUrl::fromLocalFile(inside)});
+    store.context().save();
+
+    ImageGenerationViewModel vm(services());
+    vm.loadLatestMessages();
+    ASSERT_EQ(vm.data(vm.index(0), ImageGenerationViewModel::KindRole), QStringLiteral("urls"));
+    EXPECT_TRUE(vm.displayUrl(QUrl::fromLocalFile(outside).toString()).isEmpty());
+    EXPECT_TRUE(vm.dragCopy(QUrl::fromLocalFile(outside).toString()).isEmpty());
+    EXPECT_FALSE(vm.saveUrl(QUrl::fromLocalFile(outside).toString(), elsewhere.filePath(QStringLiteral("copy.png"))));
+    // A path that climbs out of the folder is outside too.
+    const QString climbing = QUrl::fromLocalFile(images.path() + QStringLiteral("/../") +
+                                                 QFileInfo(elsewhere.path()).fileName() + QStringLiteral("/keep.png"))
+                                 .toString();
+    EXPECT_TRUE(vm.dragCopy(climbing).isEmpty());
+
+    vm.deleteUrl(0, QUrl::fromLocalFile(outside).toString());
+    EXPECT_TRUE(QFile::exists(outside)); // the entry goes, the file stays
+    EXPECT_EQ(row->urls(), QList<QUrl>{QUrl::fromLocalFile(inside)});
+
+    // Two drags of one image hand over two different private copies.
+    const QUrl first = vm.dragCopy(QUrl::fromLocalFile(inside).toString());
+    const QUrl second = vm.dragCopy(QUrl::fromLocalFile(inside).toString());
+    EXPECT_FALSE(first.isEmpty());
+    EXPECT_NE(first, second);
+    QFile::remove(first.toLocalFile());
+    QFile::remove(second.toLocalFile());
+
+    vm.deleteUrl(0, QUrl::fromLocalFile(inside).toString());
+    EXPECT_FALSE(QFile::exists(inside));
+    EXPECT_EQ(vm.rowCount(), 0);
+    EXPECT_EQ(storedRows(), 0);
+}
+
+TEST_F(ImageGenerationTest, RowKindsAndOlderParams)
+{
+    auto user = store.context().insertNew<CDImage>();
+    user->setRole(QStringLiteral("user"));
+    user->setPrompt(QStringLiteral("hello"));
+    user->setCreatedAt(1);
+    auto older = addRow(2, QStringLiteral("x"));
+    older->setParams(QStringLiteral(R"({"model":"sdxl","prompt":"a cat","negativePrompt":"","width":512,"height":512,"num":1})"));
+    auto broken = addRow(3, QStringLiteral("y"));
+    broken->setParams(QStringLiteral("{"));
+    store.context().save();
+    ImageGenerationViewModel vm(services());
+    vm.loadLatestMessages();
+    ASSERT_EQ(vm.rowCount(), 3);
+    EXPECT_EQ(vm.data(vm.index(0), ImageGenerationViewModel::KindRole), QStringLiteral("user"));
+    EXPECT_EQ(vm.data(vm.index(0), ImageGenerationViewModel::PromptRole), QStringLiteral("hello"));
+    EXPECT_EQ(vm.data(vm.index(1), ImageGenerationViewModel::KindRole), QStringLiteral("files"));
+    EXPECT_EQ(vm.data(vm.index(1), ImageGenerationViewModel::ModelRole), QStringLiteral("sdxl"));
+    EXPECT_EQ(vm.data(vm.index(1), ImageGenerationViewModel::PromptRole), QStringLiteral("a cat"));
+    EXPECT_EQ(vm.data(vm.index(2), ImageGenerationViewModel::KindRole), QStringLiteral("hidden"));
+}
+
+} // namespace
+} // namespace velmora

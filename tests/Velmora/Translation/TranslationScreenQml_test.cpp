@@ -1,0 +1,101 @@
+// The translation screen's real QML: what the controls allow, the counter,
+// the cards and their direction, and removing one.
+
+#include "Velmora/Preferences/PreferencesTestSupport.h"
+
+#include "support/qml/QmlHarness.h"
+
+#include "Velmora/Preferences/UserSettings.h"
+#include "Velmora/Providers/LLMRouter.h"
+#include "Velmora/Translation/TranslationViewModel.h"
+
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+
+namespace velmora {
+namespace {
+
+using namespace test;
+
+class TranslationScreenTest : public testing::Test {
+protected:
+    TestSuites suites;
+    UserSettings settings{*suites.standard, *suites.shared, *suites.credentials, [] { return QStringLiteral("m"); }};
+    QmlHarness h;
+    TranslationViewModel *vm = nullptr;
+
+    void load()
+    {
+        TranslationServices services;
+        services.shared = suites.shared.get();
+        services.userSettings = &settings;
+        services.loadRouter = [] { return LLMRouter(QList<LLMProvider>()); };
+        vm = new TranslationViewModel(services);
+        ASSERT_TRUE(h.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Translation/TranslationScreen.qml")),
+                           {{QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(vm)}}, QSize(800, 700)))
+            << h.errors().toStdString();
+        ASSERT_TRUE(h.waitForFrame());
+    }
+    ~TranslationScreenTest() override
+    {
+        h.loadData("import QtQuick\nItem {}");
+        delete vm;
+    }
+    QQuickItem *item(const char *name) { return h.find<QQuickItem>(QString::fromLatin1(name)); }
+};
+
+TEST_F(TranslationScreenTest, TheControlsFollowTheInput)
+{
+    load();
+    EXPECT_FALSE(item("translateButton")->isEnabled());
+    EXPECT_EQ(item("clearButton")->opacity(), 0);
+    EXPECT_EQ(item("counter")->property("text").toString(), QStringLiteral("0 / 5000"));
+    h.typeText(QStringLiteral("Hi"));
+    EXPECT_EQ(vm->inputText(), QStringLiteral("Hi"));
+    EXPECT_TRUE(item("translateButton")->isEnabled());
+    EXPECT_EQ(item("clearButton")->opacity(), 1);
+
+    vm->setInputText(QString(5000, QLatin1Char('x')));
+    EXPECT_EQ(item("counter")->property("text").toString(), QStringLiteral("5000 / 5000"));
+    vm->setInputText(QString(5001, QLatin1Char('x')));
+    EXPECT_TRUE(item("counter")->property("text").toString().contains(QLatin1String("<font")));
+    EXPECT_TRUE(item("translateButton")->isEnabled()); // the limit is only shown
+
+    h.click(item("clearButton"));
+    EXPECT_TRUE(vm->inputText().isEmpty());
+}
+
+TEST_F(TranslationScreenTest, CardsShowTheirResultsAndGoWhenRemoved)
+{
+    load();
+    const TranslationModelWithProvider model{std::nullopt, QStringLiteral("gpt-4o")};
+    vm->toggleModel(model);
+    vm->loadResults({{QUuid::createUuid(), "en", "ar", model, QStringLiteral("مرحبا")}});
+    ASSERT_TRUE(h.waitForFrame());
+    auto *text = item("resultText");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->property("text").toString(), QStringLiteral("مرحبا"));
+    EXPECT_EQ(text->property("horizontalAlignment").toInt(), int(Qt::AlignRight));
+    EXPECT_FALSE(item("progress")->isVisible());
+    h.saveShot(QStringLiteral("TranslationScreen-arabic"));
+
+    h.click(item("removeButton"));
+    EXPECT_FALSE(vm->hasResults());
+    EXPECT_TRUE(vm->models().isEmpty());
+}
+
+TEST_F(TranslationScreenTest, TheModelButtonCountsTheChosenModels)
+{
+    load();
+    EXPECT_TRUE(item("modelCount")->isVisible());
+    vm->toggleModel({std::nullopt, QStringLiteral("gpt-4o")});
+    ASSERT_TRUE(h.waitForFrame());
+    EXPECT_FALSE(item("modelCount")->isVisible()); // one model: its name instead
+    vm->toggleModel({std::nullopt, QStringLiteral("claude-3-5-sonnet")});
+    ASSERT_TRUE(h.waitForFrame());
+    EXPECT_TRUE(item("modelCount")->isVisible());
+}
+
+} // namespace
+} // namespace velmora
