@@ -69,7 +69,8 @@ Rectangle {
                     }
                     ControlOutline {
                         Layout.fillWidth: true
-                        Layout.preferredHeight: Math.max(110, Math.min(editor.textArea.implicitHeight + 2, 20 * 18 + 16))
+                        // From 110 high it grows with the text to about 20 lines, then scrolls.
+                        Layout.preferredHeight: Math.max(110, Math.min(editor.textArea.contentHeight + 18, 20 * 18 + 16))
                         PlainTextEditor {
                             id: editor
                             objectName: "promptEditor"
@@ -95,13 +96,14 @@ Rectangle {
             Layout.bottomMargin: 16
             text: root.isGenerating ? qsTr("Generating") : qsTr("Generate")
             onClicked: root.generate(root.panel.prompt, root.panel.selectedModel, root.panel.selectedProviderId)
-            BusyIndicator {
+            StrokeProgress {
                 visible: root.isGenerating
-                running: visible
-                width: 16
-                height: 16
+                width: 14
+                height: 14
                 anchors.verticalCenter: parent.verticalCenter
                 x: parent.width / 2 - 52
+                strokeColor: Theme.textTertiary
+                progressColor: Theme.textTertiary
             }
         }
     }

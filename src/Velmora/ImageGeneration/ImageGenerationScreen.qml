@@ -106,6 +106,8 @@ Item {
                         id: userRow
                         UserMessageView {
                             y: 5
+                            x: 20
+                            width: rowLoader.width - 40
                             content: rowLoader.prompt
                             onDeleteRequested: root.viewModel.deleteRow(rowLoader.index)
                         }

@@ -93,7 +93,7 @@ Item {
                             sourceSize.height: 256 * Screen.devicePixelRatio
                             fillMode: Image.PreserveAspectFit
                         }
-                        BusyIndicator { anchors.centerIn: parent; width: 20; height: 20; running: image.status === Image.Loading; visible: running }
+                        StrokeProgress { anchors.centerIn: parent; width: 18; height: 18; visible: image.status === Image.Loading }
                         SymbolImage {
                             anchors.centerIn: parent
                             visible: image.status !== Image.Ready && image.status !== Image.Loading

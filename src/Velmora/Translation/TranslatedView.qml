@@ -28,14 +28,11 @@ Rectangle {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 10
-            LayoutMirroring.enabled: root.viewModel.targetLanguageIdentifier === "ar"
-            LayoutMirroring.childrenInherit: true
 
             RowLayout {
                 Layout.fillWidth: true
                 Layout.rightMargin: 26 // the Remove button's corner
                 spacing: 8
-                LayoutMirroring.enabled: false
                 ModelIconView {
                     Layout.preferredWidth: 18
                     Layout.preferredHeight: 18
@@ -84,15 +81,16 @@ Rectangle {
         }
     }
 
-    BusyIndicator {
+    StrokeProgress {
         objectName: "progress"
         visible: root.viewModel.isTranslating
-        running: visible
         anchors.top: parent.top
         anchors.right: parent.right
-        anchors.margins: 12
-        width: 20
-        height: 20
+        anchors.margins: 14
+        width: 16
+        height: 16
+        strokeColor: Theme.textTertiary
+        progressColor: Theme.textSecondary
     }
     AbstractButton {
         objectName: "removeButton"

@@ -564,9 +564,13 @@ QCoro::Task<> TranslationViewModel::runTranslation(std::shared_ptr<bool> alive)
 void TranslationViewModel::appear(QObject *window)
 {
     loadModels();
-    const SceneMemory memory = sceneMemories().value(window);
-    setInputText(memory.inputText);
-    loadResults(memory.results);
+    // A window shows what it kept when the screen was last there; a window
+    // that kept nothing yet leaves the state as it is.
+    const auto found = sceneMemories().constFind(window);
+    if (found == sceneMemories().cend())
+        return;
+    setInputText(found->inputText);
+    loadResults(found->results);
 }
 
 void TranslationViewModel::disappear(QObject *window)

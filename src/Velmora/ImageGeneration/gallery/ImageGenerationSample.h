@@ -5,6 +5,9 @@
 // message, and panel settings in a temporary folder. Nothing of the user's
 // is read or written.
 
+#include "Velmora/ImageGeneration/ImageGenerationPanelModel.h"
+#include "Velmora/ImageGeneration/ImageGenerationViewModel.h"
+
 #include <QObject>
 #include <QTemporaryDir>
 #include <QtQml/qqmlregistration.h>
@@ -13,8 +16,6 @@
 
 namespace velmora {
 
-class ImageGenerationPanelModel;
-class ImageGenerationViewModel;
 class PersistenceController;
 class SettingsStore;
 

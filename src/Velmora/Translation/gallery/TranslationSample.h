@@ -4,6 +4,9 @@
 // no provider, and results restored as a window would keep them. Nothing of
 // the user's is read or written.
 
+#include "Velmora/Translation/TranslationLanguageSettings.h"
+#include "Velmora/Translation/TranslationViewModel.h"
+
 #include <QObject>
 #include <QTemporaryDir>
 #include <QtQml/qqmlregistration.h>
@@ -15,8 +18,6 @@ namespace velmora {
 class Credentials;
 class InMemorySecretStore;
 class SettingsStore;
-class TranslationViewModel;
-class TranslationLanguageSettings;
 class UserSettings;
 
 class TranslationSample : public QObject {
