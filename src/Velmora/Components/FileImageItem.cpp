@@ -56,6 +56,7 @@ void FileImageItem::setFile(QObject *file)
         return;
     m_file = file;
     Q_EMIT sourceChanged();
+    sourceArrived();
 }
 
 void FileImageItem::setImageData(const QByteArray &data)
@@ -64,6 +65,21 @@ void FileImageItem::setImageData(const QByteArray &data)
         return;
     m_data = data;
     Q_EMIT sourceChanged();
+    sourceArrived();
+}
+
+void FileImageItem::sourceArrived()
+{
+    // A tile already on screen decodes what it is given now, not only the
+    // next time it comes on screen (a view that fills in its files late).
+    ++m_sourceGeneration;
+    m_fullImage = QImage();
+    if (!m_url.isEmpty()) {
+        m_url = QUrl(); // the file of the earlier bytes
+        Q_EMIT fileUrlChanged();
+    }
+    if (m_shown)
+        appear();
 }
 
 void FileImageItem::setRadius(qreal radius)
@@ -171,12 +187,17 @@ void FileImageItem::startWrite()
     m_writing = true;
     QImage image = std::exchange(m_fullImage, QImage());
     QPointer<FileImageItem> self(this);
+    const int source = m_sourceGeneration;
     QtConcurrent::run([image] {
         return FileHelper::shared().saveImage(image, FileHelper::BaseDirectory::caches, FileHelper::imagesFolder);
-    }).then(this, [this, self](std::optional<QUrl> url) {
+    }).then(this, [this, self, source](std::optional<QUrl> url) {
         if (!self)
             return;
         m_writing = false;
+        if (source != m_sourceGeneration) {
+            startWrite(); // the file of the bytes given since, if they are decoded by now
+            return;
+        }
         if (url && *url != m_url) {
             m_url = *url;
             Q_EMIT fileUrlChanged();

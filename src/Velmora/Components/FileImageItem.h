@@ -83,6 +83,7 @@ private:
     struct Decoded;
     void appear();
     void disappear();
+    void sourceArrived();
     QByteArray currentBytes() const;
     void startWrite();
     void setPhase(Phase phase);
@@ -100,6 +101,8 @@ private:
     // Tells finished background jobs whether this tile still exists.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     int m_generation = 0;
+    // Counts the sources given: a file written for earlier bytes is not theirs.
+    int m_sourceGeneration = 0;
 };
 
 } // namespace velmora

@@ -62,8 +62,8 @@ AbstractButton {
     }
     Component {
         id: row
+        // The current choice carries no mark: the button shows it.
         TranslationMenuRow {
-            mark: identifier === root.selectedLanguageIdentifier
             onTriggered: root.select(identifier)
         }
     }

@@ -408,10 +408,8 @@ TEST(ComponentsQml, ImageTilesDecodeWriteTheirFileAndDelete)
     auto *broken = h.find<QQuickItem>("broken");
     auto *good = h.find<QQuickItem>("good");
     ASSERT_TRUE(broken && good);
+    // Bytes that come while the tile is already on screen are decoded too.
     good->setProperty("imageData", png);
-    // Shown again with new bytes: hide and show.
-    good->setVisible(false);
-    good->setVisible(true);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return broken->property("phase").toInt() == int(FileImageItem::Phase::Error); }, 5000));
     EXPECT_EQ(broken->width(), 256); // square placeholder 256 high
