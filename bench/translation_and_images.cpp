@@ -145,6 +145,13 @@ void counterFigures()
     for (int i = 0; text.size() < 100'000; ++i)
         text += i % 9 == 0 ? QStringLiteral("Grüße, 世界 👋🏽! ") : QStringLiteral("plain words ");
     text.truncate(100'000);
+    // The text arrives as one paste; the keystrokes after it are measured.
+    vm.setInputText(text);
+    std::printf("counter: a paste of 100,000 characters counted in %.3f ms\n", [&] {
+        const double start = threadCpuMs();
+        (void)vm.characterCount();
+        return threadCpuMs() - start;
+    }());
     Figures costs;
     for (int i = 0; i < 200; ++i) {
         text += QLatin1Char(i % 2 ? 'a' : ' ');

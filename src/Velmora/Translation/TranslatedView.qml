@@ -43,10 +43,24 @@ Rectangle {
                     model: root.viewModel.modelName
                 }
             }
+            // While the answer grows a plain text shows it (a text document laid
+            // out again for every piece costs a frame); once done, a selectable one.
+            Text {
+                objectName: "streamingText"
+                visible: root.viewModel.isTranslating
+                Layout.fillWidth: true
+                text: visible ? root.viewModel.result : ""
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: Theme.font(root.fontSize)
+                color: Theme.textPrimary
+                horizontalAlignment: root.viewModel.targetLanguageIdentifier === "ar" ? Text.AlignRight : Text.AlignLeft
+            }
             TextEdit {
                 objectName: "resultText"
+                visible: !root.viewModel.isTranslating
                 Layout.fillWidth: true
-                text: root.viewModel.result
+                text: visible ? root.viewModel.result : ""
                 textFormat: TextEdit.PlainText
                 readOnly: true
                 selectByMouse: true

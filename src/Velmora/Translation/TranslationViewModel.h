@@ -166,6 +166,9 @@ private:
     std::shared_ptr<Run> m_run;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     mutable int m_characterCount = -1;
+    // The text last counted and its count, for counting a changed text from where it changed.
+    mutable QString m_countedText;
+    mutable int m_countedCount = -1;
 };
 
 } // namespace velmora

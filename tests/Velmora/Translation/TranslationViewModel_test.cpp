@@ -5,6 +5,7 @@
 #include "Velmora/ConversationState/ChatFixture.h"
 
 #include "LLMClients/AppError.h"
+#include "LLMClients/Graphemes.h"
 #include "Velmora/Translation/TranslationViewModel.h"
 
 #include <gtest/gtest.h>
@@ -253,6 +254,21 @@ TEST_F(TranslationTest, AWindowKeepsItsInputAndResults)
     elsewhere.appear(&otherWindow);
     EXPECT_TRUE(elsewhere.inputText().isEmpty());
     EXPECT_FALSE(elsewhere.hasResults());
+}
+
+TEST_F(TranslationTest, TheCounterFollowsEditsCharacterByCharacter)
+{
+    TranslationViewModel vm(services());
+    // Each step is counted from where it changed; the count must equal a full count.
+    const QStringList steps = {
+        "Hello",       "Hello!",           "Hello!\r",        "Hello!\r\n",     "Hello!\r\nx",
+        "Hellö!\r\nx", "e",                "e\u0301",         "e\u0301e\u0301",  "👋",
+        "👋🏽",          "👋🏽 and 🇩🇪",      "👋🏽 and 🇩🇪🇫🇷",     "ab👨‍👩‍👧",        "ab",
+        "",            QString(200, 'x'), QString(200, 'x') + "\u0301"};
+    for (const QString &text : steps) {
+        vm.setInputText(text);
+        EXPECT_EQ(vm.characterCount(), characterCount(text)) << text.toStdString();
+    }
 }
 
 TEST_F(TranslationTest, SwapAndClear)
