@@ -15,8 +15,8 @@ inline QCoro::Task<> discardRest(HttpResponse response, std::shared_ptr<Graceful
     try {
         const std::stop_token stop = exchange->token();
         while (true) {
-            // Awaited as a statement of its own: GCC 12 mishandles an awaiter
-            // that a loop's condition makes.
+            // Awaited as a statement of its own, the token named: GCC 12 lets a
+            // temporary of an awaited loop condition go while the wait goes on.
             const std::optional<QByteArray> chunk = co_await response.body.next(stop);
             if (!chunk)
                 break;
