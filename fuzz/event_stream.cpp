@@ -2,9 +2,10 @@
 // network: lines at any break, UTF-8 repair, the fast and the full chunk
 // readers, the parser and the reducer. However the bytes are cut into pieces,
 // the reply is the same, and the only failures are the stream's own: an error
-// object, a reply cut off or past its cap, a line too long. The first byte
+// object, a reply cut off or past its cap, a line too long, JSON nested too deep. The first byte
 // chooses the size of the pieces.
 #include "Foundation/EventStreamReader.h"
+#include "Foundation/JsonDepth.h"
 #include "LLMClients/ChatCompletions/ChatCompletionsStreamParser.h"
 #include "LLMClients/StreamEventReducer.h"
 
@@ -45,6 +46,8 @@ Outcome play(QByteArrayView body, qsizetype pieceSize)
     } catch (const EventStreamError &e) {
         out.failure = e.message();
     } catch (const LineTooLongError &e) {
+        out.failure = e.message();
+    } catch (const JsonNestingError &e) {
         out.failure = e.message();
     }
     out.reply = reducer.makeChunk();

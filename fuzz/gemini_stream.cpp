@@ -5,6 +5,7 @@
 // full decoder reads to the same chunk.
 #include "Foundation/EventStreamError.h"
 #include "Foundation/Json.h"
+#include "Foundation/JsonDepth.h"
 #include "Foundation/LineSplitter.h"
 #include "LLMClients/NativeClients/GeminiEventMapper.h"
 
@@ -52,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             std::abort();
     } catch (const EventStreamError &) {
     } catch (const LineTooLongError &) {
+    } catch (const JsonNestingError &) {
     }
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "Foundation/Json.h"
 
+#include "Foundation/JsonDepth.h"
+
 #include <vector>
 
 namespace velmora {
@@ -7,6 +9,17 @@ namespace velmora {
 DecodingError::DecodingError(Kind kind, QString path, QString detail)
     : m_kind(kind), m_path(std::move(path)), m_detail(std::move(detail))
 {
+}
+
+JsonNestingError::JsonNestingError()
+    : DecodingError(Kind::DataCorrupted, {},
+                    QStringLiteral("The JSON text is nested more than %1 levels deep.").arg(json::maxParseDepth))
+{
+}
+
+QString JsonNestingError::message() const
+{
+    return detail();
 }
 
 QString DecodingError::message() const
@@ -26,16 +39,52 @@ QString DecodingError::message() const
 namespace json {
 
 namespace {
+
+// The parser's own document builder, refusing to open a level past the limit.
+// The parser itself keeps its levels on the heap; the limit is for what
+// recurses over the value afterwards.
+template<typename J>
+class DepthLimitedBuilder : public nlohmann::detail::json_sax_dom_parser<J> {
+    using Base = nlohmann::detail::json_sax_dom_parser<J>;
+
+public:
+    using Base::Base;
+
+    bool start_object(std::size_t elements) { return enter() && Base::start_object(elements); }
+    bool end_object() { --m_depth; return Base::end_object(); }
+    bool start_array(std::size_t elements) { return enter() && Base::start_array(elements); }
+    bool end_array() { --m_depth; return Base::end_array(); }
+
+    bool tooDeep() const { return m_tooDeep; }
+
+private:
+    bool enter()
+    {
+        if (++m_depth <= maxParseDepth)
+            return true;
+        m_tooDeep = true;
+        return false;
+    }
+
+    int m_depth = 0;
+    bool m_tooDeep = false;
+};
+
 template<typename J>
 J parseImpl(std::string_view text)
 {
+    J result;
     try {
-        return J::parse(text.begin(), text.end());
+        DepthLimitedBuilder<J> builder(result);
+        J::sax_parse(text.begin(), text.end(), &builder);
+        if (builder.tooDeep())
+            throw JsonNestingError();
     } catch (const nlohmann::json::exception &e) {
         // parse_error for malformed text, out_of_range for a number too large for a double.
         throw DecodingError(DecodingError::Kind::DataCorrupted, {},
                             QStringLiteral("The given data was not valid JSON. %1").arg(QString::fromUtf8(e.what())));
     }
+    return result;
 }
 } // namespace
 

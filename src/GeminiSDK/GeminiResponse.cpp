@@ -1,6 +1,7 @@
 #include "GeminiSDK/GeminiResponse.h"
 
 #include "Foundation/Json.h"
+#include "Foundation/JsonDepth.h"
 #include "Foundation/JsonScanner.h"
 #include "OpenAISDK/RecordJson.h"
 
@@ -204,6 +205,8 @@ std::optional<GeminiErrorResponse> GeminiErrorResponse::inBody(QByteArrayView bo
             return std::nullopt;
         QList<GeminiErrorResponse> errors = sdk::value<QList<GeminiErrorResponse>>(document, QString());
         return errors.first();
+    } catch (const JsonNestingError &) {
+        throw; // no reply at all: the reply fails with it
     } catch (const DecodingError &) {
         return std::nullopt;
     }
@@ -397,6 +400,8 @@ std::optional<Reply> Reply::parseLine(QByteArrayView raw)
         throw GeminiClientError::apiError(std::move(*error));
     try {
         return fromJson(json::parse(std::string_view(payload.data(), size_t(payload.size()))));
+    } catch (const JsonNestingError &) {
+        throw; // no chunk at all: the reply fails with it
     } catch (const DecodingError &) {
         return std::nullopt;
     }

@@ -92,7 +92,7 @@ std::optional<QList<MLXHubFile>> parseTree(const QByteArray &json)
 {
     Json tree;
     try {
-        tree = Json::parse(json.constData(), json.constData() + json.size());
+        tree = velmora::json::parse(json);
     } catch (const std::exception &) {
         return std::nullopt;
     }

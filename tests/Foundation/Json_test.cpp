@@ -98,3 +98,28 @@ TEST(JsonOrdered, KeepsKeyOrderOfSchemas)
     const auto text = QByteArray(R"({"zeta":1,"alpha":{"maxResults":2,"b":3}})");
     EXPECT_EQ(json::dump(json::parseOrdered(text)), text);
 }
+
+// Text from outside may nest without end; what reads, copies or writes a value
+// recurses once per level, so parsing refuses to go deeper than 512 levels.
+TEST(JsonDepth, DeepNestingIsAnErrorNotACrash)
+{
+    const auto nested = [](int depth, char open, char close, const char *inner = "") {
+        return QByteArray(depth, open) + inner + QByteArray(depth, close);
+    };
+    EXPECT_NO_THROW(json::parse(nested(512, '[', ']')));
+    const OrderedJson objects = json::parseOrdered(QByteArray(511, '{').replace("{", "{\"a\":") + "{}" + QByteArray(511, '}'));
+    EXPECT_TRUE(objects.is_object());
+    for (const int depth : {513, 100'000, 1'000'000}) {
+        for (const QByteArray &text : {nested(depth, '[', ']'), nested(depth, '[', ']', "1").left(depth + 1),
+                                       QByteArray("{\"a\":") + nested(depth, '[', ']') + "}"}) {
+            try {
+                json::parseOrdered(text);
+                ADD_FAILURE() << "parsed " << depth << " levels";
+            } catch (const DecodingError &e) {
+                EXPECT_EQ(e.kind(), DecodingError::Kind::DataCorrupted);
+                EXPECT_TRUE(e.message().contains(QLatin1String("nested more than 512 levels"))) << e.message().toStdString();
+            }
+            EXPECT_THROW(json::parse(text), DecodingError);
+        }
+    }
+}

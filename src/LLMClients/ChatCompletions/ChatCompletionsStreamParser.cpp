@@ -1,6 +1,7 @@
 #include "LLMClients/ChatCompletions/ChatCompletionsStreamParser.h"
 
 #include "Foundation/Json.h"
+#include "Foundation/JsonDepth.h"
 #include "LLMClients/ChatCompletions/PlainChunkReader.h"
 #include "OpenAISDK/RefusedResponse.h"
 #include "LLMClients/ChatDelta.h"
@@ -104,6 +105,8 @@ std::optional<ChatDelta> decodeChunkPayload(QByteArrayView payload)
     OrderedJson value;
     try {
         value = json::parseOrdered(std::string_view(payload.data(), size_t(payload.size())));
+    } catch (const JsonNestingError &) {
+        throw; // no chunk at all: the reply fails with it
     } catch (const DecodingError &) {
         return std::nullopt; // a keep-alive, half a chunk: nothing to read
     }

@@ -61,7 +61,7 @@ void SpeakerButtonModel::loadCloudVoices()
     // A list that cannot be read counts as no list.
     try {
         const QString text = m_services.sharedSuite->object(QStringLiteral("azureSpeechVoices")).toString();
-        const Json list = Json::parse(text.toStdString());
+        const Json list = json::parse(text.toUtf8());
         if (list.is_array()) {
             for (const Json &voice : list) {
                 m_cloudVoices.append({QString::fromStdString(voice.at("shortName").get<std::string>()),

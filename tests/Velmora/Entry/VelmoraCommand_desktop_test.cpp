@@ -271,6 +271,21 @@ TEST_F(VelmoraCommand, ACutOffReplyIsPrintedAndThenFails)
     EXPECT_TRUE(r.err.contains("closed before the reply was complete")) << r.err.toStdString();
 }
 
+// A hostile server's chunk nesting arrays ever deeper is refused with a clear
+// error instead of exhausting the stack; the program exits normally.
+TEST_F(VelmoraCommand, ADeeplyNestedChunkIsAnErrorNotACrash)
+{
+    for (const int depth : {100'000, 1'000'000}) {
+        SCOPED_TRACE(depth);
+        const QByteArray chunk = delta("Hi").chopped(1) + ",\"x\":" + QByteArray(depth, '[') + QByteArray(depth, ']') + "}";
+        server.enqueue(HttpScript::sse({chunk, delta(nullptr, "stop"), "[DONE]"}));
+        const Run r = run({QStringLiteral("chat")}, "hi");
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("nested more than 512 levels deep")) << r.err.left(300).toStdString();
+        EXPECT_LT(r.err.size(), 1024);
+    }
+}
+
 TEST_F(VelmoraCommand, TheVersionNamesTheBuild)
 {
     const Run r = run({QStringLiteral("--version")});
