@@ -4,6 +4,7 @@
 // mapped tool calls carry exactly the argument pieces that came for them; and
 // whatever payload the fast road takes, the full decoder reads to the same event.
 #include "ClaudeSDK/ClaudeClientError.h"
+#include "Foundation/JsonDepth.h"
 #include "Foundation/LineSplitter.h"
 #include "LLMClients/NativeClients/ClaudeEventMapper.h"
 
@@ -55,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (e.kind() != ClaudeClientError::Kind::apiError || e.message().isEmpty())
             std::abort();
     } catch (const LineTooLongError &) {
+    } catch (const JsonNestingError &) {
     }
     return 0;
 }

@@ -20,10 +20,10 @@ QCoro::Task<> readClaudeEvents(HttpResponse response, std::chrono::milliseconds 
 {
     try {
         bool stopped = false;
+        ClaudeStreamLines lines;
         QCoro::Task<> reading = readEventStream(std::move(response), idleTimeout, out.stopToken(),
                                                 [&](QByteArrayView line) {
-                                                    std::optional<ClaudeStreamEvent> event =
-                                                        ClaudeStreamEvent::parseLine(line);
+                                                    std::optional<ClaudeStreamEvent> event = lines.read(line);
                                                     if (!event)
                                                         return false;
                                                     if (const ClaudeMessageEvent *m = event->asMessage())

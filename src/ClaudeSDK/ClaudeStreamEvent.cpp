@@ -2,8 +2,11 @@
 
 #include "ClaudeSDK/ClaudeClientError.h"
 #include "Foundation/Json.h"
+#include "Foundation/JsonDepth.h"
 #include "Foundation/JsonScanner.h"
 #include "OpenAISDK/RecordJson.h"
+
+#include <algorithm>
 
 namespace velmora {
 
@@ -155,11 +158,66 @@ std::optional<ClaudeStreamEvent> ClaudeStreamEvent::parseLine(QByteArrayView raw
     return decodePayload(payload);
 }
 
+std::optional<ClaudeStreamEvent> ClaudeStreamLines::read(QByteArrayView raw)
+{
+    const QByteArrayView line = raw.trimmed();
+    if (line.isEmpty()) {
+        m_inErrorEvent = false; // the event ends at a blank line
+        return std::nullopt;
+    }
+    if (line.startsWith("event:")) {
+        m_inErrorEvent = line.sliced(6).trimmed() == "error";
+        return std::nullopt;
+    }
+    if (m_inErrorEvent && line.startsWith("data:"))
+        throwErrorEvent(line.sliced(5).trimmed());
+    return ClaudeStreamEvent::parseLine(raw);
+}
+
+void ClaudeStreamLines::throwErrorEvent(QByteArrayView payload)
+{
+    constexpr qsizetype excerptLength = 500;
+    Json document;
+    try {
+        document = json::parse(std::string_view(payload.data(), size_t(payload.size())));
+    } catch (const DecodingError &) {
+    }
+    const auto text = [](const Json &object, const char *key) -> std::optional<QString> {
+        if (!object.is_object())
+            return std::nullopt;
+        const auto it = object.find(key);
+        if (it == object.end() || !it->is_string())
+            return std::nullopt;
+        return it->get<QString>();
+    };
+    // {"error": {"type", "message"}}, {"error": "message"}, or the flat object.
+    const Json *error = &document;
+    if (document.is_object()) {
+        if (const auto inner = document.find("error"); inner != document.end() && inner->is_object())
+            error = &*inner;
+    }
+    std::optional<QString> message = text(*error, "message");
+    if (!message)
+        message = text(document, "error");
+    if (!message) {
+        // Data that says nothing readable still ends the reply as an error.
+        message = QString::fromUtf8(payload.first(std::min(payload.size(), excerptLength))).trimmed();
+        if (message->isEmpty())
+            message = QStringLiteral("The server reported an error.");
+    }
+    QString type = text(*error, "type").value_or(QString());
+    if (type.isEmpty())
+        type = QStringLiteral("error");
+    throw ClaudeClientError::apiError({{std::move(type), std::move(*message)}});
+}
+
 std::optional<ClaudeStreamEvent> ClaudeStreamEvent::decodePayload(QByteArrayView payload)
 {
     Json document;
     try {
         document = json::parse(std::string_view(payload.data(), size_t(payload.size())));
+    } catch (const JsonNestingError &) {
+        throw; // no event at all: the reply fails with it
     } catch (const DecodingError &) {
         return std::nullopt;
     }

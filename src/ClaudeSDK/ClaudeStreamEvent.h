@@ -155,4 +155,20 @@ struct ClaudeStreamEvent {
     static std::optional<ClaudeStreamEvent> readPlainDelta(QByteArrayView payload);
 };
 
+// The lines of one streamed reply in order: each read as parseLine reads it,
+// except the data of an "error" event (named by the "event:" line before it),
+// which ends the reply with the server's own message whatever shape it has:
+// the Claude error body, or a flat {"type", "message"} object as other
+// servers of the protocol send it.
+class ClaudeStreamLines {
+public:
+    std::optional<ClaudeStreamEvent> read(QByteArrayView line);
+
+    // Throws ClaudeClientError(apiError) for the data of an error event.
+    [[noreturn]] static void throwErrorEvent(QByteArrayView payload);
+
+private:
+    bool m_inErrorEvent = false;
+};
+
 } // namespace velmora

@@ -3,6 +3,9 @@
 #include "Foundation/EventStreamError.h"
 #include "Foundation/Json.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace velmora {
 
 using Event = StreamingEventType;
@@ -55,23 +58,31 @@ void ClaudeEventMapper::blockStart(const ClaudeContentBlockEvent &event)
     const auto &block = *event.contentBlock;
     const std::int64_t index = event.index;
     if (block.type == u"text") {
+        claim(index);
         m_blockKinds.insert(index, ContentPart::ContentPartType::text);
         m_sink(Event::textStart(index));
     } else if (block.type == u"thinking") {
+        claim(index);
         m_blockKinds.insert(index, ContentPart::ContentPartType::thought);
         m_sink(Event::thinkingStart(index));
     } else if (block.type == u"tool_use") {
+        claim(index);
+        const std::int64_t contentIndex = carriesToolCall(index) ? spareIndex() : index;
+        m_highestIndex = std::max(m_highestIndex, contentIndex);
         ToolCall call;
-        call.index = index;
+        call.index = contentIndex;
         call.id = block.id;
         call.function.name = block.name;
         call.function.arguments = QString();
+        m_toolCallAt.insert(index, m_toolCalls.size());
         m_toolCalls.append(call);
-        m_sink(Event::toolCallStart(index, std::move(call)));
+        m_sink(Event::toolCallStart(contentIndex, std::move(call)));
     } else if (block.type == u"server_tool_use") {
+        claim(index);
         m_blockKinds.insert(index, ContentPart::ContentPartType::serverToolUse);
         m_sink(Event::serverToolUseStart(index, {block.id.value_or(QString()), block.name.value_or(QString()), std::nullopt}));
     } else if (block.type == u"web_search_tool_result") {
+        claim(index);
         m_blockKinds.insert(index, ContentPart::ContentPartType::serverToolResult);
         std::optional<QString> content;
         if (block.content) {
@@ -84,20 +95,40 @@ void ClaudeEventMapper::blockStart(const ClaudeContentBlockEvent &event)
     }
 }
 
+void ClaudeEventMapper::claim(std::int64_t index)
+{
+    m_blockKinds.remove(index);
+    m_toolCallAt.remove(index);
+    m_highestIndex = std::max(m_highestIndex, index);
+}
+
+bool ClaudeEventMapper::carriesToolCall(std::int64_t contentIndex) const
+{
+    return std::any_of(m_toolCalls.cbegin(), m_toolCalls.cend(),
+                       [contentIndex](const ToolCall &call) { return call.index == contentIndex; });
+}
+
+std::int64_t ClaudeEventMapper::spareIndex() const
+{
+    if (m_highestIndex < std::numeric_limits<std::int64_t>::max())
+        return m_highestIndex + 1;
+    std::int64_t candidate = std::numeric_limits<std::int64_t>::max();
+    while (carriesToolCall(candidate))
+        --candidate;
+    return candidate;
+}
+
 ToolCall *ClaudeEventMapper::openToolCall(std::int64_t index)
 {
-    for (ToolCall &call : m_toolCalls) {
-        if (call.index == index)
-            return &call;
-    }
-    return nullptr;
+    const auto at = m_toolCallAt.constFind(index);
+    return at == m_toolCallAt.constEnd() ? nullptr : &m_toolCalls[*at];
 }
 
 void ClaudeEventMapper::blockStop(const ClaudeContentBlockEvent &event)
 {
     const std::int64_t index = event.index;
     if (const ToolCall *call = openToolCall(index)) {
-        m_sink(Event::toolCallEnd(index, *call));
+        m_sink(Event::toolCallEnd(*call->index, *call));
         return;
     }
     const auto kind = m_blockKinds.constFind(index);
@@ -119,7 +150,7 @@ void ClaudeEventMapper::blockDelta(const ClaudeContentBlockEvent &event)
         if (ToolCall *call = openToolCall(index)) {
             const QString piece = delta.partialJson.value_or(QString());
             call->function.arguments = call->function.arguments.value_or(QString()) + piece;
-            m_sink(Event::toolCallDelta(piece, index));
+            m_sink(Event::toolCallDelta(piece, *call->index));
         }
     } else if (delta.type == u"text_delta") {
         if (delta.text)
@@ -149,7 +180,7 @@ ClaudeReplyDecoder::ClaudeReplyDecoder(Sink sink, qsizetype maxReplyCharacters)
 
 bool ClaudeReplyDecoder::consumeLine(QByteArrayView line)
 {
-    std::optional<ClaudeStreamEvent> event = ClaudeStreamEvent::parseLine(line);
+    std::optional<ClaudeStreamEvent> event = m_lines.read(line);
     if (!event)
         return false;
     if (const ClaudeMessageEvent *message = event->asMessage())

@@ -34,16 +34,26 @@ private:
     void blockStop(const ClaudeContentBlockEvent &event);
     void blockDelta(const ClaudeContentBlockEvent &event);
     ToolCall *openToolCall(std::int64_t index);
+    void claim(std::int64_t index);
+    bool carriesToolCall(std::int64_t contentIndex) const;
+    std::int64_t spareIndex() const;
 
     Sink m_sink;
     QHash<std::int64_t, ContentPart::ContentPartType> m_blockKinds;
+    // Every tool call of the reply, and which one each block index now names.
+    // A block start that repeats an index takes it over; a tool call that
+    // repeats one goes out under a content index of its own, since everything
+    // downstream tells tool calls apart by their index.
     QList<ToolCall> m_toolCalls;
+    QHash<std::int64_t, qsizetype> m_toolCallAt;
+    std::int64_t m_highestIndex = -1;
     std::optional<std::int64_t> m_inputTokens;
 };
 
 // The lines of a streamed Claude Messages body as the reply's events: each
-// "data:" line read as a stream event (ClaudeStreamEvent::parseLine, with its
-// fast road for text and thinking deltas) and mapped. A reply ends with
+// "data:" line read as a stream event (ClaudeStreamLines, with the fast road
+// of ClaudeStreamEvent::parseLine for text and thinking deltas) and mapped;
+// an error event ends the reply with the server's message. A reply ends with
 // "message_stop"; a body that ends before it was cut off.
 class ClaudeReplyDecoder {
 public:
@@ -56,6 +66,7 @@ public:
 
 private:
     ReplySink m_sink;
+    ClaudeStreamLines m_lines;
     ClaudeEventMapper m_mapper;
     bool m_stopped = false;
 };

@@ -97,10 +97,31 @@ TEST(ClaudeLLMClient, ReplyTranscripts)
              R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})",
              R"({"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"b"}})"}),
          {"usage 10 1 11 cached=4", "textStart 0", "text 0 a"}, "Error overloaded_error: Overloaded"},
+        {"a block start that repeats an index takes it over: the new call gets the pieces and the stop",
+         ok({start,
+             R"({"type":"content_block_start","index":1,"content_block":{"type":"tool_use","id":"toolu_1","name":"get_time","input":{}}})",
+             R"({"type":"content_block_delta","index":1,"delta":{"type":"input_json_delta","partial_json":"{\"tz\":1}"}})",
+             R"({"type":"content_block_start","index":1,"content_block":{"type":"tool_use","id":"toolu_2","name":"get_date","input":{}}})",
+             R"({"type":"content_block_delta","index":1,"delta":{"type":"input_json_delta","partial_json":"{}"}})",
+             R"({"type":"content_block_stop","index":1})",
+             R"({"type":"content_block_start","index":1,"content_block":{"type":"text","text":""}})",
+             R"({"type":"content_block_stop","index":1})", messageDelta("tool_use"), stop}),
+         {"usage 10 1 11 cached=4", "toolStart 1 toolu_1 get_time", "toolDelta 1 {\"tz\":1}", "toolStart 2 toolu_2 get_date",
+          "toolDelta 2 {}", "toolEnd 2 {}", "textStart 1", "textEnd 1", "usage 10 7 17 cached=-", "done tool_use"}},
         {"a body that ends before message_stop is cut off",
          ok({start, R"({"type":"content_block_start","index":0,"content_block":{"type":"text","text":""}})",
              R"({"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"a"}})"}),
          {"usage 10 1 11 cached=4", "textStart 0", "text 0 a"}, "The connection closed before the reply was complete."},
+        {"an error event in the flat shape of other servers",
+         HttpScript().head(200, {{"Content-Type", "text/event-stream"}}, BodyFraming::Chunked)
+             .body(claudeEvents({start, R"({"type":"content_block_start","index":0,"content_block":{"type":"text","text":""}})",
+                                 R"({"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"a"}})"})
+                   + "event: error\ndata: {\"code\":500,\"message\":\"the context is full\",\"type\":\"server_error\"}\n\n"),
+         {"usage 10 1 11 cached=4", "textStart 0", "text 0 a"}, "Error server_error: the context is full"},
+        {"an error event whose data is no JSON still says what the server said",
+         HttpScript().head(200, {{"Content-Type", "text/event-stream"}}, BodyFraming::Chunked)
+             .body(claudeEvents({start}) + "event: error\ndata: upstream timed out\n\n"),
+         {"usage 10 1 11 cached=4"}, "Error error: upstream timed out"},
         {"401 with a Claude error body", HttpScript::json(401, R"({"type":"error","error":{"type":"authentication_error","message":"invalid x-api-key"}})"),
          {}, "Error authentication_error: invalid x-api-key", true},
         {"500 with a flat message", HttpScript::json(500, R"({"message":"boom"})"), {}, "Unexpected http code 500\nboom", true},
@@ -179,6 +200,7 @@ TEST(ClaudeClient, EndpointURLsAndModels)
         {QStringLiteral("HTTP://h:8080/v1"), std::nullopt, QStringLiteral("http://h:8080/v1/messages")},
         {QStringLiteral("https://h:8080/v1"), QStringLiteral("proxy.example"), QStringLiteral("https://proxy.example/v1/messages")},
         {QStringLiteral("https://h/v1"), QStringLiteral("http://proxy:9/claude/"), QStringLiteral("http://proxy:9/claude/messages")},
+        {QStringLiteral("https://h/v1"), QStringLiteral("HTTPS://proxy.example.org"), QStringLiteral("https://proxy.example.org/v1/messages")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.base.toStdString());
