@@ -42,8 +42,9 @@ std::optional<QUrl> joinEndpointURL(const QString &baseURL, const std::optional<
     if (override) {
         const QString text = override->trimmed();
         if (!text.isEmpty()) {
-            const bool overrideHasScheme =
-                text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://"));
+            // Any case, as for the base: "HTTPS://host" is a scheme, not a host named "https".
+            const bool overrideHasScheme = text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+                                        || text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
             if (auto other = parseUrl(overrideHasScheme ? text : QStringLiteral("https://") + text)) {
                 if (!other->scheme().isEmpty())
                     url.setScheme(other->scheme());

@@ -11,8 +11,8 @@
 
 namespace velmora {
 
-// baseURL gets "https://" unless it starts with http:// or https:// (any case).
-// override, when given and usable, replaces the scheme and host (when it has
+// baseURL gets "https://" unless it starts with http:// or https:// (any case);
+// so does override. override, when given and usable, replaces the scheme and host (when it has
 // them), the port, user and password (always), and the path (when it has one).
 // Without a usable base (empty, or no URL can be formed) there is no URL; each
 // protocol client reports that with its own error.

@@ -41,6 +41,9 @@ TEST(EndpointURL, Joins)
         {"https://api-host/v1", "   ", "models", "https://api-host/v1/models"},
         {"https://api-host/v1", "http://[broken", "models", "https://api-host/v1/models"},
         {"https://api-host/v1", "https://proxy/", "models", "https://proxy/v1/models"},
+        // A scheme in capitals is a scheme in an override too, not a host named "https".
+        {"https://api-host/v1", "HTTPS://proxy-host", "models", "https://proxy-host/v1/models"},
+        {"https://api-host/v1", "Http://proxy-host:8080/openai", "models", "http://proxy-host:8080/openai/models"},
     };
     for (const auto &c : cases) {
         const std::optional<QString> override = c.override ? std::optional(QString::fromUtf8(*c.override)) : std::nullopt;

@@ -1,5 +1,9 @@
 #include "LLMClients/VendorClients/BaseAddress.h"
 
+#include "Foundation/KeyInTheClear.h"
+
+#include <QUrl>
+
 namespace velmora {
 
 QString normalizedBaseAddress(const QString &typed)
@@ -18,7 +22,10 @@ QString normalizedBaseAddress(const QString &typed)
     if (!hasScheme) {
         while (address.startsWith(QLatin1Char('/')))
             address.remove(0, 1);
-        address.prepend(QStringLiteral("https://"));
+        // A server on this machine (a local Ollama) speaks plain http.
+        const QUrl local(QStringLiteral("http://") + address, QUrl::StrictMode);
+        address.prepend(local.isValid() && isLoopbackHost(local.host()) ? QStringLiteral("http://")
+                                                                         : QStringLiteral("https://"));
     }
     while (address.endsWith(QLatin1Char('/')))
         address.chop(1);

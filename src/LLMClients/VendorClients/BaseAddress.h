@@ -8,7 +8,8 @@
 namespace velmora {
 
 // White space trimmed; a scheme written in any case becomes "https://" or
-// "http://", and "https://" is put in front of an address without one; every
+// "http://", and an address without one gets "http://" when it names this
+// machine (localhost, 127.x.x.x, [::1]) and "https://" otherwise; every
 // "/" at either end of what the user typed removed. An empty text stays empty.
 QString normalizedBaseAddress(const QString &typed);
 

@@ -82,6 +82,8 @@ TEST(OpenAIResponsesClient, Params)
     EXPECT_EQ(OpenAIResponsesClient::makeParams(request).reasoning->effort, "high");
     EXPECT_EQ(OpenAIResponsesClient::withCustomDomain(QStringLiteral("k"), QStringLiteral("proxy.example")).client().baseURL(),
               "https://proxy.example/v1");
+    EXPECT_EQ(OpenAIResponsesClient::withCustomDomain(QStringLiteral("k"), QStringLiteral("HTTPS://proxy.example.org")).client().baseURL(),
+              "https://proxy.example.org/v1");
     EXPECT_EQ(OpenAIResponsesClient::withCustomDomain(QStringLiteral("k"), QString()).client().baseURL(),
               OpenAIResponsesClient::defaultBaseURL());
 }

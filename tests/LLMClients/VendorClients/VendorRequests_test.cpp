@@ -12,6 +12,7 @@
 #include "LLMClients/VendorClients/MoonshotClient.h"
 #include "LLMClients/VendorClients/NvidiaClient.h"
 #include "LLMClients/VendorClients/OllamaClient.h"
+#include "LLMClients/VendorClients/OpenAIClient.h"
 #include "LLMClients/VendorClients/OpenRouterClient.h"
 #include "LLMClients/VendorClients/PoeClient.h"
 #include "LLMClients/VendorClients/QwenClient.h"
@@ -276,6 +277,14 @@ TEST(VendorRequests, ModelListsAndOwnRequests)
          },
          HttpScript::json(200, R"({"object":"list","data":[{"id":"mistral-small-latest","object":"model"}]})"), "/v1/models",
          "", {bearerK}, {"ok"}},
+        {"OpenAI, its own request under a custom domain typed with the scheme in capitals",
+         [](const QString &o) -> QCoro::Task<QStringList> {
+             const OpenAIClient client(QStringLiteral("k"), QStringLiteral("HTTP") + o.mid(4));
+             const auto result = co_await client.checkAPIKey();
+             co_return QStringList{result.success ? QStringLiteral("ok") : result.message};
+         },
+         HttpScript::json(200, R"({"object":"list","data":[{"id":"gpt-4o","object":"model"}]})"), "/v1/models", "",
+         {bearerK}, {"ok"}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);

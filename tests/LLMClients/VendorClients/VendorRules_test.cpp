@@ -167,6 +167,11 @@ TEST(VendorRules, BaseAddressesTypedByUsers)
 {
     EXPECT_EQ(OllamaClient(QStringLiteral("http://127.0.0.1:11434/")).baseURL(), QStringLiteral("http://127.0.0.1:11434/v1"));
     EXPECT_EQ(OllamaClient(QStringLiteral("HTTP://LAN-box:11434")).baseURL(), QStringLiteral("http://LAN-box:11434/v1"));
+    // Without a scheme, a server on this machine gets http, any other https.
+    EXPECT_EQ(OllamaClient(QStringLiteral("localhost:11434")).baseURL(), QStringLiteral("http://localhost:11434/v1"));
+    EXPECT_EQ(OllamaClient(QStringLiteral(" 127.0.0.1:11434/ ")).baseURL(), QStringLiteral("http://127.0.0.1:11434/v1"));
+    EXPECT_EQ(OllamaClient(QStringLiteral("[::1]:11434")).baseURL(), QStringLiteral("http://[::1]:11434/v1"));
+    EXPECT_EQ(OllamaClient(QStringLiteral("ollama.example.net:11434")).baseURL(), QStringLiteral("https://ollama.example.net:11434/v1"));
     EXPECT_EQ(OllamaClient(QStringLiteral("x"), QStringLiteral("given")).baseURL(), QStringLiteral("given"));
     EXPECT_EQ(CloudflareGatewayClient(QStringLiteral("k"), QStringLiteral("gateway.example.net/v1/acct/gw")).baseURL(),
               QStringLiteral("https://gateway.example.net/v1/acct/gw/openai/v1"));
