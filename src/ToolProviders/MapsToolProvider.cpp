@@ -3,6 +3,7 @@
 #include "Foundation/HttpClient.h"
 #include "Foundation/Json.h"
 #include "ToolProviders/BuiltInTools.h"
+#include "ToolProviders/MapsReplies.h"
 #include "ToolProviders/ToolError.h"
 
 #include <QGeoCoordinate>
@@ -12,14 +13,6 @@
 namespace velmora {
 
 namespace {
-
-QString number(double value)
-{
-    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) && !text.contains(QLatin1Char('n')))
-        text += QStringLiteral(".0");
-    return text;
-}
 
 std::optional<double> numberArgument(const Json &arguments, const char *key)
 {
@@ -77,51 +70,6 @@ QCoro::Task<Json> fetchJson(QUrl url)
     throw ToolError::networkError(QStringLiteral("The map service sent no JSON"));
 }
 
-QString compact(const Json &value)
-{
-    try {
-        return QString::fromUtf8(json::dump(value));
-    } catch (const EncodingError &) {
-        throw;
-    }
-}
-
-std::optional<QString> firstText(const Json &object, std::initializer_list<const char *> keys)
-{
-    for (const char *key : keys) {
-        const auto it = object.find(key);
-        if (it != object.end() && it->is_string() && !it->get<std::string>().empty())
-            return QString::fromStdString(it->get<std::string>());
-    }
-    return std::nullopt;
-}
-
-double coordinate(const Json &place, const char *key)
-{
-    const auto it = place.find(key);
-    if (it == place.end())
-        return qQNaN();
-    if (it->is_number())
-        return it->get<double>();
-    if (it->is_string())
-        return QString::fromStdString(it->get<std::string>()).toDouble();
-    return qQNaN();
-}
-
-QString instruction(const Json &step)
-{
-    const Json maneuver = step.value("maneuver", Json::object());
-    QString type = QString::fromStdString(maneuver.value("type", std::string()));
-    const QString modifier = QString::fromStdString(maneuver.value("modifier", std::string()));
-    const QString road = QString::fromStdString(step.value("name", std::string()));
-    QString text = type;
-    if (!modifier.isEmpty() && type != QLatin1String("depart") && type != QLatin1String("arrive"))
-        text += QLatin1Char(' ') + modifier;
-    if (!road.isEmpty())
-        text += (type == QLatin1String("arrive") ? QStringLiteral(" at ") : QStringLiteral(" onto ")) + road;
-    return text;
-}
-
 } // namespace
 
 MapsServices &MapsServices::current()
@@ -150,11 +98,6 @@ std::optional<QString> MapsToolProvider::descriptions() const
 std::optional<QString> MapsToolProvider::group() const
 {
     return builtin::systemToolsGroup();
-}
-
-QString MapsToolProvider::pointText(double latitude, double longitude)
-{
-    return number(latitude) + QLatin1Char(',') + number(longitude);
 }
 
 QCoro::Task<QList<ToolDefinition>> MapsToolProvider::tools()
@@ -203,13 +146,7 @@ QCoro::Task<QString> MapsToolProvider::call(QString toolName, std::optional<QStr
         query.addQueryItem(QStringLiteral("limit"), QStringLiteral("1"));
         QCoro::Task<Json> fetching = fetchJson(endpoint(m_services.search, QStringLiteral("/search"), query));
         const Json places = co_await fetching;
-        if (!places.is_array() || places.empty())
-            co_return QStringLiteral("No location found");
-        const double latitude = coordinate(places[0], "lat");
-        const double longitude = coordinate(places[0], "lon");
-        if (qIsNaN(latitude) || qIsNaN(longitude))
-            co_return QStringLiteral("No location found");
-        co_return compact(Json{{"latitude", latitude}, {"longitude", longitude}});
+        co_return maps::geocodeResult(places);
     }
 
     if (toolName == QLatin1String("reverse_geocode")) {
@@ -218,39 +155,13 @@ QCoro::Task<QString> MapsToolProvider::call(QString toolName, std::optional<QStr
         if (!latitude || !longitude)
             throw ToolError::invalidArgument(QStringLiteral("缺少坐标参数"));
         QUrlQuery query;
-        query.addQueryItem(QStringLiteral("lat"), number(*latitude));
-        query.addQueryItem(QStringLiteral("lon"), number(*longitude));
+        query.addQueryItem(QStringLiteral("lat"), maps::number(*latitude));
+        query.addQueryItem(QStringLiteral("lon"), maps::number(*longitude));
         query.addQueryItem(QStringLiteral("format"), QStringLiteral("jsonv2"));
         query.addQueryItem(QStringLiteral("addressdetails"), QStringLiteral("1"));
         QCoro::Task<Json> fetching = fetchJson(endpoint(m_services.search, QStringLiteral("/reverse"), query));
         const Json place = co_await fetching;
-        const auto details = place.is_object() ? place.find("address") : place.end();
-        if (!place.is_object() || details == place.end() || !details->is_object())
-            co_return QStringLiteral("No address found for this location");
-        Json address = Json::object();
-        QStringList formatted;
-        const struct {
-            const char *key;
-            std::initializer_list<const char *> sources;
-            bool formatted;
-        } parts[] = {
-            {"country", {"country"}, false},
-            {"province", {"state", "province", "region"}, true},
-            {"city", {"city", "town", "village", "municipality"}, true},
-            {"district", {"city_district", "district", "suburb", "borough"}, true},
-            {"street", {"road", "pedestrian", "street"}, true},
-            {"streetNumber", {"house_number"}, true},
-            {"postalCode", {"postcode"}, false},
-        };
-        for (const auto &part : parts) {
-            if (const auto value = firstText(*details, part.sources)) {
-                address[part.key] = value->toStdString();
-                if (part.formatted)
-                    formatted.append(*value);
-            }
-        }
-        address["formattedAddress"] = formatted.join(QStringLiteral(", ")).toStdString();
-        co_return compact(Json{{"addressComponent", std::move(address)}});
+        co_return maps::reverseGeocodeResult(place);
     }
 
     if (toolName == QLatin1String("calculate_route")) {
@@ -264,29 +175,16 @@ QCoro::Task<QString> MapsToolProvider::call(QString toolName, std::optional<QStr
         // Routing services of this shape know walking and driving; transit and
         // anything else take the driving profile.
         const QString profile = *transport == QLatin1String("walking") ? QStringLiteral("foot") : QStringLiteral("driving");
-        const QString points = number(*originLongitude) + QLatin1Char(',') + number(*originLatitude) + QLatin1Char(';')
-                             + number(*destinationLongitude) + QLatin1Char(',') + number(*destinationLatitude);
+        const QString points = maps::number(*originLongitude) + QLatin1Char(',') + maps::number(*originLatitude) + QLatin1Char(';')
+                             + maps::number(*destinationLongitude) + QLatin1Char(',') + maps::number(*destinationLatitude);
         QUrlQuery query;
         query.addQueryItem(QStringLiteral("steps"), QStringLiteral("true"));
         query.addQueryItem(QStringLiteral("overview"), QStringLiteral("false"));
         QCoro::Task<Json> fetching = fetchJson(
             endpoint(m_services.routing, QStringLiteral("/route/v1/%1/%2").arg(profile, points), query));
         const Json answer = co_await fetching;
-        const auto routes = answer.is_object() ? answer.find("routes") : answer.end();
-        if (!answer.is_object() || routes == answer.end() || !routes->is_array() || routes->empty())
-            co_return QStringLiteral("No route found");
-        const Json &route = (*routes)[0];
-        Json steps = Json::array();
-        for (const auto &leg : route.value("legs", Json::array())) {
-            for (const auto &step : leg.value("steps", Json::array()))
-                steps.push_back(Json{{"instructions", instruction(step).toStdString()},
-                                     {"distance", step.value("distance", 0.0)}});
-        }
-        co_return compact(Json{{"distance", route.value("distance", 0.0)},
-                               {"duration", route.value("duration", 0.0)},
-                               {"steps", std::move(steps)},
-                               {"origin", pointText(*originLatitude, *originLongitude).toStdString()},
-                               {"destination", pointText(*destinationLatitude, *destinationLongitude).toStdString()}});
+        co_return maps::routeResult(answer, pointText(*originLatitude, *originLongitude),
+                                    pointText(*destinationLatitude, *destinationLongitude));
     }
 
     if (toolName == QLatin1String("search_nearby")) {
@@ -309,28 +207,11 @@ QCoro::Task<QString> MapsToolProvider::call(QString toolName, std::optional<QStr
         query.addQueryItem(QStringLiteral("bounded"), QStringLiteral("1"));
         query.addQueryItem(QStringLiteral("limit"), QStringLiteral("50"));
         query.addQueryItem(QStringLiteral("viewbox"), QStringLiteral("%1,%2,%3,%4")
-                                                          .arg(number(west.longitude()), number(north.latitude()),
-                                                               number(east.longitude()), number(south.latitude())));
+                                                          .arg(maps::number(west.longitude()), maps::number(north.latitude()),
+                                                               maps::number(east.longitude()), maps::number(south.latitude())));
         QCoro::Task<Json> fetching = fetchJson(endpoint(m_services.search, QStringLiteral("/search"), query));
         const Json places = co_await fetching;
-        Json pois = Json::array();
-        for (const auto &place : places.is_array() ? places : Json::array()) {
-            if (!place.is_object())
-                continue;
-            Json poi{{"name", firstText(place, {"name"}).value_or(QString()).toStdString()},
-                     {"location", pointText(coordinate(place, "lat"), coordinate(place, "lon")).toStdString()}};
-            const Json details = place.value("address", Json::object());
-            if (const auto street = firstText(details, {"road", "pedestrian"}))
-                poi["address"] = street->toStdString();
-            if (const auto city = firstText(details, {"city", "town", "village"}))
-                poi["city"] = city->toStdString();
-            if (const auto phone = firstText(place.value("extratags", Json::object()), {"phone", "contact:phone"}))
-                poi["phone"] = phone->toStdString();
-            if (const auto type = firstText(place, {"type", "category"}))
-                poi["type"] = type->toStdString();
-            pois.push_back(std::move(poi));
-        }
-        co_return compact(Json{{"pois", std::move(pois)}});
+        co_return maps::nearbyResult(places);
     }
 
     if (toolName == QLatin1String("calculate_distance")) {
@@ -343,7 +224,7 @@ QCoro::Task<QString> MapsToolProvider::call(QString toolName, std::optional<QStr
         const double distance = QGeoCoordinate(*originLatitude, *originLongitude)
                                     .distanceTo(QGeoCoordinate(*destinationLatitude, *destinationLongitude));
         try {
-            co_return compact(Json{{"origin_id", pointText(*originLatitude, *originLongitude).toStdString()},
+            co_return maps::compact(Json{{"origin_id", pointText(*originLatitude, *originLongitude).toStdString()},
                                    {"dest_id", pointText(*destinationLatitude, *destinationLongitude).toStdString()},
                                    {"distance", distance},
                                    {"duration", distance / 1.4}});

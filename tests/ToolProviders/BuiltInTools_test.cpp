@@ -4,6 +4,7 @@
 #include "Foundation/Json.h"
 #include "ToolProviders/BuiltInTools.h"
 #include "ToolProviders/LocationToolProvider.h"
+#include "ToolProviders/MapsReplies.h"
 #include "ToolProviders/MapsToolProvider.h"
 #include "ToolProviders/SequentialThinkingToolProvider.h"
 #include "ToolProviders/TestToolProviders.h"
@@ -166,6 +167,37 @@ TEST_F(MapsToolTest, GeocodesAndSearchesThroughTheService)
     server.enqueue(HttpScript::text(503, "busy"));
     EXPECT_EQ(failureOf(maps.call(QStringLiteral("geocode_address"), QStringLiteral(R"({"address":"a"})"))),
               QStringLiteral("Network Error: The map service answered 503"));
+}
+
+// A service's answer of another shape than expected is no failure of the
+// tool: what can be read is given, the rest is left out.
+TEST(MapsReplies, AnswersOfAnotherShapeGiveTheToolsText)
+{
+    const struct {
+        QString (*read)(const Json &);
+        const char *answer;
+        const char *expected;
+    } cases[] = {
+        {maps::geocodeResult, R"([{"lat":"inf","lon":"1"}])", "No location found"},
+        {maps::geocodeResult, R"([7])", "No location found"},
+        {maps::reverseGeocodeResult, R"({"address":{"country":7,"city":"Köln","road":""}})",
+         R"({"addressComponent":{"city":"Köln","formattedAddress":"Köln"}})"},
+        {[](const Json &a) { return maps::routeResult(a, QStringLiteral("o"), QStringLiteral("d")); }, R"({"routes":[7]})",
+         "No route found"},
+        {[](const Json &a) { return maps::routeResult(a, QStringLiteral("o"), QStringLiteral("d")); },
+         R"({"routes":[{"distance":"far","duration":null,"legs":[7,{"steps":[7,{"distance":"x","name":3,"maneuver":{"type":1}},)"
+         R"({"distance":5,"name":"Ring","maneuver":"turn"}]},{"steps":{"a":1}}]}]})",
+         R"({"destination":"d","distance":0.0,"duration":0.0,"origin":"o","steps":[{"distance":0.0,"instructions":""},)"
+         R"({"distance":5.0,"instructions":" onto Ring"}]})"},
+        {maps::nearbyResult, R"([{"name":"A","lat":1,"lon":2,"address":"Main St","extratags":[1]}])",
+         R"({"pois":[{"location":"1.0,2.0","name":"A"}]})"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.answer);
+        QString text;
+        EXPECT_NO_THROW(text = c.read(Json::parse(c.answer)));
+        EXPECT_EQ(text, QString::fromUtf8(c.expected));
+    }
 }
 
 TEST_F(MapsToolTest, ArgumentsAreCheckedBeforeAnythingIsAsked)
