@@ -25,26 +25,6 @@ QCoro::Task<AzureOpenAIClient::Deployments> sendDeploymentListing(HttpRequest re
 
 } // namespace
 
-AzureOpenAIClient::Deployments::Data AzureOpenAIClient::Deployments::Data::fromJson(const OrderedJson &value)
-{
-    const wire::Reader in(value, KeyStyle::AsDeclared);
-    return {in.required<QString>("id"), in.required<QString>("model"), in.required<QString>("object")};
-}
-
-AzureOpenAIClient::Deployments AzureOpenAIClient::Deployments::fromJson(const OrderedJson &value)
-{
-    const wire::Reader in(value, KeyStyle::AsDeclared);
-    return {in.required<QList<Data>>("data"), in.required<QString>("object")};
-}
-
-OrderedJson AzureOpenAIClient::Deployments::toJson() const
-{
-    OrderedJson list = OrderedJson::array();
-    for (const Data &item : data)
-        list.push_back(OrderedJson{{"id", item.id}, {"model", item.model}, {"object", item.object}});
-    return OrderedJson{{"data", std::move(list)}, {"object", object}};
-}
-
 AzureOpenAIClient::AzureOpenAIClient(QString apiKey, QString endpoint, QList<AzureDeployment> deployments,
                                      std::optional<QString> baseURL)
     : m_apiKey(std::move(apiKey)), m_endpoint(std::move(endpoint)), m_deployments(std::move(deployments)),

@@ -25,17 +25,6 @@ QCoro::Task<> sendMistralListing(HttpRequest request)
 
 } // namespace
 
-MistralClient::MistralModel MistralClient::MistralModel::fromJson(const OrderedJson &value)
-{
-    const wire::Reader in(value, KeyStyle::AsDeclared);
-    return {in.required<QString>("id"), in.required<QString>("object")};
-}
-
-MistralClient::MistralModelResult MistralClient::MistralModelResult::fromJson(const OrderedJson &value)
-{
-    return {wire::Reader(value, KeyStyle::AsDeclared).optional<QList<MistralModel>>("data")};
-}
-
 QCoro::Task<LLMClient::TestResult> MistralClient::test(QString, std::stop_token stop)
 {
     try {

@@ -24,26 +24,6 @@ QCoro::Task<OllamaClient::ModelResult> sendTagsCall(HttpRequest request)
 
 } // namespace
 
-OllamaClient::Details OllamaClient::Details::fromJson(const OrderedJson &value, KeyStyle style)
-{
-    const wire::Reader in(value, style);
-    return {in.required<QString>("parentModel"),   in.required<QString>("format"),
-            in.required<QString>("family"),        in.optional<QStringList>("families"),
-            in.required<QString>("parameterSize"), in.required<QString>("quantizationLevel")};
-}
-
-OllamaClient::ModelDetail OllamaClient::ModelDetail::fromJson(const OrderedJson &value, KeyStyle style)
-{
-    const wire::Reader in(value, style);
-    return {in.required<QString>("name"),         in.required<QString>("model"),   in.required<QString>("modifiedAt"),
-            in.required<std::int64_t>("size"),    in.required<QString>("digest"), in.required<Details>("details")};
-}
-
-OllamaClient::ModelResult OllamaClient::ModelResult::fromJson(const OrderedJson &value, KeyStyle style)
-{
-    return {wire::Reader(value, style).required<QList<ModelDetail>>("models")};
-}
-
 OllamaClient::OllamaClient(QString ollamaURL, std::optional<QString> baseURL)
     : m_ollamaURL(std::move(ollamaURL)),
       m_baseURL(baseURL ? std::move(*baseURL) : normalizedBaseAddress(m_ollamaURL) + QStringLiteral("/v1"))

@@ -51,30 +51,6 @@ QCoro::Task<QStringList> sendRouterCatalogueCall(HttpRequest request)
 
 } // namespace
 
-OpenRouterClient::ModelResult::Model OpenRouterClient::ModelResult::Model::fromJson(const OrderedJson &value, KeyStyle style)
-{
-    return {wire::Reader(value, style).optional<QString>("id")};
-}
-
-OrderedJson OpenRouterClient::ModelResult::Model::toJson(KeyStyle style) const
-{
-    wire::Writer out(style);
-    out.put("id", id);
-    return out.take();
-}
-
-OpenRouterClient::ModelResult OpenRouterClient::ModelResult::fromJson(const OrderedJson &value, KeyStyle style)
-{
-    return {wire::Reader(value, style).optional<QList<Model>>("data")};
-}
-
-OrderedJson OpenRouterClient::ModelResult::toJson(KeyStyle style) const
-{
-    wire::Writer out(style);
-    out.put("data", data);
-    return out.take();
-}
-
 OpenRouterClient::OpenRouterClient(QString apiKey, QStringList customModels, QString baseURL, QString catalogueBase)
     : BearerKeyClient(std::move(apiKey), std::move(customModels), std::move(baseURL)),
       m_catalogueBase(std::move(catalogueBase))

@@ -1,0 +1,35 @@
+// The model hub's answers: a search (a list of hits), a model's details and a
+// repository's file tree. Each reads or fails with a DecodingError (the tree:
+// nothing); the files chosen for download are files of the tree.
+#include "MLXLLMClient/MLXHubFiles.h"
+#include "Velmora/LocalModels/HuggingFaceModelService.h"
+#include "Foundation/Json.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+using namespace velmora;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    try {
+        for (const HuggingFaceSearchResult &hit : HuggingFaceSearchResult::parseList(bytes))
+            (void)hit;
+    } catch (const DecodingError &) {
+    }
+    try {
+        (void)HuggingFaceModel::parse(bytes);
+    } catch (const DecodingError &) {
+    }
+    if (const std::optional<QList<MLXHubFile>> tree = MLXHubFiles::parseTree(bytes)) {
+        for (const QString &quantization : {QString(), QStringLiteral("Q8_0")}) {
+            for (const MLXHubFile &file : MLXHubFiles::select(*tree, quantization)) {
+                if (!tree->contains(file))
+                    std::abort();
+            }
+        }
+    }
+    (void)MLXHubFiles::isValidRepositoryId(QString::fromUtf8(bytes));
+    return 0;
+}

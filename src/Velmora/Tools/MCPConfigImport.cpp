@@ -1,0 +1,28 @@
+#include "Velmora/Tools/MCPConfigParser.h"
+
+#include "Foundation/Json.h"
+#include "Velmora/Persistence/CDMCPServer.h"
+#include "Velmora/Persistence/ManagedObjectContext.h"
+
+// Rows from pasted text; the reading itself (MCPConfigParser.cpp) needs no store.
+
+namespace velmora {
+
+std::vector<std::shared_ptr<CDMCPServer>> MCPConfigParser::importServers(ManagedObjectContext &context,
+                                                                         const QString &text) const
+{
+    const auto servers = parse(text);
+    std::vector<std::shared_ptr<CDMCPServer>> rows;
+    for (const auto &[name, server] : servers) {
+        auto row = context.insertNew<CDMCPServer>();
+        row->setId(QUuid::createUuid());
+        row->setName(name);
+        row->setEnabled(false);
+        row->setTransport(transportType(server));
+        row->setTransportSettings(parseServer(server));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+} // namespace velmora
