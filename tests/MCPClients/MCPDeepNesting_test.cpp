@@ -1,9 +1,11 @@
 // A server whose answer nests JSON ever deeper (100,000 and 1,000,000 levels)
 // must not take the client down: the answer is refused by the depth limit of
-// every parse, and the call fails within its bound instead of exhausting the
-// stack. Over stdio (a small node program) and over HTTP (the scripted peer).
+// every parse, and the call fails at once with that reason instead of
+// exhausting the stack. Over stdio (a small node program) and over HTTP (the
+// scripted peer).
 #include "Foundation/Error.h"
 #include "Foundation/Json.h"
+#include "Foundation/JsonDepth.h"
 #include "MCPClients/MCPHttpClient.h"
 #include "MCPClients/MCPStdioClient.h"
 #include "support/Await.h"
@@ -21,7 +23,8 @@ MCPClientOptions quickRequests()
 {
     MCPClientOptions options;
     options.connectTimeout = std::chrono::seconds(20); // node starting on a loaded machine
-    options.requestTimeout = std::chrono::seconds(1);
+    // Long: the failure must come from the answer, not from waiting it out.
+    options.requestTimeout = std::chrono::seconds(60);
     return options;
 }
 
@@ -62,7 +65,8 @@ void expectAFailureNotACrash(MCPClientProtocol &client)
         await(client.listTools(), std::chrono::seconds(20));
         ADD_FAILURE() << "a listing nested that deep was read";
     } catch (const Error &e) {
-        EXPECT_FALSE(e.message().isEmpty());
+        EXPECT_EQ(e.message(), QStringLiteral("The MCP server sent a malformed message: its answer cannot be read (%1)")
+                                   .arg(JsonNestingError().message()));
     }
 }
 
