@@ -103,6 +103,10 @@ bool FloatingMenuManager::show(const QString &menuId, const QString &parentMenuI
     auto decorated = optionallyTransformed(content, [&](QQuickItem *c) { return menuBackground(qmlEngine(c), c); });
     QQuickItem *root = std::visit([](QQuickItem *item) { return item; }, decorated);
     root->setParentItem(panel->contentItem());
+    // A visual parent does not own its items: the panel does, so that they
+    // are deleted with it.
+    content->setParent(panel);
+    root->setParent(panel);
     const QSizeF size = fittingSize(root);
     root->setSize(size);
     root->setPosition(QPointF(shadowMargin, shadowMargin));

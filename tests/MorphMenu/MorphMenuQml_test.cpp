@@ -1,6 +1,7 @@
 // The cascading menu's views over real panels: a click opens a top-level menu
 // below its label, hovering a row opens its submenu beside it, choosing an
-// item closes the whole cascade, and the back row closes one level.
+// item closes the whole cascade (and deletes what it showed), and the back row
+// closes one level.
 #include "MorphMenu/FloatingMenuManager.h"
 #include "MorphMenu/FloatingMenuPanel.h"
 
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QTest>
 
@@ -91,6 +93,11 @@ TEST(MorphMenuQml, OpensCascadesAndClosesThem)
     ASSERT_TRUE(manager.hasPanel(topId));
     EXPECT_TRUE(top->property("isPresented").toBool());
     FloatingMenuPanel *panel = manager.panel(topId);
+    // The content and the backing drawn around it go with the panel.
+    QPointer<QQuickItem> content = findIn(panel, "topContent");
+    ASSERT_TRUE(content);
+    QPointer<QQuickItem> backing = content->parentItem();
+    ASSERT_NE(backing.data(), panel->contentItem()) << "the content sits on its backing";
     const QPointF labelOnScreen = top->mapToGlobal(QPointF(0, top->height()));
     EXPECT_EQ(panel->contentGeometry().topLeft(), (labelOnScreen + QPointF(0, 4)).toPoint());
     EXPECT_EQ(panel->depth(), 1);
@@ -120,6 +127,8 @@ TEST(MorphMenuQml, OpensCascadesAndClosesThem)
     EXPECT_FALSE(manager.hasPanel(topId));
     EXPECT_FALSE(top->property("isPresented").toBool());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(content.isNull()) << "a closed menu leaves no content behind";
+    EXPECT_TRUE(backing.isNull());
 }
 
 TEST(MorphMenuQml, AClickOnTheLabelOfAnOpenMenuClosesItForGood)

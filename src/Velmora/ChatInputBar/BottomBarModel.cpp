@@ -408,6 +408,14 @@ bool BottomBarModel::pasteImages()
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     if (!data)
         return false;
+    // Files first: copied files often come with the picture of one of them
+    // (a file manager's thumbnail), which stands for a single image.
+    const QList<QUrl> files = ImageAttachments::imageFilesOfPaste(*data);
+    if (!files.isEmpty()) {
+        // A paste shows no message: images that cannot be used are dropped.
+        loadFiles(files, false);
+        return true;
+    }
     if (data->hasImage()) {
         const QImage image = qvariant_cast<QImage>(data->imageData());
         if (image.isNull())
@@ -415,12 +423,7 @@ bool BottomBarModel::pasteImages()
         attachPastedImages({image});
         return true;
     }
-    const QList<QUrl> files = ImageAttachments::imageFilesOfPaste(*data);
-    if (files.isEmpty())
-        return false;
-    // A paste shows no message: images that cannot be used are dropped.
-    loadFiles(files, false);
-    return true;
+    return false;
 }
 
 void BottomBarModel::watchPaste(QObject *field)

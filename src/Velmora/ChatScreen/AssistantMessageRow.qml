@@ -21,6 +21,7 @@ Item {
     required property bool showActionBar
     required property var quotes
     required property var toolSteps
+    required property string cutNote
     property bool speaking: false
     // The screen this row belongs to. Bindings made with the row read the
     // list through its attached property: it is set before they run, a
@@ -55,6 +56,7 @@ Item {
         showActionBar: row.showActionBar
         quotes: row.quotes
         toolSteps: row.toolSteps
+        cutNote: row.cutNote
         renderMarkdown: row.ListView.view.screen.renderMarkdown
         fontSize: row.ListView.view.screen.fontSize
         onSpeechRequested: {

@@ -8,7 +8,7 @@ import Velmora.ChatScreen
 // One reply: the model's icon and name (unless the row continues the one
 // above), the reply rendered (Markdown or as written), the sources it cites,
 // its tool steps, and the loading dot while it streams or the action bar
-// once it is done.
+// once it is done. A reply that was cut short says so under its text.
 Item {
     id: root
 
@@ -26,6 +26,8 @@ Item {
     property bool showActionBar: false
     property var quotes: []
     property var toolSteps: []
+    // Why the reply ends early (stopped, failed, cut off); empty when whole.
+    property string cutNote
     property bool renderMarkdown: true
     property int fontSize: 14
     // Set once the row has shown the reply streaming.
@@ -85,6 +87,24 @@ Item {
                     width: parent.width
                     active: root.showReply
                     sourceComponent: root.renderMarkdown ? markdown : plain
+                }
+            }
+
+            Row {
+                objectName: "cutNote"
+                visible: root.cutNote.length > 0
+                spacing: 6
+                SymbolImage {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "scissors"
+                    size: 12
+                    color: Theme.textTertiary
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: root.cutNote
+                    font: Theme.caption
+                    color: Theme.textTertiary
                 }
             }
 

@@ -10,7 +10,8 @@ Item {
     property font font: Theme.subheadline
     property bool toggled: false
 
-    implicitHeight: label.implicitHeight + 20
+    // As high as what shows: folded, the one line.
+    implicitHeight: label.height + 20
     implicitWidth: label.implicitWidth + 20
 
     TextEdit {

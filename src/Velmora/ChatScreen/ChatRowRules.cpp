@@ -1,8 +1,10 @@
 #include "Velmora/ChatScreen/ChatRowRules.h"
 
+#include "Velmora/ConversationState/ConversationState.h"
 #include "Velmora/Persistence/CDMessage.h"
 #include "Velmora/Preferences/FileHelper.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -79,6 +81,15 @@ AssistantFacts assistantFacts(const CDMessage &message, bool hadContent, bool lo
     facts.loading = loading && message.id().has_value();
     facts.showReply = hadContent || !isBlank(content) || !isBlank(message.reasoningContent());
     facts.showActionBar = !facts.loading && !isBlank(content) && message.toolCalls().isEmpty();
+    if (!facts.loading && !isBlank(content)) {
+        const QString reason = message.stopReason().value_or(QString());
+        if (reason == ConversationState::stoppedReason())
+            facts.cutNote = QCoreApplication::translate("ChatRowRules", "Stopped before the end");
+        else if (reason == ConversationState::failedReason())
+            facts.cutNote = QCoreApplication::translate("ChatRowRules", "Cut off by an error");
+        else if (reason.isEmpty()) // its end never came: the application stopped meanwhile
+            facts.cutNote = QCoreApplication::translate("ChatRowRules", "Cut off");
+    }
     return facts;
 }
 

@@ -5,7 +5,8 @@
 //
 // - an assistant reply that continues the row above hides its model header;
 // - a reply shows its text once it has had text or reasoning, its loading
-//   circle while it streams and its action bar when it is done;
+//   circle while it streams and its action bar when it is done; a reply cut
+//   short (stopped, failed, or left unfinished by a crash) says so;
 // - its sources are the quotes its text cites (or all of them when it cites
 //   none), and no sources block at all when that leaves none;
 // - a tool step offers its arguments and its Run button by the step's status.
@@ -51,6 +52,8 @@ struct AssistantFacts {
     bool showReply = false;     // the reply text (and reasoning)
     bool loading = false;       // the reply is still being produced
     bool showActionBar = false; // speak, copy, share, delete
+    // Why the reply ends early: empty for a whole reply (or one still streaming).
+    QString cutNote;
 };
 // hadContent: the row has shown text before (it keeps showing the reply).
 AssistantFacts assistantFacts(const CDMessage &message, bool hadContent, bool loading);

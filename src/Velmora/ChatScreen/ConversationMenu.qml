@@ -36,7 +36,12 @@ Menu {
     }
     Menu {
         id: contextMenu
+        objectName: "contextMessagesMenu"
         title: qsTr("Context Messages")
+        // The last entry (100) stands apart, below this one separator. The
+        // entries are made again whenever the counts change; the separator
+        // is not.
+        MenuSeparator { objectName: "contextSeparator" }
         Instantiator {
             model: menuModel.contextEntries
             delegate: MenuItem {
@@ -46,11 +51,10 @@ Menu {
                 checked: modelData.checked
                 onTriggered: menuModel.chooseContextCount(modelData.value)
             }
-            // The last entry (100) stands apart.
+            // Before the separator, except the last entry, which goes after it.
             onObjectAdded: (index, object) => {
-                if (index === menuModel.contextEntries.length - 1)
-                    contextMenu.addItem(separatorComponent.createObject(null))
-                contextMenu.addItem(object)
+                const last = index === menuModel.contextEntries.length - 1
+                contextMenu.insertItem(last ? index + 1 : index, object)
             }
             onObjectRemoved: (index, object) => contextMenu.removeItem(object)
         }
@@ -78,10 +82,5 @@ Menu {
         height: visible ? implicitHeight : 0
         text: menuModel.isArchived ? qsTr("Unarchive") : qsTr("Archive")
         onTriggered: menuModel.toggleArchived()
-    }
-
-    Component {
-        id: separatorComponent
-        MenuSeparator {}
     }
 }

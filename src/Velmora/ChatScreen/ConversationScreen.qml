@@ -16,6 +16,8 @@ Item {
 
     property var conversationState: null
     property string conversationId: ""
+    // Without a state or an id: the casual chat (a menu-bar item's) rather than a new chat.
+    property bool casualChat: false
     property bool inPopover: false
     // The input bar's view model (tests and previews give one over their own services).
     property BottomBarModel inputBarModel: BottomBarModel {}
@@ -40,6 +42,7 @@ Item {
         id: screenModel
         conversationState: root.conversationState
         conversationId: root.conversationId
+        casualChat: root.casualChat
         inPopover: root.inPopover
         inputBar: root.inputBarModel
         windowActive: root.Window.active

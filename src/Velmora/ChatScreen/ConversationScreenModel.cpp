@@ -146,6 +146,7 @@ void ConversationScreenModel::setState(ConversationState *state)
         return;
     if (m_state)
         disconnect(m_state, nullptr, this, nullptr);
+    disconnect(m_conversationConnection);
     // A state built here goes once everything bound to it has moved on.
     std::shared_ptr<ConversationState> previous;
     if (m_ownedState && m_ownedState.get() != state)
@@ -154,6 +155,8 @@ void ConversationScreenModel::setState(ConversationState *state)
     connectState();
     Q_EMIT stateChanged();
     Q_EMIT changed();
+    // Its reply goes on to its end.
+    m_running.keep(std::move(previous));
 }
 
 void ConversationScreenModel::showChat(QObject *state, const QString &conversationId)
@@ -191,6 +194,19 @@ void ConversationScreenModel::connectState()
           &ConversationState::selectedIconChanged, &ConversationState::conversationVersionChanged,
           &ConversationState::searchModeChanged})
         connect(state, signal, this, &ConversationScreenModel::changed);
+    // The title bar follows the stored conversation: a generated title, an
+    // edit in the sidebar or in another window shows at once.
+    followConversation();
+    connect(state, &ConversationState::conversationChanged, this, &ConversationScreenModel::followConversation);
+}
+
+void ConversationScreenModel::followConversation()
+{
+    disconnect(m_conversationConnection);
+    const auto conversation = m_state ? m_state->conversation() : nullptr;
+    if (conversation)
+        m_conversationConnection =
+            connect(conversation.get(), &ManagedObject::changed, this, &ConversationScreenModel::changed);
 }
 
 void ConversationScreenModel::setConversationId(const QString &id)
@@ -199,6 +215,14 @@ void ConversationScreenModel::setConversationId(const QString &id)
         return;
     m_conversationId = id;
     Q_EMIT conversationIdChanged();
+}
+
+void ConversationScreenModel::setCasualChat(bool value)
+{
+    if (value == m_casualChat)
+        return;
+    m_casualChat = value;
+    Q_EMIT casualChatChanged();
 }
 
 void ConversationScreenModel::setInPopover(bool value)
@@ -241,7 +265,9 @@ void ConversationScreenModel::ensureState()
     ConversationServices services;
     services.userSettings = &m_settings;
     services.bus = &m_bus;
-    adoptOwnedState(std::make_shared<ConversationState>(conversation, *m_context, true, false, services));
+    // The casual chat: its messages carry no conversation, and none is made.
+    const bool casual = !conversation && m_casualChat;
+    adoptOwnedState(std::make_shared<ConversationState>(conversation, *m_context, !casual, casual, services));
 }
 
 // ---- Fields ----

@@ -15,6 +15,7 @@
 // through changed().
 
 #include "Velmora/ChatInputBar/BottomBarModel.h"
+#include "Velmora/ConversationState/RunningChats.h"
 
 #include <QObject>
 #include <QPointer>
@@ -40,6 +41,8 @@ class ConversationScreenModel : public QObject {
     // Set by the window: a state it keeps, or the id of a stored conversation.
     Q_PROPERTY(QObject *conversationState READ stateObject WRITE setStateObject NOTIFY stateChanged)
     Q_PROPERTY(QString conversationId READ conversationId WRITE setConversationId NOTIFY conversationIdChanged)
+    // Without a state or an id: the casual chat instead of a new chat.
+    Q_PROPERTY(bool casualChat READ casualChat WRITE setCasualChat NOTIFY casualChatChanged)
     Q_PROPERTY(bool inPopover READ inPopover WRITE setInPopover NOTIFY inPopoverChanged)
     // Whether the screen's window is the active one (links without a conversation).
     Q_PROPERTY(bool windowActive READ windowActive WRITE setWindowActive NOTIFY windowActiveChanged)
@@ -98,6 +101,8 @@ public:
     void adoptOwnedState(std::shared_ptr<ConversationState> state);
     QString conversationId() const { return m_conversationId; }
     void setConversationId(const QString &id);
+    bool casualChat() const { return m_casualChat; }
+    void setCasualChat(bool value);
     bool inPopover() const { return m_inPopover; }
     void setInPopover(bool value);
     bool windowActive() const { return m_windowActive; }
@@ -149,8 +154,9 @@ public:
     // left it (disappeared()): the state given, else one built for the id,
     // else a new chat; it appears at once.
     Q_INVOKABLE void showChat(QObject *state, const QString &conversationId);
-    // Builds the state when the window gave none (the id it was given, else a
-    // new chat). Called once the window has set what it has.
+    // Builds the state when the window gave none (the id it was given, else
+    // the casual chat when asked for, else a new chat). Called once the
+    // window has set what it has.
     Q_INVOKABLE void ensureState();
     // Applies a submitted text by the edit mode: a title, a system prompt or
     // a shortcut is stored, anything else is sent. Undefined text: the input
@@ -190,6 +196,7 @@ Q_SIGNALS:
     void conversationIdChanged();
     void inputBarChanged();
     void inPopoverChanged();
+    void casualChatChanged();
     void windowActiveChanged();
     void changed();
     void settingsChanged();
@@ -200,6 +207,7 @@ Q_SIGNALS:
 
 private:
     void connectState();
+    void followConversation();
     void askForIconAfterReply(const QString &text);
     // Stores the text by the state's edit mode (not none); false when it is
     // refused (an invalid shortcut, whose error shows) and the mode stays.
@@ -217,8 +225,12 @@ private:
     QPointer<ConversationState> m_state;
     QPointer<BottomBarModel> m_inputBar;
     std::shared_ptr<ConversationState> m_ownedState;
+    // Chats of this screen that were left while they still work.
+    RunningChats m_running;
+    QMetaObject::Connection m_conversationConnection;
     QString m_conversationId;
     bool m_inPopover = false;
+    bool m_casualChat = false;
     bool m_windowActive = false;
     bool m_ensureScheduled = false;
     int m_settingsTabDelay = 200;

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 
 #include <cmath>
 
@@ -32,8 +33,18 @@ QString windowSubtitle(const CDConversation *conversation, const QString &reques
         QString prompt = conversation->systemPrompt().value_or(QString()).trimmed();
         if (!prompt.isEmpty()) {
             prompt.replace(QLatin1Char('\n'), QLatin1Char(' '));
-            if (prompt.size() > 50)
-                prompt = prompt.left(50) + QStringLiteral("...");
+            // Characters as the user sees them: an emoji or an accented
+            // letter counts once and is never cut in two.
+            QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, prompt);
+            int count = 0;
+            while (graphemes.toNextBoundary() >= 0) {
+                if (++count == 50) {
+                    const qsizetype end = graphemes.position();
+                    if (end < prompt.size())
+                        prompt = prompt.left(end) + QStringLiteral("...");
+                    break;
+                }
+            }
             return prompt;
         }
     }

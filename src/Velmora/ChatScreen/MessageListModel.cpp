@@ -96,6 +96,10 @@ void MessageListModel::setStore(ConversationMessageStore *store)
     m_rows.clear();
     m_dirty.clear();
     m_pageRest.stop();
+    // The steps belong to the chat shown; their views go with the reset.
+    for (ToolStep *step : std::as_const(m_steps))
+        step->deleteLater();
+    m_steps.clear();
     m_store = store;
     endResetModel();
     if (m_store) {
@@ -125,6 +129,7 @@ QHash<int, QByteArray> MessageListModel::roleNames() const
         {ReplyRoomRole, "replyRoom"},   {ShowReplyRole, "showReply"},
         {LoadingRole, "loading"},       {ShowActionBarRole, "showActionBar"},
         {QuotesRole, "quotes"},         {ToolStepsRole, "toolSteps"},
+        {CutNoteRole, "cutNote"},
     };
 }
 
@@ -162,6 +167,8 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const
         return row.showActionBar;
     case QuotesRole:
         return row.quotes;
+    case CutNoteRole:
+        return row.cutNote;
     case ToolStepsRole: {
         QVariantList steps;
         for (ToolStep *step : row.steps)
@@ -256,6 +263,10 @@ QList<int> MessageListModel::refresh(Row &row)
     update(row.showReply, facts.showReply, ShowReplyRole);
     update(row.loading, facts.loading, LoadingRole);
     update(row.showActionBar, facts.showActionBar, ShowActionBarRole);
+    if (facts.cutNote != row.cutNote) {
+        row.cutNote = facts.cutNote;
+        roles.append(CutNoteRole);
+    }
 
     QVariantList quotes;
     if (const auto stored = message.quotes()) {
@@ -282,28 +293,46 @@ std::vector<ToolStep *> MessageListModel::resolveSteps(const CDMessage &message)
     const auto calls = message.toolCalls();
     if (calls.isEmpty() || !m_store)
         return steps;
+    // Call ids are only unique within one reply (servers number them per
+    // reply), so a step is the tool message of this reply's thread and call.
+    const auto replyId = message.id();
+    const QString replyKey = replyId ? replyId->toString() : QString();
     for (const ToolCall &call : calls) {
         if (!call.id || call.id->isEmpty())
             continue;
-        if (ToolStep *known = m_steps.value(*call.id)) {
+        const QString key = replyKey + QLatin1Char('\n') + *call.id;
+        if (ToolStep *known = m_steps.value(key)) {
             steps.push_back(known);
             continue;
         }
+        const auto matches = [&](const CDMessage &row) {
+            if (row.role() != QStringLiteral("tool") || row.toolCallId() != call.id)
+                return false;
+            return replyId ? row.threadId() == replyId : row.chatId() == message.chatId();
+        };
         std::shared_ptr<CDMessage> toolMessage;
         for (const auto &row : m_store->cdMessages()) {
-            if (row->toolCallId() == call.id) {
+            if (matches(*row)) {
                 toolMessage = row;
                 break;
             }
         }
-        if (!toolMessage)
-            toolMessage = CDMessageManager(m_store->viewContext()).message(*call.id);
+        if (!toolMessage) {
+            FetchRequest request = CDMessage::fetchRequest();
+            request.predicate = Predicate::equal("toolCallId", *call.id)
+                && (replyId ? Predicate::equal("threadId", *replyId) : Predicate::equal("chatId", message.chatId()));
+            try {
+                toolMessage = m_store->viewContext().fetchFirst<CDMessage>(request);
+            } catch (const std::exception &) {
+                // Unreadable now: the step shows once its row is loaded.
+            }
+        }
         if (!toolMessage)
             continue;
         auto *step = new ToolStep(toolMessage, m_store->viewContext(), m_tools ? *m_tools : ToolService::shared(),
                                   m_bus, this);
         QJSEngine::setObjectOwnership(step, QJSEngine::CppOwnership);
-        m_steps.insert(*call.id, step);
+        m_steps.insert(key, step);
         steps.push_back(step);
     }
     return steps;

@@ -67,6 +67,7 @@ public:
         ShowActionBarRole,
         QuotesRole,
         ToolStepsRole,
+        CutNoteRole,
     };
     Q_ENUM(Role)
 
@@ -138,6 +139,7 @@ private:
         bool showReply = false;
         bool loading = false;
         bool showActionBar = false;
+        QString cutNote;
         // The stored message above when the header hiding was last decided.
         bool factsKnown = false;
         std::weak_ptr<CDMessage> above;
@@ -170,7 +172,7 @@ private:
     NotificationBus *m_bus = nullptr;
     QString m_chatImagesFolder;
     std::vector<Row> m_rows;
-    QHash<QString, ToolStep *> m_steps; // by toolCallId
+    QHash<QString, ToolStep *> m_steps; // by reply id and call id, of the chat shown
     QSet<const CDMessage *> m_dirty;
     QTimer m_frame;
     // Brings in the rest of an older page.

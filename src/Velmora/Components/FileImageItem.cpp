@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
@@ -36,6 +37,22 @@ FileImageItem::SaveAsker &saveAsker()
 // The tile is 256 points high; decode no larger than that needs.
 constexpr int tileHeight = 256;
 
+// How many live tiles show each cached file. Tiles of the same bytes share
+// one file (it is named by the digest), so a tile deletes the file only when
+// no other tile uses it. Main thread.
+QHash<QString, int> &fileUsers()
+{
+    static QHash<QString, int> users;
+    return users;
+}
+
+void removeCachedFile(const QString &path)
+{
+    QFile file(path);
+    if (file.exists() && !file.remove())
+        std::fprintf(stderr, "Failed to delete file: %s\n", qPrintable(file.errorString()));
+}
+
 } // namespace
 
 FileImageItem::FileImageItem(QQuickItem *parent) : QQuickPaintedItem(parent)
@@ -43,7 +60,30 @@ FileImageItem::FileImageItem(QQuickItem *parent) : QQuickPaintedItem(parent)
     setAntialiasing(true);
 }
 
-FileImageItem::~FileImageItem() = default;
+FileImageItem::~FileImageItem()
+{
+    setUsedFile(QUrl());
+}
+
+void FileImageItem::setUsedFile(const QUrl &url)
+{
+    if (url == m_url)
+        return;
+    auto &users = fileUsers();
+    if (!m_url.isEmpty()) {
+        const QString path = m_url.toLocalFile();
+        if (--users[path] <= 0)
+            users.remove(path);
+    }
+    m_url = url;
+    if (!m_url.isEmpty())
+        ++users[m_url.toLocalFile()];
+}
+
+int FileImageItem::usersOf(const QUrl &url)
+{
+    return url.isEmpty() ? 0 : fileUsers().value(url.toLocalFile());
+}
 
 void FileImageItem::setSaveAsker(SaveAsker asker)
 {
@@ -72,10 +112,12 @@ void FileImageItem::sourceArrived()
 {
     // A tile already on screen decodes what it is given now, not only the
     // next time it comes on screen (a view that fills in its files late).
+    // Nothing of the earlier image's file is this tile's any more.
     ++m_sourceGeneration;
+    m_deleteRequested = false;
     m_fullImage = QImage();
     if (!m_url.isEmpty()) {
-        m_url = QUrl(); // the file of the earlier bytes
+        setUsedFile(QUrl());
         Q_EMIT fileUrlChanged();
     }
     if (m_shown)
@@ -154,7 +196,7 @@ void FileImageItem::appear()
         }
         m_image = decoded.shown;
         m_imageSize = decoded.full.size();
-        if (m_url.isEmpty())
+        if (m_url.isEmpty() && !m_deleteRequested)
             m_fullImage = decoded.full;
         setPhase(Phase::Success);
         update();
@@ -182,7 +224,7 @@ void FileImageItem::setPhase(Phase phase)
 
 void FileImageItem::startWrite()
 {
-    if (m_writing || !m_url.isEmpty() || m_fullImage.isNull())
+    if (m_writing || m_deleteRequested || !m_url.isEmpty() || m_fullImage.isNull())
         return;
     m_writing = true;
     QImage image = std::exchange(m_fullImage, QImage());
@@ -198,8 +240,15 @@ void FileImageItem::startWrite()
             startWrite(); // the file of the bytes given since, if they are decoded by now
             return;
         }
+        if (m_deleteRequested) {
+            // Deleted while the file was being written: it goes now, unless
+            // another tile shows the same bytes from it.
+            if (url && usersOf(*url) == 0)
+                removeCachedFile(url->toLocalFile());
+            return;
+        }
         if (url && *url != m_url) {
-            m_url = *url;
+            setUsedFile(*url);
             Q_EMIT fileUrlChanged();
         }
     });
@@ -264,12 +313,15 @@ void FileImageItem::saveImageFile()
 void FileImageItem::deleteImageFile()
 {
     Q_EMIT deleteRequested();
-    const QUrl url = imageFileURL();
+    m_deleteRequested = true;
+    m_fullImage = QImage(); // no file is written for this tile any more
+    const QUrl url = m_url;
     if (url.isEmpty())
-        return;
-    QFile file(url.toLocalFile());
-    if (!file.remove())
-        std::fprintf(stderr, "Failed to delete file: %s\n", qPrintable(file.errorString()));
+        return; // a write that is under way removes its file when it ends
+    setUsedFile(QUrl());
+    Q_EMIT fileUrlChanged();
+    if (usersOf(url) == 0)
+        removeCachedFile(url.toLocalFile());
 }
 
 void FileImageItem::paint(QPainter *painter)

@@ -7,7 +7,8 @@
 // shows. Once decoded, the image is written once (one job per tile) as a JPEG
 // into the cache folder "images", named by its digest; that file is what a
 // click, Save and Delete act on. A drag hands over a copy in a private folder
-// of the user's (0700).
+// of the user's (0700). Tiles of the same bytes share that file: deleting one
+// tile keeps it while another tile uses it.
 
 #include <QImage>
 #include <QPointer>
@@ -59,7 +60,9 @@ public:
     // Asks for a destination and copies the file there; an existing file is
     // left as it is ("Failed to copy file: ..." on the console).
     Q_INVOKABLE void saveImageFile();
-    // Announces deleteRequested first, then removes the cached file if known.
+    // Announces deleteRequested first, then removes the cached file, unless
+    // another tile shows the same bytes from it; a file still being written
+    // is removed when its write ends. The tile writes no file after this.
     Q_INVOKABLE void deleteImageFile();
 
     void paint(QPainter *painter) override;
@@ -87,6 +90,9 @@ private:
     QByteArray currentBytes() const;
     void startWrite();
     void setPhase(Phase phase);
+    // The cached file this tile uses (counted among the users of that file).
+    void setUsedFile(const QUrl &url);
+    static int usersOf(const QUrl &url);
 
     QPointer<QObject> m_file;
     QByteArray m_data;
@@ -98,11 +104,12 @@ private:
     qreal m_radius = 6;
     bool m_shown = false;
     bool m_writing = false;
+    bool m_deleteRequested = false;
+    int m_sourceGeneration = 0;
     // Tells finished background jobs whether this tile still exists.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     int m_generation = 0;
     // Counts the sources given: a file written for earlier bytes is not theirs.
-    int m_sourceGeneration = 0;
 };
 
 } // namespace velmora

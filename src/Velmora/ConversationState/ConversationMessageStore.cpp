@@ -223,6 +223,16 @@ QCoro::Task<> ConversationMessageStore::prerender(std::vector<std::shared_ptr<CD
     }
 }
 
+void ConversationMessageStore::forgetConversation()
+{
+    if (!m_conversation)
+        return;
+    m_conversation.reset();
+    setCdMessages({});
+    rebuildMessages();
+    setHasLoadedAll(true);
+}
+
 QCoro::Task<> ConversationMessageStore::loadMessages()
 {
     const auto request = pageRequest(0, firstPageSize);

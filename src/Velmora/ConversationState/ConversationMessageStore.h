@@ -100,6 +100,9 @@ public:
     // Takes the row out of the lists now and deletes it from the store in a
     // later main-thread task; a failed delete or save is ignored.
     void remove(std::shared_ptr<CDMessage> message);
+    // The conversation was deleted: the store shows nothing of it any more and
+    // goes on as the store of a new chat (rows handed in with append()).
+    void forgetConversation();
     // Sets the scroll request 5 ms from now; an absent id does nothing.
     void scrollTo(const std::optional<QString> &id, ScrollAnchor anchor, bool animated);
 

@@ -35,12 +35,19 @@ struct ConversationState::Reply {
     // Which provider offered each tool of the request.
     QHash<QString, std::shared_ptr<ToolProviderProtocol>> toolProviders;
     std::unique_ptr<StreamingReplyWriter> writer;
+    // While the reply runs: closes it as stopped when the application quits.
+    std::unique_ptr<QObject> quitWatch;
+    bool closed = false;
 
     // After a failure or a stop: the row stops loading; a row without text is
-    // deleted, one with text is kept and saved with its stop reason ("stop"
-    // for a stop, "error" for a failure, unless the model gave one) and
-    // without tool calls, which are not run for a reply cut short.
+    // deleted, one with text is kept and saved with its stop reason
+    // (stoppedReason() for a stop, failedReason() for a failure, unless the
+    // model gave one) and without tool calls, which are not run for a reply
+    // cut short. Once per reply.
     void closeAfterFailure(const std::exception_ptr &failure);
+    // The application quits while the reply runs: it is closed as stopped now,
+    // since nothing runs after the event loop.
+    void closeOnQuit(const std::shared_ptr<Reply> &self);
 };
 
 namespace detail {

@@ -29,9 +29,54 @@
 #include "Velmora/Providers/LLMRouter.h"
 #include "ToolProviders/ToolProviderProtocol.h"
 
+#include <QCoreApplication>
+
 #include <QCoro/QCoroTimer>
 
 namespace velmora {
+
+namespace {
+
+// Counts a send of the chat as work under way for as long as it lives.
+class Working {
+public:
+    explicit Working(ConversationState &chat, int &count) : m_chat(&chat), m_count(count) { ++m_count; }
+    Working(const Working &) = delete;
+    Working &operator=(const Working &) = delete;
+    ~Working()
+    {
+        if (!m_chat)
+            return; // the chat is gone, and its count with it
+        --m_count;
+        if (!m_chat->isWorking())
+            Q_EMIT m_chat->workFinished();
+    }
+
+private:
+    QPointer<ConversationState> m_chat;
+    int &m_count;
+};
+
+} // namespace
+
+std::optional<LLMProvider> ConversationState::providerForSend(QString &model) const
+{
+    std::optional<QUuid> chosenProvider = providerId();
+    model = this->model();
+    if (m_searchMode) {
+        if (const ProviderModel *chosen = m_searchMode->providerModel()) {
+            chosenProvider = chosen->provider.id;
+            model = chosen->model;
+        }
+    }
+    try {
+        return loadRouter().provider(model, chosenProvider);
+    } catch (const std::exception &e) {
+        VLOG_WARNING(conversationLogger(),
+                     QStringLiteral("The providers cannot be read: %1").arg(velmora::errorMessage(e)));
+        return std::nullopt;
+    }
+}
 
 bool ConversationState::send(const std::optional<QString> &text, const QList<QUrl> &images, bool resend)
 {
@@ -40,8 +85,27 @@ bool ConversationState::send(const std::optional<QString> &text, const QList<QUr
                   QStringLiteral("A reply is still running in this conversation; nothing was sent."));
         return false;
     }
+    // A message is never stored under a conversation that is gone.
+    if (m_conversation && m_conversation->isDeleted()) {
+        if (!m_autoCreateConversation) {
+            setErrorMessage(tr("This conversation was deleted."));
+            setShowError(true);
+            return false;
+        }
+        forgetDeletedConversation();
+    }
     if (!images.isEmpty())
         setPendingImages(images);
+    // Nothing is stored (no conversation, no message) for a model that no
+    // provider serves: the guide says what to do, and the text stays where
+    // it was typed.
+    const bool somethingToSend =
+        !text.value_or(m_input).trimmed().isEmpty() || !m_pendingImages.isEmpty();
+    QString model;
+    if (!resend && somethingToSend && !providerForSend(model)) {
+        setShowEmptyServicesGuide(true);
+        return false;
+    }
     m_submitting = true;
     runSend(text ? text : std::optional<QString>(m_input), resend, this);
     return true;
@@ -49,6 +113,7 @@ bool ConversationState::send(const std::optional<QString> &text, const QList<QUr
 
 QCoro::Task<> ConversationState::runSend(std::optional<QString> text, bool resend, QPointer<ConversationState> self)
 {
+    const Working working(*this, m_working);
     if (!m_conversation && m_autoCreateConversation) {
         createConversation();
         if (!m_conversation) { // the error is shown; the text stays in the input
@@ -145,6 +210,12 @@ QCoro::Task<> ConversationState::runSendTask(std::stop_token token, QPointer<Con
     self->m_sendStop.reset();
     self->setGenerationState(GenerationState::ready);
     Q_EMIT self->sendingChanged();
+    if (!self)
+        co_return;
+    if (!self->isWorking())
+        Q_EMIT self->workFinished();
+    if (!self)
+        co_return;
     // Tools that ended while the reply was being closed could not start the
     // continuation then.
     self->continueAfterToolResults();
@@ -171,21 +242,8 @@ void ConversationState::consentAndSend()
 
 QCoro::Task<> ConversationState::sendMessage(std::stop_token token)
 {
-    std::optional<QUuid> chosenProvider = providerId();
-    QString model = this->model();
-    if (m_searchMode) {
-        if (const ProviderModel *chosen = m_searchMode->providerModel()) {
-            chosenProvider = chosen->provider.id;
-            model = chosen->model;
-        }
-    }
-    std::optional<LLMProvider> provider;
-    try {
-        provider = loadRouter().provider(model, chosenProvider);
-    } catch (const std::exception &e) {
-        VLOG_WARNING(conversationLogger(),
-                     QStringLiteral("The providers cannot be read: %1").arg(velmora::errorMessage(e)));
-    }
+    QString model;
+    const std::optional<LLMProvider> provider = providerForSend(model);
     if (!provider) {
         setShowEmptyServicesGuide(true);
         co_return;
@@ -231,6 +289,7 @@ QCoro::Task<> ConversationState::streamReply(std::shared_ptr<Reply> reply, std::
     if (newest && newest->role() == QStringLiteral("tool"))
         row.setThreadId(newest->threadId());
     LoadingStatus::shared().insert(*row.id());
+    reply->closeOnQuit(reply);
 
     std::exception_ptr failure;
     try {
@@ -287,6 +346,7 @@ QCoro::Task<> ConversationState::streamReply(std::shared_ptr<Reply> reply, std::
     }
 
     // The reply is complete.
+    reply->quitWatch.reset();
     reply->writer->flush();
     if (row.stopReason().value_or(QString()).isEmpty())
         row.setStopReason(QStringLiteral("stop"));
@@ -321,7 +381,8 @@ void ConversationState::handleSendFailure(const std::exception_ptr &error)
             return;
         }
     } catch (const Cancelled &) {
-        VLOG_INFO(conversationLogger(), QStringLiteral("[error] CancellationError"));
+        // The user's stop (or the chat's end): no failure, nothing to show.
+        VLOG_DEBUG(conversationLogger(), QStringLiteral("The reply was stopped."));
         return;
     } catch (...) {
     }
@@ -355,16 +416,30 @@ void ConversationState::reportSendError(const std::exception_ptr &error, const Q
 
 namespace velmora {
 
+void ConversationState::Reply::closeOnQuit(const std::shared_ptr<Reply> &self)
+{
+    auto *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    quitWatch = std::make_unique<QObject>();
+    QObject::connect(app, &QCoreApplication::aboutToQuit, quitWatch.get(),
+                     [reply = std::weak_ptr<Reply>(self)] {
+                         if (const auto held = reply.lock())
+                             held->closeAfterFailure(std::make_exception_ptr(Cancelled{}));
+                     });
+}
+
 void ConversationState::Reply::closeAfterFailure(const std::exception_ptr &failure)
 {
-    if (!row)
+    if (!row || closed)
         return;
+    closed = true;
     if (const auto id = row->id())
         LoadingStatus::shared().remove(*id);
+    if (!context || row->isDeleted())
+        return; // deleted with its conversation: nothing to keep
     if (writer)
         writer->flush();
-    if (!context)
-        return;
     if (row->content().value_or(QString()).trimmed().isEmpty()) {
         try {
             CDMessageManager(*context).deleteMessage(*row);
@@ -373,8 +448,9 @@ void ConversationState::Reply::closeAfterFailure(const std::exception_ptr &failu
         }
         return;
     }
+    // Cut short: marked so, unless the model had finished it already.
     if (row->stopReason().value_or(QString()).isEmpty())
-        row->setStopReason(isCancellation(failure) ? QStringLiteral("stop") : QStringLiteral("error"));
+        row->setStopReason(isCancellation(failure) ? stoppedReason() : failedReason());
     row->setToolCalls({});
     std::vector<std::shared_ptr<ManagedObject>> touched{row};
     if (conversation && !conversation->isDeleted()) {

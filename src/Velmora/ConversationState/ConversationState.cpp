@@ -37,6 +37,28 @@ ConversationState::ConversationState(std::shared_ptr<CDConversation> conversatio
         setErrorMessage(message);
         setShowError(true);
     });
+    connect(&m_viewContext, &ManagedObjectContext::didSave, this, &ConversationState::contextDidSave);
+}
+
+void ConversationState::contextDidSave(const ContextChanges &changes)
+{
+    if (!m_conversation)
+        return;
+    for (const auto &object : changes.deleted) {
+        if (object.get() == m_conversation.get()) {
+            forgetDeletedConversation();
+            return;
+        }
+    }
+}
+
+void ConversationState::forgetDeletedConversation()
+{
+    // Its reply has nowhere to go: the rows went with the conversation.
+    stop();
+    m_messagesStore->forgetConversation();
+    setConversation(nullptr);
+    Q_EMIT conversationDeleted();
 }
 
 ConversationState::~ConversationState()

@@ -11,11 +11,17 @@
 //     chat.stop();                            // stops the running reply
 //
 // One reply at a time: a send while one is running in this conversation (from
-// this chat or another one showing it) is refused. The context of a request is
+// this chat or another one showing it) is refused. A send for a model that no
+// provider serves stores nothing (the services guide shows); a send into a
+// conversation that was deleted starts a new conversation instead. The context of a request is
 // read from the store, bounded by the context limit and the newest context
 // separator, whatever page the message list has loaded. A reply is written
 // into its row as it streams and reaches the store a few times a second; a
-// reply cut short by a stop or a failure keeps its text, saved. Tool calls of
+// reply cut short by a stop or a failure keeps its text, saved, and is marked
+// cut (stoppedReason(), failedReason(); a reply left without a stop reason by
+// a crash reads as cut too). A send goes on when the window or screen that
+// showed the chat lets go of it for another chat: it hands the chat to a
+// RunningChats, which keeps it until its work has ended. Tool calls of
 // a reply run as tool messages, and once every one of them has an outcome
 // (finished, failed or rejected) the conversation is sent again, once.
 //
@@ -58,6 +64,7 @@ class StreamingSpeech;
 class ToolProviderProtocol;
 class ToolService;
 class UserSettings;
+struct ContextChanges;
 struct LLMProvider;
 struct StreamChunk;
 
@@ -142,6 +149,8 @@ public:
     void setSpeechMode(bool value);
     // A send task (a reply, or a continuation after tools) is running.
     bool isSending() const { return m_sendStop.has_value(); }
+    // A send, its reply or the title asked for after it is still under way.
+    bool isWorking() const { return m_working > 0 || isSending(); }
 
 #define VELMORA_CONVERSATION_STATE_ACCESSORS(Type, name, setter)                                                       \
     const Type &name() const { return m_##name; }                                                                      \
@@ -223,6 +232,11 @@ public:
     void setConversationValue(CDConversation::Attribute attribute, const QVariant &value);
     void updateTitleAndSystemPrompt(const QString &title, const QString &systemPrompt);
 
+    // The stop reasons of a reply cut short: by the user (or by closing the
+    // application), and by a failure after some text had arrived.
+    static QString stoppedReason() { return QStringLiteral("cancelled"); }
+    static QString failedReason() { return QStringLiteral("error"); }
+
     // The fixed instructions of title and icon requests.
     static QString titlePrompt(const QString &text);
     static QString iconPrompt(const QString &text);
@@ -235,8 +249,14 @@ Q_SIGNALS:
     void providerErrorChanged();
     void speechModeChanged();
     void sendingChanged();
+    // isWorking() became false.
+    void workFinished();
     // Insufficient quota of the vendor cloud: the quota sheet is to be shown.
     void insufficientQuotaRequested();
+    // The conversation was deleted; the chat has let go of it (conversation()
+    // is null now). The last thing the chat does about it: a receiver may
+    // drop the chat, through a queued connection.
+    void conversationDeleted();
 #define VELMORA_CONVERSATION_STATE_SIGNAL(Type, name, setter) void name##Changed();
     VELMORA_CONVERSATION_STATE_FIELDS(VELMORA_CONVERSATION_STATE_SIGNAL)
 #undef VELMORA_CONVERSATION_STATE_SIGNAL
@@ -245,6 +265,13 @@ private:
     struct Reply;
 
     std::optional<QUuid> chatId() const;
+    // The conversation was deleted: its running reply stops, and the chat
+    // goes on as a new chat (the next send creates a conversation).
+    void contextDidSave(const ContextChanges &changes);
+    void forgetDeletedConversation();
+    // The provider a send would use and its model (the conversation's, or
+    // the one the search mode names); none when no provider serves it.
+    std::optional<LLMProvider> providerForSend(QString &model) const;
     LLMRouter loadRouter() const;
     // The newest stored row of the conversation (of that role when one is given).
     std::shared_ptr<CDMessage> newestMessage(const QString &role = QString()) const;
@@ -287,6 +314,7 @@ private:
     // The send (from send() to its title) and the reply task; the reply task is
     // handed to the send that started it, which waits for it.
     bool m_submitting = false;
+    int m_working = 0; // sends from send() to their title
     std::optional<std::stop_source> m_sendStop;
     std::optional<QCoro::Task<>> m_sendTask;
 

@@ -4,6 +4,7 @@
 #include "Velmora/Persistence/EntityDescription.h"
 #include "Velmora/Persistence/StoreTime.h"
 
+#include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
 namespace velmora {
@@ -87,9 +88,23 @@ FetchRequest CDConversation::promptTemplatesRequest(std::optional<int> limit)
     return request;
 }
 
+QString CDConversation::singleLine(const QString &text)
+{
+    static const QRegularExpression breaks(QStringLiteral("\\s*[\\r\\n\\x{2028}\\x{2029}\\x{0085}\\v\\f]\\s*"));
+    QString line = text;
+    line.replace(breaks, QStringLiteral(" "));
+    return line;
+}
+
+void CDConversation::setTitle(const std::optional<QString> &value)
+{
+    setStringValue(Title, value ? std::optional<QString>(singleLine(*value)) : std::nullopt);
+}
+
 QString CDConversation::displayTitle() const
 {
-    const QString trimmed = title().value_or(QString()).trimmed();
+    // Titles stored before they were kept on one line may still hold breaks.
+    const QString trimmed = singleLine(title().value_or(QString())).trimmed();
     if (trimmed.isEmpty())
         return tr("New Chat");
     return trimmed;

@@ -31,7 +31,8 @@ public:
     std::optional<QUuid> id() const { return uuidValue(Id); }
     void setId(const std::optional<QUuid> &value) { setUuidValue(Id, value); }
     std::optional<QString> title() const { return stringValue(Title); }
-    void setTitle(const std::optional<QString> &value) { setStringValue(Title, value); }
+    // Stored on one line: line breaks (and the white space around them) become one space.
+    void setTitle(const std::optional<QString> &value);
     std::optional<QString> systemPrompt() const { return stringValue(SystemPrompt); }
     void setSystemPrompt(const std::optional<QString> &value) { setStringValue(SystemPrompt, value); }
     std::optional<QString> model() const { return stringValue(Model); }
@@ -68,8 +69,10 @@ public:
     std::optional<QString> ttsVoice() const { return stringValue(TtsVoice); }
     void setTtsVoice(const std::optional<QString> &value) { setStringValue(TtsVoice, value); }
 
-    // The title trimmed, or the localized "New Chat" when nothing is left.
+    // The title trimmed and on one line, or the localized "New Chat" when nothing is left.
     QString displayTitle() const;
+    // The text on one line: every run of white space that holds a line break becomes one space.
+    static QString singleLine(const QString &text);
     // Whether the system prompt has more than white space.
     bool hasSystemPrompt() const;
     // Stamps the conversation with its newest message: its id, a preview of the

@@ -102,4 +102,25 @@ void ConfirmProvider::cancelShown()
     remove(id);
 }
 
+void ConfirmProvider::acceptRequest(const QString &id)
+{
+    const QUuid uuid = QUuid::fromString(id);
+    for (const Confirm &request : std::as_const(m_queue)) {
+        if (request.id == uuid) {
+            accept(request);
+            return;
+        }
+    }
+}
+
+void ConfirmProvider::cancelRequest(const QString &id)
+{
+    const QUuid uuid = QUuid::fromString(id);
+    if (uuid.isNull() || m_running.contains(uuid))
+        return; // a confirmed request is past cancelling
+    if (m_showConfirm && m_showConfirm->id == uuid)
+        clearShown();
+    remove(uuid);
+}
+
 } // namespace velmora

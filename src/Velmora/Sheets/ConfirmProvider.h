@@ -28,6 +28,8 @@ class ConfirmProvider : public QObject {
     Q_PROPERTY(bool showing READ showing NOTIFY showConfirmChanged)
     Q_PROPERTY(QString message READ shownMessage NOTIFY showConfirmChanged)
     Q_PROPERTY(QString confirmLabel READ shownConfirmLabel NOTIFY showConfirmChanged)
+    // The id of the request on screen; empty when none is.
+    Q_PROPERTY(QString shownId READ shownId NOTIFY showConfirmChanged)
     Q_PROPERTY(int count READ count NOTIFY queueChanged)
 
 public:
@@ -55,6 +57,7 @@ public:
     bool showing() const { return m_showConfirm.has_value(); }
     QString shownMessage() const { return m_showConfirm ? m_showConfirm->message : QString(); }
     QString shownConfirmLabel() const { return m_showConfirm ? m_showConfirm->confirmLabel : QString(); }
+    QString shownId() const { return m_showConfirm ? m_showConfirm->id.toString(QUuid::WithoutBraces) : QString(); }
     int count() const { return int(m_queue.size()); }
     bool isRunning(const QUuid &id) const { return m_running.contains(id); }
 
@@ -62,9 +65,13 @@ public:
 
     // From QML: a request whose action is a JavaScript function.
     Q_INVOKABLE void ask(const QString &message, const QJSValue &action, const QString &confirmLabel = QString());
-    // The alert's two buttons.
+    // The alert's two buttons, for the request on screen.
     Q_INVOKABLE void acceptShown();
     Q_INVOKABLE void cancelShown();
+    // The same for the request with that id (the one an alert presented),
+    // whatever is on screen by now; an unknown id does nothing.
+    Q_INVOKABLE void acceptRequest(const QString &id);
+    Q_INVOKABLE void cancelRequest(const QString &id);
 
 Q_SIGNALS:
     void queueChanged();

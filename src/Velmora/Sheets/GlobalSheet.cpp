@@ -30,9 +30,23 @@ void GlobalSheet::setCurrent(std::optional<Sheet> sheet)
 {
     const QString before = identity();
     m_current = std::move(sheet);
+    const bool another = identity() != before;
+    if (another && m_presenter) {
+        // Another sheet: the window active now presents it.
+        m_presenter.clear();
+        Q_EMIT presenterChanged();
+    }
     Q_EMIT currentChanged();
-    if (identity() != before)
+    if (another)
         Q_EMIT identityChanged();
+}
+
+void GlobalSheet::setPresenter(QObject *presenter)
+{
+    if (presenter == m_presenter)
+        return;
+    m_presenter = presenter;
+    Q_EMIT presenterChanged();
 }
 
 void GlobalSheet::show(Kind kind)

@@ -7,6 +7,7 @@
 // same domain and token) keeps it with its state. Main thread.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -29,6 +30,9 @@ class GlobalSheet : public QObject {
     // Changes only when the sheet's identity changes: a container builds the
     // sheet afresh when it does.
     Q_PROPERTY(QString identity READ identity NOTIFY identityChanged)
+    // The container (of one window) that shows the sheet; null while none
+    // does. Cleared whenever the sheet's identity changes.
+    Q_PROPERTY(QObject *presenter READ presenter WRITE setPresenter NOTIFY presenterChanged)
 
 public:
     enum Kind { None, Welcome, Onboarding, Team, InsufficientQuota, Integrations, Mlx };
@@ -57,6 +61,8 @@ public:
     QString teamDomain() const { return m_current ? m_current->domain : QString(); }
     QString teamToken() const { return m_current ? m_current->token : QString(); }
     QString identity() const;
+    QObject *presenter() const { return m_presenter; }
+    void setPresenter(QObject *presenter);
 
     // From QML: a case without payload, or None to dismiss.
     Q_INVOKABLE void show(velmora::GlobalSheet::Kind kind);
@@ -66,9 +72,11 @@ public:
 Q_SIGNALS:
     void currentChanged();
     void identityChanged();
+    void presenterChanged();
 
 private:
     std::optional<Sheet> m_current;
+    QPointer<QObject> m_presenter;
 };
 
 } // namespace velmora

@@ -5,15 +5,50 @@ import Velmora.Sheets
 
 // Presents the app-wide sheet of the router over its window, modal. A sheet of
 // another identity replaces the one shown with fresh state; the same sheet
-// asked again stays as it is. Closing it in any way clears the router.
-// Only the window whose `presenting` is true shows the sheet.
+// asked again stays as it is. Closing it (Escape, its close controls) clears
+// the router.
+//
+// A sheet is shown by one window: the one whose `presenting` is true (the
+// active one) when no window shows it yet. It stays there: another window
+// becoming active neither takes it over nor dismisses it; only the window
+// that shows it closes it. A window that closes while it shows the sheet
+// hands it to the presenting window.
 Popup {
     id: root
 
+    // This window is the one that presents new sheets (the active one).
     property bool presenting: true
     signal settingsRequested(string tab)
 
-    readonly property bool wanted: presenting && GlobalSheet.current !== GlobalSheet.None
+    readonly property bool wanted: GlobalSheet.current !== GlobalSheet.None
+    readonly property bool mine: GlobalSheet.presenter === root
+    // The router's sheet went away, or another window shows it: this window
+    // closes its sheet without clearing the router.
+    property bool closingQuietly: false
+
+    // Shows the wanted sheet here when this window shows it already, or when
+    // no window does and this one presents; otherwise shows nothing.
+    function follow() {
+        if (!wanted) {
+            closeQuietly()
+        } else if (mine) {
+            if (!visible)
+                open()
+        } else if (GlobalSheet.presenter === null && presenting) {
+            GlobalSheet.presenter = root
+            if (!visible)
+                open()
+        } else {
+            closeQuietly()
+        }
+    }
+    function closeQuietly() {
+        if (!visible)
+            return
+        closingQuietly = true
+        close()
+        closingQuietly = false
+    }
 
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -23,9 +58,22 @@ Popup {
     closePolicy: Popup.CloseOnEscape
     width: Math.min(parent ? parent.width - 80 : 600, Math.max(360, loader.implicitWidth))
     height: Math.min(parent ? parent.height - 80 : 600, Math.max(200, loader.implicitHeight))
-    onWantedChanged: wanted ? open() : close()
-    Component.onCompleted: if (wanted) open()
-    onClosed: if (GlobalSheet.current !== GlobalSheet.None) GlobalSheet.dismiss()
+    onWantedChanged: follow()
+    onPresentingChanged: follow()
+    Component.onCompleted: follow()
+    // A window that closes while it shows the sheet hands it on.
+    Component.onDestruction: if (mine) GlobalSheet.presenter = null
+    onClosed: {
+        // Closed here by the user (Escape, a close control): the sheet is done.
+        if (!closingQuietly && mine && wanted)
+            GlobalSheet.dismiss()
+        if (mine)
+            GlobalSheet.presenter = null
+    }
+    Connections {
+        target: GlobalSheet
+        function onPresenterChanged() { root.follow() }
+    }
 
     Overlay.modal: Rectangle { color: Theme.dark ? "#80000000" : "#33000000" }
 
@@ -40,15 +88,15 @@ Popup {
         id: loader
         objectName: "globalSheetLoader"
         clip: true
-        // Rebuilt whenever the identity of the wanted sheet changes.
-        property string builtFor
-        sourceComponent: root.wanted ? chooser : null
-        onLoaded: builtFor = GlobalSheet.identity
+        // Only while shown here; rebuilt whenever the identity of the
+        // wanted sheet changes.
+        sourceComponent: root.wanted && root.visible ? chooser : null
         Connections {
             target: GlobalSheet
             function onIdentityChanged() {
                 loader.active = false
                 loader.active = true
+                root.follow()
             }
         }
     }

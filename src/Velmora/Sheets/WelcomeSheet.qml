@@ -37,9 +37,11 @@ Item {
                 objectName: "welcomeAddProvider"
                 text: qsTr("Add a Provider")
                 prominent: true
+                // Asked for before the sheet is dismissed: dismissing it
+                // unloads this sheet, and its signal with it.
                 onClicked: {
-                    GlobalSheet.dismiss()
                     root.settingsRequested("providers")
+                    GlobalSheet.dismiss()
                 }
             }
         }

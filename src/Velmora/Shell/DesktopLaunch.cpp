@@ -117,8 +117,9 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
     });
     QObject::connect(&AppEvents::shared(), &AppEvents::shouldRegisterKeybinding, &menuBar,
                      [&menuBar](const ConversationKeyBinding &binding) { menuBar.registerHotKey(binding); });
-    // With menu-bar items the application stays when its last window closes.
-    const auto keepRunning = [&menuBar] { QApplication::setQuitOnLastWindowClosed(menuBar.itemIds().isEmpty()); };
+    // With menu-bar items on the desktop's status area the application stays
+    // when its last window closes.
+    const auto keepRunning = [&menuBar] { QApplication::setQuitOnLastWindowClosed(!menuBar.keepsApplicationRunning()); };
 
     DesktopApp::Hooks hooks;
     hooks.firstWindowAppeared = [] {

@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSystemTrayIcon>
 
 namespace velmora {
 
@@ -53,6 +54,13 @@ MenuBarController::~MenuBarController()
         m_hotKeys.unregisterHotKey(it.key());
     for (auto &[id, bar] : m_bars)
         delete bar.popup.data();
+}
+
+bool MenuBarController::keepsApplicationRunning() const
+{
+    if (itemIds().isEmpty())
+        return false;
+    return m_trayAvailable ? m_trayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 std::vector<QString> MenuBarController::storedIds() const

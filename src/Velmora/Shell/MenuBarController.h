@@ -48,6 +48,12 @@ public:
     void togglePopover(const QString &id);
 
     QStringList itemIds() const;
+    // Whether the application stays when its last window closes: only while
+    // it has menu-bar items and the desktop shows them (a status area), or
+    // the process would go on with no window and no icon to come back through.
+    bool keepsApplicationRunning() const;
+    // Whether the desktop has a status area; QSystemTrayIcon's answer by default.
+    void setTrayAvailable(std::function<bool()> available) { m_trayAvailable = std::move(available); }
     StatusItem *item(const QString &id) const;
     QQuickWindow *popup(const QString &id) const;
     // The combination registered for an id.
@@ -79,6 +85,7 @@ private:
     UserDefaultsBacked<std::vector<ConversationKeyBinding>> m_bindings;
     std::map<QString, Bar> m_bars;
     QHash<QString, KeyCombo> m_registered;
+    std::function<bool()> m_trayAvailable;
 };
 
 } // namespace velmora

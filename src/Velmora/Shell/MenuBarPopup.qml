@@ -42,8 +42,9 @@ Window {
         Loader {
             source: ScreenDirectory.url(popup.screenName)
             onLoaded: {
-                const props = { conversationId: popup.translation || popup.menuBarId === "casual" ? "" : popup.menuBarId,
-                                inPopover: true }
+                const casual = popup.menuBarId === "casual"
+                const props = { conversationId: popup.translation || casual ? "" : popup.menuBarId,
+                                casualChat: casual, inPopover: true }
                 for (const name in props)
                     if (item.hasOwnProperty(name))
                         item[name] = props[name]

@@ -3,8 +3,13 @@
 // The state of one main window: which destination the detail area shows and
 // the state of its new-chat screen. The sidebar writes the scene; every entry
 // into the new chat starts an empty chat, and so do the New Chat command and
-// the startNewConversation announcement.
+// the startNewConversation announcement. A chat left while it still works
+// (a reply streaming, its title on the way) goes on to its end. When the
+// conversation shown is
+// deleted (here or in another window), the window starts a new chat: nothing
+// is ever written into a conversation that is gone.
 
+#include "Velmora/ConversationState/RunningChats.h"
 #include "Velmora/Shell/NavigationScene.h"
 
 #include <QObject>
@@ -19,6 +24,7 @@ namespace velmora {
 
 class CDConversation;
 class ManagedObjectContext;
+struct ContextChanges;
 class NotificationBus;
 
 class RootViewModel : public QObject {
@@ -32,7 +38,13 @@ class RootViewModel : public QObject {
     Q_PROPERTY(QObject *chatState READ chatState NOTIFY sceneChanged)
     // The stored conversation's id (conversation scenes and chats of a stored conversation).
     Q_PROPERTY(QString conversationId READ conversationId NOTIFY sceneChanged)
-    Q_PROPERTY(QString detailTitle READ detailTitle NOTIFY sceneChanged)
+    Q_PROPERTY(QString detailTitle READ detailTitle NOTIFY currentChanged)
+    // The id of the stored conversation shown, whatever the scene (a new chat
+    // once its first message created it); empty when none.
+    Q_PROPERTY(QString currentConversationId READ currentConversationId NOTIFY currentChanged)
+    // The sidebar section whose row opened the chat shown ("prompts",
+    // "recent", "archived"); empty when it was opened another way.
+    Q_PROPERTY(QString selectedSection READ selectedSection NOTIFY currentChanged)
 
 public:
     enum SceneKind { Chat, Conversation, CasualChat, NewChat, ImageGeneration, Translation };
@@ -63,11 +75,14 @@ public:
     QObject *chatState() const;
     QString conversationId() const;
     QString detailTitle() const;
+    QString currentConversationId() const;
+    QString selectedSection() const { return m_selectedSection; }
 
     // The fixed destinations (NewChat, Translation, ImageGeneration, CasualChat).
     Q_INVOKABLE void selectFixed(SceneKind kind);
-    // A stored conversation as an open chat with a state of its own.
-    Q_INVOKABLE void selectChat(const QString &conversationId);
+    // A stored conversation as an open chat with a state of its own; the
+    // section is the sidebar's list whose row was clicked.
+    Q_INVOKABLE void selectChat(const QString &conversationId, const QString &section = QString());
     // A stored conversation by id (prompt creation, links).
     Q_INVOKABLE void openConversation(const QString &conversationId);
     // The New Chat command: a fresh new-chat state, then the new-chat scene.
@@ -77,15 +92,26 @@ public:
 
 Q_SIGNALS:
     void sceneChanged();
+    // The scene, or the stored conversation it shows (created, renamed), changed.
+    void currentChanged();
 
 private:
     void freshNewChatState();
+    // Follows the state shown: its conversation being created, renamed or deleted.
+    void followCurrentState();
+    void contextDidSave(const ContextChanges &changes);
+    ConversationState *currentState() const;
 
     ManagedObjectContext *m_context;
     StateFactory m_factory;
+    RunningChats m_running;
     NavigationScene m_scene;
     std::shared_ptr<ConversationState> m_newChatState;
     std::shared_ptr<ConversationState> m_casualState;
+    QString m_selectedSection;
+    QMetaObject::Connection m_stateConnection;
+    QMetaObject::Connection m_conversationConnection;
+    QMetaObject::Connection m_deletionConnection;
 };
 
 } // namespace velmora

@@ -144,7 +144,10 @@ Item {
         objectName: "fixedRow" + number
         width: ListView.view.width
         appTheme: root.appTheme
+        // The new chat entry only while its chat is empty: its first message
+        // makes a conversation, whose row is then the highlighted one.
         active: root.rootModel.sceneKind === sceneKind
+                && (sceneKind !== RootViewModel.NewChat || root.rootModel.currentConversationId.length === 0)
         onActivated: root.rootModel.selectFixed(sceneKind)
     }
 
@@ -204,8 +207,9 @@ Item {
         appTheme: root.appTheme
         iconName: icon
         sceneKind: RootViewModel.Chat
-        active: root.rootModel.sceneKey.length > 0 && root.rootModel.isCurrent(RootViewModel.Chat, conversationId)
-        onActivated: root.rootModel.selectChat(conversationId)
+        active: root.rootModel.currentConversationId === conversationId
+                && root.model.isHighlighted(conversationId, section, root.rootModel.selectedSection)
+        onActivated: root.rootModel.selectChat(conversationId, section)
         onContextMenuRequested: position => root.openContextMenu(row, conversationId, promptRow, position)
     }
 

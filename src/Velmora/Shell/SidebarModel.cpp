@@ -239,6 +239,25 @@ bool SidebarModel::selectNumber(int number)
     return false;
 }
 
+bool SidebarModel::isHighlighted(const QString &conversationId, const QString &section,
+                                 const QString &selectedSection) const
+{
+    if (!m_root || !m_root->isCurrent(RootViewModel::Chat, conversationId))
+        return false;
+    if (!selectedSection.isEmpty())
+        return section == selectedSection;
+    if (section != SidebarListModel::sectionName(SidebarListModel::Prompts))
+        return true;
+    const QUuid id = QUuid::fromString(conversationId);
+    for (const auto *rows : {m_recent.get(), m_archived.get()}) {
+        for (const auto &row : rows->results().objects()) {
+            if (static_cast<const CDConversation &>(*row).id() == id)
+                return false;
+        }
+    }
+    return true;
+}
+
 std::shared_ptr<CDConversation> SidebarModel::conversation(const QString &id) const
 {
     const QUuid uuid = QUuid::fromString(id);

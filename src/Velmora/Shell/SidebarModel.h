@@ -92,6 +92,12 @@ public:
     // chats row wins over a Prompts row of another conversation. False when
     // no row carries it.
     Q_INVOKABLE bool selectNumber(int number);
+    // Whether the row of a conversation in a section ("prompts", "recent",
+    // "archived") shows as the current one. One chat is highlighted once: in
+    // the list whose row opened it (selectedSection, the root's), else in
+    // Recent or Archived chats, and in Prompts only when it is listed nowhere else.
+    Q_INVOKABLE bool isHighlighted(const QString &conversationId, const QString &section,
+                                   const QString &selectedSection = QString()) const;
     // Flips a section's toggle: "prompts", "recent" or "archived".
     Q_INVOKABLE void toggleSection(const QString &section);
 

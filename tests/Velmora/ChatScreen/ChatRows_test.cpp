@@ -104,6 +104,43 @@ TEST_F(ChatRowsTest, AssistantRowVisibilityTable)
     EXPECT_FALSE(ChatRowRules::assistantFacts(*withoutId, false, true).loading) << "a message without id never loads";
 }
 
+TEST_F(ChatRowsTest, AReplyCutShortSaysSo)
+{
+    struct Case {
+        const char *name;
+        std::optional<QString> stopReason;
+        bool loading;
+        QString note;
+    };
+    const Case cases[] = {
+        {"finished", QStringLiteral("stop"), false, QString()},
+        {"at the token limit: the model's own end", QStringLiteral("length"), false, QString()},
+        {"stopped by the user", ConversationState::stoppedReason(), false, QStringLiteral("Stopped before the end")},
+        {"failed after some text", ConversationState::failedReason(), false, QStringLiteral("Cut off by an error")},
+        {"never closed: the application stopped meanwhile", std::nullopt, false, QStringLiteral("Cut off")},
+        {"still streaming", std::nullopt, true, QString()},
+    };
+    for (const Case &c : cases) {
+        auto message = row("assistant");
+        message->setContent(QStringLiteral("Half"));
+        message->setStopReason(c.stopReason);
+        EXPECT_EQ(ChatRowRules::assistantFacts(*message, true, c.loading).cutNote, c.note) << c.name;
+    }
+    auto empty = row("assistant");
+    EXPECT_TRUE(ChatRowRules::assistantFacts(*empty, false, false).cutNote.isEmpty()) << "nothing to cut";
+
+    // Through the list: the row of a stored reply left unfinished.
+    auto conversation = this->conversation();
+    auto cut = addMessage(conversation, "assistant", QStringLiteral("Half a"), QStringLiteral("m"));
+    cut->setStopReason(std::nullopt);
+    context().save();
+    auto screen = this->screen(conversation);
+    MessageListModel list;
+    list.setStore(&screen->state()->messagesStore());
+    ASSERT_EQ(list.rowCount(), 1);
+    EXPECT_EQ(list.data(list.index(0), MessageListModel::CutNoteRole).toString(), QStringLiteral("Cut off"));
+}
+
 TEST_F(ChatRowsTest, SourcesAreTheCitedQuotesAndNoneAreNoBlock)
 {
     const QList<MessageQuote> quotes{{1, QStringLiteral("https://a"), QStringLiteral("A")},

@@ -32,6 +32,8 @@ public:
         row->setContent(content);
         row->setModel(model);
         row->setThreadId(threadId);
+        if (role == QLatin1String("assistant"))
+            row->setStopReason(QStringLiteral("stop")); // a finished reply
         row->setCreatedAt(++m_clock);
         context().save();
         return row;

@@ -11,12 +11,14 @@
 #include "Velmora/MessageRendering/MarkdownCache.h"
 #include "Velmora/Shell/RootViewModel.h"
 
+#include "Velmora/Persistence/PersistenceController.h"
 #include "support/qml/QmlHarness.h"
 
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -307,7 +309,8 @@ TEST_F(ConversationScreenViewTest, AReplyRendersAtTheFontSizeAndInTheAppearanceI
 }
 
 // A paste into the screen's field: copied image files (capitals too) and
-// image data become pending images; anything else is pasted as text.
+// image data become pending images, the files when both come; anything else
+// is pasted as text.
 TEST_F(ConversationScreenViewTest, PasteTable)
 {
     TempDir dir;
@@ -342,6 +345,7 @@ TEST_F(ConversationScreenViewTest, PasteTable)
         {"an image file named in capitals", {upper}, false, "", 1, ""},
         {"two images and a PDF, in order", {upper, pdf, jpeg}, false, "", 2, ""},
         {"image data only (a screenshot)", {}, true, "", 1, ""},
+        {"image files with the picture of one of them: the files", {upper, jpeg}, true, "", 2, ""},
         {"a PDF only is pasted as its name", {pdf}, false, "doc.pdf", 0, "doc.pdf"},
         {"text", {}, false, "plain words", 0, "plain words"},
     };
@@ -445,6 +449,117 @@ TEST_F(ConversationScreenViewTest, MenusAndSheetsOpenWhenFirstWanted)
     QMetaObject::invokeMethod(sheet, "close");
     h.settle();
     EXPECT_FALSE(state->showPromptChangeSheet()) << "closing clears the state's flag";
+}
+
+// The Context Messages submenu keeps one separator, before 100, however often
+// the count changes.
+TEST_F(ConversationScreenViewTest, TheContextMessagesSubmenuKeepsOneSeparator)
+{
+    auto conversation = this->conversation();
+    state = std::make_shared<ConversationState>(conversation, context(), true, false, services());
+    ASSERT_TRUE(h.loadData(R"(
+        import QtQuick
+        import Velmora.ChatScreen
+        Item {
+            width: 400; height: 600
+            property var chat
+            property alias menu: menu
+            ConversationMenu { id: menu; conversationState: parent.chat }
+        }
+    )", {{"chat", QVariant::fromValue<QObject *>(state.get())}}))
+        << h.errors().toStdString();
+    auto *menu = h.root()->property("menu").value<QObject *>();
+    ASSERT_TRUE(menu);
+    QObject *submenu = menu->findChild<QObject *>("contextMessagesMenu");
+    ASSERT_TRUE(submenu);
+    auto *menuModel = menu->property("model").value<QObject *>();
+    ASSERT_TRUE(menuModel);
+    const auto labels = [&] {
+        QStringList found;
+        const int count = submenu->property("count").toInt();
+        for (int i = 0; i < count; ++i) {
+            QQuickItem *item = nullptr;
+            QMetaObject::invokeMethod(submenu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, i));
+            if (!item)
+                found.append(QStringLiteral("?"));
+            else
+                found.append(item->inherits("QQuickMenuSeparator") ? QStringLiteral("-")
+                                                                   : item->property("text").toString());
+        }
+        return found;
+    };
+    QStringList expected;
+    for (int n = 0; n <= 20; ++n)
+        expected.append(QString::number(n));
+    expected << QStringLiteral("-") << QStringLiteral("100");
+    EXPECT_EQ(labels(), expected);
+    for (int count : {5, 100, 7}) {
+        QMetaObject::invokeMethod(menuModel, "chooseContextCount", Q_ARG(int, count));
+        h.settle();
+        EXPECT_EQ(labels(), expected) << "after choosing " << count;
+    }
+}
+
+// A folded tool output takes the room of its one line, unfolded of all of them.
+TEST_F(ConversationScreenViewTest, AFoldedToolOutputIsOneLineHigh)
+{
+    ASSERT_TRUE(h.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/ChatScreen/BlurBottomText.qml")),
+                       {{"text", QStringLiteral("one\ntwo\nthree\nfour\nfive\nsix")}, {"width", 300}}))
+        << h.errors().toStdString();
+    QQuickItem *output = h.rootItem();
+    QQuickItem *text = h.find<QQuickItem>("outputText");
+    ASSERT_TRUE(output && text);
+    const double whole = text->implicitHeight();
+    EXPECT_LT(output->implicitHeight(), whole / 2) << "folded";
+    EXPECT_DOUBLE_EQ(output->implicitHeight(), text->height() + 20);
+    output->setProperty("toggled", true);
+    h.settle();
+    EXPECT_DOUBLE_EQ(output->implicitHeight(), whole + 20);
+}
+
+// The casual chat's menu-bar item opens the casual chat, with its messages;
+// a conversation's item opens that conversation.
+TEST_F(ConversationScreenViewTest, MenuBarPopupsOpenTheirOwnChat)
+{
+    ManagedObjectContext &appContext = defaultViewContext();
+    auto casualRow = appContext.insertNew<CDMessage>();
+    casualRow->setId(QUuid::createUuid());
+    casualRow->setRole(QStringLiteral("user"));
+    casualRow->setContent(QStringLiteral("said in the casual chat"));
+    casualRow->setCreatedAt(1);
+    appContext.save();
+    auto stored = ConversationManager(appContext).create(QUuid::createUuid(), QStringLiteral("Pinned"), std::nullopt);
+
+    QQmlComponent component(&h.engine(), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Shell/MenuBarPopup.qml")));
+    const auto open = [&](const QString &id) {
+        std::unique_ptr<QQuickWindow> popup(qobject_cast<QQuickWindow *>(
+            component.createWithInitialProperties({{"menuBarId", id}, {"conversationTitle", QStringLiteral("x")}})));
+        EXPECT_TRUE(popup) << component.errorString().toStdString();
+        return popup;
+    };
+    const auto stateOf = [&](QQuickWindow &popup) -> ConversationState * {
+        ConversationScreenModel *screen = nullptr;
+        spinUntil([&] {
+            screen = popup.findChild<ConversationScreenModel *>();
+            return screen && screen->state();
+        });
+        return screen ? screen->state() : nullptr;
+    };
+
+    auto casual = open(QStringLiteral("casual"));
+    ASSERT_TRUE(casual);
+    ConversationState *state = stateOf(*casual);
+    ASSERT_TRUE(state);
+    EXPECT_TRUE(state->loadCasualChat()) << "the casual chat, not a new chat";
+    EXPECT_FALSE(state->autoCreateConversation());
+    EXPECT_TRUE(spinUntil([&] { return state->messagesStore().messages().size() == 1; }));
+
+    auto pinned = open(stored->id()->toString(QUuid::WithoutBraces).toUpper());
+    ASSERT_TRUE(pinned);
+    state = stateOf(*pinned);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->conversation(), stored);
+    EXPECT_FALSE(state->loadCasualChat());
 }
 
 // The main window's detail area shows one chat after another in the screen it

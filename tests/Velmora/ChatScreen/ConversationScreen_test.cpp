@@ -85,6 +85,23 @@ TEST_F(ConversationScreenTest, ChatAfterChatInOneScreen)
     EXPECT_EQ(screen.state()->conversation(), nullptr);
 }
 
+// A title stored from elsewhere (the model's title, the sidebar, another
+// window) shows in the title bar at once, on one line.
+TEST_F(ConversationScreenTest, TheTitleFollowsTheStoredConversation)
+{
+    auto state = chat(nullptr);
+    ConversationScreenModel screen(context(), settings, bus);
+    screen.setState(state.get());
+    EXPECT_EQ(screen.title(), QStringLiteral("New Chat"));
+    state->createConversation();
+    ASSERT_TRUE(state->conversation());
+    QSignalSpy changed(&screen, &ConversationScreenModel::changed);
+    state->conversation()->setTitle(QStringLiteral("Trip to\nLisbon"));
+    context().save();
+    EXPECT_FALSE(changed.isEmpty());
+    EXPECT_EQ(screen.title(), QStringLiteral("Trip to Lisbon"));
+}
+
 TEST_F(ConversationScreenTest, ShortcutNamesTable)
 {
     const QString spaces = QStringLiteral("It is not allowed to use white spaces or new lines in a shortcut.");
@@ -129,11 +146,23 @@ TEST_F(ConversationScreenTest, WindowAndAlertTexts)
     EXPECT_EQ(ConversationTexts::windowSubtitle(conversation.get(), "m"), QString(50, QLatin1Char('a')));
     conversation->setSystemPrompt(QString(51, QLatin1Char('a')));
     EXPECT_EQ(ConversationTexts::windowSubtitle(conversation.get(), "m"), QString(50, QLatin1Char('a')) + "...");
+    // Fifty characters as the user counts them: emoji and combined letters whole.
+    const QString wave = QString::fromUtf8("\xf0\x9f\x91\x8b\xf0\x9f\x8f\xbd"); // one emoji of two code points
+    const QString accented = QStringLiteral("e\u0301");
+    conversation->setSystemPrompt(QString(49, QLatin1Char('a')) + wave);
+    EXPECT_EQ(ConversationTexts::windowSubtitle(conversation.get(), "m"), QString(49, QLatin1Char('a')) + wave);
+    conversation->setSystemPrompt(QString(49, QLatin1Char('a')) + wave + accented);
+    EXPECT_EQ(ConversationTexts::windowSubtitle(conversation.get(), "m"), QString(49, QLatin1Char('a')) + wave + "...");
+    conversation->setSystemPrompt(QString(48, QLatin1Char('a')) + accented + wave + QLatin1Char('b'));
+    EXPECT_EQ(ConversationTexts::windowSubtitle(conversation.get(), "m"),
+              QString(48, QLatin1Char('a')) + accented + wave + "...");
     conversation->setSystemPrompt(QStringLiteral("one\ntwo"));
     EXPECT_EQ(ConversationTexts::windowSubtitle(conversation.get(), "m"), QStringLiteral("one two"));
     conversation->setSystemPrompt(QStringLiteral(" \n "));
     EXPECT_EQ(ConversationTexts::windowSubtitle(conversation.get(), "gpt-4o"), ModelUtils::displayName("gpt-4o"));
     EXPECT_EQ(ConversationTexts::windowTitle(nullptr, true), QStringLiteral("Casual Chat"));
+    conversation->setTitle(QStringLiteral("Two\nlines"));
+    EXPECT_EQ(ConversationTexts::windowTitle(conversation.get(), false), QStringLiteral("Two lines"));
 
     EXPECT_EQ(ConversationTexts::sendFailureTitle("OpenAI", "gpt-4o"), QStringLiteral("Error from OpenAI(gpt-4o)"));
     EXPECT_EQ(ConversationTexts::consentMessage("Acme", false),

@@ -206,6 +206,46 @@ TEST_F(MessageListTest, RunIsDisabledAtTheClickAndRunsTheToolOnce)
     EXPECT_FALSE(step->showsArguments(false)) << "the box closes with the confirmation";
 }
 
+TEST_F(MessageListTest, ToolStepsOfTwoChatsWithTheSameCallIdsStayApart)
+{
+    // Servers number calls per reply ("call_0"), so ids repeat across chats
+    // and within one.
+    auto provider = std::make_shared<InProcessToolProvider>(QStringLiteral("Local"), QStringList{"first", "second"});
+    tools.setProviders({provider});
+    const auto stepChat = [&](const QString &tool) {
+        auto conversation = this->conversation();
+        addMessage(conversation, "user", QStringLiteral("Use ") + tool);
+        auto reply = addMessage(conversation, "assistant", QStringLiteral("Calling"), QStringLiteral("m"));
+        ToolCall call;
+        call.id = QStringLiteral("call_0");
+        call.function.name = tool;
+        call.function.arguments = QStringLiteral("{}");
+        reply->setToolCalls({call});
+        auto toolRow = CDMessageManager(context()).createToolMessage(call, reply->id(), conversation->id());
+        toolRow->setToolProviderId(provider->id());
+        context().save();
+        return conversation;
+    };
+    auto first = stepChat(QStringLiteral("first"));
+    auto second = stepChat(QStringLiteral("second"));
+    list.setToolServices(&tools, &bus);
+
+    auto firstScreen = this->screen(first);
+    show(*firstScreen);
+    ASSERT_EQ(list.toolSteps(1).size(), 1);
+    EXPECT_EQ(list.toolSteps(1).first()->name(), QStringLiteral("first"));
+
+    auto secondScreen = this->screen(second);
+    show(*secondScreen);
+    ASSERT_EQ(list.toolSteps(1).size(), 1);
+    ToolStep *step = list.toolSteps(1).first();
+    EXPECT_EQ(step->name(), QStringLiteral("second"));
+    QSignalSpy finished(&bus, &NotificationBus::toolCallFinished);
+    step->run();
+    ASSERT_TRUE(spinUntil([&] { return finished.count() == 1; }));
+    EXPECT_EQ(provider->calls, QStringList{"second {}"}) << "Run runs the step of the chat shown";
+}
+
 TEST_F(MessageListTest, AFailedDeleteShowsItsErrorAndKeepsTheRow)
 {
     auto conversation = this->conversation();

@@ -12,7 +12,10 @@
 #include <QProcess>
 #include <QFileInfo>
 #include <QQuickItem>
+#include <QDir>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QTest>
 
 using namespace velmora;
@@ -443,6 +446,74 @@ TEST(ComponentsQml, ImageTilesDecodeWriteTheirFileAndDelete)
     EXPECT_EQ(h.root()->property("deletes").toInt(), 1);
     EXPECT_FALSE(QFileInfo::exists(file.toLocalFile()));
     qputenv("XDG_CACHE_HOME", cacheBefore);
+}
+
+// Tiles of the same bytes share one cached file: deleting one tile keeps it
+// for the other; a delete while the file is being written removes it once
+// written.
+TEST(ComponentsQml, DeletingATileKeepsTheFileAnotherTileUses)
+{
+    test::TempDir cache;
+    const QByteArray cacheBefore = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
+    const auto restore = qScopeGuard([&] { qputenv("XDG_CACHE_HOME", cacheBefore); });
+    const auto pngOf = [](QColor color) {
+        QImage sample(64, 32, QImage::Format_RGB32);
+        sample.fill(color);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        sample.save(&buffer, "PNG");
+        return png;
+    };
+
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(qml(R"(
+        Row {
+            FileImageView { objectName: "first" }
+            FileImageView { objectName: "second" }
+        })"), {}, QSize(1100, 300))) << h.errors().toStdString();
+    auto *first = h.find<QQuickItem>("first");
+    auto *second = h.find<QQuickItem>("second");
+    ASSERT_TRUE(first && second);
+    const QByteArray same = pngOf(Qt::darkCyan);
+    for (QQuickItem *view : {first, second}) {
+        view->setProperty("imageData", same);
+        view->setVisible(false);
+        view->setVisible(true);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !first->property("fileUrl").toUrl().isEmpty() && !second->property("fileUrl").toUrl().isEmpty();
+    }, 10000));
+    const QUrl file = first->property("fileUrl").toUrl();
+    ASSERT_EQ(second->property("fileUrl").toUrl(), file) << "one file for the same bytes";
+
+    auto *firstTile = first->findChild<FileImageItem *>("fileImage");
+    auto *secondTile = second->findChild<FileImageItem *>("fileImage");
+    QMetaObject::invokeMethod(firstTile, "deleteImageFile");
+    EXPECT_TRUE(QFileInfo::exists(file.toLocalFile())) << "the second tile still shows it";
+    QMetaObject::invokeMethod(secondTile, "deleteImageFile");
+    EXPECT_FALSE(QFileInfo::exists(file.toLocalFile()));
+
+    // Deleted while its file is being written: asked for in the turn after the
+    // write started, before the write can report back.
+    const QByteArray other = pngOf(Qt::darkMagenta);
+    QObject::connect(firstTile, &FileImageItem::phaseChanged, firstTile, [firstTile] {
+        if (firstTile->phase() == FileImageItem::Phase::Success)
+            QMetaObject::invokeMethod(firstTile, "deleteImageFile", Qt::QueuedConnection);
+    });
+    QSignalSpy deletes(firstTile, &FileImageItem::deleteRequested);
+    first->setProperty("imageData", other);
+    first->setVisible(false);
+    first->setVisible(true);
+    ASSERT_TRUE(deletes.wait(5000));
+    // The write ends on the pool and reports back on the next turn.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    const QString images = cache.path() + QStringLiteral("/velmora/images");
+    EXPECT_TRUE(QDir(images).entryList(QDir::Files).isEmpty())
+        << "left behind: " << QDir(images).entryList(QDir::Files).join(' ').toStdString();
+    EXPECT_TRUE(first->property("fileUrl").toUrl().isEmpty());
 }
 
 TEST(ComponentsQml, GenerationCellReportsWhatToDelete)

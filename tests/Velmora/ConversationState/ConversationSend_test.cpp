@@ -6,6 +6,7 @@
 
 #include "LLMClients/VendorClients/OpenAICompatibleClient.h"
 #include "Velmora/ConversationState/LoadingStatus.h"
+#include "Velmora/ConversationState/RunningChats.h"
 #include "Velmora/ConversationState/StreamingSpeech.h"
 #include "Velmora/Persistence/Database.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
@@ -13,6 +14,7 @@
 #include "Velmora/Providers/CloudProviderSettings.h"
 #include "Velmora/Providers/TeamProviderSettings.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 
 using namespace velmora;
@@ -21,6 +23,37 @@ using namespace velmora::test;
 namespace {
 
 class SendTest : public testing::Test, public ChatFixture {};
+
+// The lines logged while it lives; problems() are those at warning level or
+// above, or that call themselves errors.
+class LogCapture {
+public:
+    LogCapture() : m_previous(qInstallMessageHandler(&LogCapture::handle)) { current() = this; }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        current() = nullptr;
+    }
+    QStringList problems() const { return m_problems; }
+
+private:
+    static LogCapture *&current()
+    {
+        static LogCapture *capture = nullptr;
+        return capture;
+    }
+    static void handle(QtMsgType type, const QMessageLogContext &, const QString &text)
+    {
+        if (LogCapture *capture = current()) {
+            if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg
+                || text.contains(QLatin1String("error"), Qt::CaseInsensitive))
+                capture->m_problems.append(text);
+        }
+    }
+
+    QtMessageHandler m_previous;
+    QStringList m_problems;
+};
 
 TEST_F(SendTest, NormalReplyIsStoredStampedAndTitled)
 {
@@ -151,6 +184,7 @@ TEST_F(SendTest, CloudQuotaFailureAsksForTheQuotaSheetInsteadOfAnAlert)
 TEST_F(SendTest, StopMidStreamKeepsAndSavesThePartialReplyAndClosesTheConnection)
 {
     server.enqueue(stalledReply({sseChunk(textDelta("Partial ")), sseChunk(textDelta("answer"))}));
+    server.enqueue(textReply({QStringLiteral("Stopped early")})); // the title, asked for all the same
     auto conversation = this->conversation();
     auto chat = this->chat(conversation);
     ASSERT_TRUE(chat->send(QStringLiteral("tell me")));
@@ -160,19 +194,22 @@ TEST_F(SendTest, StopMidStreamKeepsAndSavesThePartialReplyAndClosesTheConnection
     EXPECT_EQ(chat->generationState(), GenerationState::generating);
     EXPECT_FALSE(chat->send(QStringLiteral("another"))) << "a second send while one streams is refused";
 
+    const LogCapture logs;
     const ServerClock::time_point stoppedAt = ServerClock::now();
     chat->stop();
     expectClosedSoonAfter(stoppedAt);
     ASSERT_TRUE(spinUntil([&] { return !chat->isSending(); }));
+    EXPECT_TRUE(logs.problems().isEmpty()) << "a stop is no error: " << logs.problems().join('\n').toStdString();
 
     const auto reply = chat->messages().back();
     EXPECT_EQ(reply->content(), QStringLiteral("Partial answer"));
-    EXPECT_EQ(reply->stopReason(), QStringLiteral("stop"));
+    EXPECT_EQ(reply->stopReason(), ConversationState::stoppedReason()) << "marked as cut, not as finished";
     EXPECT_FALSE(reply->hasChanges());
     store.reopen();
     const auto stored = storedMessages(conversation->id());
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[1]->content(), QStringLiteral("Partial answer"));
+    EXPECT_EQ(stored[1]->stopReason(), ConversationState::stoppedReason());
     EXPECT_FALSE(chat->showSendError());
     EXPECT_FALSE(chat->showError());
     EXPECT_EQ(chat->generationState(), GenerationState::ready);
@@ -278,18 +315,29 @@ TEST_F(SendTest, ReopenedLongConversationSendsTheWholeContextWindow)
     EXPECT_EQ(body["messages"][20]["content"], "next");
 }
 
-TEST_F(SendTest, NoProviderForTheModelShowsTheServicesGuide)
+TEST_F(SendTest, NoProviderForTheModelShowsTheServicesGuideAndStoresNothing)
 {
     settings.setDefaultModel(QStringLiteral("unknown-model"));
     auto chat = std::make_unique<ConversationState>(nullptr, context(), true, false, services());
-    sendAndWait(*chat, QStringLiteral("hello"));
+    const auto conversationsBefore = context().count(CDConversation::fetchRequest());
+    EXPECT_FALSE(chat->send(QStringLiteral("hello"))) << "refused: the text stays in the field";
     EXPECT_TRUE(chat->showEmptyServicesGuide());
+    EXPECT_FALSE(chat->isSending());
     EXPECT_EQ(server.requestCount(), 0);
-    ASSERT_TRUE(chat->conversation()) << "the first send created the conversation";
-    const auto rows = storedMessages(chat->conversation()->id());
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0]->chatId(), chat->conversation()->id());
+    EXPECT_FALSE(chat->conversation()) << "no empty conversation is made";
+    EXPECT_EQ(context().count(CDConversation::fetchRequest()), conversationsBefore);
+    EXPECT_EQ(context().count(CDMessage::fetchRequest()), 0);
     EXPECT_EQ(chat->generationState(), GenerationState::ready);
+
+    // In a stored conversation whose provider and model went away: nothing stored either.
+    auto conversation = this->conversation();
+    conversation->setModel(QStringLiteral("gone-model"));
+    conversation->setProviderID(QUuid::createUuid());
+    context().save();
+    auto stored = this->chat(conversation);
+    EXPECT_FALSE(stored->send(QStringLiteral("hello again")));
+    EXPECT_TRUE(stored->showEmptyServicesGuide());
+    EXPECT_TRUE(storedMessages(conversation->id()).empty());
 }
 
 TEST_F(SendTest, FailedSaveOfTheUserMessageSendsNothingAndSaysSo)
@@ -401,11 +449,85 @@ TEST_F(SendTest, SpeechModeHandsTheReplyToTheSpeechEngine)
 
 namespace {
 
-TEST_F(SendTest, ClosingTheChatMidStreamStopsTheReplyAndKeepsItsText)
+TEST_F(SendTest, AfterItsConversationIsDeletedAChatStoresIntoANewOne)
+{
+    // The conversation is deleted (from the sidebar, another window) while
+    // its chat is open and a reply streams: the reply stops, and the next
+    // message starts a new conversation instead of writing under the old id.
+    server.enqueue(stalledReply({sseChunk(textDelta("Going"))}));
+    server.enqueue(textReply({QStringLiteral("Fresh answer")}));
+    auto conversation = this->conversation();
+    const QUuid deletedId = *conversation->id();
+    auto chat = this->chat(conversation);
+    ASSERT_TRUE(chat->send(QStringLiteral("first")));
+    ASSERT_TRUE(spinUntil([&] { return chat->messages().size() == 2 && chat->messages().back()->content(); }));
+
+    QSignalSpy changed(chat.get(), &ConversationState::conversationChanged);
+    ConversationManager(context()).deleteConversation(*conversation);
+    EXPECT_FALSE(chat->conversation()) << "the chat goes on as a new chat";
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(chat->messages().empty());
+    ASSERT_TRUE(spinUntil([&] { return !chat->isSending(); }));
+
+    sendAndWait(*chat, QStringLiteral("second"));
+    ASSERT_TRUE(chat->conversation());
+    EXPECT_NE(chat->conversation()->id(), deletedId);
+    EXPECT_TRUE(storedMessages(deletedId).empty()) << "nothing under the deleted conversation's id";
+    const auto rows = storedMessages(chat->conversation()->id());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->content(), QStringLiteral("second"));
+    EXPECT_EQ(rows[1]->content(), QStringLiteral("Fresh answer"));
+    const auto newId = rows[0]->chatId();
+    chat.reset();
+    store.reopen();
+    FetchRequest request = CDConversation::fetchRequest();
+    request.predicate = Predicate::equal("id", newId);
+    EXPECT_EQ(store.context().count(request), 1) << "the new conversation is stored, listed in the sidebar";
+}
+
+TEST_F(SendTest, AChatLetGoOfMidStreamFinishesItsReply)
+{
+    // The window opens another chat (or starts a new one) while a reply
+    // streams: the reply goes on to its end, is stored whole and is titled.
+    HttpScript script;
+    script.head(200, {{"Content-Type", "text/event-stream"}}, BodyFraming::Chunked)
+        .body("data: " + sseChunk(textDelta("First half, ")) + "\n\n")
+        .waitForGate("rest")
+        .body("data: " + sseChunk(textDelta("second half.")) + "\n\n")
+        .body("data: " + sseChunk("", "stop") + "\n\n")
+        .body("data: [DONE]\n\n");
+    server.enqueue(script);
+    server.enqueue(textReply({QStringLiteral("Halves")}));
+    auto conversation = this->conversation();
+    auto chat = std::make_shared<ConversationState>(conversation, context(), true, false, services());
+    ASSERT_TRUE(chat->send(QStringLiteral("tell me")));
+    ASSERT_TRUE(spinUntil([&] { return chat->messages().size() == 2 && chat->messages().back()->content(); }));
+    const auto reply = chat->messages().back();
+    QPointer<ConversationState> watched(chat.get());
+    RunningChats running; // the window's
+    running.keep(std::move(chat)); // it lets go of the chat
+    ASSERT_TRUE(watched) << "the chat lives while its send runs";
+
+    server.openGate("rest");
+    ASSERT_TRUE(spinUntil([&] { return watched.isNull(); }, std::chrono::seconds(5)))
+        << "and goes once its send (and its title) has ended";
+    EXPECT_EQ(running.count(), 0);
+    running.keep(this->chat(conversation)); // an idle chat is not kept
+    EXPECT_EQ(running.count(), 0);
+    EXPECT_EQ(reply->content(), QStringLiteral("First half, second half."));
+    EXPECT_EQ(reply->stopReason(), QStringLiteral("stop"));
+    EXPECT_FALSE(reply->hasChanges());
+    EXPECT_FALSE(LoadingStatus::shared().contains(*reply->id()));
+    EXPECT_EQ(conversation->title(), QStringLiteral("Halves"));
+    auto again = this->chat(conversation);
+    EXPECT_TRUE(again->send(QStringLiteral("next"))) << "the conversation is free for the next reply";
+}
+
+TEST_F(SendTest, AChatDestroyedMidStreamStopsTheReplyAndMarksItCut)
 {
     server.enqueue(stalledReply({sseChunk(textDelta("Kept text"))}));
     auto conversation = this->conversation();
-    auto chat = this->chat(conversation);
+    auto chat = this->chat(conversation); // owned alone: destroying it ends its send
     ASSERT_TRUE(chat->send(QStringLiteral("tell me")));
     ASSERT_TRUE(spinUntil([&] { return chat->messages().size() == 2 && chat->messages().back()->content(); }));
     const auto reply = chat->messages().back();
@@ -414,10 +536,34 @@ TEST_F(SendTest, ClosingTheChatMidStreamStopsTheReplyAndKeepsItsText)
     expectClosedSoonAfter(closedChatAt);
     ASSERT_TRUE(spinUntil([&] { return !reply->hasChanges(); }));
     EXPECT_EQ(reply->content(), QStringLiteral("Kept text"));
-    EXPECT_EQ(reply->stopReason(), QStringLiteral("stop"));
+    EXPECT_EQ(reply->stopReason(), ConversationState::stoppedReason());
     EXPECT_FALSE(LoadingStatus::shared().contains(*reply->id()));
-    auto again = this->chat(conversation);
-    EXPECT_TRUE(again->send(QStringLiteral("next"))) << "the conversation is free for the next reply";
+}
+
+TEST_F(SendTest, QuittingMidStreamStoresTheReplyAsStopped)
+{
+    server.enqueue(stalledReply({sseChunk(textDelta("Half a thought"))}));
+    auto conversation = this->conversation();
+    auto chat = this->chat(conversation);
+    ASSERT_TRUE(chat->send(QStringLiteral("think")));
+    ASSERT_TRUE(spinUntil([&] {
+        return chat->messages().size() == 2 && chat->messages().back()->content() == QStringLiteral("Half a thought");
+    }));
+    const auto reply = chat->messages().back();
+    // Nothing runs after the event loop: the reply is closed in this very call.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
+    EXPECT_EQ(reply->stopReason(), ConversationState::stoppedReason());
+    EXPECT_FALSE(reply->hasChanges()) << "saved";
+    EXPECT_FALSE(LoadingStatus::shared().contains(*reply->id()));
+
+    chat.reset();
+    ASSERT_TRUE(server.waitForClientClose(1, std::chrono::seconds(2)));
+    QCoreApplication::processEvents();
+    store.reopen();
+    const auto stored = storedMessages(conversation->id());
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[1]->content(), QStringLiteral("Half a thought"));
+    EXPECT_EQ(stored[1]->stopReason(), ConversationState::stoppedReason());
 }
 
 } // namespace

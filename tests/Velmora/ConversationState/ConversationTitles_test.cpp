@@ -48,6 +48,9 @@ TEST_F(TitleTest, TitlesFromTheModelsReply)
         {"blanks and a line feed around it", textReply({QStringLiteral("  Weather "), QStringLiteral("today\n")}),
          QStringLiteral("Weather today")},
         {"only white space", textReply({QStringLiteral("  \n ")}), std::nullopt},
+        {"line breaks inside: stored on one line",
+         textReply({QStringLiteral("Weather\n\n"), QStringLiteral("  in Paris\r\ntoday")}),
+         QStringLiteral("Weather in Paris today")},
         {"reading stops at the first chunk past 200 characters, which is kept whole",
          textReply({long150, more100, QStringLiteral("never read")}), long150 + more100},
         {"a failing request", HttpScript::json(500, R"({"error":{"message":"down"}})"), std::nullopt},
@@ -62,7 +65,7 @@ TEST_F(TitleTest, TitlesFromTheModelsReply)
         EXPECT_FALSE(conversation->hasChanges());
     }
     const auto requests = chatRequests(true);
-    ASSERT_EQ(requests.size(), 4);
+    ASSERT_EQ(requests.size(), std::size(cases));
     const Json body = requestJson(requests[0]);
     EXPECT_EQ(body["messages"].size(), 1u);
     EXPECT_EQ(body["messages"][0]["content"],

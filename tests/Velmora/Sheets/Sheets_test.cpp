@@ -122,6 +122,93 @@ TEST(ConfirmProvider, NewestFirstAndAConfirmedActionRunsOnce)
     EXPECT_FALSE(provider.showing());
 }
 
+TEST(ConfirmProvider, ARunningRequestIsNeverShownAgainEvenWhenItIsTheNewest)
+{
+    // The running request is the newest one: a later change of the queue that
+    // finds nothing shown must skip it and show the waiting one.
+    ConfirmProvider provider;
+    QStringList ran;
+    Gate gate;
+    provider.confirm(QStringLiteral("older?"), counting(ran, QStringLiteral("older")));
+    provider.clearShown(); // the alert went away without an answer
+    const QUuid newest = provider.confirm(QStringLiteral("newest?"), gate.action());
+    ASSERT_EQ(provider.shownMessage(), QStringLiteral("newest?"));
+    provider.acceptShown();
+    ASSERT_TRUE(provider.isRunning(newest));
+
+    const QUuid passing = provider.confirm(QStringLiteral("passing?"), counting(ran, QStringLiteral("passing")));
+    provider.cancelRequest(passing.toString(QUuid::WithoutBraces));
+    EXPECT_EQ(provider.shownMessage(), QStringLiteral("older?"));
+    provider.cancelRequest(newest.toString(QUuid::WithoutBraces)); // past cancelling
+    provider.acceptRequest(newest.toString(QUuid::WithoutBraces)); // and past confirming again
+    EXPECT_EQ(gate.runs, 1);
+    EXPECT_TRUE(provider.isRunning(newest));
+
+    gate.open = true;
+    QSignalSpy queue(&provider, &ConfirmProvider::queueChanged);
+    ASSERT_TRUE(queue.wait(2000));
+    EXPECT_EQ(gate.runs, 1);
+    EXPECT_EQ(provider.count(), 1);
+    EXPECT_EQ(provider.shownMessage(), QStringLiteral("older?"));
+    EXPECT_TRUE(ran.isEmpty());
+}
+
+TEST(ConfirmProviderView, AnsweringTheFirstOfTwoRequestsLeavesTheSecondToTheUser)
+{
+    struct Case {
+        const char *firstButton; // what the user answers to the first request
+        QStringList ranAfterFirst;
+    };
+    for (const Case &c : {Case{"alertButton0", {}}, Case{"alertButton1", {QStringLiteral("first")}}}) {
+        SCOPED_TRACE(c.firstButton);
+        QmlHarness h;
+        ASSERT_TRUE(h.loadData(R"(
+            import QtQuick
+            import Velmora.Sheets
+            Rectangle {
+                width: 420; height: 260
+                property var ran: []
+                function askTwo() {
+                    view.provider.ask("First?", () => ran = ran.concat(["first"]))
+                    view.provider.ask("Second?", () => ran = ran.concat(["second"]))
+                }
+                ConfirmProviderView {
+                    id: view
+                    objectName: "view"
+                    anchors.fill: parent
+                }
+            }
+        )")) << h.errors().toStdString();
+        h.settle();
+        auto *view = h.find<QQuickItem>(QStringLiteral("view"));
+        ASSERT_NE(view, nullptr);
+        QMetaObject::invokeMethod(h.root(), "askTwo");
+        h.settle();
+        auto *provider = view->property("provider").value<ConfirmProvider *>();
+        ASSERT_NE(provider, nullptr);
+        auto *title = h.find<QQuickItem>(QStringLiteral("alertTitle"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->property("text").toString(), QStringLiteral("First?"));
+
+        h.click(h.find<QQuickItem>(QString::fromLatin1(c.firstButton)));
+        h.settle();
+        EXPECT_EQ(h.root()->property("ran").toStringList(), c.ranAfterFirst);
+        EXPECT_EQ(provider->count(), 1) << "the second request is still waiting";
+        EXPECT_EQ(provider->shownMessage(), QStringLiteral("Second?"));
+        auto *alert = h.find<QObject>(QStringLiteral("confirmAlert"));
+        ASSERT_NE(alert, nullptr);
+        EXPECT_TRUE(alert->property("opened").toBool()) << "the second request is on screen";
+        EXPECT_EQ(h.find<QQuickItem>(QStringLiteral("alertTitle"))->property("text").toString(),
+                  QStringLiteral("Second?"));
+
+        h.click(h.find<QQuickItem>(QStringLiteral("alertButton1")));
+        h.settle();
+        EXPECT_EQ(h.root()->property("ran").toStringList(), c.ranAfterFirst + QStringList{QStringLiteral("second")});
+        EXPECT_EQ(provider->count(), 0);
+        EXPECT_FALSE(alert->property("opened").toBool());
+    }
+}
+
 TEST(ErrorAlert, HoldsTheLatestFailure)
 {
     ErrorAlert alert;
@@ -226,4 +313,83 @@ TEST(GlobalSheetContainer, PresentsAndReplacesTheSheetOfTheRouter)
     h.click(h.find<QQuickItem>(QStringLiteral("dismissGlobalSheetButton")));
     EXPECT_EQ(sheet.currentKind(), GlobalSheet::None);
     EXPECT_FALSE(container->property("visible").toBool());
+}
+
+TEST(GlobalSheetContainer, EveryButtonOfTheWelcomeSheet)
+{
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(R"(
+        import QtQuick
+        import Velmora.Sheets
+        Rectangle {
+            id: top
+            width: 720; height: 560
+            property var asked: []
+            GlobalSheetContainer {
+                objectName: "container"
+                onSettingsRequested: tab => top.asked = top.asked.concat([tab])
+            }
+        }
+    )")) << h.errors().toStdString();
+    GlobalSheet &sheet = GlobalSheet::shared();
+
+    sheet.show(GlobalSheet::Welcome);
+    h.settle();
+    h.click(h.find<QQuickItem>(QStringLiteral("welcomeAddProvider")));
+    h.settle();
+    EXPECT_EQ(h.root()->property("asked").toStringList(), QStringList{QStringLiteral("providers")});
+    EXPECT_EQ(sheet.currentKind(), GlobalSheet::None);
+
+    sheet.show(GlobalSheet::Welcome);
+    h.settle();
+    h.click(h.find<QQuickItem>(QStringLiteral("welcomeLater")));
+    h.settle();
+    EXPECT_EQ(h.root()->property("asked").toStringList(), QStringList{QStringLiteral("providers")});
+    EXPECT_EQ(sheet.currentKind(), GlobalSheet::None);
+    EXPECT_FALSE(h.find<QObject>(QStringLiteral("container"))->property("visible").toBool());
+}
+
+TEST(GlobalSheetContainer, OnlyTheWindowShowingASheetDismissesIt)
+{
+    // Two windows' containers: the sheet opens in the active one and stays
+    // there when the other window becomes active.
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(R"(
+        import QtQuick
+        import Velmora.Sheets
+        Rectangle {
+            id: top
+            width: 720; height: 560
+            property bool firstActive: true
+            GlobalSheetContainer { objectName: "first"; presenting: top.firstActive }
+            GlobalSheetContainer { objectName: "second"; presenting: !top.firstActive }
+        }
+    )")) << h.errors().toStdString();
+    GlobalSheet &sheet = GlobalSheet::shared();
+    auto *first = h.find<QObject>(QStringLiteral("first"));
+    auto *second = h.find<QObject>(QStringLiteral("second"));
+    ASSERT_TRUE(first && second);
+
+    sheet.showTeam(QStringLiteral("https://team.example.org"), QStringLiteral("t"));
+    h.settle();
+    EXPECT_TRUE(first->property("visible").toBool());
+    EXPECT_FALSE(second->property("visible").toBool());
+
+    h.root()->setProperty("firstActive", false);
+    h.settle();
+    EXPECT_EQ(sheet.currentKind(), GlobalSheet::Team) << "the invitation is still wanted";
+    EXPECT_TRUE(first->property("visible").toBool()) << "and still shown where it was opened";
+    EXPECT_FALSE(second->property("visible").toBool());
+
+    // A new sheet goes to the window active now; the old window lets its sheet go.
+    sheet.show(GlobalSheet::InsufficientQuota);
+    h.settle();
+    EXPECT_FALSE(first->property("visible").toBool());
+    EXPECT_TRUE(second->property("visible").toBool());
+    EXPECT_EQ(sheet.currentKind(), GlobalSheet::InsufficientQuota);
+
+    h.click(h.find<QQuickItem>(QStringLiteral("dismissGlobalSheetButton")));
+    h.settle();
+    EXPECT_EQ(sheet.currentKind(), GlobalSheet::None);
+    EXPECT_FALSE(second->property("visible").toBool());
 }

@@ -1,14 +1,22 @@
 // The real main window QML over the application's models, offscreen. The
 // store and settings live in Qt's test-mode folders, wiped first.
+#include "Foundation/Json.h"
+#include "Velmora/ConversationState/ConversationState.h"
 #include "Velmora/Persistence/CDConversation.h"
+#include "Velmora/Persistence/CDMessage.h"
+#include "Velmora/Persistence/CDProvider.h"
 #include "Velmora/Persistence/ConversationManager.h"
 #include "Velmora/Persistence/PersistenceController.h"
+#include "Velmora/Preferences/UserSettings.h"
+#include "Velmora/Providers/LLMProviderSettings.h"
+#include "Velmora/Providers/OpenAICompatibleSettings.h"
 #include "Velmora/Preferences/SharedDefaults.h"
 #include "Velmora/Sheets/GlobalSheet.h"
 #include "Velmora/Shell/DesktopApp.h"
 #include "Velmora/Shell/RootViewModel.h"
 #include "Velmora/Shell/SidebarModel.h"
 
+#include "support/ScriptedHttpServer.h"
 #include "support/qml/QmlHarness.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +27,8 @@
 #include <QTest>
 
 using namespace velmora;
+using velmora::test::HttpScript;
+using velmora::test::ScriptedHttpServer;
 
 namespace {
 
@@ -45,7 +55,9 @@ QQuickItem *item(QQuickWindow *window, const QString &name)
         }
         return nullptr;
     };
-    return search(window->contentItem());
+    // From the window's root: popups (sheets, alerts) live on its overlay, beside the content.
+    QQuickItem *root = window->contentItem()->parentItem() ? window->contentItem()->parentItem() : window->contentItem();
+    return search(root);
 }
 
 } // namespace
@@ -143,4 +155,135 @@ TEST_F(MainWindowTest, WindowsMenusAndTheSidebar)
     const QImage shot = window->grabWindow();
     shot.save(QStringLiteral(VELMORA_BINARY_DIR "/test-shots/Shell-MainWindow-real.png"));
     EXPECT_FALSE(shot.isNull());
+}
+
+namespace {
+
+// A streamed chat-completions reply of one text.
+HttpScript replyOf(const QString &text)
+{
+    const auto chunk = [](const QByteArray &delta, const char *finish) {
+        return R"({"id":"c","object":"chat.completion.chunk","created":1,"model":"test-model","choices":[{"index":0,"delta":{)"
+            + delta + R"(},"finish_reason":)" + (finish ? QByteArray("\"") + finish + "\"" : QByteArray("null")) + "}]}";
+    };
+    const QByteArray content = "\"content\":" + QByteArray::fromStdString(Json(text.toStdString()).dump());
+    return HttpScript::sse({chunk(content, nullptr), chunk("", "stop"), "[DONE]"});
+}
+
+void clickItem(QQuickWindow *window, QQuickItem *target)
+{
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+}
+
+bool spin(const std::function<bool()> &done, int ms = 5000)
+{
+    return QTest::qWaitFor(done, ms);
+}
+
+} // namespace
+
+// A new user's first minutes, on the real windows: the welcome sheet's "Add a
+// Provider" opens the providers page; a chat is sent to a local server,
+// deleted from the sidebar while open, and the next message still lands in a
+// conversation of the sidebar, also for a store opened afresh (a restart).
+// With a second window and the settings window open, the Translation entry
+// then opens in both windows.
+TEST_F(MainWindowTest, ANewProfileFindsItsProvidersAndKeepsWhatItSendsAfterADelete)
+{
+    ManagedObjectContext &context = defaultViewContext();
+    // A new profile: no conversation, no message, no provider.
+    for (const FetchRequest &all : {CDMessage::fetchRequest(), CDConversation::fetchRequest()})
+        context.batchDelete(all);
+    ASSERT_EQ(context.count(CDProvider::fetchRequest()), 0);
+    GlobalSheet::shared().dismiss();
+
+    QmlHarness h;
+    DesktopApp app(h.engine());
+    QQuickWindow *window = app.openMainWindow();
+    ASSERT_NE(window, nullptr);
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    h.settle();
+    ASSERT_EQ(GlobalSheet::shared().currentKind(), GlobalSheet::Welcome);
+    QQuickItem *addProvider = nullptr;
+    ASSERT_TRUE(spin([&] { return (addProvider = item(window, QStringLiteral("welcomeAddProvider"))) != nullptr; }));
+    h.settle();
+    clickItem(window, addProvider);
+    h.settle();
+    ASSERT_NE(app.settingsWindow(), nullptr) << "Add a Provider opens the settings window";
+    EXPECT_TRUE(app.settingsWindow()->isVisible());
+    EXPECT_EQ(app.settingsWindow()->property("selectedTab").toString(), QStringLiteral("providers"));
+    EXPECT_EQ(GlobalSheet::shared().currentKind(), GlobalSheet::None);
+
+    // The provider the user adds there: a local OpenAI-compatible server.
+    ScriptedHttpServer server;
+    const OpenAICompatibleSettings endpoint(QStringLiteral("Local"), LLMVendor::openaiCompatible,
+                                            server.url("/v1").toString(), std::nullopt, QString(),
+                                            QStringList{QStringLiteral("test-model")});
+    insertProviderRow(endpoint, context);
+    context.save();
+    UserSettings::shared().setDefaultModel(QStringLiteral("test-model"));
+    UserSettings::shared().setThirdPartyDataSharingConsented(true);
+
+    auto *rootModel = window->property("rootModel").value<RootViewModel *>();
+    auto *sidebarModel = window->property("sidebarModel").value<SidebarModel *>();
+    ASSERT_TRUE(rootModel && sidebarModel);
+    // A send: its reply, then the conversation's title.
+    int requests = 0;
+    const auto sendInWindow = [&](const QString &text) {
+        server.enqueue(replyOf(QStringLiteral("Answer to ") + text));
+        server.enqueue(replyOf(QStringLiteral("Title")));
+        auto *state = qobject_cast<ConversationState *>(rootModel->chatState());
+        ASSERT_NE(state, nullptr);
+        ASSERT_TRUE(state->send(text));
+        requests += 2;
+        ASSERT_TRUE(server.waitForRequests(requests, std::chrono::seconds(10)));
+        ASSERT_TRUE(spin([&] { return !state->isSending() && state->conversation() && state->conversation()->title(); },
+                         10000));
+    };
+    sendInWindow(QStringLiteral("First message"));
+    const QString deleted = rootModel->currentConversationId();
+    ASSERT_FALSE(deleted.isEmpty());
+
+    // Deleted from the sidebar while it is open: the window starts a new chat.
+    sidebarModel->perform(QStringLiteral("delete"), deleted, false);
+    ASSERT_TRUE(spin([&] { return rootModel->currentConversationId().isEmpty(); }));
+    EXPECT_EQ(rootModel->sceneKind(), RootViewModel::NewChat);
+    sendInWindow(QStringLiteral("After the delete"));
+    const QString kept = rootModel->currentConversationId();
+    ASSERT_FALSE(kept.isEmpty());
+    EXPECT_NE(kept, deleted);
+
+    // A second window and the settings window open; Translation in both.
+    ASSERT_NE(app.openMainWindow(), nullptr); // File ▸ New Window
+    h.settle();
+    ASSERT_EQ(app.mainWindowCount(), 2);
+    auto *secondRoot = app.mainWindows().last()->property("rootModel").value<RootViewModel *>();
+    rootModel->selectFixed(RootViewModel::Translation);
+    h.settle();
+    secondRoot->selectFixed(RootViewModel::Translation);
+    h.settle();
+    rootModel->selectChat(kept, QStringLiteral("recent"));
+    h.settle();
+    EXPECT_EQ(rootModel->detailTitle(), QStringLiteral("Title"));
+
+    // After a restart: a store opened afresh on the same file.
+    PersistenceController restarted(PersistenceController::shared().path());
+    FetchRequest sent = CDMessage::fetchRequest();
+    sent.predicate = Predicate::equal("content", QStringLiteral("After the delete"));
+    const auto message = restarted.viewContext().fetchFirst<CDMessage>(sent);
+    ASSERT_NE(message, nullptr);
+    ASSERT_TRUE(message->chatId());
+    EXPECT_EQ(message->chatId()->toString(QUuid::WithoutBraces).toUpper(), kept);
+    FetchRequest listed = CDConversation::historyRequest(false, 200);
+    bool inSidebar = false;
+    for (const auto &row : restarted.viewContext().fetch<CDConversation>(listed))
+        inSidebar = inSidebar || row->id() == message->chatId();
+    EXPECT_TRUE(inSidebar) << "listed under Recent chats";
+    FetchRequest orphans = CDMessage::fetchRequest();
+    orphans.predicate = Predicate::equal("chatId", QUuid::fromString(deleted));
+    EXPECT_EQ(restarted.viewContext().count(orphans), 0) << "nothing was written under the deleted chat";
+
+    window->grabWindow().save(QStringLiteral(VELMORA_BINARY_DIR "/test-shots/Shell-MainWindow-after-delete.png"));
 }

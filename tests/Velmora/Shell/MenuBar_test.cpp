@@ -159,3 +159,18 @@ TEST(KeyCombo, StoredForm)
     EXPECT_FALSE(text.contains("keyCombo"));
     EXPECT_EQ(json::decode<ConversationKeyBinding>(json::parse(text)), binding);
 }
+
+// Closing the last window leaves the application running only when its
+// menu-bar items can be seen: without a status area it quits.
+TEST_F(MenuBarTest, TheApplicationStaysForItsItemsOnlyWhereTheyShow)
+{
+    bool tray = false;
+    menuBar.setTrayAvailable([&tray] { return tray; });
+    EXPECT_FALSE(menuBar.keepsApplicationRunning()) << "no items";
+    pin({QStringLiteral("translation")});
+    EXPECT_FALSE(menuBar.keepsApplicationRunning()) << "items, but no status area to show them";
+    tray = true;
+    EXPECT_TRUE(menuBar.keepsApplicationRunning());
+    pin({});
+    EXPECT_FALSE(menuBar.keepsApplicationRunning());
+}

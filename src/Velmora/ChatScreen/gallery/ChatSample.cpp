@@ -59,6 +59,8 @@ ChatSample::ChatSample(QObject *parent) : QObject(parent)
         row->setContent(content);
         if (!model.isEmpty())
             row->setModel(model);
+        if (role == QLatin1String("assistant"))
+            row->setStopReason(QStringLiteral("stop"));
         row->setCreatedAt(++clock);
         return row;
     };
@@ -97,9 +99,10 @@ ChatSample::ChatSample(QObject *parent) : QObject(parent)
 
     add(QStringLiteral("separator"), QString());
     add(QStringLiteral("user"), QStringLiteral("Thanks! Now something else: a haiku about autumn?"));
-    add(QStringLiteral("assistant"),
-        QStringLiteral("Maple leaves let go —\nthe river carries their red\nfurther than they flew."),
-        QStringLiteral("claude-3-5-sonnet-20241022"));
+    // Stopped by the user before its last line: the row says so.
+    auto stopped = add(QStringLiteral("assistant"), QStringLiteral("Maple leaves let go —\nthe river carries their red"),
+                       QStringLiteral("claude-3-5-sonnet-20241022"));
+    stopped->setStopReason(ConversationState::stoppedReason());
     context.save();
 
     ConversationServices services;
