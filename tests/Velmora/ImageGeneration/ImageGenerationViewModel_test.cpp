@@ -76,10 +76,10 @@ protected:
         return HttpScript::json(200, json::dump(Json{{"created", 1}, {"data", data}}));
     }
 
-    std::shared_ptr<CDImage> addRow(qint64 createdAt, const QString &prompt)
+    std::shared_ptr<CDImage> addRow(qint64 createdAt, const QString &prompt, QUuid id = QUuid::createUuid())
     {
         auto row = store.context().insertNew<CDImage>();
-        row->setId(QUuid::createUuid());
+        row->setId(id);
         row->setCreatedAt(createdAt);
         row->setRole(QStringLiteral("images"));
         row->setPrompt(prompt);
@@ -164,9 +164,11 @@ TEST_F(ImageGenerationTest, NoServiceForTheModel)
 
 TEST_F(ImageGenerationTest, PagesShowEveryRowOnceAcrossAGenerationAndADelete)
 {
-    // 120 rows, three to a second, so that keys share their creation time.
+    // 120 rows, three to a second, so that keys share their creation time;
+    // ids rise with the row number, so the newest row is known.
     for (int i = 0; i < 120; ++i)
-        addRow(1'700'000'000 + i / 3, QStringLiteral("row %1").arg(i));
+        addRow(1'700'000'000 + i / 3, QStringLiteral("row %1").arg(i),
+               QUuid(QStringLiteral("00000000-0000-0000-0000-%1").arg(i, 12, 10, QLatin1Char('0'))));
     store.context().save();
     server.setHandler([](const RecordedRequest &) { return imagesAnswer({pngBase64(Qt::green)}); });
 
