@@ -21,7 +21,13 @@
 //            thread's CPU time per frame, rendering included. Target: every
 //            frame under 16 ms.
 //
-//   build/bench/bench_conversation_screen [open] [stream] [scroll]
+// paragraph: a 200 KB reply streamed as one paragraph; the main thread's CPU
+//            time per frame, rendering included. Target: every frame under
+//            16 ms. (Only when named.)
+// memory:    resident memory before and after ten chats with a 200 KB reply
+//            each, all closed. Target: within 50 MB. (Only when named.)
+//
+//   build/bench/bench_conversation_screen [open] [stream] [scroll] [paragraph] [memory]
 //
 // With names, only those groups run (for profiling one of them). With
 // VELMORA_BENCH_SLOW_FRAMES set, it prints the CLOCK_MONOTONIC start and end
@@ -47,6 +53,9 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
+
+#include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -455,6 +464,127 @@ void streamFigures(Driver &d, int history)
                 all.max());
 }
 
+// The server answers every chat request with reply, in chunks of the given
+// length, one every intervalMs.
+void serveReply(Driver &d, const QString &reply, qsizetype chunk, int intervalMs)
+{
+    QList<QByteArray> events;
+    for (qsizetype at = 0; at < reply.size(); at += chunk)
+        events.append(sseChunk(textDelta(reply.mid(at, chunk))));
+    events.append(sseChunk("", "stop"));
+    events.append("[DONE]");
+    d.server.setHandler([events, intervalMs](const RecordedRequest &request) -> std::optional<HttpScript> {
+        if (isTitleRequest(request))
+            return textReply({QStringLiteral("Title")});
+        return HttpScript::sse(events, intervalMs);
+    });
+}
+
+// A 200 KB reply that is one paragraph from start to end (a model that never
+// ends its paragraph), streamed as 1,000 chunks of 200 characters, 100 a
+// second: per frame, the main thread's CPU time with the frame's rendering.
+// Target: every frame under 16 ms (the last block's parse and layout must not
+// grow with it).
+void paragraphFigures(Driver &d)
+{
+    QString paragraph;
+    for (int i = 0; paragraph.size() < 200 * 1024; ++i)
+        paragraph += QStringLiteral("Sentence %1 of one paragraph that goes on, with *emphasis*, `code` and more words "
+                                    "to fill the line. ")
+                         .arg(i);
+    serveReply(d, paragraph, 200, 10);
+    d.open(d.filled(300, 2));
+    d.h->settle();
+    Stats work;
+    Stats all;
+    // The scene graph's sync (the text nodes made again) is the main
+    // thread's too with a threaded render loop; its drawing is not.
+    Stats sync;
+    double syncStart = 0;
+    QQuickWindow *window = d.h->window();
+    auto before = QObject::connect(
+        window, &QQuickWindow::beforeSynchronizing, window, [&] { syncStart = threadCpuMs(); }, Qt::DirectConnection);
+    auto after = QObject::connect(
+        window, &QQuickWindow::afterSynchronizing, window, [&] { sync.values.push_back(threadCpuMs() - syncStart); },
+        Qt::DirectConnection);
+    d.bar->setInput(QStringLiteral("Write one long paragraph"));
+    d.bar->submit();
+    ConversationState *chat = d.state.get();
+    d.measureFrames(work, all, [chat] { return !chat->isSending(); }, std::chrono::seconds(120));
+    QObject::disconnect(before);
+    QObject::disconnect(after);
+    Stats main;
+    for (size_t i = 0; i < std::min(work.values.size(), sync.values.size()); ++i)
+        main.values.push_back(work.values[i] + sync.values[i]);
+    std::printf("200 KB reply as one paragraph: %zu frames; main thread (work and sync) p50 %.2f, p95 %.2f, max %.2f ms, "
+                "over 16 ms: %d (target 0); work max %.2f, sync max %.2f; with the software renderer's drawing p50 "
+                "%.2f, max %.2f ms\n",
+                main.values.size(), main.at(0.5), main.at(0.95), main.max(), main.over(16), work.max(), sync.max(),
+                all.at(0.5), all.max());
+}
+
+double residentMegabytes()
+{
+    long pages = 0;
+    long resident = 0;
+    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Resident memory with what is no longer used let go: the script engine's
+// garbage, the objects waiting for deletion, the allocator's free pages.
+double settledMegabytes(Driver &d)
+{
+    for (int i = 0; i < 3; ++i) {
+        d.h->engine().collectGarbage();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        d.h->settle();
+    }
+    malloc_trim(0);
+    return residentMegabytes();
+}
+
+// Ten chats in a row, each with a 200 KB reply (paragraphs, lists, code
+// blocks and formulas, streamed in 2,000 chunks of 100 characters, 200 a
+// second), each chat closed for the next; then the last one closed too.
+// Resident memory before the first, after each reply and at the end. Target:
+// the end within 50 MB of the start.
+void memoryFigures(Driver &d)
+{
+    QString reply;
+    for (int i = 0; reply.size() < 200 * 1024; ++i) {
+        reply += QStringLiteral("## Part %1\n\nA paragraph with **strong** words, `code`, a formula $x_%1^2$ and "
+                                "[a link](https://example.com/%1).\n\n- one point\n- another point %1\n\n"
+                                "```python\ndef step_%1(x):\n    return x * %1\n```\n\n")
+                     .arg(i);
+    }
+    serveReply(d, reply, 100, 5);
+    d.open(d.filled(400, 2));
+    const double start = settledMegabytes(d);
+    std::printf("memory before the replies: %.0f MB\n", start);
+    for (int i = 0; i < 10; ++i) {
+        if (i > 0)
+            d.open(d.filled(400 + i, 2));
+        d.h->settle();
+        d.bar->setInput(QStringLiteral("Write a long answer"));
+        d.bar->submit();
+        ConversationState *chat = d.state.get();
+        waitUntil([chat] { return !chat->isSending(); }, std::chrono::seconds(300));
+        d.h->settle();
+        std::printf("  after reply %d: %.0f MB\n", i + 1, residentMegabytes());
+    }
+    d.h->loadData("import QtQuick\nItem {}");
+    d.state.reset();
+    const double end = settledMegabytes(d);
+    std::printf("memory after ten 200 KB replies, their chats closed: %.0f MB, %+.0f MB from the start (target "
+                "within 50)\n",
+                end, end - start);
+}
+
 void scrollFigures(Driver &d)
 {
     d.open(d.filled(7, 1000));
@@ -545,6 +675,11 @@ int main(int argc, char **argv)
     }
     if (wanted("scroll"))
         scrollFigures(driver);
+    // Long, and not in the default run.
+    if (groups.contains(QLatin1String("paragraph")))
+        paragraphFigures(driver);
+    if (groups.contains(QLatin1String("memory")))
+        memoryFigures(driver);
     driver.h.reset();
     return 0;
 }

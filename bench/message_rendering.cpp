@@ -18,6 +18,8 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+#include <optional>
+
 using namespace velmora;
 
 namespace {
@@ -122,33 +124,58 @@ static QString opening(int kind)
 
 static const char *const kOpenings[] = {"plain", "sup", "bracket", "dollars", "fences", "html"};
 
-// One token (four characters) appended to a reply of state.range(1) KB that
-// has been rendered as it grew, for the opening state.range(0). The cost must
-// not grow with the reply: the figures at 12 and 50 KB are the same.
+// The texts of a reply as it grows by a token (four characters) at a time,
+// from at on, made ahead in batches so that copying them is not counted.
+class GrowingText {
+public:
+    GrowingText(QString whole, qsizetype from) : m_whole(std::move(whole)), m_at(from) {}
+    const QString &next(benchmark::State &state)
+    {
+        if (m_next == m_batch.size()) {
+            state.PauseTiming();
+            m_batch.clear();
+            for (int i = 0; i < 64; ++i)
+                m_batch.append(m_whole.left(m_at += 4));
+            m_next = 0;
+            state.ResumeTiming();
+        }
+        return m_batch[m_next++];
+    }
+    qsizetype at() const { return m_at - (m_batch.size() - m_next) * 4; }
+
+private:
+    QString m_whole;
+    qsizetype m_at;
+    QList<QString> m_batch;
+    qsizetype m_next = 0;
+};
+
+// One token appended to a reply of state.range(1) KB that has been rendered
+// as it grew, for the opening state.range(0). The cost must not grow with the
+// reply: the figures at 12 and 50 KB are the same.
 static void BM_AppendToken(benchmark::State &state)
 {
     const qsizetype size = state.range(1) * 1024;
     const QString whole = opening(int(state.range(0))) + mixedMessage(size + 8 * 1024);
     const MarkdownParser parser(&formulas());
     IncrementalMarkdownRenderer renderer(parser, 14, false);
-    qsizetype at = size;
+    std::optional<GrowingText> text;
     auto restart = [&] {
-        at = size;
         renderer = IncrementalMarkdownRenderer(parser, 14, false);
         // Grown there as a stream does, in steps.
-        for (qsizetype s = 0; s < at; s += 256)
-            renderer.update(whole.left(s));
-        renderer.update(whole.left(at));
+        for (qsizetype s = 0; s < size; s += 256)
+            renderer.update(whole.left(s), true);
+        renderer.update(whole.left(size), true);
+        text.emplace(whole, size);
     };
     restart();
     for (auto _ : state) {
-        at += 4;
-        if (at >= size + 4 * 1024) {
+        if (text->at() >= size + 4 * 1024) {
             state.PauseTiming();
             restart();
             state.ResumeTiming();
         }
-        benchmark::DoNotOptimize(renderer.update(whole.left(at)));
+        benchmark::DoNotOptimize(renderer.update(text->next(state), true));
     }
     state.SetLabel(kOpenings[state.range(0)]);
 }
@@ -166,9 +193,9 @@ static void BM_AppendTokenThroughMessageView(benchmark::State &state)
     std::unique_ptr<MessageBlockModel> model;
     std::unique_ptr<QTextDocument> document;
     std::unique_ptr<StyledTextWriter> writer;
-    qsizetype at = 0;
-    auto show = [&] {
-        model->setMarkdown(whole.left(at));
+    std::optional<GrowingText> text;
+    auto show = [&](const QString &markdown) {
+        model->setMarkdown(markdown);
         model->renderNow();
         writer->write(model->text(model->count() - 1), palette);
         document->documentLayout()->documentSize();
@@ -176,23 +203,24 @@ static void BM_AppendTokenThroughMessageView(benchmark::State &state)
         QCoreApplication::processEvents();
     };
     auto start = [&] {
-        at = size;
         model = std::make_unique<MessageBlockModel>(parser, nullptr);
         document = std::make_unique<QTextDocument>();
         document->setDocumentMargin(0);
         document->setTextWidth(680);
         writer = std::make_unique<StyledTextWriter>(*document, MarkdownFonts(), &formulas());
-        show();
+        for (qsizetype s = 256; s < size; s += 256)
+            show(whole.left(s));
+        show(whole.left(size));
+        text.emplace(whole, size);
     };
     start();
     for (auto _ : state) {
-        at += 4;
-        if (at >= size + 4 * 1024) {
+        if (text->at() >= size + 4 * 1024) {
             state.PauseTiming();
             start();
             state.ResumeTiming();
         }
-        show();
+        show(text->next(state));
     }
 }
 BENCHMARK(BM_AppendTokenThroughMessageView)->Arg(12)->Arg(50)->Unit(benchmark::kMicrosecond);

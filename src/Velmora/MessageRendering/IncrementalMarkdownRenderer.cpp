@@ -13,7 +13,18 @@ using Definition = IncrementalMarkdownRenderer::Definition;
 
 namespace {
 
-// The first definition of each key holds.
+// Whether a definition of label is in the list. Labels with other characters
+// than ASCII share one key; they are told apart as written (labels the parser
+// takes for one are then both written ahead of a piece, and the parser keeps
+// the first, as it does in the whole text).
+bool defines(const QList<Definition> &definitions, const Definition &label)
+{
+    return std::any_of(definitions.cbegin(), definitions.cend(), [&](const Definition &d) {
+        return d.key == label.key && (d.key != markdowncuts::anyLabel() || d.label == label.label);
+    });
+}
+
+// The first definition of an ASCII key.
 const Definition *find(const QList<Definition> &definitions, const QString &key)
 {
     for (const Definition &d : definitions) {
@@ -27,12 +38,25 @@ const Definition *find(const QList<Definition> &definitions, const QString &key)
 QSet<QString> changedKeys(const QList<Definition> &before, const QList<Definition> &after)
 {
     QSet<QString> keys;
-    for (const Definition &d : before)
+    QList<Definition> otherBefore;
+    QList<Definition> otherAfter;
+    for (const Definition &d : before) {
         keys.insert(d.key);
-    for (const Definition &d : after)
+        if (d.key == markdowncuts::anyLabel())
+            otherBefore.append(d);
+    }
+    for (const Definition &d : after) {
         keys.insert(d.key);
+        if (d.key == markdowncuts::anyLabel())
+            otherAfter.append(d);
+    }
     QSet<QString> changed;
     for (const QString &key : std::as_const(keys)) {
+        if (key == markdowncuts::anyLabel()) {
+            if (otherBefore != otherAfter)
+                changed.insert(key);
+            continue;
+        }
         const Definition *a = find(before, key);
         const Definition *b = find(after, key);
         if (!a || !b || a->url != b->url || a->label != b->label)
@@ -141,18 +165,14 @@ QList<Definition> IncrementalMarkdownRenderer::definitions() const
     return m_committedDefinitions + m_lastDefinitions;
 }
 
-qsizetype IncrementalMarkdownRenderer::rebuildBlocks(const QList<Block> &previous)
+void IncrementalMarkdownRenderer::rebuildBlocks()
 {
     m_blocks.clear();
     for (const Piece &piece : std::as_const(m_pieces))
         m_blocks.append(piece.blocks);
-    qsizetype first = 0;
-    while (first < m_blocks.size() && first < previous.size() && m_blocks[first] == previous[first])
-        ++first;
-    return first;
 }
 
-void IncrementalMarkdownRenderer::renderTail(QStringView tail, const QList<Block> &previous)
+qsizetype IncrementalMarkdownRenderer::renderTail(QStringView tail, const QList<Block> &previous)
 {
     // The text passes, run between blank lines with what they carry over;
     // where each stretch starts in the preprocessed text and on which line.
@@ -212,6 +232,7 @@ void IncrementalMarkdownRenderer::renderTail(QStringView tail, const QList<Block
         while (block < blocks.size() && rendered.lines[block] < cut.line)
             piece.blocks.append(blocks[block++]);
         piece.labels = labelKeys(QStringView(preprocessed).mid(piecePre, cut.preprocessed - piecePre));
+        m_blocks.append(piece.blocks);
         m_pieces.append(std::move(piece));
         m_committedLength += cut.raw - pieceRaw;
         pieceRaw = cut.raw;
@@ -225,7 +246,7 @@ void IncrementalMarkdownRenderer::renderTail(QStringView tail, const QList<Block
         const QList<Definition> candidates = definitionCandidates(committed);
         if (!candidates.isEmpty()) {
             for (const Definition &d : render(committed, {}, candidates).probed) {
-                if (!find(m_committedDefinitions, d.key))
+                if (!defines(m_committedDefinitions, d))
                     m_committedDefinitions.append(d);
             }
             m_lastParsed += committed.size();
@@ -235,13 +256,14 @@ void IncrementalMarkdownRenderer::renderTail(QStringView tail, const QList<Block
     last.rawLength = tail.size() - pieceRaw;
     last.before = pieceBefore;
     last.blocks = blocks.mid(block);
+    m_blocks.append(last.blocks);
     m_pieces.append(std::move(last));
 
     // The last piece's definitions are those its probes found and that no
     // committed piece made first.
     m_lastDefinitions.clear();
     for (const Definition &d : rendered.probed) {
-        if (!find(m_committedDefinitions, d.key) && !find(m_lastDefinitions, d.key))
+        if (!defines(m_committedDefinitions, d) && !defines(m_lastDefinitions, d))
             m_lastDefinitions.append(d);
     }
 
@@ -249,18 +271,26 @@ void IncrementalMarkdownRenderer::renderTail(QStringView tail, const QList<Block
     // changed are rendered again.
     const QSet<QString> changed = changedKeys(before, definitions());
     if (changed.isEmpty())
-        return;
+        return std::numeric_limits<qsizetype>::max();
     const bool all = changed.contains(markdowncuts::anyLabel());
     qsizetype offset = 0;
+    qsizetype blockIndex = 0;
+    qsizetype first = std::numeric_limits<qsizetype>::max();
     for (qsizetype i = 0; i < oldPieces; ++i) {
         const Piece &piece = m_pieces[i];
         const bool uses = std::any_of(piece.labels.cbegin(), piece.labels.cend(), [&](const QString &key) {
             return (all && !key.isEmpty()) || key == markdowncuts::anyLabel() || changed.contains(key);
         });
-        if (uses)
+        if (uses) {
             renderPieceAgain(i, offset);
+            first = std::min(first, blockIndex);
+        }
         offset += piece.rawLength;
+        blockIndex += m_pieces[i].blocks.size();
     }
+    if (first != std::numeric_limits<qsizetype>::max())
+        rebuildBlocks();
+    return first;
 }
 
 void IncrementalMarkdownRenderer::renderPieceAgain(qsizetype index, qsizetype offset)
@@ -273,34 +303,49 @@ void IncrementalMarkdownRenderer::renderPieceAgain(qsizetype index, qsizetype of
     piece.blocks = adopt(rendered.blocks, piece.blocks);
 }
 
-qsizetype IncrementalMarkdownRenderer::update(const QString &text)
+qsizetype IncrementalMarkdownRenderer::update(const QString &text, bool extendsLast)
 {
     // A view made from a cached rendering passes the same text again: its
     // last piece would be parsed again for nothing.
-    if (!m_pieces.isEmpty() && text == m_text)
+    if (!m_pieces.isEmpty() && text.size() == m_text.size() && text == m_text)
         return m_blocks.size();
     m_lastParsed = 0;
-    const QList<Block> previous = m_blocks;
     // Only a text that extends the committed pieces can keep them.
-    if (m_pieces.isEmpty() || text.size() < m_committedLength
-        || QStringView(text).left(m_committedLength) != QStringView(m_text).left(m_committedLength)) {
+    const bool keeps = !m_pieces.isEmpty() && text.size() >= m_committedLength
+                    && (extendsLast ? text.size() >= m_text.size()
+                                    : QStringView(text).left(m_committedLength)
+                                          == QStringView(m_text).left(m_committedLength));
+    m_text = text;
+    if (!keeps) {
+        const QList<Block> previous = std::exchange(m_blocks, {});
         m_pieces.clear();
         m_committedLength = 0;
         m_committedAfter = TextContinuation{};
         m_committedDefinitions.clear();
         m_lastDefinitions.clear();
+        renderTail(QStringView(m_text), previous);
+        return firstDifference(previous);
     }
-    m_text = text;
-    QList<Block> reuse;
-    if (!m_pieces.isEmpty())
-        reuse = m_pieces.takeLast().blocks;
-    else
-        reuse = previous;
-    renderTail(QStringView(m_text).mid(m_committedLength), reuse);
-    return rebuildBlocks(previous);
+    const QList<Block> last = m_pieces.takeLast().blocks;
+    const qsizetype committedBlocks = m_blocks.size() - last.size();
+    m_blocks.resize(committedBlocks);
+    const qsizetype again = renderTail(QStringView(m_text).mid(m_committedLength), last);
+    qsizetype first = committedBlocks;
+    while (first < m_blocks.size() && first - committedBlocks < last.size()
+           && m_blocks[first] == last[first - committedBlocks])
+        ++first;
+    return std::min(first, again);
 }
 
-qsizetype IncrementalMarkdownRenderer::formulaReady(const QString &formula)
+qsizetype IncrementalMarkdownRenderer::firstDifference(const QList<Block> &previous) const
+{
+    qsizetype first = 0;
+    while (first < m_blocks.size() && first < previous.size() && m_blocks[first] == previous[first])
+        ++first;
+    return first;
+}
+
+qsizetype IncrementalMarkdownRenderer::formulaReady(const QString &formula, bool last)
 {
     const QList<Block> previous = m_blocks;
     m_lastParsed = 0;
@@ -314,9 +359,13 @@ qsizetype IncrementalMarkdownRenderer::formulaReady(const QString &formula)
             renderPieceAgain(i, offset);
         offset += m_pieces[i].rawLength;
     }
-    if (!m_pieces.isEmpty() && shows(m_pieces.last()))
-        renderTail(QStringView(m_text).mid(m_committedLength), m_pieces.takeLast().blocks);
-    return rebuildBlocks(previous);
+    if (last && !m_pieces.isEmpty() && shows(m_pieces.last())) {
+        const QList<Block> last = m_pieces.takeLast().blocks;
+        rebuildBlocks();
+        renderTail(QStringView(m_text).mid(m_committedLength), last);
+    }
+    rebuildBlocks();
+    return firstDifference(previous);
 }
 
 AttributedString IncrementalMarkdownRenderer::attributedString() const

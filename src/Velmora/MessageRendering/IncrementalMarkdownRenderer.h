@@ -38,15 +38,22 @@ public:
 
     IncrementalMarkdownRenderer(const MarkdownParser &parser, double fontSize, bool isDarkMode);
 
+    // Renders with another parser from now on (one of the same fonts and
+    // formulas, on another thread).
+    void setParser(const MarkdownParser &parser) { m_parser = &parser; }
+
     double fontSize() const { return m_fontSize; }
     bool isDarkMode() const { return m_dark; }
     const QString &text() const { return m_text; }
 
     // Brings the rendering up to text. Returns the index of the first block
     // that is not the same object as before (blocks().size() when none).
-    qsizetype update(const QString &text);
-    // Renders again the pieces that show formula as code; returns as update.
-    qsizetype formulaReady(const QString &formula);
+    // extendsLast: the caller knows that text starts with the last text, which
+    // then need not be compared.
+    qsizetype update(const QString &text, bool extendsLast = false);
+    // Renders again the pieces that show formula as code (the last one too
+    // unless last is false); returns as update.
+    qsizetype formulaReady(const QString &formula, bool last = true);
 
     // The top-level blocks; each but the last is followed by its separator.
     const QList<Block> &blocks() const { return m_blocks; }
@@ -56,6 +63,8 @@ public:
     QStringList pendingFormulas() const;
     // How many pieces the text is cut into (for tests and benchmarks).
     qsizetype pieceCount() const { return m_pieces.size(); }
+    // The length of the text before the last piece, which an update keeps.
+    qsizetype committedLength() const { return m_committedLength; }
     // How many characters of the text the last update parsed (the last piece,
     // and any piece it rendered again).
     qsizetype lastParsed() const { return m_lastParsed; }
@@ -85,10 +94,14 @@ private:
     Rendered render(const QString &preprocessed, const QList<Definition> &definitions,
                     const QList<Definition> &probes) const;
     QList<Block> adopt(const QList<RenderedBlock> &rendered, const QList<Block> &previous) const;
-    void renderTail(QStringView tail, const QList<Block> &previous);
+    // Renders the text after the committed pieces, commits the pieces it can,
+    // and appends their blocks; returns the index of the first block of an
+    // earlier piece that it rendered again (a definition changed), if any.
+    qsizetype renderTail(QStringView tail, const QList<Block> &previous);
     void renderPieceAgain(qsizetype index, qsizetype offset);
     QList<Definition> definitions() const;
-    qsizetype rebuildBlocks(const QList<Block> &previous);
+    void rebuildBlocks();
+    qsizetype firstDifference(const QList<Block> &previous) const;
 
     const MarkdownParser *m_parser;
     double m_fontSize;

@@ -9,7 +9,8 @@ namespace velmora {
 namespace {
 
 // The dot never matches a line break of any kind ((*ANY)); \d and \s are the
-// Unicode classes.
+// Unicode classes. Each thread has its own patterns: a long reply is
+// rendered on the thread pool while the main thread renders others.
 QRegularExpression pattern(const char16_t *source, bool whole = false)
 {
     QString body = QString::fromUtf16(source);
@@ -25,17 +26,17 @@ constexpr const char16_t *inlineLaTexSource = uR"(\\\([^\n]+?\\\))";
 
 const QRegularExpression &inlineTex()
 {
-    static const QRegularExpression re = pattern(inlineTexSource);
+    thread_local const QRegularExpression re = pattern(inlineTexSource);
     return re;
 }
 const QRegularExpression &inlineLaTex()
 {
-    static const QRegularExpression re = pattern(inlineLaTexSource);
+    thread_local const QRegularExpression re = pattern(inlineLaTexSource);
     return re;
 }
 const QRegularExpression &blockTex()
 {
-    static const QRegularExpression re = pattern(uR"(( *)(\$\$.+?\$\$))");
+    thread_local const QRegularExpression re = pattern(uR"(( *)(\$\$.+?\$\$))");
     return re;
 }
 // A displayed formula spans lines, but not a blank line: TeX itself ends a
@@ -44,7 +45,7 @@ const QRegularExpression &blockTex()
 // reply up to a "\]" written paragraphs later.
 const QRegularExpression &blockLaTex()
 {
-    static const QRegularExpression re = pattern(uR"(( *)(\\\[(?:(?!\n[ \t\r]*\n)[\s\S])+?\\\]))");
+    thread_local const QRegularExpression re = pattern(uR"(( *)(\\\[(?:(?!\n[ \t\r]*\n)[\s\S])+?\\\]))");
     return re;
 }
 
@@ -167,8 +168,8 @@ QString LatexProcessor::preprocess(const QString &text, TextContinuation &contin
 
 bool LatexProcessor::isInlineFormula(const QString &text)
 {
-    static const QRegularExpression wholeTex = pattern(inlineTexSource, true);
-    static const QRegularExpression wholeLaTex = pattern(inlineLaTexSource, true);
+    thread_local const QRegularExpression wholeTex = pattern(inlineTexSource, true);
+    thread_local const QRegularExpression wholeLaTex = pattern(inlineLaTexSource, true);
     return wholeTex.match(text).hasMatch() || wholeLaTex.match(text).hasMatch();
 }
 

@@ -2,8 +2,17 @@
 
 #include "Velmora/Caches/ObjectCacheHelper.h"
 #include "Velmora/MessageRendering/CodeHighlighter.h"
+#include "Velmora/MessageRendering/LatexImageCache.h"
 
 namespace velmora {
+
+// Here rather than beside the parser: the parser itself needs nothing of the
+// formula images (a fuzz target builds it alone).
+MarkdownParser &MarkdownParser::shared()
+{
+    static MarkdownParser parser(&LatexImageCache::shared());
+    return parser;
+}
 
 MarkdownCache::MarkdownCache(const MarkdownParser &parser)
     : m_parser(parser), m_cache(std::nullopt, ObjectCacheConfig::standardMemory())

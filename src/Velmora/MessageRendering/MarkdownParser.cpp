@@ -1,6 +1,5 @@
 #include "Velmora/MessageRendering/MarkdownParser.h"
 
-#include "Velmora/MessageRendering/LatexImageCache.h"
 #include "Velmora/MessageRendering/LatexProcessor.h"
 #include "Velmora/MessageRendering/SuperscriptProcessor.h"
 
@@ -11,12 +10,6 @@ MarkdownParser::MarkdownParser(FormulaSource *formulas, std::optional<MarkdownFo
 {
     m_processors.push_back(std::make_unique<LatexProcessor>());
     m_processors.push_back(std::make_unique<SuperscriptProcessor>());
-}
-
-MarkdownParser &MarkdownParser::shared()
-{
-    static MarkdownParser parser(&LatexImageCache::shared());
-    return parser;
 }
 
 MarkdownFonts MarkdownParser::fonts() const

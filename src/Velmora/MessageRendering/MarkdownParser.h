@@ -40,6 +40,8 @@ public:
     const std::vector<std::unique_ptr<MarkdownProcessor>> &processors() const { return m_processors; }
     FormulaSource *formulas() const { return m_formulas; }
     MarkdownFonts fonts() const;
+    // The fonts given when it was made (none: the standard fonts of each call).
+    const std::optional<MarkdownFonts> &givenFonts() const { return m_fonts; }
 
 private:
     std::vector<std::unique_ptr<MarkdownProcessor>> m_processors;

@@ -6,7 +6,10 @@
 #include "Velmora/Theme/Theme.h"
 
 #include <QCoreApplication>
+#include <QSet>
 #include <QThreadPool>
+
+#include <mutex>
 
 namespace velmora {
 
@@ -71,6 +74,54 @@ double indentOf(const AttributedString &text)
 
 } // namespace
 
+// The formulas a rendering on the thread pool sees: those whose lookup gave
+// an answer on the main thread (the image cache lives there). Any other one
+// is pending for it and noted; the main thread looks the noted ones up after
+// the rendering.
+class FormulaMemo : public FormulaSource {
+public:
+    Lookup lookup(const QString &formula) override
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_known.constFind(formula);
+        if (it != m_known.cend())
+            return *it;
+        m_unknown.insert(formula);
+        return Lookup{Status::Pending, {}};
+    }
+    void learn(const QString &formula, const Lookup &found)
+    {
+        std::lock_guard lock(m_mutex);
+        if (found.status != Status::Pending)
+            m_known.insert(formula, found);
+    }
+    QSet<QString> takeUnknown()
+    {
+        std::lock_guard lock(m_mutex);
+        return std::exchange(m_unknown, {});
+    }
+
+private:
+    std::mutex m_mutex;
+    QHash<QString, Lookup> m_known;
+    QSet<QString> m_unknown;
+};
+
+class MessageBlockModel::AwayParser {
+public:
+    explicit AwayParser(const MarkdownParser &parser) : parser(&formulas, parser.givenFonts()) {}
+    FormulaMemo formulas;
+    const MarkdownParser parser;
+};
+
+struct MessageBlockModel::AwayJob {
+    IncrementalMarkdownRenderer renderer;
+    QString text;
+    QStringList readyFormulas;
+    quint64 rendering = 0;
+    qsizetype first = 0;
+};
+
 QList<int> MessageBlockModel::changedRoles(const Row &before, const Row &after)
 {
     QList<int> roles;
@@ -117,7 +168,7 @@ MessageBlockModel::MessageBlockModel(const MarkdownParser &parser, QObject *form
             return;
         }
         if (m_dirty)
-            render(false);
+            render(false, true);
         m_cooling = true;
         m_timer.start(m_betweenPause);
     });
@@ -149,11 +200,12 @@ void MessageBlockModel::setMarkdown(const QString &markdown)
     // a text that is not the last one extended (a list delegate reused for
     // another message, a reply started again), renders at once, so that the
     // view never shows another text and has its height when it is laid out.
-    const bool grows = m_renderer && !m_markdown.isEmpty() && markdown.startsWith(m_markdown);
+    const bool extends = markdown.startsWith(m_markdown);
+    const bool grows = m_renderer && !m_markdown.isEmpty() && extends;
     if (!grows)
         keepRendering();
     const bool had = hasText();
-    const bool streaming = m_made && markdown.startsWith(m_markdown);
+    const bool streaming = m_made && extends;
     if (streaming != m_streaming) {
         m_streaming = streaming;
         Q_EMIT streamingChanged();
@@ -225,7 +277,8 @@ void MessageBlockModel::highlightAhead(const QString &markdown, double fontSize,
     model.m_darkMode = darkMode;
     model.m_markdown = markdown;
     model.m_renderer = MarkdownCache::shared().renderer(markdown, fontSize, darkMode);
-    const QList<Row> rows = model.segment();
+    qsizetype firstRow = 0;
+    const QList<Row> rows = model.segment(0, firstRow);
     for (int r = 0; r < rows.size(); ++r) {
         // segment() took the cached ones.
         if (rows[r].kind != Kind::Code || model.m_highlights.contains(r))
@@ -237,32 +290,112 @@ void MessageBlockModel::highlightAhead(const QString &markdown, double fontSize,
     model.m_renderer.reset();
 }
 
-void MessageBlockModel::render(bool fresh)
+void MessageBlockModel::render(bool fresh, bool away)
 {
+    if (away && !fresh && m_renderer && m_renderer->fontSize() == m_fontSize
+        && m_markdown.size() - m_renderer->committedLength() > kAsyncTail) {
+        renderAway();
+        return;
+    }
+    ++m_renderings;
     m_dirty = false;
+    // A refresh that is not fresh takes a text that grew from the last one.
+    bool extends = !fresh;
     if (fresh || !m_renderer || m_renderer->fontSize() != m_fontSize) {
         if (&m_parser == &MarkdownParser::shared())
             m_renderer = MarkdownCache::shared().renderer(m_markdown, m_fontSize, m_darkMode);
         else
             m_renderer.emplace(m_parser, m_fontSize, m_darkMode);
+        extends = false;
     }
-    m_renderer->update(m_markdown);
-    applyRows(segment());
+    const qsizetype first = m_renderer->update(m_markdown, extends);
+    // A new renderer's blocks are all new to the rows.
+    qsizetype firstRow = 0;
+    QList<Row> rows = segment(extends ? first : 0, firstRow);
+    applyRows(std::move(rows), firstRow);
+}
+
+void MessageBlockModel::renderAway()
+{
+    m_dirty = false;
+    // One at a time: a change meanwhile waits for the next refresh.
+    if (m_away) {
+        m_dirty = true;
+        return;
+    }
+    if (!m_awayParser)
+        m_awayParser = std::make_shared<AwayParser>(m_parser);
+    auto job = std::make_shared<AwayJob>(AwayJob{*m_renderer, m_markdown, std::exchange(m_readyFormulas, {}),
+                                                  m_renderings, 0});
+    job->renderer.setParser(m_awayParser->parser);
+    m_away = true;
+    QPointer<MessageBlockModel> self(this);
+    QThreadPool::globalInstance()->start([self, job, parser = m_awayParser] {
+        job->first = job->renderer.blocks().size();
+        for (const QString &formula : std::as_const(job->readyFormulas))
+            job->first = std::min(job->first, job->renderer.formulaReady(formula));
+        job->first = std::min(job->first, job->renderer.update(job->text, true));
+        // Through the application, which outlives the pool: the model may go
+        // while this runs, and only the main thread may look at it.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, job] {
+            if (self)
+                self->renderedAway(job);
+        });
+    });
+}
+
+void MessageBlockModel::renderedAway(const std::shared_ptr<AwayJob> &job)
+{
+    m_away = false;
+    // Rendered here since it started (rewritten, a new font size): dropped.
+    if (job->rendering == m_renderings) {
+        m_renderer = std::move(job->renderer);
+        m_renderer->setParser(m_parser);
+        qsizetype firstRow = 0;
+        QList<Row> rows = segment(job->first, firstRow);
+        applyRows(std::move(rows), firstRow);
+        // The formulas it did not know are looked up here; those with an
+        // answer show at the next refresh.
+        FormulaSource *formulas = m_parser.formulas();
+        for (const QString &formula : m_awayParser->formulas.takeUnknown()) {
+            const FormulaSource::Lookup found = formulas ? formulas->lookup(formula) : FormulaSource::Lookup{};
+            m_awayParser->formulas.learn(formula, found);
+            if (found.status != FormulaSource::Status::Pending) {
+                m_readyFormulas.append(formula);
+                m_dirty = true;
+            }
+        }
+    } else {
+        m_readyFormulas += job->readyFormulas;
+    }
+    if (m_dirty)
+        scheduleRefresh();
 }
 
 void MessageBlockModel::formulaReady(const QString &formula)
 {
+    if (m_awayParser && m_parser.formulas())
+        m_awayParser->formulas.learn(formula, m_parser.formulas()->lookup(formula));
     if (!m_renderer || !m_renderer->pendingFormulas().contains(formula))
         return;
-    m_renderer->formulaReady(formula);
-    applyRows(segment());
+    // A long last piece is rendered again away, with the next refresh.
+    if (m_markdown.size() - m_renderer->committedLength() > kAsyncTail) {
+        m_readyFormulas.append(formula);
+        m_dirty = true;
+        scheduleRefresh();
+        return;
+    }
+    const qsizetype first = m_renderer->formulaReady(formula);
+    qsizetype firstRow = 0;
+    QList<Row> rows = segment(first, firstRow);
+    applyRows(std::move(rows), firstRow);
 }
 
-const QList<MessageBlockModel::Part> &MessageBlockModel::partsOf(const IncrementalMarkdownRenderer::Block &block)
+const QList<MessageBlockModel::Part> &MessageBlockModel::partsOf(qsizetype index,
+                                                                  const IncrementalMarkdownRenderer::Block &block)
 {
-    auto it = m_parts.find(block.get());
-    if (it != m_parts.end())
-        return it->second;
+    if (index < m_parts.size() && m_parts[index].block == block)
+        return m_parts[index].parts;
     QList<Part> parts;
     const AttributedString &text = block->text;
     if (!text.containsCode()) {
@@ -282,23 +415,31 @@ const QList<MessageBlockModel::Part> &MessageBlockModel::partsOf(const Increment
     }
     if (!block->separator.isEmpty())
         parts.append(Part{false, std::make_shared<const AttributedString>(block->separator)});
-    return m_parts.insert(block.get(), {block, std::move(parts)})->second;
+    if (index >= m_parts.size())
+        m_parts.resize(index + 1);
+    m_parts[index] = BlockParts{block, std::move(parts)};
+    return m_parts[index].parts;
 }
 
-QList<MessageBlockModel::Row> MessageBlockModel::segment()
+QList<MessageBlockModel::Row> MessageBlockModel::segment(qsizetype fromBlock, qsizetype &firstRow)
 {
     const QList<IncrementalMarkdownRenderer::Block> &blocks = m_renderer->blocks();
-    // Keep the memo of the blocks that are still there only.
-    QHash<const RenderedBlock *, std::pair<IncrementalMarkdownRenderer::Block, QList<Part>>> kept;
-    for (const auto &block : blocks) {
-        auto it = m_parts.find(block.get());
-        if (it != m_parts.end())
-            kept.insert(block.get(), *it);
-    }
-    m_parts.swap(kept);
+    // The parts of the blocks that are gone are let go.
+    if (m_parts.size() > blocks.size())
+        m_parts.resize(blocks.size());
+
+    // From the last row that starts before the block before fromBlock: the
+    // block before may gain its separator, and a text row can span blocks.
+    const auto after = std::lower_bound(m_rows.cbegin(), m_rows.cend(), fromBlock - 1,
+                                        [](const Row &row, qsizetype block) { return row.firstBlock < block; });
+    firstRow = std::max<qsizetype>(0, (after - m_rows.cbegin()) - 1);
+    const qsizetype startBlock = firstRow < m_rows.size() ? m_rows[firstRow].firstBlock : 0;
+    if (firstRow >= m_rows.size())
+        firstRow = 0;
 
     QList<Row> rows;
     Row current;
+    bool open = false; // current holds parts
     auto closeText = [&] {
         QList<StyledText::Piece> pieces = current.text.pieces();
         while (!pieces.isEmpty() && onlyNewlines(*pieces.first()))
@@ -308,59 +449,68 @@ QList<MessageBlockModel::Row> MessageBlockModel::segment()
         if (!pieces.isEmpty()) {
             pieces.first() = trimmed(pieces.first());
             pieces.last() = trimmed(pieces.last());
-            rows.append(Row{Kind::Text, StyledText(pieces), {}, {}, 0, nullptr});
+            rows.append(Row{Kind::Text, StyledText(pieces), {}, {}, 0, nullptr, current.firstBlock});
         }
         current = Row{};
+        open = false;
     };
-    auto codeRow = [&](const AttributedString &code) {
+    auto addText = [&](qsizetype block, const StyledText::Piece &piece) {
+        if (!open) {
+            current.firstBlock = block;
+            open = true;
+        }
+        current.text.append(piece);
+    };
+    auto codeRow = [&](qsizetype block, const AttributedString &code) {
         closeText();
         AttributedString text = code;
         text.trimNewlines();
-        Row row{Kind::Code, {}, text.string(), code.codeLanguage(), indentOf(code), nullptr};
+        Row row{Kind::Code, {}, text.string(), code.codeLanguage(), indentOf(code), nullptr, block};
         rows.append(std::move(row));
     };
 
-    for (qsizetype i = 0; i < blocks.size(); ++i) {
+    for (qsizetype i = startBlock; i < blocks.size(); ++i) {
         const auto &block = blocks[i];
         const bool last = i + 1 == blocks.size();
         switch (block->kind) {
         case RenderedBlock::Kind::Code:
-            codeRow(block->text);
+            codeRow(i, block->text);
             continue;
         case RenderedBlock::Kind::Formula:
             closeText();
-            rows.append(Row{Kind::Formula, {}, {}, {}, 0, block->text.attributes(0).attachment});
+            rows.append(Row{Kind::Formula, {}, {}, {}, 0, block->text.attributes(0).attachment, i});
             continue;
         case RenderedBlock::Kind::Quote:
             if (block->text.containsCode())
                 break;
             closeText();
-            rows.append(Row{Kind::Quote, StyledText({partsOf(block).first().text}), {}, {}, 0, nullptr});
+            rows.append(Row{Kind::Quote, StyledText({partsOf(i, block).first().text}), {}, {}, 0, nullptr, i});
             continue;
         case RenderedBlock::Kind::Table:
             closeText();
             rows.append(Row{Kind::Table, StyledText({withoutIndent(block->text)}), {}, {}, indentOf(block->text),
-                            nullptr});
+                            nullptr, i});
             continue;
         default: break;
         }
-        const QList<Part> &parts = partsOf(block);
+        const QList<Part> &parts = partsOf(i, block);
         const qsizetype count = parts.size() - (block->separator.isEmpty() ? 0 : 1);
         for (qsizetype p = 0; p < count; ++p) {
             if (parts[p].code)
-                codeRow(*parts[p].text);
+                codeRow(i, *parts[p].text);
             else
-                current.text.append(parts[p].text);
+                addText(i, parts[p].text);
         }
         if (!last && !block->separator.isEmpty())
-            current.text.append(parts.last().text);
+            addText(i, parts.last().text);
     }
     closeText();
 
     // Code rows show their highlighted text once it is there, else the plain
     // code; the lines a grown block shares with its last highlighting keep it.
-    for (int r = 0; r < rows.size(); ++r) {
-        Row &row = rows[r];
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        Row &row = rows[i];
+        const int r = int(firstRow + i);
         if (row.kind != Kind::Code)
             continue;
         auto h = m_highlights.find(r);
@@ -401,23 +551,27 @@ QList<MessageBlockModel::Row> MessageBlockModel::segment()
     return rows;
 }
 
-void MessageBlockModel::applyRows(QList<Row> rows)
+void MessageBlockModel::applyRows(QList<Row> tail, qsizetype firstRow)
 {
+    // The rows before firstRow stay as they are; the new rows follow them.
+    const qsizetype total = firstRow + tail.size();
+    auto row = [&](qsizetype i) -> Row & { return tail[i - firstRow]; };
     // A row whose kind changes needs another delegate: from the first such
     // row on, rows are removed and inserted again.
-    qsizetype common = std::min(rows.size(), m_rows.size());
-    for (qsizetype i = 0; i < common; ++i) {
-        if (rows[i].kind != m_rows[i].kind) {
+    qsizetype common = std::min(total, m_rows.size());
+    for (qsizetype i = firstRow; i < common; ++i) {
+        if (row(i).kind != m_rows[i].kind) {
             common = i;
             break;
         }
     }
     QList<int> changedCode;
-    for (qsizetype i = 0; i < common; ++i) {
-        const QList<int> roles = changedRoles(m_rows[i], rows[i]);
+    for (qsizetype i = firstRow; i < common; ++i) {
+        m_rows[i].firstBlock = row(i).firstBlock;
+        const QList<int> roles = changedRoles(m_rows[i], row(i));
         if (roles.isEmpty())
             continue;
-        m_rows[i] = rows[i];
+        m_rows[i] = row(i);
         // Only the roles that changed: a view re-reads every role it binds
         // when none are named, and a string role read again is a new script
         // string each time.
@@ -438,11 +592,11 @@ void MessageBlockModel::applyRows(QList<Row> rows)
                 ++it;
         }
     }
-    if (rows.size() > common) {
-        beginInsertRows({}, int(common), int(rows.size() - 1));
-        for (qsizetype i = common; i < rows.size(); ++i) {
-            m_rows.append(rows[i]);
-            if (rows[i].kind == Kind::Code)
+    if (total > common) {
+        beginInsertRows({}, int(common), int(total - 1));
+        for (qsizetype i = common; i < total; ++i) {
+            m_rows.append(row(i));
+            if (row(i).kind == Kind::Code)
                 changedCode.append(int(i));
         }
         endInsertRows();

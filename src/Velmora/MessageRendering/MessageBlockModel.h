@@ -43,6 +43,11 @@
 // A formula still being converted shows as code until it is ready; then the
 // blocks that show it are rendered again.
 //
+// A reply whose last block is long (one paragraph that does not end) would
+// take the main thread longer to parse at each refresh than a frame lasts:
+// past kAsyncTail characters after its last cut, the streaming refresh
+// renders on the thread pool and the rows follow when it is done.
+//
 // Main thread.
 
 #include "Velmora/MessageRendering/IncrementalMarkdownRenderer.h"
@@ -110,8 +115,13 @@ public:
     bool formulasPending() const { return m_formulasPending; }
     bool streaming() const { return m_streaming; }
 
-    // Renders a change that waits for its refresh now.
+    // Renders a change that waits for its refresh now (on this thread).
     Q_INVOKABLE void renderNow();
+    // The length of the last piece past which a streaming refresh renders on
+    // the thread pool.
+    static constexpr qsizetype kAsyncTail = 16 * 1024;
+    // An asynchronous refresh is under way (for tests).
+    bool isRenderingAway() const { return m_away; }
     // Highlights the code blocks of a stored reply about to be shown, on the
     // thread pool, into the highlighting cache: its view then writes its code
     // highlighted when made, instead of plain and again a moment later.
@@ -155,11 +165,17 @@ private:
         QString language;
         double indent = 0;
         std::shared_ptr<const FormulaAttachment> formula;
+        // The first rendered block the row shows part of.
+        qsizetype firstBlock = 0;
     };
     // A rendered block cut at its code runs: text parts and code parts.
     struct Part {
         bool code = false;
         StyledText::Piece text;
+    };
+    struct BlockParts {
+        IncrementalMarkdownRenderer::Block block;
+        QList<Part> parts;
     };
     struct Highlight {
         QString code;
@@ -171,10 +187,16 @@ private:
     static QList<int> changedRoles(const Row &before, const Row &after);
     void keepRendering() const;
     void scheduleRefresh();
-    void render(bool fresh);
-    QList<Row> segment();
-    const QList<Part> &partsOf(const IncrementalMarkdownRenderer::Block &block);
-    void applyRows(QList<Row> rows);
+    void render(bool fresh, bool away = false);
+    void renderAway();
+    struct AwayJob;
+    void renderedAway(const std::shared_ptr<AwayJob> &job);
+    // The rows from the one that shows block fromBlock - 1 on (a row that
+    // shows a block before it stays as it is); firstRow receives its index.
+    QList<Row> segment(qsizetype fromBlock, qsizetype &firstRow);
+    const QList<Part> &partsOf(qsizetype index, const IncrementalMarkdownRenderer::Block &block);
+    // Brings the rows from firstRow on to rows.
+    void applyRows(QList<Row> rows, qsizetype firstRow);
     void highlight(int row);
     void highlighted(int row, const QString &code, const StyledText &result);
 
@@ -185,12 +207,23 @@ private:
     double m_fontSize = 14;
     bool m_darkMode = false;
     std::optional<IncrementalMarkdownRenderer> m_renderer;
-    QHash<const RenderedBlock *, std::pair<IncrementalMarkdownRenderer::Block, QList<Part>>> m_parts;
+    // The parts of each rendered block, by its index.
+    QList<BlockParts> m_parts;
     QList<Row> m_rows;
     QHash<int, Highlight> m_highlights;
     bool m_formulasPending = false;
     bool m_made = true;
     bool m_streaming = false;
+
+    // The parser of renderings made on the thread pool (its formulas are the
+    // ones known when it started), made when first needed.
+    class AwayParser;
+    std::shared_ptr<AwayParser> m_awayParser;
+    bool m_away = false;
+    // Counts renderings made here: a rendering made away that started before
+    // the last one is dropped.
+    quint64 m_renderings = 0;
+    QStringList m_readyFormulas; // for the next rendering made away
 
     QTimer m_timer;
     bool m_dirty = false;

@@ -5,6 +5,7 @@
 
 #include <QTextDocument>
 #include <QQmlComponent>
+#include <QQuickItem>
 #include <QTimer>
 
 namespace velmora {
@@ -17,8 +18,15 @@ void StyledTextBinder::setDocument(QQuickTextDocument *document)
 {
     if (document == m_document)
         return;
+    if (m_view)
+        disconnect(m_view, nullptr, this, nullptr);
     m_document = document;
     m_writer.reset();
+    // A long paragraph is laid out in pieces cut for the view's width: at
+    // another width they are joined and cut again.
+    m_view = document ? qobject_cast<QQuickItem *>(document->parent()) : nullptr;
+    if (m_view)
+        connect(m_view, &QQuickItem::widthChanged, this, &StyledTextBinder::scheduleWrite);
     Q_EMIT documentChanged();
     write();
 }

@@ -23,6 +23,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
+#include <QQuickItem>
 #include <QQuickTextDocument>
 #include <QtQml/qqmlregistration.h>
 
@@ -105,6 +106,7 @@ private:
     TextPalette palette() const;
 
     QPointer<QQuickTextDocument> m_document;
+    QPointer<QQuickItem> m_view; // the text edit the document is of
     std::unique_ptr<StyledTextWriter> m_writer;
     StyledText m_text;
     QPointer<MessageBlockModel> m_blocks;

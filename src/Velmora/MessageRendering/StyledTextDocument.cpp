@@ -3,7 +3,9 @@
 #include "Velmora/MessageRendering/CodeHighlighter.h"
 #include "Velmora/MessageRendering/LatexImageCache.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
@@ -54,10 +56,12 @@ public:
         m_cursor.movePosition(QTextCursor::End);
     }
 
-    void append(const AttributedString &piece)
+    // The piece from its character from on (the text before it is in the
+    // document already).
+    void append(const AttributedString &piece, qsizetype from = 0)
     {
         const QString &s = piece.string();
-        qsizetype at = 0;
+        qsizetype at = from;
         while (at < s.size()) {
             const TextAttributes &first = piece.attributes(at);
             if (first.paragraph && first.paragraph->tableCell && blockIsEmpty()) {
@@ -215,6 +219,33 @@ void collapseTrailingBlock(QTextDocument &document)
     cursor.setBlockFormat(f);
 }
 
+// How many characters a and b share from their start, with the same
+// attributes.
+qsizetype sharedStart(const AttributedString &a, const AttributedString &b)
+{
+    const QString &x = a.string();
+    const QString &y = b.string();
+    const qsizetype n = std::min(x.size(), y.size());
+    qsizetype same = 0;
+    while (same < n && x[same] == y[same])
+        ++same;
+    qsizetype at = 0;
+    while (at < same) {
+        qsizetype startA = 0, lengthA = 0, startB = 0, lengthB = 0;
+        const TextAttributes &aa = a.attributes(at, &startA, &lengthA);
+        const TextAttributes &bb = b.attributes(at, &startB, &lengthB);
+        if (!(aa == bb))
+            return at;
+        at = std::min(startA + lengthA, startB + lengthB);
+    }
+    return same;
+}
+
+// A paragraph longer than this is laid out in pieces (see splitLongParagraph).
+constexpr int kLongParagraph = 3000;
+// What stays in the paragraph's last piece when it is split.
+constexpr int kParagraphTail = 1000;
+
 } // namespace
 
 StyledTextWriter::StyledTextWriter(QTextDocument &document, MarkdownFonts fonts, LatexImageCache *formulas)
@@ -232,7 +263,53 @@ void StyledTextWriter::reset()
         m_document.clear();
     m_written.clear();
     m_starts.clear();
+    m_breaks.clear();
     m_characters = m_document.characterCount();
+}
+
+int StyledTextWriter::position(qsizetype piece, qsizetype offset) const
+{
+    const QList<qsizetype> &breaks = m_breaks[piece];
+    const qsizetype before = std::lower_bound(breaks.cbegin(), breaks.cend(), offset) - breaks.cbegin();
+    return int(m_starts[piece] + offset + before);
+}
+
+void StyledTextWriter::splitLongParagraph()
+{
+    // Qt lays a paragraph out whole at every change of it: the one a reply
+    // streams into would be laid out again at every refresh, longer each
+    // time. Past kLongParagraph characters it is cut where one of its lines
+    // ends, into a paragraph that keeps the lines before and one that goes
+    // on with the same indents, so the lines fall where they fell; the next
+    // changes lay out only the short last one. (A copy of text across the cut
+    // holds a line break there.) The cuts follow the width they were made at.
+    if (m_written.isEmpty() || m_document.textWidth() <= 0)
+        return;
+    const QTextBlock block = m_document.lastBlock();
+    const qsizetype piece = m_written.size() - 1;
+    if (block.length() <= kLongParagraph || block.position() < m_starts[piece] || QTextCursor(block).currentTable())
+        return;
+    m_document.documentLayout()->blockBoundingRect(block);
+    const QTextLayout *layout = block.layout();
+    int cut = -1;
+    for (int i = layout->lineCount() - 1; i > 0; --i) {
+        const QTextLine line = layout->lineAt(i);
+        if (line.textStart() <= block.length() - 1 - kParagraphTail) {
+            cut = line.textStart();
+            break;
+        }
+    }
+    if (cut <= 0)
+        return;
+    const int at = block.position() + cut;
+    QTextCursor cursor(&m_document);
+    cursor.setPosition(at);
+    QTextBlockFormat rest = block.blockFormat();
+    rest.setTextIndent(0);
+    rest.setTopMargin(0);
+    cursor.insertBlock(rest, cursor.charFormat());
+    m_breaks[piece].append(at - m_starts[piece] - m_breaks[piece].size());
+    m_splitWidth = m_document.textWidth();
 }
 
 void StyledTextWriter::setFonts(const MarkdownFonts &fonts)
@@ -249,31 +326,52 @@ void StyledTextWriter::write(const StyledText &text, const TextPalette &palette)
         m_palette = palette;
         reset();
     }
+    // Paragraphs cut at another width are joined again.
+    const bool cut = std::any_of(m_breaks.cbegin(), m_breaks.cend(), [](const auto &b) { return !b.isEmpty(); });
+    if (cut && m_document.textWidth() != m_splitWidth)
+        reset();
     const QList<StyledText::Piece> &pieces = text.pieces();
-    const qsizetype same = firstDifference(m_written, pieces);
+    qsizetype same = firstDifference(m_written, pieces);
     if (same == m_written.size() && same == pieces.size())
         return;
+    // The first piece that changed keeps what it shares with its new value
+    // (a paragraph being streamed into only grows), unless it holds a table,
+    // which is written whole.
+    qsizetype kept = 0;
+    if (same < m_written.size() && same < pieces.size() && !m_written[same]->containsTextTable()
+        && !pieces[same]->containsTextTable())
+        kept = sharedStart(*m_written[same], *pieces[same]);
     // One edit for the whole write: the document is laid out, and a text view
     // over it measured, once, not after each run and paragraph put in.
     QTextCursor edit(&m_document);
     edit.beginEditBlock();
     if (same < m_written.size()) {
         QTextCursor cursor(&m_document);
-        cursor.setPosition(m_starts[same]);
+        cursor.setPosition(position(same, kept));
         cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
         if (cursor.block().length() <= 1)
             cursor.setBlockFormat(QTextBlockFormat());
-        m_written.resize(same);
-        m_starts.resize(same);
+        m_written.resize(same + (kept > 0 ? 1 : 0));
+        m_starts.resize(m_written.size());
+        m_breaks.resize(m_written.size());
+        if (kept > 0) {
+            QList<qsizetype> &breaks = m_breaks[same];
+            breaks.erase(std::lower_bound(breaks.begin(), breaks.end(), kept), breaks.end());
+            Writer(m_document, m_fonts, m_palette, m_formulas).append(*pieces[same], kept);
+            m_written[same] = pieces[same];
+            ++same;
+        }
     }
     for (qsizetype i = same; i < pieces.size(); ++i) {
         QTextCursor end(&m_document);
         end.movePosition(QTextCursor::End);
         m_starts.append(end.position());
+        m_breaks.append(QList<qsizetype>());
         Writer(m_document, m_fonts, m_palette, m_formulas).append(*pieces[i]);
         m_written.append(pieces[i]);
     }
+    splitLongParagraph();
     collapseTrailingBlock(m_document);
     edit.endEditBlock();
     m_touched = true;

@@ -8,7 +8,9 @@
 //
 // StyledTextWriter keeps what it has written so that a longer value of the
 // same text appends to the document: it removes only from the first piece
-// that changed, which for a growing reply is its last one.
+// that changed, which for a growing reply is its last one, and of that piece
+// only what it does not share with the new one. A long paragraph is laid out
+// in pieces, so that a paragraph that grows is not laid out whole again.
 //
 // Main thread (documents and formula images).
 
@@ -53,7 +55,9 @@ public:
     void setFonts(const MarkdownFonts &fonts);
 
 private:
-    void appendPiece(const AttributedString &piece);
+    // The document position of a written piece's character.
+    int position(qsizetype piece, qsizetype offset) const;
+    void splitLongParagraph();
 
     QTextDocument &m_document;
     MarkdownFonts m_fonts;
@@ -61,6 +65,10 @@ private:
     TextPalette m_palette;
     QList<StyledText::Piece> m_written;
     QList<int> m_starts; // document position where each written piece starts
+    // Per written piece, the characters before which a long paragraph was
+    // cut (an extra paragraph break in the document), in order.
+    QList<QList<qsizetype>> m_breaks;
+    qreal m_splitWidth = 0; // the width the cuts were made at
     int m_characters = 1; // the document's length after the last write
     bool m_touched = false; // written to since it was made
 };

@@ -194,4 +194,3 @@ TEST(IncrementalMarkdownRenderer, PendingFormulasRenderAgainWhenReady)
     EXPECT_TRUE(renderer.blocks()[1]->text.string().contains(AttributedString::attachmentCharacter));
     EXPECT_TRUE(renderer.pendingFormulas().isEmpty());
 }
-

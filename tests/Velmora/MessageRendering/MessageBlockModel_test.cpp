@@ -6,6 +6,7 @@
 
 #include "support/QtPrinters.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QThreadPool>
 
@@ -162,7 +163,9 @@ TEST_F(MessageBlockModelTest, HighlightingFollowsTheCode)
     ASSERT_TRUE(waitForHighlighting(0));
     EXPECT_EQ(*model.text(0).pieces()[0], *lines[0]);
 
-    // Highlighted code already in the cache shows at once.
+    // Highlighted code already in the cache shows at once. (Runs still under
+    // way would fill the cache while the model below looks.)
+    QThreadPool::globalInstance()->waitForDone();
     MessageBlockModel again(parser, &notifier);
     again.setMarkdown(QStringLiteral("```\nlet a = 1\nreturn a\n```"));
     EXPECT_EQ(again.text(0).joined().attributes(0).color, TextColor::CodeKeyword);
@@ -214,6 +217,44 @@ TEST_F(MessageBlockModelTest, PendingFormulasRenderWhenReady)
     EXPECT_EQ(removed.first().at(1).toInt(), 1);
     ASSERT_EQ(inserted.size(), 1);
     EXPECT_EQ(inserted.first().at(1).toInt(), 1);
+}
+
+// A reply that goes on as one long paragraph is rendered on the thread pool
+// once its last block is long: the main thread only takes the rows in. Its
+// formulas show as they become ready, and the rows end as a fresh rendering.
+TEST_F(MessageBlockModelTest, ALongLastBlockRendersAwayFromTheMainThread)
+{
+    QString paragraph = QStringLiteral("Intro.\n\n");
+    for (int i = 0; paragraph.size() < MessageBlockModel::kAsyncTail + 4000; ++i)
+        paragraph += QStringLiteral("Sentence %1 has $x_%1$ and \\(later\\) in it. ").arg(i);
+    model.setMarkdown(paragraph.left(MessageBlockModel::kAsyncTail));
+    bool away = false;
+    QSignalSpy rendered(&model, &MessageBlockModel::rendered);
+    for (qsizetype at = MessageBlockModel::kAsyncTail + 500; at < paragraph.size() + 500; at += 500) {
+        rendered.clear();
+        model.setMarkdown(paragraph.left(at));
+        QElapsedTimer clock;
+        clock.start();
+        while (rendered.isEmpty() && clock.elapsed() < 5000) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            away = away || model.isRenderingAway();
+        }
+        ASSERT_FALSE(rendered.isEmpty());
+    }
+    EXPECT_TRUE(away);
+    EXPECT_TRUE(model.formulasPending());
+
+    formulas.ready.insert(QStringLiteral("later"));
+    Q_EMIT notifier.formulaReady(QStringLiteral("later"));
+    for (int i = 0; i < 20 && model.formulasPending(); ++i)
+        rendered.wait(5000);
+    EXPECT_FALSE(model.formulasPending());
+
+    MessageBlockModel fresh(parser, &notifier);
+    fresh.setMarkdown(paragraph);
+    ASSERT_EQ(model.count(), fresh.count());
+    for (int row = 0; row < fresh.count(); ++row)
+        EXPECT_TRUE(model.text(row).joined() == fresh.text(row).joined()) << row;
 }
 
 TEST_F(MessageBlockModelTest, FontSizeRendersAgain)

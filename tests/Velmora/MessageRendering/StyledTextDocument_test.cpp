@@ -8,6 +8,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTextDocument>
 #include <QTextTable>
 
@@ -141,4 +142,57 @@ TEST(StyledTextDocument, WritesFromTheFirstChangedPiece)
     QTextCursor(&document).insertText(QStringLiteral("x"));
     writer.write(StyledText({first, separator, piece(QStringLiteral("Second!"))}), palette());
     EXPECT_EQ(document.toPlainText(), QStringLiteral("First\n\nSecond!"));
+}
+
+// A paragraph that a reply streams into: each write lays out only its end,
+// and however long it grows its lines fall where they fall in one paragraph.
+TEST(StyledTextDocument, AGrowingParagraphIsLaidOutOnlyAtItsEnd)
+{
+    QString whole;
+    for (int i = 0; whole.size() < 20'000; ++i)
+        whole += QStringLiteral("Sentence %1 with some *emphasis* and a `span` in it. ").arg(i);
+    QTextDocument document;
+    document.setDocumentMargin(0);
+    document.setTextWidth(320);
+    StyledTextWriter writer(document, MarkdownFonts(), nullptr);
+    int changedFrom = 0;
+    QObject::connect(&document, &QTextDocument::contentsChange, [&](int position, int, int) { changedFrom = position; });
+    int longest = 0;
+    for (qsizetype at = 200; at <= whole.size(); at += 97) {
+        writer.write(rendered(whole.left(at)), palette());
+        document.documentLayout()->documentSize();
+        // Only the end of the paragraph changed (with the cut that keeps its
+        // last piece short), not the text before.
+        EXPECT_GT(changedFrom, document.characterCount() - 1500) << at;
+        longest = std::max(longest, document.lastBlock().length());
+    }
+    writer.write(rendered(whole), palette());
+    EXPECT_LT(longest, 4000) << "the paragraph is laid out in pieces";
+    EXPECT_GT(document.blockCount(), 3);
+
+    // The same lines as the paragraph written whole.
+    QTextDocument reference;
+    reference.setDocumentMargin(0);
+    reference.setTextWidth(320);
+    writeDocument(reference, rendered(whole), MarkdownFonts(), palette(), nullptr);
+    auto lines = [](QTextDocument &doc) {
+        QStringList out;
+        doc.documentLayout()->documentSize();
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+            for (int i = 0; i < b.layout()->lineCount(); ++i) {
+                const QTextLine line = b.layout()->lineAt(i);
+                out.append(b.text().mid(line.textStart(), line.textLength()));
+            }
+        }
+        return out;
+    };
+    EXPECT_EQ(lines(document), lines(reference));
+    EXPECT_DOUBLE_EQ(document.documentLayout()->documentSize().height(),
+                     reference.documentLayout()->documentSize().height());
+
+    // At another width the paragraph is written whole again, and cut anew.
+    document.setTextWidth(500);
+    reference.setTextWidth(500);
+    writer.write(rendered(whole), palette());
+    EXPECT_EQ(lines(document), lines(reference));
 }
