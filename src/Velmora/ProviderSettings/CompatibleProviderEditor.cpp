@@ -21,8 +21,7 @@ QString CompatibleProviderEditor::requestURL() const
 {
     if (!m_settings)
         return {};
-    OpenAICompatibleSettings record = *m_settings;
-    record.baseURL = normalizedEndpointAddress(record.baseURL);
+    const OpenAICompatibleSettings record = storedRecord();
     if (record.baseURL.isEmpty())
         return {};
     try {
@@ -54,17 +53,19 @@ void CompatibleProviderEditor::setUseResponsesAPI(bool on)
     change([&](OpenAICompatibleSettings &s) { s.useResponsesAPI = on; });
 }
 
-void CompatibleProviderEditor::normalizeRecord()
+QString CompatibleProviderEditor::requiredField() const
 {
-    if (!m_settings)
-        return;
-    const QString normalized = normalizedEndpointAddress(m_settings->baseURL);
-    change([&](OpenAICompatibleSettings &s) { s.baseURL = normalized; });
+    return m_settings ? normalizedEndpointAddress(m_settings->baseURL) : QString();
+}
+
+void CompatibleProviderEditor::normalize(OpenAICompatibleSettings &record) const
+{
+    record.baseURL = normalizedEndpointAddress(record.baseURL);
 }
 
 QCoro::Task<> CompatibleProviderEditor::checkRecord(std::stop_token stop)
 {
-    return m_settings->validate(std::move(stop));
+    return storedRecord().validate(std::move(stop));
 }
 
 } // namespace velmora

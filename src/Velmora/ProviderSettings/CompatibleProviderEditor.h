@@ -2,9 +2,9 @@
 
 // The editor of a provider at an endpoint of the user's choosing: any
 // OpenAI-compatible or Claude-compatible server, or an Ollama server. The base
-// address is taken as typed and brought into one form (scheme, end slashes, a
-// doubled "/v1") when the field is left, checked or saved; the page shows the
-// address the chat requests will go to.
+// address field keeps the text as typed; what is checked and stored is its one
+// form (scheme, end slashes, a doubled "/v1"), and the page shows the address
+// the chat requests will go to. An address of white space alone is no address.
 
 #include "Velmora/ProviderSettings/ProviderRecordEditor.h"
 #include "Velmora/Providers/OpenAICompatibleSettings.h"
@@ -48,14 +48,11 @@ public:
     bool useResponsesAPI() const { return m_settings && m_settings->useResponsesAPI; }
     void setUseResponsesAPI(bool on);
 
-    // The base address field was left: its text takes the stored form.
-    Q_INVOKABLE void commitBaseURL() { normalizeRecord(); }
-
 protected:
-    QString requiredField() const override { return baseURL(); }
+    QString requiredField() const override;
     bool customModelsSectionShown() const override { return m_settings && m_settings->customModels.has_value(); }
     bool browseShown() const override { return true; }
-    void normalizeRecord() override;
+    void normalize(OpenAICompatibleSettings &record) const override;
     QCoro::Task<> checkRecord(std::stop_token stop) override;
 };
 

@@ -42,7 +42,6 @@ ProviderEditorPage {
                     inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText
                     text: page.endpointEditor.baseURL
                     onTextEdited: page.endpointEditor.baseURL = text
-                    onEditingFinished: page.endpointEditor.commitBaseURL()
                 }
                 EndpointCaption { url: page.endpointEditor.requestURL }
             }

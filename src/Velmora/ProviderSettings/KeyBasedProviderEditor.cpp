@@ -60,22 +60,16 @@ void KeyBasedProviderEditor::setKey(const QString &key)
 
 void KeyBasedProviderEditor::setCustomDomain(const QString &domain)
 {
-    if (!m_settings)
-        return;
-    const QString stored = normalizedCustomDomain(domain, appendsVersion(m_settings->vendor));
-    change([&](APIKeyProviderSettings &s) { s.customDomain = stored; });
-    if (stored != domain)
-        Q_EMIT settingsChanged();
+    change([&](APIKeyProviderSettings &s) { s.customDomain = domain; });
 }
 
 QString KeyBasedProviderEditor::requestURL() const
 {
-    if (!m_settings || m_settings->customDomain.value_or(QString()).trimmed().isEmpty())
+    if (!m_settings)
         return {};
-    APIKeyProviderSettings record = *m_settings;
-    record.customDomain = record.customDomain->trimmed();
-    if (appendsVersion(record.vendor))
-        record.customDomain = withoutTrailingVersion(*record.customDomain);
+    const APIKeyProviderSettings record = storedRecord();
+    if (record.customDomain.value_or(QString()).isEmpty())
+        return {};
     try {
         const auto client = LLMProviderSettings(record.vendor, record).makeClient();
         if (const auto *protocol = dynamic_cast<const OpenAICompatibleProtocol *>(client.get()))
@@ -175,21 +169,22 @@ bool KeyBasedProviderEditor::browseShown() const
                   LLMVendor::zhipu, LLMVendor::poe});
 }
 
-void KeyBasedProviderEditor::normalizeRecord()
+void KeyBasedProviderEditor::normalize(APIKeyProviderSettings &record) const
 {
-    if (!m_settings || !m_settings->customDomain)
+    if (!record.customDomain)
         return;
-    // What the field kept as typed (an address without the secure scheme)
-    // gets its white space, end slashes and doubled "/v1" removed before use.
-    QString domain = m_settings->customDomain->trimmed();
-    if (appendsVersion(m_settings->vendor))
+    // A secure address loses its scheme and end slashes; any address loses
+    // its white space and, where the client appends "/v1" itself, a "/v1" of
+    // its own.
+    QString domain = normalizedCustomDomain(record.customDomain->trimmed(), appendsVersion(record.vendor));
+    if (appendsVersion(record.vendor))
         domain = withoutTrailingVersion(domain);
-    change([&](APIKeyProviderSettings &s) { s.customDomain = domain; });
+    record.customDomain = domain;
 }
 
 QCoro::Task<> KeyBasedProviderEditor::checkRecord(std::stop_token stop)
 {
-    return checkAndLoadDeployments(QPointer<KeyBasedProviderEditor>(this), *m_settings, std::move(stop));
+    return checkAndLoadDeployments(QPointer<KeyBasedProviderEditor>(this), storedRecord(), std::move(stop));
 }
 
 QCoro::Task<> KeyBasedProviderEditor::checkAndLoadDeployments(QPointer<KeyBasedProviderEditor> self,

@@ -61,7 +61,8 @@ public:
     void setKey(const QString &key);
     bool showCustomDomain() const { return m_settings && m_settings->customDomain.has_value(); }
     QString customDomain() const { return m_settings ? m_settings->customDomain.value_or(QString()) : QString(); }
-    // A secure address is stored as its host and path (see normalizedCustomDomain).
+    // Kept as typed; a secure address is stored as its host and path (see
+    // normalizedCustomDomain).
     void setCustomDomain(const QString &domain);
     QString requestURL() const;
     bool showResponsesToggle() const { return m_settings && m_settings->vendor == LLMVendor::openai; }
@@ -94,7 +95,7 @@ protected:
     QString requiredField() const override { return key(); }
     bool customModelsSectionShown() const override;
     bool browseShown() const override;
-    void normalizeRecord() override;
+    void normalize(APIKeyProviderSettings &record) const override;
     QCoro::Task<> checkRecord(std::stop_token stop) override;
 
 private:

@@ -155,7 +155,6 @@ void ProviderEditor::validate()
 {
     if (!canValidate())
         return;
-    normalizeRecord();
     m_validationStop.emplace();
     setValidating(true);
     runValidation(QPointer<ProviderEditor>(this), ++m_validationGeneration, m_validationStop->get_token());
@@ -225,10 +224,10 @@ void ProviderEditor::save()
         m_modelNameFocused = false;
         Q_EMIT modelNameFieldChanged();
     }
-    if (!hasSettings() || m_providerDeleted)
+    // A blank key or address is nothing a provider can use: storing it would
+    // only break the provider (or, when adding, make one that never works).
+    if (!hasSettings() || m_providerDeleted || requiredField().isEmpty())
         return;
-    normalizeRecord();
-    m_autoSave.stop(); // normalising may have scheduled another save
 
     ManagedObjectContext &context = *m_environment.context;
     m_saving = true;
@@ -389,7 +388,6 @@ void ProviderEditor::fetchModels()
 {
     if (m_fetchingModels || !hasSettings())
         return;
-    normalizeRecord();
     m_fetchingModels = true;
     Q_EMIT fetchingModelsChanged();
     runFetch(QPointer<ProviderEditor>(this));

@@ -199,12 +199,11 @@ protected:
     virtual bool browseShown() const = 0;
     // Sets the record to the vendor's default record when there is none.
     virtual void applyDefaultRecord() = 0;
-    // A copy of the record, for encoding and for new rows; renamed replaces its name.
+    // The record in its stored form, for encoding and for new rows; renamed
+    // replaces its name.
     virtual std::unique_ptr<ProviderSettingsProtocol> recordCopy(const std::optional<QString> &renamed) const = 0;
-    // Brings typed addresses into their stored form before a check or a save.
-    virtual void normalizeRecord() {}
-    // The check of the record with the provider (and what the editor adds to
-    // it). Must not touch the editor after its first suspension without a guard.
+    // The check of the record in its stored form with the provider (and what
+    // the editor adds to it). Must not touch the editor after its first suspension without a guard.
     virtual QCoro::Task<> checkRecord(std::stop_token stop) = 0;
     virtual QCoro::Task<QStringList> fetchRemoteModels() = 0;
 

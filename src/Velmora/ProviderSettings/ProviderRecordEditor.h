@@ -57,14 +57,26 @@ protected:
         if (const auto *record = defaults.template as<Record>())
             m_settings = *record;
     }
+    // The record as it is stored and used: the fields' text as typed, with
+    // typed addresses brought into their one form. The fields themselves are
+    // never rewritten while the page is open: a rewrite under the cursor made
+    // the next keystroke land in the wrong place.
+    Record storedRecord() const
+    {
+        Record record = *m_settings;
+        normalize(record);
+        return record;
+    }
+    virtual void normalize(Record &) const {}
+
     std::unique_ptr<ProviderSettingsProtocol> recordCopy(const std::optional<QString> &renamed) const override
     {
-        auto copy = std::make_unique<Record>(*m_settings);
+        auto copy = std::make_unique<Record>(storedRecord());
         if (renamed)
             copy->name = *renamed;
         return copy;
     }
-    QCoro::Task<QStringList> fetchRemoteModels() override { return m_settings->fetchRemoteModels(); }
+    QCoro::Task<QStringList> fetchRemoteModels() override { return storedRecord().fetchRemoteModels(); }
 
     std::optional<Record> m_settings;
 };

@@ -94,7 +94,7 @@ TEST(ProviderChecks, OutcomesOfAValidation)
     auto good = endpointEditor(f, typed);
     EXPECT_TRUE(validated(*good));
     EXPECT_EQ(good->errorMessage(), QStringLiteral("Validate Success"));
-    EXPECT_EQ(good->baseURL(), server.url("/v1").toString());
+    EXPECT_EQ(good->baseURL(), typed) << "the field keeps the text as typed";
     ASSERT_EQ(server.requestCount(), 1);
     const RecordedRequest sent = server.requests().at(0);
     EXPECT_EQ(sent.path, QByteArray("/v1/chat/completions"));

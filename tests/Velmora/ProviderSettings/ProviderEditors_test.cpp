@@ -16,6 +16,8 @@
 
 #include <QSignalSpy>
 
+#include <functional>
+
 #include "support/QtPrinters.h"
 
 using namespace velmora;
@@ -172,16 +174,20 @@ TEST(CompatibleEditor, EachVendorShowsItsOwnRows)
     EXPECT_TRUE(compatible->showResponsesToggle());
     EXPECT_FALSE(compatible->useResponsesAPI());
     EXPECT_FALSE(compatible->canSave());
-    compatible->setBaseURL(QStringLiteral(" "));
-    EXPECT_TRUE(compatible->canSave()) << "nothing is trimmed for the test";
-    compatible->commitBaseURL();
-    EXPECT_FALSE(compatible->canSave()) << "leaving the field gives the stored form";
+    compatible->setBaseURL(QStringLiteral("  \t"));
+    EXPECT_FALSE(compatible->canSave()) << "white space is no address";
+    EXPECT_FALSE(compatible->canValidate());
+    compatible->save();
+    EXPECT_TRUE(f.rows().empty()) << "a blank address is never stored";
 
     compatible->setBaseURL(QStringLiteral("llm.example.org/v1/"));
+    EXPECT_TRUE(compatible->canSave());
     EXPECT_EQ(compatible->requestURL(), QStringLiteral("https://llm.example.org/v1/chat/completions"));
-    EXPECT_EQ(compatible->baseURL(), QStringLiteral("llm.example.org/v1/")) << "kept as typed while typing";
-    compatible->commitBaseURL();
-    EXPECT_EQ(compatible->baseURL(), QStringLiteral("https://llm.example.org/v1"));
+    compatible->save();
+    EXPECT_EQ(compatible->baseURL(), QStringLiteral("llm.example.org/v1/")) << "the field keeps the text as typed";
+    ASSERT_EQ(f.rows().size(), 1u);
+    EXPECT_EQ(LLMProviderSettings::fromProvider(*f.rows().front())->as<OpenAICompatibleSettings>()->baseURL,
+              QStringLiteral("https://llm.example.org/v1"));
 }
 
 TEST(KeyBasedEditor, FieldsAreStoredTheWayTheyAreUsed)
@@ -198,8 +204,12 @@ TEST(KeyBasedEditor, FieldsAreStoredTheWayTheyAreUsed)
     EXPECT_TRUE(editor->canSave());
 
     editor->setCustomDomain(QStringLiteral("https://proxy.example.org/v1/"));
-    EXPECT_EQ(editor->customDomain(), QStringLiteral("proxy.example.org"));
+    EXPECT_EQ(editor->customDomain(), QStringLiteral("https://proxy.example.org/v1/")) << "kept as typed";
     EXPECT_EQ(editor->requestURL(), QStringLiteral("https://proxy.example.org/v1/responses"));
+    editor->save();
+    ASSERT_EQ(f.rows().size(), 1u);
+    EXPECT_EQ(LLMProviderSettings::fromProvider(*f.rows().front())->as<APIKeyProviderSettings>()->customDomain,
+              QStringLiteral("proxy.example.org"));
     editor->setUseResponsesAPI(false);
     EXPECT_EQ(editor->requestURL(), QStringLiteral("https://proxy.example.org/v1/chat/completions"));
     editor->setCustomDomain(QStringLiteral("http://10.1.1.1:8000/"));
@@ -209,8 +219,60 @@ TEST(KeyBasedEditor, FieldsAreStoredTheWayTheyAreUsed)
     EXPECT_EQ(editor->requestURL(), QString());
 
     auto azure = newKeyBased(f, LLMVendor::azure);
+    azure->setKey(QStringLiteral("k"));
     azure->setCustomDomain(QStringLiteral("https://res.openai.azure.com/"));
-    EXPECT_EQ(azure->customDomain(), QStringLiteral("res.openai.azure.com"));
+    azure->save();
+    for (const auto &row : f.rows()) {
+        if (row->vendor() == QStringLiteral("azure")) {
+            EXPECT_EQ(LLMProviderSettings::fromProvider(*row)->as<APIKeyProviderSettings>()->customDomain,
+                      QStringLiteral("res.openai.azure.com"));
+        }
+    }
+}
+
+// The automatic save stores an address in its one form but never writes that
+// form back into the field: the field reads the editor again after every
+// change, and the user's next keystroke lands at the end of what it shows.
+TEST(ProviderEditor, TheAutomaticSaveNeverRewritesTheAddressBeingTyped)
+{
+    ProviderSettingsFixture f;
+    OpenAICompatibleSettings endpoint = *defaultSettings(LLMVendor::openaiCompatible).as<OpenAICompatibleSettings>();
+    endpoint.baseURL = QStringLiteral("https://api.example.com/v1");
+    const auto endpointRow =
+        f.storedProvider(LLMProviderSettings::compatible(LLMVendor::openaiCompatible, endpoint), QStringLiteral("Mine"));
+    APIKeyProviderSettings keyed = *defaultSettings(LLMVendor::anthropic).as<APIKeyProviderSettings>();
+    keyed.key = QStringLiteral("sk-ant");
+    const auto keyedRow = f.storedProvider(LLMProviderSettings(LLMVendor::anthropic, keyed), QStringLiteral("Proxy"));
+
+    auto compatible = editorOf<CompatibleProviderEditor>(f, endpointRow);
+    auto keyBased = editorOf<KeyBasedProviderEditor>(f, keyedRow);
+    ASSERT_TRUE(compatible && keyBased);
+    struct Field {
+        ProviderEditor *editor;
+        std::function<QString()> text;
+        std::function<void(const QString &)> type;
+        std::function<std::optional<QString>()> stored;
+    } fields[] = {
+        {compatible.get(), [&] { return compatible->baseURL(); }, [&](const QString &t) { compatible->setBaseURL(t); },
+         [&]() -> std::optional<QString> {
+             return LLMProviderSettings::fromProvider(*endpointRow)->as<OpenAICompatibleSettings>()->baseURL;
+         }},
+        {keyBased.get(), [&] { return keyBased->customDomain(); }, [&](const QString &t) { keyBased->setCustomDomain(t); },
+         [&] { return LLMProviderSettings::fromProvider(*keyedRow)->as<APIKeyProviderSettings>()->customDomain; }},
+    };
+    const QString expected[] = {QStringLiteral("https://api.example.com/v2"), QStringLiteral("api.example.com/v2")};
+    for (int i = 0; i < 2; ++i) {
+        Field &field = fields[i];
+        QSignalSpy saved(field.editor, &ProviderEditor::saved);
+        // "v1" deleted back to the slash; the save runs while the user pauses.
+        field.type(QStringLiteral("https://api.example.com/"));
+        ASSERT_TRUE(saved.wait(2000)) << i;
+        EXPECT_EQ(field.text(), QStringLiteral("https://api.example.com/")) << i;
+        field.type(field.text() + QStringLiteral("v2"));
+        ASSERT_TRUE(saved.wait(2000)) << i;
+        EXPECT_EQ(field.text(), QStringLiteral("https://api.example.com/v2")) << i;
+        EXPECT_EQ(field.stored(), expected[i]) << i;
+    }
 }
 
 TEST(ProviderEditor, AddingStoresNewRowsNamedAfterTheVendor)

@@ -161,7 +161,8 @@ TEST(ProviderScreensQml, AddingAnEndpointCheckingItChoosingModelsAndSaving)
     h.click(h.find<QQuickItem>("validateButton"));
     ASSERT_TRUE(eventually(h, [&] { return editor->showError(); }));
     EXPECT_EQ(h.find<QQuickItem>("alertTitle")->property("text").toString(), QStringLiteral("Validate Success"));
-    EXPECT_EQ(endpoint->baseURL(), QStringLiteral("http://127.0.0.1:%1/v1").arg(server.port()));
+    EXPECT_EQ(h.find<QQuickItem>("baseURLField")->property("text").toString(), QStringLiteral("127.0.0.1:%1/v1/").arg(server.port()))
+        << "the field keeps the text as typed";
     h.keyClick(Qt::Key_Escape);
     EXPECT_FALSE(editor->showError());
 
