@@ -1,6 +1,11 @@
 #include "Foundation/FilePermissions.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <cerrno>
 
 #include <sys/stat.h>
 
@@ -15,6 +20,22 @@ void restrictPermissions(const QString &path, mode_t allowed)
     const mode_t mode = info.st_mode & 07777;
     if ((mode & ~allowed) != 0)
         ::chmod(native.constData(), mode & allowed);
+}
+
+bool makePrivateFolders(const QString &folder)
+{
+    QStringList missing;
+    for (QString dir = QDir::cleanPath(QFileInfo(folder).absoluteFilePath()); !QFileInfo::exists(dir);
+         dir = QFileInfo(dir).absolutePath()) {
+        missing.prepend(dir);
+        if (QDir(dir).isRoot())
+            break;
+    }
+    for (const QString &dir : std::as_const(missing)) {
+        if (::mkdir(QFile::encodeName(dir).constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return QFileInfo(folder).isDir();
 }
 
 } // namespace velmora

@@ -12,4 +12,10 @@ namespace velmora {
 // stays removed, and a missing path is left alone.
 void restrictPermissions(const QString &path, mode_t allowed);
 
+// Makes folder and every missing folder above it, each with mode 0700 (as the
+// XDG base directory rules ask of a missing $XDG_CONFIG_HOME, $XDG_DATA_HOME
+// or $XDG_CACHE_HOME); folders that exist keep their modes. False when a
+// folder cannot be made or the path is taken by something else.
+bool makePrivateFolders(const QString &folder);
+
 } // namespace velmora

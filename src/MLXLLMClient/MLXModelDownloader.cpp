@@ -1,5 +1,6 @@
 #include "MLXLLMClient/MLXModelDownloader.h"
 
+#include "Foundation/FilePermissions.h"
 #include "Foundation/HttpClient.h"
 #include "Foundation/Logger.h"
 #include "MLXLLMClient/MLXHubFiles.h"
@@ -225,7 +226,7 @@ QCoro::Task<QString> fetchSnapshot(QUrl hub, QString repositoryId, QString base,
                                downloaderText("%1 has no GGUF model file").arg(repositoryId));
     }
     const QString folder = MLXModelDownloader::snapshotDirectory(repositoryId, base);
-    if (!QDir().mkpath(folder))
+    if (!makePrivateFolders(folder))
         throw HubDownloadError(HubDownloadError::Kind::shortFile, downloaderText("Cannot create %1").arg(folder));
 
     qint64 total = 0;

@@ -1,5 +1,6 @@
 #include "Velmora/AppShell/ModelUpdaterService.h"
 
+#include "Foundation/FilePermissions.h"
 #include "Foundation/HttpClient.h"
 
 #include <QDir>
@@ -85,7 +86,7 @@ QCoro::Task<bool> ModelUpdaterService::perform()
         if (!self)
             co_return false;
         // The cache folder may not exist yet on a first start.
-        QDir().mkpath(QFileInfo(m_options.cacheFilePath).absolutePath());
+        makePrivateFolders(QFileInfo(m_options.cacheFilePath).absolutePath());
         catalogue.save(m_options.cacheFilePath);
 
         VLOG_INFO(updaterLog(), QStringLiteral("Reloading services with %1 providers").arg(catalogue.providers.size()));

@@ -1,5 +1,6 @@
 #include "Velmora/Caches/DiskCache.h"
 
+#include "Foundation/FilePermissions.h"
 #include "Velmora/Caches/CacheError.h"
 #include "Velmora/Caches/ObjectCacheHelper.h"
 
@@ -71,7 +72,7 @@ DiskCache::DiskCache(DiskConfig config) : m_config(std::move(config))
     if (parent.isEmpty())
         throw CacheError(QStringLiteral("No cache folder for \"%1\"").arg(m_config.name));
     m_folder = QDir(parent).filePath(m_config.name);
-    if (!QDir().mkpath(m_folder) || !QFileInfo(m_folder).isDir())
+    if (!makePrivateFolders(m_folder))
         throw CacheError(QStringLiteral("Cannot create the cache folder %1").arg(m_folder));
     // Rendered replies and tool lists are private to the user.
     QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

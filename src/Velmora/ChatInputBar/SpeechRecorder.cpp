@@ -1,5 +1,7 @@
 #include "Velmora/ChatInputBar/SpeechRecorder.h"
 
+#include "Foundation/FilePermissions.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -37,7 +39,7 @@ QString recordingsFolder()
     // Voice recordings are the user's words: only the user may read them, from
     // the moment the folder exists.
     const auto owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-    QDir().mkpath(parent);
+    makePrivateFolders(parent);
     if (!QDir().exists(folder))
         QDir().mkdir(folder, owner);
     QFile::setPermissions(folder, owner);

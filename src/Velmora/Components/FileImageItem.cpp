@@ -1,5 +1,6 @@
 #include "Velmora/Components/FileImageItem.h"
 
+#include "Foundation/FilePermissions.h"
 #include "Velmora/Persistence/CDFile.h"
 #include "Velmora/Preferences/FileHelper.h"
 
@@ -267,7 +268,7 @@ QString FileImageItem::privateDragFolder()
     if (base.isEmpty())
         base = QDir::tempPath() + QStringLiteral("/velmora-%1").arg(::getuid());
     const QString folder = base + QStringLiteral("/velmora-drag");
-    QDir().mkpath(folder);
+    makePrivateFolders(folder);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QFileInfo info(folder);
     // A folder someone else made, or one others may enter, is not ours to use.

@@ -276,7 +276,7 @@ SettingsStore::SettingsStore(const QString &filePath, QObject *parent) : QObject
     d->owner = QCoreApplication::instance() ? QCoreApplication::instance()->thread() : QThread::currentThread();
 
     const QString folder = info.absolutePath();
-    if (!QDir().mkpath(folder))
+    if (!makePrivateFolders(folder))
         throw SettingsStoreError(QStringLiteral("The settings folder %1 cannot be created.").arg(folder));
     restrictPermissions(folder, 0700);
 

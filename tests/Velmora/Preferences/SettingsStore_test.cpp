@@ -198,12 +198,30 @@ TEST_F(SettingsStoreTest, FilesArePrivateToTheUser)
     EXPECT_EQ(mode(dir.path()), 0700u);
 }
 
-TEST_F(SettingsStoreTest, CreatesItsFolder)
+// Every folder the store makes is the user's alone (a missing
+// $XDG_CONFIG_HOME above the settings folder too); folders that were there
+// keep their modes.
+TEST_F(SettingsStoreTest, CreatesItsFoldersPrivateToTheUser)
 {
-    const QString nested = dir.filePath(QStringLiteral("a/b/suite.sqlite"));
-    SettingsStore inner(nested);
-    EXPECT_TRUE(inner.setValue(QStringLiteral("k"), 1));
+    auto mode = [](const QString &path) {
+        struct stat info {};
+        ::stat(QFile::encodeName(path).constData(), &info);
+        return info.st_mode & 07777;
+    };
+    const QString existing = dir.filePath(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(existing));
+    ::chmod(QFile::encodeName(existing).constData(), 0755);
+    const mode_t umaskBefore = ::umask(022);
+    const QString nested = existing + QStringLiteral("/config/velmora/suite.sqlite");
+    {
+        SettingsStore inner(nested);
+        EXPECT_TRUE(inner.setValue(QStringLiteral("k"), 1));
+    }
+    ::umask(umaskBefore);
     EXPECT_TRUE(QFileInfo::exists(nested));
+    EXPECT_EQ(mode(existing + QStringLiteral("/config")), 0700u);
+    EXPECT_EQ(mode(existing + QStringLiteral("/config/velmora")), 0700u);
+    EXPECT_EQ(mode(existing), 0755u);
 }
 
 TEST_F(SettingsStoreTest, AFileThatIsNotASuiteFailsToOpen)
