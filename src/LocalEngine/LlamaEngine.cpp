@@ -146,6 +146,8 @@ struct Model {
     const llama_vocab *vocab = nullptr;
     std::unique_ptr<common_chat_template> chatTemplate;
     int contextLength = 0;
+    // What the model keeps in memory: weights, key-value cache, projector.
+    std::uint64_t memoryBytes = 0;
     // The stop of the request in progress, seen by the evaluation's abort check.
     std::stop_token stop;
 
@@ -257,6 +259,17 @@ std::unique_ptr<Model> load(const Files &files, const std::function<void(double)
                     .arg(QFileInfo(*files.projector).fileName())};
         }
     }
+
+    // The key-value cache holds keys and values of every layer for every
+    // position of the context, in 16-bit floats; the heads it keeps are the
+    // model's key-value heads.
+    const std::uint64_t heads = std::uint64_t(std::max(1, llama_model_n_head(impl->model)));
+    const std::uint64_t kvHeads = std::uint64_t(std::max(0, llama_model_n_head_kv(impl->model)));
+    const std::uint64_t kvWidth = std::uint64_t(std::max(0, llama_model_n_embd(impl->model))) * kvHeads / heads;
+    const std::uint64_t cache = std::uint64_t(impl->contextLength) * std::uint64_t(std::max(0, llama_model_n_layer(impl->model)))
+                              * 2 * kvWidth * 2;
+    impl->memoryBytes = llama_model_size(impl->model) + cache
+                      + (files.projector ? std::uint64_t(std::max<qint64>(0, QFileInfo(*files.projector).size())) : 0);
 
     const char *builtIn = llama_model_chat_template(impl->model, nullptr);
     const std::string bos = tokenText(impl->vocab, llama_vocab_bos(impl->vocab));
@@ -476,6 +489,7 @@ const Engine engine{
     [](void *model) { delete static_cast<Model *>(model); },
     [](const void *model) { return static_cast<const Model *>(model)->projector != nullptr; },
     [](const void *model) { return static_cast<const Model *>(model)->contextLength; },
+    [](const void *model) { return static_cast<const Model *>(model)->memoryBytes; },
     [](void *model, const Request &request, std::stop_token stop, Sink &sink, Stats *stats, Finish &finish,
        QString &error) {
         return guarded(error,

@@ -14,12 +14,14 @@
 
 #include <QString>
 
+#include <cstdint>
+
 #include <functional>
 #include <stop_token>
 
 namespace velmora::local_engine {
 
-constexpr int kVersion = 1;
+constexpr int kVersion = 2;
 inline constexpr char kModuleFile[] = "velmora-llama.so";
 inline constexpr char kEntrySymbol[] = "velmora_local_engine";
 
@@ -39,6 +41,9 @@ struct Engine {
     void (*release)(void *model);
     bool (*isVision)(const void *model);
     int (*contextLength)(const void *model);
+    // The memory the loaded model keeps: its weights, its key-value cache
+    // for the whole context and its image projector.
+    std::uint64_t (*memoryBytes)(const void *model);
     // false with error set on failure.
     bool (*generate)(void *model, const LocalModel::Request &request, std::stop_token stop, LocalModel::Sink &sink,
                      LocalModel::Stats *stats, LocalModel::Finish &finish, QString &error);

@@ -147,6 +147,11 @@ int LocalModel::contextLength() const
     return m_impl->engine->contextLength(m_impl->model);
 }
 
+std::uint64_t LocalModel::memoryBytes() const
+{
+    return m_impl->engine->memoryBytes(m_impl->model);
+}
+
 QString LocalModel::renderPrompt(const Request &request)
 {
     QString prompt;

@@ -57,6 +57,9 @@ public:
     bool isVision() const;
     // The tokens one request can hold, prompt and reply together.
     int contextLength() const;
+    // The memory the model keeps while loaded (weights, key-value cache for
+    // the whole context, image projector), as far as it can be told.
+    std::uint64_t memoryBytes() const;
 
     struct Message {
         QString role; // "system", "user" or "assistant"

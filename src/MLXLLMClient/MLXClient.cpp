@@ -236,7 +236,11 @@ MLXClient::MLXClient(QString modelsPath)
 QHash<QString, std::shared_ptr<LocalModel>> MLXClient::modelContainers() const
 {
     std::lock_guard lock(m_state->mutex);
-    return m_state->containers;
+    QHash<QString, std::shared_ptr<LocalModel>> live;
+    for (auto it = m_state->containers.cbegin(); it != m_state->containers.cend(); ++it)
+        if (auto model = it->lock())
+            live.insert(it.key(), std::move(model));
+    return live;
 }
 
 QStringList MLXClient::scanLocalModels(const QString &folder)
@@ -333,8 +337,10 @@ QCoro::Task<std::shared_ptr<LocalModel>> MLXClient::loadModel(QString id)
     {
         std::lock_guard lock(state->mutex);
         if (auto it = state->containers.constFind(id); it != state->containers.constEnd()) {
-            VLOG_INFO(log(), QStringLiteral("使用已加载的模型: %1").arg(id));
-            co_return *it;
+            if (std::shared_ptr<LocalModel> model = it->lock()) {
+                VLOG_INFO(log(), QStringLiteral("使用已加载的模型: %1").arg(id));
+                co_return model;
+            }
         }
     }
     // Folder names are matched in any letter case, as supportsModel() does;

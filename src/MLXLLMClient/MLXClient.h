@@ -6,7 +6,8 @@
 //
 // Loaded models are kept process-wide (LocalModelCache), so a new client, as
 // the provider layer makes for every request, reuses a model any client
-// loaded before; this client's own table records what it used.
+// loaded before; this client's own table records what it used without keeping
+// it loaded: the cache lets models go when they are deleted or no longer fit.
 //
 // A reply is generated on a worker thread of its own. Dropping the reply's
 // channel stops it before the next token (a running evaluation is aborted).
@@ -37,7 +38,8 @@ public:
 
     const QString &modelsPath() const { return m_modelsPath; }
     void setModelsPath(QString path) { m_modelsPath = std::move(path); }
-    // The models this client has used, by model id as requests gave it.
+    // The models this client has used that are still loaded, by model id as
+    // requests gave it.
     QHash<QString, std::shared_ptr<LocalModel>> modelContainers() const;
 
     // The names of the sub-folders of folder (links to folders count, hidden
@@ -76,7 +78,8 @@ public:
 private:
     struct State {
         std::mutex mutex;
-        QHash<QString, std::shared_ptr<LocalModel>> containers;
+        // Not owned: the process-wide cache decides how long a model stays.
+        QHash<QString, std::weak_ptr<LocalModel>> containers;
     };
     // The folder name for id: the exact one, else one equal in letter case.
     std::optional<QString> folderName(const QString &id) const;

@@ -342,6 +342,58 @@ TEST_F(MLXClientTest, DroppingTheReplyStopsItAndTheModelIsReusedByTheNextClient)
     }
 }
 
+// The kept models fit the memory budget: the least recently used one goes
+// first, a model in use never; a deleted model goes at once, also from the
+// clients that used it.
+TEST_F(MLXClientTest, KeptModelsFitTheBudgetAndADeletedOneIsLetGo)
+{
+    models.add(QStringLiteral("Third"), "chat");
+    LocalModelCache cache;
+    auto load = [&](const char *name) {
+        return await(cache.model(models.filePath(QString::fromLatin1(name))), kModelWork);
+    };
+    std::weak_ptr<LocalModel> chat = load("Tiny-Chat");
+    std::weak_ptr<LocalModel> endless = load("Endless");
+    ASSERT_FALSE(chat.expired());
+    ASSERT_FALSE(endless.expired());
+    const std::uint64_t chatBytes = chat.lock()->memoryBytes();
+    const std::uint64_t endlessBytes = endless.lock()->memoryBytes();
+    EXPECT_GT(chatBytes, endlessBytes) << "the larger context takes more";
+    EXPECT_EQ(cache.keptBytes(), chatBytes + endlessBytes);
+
+    load("Tiny-Chat"); // used again: Endless is now the least recently used
+    cache.setMemoryBudget(chatBytes + endlessBytes - 1);
+    EXPECT_TRUE(endless.expired()) << "the least recently used model was let go";
+    EXPECT_FALSE(chat.expired());
+    EXPECT_EQ(cache.keptBytes(), chatBytes);
+
+    // Room for one model: loading another lets the kept one go.
+    cache.setMemoryBudget(chatBytes);
+    std::shared_ptr<LocalModel> third = load("Third");
+    EXPECT_TRUE(chat.expired());
+    EXPECT_EQ(cache.keptBytes(), chatBytes);
+    EXPECT_EQ(cache.loadCount(), 3);
+
+    // Nothing fits any more, but a model a request holds stays.
+    cache.setMemoryBudget(0);
+    EXPECT_EQ(cache.cached(models.filePath(QStringLiteral("Third"))), third);
+
+    // Deleted: let go, and freed when its request ends.
+    cache.release(models.filePath(QStringLiteral("Third")));
+    EXPECT_EQ(cache.cached(models.filePath(QStringLiteral("Third"))), nullptr);
+    std::weak_ptr<LocalModel> deleted = third;
+    third.reset();
+    EXPECT_TRUE(deleted.expired());
+
+    // A client remembers what it used without keeping it loaded.
+    MLXClient client(models.path());
+    std::weak_ptr<LocalModel> used = await(client.loadModel(QStringLiteral("Endless")), kModelWork);
+    EXPECT_TRUE(client.modelContainers().contains(QStringLiteral("Endless")));
+    LocalModelCache::shared().release(models.filePath(QStringLiteral("Endless")));
+    EXPECT_TRUE(used.expired());
+    EXPECT_FALSE(client.modelContainers().contains(QStringLiteral("Endless")));
+}
+
 // A reply sent the moment the previous one ends runs on the previous one's
 // thread (and would on its compute threads), not on a new thread beside it.
 TEST_F(MLXClientTest, BackToBackRepliesReuseTheReplyThread)

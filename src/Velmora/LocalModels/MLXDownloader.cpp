@@ -1,7 +1,9 @@
 #include "Velmora/LocalModels/MLXDownloader.h"
 
+#include "Foundation/FilePermissions.h"
 #include "Foundation/HttpClient.h"
 #include "Foundation/Logger.h"
+#include "MLXLLMClient/LocalModelCache.h"
 #include "MLXLLMClient/MLXHubFiles.h"
 #include "MLXLLMClient/MLXModelRegistry.h"
 #include "Threading/Cancellation.h"
@@ -119,6 +121,7 @@ MLXDownloaderEnvironment MLXDownloaderEnvironment::application()
             VLOG_INFO(downloaderLog(), QStringLiteral("模型配置已更新"));
         }();
     };
+    env.releaseLoadedModel = [](const QString &folder) { LocalModelCache::shared().release(folder); };
     return env;
 }
 
@@ -405,7 +408,7 @@ QString MLXDownloader::moveToFinalLocation(const QString &from, const MLXModelIn
     try {
         if (!MLXModelPathManager::modelDirectory(model.name()))
             throw Error(QStringLiteral("The model name %1 cannot name a folder").arg(model.name()));
-        if (!QDir().mkpath(m_env.modelsDirectory))
+        if (!makePrivateFolders(m_env.modelsDirectory))
             throw Error(QStringLiteral("Cannot create %1").arg(m_env.modelsDirectory));
         const QFileInfo existing(destination);
         if ((existing.exists() || existing.isSymLink()) && existing.absoluteFilePath() != QFileInfo(from).absoluteFilePath()) {
@@ -607,6 +610,19 @@ bool MLXDownloader::deleteModel(const QString &name)
         return false;
     }
     VLOG_INFO(downloaderLog(), QStringLiteral("已删除模型: ") + name);
+    if (m_env.releaseLoadedModel)
+        m_env.releaseLoadedModel(folder);
+    bool tasksChanged = false;
+    for (auto it = m_tasks.begin(); it != m_tasks.end();) {
+        if (it->status.kind == MLXDownloadStatus::Kind::completed && it->modelInfo.name() == name) {
+            it = m_tasks.erase(it);
+            tasksChanged = true;
+        } else {
+            ++it;
+        }
+    }
+    if (tasksChanged)
+        Q_EMIT downloadTasksChanged();
     QSet<QString> names = m_downloadedModels;
     names.remove(name);
     setDownloadedModels(std::move(names));

@@ -43,6 +43,8 @@ struct MLXDownloaderEnvironment {
         download;
     // Reloads the application's model lists (the router's providers into the model service).
     std::function<void()> refreshModelLists;
+    // A model's folder was deleted: whatever of it is loaded is let go.
+    std::function<void(const QString &folder)> releaseLoadedModel;
 
     static MLXDownloaderEnvironment application();
 };
@@ -89,7 +91,9 @@ public:
     bool isModelDownloaded(const QString &name) const { return m_downloadedModels.contains(name); }
 
     void scanDownloadedModels();
-    // Deletes the model's folder; false when there is none or it cannot be deleted.
+    // Deletes the model's folder and lets its loaded model go; the finished
+    // downloads of the name go too (they told of a model that is gone). False
+    // when there is no folder or it cannot be deleted.
     bool deleteModel(const QString &name);
     // Empties the temporary downloads folder except the folders of unfinished tasks.
     void cleanupAllTempFiles();

@@ -71,10 +71,14 @@ std::optional<MLXDownloadTask> MLXModelDownloadViewModel::downloadTask() const
 {
     const QString wanted = name();
     const auto &tasks = downloader()->downloadTasks();
-    // The manager's order carries no meaning; the oldest task of the name is taken.
+    // The manager's order carries no meaning. The newest task of the name is
+    // the user's latest request (a download started again after a delete,
+    // say), and the one Pause and Cancel act on; ids break a tie in time.
     std::optional<MLXDownloadTask> found;
     for (const MLXDownloadTask &t : tasks) {
-        if (t.modelInfo.name() == wanted && (!found || t.createdAt < found->createdAt))
+        if (t.modelInfo.name() != wanted)
+            continue;
+        if (!found || t.createdAt > found->createdAt || (t.createdAt == found->createdAt && t.id > found->id))
             found = t;
     }
     return found;

@@ -42,6 +42,8 @@ protected:
 
 TEST_F(ScreensTest, ARowFollowsItsDownloadFromDownloadToDelete)
 {
+    QStringList released;
+    env.releaseLoadedModel = [&](const QString &folder) { released << folder; };
     MLXDownloader downloader(env);
     MLXModelDownloadViewModel row;
     row.setDownloader(&downloader);
@@ -71,6 +73,21 @@ TEST_F(ScreensTest, ARowFollowsItsDownloadFromDownloadToDelete)
     row.confirmDelete();
     EXPECT_FALSE(row.property("showDeleteAlert").toBool());
     EXPECT_EQ(row.state(), QStringLiteral("download")) << "the completed task of a deleted model offers the download again";
+    EXPECT_EQ(released, QStringList{QDir(env.modelsDirectory).filePath(QStringLiteral("Tiny-GGUF"))})
+        << "a loaded copy of the deleted model is let go";
+
+    // Downloaded again: the row follows the new download, and Pause stops it.
+    hub.holdAfter(QStringLiteral("tester/Tiny-GGUF"), QStringLiteral("Tiny-Q4_K_M.gguf"), 30000, "again");
+    row.download();
+    EXPECT_EQ(row.state(), QStringLiteral("downloading"));
+    ASSERT_TRUE(spinUntil([&] { return row.progress() > 0.5; }));
+    row.pause();
+    EXPECT_EQ(row.state(), QStringLiteral("paused"));
+    ASSERT_EQ(downloader.downloadTasks().size(), 1) << "the finished task left with its model";
+    EXPECT_EQ(downloader.downloadTasks().begin()->status.kind, MLXDownloadStatus::Kind::paused);
+    row.resume();
+    hub.server().openGate("again");
+    ASSERT_TRUE(spinUntil([&] { return row.state() == u"downloaded"; }));
 }
 
 TEST_F(ScreensTest, AFailedDownloadRaisesItsAlertOnceAndIsRemoved)
