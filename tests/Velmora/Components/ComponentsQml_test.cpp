@@ -18,6 +18,8 @@
 #include <QThreadPool>
 #include <QTest>
 
+#include <functional>
+
 using namespace velmora;
 
 namespace {
@@ -516,24 +518,80 @@ TEST(ComponentsQml, DeletingATileKeepsTheFileAnotherTileUses)
     EXPECT_TRUE(first->property("fileUrl").toUrl().isEmpty());
 }
 
+// What the cell asks its owner to delete: a tile's own Delete gives that
+// image, flagged when it was the only one; the More menu's Delete gives every
+// image, flagged, even none.
 TEST(ComponentsQml, GenerationCellReportsWhatToDelete)
 {
-    QmlHarness h;
-    ASSERT_TRUE(h.loadData(qml(R"(
-        FileImageMessageView {
-            width: 640
-            model: "gpt-image-1"
-            prompt: "A futuristic city with flying cars"
-            property var calls: []
-            onDeleteRequested: (files, removesAll) => calls.push({ count: files.length, all: removesAll })
-        })"))) << h.errors().toStdString();
-    auto *more = h.find<QQuickItem>("moreButton");
-    ASSERT_TRUE(more);
-    // The menu button sits at the trailing edge of the header, on the screen.
-    EXPECT_GT(more->mapToScene({0, 0}).x(), 500);
-    EXPECT_LE(more->mapToScene({more->width(), 0}).x(), 640);
-    QMetaObject::invokeMethod(h.root(), "deleteRequested", Q_ARG(QVariant, QVariantList{}), Q_ARG(bool, true));
-    EXPECT_EQ(h.root()->property("calls").toList().size(), 1);
+    struct Case {
+        const char *what;
+        int images;
+        int tile; // the tile whose menu deletes; -1: the More menu
+        QStringList files;
+        bool removesAll;
+    } cases[] = {
+        {"the only image", 1, 0, {"a"}, true},
+        {"one of three", 3, 1, {"b"}, false},
+        {"More with one image", 1, -1, {"a"}, true},
+        {"More with three images", 3, -1, {"a", "b", "c"}, true},
+        {"More with no image", 0, -1, {}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QmlHarness h;
+        ASSERT_TRUE(h.loadData(qml(R"(
+            FileImageMessageView {
+                width: 640
+                model: "gpt-image-1"
+                prompt: "A futuristic city with flying cars"
+                property var calls: []
+                onDeleteRequested: (files, removesAll) => calls.push({ files: files.map(f => f.name), all: removesAll })
+            })"), {}, QSize(700, 900))) << h.errors().toStdString();
+        QVariantList files;
+        for (int i = 0; i < c.images; ++i)
+            files << QVariantMap{{"imageData", "not an image"}, {"name", QString(QChar(u'a' + i))}};
+        h.root()->setProperty("imageFiles", files);
+        h.settle();
+
+        QQuickItem *opener = nullptr;
+        if (c.tile < 0) {
+            opener = h.find<QQuickItem>("moreButton");
+            ASSERT_TRUE(opener);
+            // The menu button sits at the trailing edge of the header, on the screen.
+            const qreal width = h.rootItem()->width();
+            EXPECT_GT(opener->mapToScene({0, 0}).x(), width - 140);
+            EXPECT_LE(opener->mapToScene({opener->width(), 0}).x(), width);
+            h.click(opener);
+        } else {
+            QList<QQuickItem *> tiles;
+            for (QQuickItem *child : h.find<QQuickItem>("tiles")->childItems())
+                if (child->findChild<FileImageItem *>("fileImage"))
+                    tiles << child;
+            ASSERT_EQ(tiles.size(), c.images);
+            opener = tiles[c.tile];
+            h.click(opener, Qt::RightButton);
+        }
+        QQuickItem *deleteEntry = nullptr;
+        std::function<void(QQuickItem *)> search = [&](QQuickItem *item) {
+            if (item->inherits("QQuickMenuItem") && item->isVisible()
+                && item->property("text").toString() == QLatin1String("Delete"))
+                deleteEntry = item;
+            for (QQuickItem *child : item->childItems())
+                search(child);
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            QQuickItem *content = h.window()->contentItem();
+            search(content->parentItem() ? content->parentItem() : content);
+            return deleteEntry != nullptr;
+        }, 5000));
+        h.click(deleteEntry);
+
+        const QVariantList calls = h.root()->property("calls").toList();
+        ASSERT_EQ(calls.size(), 1);
+        const QVariantMap call = calls.first().toMap();
+        EXPECT_EQ(call.value("files").toStringList(), c.files);
+        EXPECT_EQ(call.value("all").toBool(), c.removesAll);
+    }
 }
 
 TEST(ComponentsQml, KeyRecorderRecordsAndClears)

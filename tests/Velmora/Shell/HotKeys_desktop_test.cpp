@@ -3,6 +3,8 @@
 #include "MenuBarFakes.h"
 #include "ShellFixture.h"
 
+#include "Velmora/Persistence/ConversationManager.h"
+#include "Velmora/Persistence/PersistenceController.h"
 #include "Velmora/Shell/MenuBarController.h"
 #include "Velmora/Shell/X11HotKeys.h"
 
@@ -11,9 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QQmlComponent>
+#include <QQuickItem>
 #include <QSignalSpy>
+#include <QTest>
 
 using namespace velmora;
 
@@ -27,6 +32,18 @@ void press(const char *keys)
     ASSERT_EQ(xdotool.exitCode(), 0);
 }
 
+// The item of that name under item, searched through the visual tree.
+QQuickItem *findItem(QQuickItem *item, const QString &name)
+{
+    for (QQuickItem *child : item->childItems()) {
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 TEST(X11HotKeys, ARegisteredCombinationOpensItsPopup)
@@ -37,14 +54,19 @@ TEST(X11HotKeys, ARegisteredCombinationOpensItsPopup)
     QmlHarness h;
     X11HotKeys hotKeys;
     ASSERT_TRUE(hotKeys.isAvailable());
+    // The popup's chat reads the application's store, as it does in the
+    // application: the conversation lives there (the test program's own
+    // throw-away store).
+    ManagedObjectContext &store = defaultViewContext();
     QQmlComponent popupComponent(&h.engine(), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Shell/MenuBarPopup.qml")));
     MenuBarController menuBar(
-        f.context(), f.shared, [] { return std::make_unique<test::FakeStatusItem>(); }, hotKeys,
+        store, f.shared, [] { return std::make_unique<test::FakeStatusItem>(); }, hotKeys,
         [&](const QString &id, const QString &title) {
             return qobject_cast<QQuickWindow *>(popupComponent.createWithInitialProperties(
                 {{QStringLiteral("menuBarId"), id}, {QStringLiteral("conversationTitle"), title}}));
         });
-    auto work = f.conversation(QStringLiteral("Work"), 1);
+    auto work = ConversationManager(store).create(QUuid::createUuid(), QStringLiteral("Work"));
+    store.save();
     const QString id = test::ShellFixture::idText(*work);
     KeyCombo combo;
     combo.key = QStringLiteral("k");
@@ -57,10 +79,17 @@ TEST(X11HotKeys, ARegisteredCombinationOpensItsPopup)
     QSignalSpy toggled(&menuBar, &MenuBarController::popupToggled);
     press("ctrl+alt+k");
     ASSERT_TRUE(toggled.wait(5000));
-    QQuickWindow *popup = menuBar.popup(id);
+    // The popup is deleted with its menu-bar item below: it is watched, not held.
+    QPointer<QQuickWindow> popup = menuBar.popup(id);
     ASSERT_NE(popup, nullptr);
     EXPECT_TRUE(popup->isVisible());
     EXPECT_EQ(popup->size(), QSize(400, 500));
+    // It shows the conversation of its item.
+    QQuickItem *title = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        title = findItem(popup->contentItem(), QStringLiteral("chatTitle"));
+        return title && title->property("text").toString() == QLatin1String("Work");
+    }, 10000)) << (title ? title->property("text").toString().toStdString() : std::string("no chat title"));
     popup->grabWindow().save(QStringLiteral(VELMORA_BINARY_DIR "/test-shots/Shell-MenuBarPopup.png"));
 
     // With Caps Lock and Num Lock on, the same combination still arrives.
@@ -73,7 +102,9 @@ TEST(X11HotKeys, ARegisteredCombinationOpensItsPopup)
     // Released with its conversation: the keys go back to the other programs.
     UserDefaultsBacked<std::vector<QString>>({}, QStringLiteral("menuBarConversations"), &f.shared).setValue({});
     EXPECT_FALSE(hotKeys.isRegistered(id));
+    EXPECT_TRUE(popup.isNull()) << "the popup went with its item";
     press("ctrl+alt+k");
     QCoreApplication::processEvents();
-    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(menuBar.popup(id), nullptr);
+    EXPECT_EQ(toggled.count(), 2) << "the released keys open nothing";
 }
