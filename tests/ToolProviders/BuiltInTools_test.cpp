@@ -22,10 +22,36 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 using namespace velmora;
 using namespace velmora::test;
 
 namespace {
+
+// The process's local time zone, for as long as the object lives. The
+// machines the tests run on are often set to UTC, where a time read as UTC
+// and one read as local time cannot be told apart.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char *posixZone) : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ"))
+    {
+        qputenv("TZ", posixZone);
+        ::tzset();
+    }
+    ~ScopedTimeZone()
+    {
+        if (m_had)
+            qputenv("TZ", m_old);
+        else
+            qunsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    bool m_had;
+    QByteArray m_old;
+};
 
 template<typename E = ToolError>
 QString failureOf(QCoro::Task<QString> task)
@@ -54,8 +80,14 @@ TEST(ToolDateParserTest, AcceptsFullDateTimesOnly)
     EXPECT_EQ(parser.parse(QStringLiteral("2025-03-14T09:30:00Z")), utc);
     EXPECT_EQ(parser.parse(QStringLiteral("2025-03-14T09:30:00+02:00")), utc.addSecs(-2 * 3600));
     EXPECT_EQ(parser.parse(QStringLiteral("2025-03-14T09:30:00-01:30")), utc.addSecs(90 * 60));
-    // Without a zone it is the user's own time.
-    EXPECT_EQ(parser.parse(QStringLiteral("2025-03-14T09:30:00")), QDateTime(QDate(2025, 3, 14), QTime(9, 30), Qt::LocalTime));
+    // Without a zone it is the user's own time: here five and a half hours
+    // ahead of UTC (POSIX writes zones east of Greenwich with a minus).
+    {
+        const ScopedTimeZone india("IST-5:30");
+        const auto local = parser.parse(QStringLiteral("2025-03-14T09:30:00"));
+        ASSERT_TRUE(local);
+        EXPECT_EQ(local->toUTC(), utc.addSecs(-(5 * 3600 + 30 * 60)));
+    }
     for (const char *rejected : {"2025-03-14", "2025-03-14T09:30:00.250Z", "", "2025-02-30T09:30:00Z", "2025-03-14 09:30:00Z",
                                  "2025-03-14T25:00:00Z", "tomorrow"})
         EXPECT_FALSE(parser.parse(QString::fromUtf8(rejected))) << rejected;

@@ -10,6 +10,7 @@
 #include "support/TempDir.h"
 
 #include <gio/gio.h>
+#include <libecal/libecal.h>
 
 #include <QDir>
 #include <QProcess>
@@ -71,6 +72,69 @@ private:
     QProcess m_bus;
     QString m_error;
 };
+
+// The alarms of a stored event or task as the data server keeps them, read
+// with its own client library: seconds from the start (or the due date),
+// negative before it, in ascending order; nullopt when no list holds uid.
+std::optional<std::vector<qint64>> storedAlarms(const QString &uid, bool tasks)
+{
+    // Connecting waits for a notice that only a running loop delivers: a
+    // context of our own, run while each list connects.
+    GMainContext *context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    GError *error = nullptr;
+    ESourceRegistry *registry = e_source_registry_new_sync(nullptr, &error);
+    std::optional<std::vector<qint64>> found;
+    if (!registry) {
+        ADD_FAILURE() << (error ? error->message : "no source registry");
+        g_clear_error(&error);
+    }
+    GList *sources = registry ? e_source_registry_list_enabled(registry, tasks ? E_SOURCE_EXTENSION_TASK_LIST
+                                                                                 : E_SOURCE_EXTENSION_CALENDAR)
+                              : nullptr;
+    for (GList *item = sources; item && !found; item = item->next) {
+        struct Connecting {
+            GMainLoop *loop;
+            EClient *client = nullptr;
+        } connecting{g_main_loop_new(context, FALSE)};
+        e_cal_client_connect(
+            E_SOURCE(item->data), tasks ? E_CAL_CLIENT_SOURCE_TYPE_TASKS : E_CAL_CLIENT_SOURCE_TYPE_EVENTS, 0, nullptr,
+            [](GObject *, GAsyncResult *result, gpointer data) {
+                auto *c = static_cast<Connecting *>(data);
+                c->client = e_cal_client_connect_finish(result, nullptr);
+                g_main_loop_quit(c->loop);
+            },
+            &connecting);
+        g_main_loop_run(connecting.loop);
+        g_main_loop_unref(connecting.loop);
+        if (!connecting.client)
+            continue;
+        ICalComponent *ical = nullptr;
+        if (e_cal_client_get_object_sync(E_CAL_CLIENT(connecting.client), uid.toUtf8().constData(), nullptr, &ical,
+                                         nullptr, nullptr)) {
+            ECalComponent *component = e_cal_component_new_from_icalcomponent(ical);
+            std::vector<qint64> offsets;
+            GSList *alarms = e_cal_component_get_all_alarms(component);
+            for (GSList *a = alarms; a; a = a->next) {
+                ECalComponentAlarmTrigger *trigger =
+                    e_cal_component_alarm_get_trigger(static_cast<ECalComponentAlarm *>(a->data));
+                if (trigger && e_cal_component_alarm_trigger_get_kind(trigger) != E_CAL_COMPONENT_ALARM_TRIGGER_ABSOLUTE)
+                    offsets.push_back(i_cal_duration_as_int(e_cal_component_alarm_trigger_get_duration(trigger)));
+            }
+            g_slist_free_full(alarms, e_cal_component_alarm_free);
+            g_object_unref(component);
+            std::sort(offsets.begin(), offsets.end());
+            found = offsets;
+        }
+        g_object_unref(connecting.client);
+    }
+    g_list_free_full(sources, g_object_unref);
+    if (registry)
+        g_object_unref(registry);
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+    return found;
+}
 
 class CalendarRemindersTest : public testing::Test {
 protected:
@@ -139,6 +203,8 @@ TEST_F(CalendarRemindersTest, EventsAreCreatedListedAndUpdated)
     EXPECT_EQ(created["location"], "Room 4");
     EXPECT_EQ(created["notes"], "bring the draft");
     const QString id = QString::fromStdString(created["id"].get<std::string>());
+    // One alarm a day and one an hour before the start.
+    EXPECT_EQ(storedAlarms(id, false), (std::vector<qint64>{-86400, -3600}));
 
     const Json day = call(calendar, "list_events", QStringLiteral(R"({"start_date":"2025-03-14T00:00:00Z","end_date":"2025-03-14T23:59:59Z"})"));
     ASSERT_EQ(day.size(), 1u);
@@ -150,8 +216,13 @@ TEST_F(CalendarRemindersTest, EventsAreCreatedListedAndUpdated)
     EXPECT_EQ(updated["title"], "Review, moved");
     EXPECT_EQ(updated["startDate"], "2025-03-14T11:00:00Z");
     EXPECT_EQ(updated["notes"], "bring the draft") << "what is not given stays";
+    EXPECT_EQ(storedAlarms(id, false), (std::vector<qint64>{-86400, -3600})) << "alarms not given stay";
     const Json unchanged = call(calendar, "update_event", QStringLiteral(R"({"event_id":"%1"})").arg(id));
     EXPECT_EQ(unchanged["title"], "Review, moved");
+    call(calendar, "update_event", QStringLiteral(R"({"event_id":"%1","reminder_offsets":[-10, 0]})").arg(id));
+    EXPECT_EQ(storedAlarms(id, false), (std::vector<qint64>{0, 600})) << "given alarms replace the old ones";
+    call(calendar, "update_event", QStringLiteral(R"({"event_id":"%1","reminder_offsets":[]})").arg(id));
+    EXPECT_EQ(storedAlarms(id, false), std::vector<qint64>{}) << "an empty list removes them";
 
     EXPECT_EQ(failure(calendar, "update_event", QStringLiteral(R"({"event_id":"no-such-event"})")), QStringLiteral("Invalid Argument: Event not found"));
     EXPECT_EQ(failure(calendar, "create_event", QStringLiteral(R"({"start_time":"2025-03-14T09:30:00Z","calendar_name":"Nope"})")),
@@ -175,7 +246,12 @@ TEST_F(CalendarRemindersTest, RemindersAreCreatedFetchedAndUpdated)
     EXPECT_EQ(created["notes"], "2 litres");
     EXPECT_EQ(created["isCompleted"], false);
     const QString id = QString::fromStdString(created["id"].get<std::string>());
-    call(reminders, "create_reminder", QStringLiteral(R"({"title":"Call Anna","dueDate":"tomorrow"})"));
+    // 15 and 60 minutes before the due date; the null is skipped.
+    EXPECT_EQ(storedAlarms(id, true), (std::vector<qint64>{-3600, -900}));
+    const Json anna = call(reminders, "create_reminder",
+                           QStringLiteral(R"({"title":"Call Anna","dueDate":"tomorrow","alarms":"[5]"})"));
+    EXPECT_EQ(storedAlarms(QString::fromStdString(anna["id"].get<std::string>()), true), std::vector<qint64>{})
+        << "alarms given as text are no alarms";
 
     const Json found = call(reminders, "fetch_reminders", QStringLiteral(R"({"searchText":"MILK"})"));
     ASSERT_EQ(found.size(), 1u);
@@ -187,6 +263,7 @@ TEST_F(CalendarRemindersTest, RemindersAreCreatedFetchedAndUpdated)
     ASSERT_EQ(updated.size(), 1u);
     EXPECT_EQ(updated[0]["isCompleted"], true);
     EXPECT_EQ(updated[0]["dueDate"], "2025-04-11T08:15:00Z") << "updates keep the minute";
+    EXPECT_EQ(storedAlarms(id, true), (std::vector<qint64>{-3600, -900})) << "an update keeps the alarms";
     const Json done = call(reminders, "fetch_reminders", QStringLiteral(R"({"completed":true})"));
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done[0]["id"], created["id"]);
