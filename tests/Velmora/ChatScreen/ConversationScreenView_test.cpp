@@ -132,15 +132,22 @@ TEST_F(ConversationScreenViewTest, TheRowsAboveTheEndAreMadeAheadOfAScrollUp)
     h.settle();
     ASSERT_TRUE(atEnd());
     // The rows made wholly above the view.
-    QList<int> above;
-    for (int index = 0; index < rows()->rowCount(); ++index) {
-        QQuickItem *row = nullptr;
-        QMetaObject::invokeMethod(list(), "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, index));
-        if (row && row->y() + row->height() <= contentY())
-            above.append(index);
-    }
-    EXPECT_GE(above.size(), 2);
-    EXPECT_FALSE(above.contains(0)) << "beyond the cache, rows wait until they are scrolled to";
+    auto madeAbove = [&] {
+        QList<int> above;
+        for (int index = 0; index < rows()->rowCount(); ++index) {
+            QQuickItem *row = nullptr;
+            QMetaObject::invokeMethod(list(), "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, index));
+            if (row && row->y() + row->height() <= contentY())
+                above.append(index);
+        }
+        return above;
+    };
+    // The view starts on its cache after a pause of its own and makes its rows
+    // a slice per frame: the test waits for them rather than for some time.
+    EXPECT_TRUE(spinUntil([&] { return madeAbove().size() >= 2; }));
+    h.settle();
+    EXPECT_TRUE(atEnd()) << "rows made above do not move the view";
+    EXPECT_FALSE(madeAbove().contains(0)) << "beyond the cache, rows wait until they are scrolled to";
 }
 
 TEST_F(ConversationScreenViewTest, FollowsAGrowingReplyUntilTheUserScrollsUp)
