@@ -24,11 +24,58 @@ TextEdit {
     selectedTextColor: Theme.textPrimary
     onLinkActivated: link => MessageText.openLink(link)
 
+    // A block that grows long shows its start in views above its growing
+    // end, which alone is drawn again at each refresh.
+    topPadding: heads.height
+
+    Column {
+        id: heads
+        width: edit.width
+
+        Repeater {
+            model: binder.heads
+            delegate: TextEdit {
+                id: head
+                required property int index
+                width: heads.width
+                readOnly: true
+                selectByMouse: true
+                textFormat: TextEdit.RichText
+                wrapMode: TextEdit.Wrap
+                color: edit.color
+                selectionColor: edit.selectionColor
+                selectedTextColor: edit.selectedTextColor
+                onLinkActivated: link => MessageText.openLink(link)
+
+                StyledTextBinder {
+                    document: head.textDocument
+                    headOf: binder
+                    head: head.index
+                    textColor: binder.textColor
+                    labelColor: binder.labelColor
+                    linkColor: binder.linkColor
+                    secondaryColor: binder.secondaryColor
+                    tableBorderColor: binder.tableBorderColor
+                    dark: binder.dark
+                    devicePixelRatio: binder.devicePixelRatio
+                    fontFamily: binder.fontFamily
+                    monoFontFamily: binder.monoFontFamily
+                }
+
+                HoverHandler {
+                    cursorShape: head.hoveredLink.length > 0 ? Qt.PointingHandCursor : Qt.IBeamCursor
+                }
+            }
+        }
+    }
+
     StyledTextBinder {
+        id: binder
         document: edit.textDocument
         blocks: edit.blocks
         block: edit.block
         text: edit.styledText
+        cutsGrowingText: edit.blocks !== null
         textColor: Theme.textPrimary
         labelColor: Theme.textPrimary
         linkColor: Theme.link

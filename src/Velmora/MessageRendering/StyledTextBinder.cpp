@@ -3,14 +3,74 @@
 #include "Velmora/MessageRendering/LatexImageCache.h"
 #include "Velmora/MessageRendering/MessageBlockModel.h"
 
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QTimer>
 
 namespace velmora {
 
-StyledTextBinder::StyledTextBinder(QObject *parent) : QObject(parent) {}
+namespace {
+
+qsizetype lengthOf(const StyledText &text)
+{
+    qsizetype n = 0;
+    for (const StyledText::Piece &p : text.pieces())
+        n += p->length();
+    return n;
+}
+
+// Whether b starts with the first n characters of a, in pieces that end
+// where a's do.
+bool startsWith(const StyledText &b, const StyledText &a, qsizetype n)
+{
+    qsizetype at = 0;
+    for (qsizetype i = 0; at < n; ++i) {
+        if (i >= a.pieces().size() || i >= b.pieces().size())
+            return false;
+        const StyledText::Piece &x = a.pieces()[i];
+        const StyledText::Piece &y = b.pieces()[i];
+        const qsizetype need = std::min(x->length(), n - at);
+        if (x != y && (y->length() < need || sharedStart(*x, *y) < need))
+            return false;
+        if (at + x->length() < n && x->length() != y->length())
+            return false;
+        at += x->length();
+    }
+    return true;
+}
+
+QChar characterAt(const StyledText &text, qsizetype offset)
+{
+    for (const StyledText::Piece &p : text.pieces()) {
+        if (offset < p->length())
+            return p->string().at(offset);
+        offset -= p->length();
+    }
+    return {};
+}
+
+} // namespace
+
+void StyledTextHeads::add()
+{
+    beginInsertRows({}, m_count, m_count);
+    ++m_count;
+    endInsertRows();
+}
+
+void StyledTextHeads::clear()
+{
+    if (m_count == 0)
+        return;
+    beginResetModel();
+    m_count = 0;
+    endResetModel();
+}
+
+StyledTextBinder::StyledTextBinder(QObject *parent) : QObject(parent), m_heads(new StyledTextHeads(this)) {}
 
 StyledTextBinder::~StyledTextBinder() = default;
 
@@ -21,6 +81,7 @@ void StyledTextBinder::setDocument(QQuickTextDocument *document)
     if (m_view)
         disconnect(m_view, nullptr, this, nullptr);
     m_document = document;
+    takeHeadsBack();
     m_writer.reset();
     // A long paragraph is laid out in pieces cut for the view's width: at
     // another width they are joined and cut again.
@@ -41,6 +102,12 @@ void StyledTextBinder::show(StyledText value)
 {
     if (value == m_text && value.pieces().size() == m_text.pieces().size())
         return;
+    if (m_cutsGrowingText) {
+        const qsizetype before = lengthOf(m_text);
+        m_grew = before > 0 && lengthOf(value) > before && startsWith(value, m_text, before);
+        if (!m_cuts.isEmpty() && !m_grew && !startsWith(value, m_text, m_cuts.last().end))
+            takeHeadsBack();
+    }
     m_text = std::move(value);
     Q_EMIT textChanged();
     write();
@@ -86,6 +153,104 @@ void StyledTextBinder::readBlock()
 QString StyledTextBinder::plainText() const
 {
     return m_text.plainText();
+}
+
+void StyledTextBinder::setHeadOf(StyledTextBinder *binder)
+{
+    if (binder == m_headOf)
+        return;
+    m_headOf = binder;
+    Q_EMIT headChanged();
+    readHead();
+}
+
+void StyledTextBinder::setHead(int head)
+{
+    if (head == m_head)
+        return;
+    m_head = head;
+    Q_EMIT headChanged();
+    readHead();
+}
+
+void StyledTextBinder::readHead()
+{
+    if (!m_headOf || m_head < 0 || m_head >= m_headOf->m_cuts.size())
+        return;
+    m_headContinues = m_head > 0 && m_headOf->m_cuts[m_head - 1].withinParagraph;
+    show(m_headOf->headText(m_head));
+}
+
+StyledText StyledTextBinder::slice(qsizetype from, qsizetype to)
+{
+    QList<StyledText::Piece> pieces;
+    qsizetype at = 0;
+    for (const StyledText::Piece &p : m_text.pieces()) {
+        const qsizetype start = std::max(from, at);
+        const qsizetype end = to < 0 ? at + p->length() : std::min(to, at + p->length());
+        if (start < end) {
+            if (start == at && end == at + p->length()) {
+                pieces.append(p);
+            } else if (to < 0 && p == m_sliceSource && start - at == m_sliceFrom) {
+                pieces.append(m_slicePiece);
+            } else {
+                auto part = std::make_shared<const AttributedString>(p->mid(start - at, end - start));
+                if (to < 0 && start == from) {
+                    m_sliceSource = p;
+                    m_sliceFrom = start - at;
+                    m_slicePiece = part;
+                }
+                pieces.append(std::move(part));
+            }
+        }
+        at += p->length();
+        if (to >= 0 && at >= to)
+            break;
+    }
+    return StyledText(std::move(pieces));
+}
+
+StyledText StyledTextBinder::headText(int head)
+{
+    const qsizetype from = head > 0 ? m_cuts[head - 1].end : 0;
+    const Cut &cut = m_cuts[head];
+    return slice(from, cut.withinParagraph ? cut.end : cut.end - 1);
+}
+
+void StyledTextBinder::takeHeadsBack()
+{
+    m_cuts.clear();
+    m_sliceSource.reset();
+    m_slicePiece.reset();
+    m_sliceFrom = -1;
+    m_heads->clear();
+    if (m_writer)
+        m_writer->setContinuesParagraph(false);
+}
+
+void StyledTextBinder::cutHead()
+{
+    QTextDocument *document = m_document->textDocument();
+    if (document->characterCount() <= kLongText || document->textWidth() <= 0
+        || !document->rootFrame()->childFrames().isEmpty())
+        return;
+    // Before the last paragraph: a long one was cut at one of its line ends
+    // by the writer, so that what stays here is short.
+    const int position = document->lastBlock().position();
+    if (position < kLongText / 4)
+        return;
+    const std::optional<StyledTextWriter::TextPosition> at = m_writer->textPosition(position);
+    if (!at)
+        return;
+    const qsizetype end = (m_cuts.isEmpty() ? 0 : m_cuts.last().end) + at->offset;
+    if (!at->withinParagraph && characterAt(m_text, end - 1) != u'\n')
+        return;
+    m_cuts.append(Cut{end, at->withinParagraph});
+    m_cutWidth = document->textWidth();
+    m_cutFonts = m_writer->fonts();
+    m_writer->setContinuesParagraph(at->withinParagraph);
+    m_writer->write(slice(end), palette());
+    m_heads->add();
 }
 
 void StyledTextBinder::setFontFamily(const QString &family)
@@ -156,7 +321,23 @@ void StyledTextBinder::write()
     if (!m_writer)
         m_writer = std::make_unique<StyledTextWriter>(*m_document->textDocument(), fonts, &LatexImageCache::shared());
     m_writer->setFonts(fonts);
-    m_writer->write(m_text, palette());
+    if (m_headOf) {
+        m_writer->setContinuesParagraph(m_headContinues);
+        m_writer->write(m_text, palette());
+        return;
+    }
+    if (!m_cutsGrowingText) {
+        m_writer->write(m_text, palette());
+        return;
+    }
+    // Lines fall elsewhere at another width or in other fonts.
+    if (!m_cuts.isEmpty() && (m_document->textDocument()->textWidth() != m_cutWidth || !(fonts == m_cutFonts)))
+        takeHeadsBack();
+    m_writer->setContinuesParagraph(!m_cuts.isEmpty() && m_cuts.last().withinParagraph);
+    m_writer->write(m_cuts.isEmpty() ? m_text : slice(m_cuts.last().end), palette());
+    // A text shown whole gains nothing from views above: only one that grows.
+    if (std::exchange(m_grew, false))
+        cutHead();
 }
 
 } // namespace velmora

@@ -16,10 +16,21 @@
 // a change of text is written at once. The first text is written when the
 // component around the binder is complete (Component.onCompleted time): a
 // TextEdit empties its document as it completes, after its children.
+//
+// A TextEdit draws its whole document again at every change of it, so a long
+// text that grows (a reply streamed into one view) would cost more at every
+// refresh. With cutsGrowingText, once the document is long, what comes before
+// its last paragraph (or before a line end of a long last paragraph, where
+// the writer cut it) moves to a view of its own above, which no longer
+// changes; the lines fall where they fall in one document. Those views are
+// the rows of heads, each with a binder whose headOf is this one and whose
+// head is its row. A change of width or fonts, or a text that no longer
+// starts with what moved, brings it all back into one document.
 
 #include "Velmora/MessageRendering/StyledText.h"
 #include "Velmora/MessageRendering/StyledTextDocument.h"
 
+#include <QAbstractListModel>
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
@@ -32,6 +43,21 @@
 namespace velmora {
 
 class MessageBlockModel;
+
+// The views above a growing text: one row each, made in order and never
+// changed (the binder resets them all when it takes its text back).
+class StyledTextHeads : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_count; }
+    QVariant data(const QModelIndex &, int) const override { return {}; }
+    void add();
+    void clear();
+
+private:
+    int m_count = 0;
+};
 
 class StyledTextBinder : public QObject, public QQmlParserStatus {
     Q_OBJECT
@@ -51,6 +77,10 @@ class StyledTextBinder : public QObject, public QQmlParserStatus {
     Q_PROPERTY(qreal devicePixelRatio MEMBER m_dpr WRITE setDevicePixelRatio NOTIFY paletteChanged)
     Q_PROPERTY(QString fontFamily MEMBER m_family WRITE setFontFamily NOTIFY fontsChanged)
     Q_PROPERTY(QString monoFontFamily MEMBER m_monoFamily WRITE setMonoFontFamily NOTIFY fontsChanged)
+    Q_PROPERTY(bool cutsGrowingText MEMBER m_cutsGrowingText NOTIFY cutsGrowingTextChanged)
+    Q_PROPERTY(QAbstractItemModel *heads READ heads CONSTANT)
+    Q_PROPERTY(velmora::StyledTextBinder *headOf READ headOf WRITE setHeadOf NOTIFY headChanged)
+    Q_PROPERTY(int head READ head WRITE setHead NOTIFY headChanged)
 public:
     explicit StyledTextBinder(QObject *parent = nullptr);
     ~StyledTextBinder() override;
@@ -66,6 +96,14 @@ public:
     void setBlock(int block);
     // The text shown, without its styles (a copy button's).
     Q_INVOKABLE QString plainText() const;
+
+    QAbstractItemModel *heads() const { return m_heads; }
+    StyledTextBinder *headOf() const { return m_headOf; }
+    void setHeadOf(StyledTextBinder *binder);
+    int head() const { return m_head; }
+    void setHead(int head);
+    // Past this many characters a growing text moves its start to a view above.
+    static constexpr int kLongText = 4000;
 
     void setTextColor(const QColor &c) { setPaletteValue(m_textColor, c); }
     void setLabelColor(const QColor &c) { setPaletteValue(m_labelColor, c); }
@@ -87,6 +125,8 @@ Q_SIGNALS:
     void blockChanged();
     void paletteChanged();
     void fontsChanged();
+    void cutsGrowingTextChanged();
+    void headChanged();
 
 private:
     template<typename T>
@@ -104,6 +144,17 @@ private:
     void scheduleWrite();
     void write();
     TextPalette palette() const;
+    // The text from from to to (the end when negative).
+    StyledText slice(qsizetype from, qsizetype to = -1);
+    StyledText headText(int head);
+    void readHead();
+    void cutHead();
+    void takeHeadsBack();
+
+    struct Cut {
+        qsizetype end = 0;            // where the text after the views above starts
+        bool withinParagraph = false; // else a line break of the text is dropped there
+    };
 
     QPointer<QQuickTextDocument> m_document;
     QPointer<QQuickItem> m_view; // the text edit the document is of
@@ -123,6 +174,22 @@ private:
     bool m_complete = false;
     bool m_scheduled = false;
     bool m_waitsForCompletion = false;
+
+    bool m_cutsGrowingText = false;
+    StyledTextHeads *m_heads = nullptr;
+    QList<Cut> m_cuts;
+    qreal m_cutWidth = 0;
+    MarkdownFonts m_cutFonts;
+    bool m_grew = false; // the last text went on from the one before
+    // The piece the text after the cuts starts with, kept while its source
+    // piece and offset stay, so that the writer sees the same piece.
+    StyledText::Piece m_sliceSource;
+    qsizetype m_sliceFrom = -1;
+    StyledText::Piece m_slicePiece;
+    // A view above another binder's text.
+    QPointer<StyledTextBinder> m_headOf;
+    int m_head = -1;
+    bool m_headContinues = false;
 };
 
 } // namespace velmora

@@ -219,8 +219,13 @@ void collapseTrailingBlock(QTextDocument &document)
     cursor.setBlockFormat(f);
 }
 
-// How many characters a and b share from their start, with the same
-// attributes.
+// A paragraph longer than this is laid out in pieces (see splitLongParagraph).
+constexpr int kLongParagraph = 3000;
+// What stays in the paragraph's last piece when it is split.
+constexpr int kParagraphTail = 1000;
+
+} // namespace
+
 qsizetype sharedStart(const AttributedString &a, const AttributedString &b)
 {
     const QString &x = a.string();
@@ -240,13 +245,6 @@ qsizetype sharedStart(const AttributedString &a, const AttributedString &b)
     }
     return same;
 }
-
-// A paragraph longer than this is laid out in pieces (see splitLongParagraph).
-constexpr int kLongParagraph = 3000;
-// What stays in the paragraph's last piece when it is split.
-constexpr int kParagraphTail = 1000;
-
-} // namespace
 
 StyledTextWriter::StyledTextWriter(QTextDocument &document, MarkdownFonts fonts, LatexImageCache *formulas)
     : m_document(document), m_fonts(std::move(fonts)), m_formulas(formulas)
@@ -272,6 +270,46 @@ int StyledTextWriter::position(qsizetype piece, qsizetype offset) const
     const QList<qsizetype> &breaks = m_breaks[piece];
     const qsizetype before = std::lower_bound(breaks.cbegin(), breaks.cend(), offset) - breaks.cbegin();
     return int(m_starts[piece] + offset + before);
+}
+
+void StyledTextWriter::setContinuesParagraph(bool continues)
+{
+    if (continues == m_continues)
+        return;
+    m_continues = continues;
+    // The first paragraph's format comes from the text again.
+    if (!continues)
+        reset();
+}
+
+std::optional<StyledTextWriter::TextPosition> StyledTextWriter::textPosition(int position) const
+{
+    if (m_written.isEmpty() || position < m_starts.first() || position >= m_characters)
+        return std::nullopt;
+    const bool table = std::any_of(m_written.cbegin(), m_written.cend(),
+                                   [](const StyledText::Piece &p) { return p->containsTextTable(); });
+    if (table)
+        return std::nullopt;
+    const qsizetype piece = std::upper_bound(m_starts.cbegin(), m_starts.cend(), position) - m_starts.cbegin() - 1;
+    qsizetype before = 0;
+    for (qsizetype i = 0; i < piece; ++i)
+        before += m_written[i]->length();
+    // The paragraph breaks put in before position, each at its cut plus the
+    // breaks before it.
+    const QList<qsizetype> &breaks = m_breaks[piece];
+    TextPosition at;
+    qsizetype inserted = 0;
+    for (qsizetype j = 0; j < breaks.size(); ++j) {
+        const qsizetype separator = m_starts[piece] + breaks[j] + j;
+        if (separator >= position)
+            break;
+        at.withinParagraph = separator == position - 1;
+        ++inserted;
+    }
+    at.offset = before + position - m_starts[piece] - inserted;
+    if (at.offset - before > m_written[piece]->length())
+        return std::nullopt;
+    return at;
 }
 
 void StyledTextWriter::splitLongParagraph()
@@ -373,6 +411,15 @@ void StyledTextWriter::write(const StyledText &text, const TextPalette &palette)
     }
     splitLongParagraph();
     collapseTrailingBlock(m_document);
+    if (m_continues) {
+        QTextCursor first(&m_document);
+        QTextBlockFormat f = first.blockFormat();
+        if (f.textIndent() != 0 || f.topMargin() != 0) {
+            f.setTextIndent(0);
+            f.setTopMargin(0);
+            first.setBlockFormat(f);
+        }
+    }
     edit.endEditBlock();
     m_touched = true;
     m_characters = m_document.characterCount();

@@ -20,6 +20,8 @@
 #include <QColor>
 #include <QList>
 
+#include <optional>
+
 class QTextDocument;
 
 namespace velmora {
@@ -54,6 +56,22 @@ public:
     const MarkdownFonts &fonts() const { return m_fonts; }
     void setFonts(const MarkdownFonts &fonts);
 
+    // The text goes on from a paragraph shown elsewhere (the view above):
+    // its first paragraph starts without the first line's indent and the
+    // space before a paragraph.
+    void setContinuesParagraph(bool continues);
+
+    // Where the document's paragraph that starts at position starts in the
+    // text last written: its offset in the joined pieces, and whether the
+    // paragraph goes on from the one before (a long paragraph cut at one of
+    // its line ends) or starts after a line break of the text. Nothing when
+    // position is not in the written text or the text holds a table.
+    struct TextPosition {
+        qsizetype offset = 0;
+        bool withinParagraph = false;
+    };
+    std::optional<TextPosition> textPosition(int position) const;
+
 private:
     // The document position of a written piece's character.
     int position(qsizetype piece, qsizetype offset) const;
@@ -71,7 +89,12 @@ private:
     qreal m_splitWidth = 0; // the width the cuts were made at
     int m_characters = 1; // the document's length after the last write
     bool m_touched = false; // written to since it was made
+    bool m_continues = false;
 };
+
+// How many characters a and b share from their start, with the same
+// attributes.
+qsizetype sharedStart(const AttributedString &a, const AttributedString &b);
 
 // A whole document of text, for measuring; laid out at width.
 void writeDocument(QTextDocument &document, const StyledText &text, const MarkdownFonts &fonts,

@@ -5,6 +5,7 @@
 #include "Velmora/MessageRendering/HorizontalScrollArea.h"
 #include "Velmora/MessageRendering/MessageBlockModel.h"
 #include "Velmora/MessageRendering/MessageText.h"
+#include "Velmora/MessageRendering/StyledTextBinder.h"
 #include "Velmora/MessageRendering/TextGeometry.h"
 #include "Velmora/Notifications/NotificationBus.h"
 
@@ -19,7 +20,9 @@
 #include <QQuickTextDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <memory>
 
@@ -166,6 +169,77 @@ TEST(MessageViews, AGrowingBlockIsLaidOutOncePerRefresh)
     }
     EXPECT_EQ(laidOut.count(), 4);
     EXPECT_TRUE(plainText(edits[0]).endsWith(QStringLiteral("another line of the view")));
+}
+
+// The lines a view shows, top to bottom: their text and their top in the
+// view's coordinates (in half pixels).
+QList<std::pair<int, QString>> shownLines(QQuickItem *view)
+{
+    QList<std::pair<int, QString>> lines;
+    for (QQuickItem *edit : textEdits(view)) {
+        QTextDocument *document = edit->property("textDocument").value<QQuickTextDocument *>()->textDocument();
+        const qreal top = edit->property("topPadding").toReal();
+        for (QTextBlock b = document->begin(); b.isValid(); b = b.next()) {
+            const QRectF rect = document->documentLayout()->blockBoundingRect(b);
+            for (int i = 0; i < b.layout()->lineCount(); ++i) {
+                const QTextLine line = b.layout()->lineAt(i);
+                const QPointF at = edit->mapToItem(view, QPointF(0, top + rect.y() + line.y()));
+                lines.append({qRound(at.y() * 2), b.text().mid(line.textStart(), line.textLength())});
+            }
+        }
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// A block that grows long is not drawn again whole at each refresh: the view
+// it grows in stays short, what comes before moves to views above, and the
+// lines fall where they fall in a view of the whole text, for one long
+// paragraph as for many.
+TEST(MessageViews, ABlockThatGrowsLongIsDrawnAgainOnlyAtItsEnd)
+{
+    const struct {
+        const char *name;
+        const char *sentence;
+    } cases[] = {
+        {"one paragraph", "Sentence %1 goes on with *some* words and a `span` in it. "},
+        {"paragraphs", "Sentence %1 goes on with *some* words and a `span` in it.\n\n"},
+    };
+    for (const auto &c : cases) {
+        QmlHarness h;
+        QString reply = QStringLiteral("It starts.");
+        ASSERT_TRUE(h.load(kView, {{QStringLiteral("content"), reply}, {QStringLiteral("width"), 400}}, QSize(420, 600)));
+        auto *model = h.rootItem()->property("blocks").value<MessageBlockModel *>();
+        ASSERT_TRUE(model);
+        model->setRefreshIntervals(std::chrono::milliseconds(0), std::chrono::milliseconds(0));
+        h.settle();
+        int sentence = 0;
+        int longest = 0;
+        while (reply.size() < 14'000) {
+            for (int i = 0; i < 8; ++i)
+                reply += QString::fromLatin1(c.sentence).arg(sentence++);
+            h.rootItem()->setProperty("content", reply);
+            model->renderNow();
+            h.settle();
+            // The view that shows the end of the reply.
+            const QString end = QStringLiteral("Sentence %1 goes on").arg(sentence - 1);
+            int growing = -1;
+            for (QQuickItem *edit : textEdits(h.rootItem())) {
+                if (plainText(edit).contains(end))
+                    growing = edit->property("textDocument").value<QQuickTextDocument *>()->textDocument()->characterCount();
+            }
+            ASSERT_GT(growing, 0) << c.name;
+            longest = std::max(longest, growing);
+        }
+        EXPECT_LT(longest, StyledTextBinder::kLongText + 1500) << c.name;
+
+        QmlHarness whole;
+        ASSERT_TRUE(whole.load(kView, {{QStringLiteral("content"), reply}, {QStringLiteral("width"), 400}}, QSize(420, 600)));
+        whole.settle();
+        EXPECT_EQ(textEdits(whole.rootItem()).size(), 1) << c.name << ": a text shown whole stays in one view";
+        EXPECT_EQ(shownLines(h.rootItem()), shownLines(whole.rootItem())) << c.name;
+        EXPECT_DOUBLE_EQ(h.rootItem()->implicitHeight(), whole.rootItem()->implicitHeight()) << c.name;
+    }
 }
 
 // A list reuses a message's view for another message: the texts its blocks
