@@ -23,6 +23,8 @@ PACKAGES=(
   qcoro-qt6-dev libcurl4-openssl-dev nlohmann-json3-dev qtkeychain-qt6-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev libecal2.0-dev libedataserver1.2-dev
   libxcb1-dev libxcb-keysyms1-dev libicu-dev libsqlite3-dev
+  # acting in other applications: passive key listener, synthesized keys
+  libxcb-xinput-dev libxcb-xtest0-dev libxkbcommon-dev
   evolution-data-server libqt6positioning6-plugins
   # local models: llama.cpp is built from source (scripts/build-llama.sh); its
   # Python package writes the test models
@@ -32,6 +34,9 @@ PACKAGES=(
   libglib2.0-bin sqlite3 nodejs npm clang libclang-rt-14-dev librsvg2-bin xdotool
   # speech for the media clients' tests
   espeak-ng
+  # the accessibility bus, the GTK target program and the clipboard peer of the
+  # desktop integration tests
+  at-spi2-core python3-gi gir1.2-gtk-3.0 xclip
 )
 
 missing=()

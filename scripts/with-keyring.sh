@@ -10,6 +10,10 @@ if [[ -z "${XDG_RUNTIME_DIR:-}" || ! -d "${XDG_RUNTIME_DIR}" ]]; then
   export XDG_RUNTIME_DIR="$keyring_home/run"
   mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
 fi
+# Services the bus starts from now on (the accessibility bus among them) put
+# their sockets in this session's runtime folder, not in one shared by every
+# session of the user.
+dbus-update-activation-environment XDG_RUNTIME_DIR 2>/dev/null || true
 eval "$(printf 'velmora-test\n' | gnome-keyring-daemon --unlock --components=secrets)" >/dev/null
 export GNOME_KEYRING_CONTROL
 "$@"

@@ -1,0 +1,124 @@
+#pragma once
+
+// Writing text at the caret of the application that has the keyboard focus,
+// and deleting the character before it: the one protocol every strategy
+// implements, so that a consumer (dictation applying the differ's edits, say)
+// does not care how the text gets there.
+//
+//   AccessibleTextInsertion  EditableText of the focused field over the
+//                            accessibility bus (X11 and Wayland); the first choice.
+//   ClipboardTextInsertion   puts the text on the clipboard and presses Ctrl+V
+//                            (X11); saves and restores the user's clipboard.
+//   KeyPressTextInsertion    types one key per Unicode scalar (X11).
+//
+// makeTextInsertion() picks the first that can serve the focused field.
+// insert() returns at once; the strategies that synthesize keys queue their
+// work and never block the event loop: edits reach the target in the order
+// they were made. Await deleteBackward() before the next edit, and finished()
+// before looking at the result. Text bound for a terminal loses its line
+// breaks, so it can never run a command.
+//
+//     auto insertion = makeTextInsertion();
+//     TextStreamingDiffer differ;
+//     for (const auto &part : differ.diff(transcript))
+//         if (part.isBackspace()) co_await insertion->deleteBackward(); else insertion->insert(part.text);
+//     co_await insertion->finished();
+
+#include "DesktopIntegration/AccessibleElement.h"
+
+#include <QList>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace velmora {
+
+class TextInsertionProtocol {
+public:
+    virtual ~TextInsertionProtocol() = default;
+    // Writes text at the caret; returns before the target has processed it.
+    virtual void insert(const QString &text) = 0;
+    // Deletes one character before the caret; resolves once it was sent.
+    virtual QCoro::Task<void> deleteBackward() = 0;
+    // Resolves once every edit made so far has been handed to the target.
+    virtual QCoro::Task<void> finished();
+};
+
+// A text for a target that may be a terminal: line breaks become spaces there.
+QString textForTarget(const QString &text, bool targetIsTerminal);
+// Whether the focused window is a terminal (by its accessible role, else its
+// X window class); asked once per strategy.
+bool focusedTargetIsTerminal();
+
+class AccessibleTextInsertion final : public TextInsertionProtocol {
+public:
+    explicit AccessibleTextInsertion(AccessibleElement element);
+    const AccessibleElement &element() const { return m_element; }
+    // Replaces the field's selection (or writes at the caret) and moves the caret after the text.
+    void insert(const QString &text) override;
+    QCoro::Task<void> deleteBackward() override;
+
+private:
+    AccessibleElement m_element;
+    bool m_terminal = false;
+};
+
+class ClipboardTextInsertion final : public TextInsertionProtocol {
+public:
+    // The formats of the clipboard's one item with their data; an empty list
+    // when nothing could be read.
+    using SavedContents = QList<std::pair<QString, QByteArray>>;
+
+    ClipboardTextInsertion();
+    ~ClipboardTextInsertion() override;
+
+    // Whether the session can paste this way (X11 with XTest, Qt on xcb).
+    static bool isAvailable();
+
+    void insert(const QString &text) override;
+    QCoro::Task<void> deleteBackward() override;
+    QCoro::Task<void> finished() override;
+
+    // Keeps the clipboard's contents, to put them back with restoreClipboard().
+    void saveClipboard();
+    // Puts the saved contents back once the target has taken every pasted
+    // text (never on a timer alone), and forgets them; nothing without a save.
+    void restoreClipboard();
+    const std::optional<SavedContents> &savedContents() const { return m_saved; }
+
+private:
+    struct Queue;
+    std::shared_ptr<Queue> m_queue;
+    std::optional<SavedContents> m_saved;
+};
+
+class KeyPressTextInsertion final : public TextInsertionProtocol {
+public:
+    // delay: how long each key is held down.
+    explicit KeyPressTextInsertion(std::chrono::microseconds delay = std::chrono::microseconds(2000));
+    ~KeyPressTextInsertion() override;
+
+    static bool isAvailable();
+
+    void insert(const QString &text) override;
+    QCoro::Task<void> deleteBackward() override;
+    QCoro::Task<void> finished() override;
+
+    std::chrono::microseconds delay() const { return m_delay; }
+
+private:
+    struct Queue;
+    std::chrono::microseconds m_delay;
+    std::shared_ptr<Queue> m_queue;
+};
+
+// The strategy for the field that has the focus now: its EditableText when it
+// answers, else the clipboard on X11; null when nothing can write there.
+std::unique_ptr<TextInsertionProtocol> makeTextInsertion();
+
+} // namespace velmora

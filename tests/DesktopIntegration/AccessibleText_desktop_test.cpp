@@ -1,0 +1,161 @@
+// Reading and writing the focused field of the Qt and the GTK target over the
+// accessibility bus.
+#include "support/TextTargets.h"
+
+#include "DesktopIntegration/AXElementHelper.h"
+#include "DesktopIntegration/TextFieldObserver.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+using test::TextTarget;
+
+class AccessibleText : public ::testing::TestWithParam<TextTarget::Toolkit> {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(test::enableAccessibilityBus()); }
+
+    void SetUp() override
+    {
+        target = std::make_unique<TextTarget>(GetParam());
+        ASSERT_TRUE(target->start()) << target->name();
+    }
+
+    std::unique_ptr<TextTarget> target;
+};
+
+TEST_P(AccessibleText, ReadsTheFocusedFieldAndItsCaret)
+{
+    ASSERT_TRUE(target->setText(QStringLiteral("multi"), QStringLiteral("Dear Ann,\n/chat 2+2")));
+    ASSERT_TRUE(target->focus(QStringLiteral("multi")));
+    ASSERT_TRUE(target->setCaret(QStringLiteral("multi"), 19));
+
+    const std::optional<FocusedText> focused = AXElementHelper::focusedText();
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused->text, QStringLiteral("Dear Ann,\n/chat 2+2"));
+    ASSERT_TRUE(focused->cursorRange);
+    EXPECT_EQ(focused->cursorRange->location, 19);
+    const auto command = AXElementHelper::parseCommand(
+        focused->text, focused->element.stringIndex(focused->text, focused->cursorRange->location));
+    ASSERT_TRUE(command);
+    EXPECT_EQ(command->command, QStringLiteral("/chat"));
+    EXPECT_EQ(command->prompt, QStringLiteral(" 2+2"));
+}
+
+TEST_P(AccessibleText, NeverReadsAPasswordField)
+{
+    ASSERT_TRUE(target->setText(QStringLiteral("password"), QStringLiteral("hunter2")));
+    ASSERT_TRUE(target->focus(QStringLiteral("password")));
+    EXPECT_FALSE(AXElementHelper::focusedText());
+    EXPECT_FALSE(AXElementHelper::focusedSelection());
+}
+
+TEST_P(AccessibleText, OffsetsFollowTheToolkitsUnitsPastAnEmoji)
+{
+    const QString text = QStringLiteral("a\U0001F600\u00e9x");
+    ASSERT_TRUE(target->setText(QStringLiteral("line"), text));
+    ASSERT_TRUE(target->focus(QStringLiteral("line")));
+    const std::optional<AccessibleElement> field = AXElementHelper::focusedElement();
+    ASSERT_TRUE(field);
+    const int end = field->offsetOf(text, int(text.size()));
+    ASSERT_TRUE(target->setCaret(QStringLiteral("line"), end));
+    EXPECT_EQ(field->caretOffset(), end);
+    EXPECT_EQ(field->characterCount(), end);
+
+    // Writing before the "x" lands exactly there, with the caret after it.
+    const int beforeX = field->offsetOf(text, int(text.size()) - 1);
+    AXElementHelper::insertText(QStringLiteral("\U0001F600!"), *field, beforeX);
+    ASSERT_TRUE(target->waitForText(QStringLiteral("line"), [](const QString &now) {
+        return now == QStringLiteral("a\U0001F600\u00e9\U0001F600!x");
+    })) << target->text(QStringLiteral("line")).toStdString();
+    EXPECT_EQ(field->caretOffset(), beforeX + field->lengthOf(QStringLiteral("\U0001F600!")));
+}
+
+TEST_P(AccessibleText, InsertingPastTheEndAppendsAndLeavesTheCaret)
+{
+    ASSERT_TRUE(target->setText(QStringLiteral("multi"), QStringLiteral("abc")));
+    ASSERT_TRUE(target->focus(QStringLiteral("multi")));
+    ASSERT_TRUE(target->setCaret(QStringLiteral("multi"), 1));
+    const std::optional<AccessibleElement> field = AXElementHelper::focusedElement();
+    ASSERT_TRUE(field);
+    AXElementHelper::insertText(QStringLiteral("!"), *field, 99);
+    ASSERT_TRUE(target->waitForText(QStringLiteral("multi"), [](const QString &now) { return now == QStringLiteral("abc!"); }));
+    EXPECT_EQ(field->caretOffset(), 1);
+}
+
+TEST_P(AccessibleText, ReplacesTheSelectionAndPutsTheCaretAfterIt)
+{
+    ASSERT_TRUE(target->setText(QStringLiteral("multi"), QStringLiteral("one two three")));
+    ASSERT_TRUE(target->focus(QStringLiteral("multi")));
+    ASSERT_TRUE(target->select(QStringLiteral("multi"), 4, 7));
+
+    const std::optional<FocusedSelection> selection = AXElementHelper::focusedSelection();
+    ASSERT_TRUE(selection);
+    EXPECT_EQ(selection->text, QStringLiteral("two"));
+    EXPECT_TRUE(selection->appName && !selection->appName->isEmpty());
+
+    AXElementHelper::replaceSelection(QStringLiteral("2"), selection->element);
+    ASSERT_TRUE(target->waitForText(QStringLiteral("multi"), [](const QString &now) { return now == QStringLiteral("one 2 three"); }))
+        << target->text(QStringLiteral("multi")).toStdString();
+    EXPECT_EQ(selection->element->caretOffset(), 5);
+}
+
+TEST_P(AccessibleText, CaretBoundsLieInsideTheTargetWindow)
+{
+    ASSERT_TRUE(target->setText(QStringLiteral("multi"), QStringLiteral("hello\n")));
+    ASSERT_TRUE(target->focus(QStringLiteral("multi")));
+    ASSERT_TRUE(target->setCaret(QStringLiteral("multi"), 6));
+    const std::optional<AccessibleElement> field = AXElementHelper::focusedElement();
+    ASSERT_TRUE(field);
+    const std::optional<QRect> bounds = AXElementHelper::caretBounds(*field);
+    ASSERT_TRUE(bounds);
+    EXPECT_GT(bounds->height(), 4);
+    EXPECT_GE(bounds->x(), 0);
+    EXPECT_GE(bounds->y(), 0);
+
+    // At the very start the character two places back does not exist.
+    ASSERT_TRUE(target->setCaret(QStringLiteral("multi"), 1));
+    EXPECT_FALSE(AXElementHelper::caretBounds(*field));
+}
+
+TEST_P(AccessibleText, ObserverAnnouncesEachTextChangeOnce)
+{
+    ASSERT_TRUE(target->setText(QStringLiteral("multi"), QStringLiteral("start")));
+    ASSERT_TRUE(target->focus(QStringLiteral("multi")));
+    const std::optional<AccessibleElement> field = AXElementHelper::focusedElement();
+    ASSERT_TRUE(field);
+
+    TextFieldObserver observer(*field);
+    QSignalSpy changes(&observer, &TextFieldObserverProtocol::textDidChange);
+    EXPECT_EQ(observer.inputText(), QStringLiteral("start"));
+
+    ASSERT_TRUE(target->setText(QStringLiteral("multi"), QStringLiteral("started")));
+    ASSERT_TRUE(test::spinUntil([&] { return changes.size() == 1; }));
+    EXPECT_EQ(changes.at(0).at(0).toString(), QStringLiteral("started"));
+
+    // A caret move and a poll of the same text announce nothing.
+    ASSERT_TRUE(target->setCaret(QStringLiteral("multi"), 2));
+    test::spinFor(std::chrono::milliseconds(TextFieldObserver::pollIntervalMs + 100));
+    EXPECT_EQ(changes.size(), 1);
+
+    // Writing the copy does not announce; the next refresh brings the field's text back.
+    observer.setInputText(QStringLiteral("other"));
+    EXPECT_EQ(changes.size(), 1);
+    ASSERT_TRUE(test::spinUntil([&] { return changes.size() == 2; }));
+    EXPECT_EQ(observer.inputText(), QStringLiteral("started"));
+
+    observer.stopObserving();
+    ASSERT_TRUE(target->setText(QStringLiteral("multi"), QStringLiteral("ended")));
+    test::spinFor(std::chrono::milliseconds(TextFieldObserver::pollIntervalMs + 100));
+    EXPECT_EQ(changes.size(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, AccessibleText,
+                         ::testing::Values(TextTarget::Toolkit::Qt, TextTarget::Toolkit::Gtk),
+                         [](const auto &info) { return info.param == TextTarget::Toolkit::Qt ? "Qt" : "Gtk"; });
+
+} // namespace
+} // namespace velmora

@@ -1,0 +1,142 @@
+// Each insertion strategy writes "a😀é" and a line break into the Qt and the
+// GTK target, deletes backwards, and (the clipboard one) gives the user's
+// clipboard back once the target has taken the paste.
+#include "support/TextTargets.h"
+
+#include "DesktopIntegration/TextInsertion.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+using test::TextTarget;
+
+enum class Strategy { Accessible, Clipboard, KeyPress };
+
+const char *strategyName(Strategy strategy)
+{
+    switch (strategy) {
+    case Strategy::Accessible:
+        return "Accessible";
+    case Strategy::Clipboard:
+        return "Clipboard";
+    case Strategy::KeyPress:
+        return "KeyPress";
+    }
+    return "";
+}
+
+// What xclip reads from the clipboard's owner (which may be this process, so the loop runs meanwhile).
+QByteArray clipboardThroughXclip()
+{
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")});
+    test::spinUntil([&] { return xclip.state() == QProcess::NotRunning; });
+    return xclip.readAllStandardOutput();
+}
+
+// Gives the clipboard to xclip, an owner outside this process, and waits until it holds it.
+bool clipboardFromXclip(const QByteArray &text)
+{
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")});
+    xclip.write(text);
+    xclip.closeWriteChannel();
+    xclip.waitForFinished(5000);
+    return test::spinUntil([&] { return clipboardThroughXclip() == text; });
+}
+
+using Case = std::tuple<Strategy, TextTarget::Toolkit>;
+
+class Insertion : public ::testing::TestWithParam<Case> {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(test::enableAccessibilityBus()); }
+
+    void SetUp() override
+    {
+        target = std::make_unique<TextTarget>(std::get<1>(GetParam()));
+        ASSERT_TRUE(target->start());
+        ASSERT_TRUE(target->setText(QStringLiteral("multi"), QStringLiteral("x")));
+        ASSERT_TRUE(target->focus(QStringLiteral("multi")));
+        ASSERT_TRUE(target->setCaret(QStringLiteral("multi"), 1));
+        switch (std::get<0>(GetParam())) {
+        case Strategy::Accessible:
+            insertion = std::make_unique<AccessibleTextInsertion>(*AXElementHelper::focusedElement());
+            break;
+        case Strategy::Clipboard:
+            insertion = std::make_unique<ClipboardTextInsertion>();
+            break;
+        case Strategy::KeyPress:
+            insertion = std::make_unique<KeyPressTextInsertion>(std::chrono::microseconds(1000));
+            break;
+        }
+    }
+
+    std::unique_ptr<TextTarget> target;
+    std::unique_ptr<TextInsertionProtocol> insertion;
+};
+
+TEST_P(Insertion, WritesEmojiAccentAndLineBreakThenDeletesBackwards)
+{
+    const QString expected = QStringLiteral("xa\U0001F600\u00e9\nb");
+    insertion->insert(QStringLiteral("a\U0001F600\u00e9\n"));
+    insertion->insert(QStringLiteral("b"));
+    test::await(insertion->finished());
+    ASSERT_TRUE(target->waitForText(QStringLiteral("multi"), [&](const QString &now) { return now == expected; }))
+        << target->text(QStringLiteral("multi")).toStdString();
+
+    test::await(insertion->deleteBackward());
+    test::await(insertion->deleteBackward());
+    test::await(insertion->deleteBackward());
+    ASSERT_TRUE(target->waitForText(QStringLiteral("multi"), [](const QString &now) { return now == QStringLiteral("xa\U0001F600"); }))
+        << target->text(QStringLiteral("multi")).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StrategiesAndTargets, Insertion,
+    ::testing::Combine(::testing::Values(Strategy::Accessible, Strategy::Clipboard, Strategy::KeyPress),
+                       ::testing::Values(TextTarget::Toolkit::Qt, TextTarget::Toolkit::Gtk)),
+    [](const auto &info) {
+        return std::string(strategyName(std::get<0>(info.param)))
+               + (std::get<1>(info.param) == TextTarget::Toolkit::Qt ? "Qt" : "Gtk");
+    });
+
+TEST(ClipboardInsertion, GivesTheUsersClipboardBackAfterThePaste)
+{
+    ASSERT_TRUE(test::enableAccessibilityBus());
+    TextTarget target(TextTarget::Toolkit::Gtk);
+    ASSERT_TRUE(target.start());
+    ASSERT_TRUE(target.focus(QStringLiteral("multi")));
+    ASSERT_TRUE(clipboardFromXclip("the user's own clipboard"));
+
+    ClipboardTextInsertion insertion;
+    insertion.saveClipboard();
+    ASSERT_TRUE(insertion.savedContents());
+    insertion.insert(QStringLiteral("pasted"));
+    insertion.restoreClipboard();
+    EXPECT_FALSE(insertion.savedContents());
+    test::await(insertion.finished());
+
+    ASSERT_TRUE(target.waitForText(QStringLiteral("multi"), [](const QString &now) { return now == QStringLiteral("pasted"); }));
+    EXPECT_EQ(clipboardThroughXclip(), QByteArray("the user's own clipboard"));
+}
+
+TEST(ClipboardInsertion, RestoringWithoutASaveChangesNothing)
+{
+    ClipboardTextInsertion insertion;
+    insertion.restoreClipboard();
+    EXPECT_FALSE(insertion.savedContents());
+    test::await(insertion.finished());
+}
+
+TEST(TextForTarget, ATerminalGetsNoLineBreak)
+{
+    EXPECT_EQ(textForTarget(QStringLiteral("ls\nrm -rf x\r\n"), true), QStringLiteral("ls rm -rf x "));
+    EXPECT_EQ(textForTarget(QStringLiteral("a\nb"), false), QStringLiteral("a\nb"));
+}
+
+} // namespace
+} // namespace velmora
