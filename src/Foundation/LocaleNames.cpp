@@ -1,6 +1,7 @@
 #include "Foundation/LocaleNames.h"
 
 #include <unicode/locid.h>
+#include <unicode/uloc.h>
 #include <unicode/unistr.h>
 
 namespace velmora {
@@ -57,6 +58,17 @@ std::optional<QString> localizedLanguageName(const QString &locale, const QStrin
     icu::UnicodeString name;
     source.getDisplayLanguage(icuLocale(inLocale), name);
     return present(text(name));
+}
+
+const QStringList &isoLanguageCodes()
+{
+    static const QStringList codes = [] {
+        QStringList list;
+        for (const char *const *code = uloc_getISOLanguages(); code && *code; ++code)
+            list.append(QString::fromLatin1(*code));
+        return list;
+    }();
+    return codes;
 }
 
 } // namespace velmora

@@ -6,6 +6,7 @@
 
 #include <QMarginsF>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -20,6 +21,9 @@ QString languageCodeOrIdentifier(const QString &locale);
 // The name of the locale's language in its own language; absent without a language code.
 std::optional<QString> localizedLanguageName(const QString &locale);
 std::optional<QString> localizedLanguageName(const QString &locale, const QString &inLocale);
+
+// The ISO 639 language codes ICU knows ("aa", "ab", ..., "zu"), lower case.
+const QStringList &isoLanguageCodes();
 
 // Insets with the same horizontal (leading and trailing) and vertical (top and bottom) value.
 inline QMarginsF edgeInsets(qreal horizontal, qreal vertical)

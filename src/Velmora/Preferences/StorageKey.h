@@ -127,7 +127,8 @@ enum class StorageLocation {
     X(zhipuApiKey, credential) \
     X(thirdPartyDataSharingConsented, standard) \
     X(modelHubURL, standard) \
-    X(MLXDownloadStates, standard)
+    X(MLXDownloadStates, standard) \
+    X(autoCompleteFloatWindowShortcut, shared)
 
 enum class StorageKey {
 #define VELMORA_STORAGE_KEY_CASE(name, location) name,

@@ -2,6 +2,10 @@
 
 #include "Foundation/Error.h"
 #include "Velmora/AppShell/AppServiceManager.h"
+#include "Velmora/AutoCompletion/AutoCompletionService.h"
+#include "Velmora/AutoCompletion/QmlAutoCompletionWindows.h"
+#include "Velmora/AutoCompletion/QmlSuggestionWindowHost.h"
+#include "Velmora/AutoCompletion/SuggestionWindowController.h"
 #include "Velmora/Entry/CommandLine.h"
 #include "Velmora/Entry/InstanceBus.h"
 #include "Velmora/Persistence/PersistenceController.h"
@@ -117,6 +121,16 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
     });
     QObject::connect(&AppEvents::shared(), &AppEvents::shouldRegisterKeybinding, &menuBar,
                      [&menuBar](const ConversationKeyBinding &binding) { menuBar.registerHotKey(binding); });
+    // Inline autocompletion in other applications (listening only while switched on).
+    QmlAutoCompletionWindows autoCompletionWindows(engine);
+    AutoCompletionService::Environment autoCompletionEnvironment;
+    autoCompletionEnvironment.windows = &autoCompletionWindows;
+    AutoCompletionService autoCompletion(autoCompletionEnvironment);
+    AutoCompletionService::install(&autoCompletion);
+    // The suggestion window opens with its combination from launch on.
+    QmlSuggestionWindowHost suggestionWindow(engine);
+    SuggestionWindowController suggestions({.host = &suggestionWindow});
+
     // With menu-bar items on the desktop's status area the application stays
     // when its last window closes.
     const auto keepRunning = [&menuBar] { QApplication::setQuitOnLastWindowClosed(!menuBar.keepsApplicationRunning()); };

@@ -1,0 +1,121 @@
+#include "Velmora/AutoCompletion/QmlAutoCompletionWindows.h"
+
+#include "Velmora/AutoCompletion/AutoCompletionFloatWindow.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPainterPath>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QRegion>
+#include <QScreen>
+
+namespace velmora {
+
+namespace {
+
+// Runs the service's stop when the loading window's button is pressed, after
+// the press has been handled (stopping closes the window).
+class StopRelay : public QObject {
+    Q_OBJECT
+public:
+    StopRelay(std::function<void()> stop, QObject *parent) : QObject(parent), m_stop(std::move(stop)) {}
+
+public Q_SLOTS:
+    void fire()
+    {
+        QMetaObject::invokeMethod(
+            this, [this] { if (m_stop) m_stop(); }, Qt::QueuedConnection);
+    }
+
+private:
+    std::function<void()> m_stop;
+};
+
+QScreen *screenAt(const QPoint &point)
+{
+    if (QScreen *screen = QGuiApplication::screenAt(point))
+        return screen;
+    return QGuiApplication::primaryScreen();
+}
+
+} // namespace
+
+QmlAutoCompletionWindows::QmlAutoCompletionWindows(QQmlEngine &engine) : m_engine(engine) {}
+
+QmlAutoCompletionWindows::~QmlAutoCompletionWindows()
+{
+    closeFloatWindow();
+}
+
+QQuickWindow *QmlAutoCompletionWindows::create(std::unique_ptr<QQmlComponent> &component, const char *file,
+                                               const QVariantMap &properties)
+{
+    if (!component)
+        component = std::make_unique<QQmlComponent>(
+            &m_engine, QUrl(QStringLiteral("qrc:/qt/qml/Velmora/AutoCompletion/") + QLatin1String(file)));
+    QObject *object = component->createWithInitialProperties(properties);
+    auto *window = qobject_cast<QQuickWindow *>(object);
+    if (!window) {
+        if (component->isError())
+            qWarning().noquote() << component->errorString();
+        delete object;
+    }
+    return window;
+}
+
+void QmlAutoCompletionWindows::roundCorners(QWindow &window, int radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(QRectF(0, 0, window.width(), window.height()), radius, radius);
+    window.setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
+std::unique_ptr<QObject> QmlAutoCompletionWindows::showLoadingWindow(const QRect &caret, std::function<void()> stop)
+{
+    QQuickWindow *window = create(m_loadingComponent, "AutoCompleteLoadingWindow.qml", {});
+    if (!window)
+        return nullptr;
+    auto *relay = new StopRelay(std::move(stop), window);
+    QObject::connect(window, SIGNAL(stopRequested()), relay, SLOT(fire()));
+    const QRect screen = screenAt(caret.center())->geometry();
+    window->setPosition(AutoCompletionService::loadingWindowPosition(caret, window->size(), screen));
+    roundCorners(*window, 10);
+    window->show();
+    return std::unique_ptr<QObject>(window);
+}
+
+void QmlAutoCompletionWindows::showFloatWindow(AutoCompletionFloatWindow &model)
+{
+    closeFloatWindow();
+    QQuickWindow *window = create(m_floatComponent, "AutoCompletionResultWindow.qml",
+                                  {{QStringLiteral("model"), QVariant::fromValue(&model)}});
+    if (!window)
+        return;
+    m_floatWindow = window;
+    const QRect screen = screenAt(QCursor::pos())->availableGeometry();
+    window->setPosition(screen.center() - QPoint(window->width() / 2, window->height() / 2));
+    roundCorners(*window, 10);
+    QObject::connect(window, &QWindow::heightChanged, window, [window] { roundCorners(*window, 10); });
+    window->show();
+    window->raise();
+    window->requestActivate();
+}
+
+void QmlAutoCompletionWindows::closeFloatWindow()
+{
+    if (m_floatWindow) {
+        m_floatWindow->close();
+        m_floatWindow->deleteLater();
+    }
+    m_floatWindow.clear();
+}
+
+bool QmlAutoCompletionWindows::isFloatWindowVisible() const
+{
+    return m_floatWindow && m_floatWindow->isVisible();
+}
+
+} // namespace velmora
+
+#include "QmlAutoCompletionWindows.moc"

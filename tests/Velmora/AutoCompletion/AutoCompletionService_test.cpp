@@ -1,0 +1,144 @@
+#include "Velmora/AutoCompletion/AutoCompletionService.h"
+
+#include "CompletionPeer.h"
+#include "support/Await.h"
+#include "Velmora/Notifications/NotificationBus.h"
+#include "Velmora/Persistence/CDConversation.h"
+#include "Velmora/Providers/ConversationModel.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+class Resolution : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        peer.conversation(QStringLiteral("Daily Notes"));
+        peer.conversation(QStringLiteral("Reviewer"), QStringLiteral("dn2"), QStringLiteral("Be terse."),
+                          QStringLiteral("conversation-model"));
+        peer.conversation(QStringLiteral("Italian lessons"), QStringLiteral("it"));
+        peer.conversation(QStringLiteral("Empty prompt"), QStringLiteral("ep"), QString());
+    }
+
+    AutoCompletionService service()
+    {
+        AutoCompletionService::Environment env = peer.environment(bus, nullptr);
+        env.defaultModel = [] { return QStringLiteral("default-model"); };
+        return AutoCompletionService(env);
+    }
+
+    test::CompletionPeer peer;
+    NotificationBus bus;
+};
+
+struct Resolved {
+    const char *command;
+    std::optional<QString> model;
+    QStringList messages; // "role:text"
+    std::optional<QString> conversation;
+};
+
+QStringList texts(const QList<ChatMessage> &messages)
+{
+    QStringList list;
+    for (const ChatMessage &m : messages)
+        list << m.role + u':' + m.text();
+    return list;
+}
+
+TEST_F(Resolution, CommandWordsResolveInTheirOrder)
+{
+    const QString firstGpt = [] {
+        for (const ConversationModel &model : ConversationModel::allCases())
+            if (model.rawValue().startsWith(QLatin1String("gpt-")))
+                return model.rawValue();
+        return QString();
+    }();
+    const QString anyModel = ConversationModel::allCases().constLast().rawValue();
+    const std::vector<Resolved> table = {
+        {"/chat", QStringLiteral("default-model"), {QStringLiteral("user: hi")}, std::nullopt},
+        {"/tov", QStringLiteral("default-model"), {QStringLiteral("user: hi")}, std::nullopt},
+        {"/Chat", std::nullopt, {}, std::nullopt},
+        {"/fr", QStringLiteral("default-model"), {QStringLiteral("user:Please translate to français:\n\n\n hi")},
+         std::nullopt},
+        {"/FR", std::nullopt, {}, std::nullopt},
+        {"/gpt", firstGpt, {QStringLiteral("user: hi")}, std::nullopt},
+        {nullptr, anyModel, {QStringLiteral("user: hi")}, std::nullopt}, // the model id in capitals
+        {"/daily_notes", QStringLiteral("default-model"), {QStringLiteral("user: hi")}, QStringLiteral("Daily Notes")},
+        {"/DN2", QStringLiteral("conversation-model"), {QStringLiteral("system:Be terse."), QStringLiteral("user: hi")},
+         QStringLiteral("Reviewer")},
+        {"/it", QStringLiteral("default-model"), {QStringLiteral("user: hi")}, QStringLiteral("Italian lessons")},
+        {"/ep", QStringLiteral("default-model"), {QStringLiteral("user: hi")}, QStringLiteral("Empty prompt")},
+        {"/nothing", std::nullopt, {}, std::nullopt},
+    };
+    AutoCompletionService resolver = service();
+    for (const Resolved &row : table) {
+        const QString command = row.command ? QString::fromUtf8(row.command) : u'/' + anyModel.toUpper();
+        const auto request = resolver.buildRequest(command, QStringLiteral(" hi"));
+        ASSERT_EQ(request.has_value(), row.model.has_value()) << command.toStdString();
+        if (!request)
+            continue;
+        EXPECT_EQ(request->model, *row.model) << command.toStdString();
+        EXPECT_EQ(texts(request->messages), row.messages) << command.toStdString();
+        EXPECT_FALSE(request->systemPrompt);
+        const auto current = resolver.currentConversation();
+        EXPECT_EQ(current ? current->title() : std::nullopt, row.conversation) << command.toStdString();
+    }
+}
+
+TEST_F(Resolution, ALaterPlainCommandForgetsTheConversation)
+{
+    AutoCompletionService resolver = service();
+    ASSERT_TRUE(resolver.buildRequest(QStringLiteral("/daily_notes"), QStringLiteral(" a")));
+    ASSERT_TRUE(resolver.currentConversation());
+    ASSERT_TRUE(resolver.buildRequest(QStringLiteral("/chat"), QStringLiteral(" b")));
+    EXPECT_FALSE(resolver.currentConversation());
+    EXPECT_FALSE(resolver.buildRequest(QStringLiteral("/unknown"), QStringLiteral(" b")));
+    EXPECT_FALSE(resolver.currentConversation());
+}
+
+QCoro::Task<QStringList> drain(EventChannel<StreamChunk> chunks)
+{
+    QStringList texts;
+    while (std::optional<StreamChunk> chunk = co_await chunks.next())
+        texts << chunk->completed.toString();
+    co_return texts;
+}
+
+TEST_F(Resolution, TheStreamVariantEndsNormallyWithAFailureAsItsLastReply)
+{
+    AutoCompletionService resolver = service();
+    EXPECT_EQ(test::await(drain(resolver.streamResponse(QStringLiteral("/nothing"), QStringLiteral(" hi")))),
+              QStringList{QStringLiteral("No service found")});
+    peer.replyWith({test::delta("4"), "[DONE]"});
+    auto env = peer.environment(bus, nullptr);
+    AutoCompletionService answering(env);
+    EXPECT_EQ(test::await(drain(answering.streamResponse(QStringLiteral("/chat"), QStringLiteral(" 2+2")))).constLast(),
+              QStringLiteral("4"));
+}
+
+TEST(AutoCompletionService, ErrorsWrittenIntoAFieldAreOneShortLine)
+{
+    EXPECT_EQ(AutoCompletionService::insertableError(QStringLiteral("Unexpected http code 401\n\x1b[31mbad\tkey\x07")),
+              QStringLiteral("Unexpected http code 401 [31mbad key"));
+    const QString longText = QString(500, u'x');
+    const QString cut = AutoCompletionService::insertableError(longText);
+    EXPECT_LE(cut.size(), 160);
+    EXPECT_TRUE(cut.endsWith(QChar(0x2026)));
+}
+
+TEST(AutoCompletionService, TheLoadingWindowSitsAfterTheCommandInsideTheScreen)
+{
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize size(120, 30);
+    EXPECT_EQ(AutoCompletionService::loadingWindowPosition(QRect(400, 300, 6, 18), size, screen), QPoint(414, 293));
+    // Near the right edge it moves left by its own width only.
+    EXPECT_EQ(AutoCompletionService::loadingWindowPosition(QRect(1900, 300, 6, 18), size, screen), QPoint(1800, 293));
+    // At the very top it stays on the screen.
+    EXPECT_EQ(AutoCompletionService::loadingWindowPosition(QRect(400, 0, 6, 10), size, screen), QPoint(414, 0));
+}
+
+} // namespace
+} // namespace velmora

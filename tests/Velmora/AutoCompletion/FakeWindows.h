@@ -1,0 +1,43 @@
+#pragma once
+
+// The autocompletion's windows as the tests see them: each loading window
+// with its caret and its stop, the result window's model while it is open.
+
+#include "Velmora/AutoCompletion/AutoCompletionService.h"
+
+#include <QPointer>
+
+namespace velmora::test {
+
+class FakeWindows final : public AutoCompletionWindows {
+public:
+    struct Loading {
+        QRect caret;
+        std::function<void()> stop;
+        QPointer<QObject> window;
+    };
+
+    std::unique_ptr<QObject> showLoadingWindow(const QRect &caret, std::function<void()> stop) override
+    {
+        auto window = std::make_unique<QObject>();
+        loading.push_back({caret, std::move(stop), window.get()});
+        return window;
+    }
+    void showFloatWindow(AutoCompletionFloatWindow &model) override { floatWindow = &model; }
+    void closeFloatWindow() override { floatWindow = nullptr; }
+    bool isFloatWindowVisible() const override { return floatWindow != nullptr; }
+
+    // Loading windows still open.
+    int openLoadingWindows() const
+    {
+        int open = 0;
+        for (const Loading &l : loading)
+            open += l.window ? 1 : 0;
+        return open;
+    }
+
+    std::vector<Loading> loading;
+    AutoCompletionFloatWindow *floatWindow = nullptr;
+};
+
+} // namespace velmora::test
