@@ -281,7 +281,7 @@ void insertText(const QString &text, const AccessibleElement &element, int offse
     const int length = element.lengthOf(text);
     const int caret = offset + length;
     if (caret < *count + (written ? length : 0))
-        element.setCaretOffset(caret);
+        element.moveCaret(caret);
 }
 
 std::optional<QRect> caretBounds(const AccessibleElement &element)

@@ -101,6 +101,16 @@ QDBusMessage AccessibilityBus::call(const QDBusMessage &message, int timeoutMs)
     return bus->call(message, QDBus::Block, timeoutMs);
 }
 
+void AccessibilityBus::send(const QDBusMessage &message)
+{
+    std::optional<QDBusConnection> bus = connection();
+    if (!bus || isOwnProcess(message.service()))
+        return;
+    QDBusMessage oneWay = message;
+    oneWay.setAutoStartService(false);
+    bus->send(oneWay);
+}
+
 std::optional<qint64> AccessibilityBus::processId(const QString &busName)
 {
     if (auto it = m_pids.constFind(busName); it != m_pids.cend())

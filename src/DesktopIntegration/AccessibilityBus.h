@@ -41,6 +41,8 @@ public:
     // A blocking call; an error reply when the bus is missing, the peer is this
     // process, or the peer does not answer within the timeout.
     QDBusMessage call(const QDBusMessage &message, int timeoutMs = defaultTimeoutMs);
+    // Sends without waiting for an answer (nothing is sent to this process).
+    void send(const QDBusMessage &message);
     // The process of a bus name on the accessibility bus; cached.
     std::optional<qint64> processId(const QString &busName);
     bool isOwnProcess(const QString &busName);

@@ -262,6 +262,15 @@ bool AccessibleElement::setCaretOffset(int offset) const
     return d && d->boolCall(kText, QStringLiteral("SetCaretOffset"), {offset});
 }
 
+void AccessibleElement::moveCaret(int offset) const
+{
+    if (!d)
+        return;
+    QDBusMessage message = QDBusMessage::createMethodCall(d->service, d->path, kText, QStringLiteral("SetCaretOffset"));
+    message << offset;
+    AccessibilityBus::shared().send(message);
+}
+
 bool AccessibleElement::setSelection(TextRange range) const
 {
     if (!d)

@@ -106,6 +106,8 @@ public:
     // The first selection, else the caret with length 0; none without a Text interface.
     std::optional<TextRange> selection() const;
     bool setCaretOffset(int offset) const;
+    // The same without waiting for the application to answer (streamed writes).
+    void moveCaret(int offset) const;
     bool setSelection(TextRange range) const;
     // The screen rectangle of the character at offset (top-left origin, the
     // coordinates of Qt's global positions); none when empty or unreadable.

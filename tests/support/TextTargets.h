@@ -48,6 +48,8 @@ public:
     }
 
     Toolkit toolkit() const { return m_toolkit; }
+    // A quiet target reports no text (set before start()).
+    void setQuiet(bool quiet) { m_quiet = quiet; }
     const char *name() const { return m_toolkit == Toolkit::Qt ? "Qt" : "GTK"; }
 
     // Starts the program and waits until it has shown its window.
@@ -57,6 +59,8 @@ public:
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("0"));
         env.insert(QStringLiteral("GTK_A11Y"), QStringLiteral("atspi"));
+        if (m_quiet)
+            env.insert(QStringLiteral("TARGET_QUIET"), QStringLiteral("1"));
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         if (m_toolkit == Toolkit::Qt)
@@ -101,7 +105,7 @@ public:
     {
         m_texts.remove(field);
         return command({{"cmd", "set"}, {"field", field}, {"text", text}})
-               && waitForText(field, [&](const QString &now) { return now == text; });
+               && (m_quiet || waitForText(field, [&](const QString &now) { return now == text; }));
     }
     bool setCaret(const QString &field, int position)
     {
@@ -161,6 +165,7 @@ private:
     QByteArray m_buffer;
     qint64 m_pid = 0;
     QString m_window;
+    bool m_quiet = false;
     QHash<QString, QString> m_texts;
     QHash<QString, int> m_carets;
     QHash<QString, int> m_done;

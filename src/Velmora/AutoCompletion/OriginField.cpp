@@ -23,7 +23,7 @@ void OriginField::write(const QString &text)
     if (!text.isEmpty())
         m_element.insertText(location, text);
     const int after = location + m_element.lengthOf(text);
-    m_element.setCaretOffset(after);
+    m_element.moveCaret(after);
     m_range = TextRange{after, 0};
 }
 

@@ -3,6 +3,7 @@
 // ({"event": "text", "field": ..., "text": ..., "caret": ...}); commands come as
 // JSON lines on standard input (see gtk_text_target.py, which speaks the same):
 // focus, set, caret, select, quit. Positions are in UTF-16 units, as Qt counts.
+// With TARGET_QUIET set it reports no text (benchmarks writing into large fields).
 #include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -44,7 +45,10 @@ int main(int argc, char **argv)
     window.resize(500, 300);
     window.move(560, 40);
 
+    const bool quiet = qEnvironmentVariableIsSet("TARGET_QUIET");
     auto report = [&](const QString &field) {
+        if (quiet)
+            return;
         QString text;
         int caret = 0;
         if (field == QLatin1String("multi")) {

@@ -1,0 +1,204 @@
+// Acting in other applications, measured against the Qt target program of the
+// tests (run under Xvfb with a private session bus, see bench/CMakeLists.txt):
+//
+// 1. The passive key listener: CPU per key event for keys nobody asked for and
+//    for a key a subscriber wants, fed straight into the listener.
+// 2. A 2,000-piece streamed reply written into a field of 1 KB and of 100 KB
+//    through EditableText at an advancing position: time per piece.
+// 3. From the model's first token leaving a local server to the text reported
+//    by the target field (inline autocompletion end to end).
+#include "support/ScriptedHttpServer.h"
+#include "support/TextTargets.h"
+
+#include "DesktopIntegration/AXElementHelper.h"
+#include "DesktopIntegration/GlobalKeyListener.h"
+#include "Foundation/Json.h"
+#include "Velmora/AutoCompletion/AutoCompletionService.h"
+#include "Velmora/Notifications/NotificationBus.h"
+#include "Velmora/Persistence/PersistenceController.h"
+#include "Velmora/Preferences/SettingsStore.h"
+#include "Velmora/Providers/LLMProviderSettings.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <vector>
+
+using namespace velmora;
+using namespace std::chrono_literals;
+
+namespace {
+
+QTextStream out(stdout);
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void keyListener()
+{
+    GlobalKeyListener &keys = GlobalKeyListener::shared();
+    if (!keys.isAvailable()) {
+        out << "key listener: no X11 session\n";
+        return;
+    }
+    std::uint8_t letter = 0, ret = 0;
+    for (int code = 8; code < 256; ++code) {
+        if (keys.keysymOf(std::uint8_t(code)) == 'a')
+            letter = std::uint8_t(code);
+        if (keys.keysymOf(std::uint8_t(code)) == Keysym::Return)
+            ret = std::uint8_t(code);
+    }
+    int seen = 0;
+    auto subscription = keys.subscribe({Keysym::Return}, GlobalKeyListener::Scope::Everywhere,
+                                       [&seen](const KeyEvent &) { ++seen; });
+    constexpr int rounds = 2'000'000;
+    for (const auto &[name, code] : {std::pair{"other key", letter}, std::pair{"candidate key", ret}}) {
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < rounds; ++i)
+            keys.handleRawKey(code, (i & 1) == 0);
+        out << "key listener, " << name << ": " << double(clock.nsecsElapsed()) / rounds / 1000.0
+            << " µs per event\n";
+    }
+    // A subscriber that leaves our own windows out asks the server where the focus is, for candidates only.
+    auto others = keys.subscribe({Keysym::Return}, GlobalKeyListener::Scope::OtherApplications, [](const KeyEvent &) {});
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 20000; ++i)
+        keys.handleRawKey(ret, (i & 1) == 0);
+    out << "key listener, candidate key for other applications only: " << double(clock.nsecsElapsed()) / 20000 / 1000.0
+        << " µs per event\n";
+    out.flush();
+}
+
+void streamedInsertion(test::TextTarget &target)
+{
+    std::vector<double> perPiece;
+    for (const int size : {1024, 100 * 1024}) {
+        QString text;
+        while (text.size() < size)
+            text += QStringLiteral("A line of the document that is already there.\n");
+        text.truncate(size);
+        target.setText(QStringLiteral("multi"), text);
+        target.focus(QStringLiteral("multi"));
+        const std::optional<AccessibleElement> field = AXElementHelper::focusedElement();
+        if (!field) {
+            out << "insertion: no focused field\n";
+            return;
+        }
+        int position = field->characterCount().value_or(0) / 2;
+        constexpr int pieces = 2000;
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < pieces; ++i) {
+            const QString piece = QStringLiteral("tok%1 ").arg(i % 10);
+            AXElementHelper::insertText(piece, *field, position);
+            position += field->lengthOf(piece);
+        }
+        const double us = double(clock.nsecsElapsed()) / pieces / 1000.0;
+        perPiece.push_back(us);
+        out << "insertion into a " << size / 1024 << " KB field: " << us << " µs per piece\n";
+        out.flush();
+    }
+    out << "insertion ratio 100 KB / 1 KB: " << perPiece[1] / perPiece[0] << "\n";
+}
+
+QByteArray delta(const char *content)
+{
+    Json chunk{{"id", "c"}, {"object", "chat.completion.chunk"}, {"created", 1}, {"model", "m"}};
+    chunk["choices"] = Json::array({Json{{"index", 0}, {"delta", Json{{"content", content}}}}});
+    return "data: " + json::dump(chunk) + "\n\n";
+}
+
+class NoWindows final : public AutoCompletionWindows {
+public:
+    std::unique_ptr<QObject> showLoadingWindow(const QRect &, std::function<void()>) override { return nullptr; }
+    void showFloatWindow(AutoCompletionFloatWindow &) override {}
+    void closeFloatWindow() override {}
+    bool isFloatWindowVisible() const override { return false; }
+};
+
+void firstToken(test::TextTarget &target)
+{
+    QTemporaryDir dir;
+    SettingsStore settings(dir.filePath(QStringLiteral("shared.sqlite")));
+    PersistenceController store(true);
+    NotificationBus bus;
+    NoWindows windows;
+    test::ScriptedHttpServer server;
+    AutoCompletionService::Environment env;
+    env.sharedDefaults = &settings;
+    env.viewContext = &store.viewContext();
+    env.bus = &bus;
+    env.defaultModel = [] { return QStringLiteral("m"); };
+    env.defaultProviderID = [] { return QString(); };
+    env.loadRouter = [&server] {
+        auto provider = LLMProviderSettings::compatible(
+            LLMVendor::openaiCompatible,
+            OpenAICompatibleSettings(QStringLiteral("Local"), LLMVendor::openaiCompatible, server.url("/v1").toString(),
+                                     QStringLiteral("Authorization"), QStringLiteral("k"), QStringList{QStringLiteral("m")}));
+        return LLMRouter(QList<LLMProvider>{LLMProvider{QUuid::createUuid(), provider}});
+    };
+    env.dataSharingConsented = [] { return true; };
+    env.windows = &windows;
+    AutoCompletionService service(env);
+
+    std::vector<double> samples;
+    for (int round = 0; round < 15; ++round) {
+        target.setText(QStringLiteral("multi"), QStringLiteral("/chat hi\n"));
+        target.focus(QStringLiteral("multi"));
+        target.setCaret(QStringLiteral("multi"), 9);
+        const std::optional<AccessibleElement> field = AXElementHelper::focusedElement();
+        if (!field)
+            return;
+        const QByteArray gate = "first" + QByteArray::number(round);
+        server.enqueue(test::HttpScript()
+                           .head(200, {{"Content-Type", "text/event-stream"}})
+                           .waitForGate(gate)
+                           .body(delta("Hello"))
+                           .body("data: [DONE]\n\n"));
+        auto run = service.runCompletion(*field, 9, {QStringLiteral("m"), std::nullopt, {ChatMessage::user(QStringLiteral("hi"))}});
+        test::spinFor(100ms); // the request reaches the server and waits there
+        QElapsedTimer clock;
+        clock.start();
+        server.openGate(gate);
+        if (!target.waitForText(QStringLiteral("multi"), [](const QString &now) { return now.endsWith(QStringLiteral("Hello")); },
+                                2s))
+            continue;
+        samples.push_back(double(clock.nsecsElapsed()) / 1e6);
+        test::spinUntil([&] { return service.runningCount() == 0; });
+    }
+    out << "first token to the text in the field: median " << median(samples) << " ms, max "
+        << (samples.empty() ? 0 : *std::max_element(samples.begin(), samples.end())) << " ms (" << samples.size()
+        << " runs)\n";
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    keyListener();
+    if (!test::enableAccessibilityBus()) {
+        out << "no accessibility bus: run inside dbus-run-session\n";
+        return 1;
+    }
+    // The large field's target reports no text: printing 100 KB after every
+    // piece would measure the target's output, not the insertion.
+    test::TextTarget quiet(test::TextTarget::Toolkit::Qt);
+    quiet.setQuiet(true);
+    test::TextTarget target(test::TextTarget::Toolkit::Qt);
+    if (!quiet.start() || !target.start()) {
+        out << "the Qt target did not start\n";
+        return 1;
+    }
+    streamedInsertion(quiet);
+    firstToken(target);
+    return 0;
+}
