@@ -5,8 +5,6 @@
 #include "LLMClients/LLMClient.h"
 #include "LLMClients/StreamAdapters.h"
 #include "Threading/Cancellation.h"
-#include "Velmora/AutoCompletion/ResultWindowPrompts.h"
-#include "Velmora/AutoCompletion/TranslationLanguages.h"
 #include "Velmora/Persistence/CDConversation.h"
 #include "Velmora/Persistence/CDMessageManager.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
@@ -14,6 +12,8 @@
 #include "Velmora/Providers/DataSharingConsent.h"
 #include "Velmora/Providers/LLMProviderSettings.h"
 #include "Velmora/Providers/ModelUtils.h"
+#include "Velmora/Translation/InternalPromptTemplate.h"
+#include "Velmora/Translation/TranslationUtils.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -173,7 +173,7 @@ void AutoCompletionFloatWindow::setSelectedLanguage(const QString &code)
 
 QString AutoCompletionFloatWindow::selectedLanguageInitial() const
 {
-    return TranslationLanguages::languageInitial(selectedLanguage());
+    return TranslationUtils::languageInitial(selectedLanguage());
 }
 
 QVariantList AutoCompletionFloatWindow::languages() const
@@ -181,9 +181,9 @@ QVariantList AutoCompletionFloatWindow::languages() const
     QVariantList list;
     if (!m_env.sharedDefaults)
         return list;
-    for (const QString &code : TranslationLanguages::enabledLanguages(*m_env.sharedDefaults))
+    for (const QString &code : TranslationUtils::enabledLanguages(*m_env.sharedDefaults))
         list.append(QVariantMap{{QStringLiteral("code"), code},
-                                {QStringLiteral("name"), TranslationLanguages::languageName(code)}});
+                                {QStringLiteral("name"), TranslationUtils::languageName(code)}});
     return list;
 }
 
@@ -252,12 +252,12 @@ QString AutoCompletionFloatWindow::promptIdFor(const QString &conversationId) co
 
 void AutoCompletionFloatWindow::translate(const QString &languageCode)
 {
-    start(ResultWindowPrompts::translate(m_content, std::nullopt, languageCode), nullptr, translateId(), std::nullopt);
+    start(InternalPromptTemplate::translate(m_content, std::nullopt, languageCode), nullptr, translateId(), std::nullopt);
 }
 
 void AutoCompletionFloatWindow::rewrite()
 {
-    start(m_content, nullptr, rewriteId(), ResultWindowPrompts::correctTypos());
+    start(m_content, nullptr, rewriteId(), InternalPromptTemplate::correctTypos());
 }
 
 void AutoCompletionFloatWindow::prompt(const QString &conversationId)

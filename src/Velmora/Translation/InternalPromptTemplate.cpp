@@ -12,4 +12,9 @@ QString translate(const QString &text, const std::optional<QString> &from, const
         + to + QStringLiteral(" or vice versa:\n\n ") + text + QLatin1Char('.');
 }
 
+QString correctTypos()
+{
+    return QStringLiteral("Correct typos and grammar, only reply the rewrote text without anything else.");
+}
+
 } // namespace velmora::InternalPromptTemplate

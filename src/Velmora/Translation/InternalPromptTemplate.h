@@ -13,5 +13,7 @@ namespace velmora::InternalPromptTemplate {
 // else. Please translate <from> to <to>:\n\n <text>."; absent: the form that
 // also translates the other way.
 QString translate(const QString &text, const std::optional<QString> &from, const QString &to);
+// "Correct typos and grammar, only reply the rewrote text without anything else."
+QString correctTypos();
 
 } // namespace velmora::InternalPromptTemplate
