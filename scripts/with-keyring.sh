@@ -12,8 +12,10 @@ if [[ -z "${XDG_RUNTIME_DIR:-}" || ! -d "${XDG_RUNTIME_DIR}" ]]; then
 fi
 # Services the bus starts from now on (the accessibility bus among them) put
 # their sockets in this session's runtime folder, not in one shared by every
-# session of the user.
-dbus-update-activation-environment XDG_RUNTIME_DIR 2>/dev/null || true
+# session of the user, and keep desktop settings in memory: a test that switches
+# the accessibility bus on must not switch it on for the user's own desktop.
+export GSETTINGS_BACKEND=memory
+dbus-update-activation-environment XDG_RUNTIME_DIR GSETTINGS_BACKEND 2>/dev/null || true
 eval "$(printf 'velmora-test\n' | gnome-keyring-daemon --unlock --components=secrets)" >/dev/null
 export GNOME_KEYRING_CONTROL
 "$@"
