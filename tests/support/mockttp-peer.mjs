@@ -33,6 +33,12 @@
 //                              end after each blank line (one server-sent event each)
 //   GET  /__seen/<name>        JSON of the requests the replay saw: [{httpVersion,
 //                              method, path, headers, body}]
+//
+// TLS in front of a plain-HTTP test server on this machine:
+//
+//   ANY  /loopback/<port>/<path>  forwarded to http://127.0.0.1:<port>/<path> (query
+//                              kept) with the method, the Authorization header and the
+//                              body; its status, content type and body come back
 
 import * as fs from 'node:fs';
 import { Readable } from 'node:stream';
@@ -183,6 +189,24 @@ await server.forGet(/^\/bytes\/\d+$/).always().thenCallback((request) => {
         body[i] = i % 251;
     return { statusCode: 200, headers: { 'content-type': 'application/octet-stream' }, rawBody: body };
 });
+
+const loopbackPath = /^\/loopback\/(\d+)(\/.*)$/;
+async function forwardToLoopback(request) {
+    const url = new URL(request.url);
+    const [, port, rest] = url.pathname.match(loopbackPath);
+    const headers = {};
+    if (request.headers.authorization !== undefined)
+        headers.authorization = request.headers.authorization;
+    const body = request.body.buffer.length > 0 ? request.body.buffer : undefined;
+    const answer = await fetch(`http://127.0.0.1:${port}${rest}${url.search}`, { method: request.method, headers, body });
+    const reply = Buffer.from(await answer.arrayBuffer());
+    const replyHeaders = {};
+    if (answer.headers.get('content-type'))
+        replyHeaders['content-type'] = answer.headers.get('content-type');
+    return { statusCode: answer.status, headers: replyHeaders, rawBody: reply };
+}
+for (const method of ['forGet', 'forPost', 'forDelete', 'forPut'])
+    await server[method](loopbackPath).always().thenCallback(forwardToLoopback);
 
 console.log(JSON.stringify({ port: server.port }));
 

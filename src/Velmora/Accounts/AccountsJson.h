@@ -1,0 +1,29 @@
+#pragma once
+
+// What the two account clients share when they read replies.
+
+#include "Foundation/Json.h"
+
+#include <QList>
+
+namespace velmora::accounts {
+
+// Replies of the account APIs are small; anything larger is not one of them.
+inline constexpr qsizetype kMaxReplyBytes = 16 * 1024 * 1024;
+
+// A JSON array read item by item; anything else fails as a decoder would.
+template<typename T>
+QList<T> listFromJson(const Json &json, T (*read)(const Json &))
+{
+    if (!json.is_array())
+        throw DecodingError(DecodingError::Kind::TypeMismatch, {},
+                            QStringLiteral("Expected to decode Array but found %1 instead.")
+                                .arg(QLatin1String(json::typeName(json))));
+    QList<T> items;
+    items.reserve(qsizetype(json.size()));
+    for (const Json &item : json)
+        items.append(read(item));
+    return items;
+}
+
+} // namespace velmora::accounts
