@@ -13,8 +13,11 @@
 #include "Velmora/Shell/ConversationRowsModel.h"
 #include "Velmora/Shell/RootViewModel.h"
 #include "Velmora/Shell/SidebarListModel.h"
+#include "Velmora/Accounts/CloudUsageShares.h"
+#include "Velmora/Accounts/VelmoraCloud.h"
 #include "Velmora/ConversationState/ConversationState.h"
 
+#include <QCoro/QCoroFuture>
 #include <QPointer>
 #include <QTimer>
 
@@ -50,6 +53,9 @@ QVariantMap menuItem(const QString &text, const QString &icon, const QString &ac
 SidebarModel::SidebarModel(QObject *parent)
     : SidebarModel(defaultViewContext(), sharedDefaults(), standardDefaults(), UserSettings::shared(), nullptr, parent)
 {
+    m_usageLoader = [](const QString &token) {
+        return loadCloudUsageShares(token, VelmoraCloudClient::defaultBaseURL());
+    };
 }
 
 SidebarModel::SidebarModel(ManagedObjectContext &context, SettingsStore &shared, SettingsStore &standard,
@@ -418,17 +424,23 @@ void SidebarModel::updateProgress()
 {
     if (!m_usageLoader)
         return;
-    const auto usages = m_usageLoader(m_settings.cloudToken()); // a credential: asked only when needed
-    if (!usages)
-        return;
+    // A credential: asked only when needed.
+    applyProgress(QPointer<SidebarModel>(this), m_usageLoader(m_settings.cloudToken()));
+}
+
+QCoro::Task<> SidebarModel::applyProgress(QPointer<SidebarModel> self, QFuture<UsageShares> loading)
+{
+    const UsageShares usages = co_await loading;
+    if (!self || !usages)
+        co_return;
     double used = 0;
     double limit = 0;
     for (const auto &[productUsed, productLimit] : *usages) {
         used += productUsed;
         limit += productLimit;
     }
-    m_progress = used / limit; // an empty list is 0/0: not a number, as the indicator expects
-    Q_EMIT progressChanged();
+    self->m_progress = used / limit; // an empty list is 0/0: not a number, as the indicator expects
+    Q_EMIT self->progressChanged();
 }
 
 void SidebarModel::setHandOverDelays(int messageMs, int settingsTabMs)

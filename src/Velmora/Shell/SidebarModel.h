@@ -9,6 +9,8 @@
 #include "Velmora/Preferences/UserDefaultsBacked.h"
 #include "Velmora/Shell/RootViewModel.h"
 
+#include <QFuture>
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
@@ -52,8 +54,10 @@ class SidebarModel : public QObject {
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorChanged)
 
 public:
-    // Cloud usage: (used, limit) per product, or nothing when it could not be read.
-    using UsageLoader = std::function<std::optional<QList<QPair<double, double>>>(const QString &token)>;
+    // Cloud usage: (used, limit) per product, or nothing when it could not be
+    // read; the application's loader reads it on a worker thread.
+    using UsageShares = std::optional<QList<QPair<double, double>>>;
+    using UsageLoader = std::function<QFuture<UsageShares>(const QString &token)>;
 
     // Over the application's store, suites and bus.
     explicit SidebarModel(QObject *parent = nullptr);
@@ -115,7 +119,7 @@ public:
     // settings window which page to show.
     Q_INVOKABLE void openSettings(const QString &tab = QStringLiteral("general"));
     Q_INVOKABLE void dismissError();
-    // Reads the cloud usage again.
+    // Reads the cloud usage again; progress follows when it has arrived.
     Q_INVOKABLE void updateProgress();
 
     void setUsageLoader(UsageLoader loader) { m_usageLoader = std::move(loader); }
@@ -132,6 +136,7 @@ Q_SIGNALS:
     void settingsWindowRequested(const QString &tab);
 
 private:
+    static QCoro::Task<> applyProgress(QPointer<SidebarModel> self, QFuture<UsageShares> loading);
     std::shared_ptr<CDConversation> conversation(const QString &id) const;
     void presentError(const QString &message);
     void postMessage(const std::optional<QString> &message, const QString &id);

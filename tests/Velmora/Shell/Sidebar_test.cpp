@@ -299,13 +299,14 @@ TEST_F(SidebarTest, SectionTogglesAreRemembered)
 TEST_F(SidebarTest, CloudUsageProgress)
 {
     open();
-    sidebar->setUsageLoader([](const QString &) { return QList<QPair<double, double>>{{1, 4}, {2, 4}}; });
+    using Shares = SidebarModel::UsageShares;
+    sidebar->setUsageLoader([](const QString &) { return QtFuture::makeReadyFuture(Shares(QList<QPair<double, double>>{{1, 4}, {2, 4}})); });
     sidebar->updateProgress();
     EXPECT_DOUBLE_EQ(sidebar->progress(), 3.0 / 8.0);
-    sidebar->setUsageLoader([](const QString &) { return std::nullopt; }); // a failed query
+    sidebar->setUsageLoader([](const QString &) { return QtFuture::makeReadyFuture(Shares()); }); // a failed query
     sidebar->updateProgress();
     EXPECT_DOUBLE_EQ(sidebar->progress(), 3.0 / 8.0);
-    sidebar->setUsageLoader([](const QString &) { return QList<QPair<double, double>>{}; });
+    sidebar->setUsageLoader([](const QString &) { return QtFuture::makeReadyFuture(Shares(QList<QPair<double, double>>{})); });
     sidebar->updateProgress();
     EXPECT_TRUE(std::isnan(sidebar->progress()));
 }
