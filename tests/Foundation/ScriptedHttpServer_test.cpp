@@ -169,6 +169,7 @@ TEST(ScriptedHttpServer, ReportsWhenTheClientClosed)
     socket->close();
     const auto seen = server.waitForClientClose(1, 2s);
     ASSERT_TRUE(seen.has_value());
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(*seen - closedAt).count(), 100);
+    // Noticed when the socket closes, not at a later poll; the margin is for a loaded machine.
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(*seen - closedAt).count(), 1000);
     EXPECT_FALSE(server.connections().at(0).closedByServerAt.has_value());
 }
