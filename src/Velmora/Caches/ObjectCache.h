@@ -188,6 +188,13 @@ public:
         co_return value;
     }
 
+    // Forgets the value kept in memory under key (a disk part keeps its own).
+    void removeFromMemory(const QString &key)
+    {
+        std::lock_guard lock(m_mutex);
+        m_memory.remove(key);
+    }
+
     void removeAll()
     {
         {

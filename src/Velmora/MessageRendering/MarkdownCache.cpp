@@ -14,8 +14,8 @@ MarkdownParser &MarkdownParser::shared()
     return parser;
 }
 
-MarkdownCache::MarkdownCache(const MarkdownParser &parser)
-    : m_parser(parser), m_cache(std::nullopt, ObjectCacheConfig::standardMemory())
+MarkdownCache::MarkdownCache(const MarkdownParser &parser, qsizetype textBudget)
+    : m_parser(parser), m_cache(std::nullopt, ObjectCacheConfig::standardMemory()), m_budget(textBudget)
 {
 }
 
@@ -40,7 +40,7 @@ IncrementalMarkdownRenderer MarkdownCache::renderer(const QString &text, double 
     IncrementalMarkdownRenderer rendering(m_parser, fontSize, isDarkMode);
     rendering.update(text);
     if (rendering.pendingFormulas().isEmpty())
-        m_cache.store(rendering, key);
+        keep(rendering, key);
     return rendering;
 }
 
@@ -48,7 +48,35 @@ void MarkdownCache::store(const IncrementalMarkdownRenderer &renderer)
 {
     if (!renderer.pendingFormulas().isEmpty())
         return;
-    m_cache.store(renderer, cacheKey(renderer.text(), renderer.fontSize(), renderer.isDarkMode()));
+    keep(renderer, cacheKey(renderer.text(), renderer.fontSize(), renderer.isDarkMode()));
+}
+
+void MarkdownCache::keep(const IncrementalMarkdownRenderer &rendering, const QString &key)
+{
+    const qsizetype length = rendering.text().size();
+    if (length > m_budget)
+        return;
+    QStringList gone;
+    {
+        std::lock_guard lock(m_mutex);
+        for (qsizetype i = 0; i < m_kept.size(); ++i) {
+            if (m_kept[i].first == key) {
+                m_keptLength -= m_kept[i].second;
+                m_kept.removeAt(i);
+                break;
+            }
+        }
+        m_kept.append({key, length});
+        m_keptLength += length;
+        while (m_keptLength > m_budget) {
+            const auto [oldest, oldestLength] = m_kept.takeFirst();
+            m_keptLength -= oldestLength;
+            gone.append(oldest);
+        }
+    }
+    m_cache.store(rendering, key);
+    for (const QString &oldest : std::as_const(gone))
+        m_cache.removeFromMemory(oldest);
 }
 
 AttributedString MarkdownCache::attributedString(const QString &text, double fontSize, bool isDarkMode)
@@ -58,6 +86,11 @@ AttributedString MarkdownCache::attributedString(const QString &text, double fon
 
 void MarkdownCache::clear()
 {
+    {
+        std::lock_guard lock(m_mutex);
+        m_kept.clear();
+        m_keptLength = 0;
+    }
     m_cache.removeAll();
 }
 

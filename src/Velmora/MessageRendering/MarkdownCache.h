@@ -15,11 +15,17 @@
 #include "Velmora/Caches/ObjectCache.h"
 #include "Velmora/MessageRendering/IncrementalMarkdownRenderer.h"
 
+#include <mutex>
+
 namespace velmora {
 
 class MarkdownCache {
 public:
-    explicit MarkdownCache(const MarkdownParser &parser);
+    // Renderings are kept while the texts they are of hold at most
+    // textBudget characters together (a rendering holds some 40 bytes per
+    // character); the oldest kept go first.
+    static constexpr qsizetype kTextBudget = 512 * 1024;
+    explicit MarkdownCache(const MarkdownParser &parser, qsizetype textBudget = kTextBudget);
 
     static MarkdownCache &shared();
 
@@ -41,8 +47,14 @@ public:
     static QString cacheKey(const QString &text, double fontSize, bool isDarkMode);
 
 private:
+    void keep(const IncrementalMarkdownRenderer &rendering, const QString &key);
+
     const MarkdownParser &m_parser;
     MemoryObjectCache<IncrementalMarkdownRenderer> m_cache;
+    qsizetype m_budget;
+    std::mutex m_mutex; // the list below
+    QList<std::pair<QString, qsizetype>> m_kept; // key and text length, oldest first
+    qsizetype m_keptLength = 0;
 };
 
 class SyntaxHighlightCache {

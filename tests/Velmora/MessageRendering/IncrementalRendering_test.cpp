@@ -4,6 +4,7 @@
 #include "RenderingSupport.h"
 
 #include "Velmora/MessageRendering/IncrementalMarkdownRenderer.h"
+#include "Velmora/MessageRendering/MarkdownCache.h"
 
 #include "support/QtPrinters.h"
 
@@ -193,4 +194,27 @@ TEST(IncrementalMarkdownRenderer, PendingFormulasRenderAgainWhenReady)
     EXPECT_EQ(renderer.blocks()[0], before[0]);
     EXPECT_TRUE(renderer.blocks()[1]->text.string().contains(AttributedString::attachmentCharacter));
     EXPECT_TRUE(renderer.pendingFormulas().isEmpty());
+}
+
+// Renderings are kept while the texts they are of stay within the cache's
+// budget: past it the oldest go, and a text longer than the whole budget is
+// not kept at all (long replies once stayed in memory until the process
+// ended).
+TEST(MarkdownCache, KeepsRenderingsWithinItsTextBudget)
+{
+    const MarkdownParser parser(nullptr);
+    MarkdownCache cache(parser, 10'000);
+    auto text = [](char c, int length) { return QString(length, QLatin1Char(c)); };
+    cache.prerender(text('a', 4000), false, 14);
+    cache.prerender(text('b', 4000), false, 14);
+    EXPECT_TRUE(cache.contains(text('a', 4000), 14, false));
+    cache.prerender(text('b', 4000), false, 14);
+    EXPECT_TRUE(cache.contains(text('a', 4000), 14, false)) << "a text kept again counts once";
+    cache.prerender(text('c', 4000), false, 14);
+    EXPECT_FALSE(cache.contains(text('a', 4000), 14, false)) << "the oldest goes";
+    EXPECT_TRUE(cache.contains(text('b', 4000), 14, false));
+    EXPECT_TRUE(cache.contains(text('c', 4000), 14, false));
+    cache.prerender(text('d', 12'000), false, 14);
+    EXPECT_FALSE(cache.contains(text('d', 12'000), 14, false));
+    EXPECT_TRUE(cache.contains(text('c', 4000), 14, false)) << "a text not kept makes no room";
 }
