@@ -111,7 +111,11 @@ QByteArray IconCatalogue::svg(const QString &symbolName, const QColor &color)
 {
     if (auto badge = badgeFor(symbolName))
         return badgeSvg(*badge, color);
-    const QString path = table().value(symbolName);
+    QString path = table().value(symbolName);
+    // The model families' icons (subsystem Components' resources); the
+    // monochrome ones are drawn in currentColor like the symbols.
+    if (path.isEmpty() && symbolName.startsWith(QLatin1String("model-icons/")) && !symbolName.contains(QLatin1String("..")))
+        path = QStringLiteral(":/velmora/") + symbolName + QStringLiteral(".svg");
     if (path.isEmpty())
         return {};
     QFile file(path);

@@ -15,6 +15,12 @@ QString ModelBadges::iconSource(const QString &model) const
     return icon ? imageSource(*icon) : QString();
 }
 
+QString ModelBadges::iconName(const QString &model) const
+{
+    const auto icon = ModelUtils::icon(model);
+    return icon && ModelUtils::imageExists(*icon) ? *icon : QString();
+}
+
 QString ModelBadges::imageSource(const QString &name) const
 {
     if (name.isEmpty())

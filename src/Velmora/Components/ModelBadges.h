@@ -24,6 +24,9 @@ public:
 
     // "qrc:/velmora/<image>.svg" (or .png) for the model, empty when it has none.
     Q_INVOKABLE QString iconSource(const QString &model) const;
+    // The name of the model's icon among the application's images
+    // ("model-icons/gpt"), for the symbol image provider; empty when it has none.
+    Q_INVOKABLE QString iconName(const QString &model) const;
     // "qrc:/velmora/<name>.svg" (or .png) when the application's images hold it, else empty.
     Q_INVOKABLE QString imageSource(const QString &name) const;
     Q_INVOKABLE QString displayName(const QString &model) const;

@@ -34,6 +34,27 @@ Rectangle {
         }
 
         PageSection {
+            title: "The model families' icons"
+            Layout.fillWidth: true
+            GridLayout {
+                columns: 4
+                columnSpacing: 18
+                rowSpacing: 10
+                Repeater {
+                    model: ["gpt-4o", "claude-sonnet-4-5", "gemini-2.5-pro", "grok-4", "deepseek-chat", "qwen-max",
+                            "kimi-k2", "glm-4.6", "ernie-4.5", "doubao-seed-1.6", "spark-lite", "yi-large",
+                            "mistral-large", "apple-on-device"]
+                    RowLayout {
+                        required property string modelData
+                        spacing: 8
+                        ModelIconView { model: modelData; Layout.preferredWidth: 22; Layout.preferredHeight: 22 }
+                        Text { text: modelData; font: Theme.callout; color: Theme.textSecondary }
+                    }
+                }
+            }
+        }
+
+        PageSection {
             title: "Badges"
             Flow {
                 Layout.fillWidth: true
