@@ -116,6 +116,16 @@ void AnalyticsService::trackEvent(const AnalyticsEvent &event)
     VLOG_DEBUG(analyticsLog(), QStringLiteral("Tracked: %1 %2").arg(name, describe(properties)));
 }
 
+void AnalyticsService::trackScreen(const QString &name, const QString &screenClass)
+{
+    if (!m_sink || name.isEmpty())
+        return;
+    const AnalyticsProperties properties{{QStringLiteral("screen_name"), name},
+                                         {QStringLiteral("screen_class"), screenClass.isEmpty() ? name : screenClass}};
+    m_sink->track(screenViewEventName(), properties);
+    VLOG_DEBUG(analyticsLog(), QStringLiteral("Screen view: ") + name);
+}
+
 void AnalyticsService::time(const AnalyticsEvent &event)
 {
     if (m_sink)

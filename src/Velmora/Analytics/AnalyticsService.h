@@ -41,6 +41,12 @@ public:
     // Does nothing before initialisation.
     void time(const AnalyticsEvent &event);
 
+    // A screen came into view: "screen_view" with "screen_name" and
+    // "screen_class" (the name when no class is given). Every view counts;
+    // nothing before initialisation.
+    void trackScreen(const QString &name, const QString &screenClass = QString());
+    static QString screenViewEventName() { return QStringLiteral("screen_view"); }
+
     void setFirstChatFlags(FirstChatFlags flags) { m_flags = std::move(flags); }
     static QString firstChatFlagKey(ProviderCategory category);
 

@@ -13,6 +13,8 @@ import Velmora.ImageGeneration
 Item {
     id: root
 
+    TrackScreen { name: "ImageGenerationScreen" }
+
     property ImageGenerationViewModel viewModel: ImageGenerationViewModel {}
     property ImageGenerationPanelModel panelModel: ImageGenerationPanelModel {}
     property string errorSource

@@ -12,6 +12,8 @@ import Velmora.LocalModels
 Item {
     id: root
 
+    TrackScreen { name: "MLXSettingScreen" }
+
     // The download manager shown; the application's when null.
     property MLXDownloader downloader: null
     // The hub the browser searches and rows ask sizes of; the setting's when empty.

@@ -21,6 +21,9 @@ Item {
 
     Component.onCompleted: editor.appear()
 
+    // The editor's title followed by "SettingsScreen" ("OpenAISettingsScreen").
+    TrackScreen { name: page.editor.screenName }
+
     // A click outside a field ends its editing, as it does in any form.
     TapHandler { onTapped: page.forceActiveFocus() }
 

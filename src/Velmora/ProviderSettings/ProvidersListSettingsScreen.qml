@@ -2,12 +2,15 @@ import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
 import Velmora.ProviderSettings
+import Velmora.Components
 
 // The providers page of the settings window (and of the app-wide sheet): the
 // providers list at the root of a navigation stack of its own, the editors
 // pushed on it. Made without arguments it works on the application's store.
 Item {
     id: root
+
+    TrackScreen { name: "ProvidersSettingsScreen" }
 
     property ProvidersListViewModel viewModel: null
 

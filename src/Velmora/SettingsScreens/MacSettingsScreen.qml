@@ -13,6 +13,8 @@ Item {
 
     property MacSettingsTabs tabs: MacSettingsTabs {}
 
+    TrackScreen { name: "MacSettingsScreen" }
+
     implicitWidth: tabs.contentSize.width
     implicitHeight: bar.height + tabs.contentSize.height
 

@@ -12,6 +12,8 @@ import Velmora.Translation
 Item {
     id: root
 
+    TrackScreen { name: "TranslateScreen" }
+
     property bool inPopover: false
     property TranslationViewModel viewModel: TranslationViewModel {}
     property string toastContent

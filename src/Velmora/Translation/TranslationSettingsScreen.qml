@@ -10,6 +10,8 @@ import Velmora.Translation
 Item {
     id: root
 
+    TrackScreen { name: "TranslationSettingsScreen" }
+
     implicitWidth: 540
     implicitHeight: 520
 

@@ -166,3 +166,27 @@ TEST(JsonLinesAnalyticsSink, WritesOneObjectPerEventToAPrivateFile)
     EXPECT_EQ(second["properties"]["size_bytes"], 42);
     EXPECT_TRUE(second["properties"].contains("elapsed_seconds"));
 }
+
+TEST(AnalyticsService, ScreenViewsReachTheLocalSink)
+{
+    test::TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("events.jsonl"));
+    AnalyticsService service;
+    service.trackScreen(QStringLiteral("Dropped")); // before initialisation
+    service.initialize(std::make_shared<JsonLinesAnalyticsSink>(path));
+    service.trackScreen(QStringLiteral("ConversationScreen"));
+    service.trackScreen(QStringLiteral("OpenAISettingsScreen"), QStringLiteral("ProviderEditor"));
+    service.trackScreen(QStringLiteral("ConversationScreen")); // every view counts
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    const Json first = json::parse(lines[0]);
+    EXPECT_EQ(first["event"], "screen_view");
+    EXPECT_EQ(first["properties"]["screen_name"], "ConversationScreen");
+    EXPECT_EQ(first["properties"]["screen_class"], "ConversationScreen"); // the name when no class is given
+    const Json second = json::parse(lines[1]);
+    EXPECT_EQ(second["properties"]["screen_name"], "OpenAISettingsScreen");
+    EXPECT_EQ(second["properties"]["screen_class"], "ProviderEditor");
+}
