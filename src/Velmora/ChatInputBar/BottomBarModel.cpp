@@ -66,8 +66,14 @@ BottomBarModel::BottomBarModel(QObject *parent) : BottomBarModel(Services{}, par
 BottomBarModel::BottomBarModel(Services services, QObject *parent)
     : QObject(parent), m_services(withDefaults(std::move(services)))
 {
-    if (!m_services.scene)
-        m_services.scene = &SceneStorage::forWindow(QStringLiteral("main"));
+    if (!m_services.sceneForWindow)
+        m_services.sceneForWindow = [](const QString &windowId) -> SceneStorage & {
+            return SceneStorage::forWindow(windowId);
+        };
+    if (!m_services.scene) {
+        m_ownScene = std::make_unique<SceneStorage>();
+        m_services.scene = m_ownScene.get();
+    }
     SceneStorage &scene = *m_services.scene;
     auto vendor = [this] { return m_vendor; };
     auto model = [this] { return this->model(); };
@@ -208,6 +214,22 @@ void BottomBarModel::controlsChanged()
 {
     m_search->inputsChanged();
     m_thinking->inputsChanged();
+}
+
+void BottomBarModel::setWindowId(const QString &windowId)
+{
+    if (m_windowId == windowId)
+        return;
+    m_windowId = windowId;
+    SceneStorage &scene = windowId.isEmpty() ? *m_services.scene : m_services.sceneForWindow(windowId);
+    m_search->setScene(scene);
+    m_thinking->setScene(scene);
+    m_tools->setScene(scene);
+    // On screen already: the window's choices come back as they do when a
+    // bar comes on screen.
+    if (m_appeared)
+        appear();
+    Q_EMIT windowIdChanged();
 }
 
 void BottomBarModel::appear()

@@ -50,6 +50,10 @@ class BottomBarModel : public QObject {
     QML_ELEMENT
     Q_PROPERTY(QObject *conversation READ conversationObject WRITE setConversationObject NOTIFY conversationChanged)
     Q_PROPERTY(QString input READ input WRITE setInput NOTIFY inputChanged)
+    // The window the bar is in ("main", "main-2", "menubar/<id>"): its
+    // search, thinking and tool choices are remembered for that window. Empty:
+    // remembered only while the bar lives.
+    Q_PROPERTY(QString windowId READ windowId WRITE setWindowId NOTIFY windowIdChanged)
     Q_PROPERTY(QList<QUrl> pendingImages READ pendingImages WRITE setPendingImages NOTIFY pendingImagesChanged)
     Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
     Q_PROPERTY(TrailingSlot trailingSlot READ trailingSlot NOTIFY slotChanged)
@@ -70,7 +74,10 @@ public:
     Q_ENUM(TrailingSlot)
 
     struct Services {
-        SceneStorage *scene = nullptr;           // SceneStorage::forWindow("main")
+        // The storage while the bar knows no window: its own, in memory, by default.
+        SceneStorage *scene = nullptr;
+        // The window's storage for a window id: SceneStorage::forWindow.
+        std::function<SceneStorage &(const QString &windowId)> sceneForWindow;
         ToolService *toolService = nullptr;      // ToolService::shared()
         CapabilityQuery capabilities;            // ModelCapabilityService::shared()
         MicButtonModel::Services mic;            // the defaults: the microphone, the providers, UserSettings::shared()
@@ -87,6 +94,9 @@ public:
     void setConversation(ConversationState *conversation);
     QObject *conversationObject() const;
     void setConversationObject(QObject *conversation);
+
+    const QString &windowId() const { return m_windowId; }
+    void setWindowId(const QString &windowId);
 
     const QString &input() const { return m_input; }
     void setInput(const QString &input);
@@ -139,6 +149,7 @@ public:
 
 Q_SIGNALS:
     void conversationChanged();
+    void windowIdChanged();
     void inputChanged();
     void pendingImagesChanged();
     void isRecordingChanged();
@@ -168,7 +179,9 @@ private:
     QCoro::Task<> loadFiles(QList<QUrl> files, bool reportErrors);
 
     Services m_services;
+    // The bar's own storage while it knows no window.
     std::unique_ptr<SceneStorage> m_ownScene;
+    QString m_windowId;
     ConversationState *m_conversation = nullptr; // cleared when it is destroyed
     QList<QMetaObject::Connection> m_conversationConnections;
     QString m_vendor;

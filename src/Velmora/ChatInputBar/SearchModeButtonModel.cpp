@@ -8,7 +8,7 @@ SearchModeButtonModel::SearchModeButtonModel(Binding<std::optional<SearchMode>> 
                                              std::function<QString()> model, CapabilityQuery capabilities,
                                              SceneStorage &scene, QObject *parent)
     : QObject(parent), m_mode(std::move(mode)), m_vendor(std::move(vendor)), m_model(std::move(model)),
-      m_capabilities(std::move(capabilities)), m_scene(scene)
+      m_capabilities(std::move(capabilities)), m_scene(&scene)
 {
 }
 
@@ -29,12 +29,12 @@ SearchMode SearchModeButtonModel::preferredMode() const
 
 bool SearchModeButtonModel::savedSearchEnabled() const
 {
-    return m_scene.flag(UserPreferencesKey::lastSelectedSearchEnabled);
+    return m_scene->flag(UserPreferencesKey::lastSelectedSearchEnabled);
 }
 
 void SearchModeButtonModel::save()
 {
-    m_scene.setValue(UserPreferencesKey::lastSelectedSearchEnabled, active());
+    m_scene->setValue(UserPreferencesKey::lastSelectedSearchEnabled, active());
 }
 
 void SearchModeButtonModel::toggle()

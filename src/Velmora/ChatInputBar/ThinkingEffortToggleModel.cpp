@@ -10,7 +10,7 @@ ThinkingEffortToggleModel::ThinkingEffortToggleModel(Binding<std::optional<Effor
                                                      std::function<QString()> vendor, std::function<QString()> model,
                                                      CapabilityQuery capabilities, SceneStorage &scene, QObject *parent)
     : QObject(parent), m_effort(std::move(effort)), m_vendor(std::move(vendor)), m_model(std::move(model)),
-      m_capabilities(std::move(capabilities)), m_scene(scene)
+      m_capabilities(std::move(capabilities)), m_scene(&scene)
 {
 }
 
@@ -27,13 +27,13 @@ QString ThinkingEffortToggleModel::tooltip() const
 
 QString ThinkingEffortToggleModel::savedEffort() const
 {
-    return m_scene.text(UserPreferencesKey::lastSelectedThinkingEffort);
+    return m_scene->text(UserPreferencesKey::lastSelectedThinkingEffort);
 }
 
 void ThinkingEffortToggleModel::save()
 {
     const auto effort = m_effort.get();
-    m_scene.setValue(UserPreferencesKey::lastSelectedThinkingEffort,
+    m_scene->setValue(UserPreferencesKey::lastSelectedThinkingEffort,
                      effort ? ChatCompletionsRequest::rawValue(*effort) : QString());
 }
 

@@ -58,6 +58,10 @@ public:
     void appear();
     void inputsChanged();
 
+    // The window's storage the choices are kept in (the bar moved to
+    // another window, or learnt which window it is in).
+    void setScene(SceneStorage &scene) { m_scene = &scene; }
+
 Q_SIGNALS:
     void stateChanged();
 
@@ -70,7 +74,7 @@ private:
     std::function<QString()> m_vendor;
     std::function<QString()> m_model;
     CapabilityQuery m_capabilities;
-    SceneStorage &m_scene;
+    SceneStorage *m_scene;
     bool m_appeared = false;
     bool m_shown = false;
     QString m_shownModel;

@@ -40,7 +40,7 @@ QCoro::Task<> prepareAndInsert(QPointer<ToolButtonModel> self, std::shared_ptr<T
 
 ToolButtonModel::ToolButtonModel(Binding<QSet<QUuid>> selection, ToolService &service, SceneStorage &scene,
                                  QObject *parent)
-    : QObject(parent), m_selection(std::move(selection)), m_service(service), m_scene(scene)
+    : QObject(parent), m_selection(std::move(selection)), m_service(service), m_scene(&scene)
 {
     connect(&m_service, &ToolService::providersChanged, this, &ToolButtonModel::registryChanged);
     connect(&m_service, &ToolService::invalidProvidersChanged, this, &ToolButtonModel::menuChanged);
@@ -57,7 +57,7 @@ QString ToolButtonModel::savedText(const QSet<QUuid> &ids)
 
 QString ToolButtonModel::savedToolIDs() const
 {
-    return m_scene.text(UserPreferencesKey::lastSelectedToolIDs);
+    return m_scene->text(UserPreferencesKey::lastSelectedToolIDs);
 }
 
 bool ToolButtonModel::empty() const
@@ -182,7 +182,7 @@ void ToolButtonModel::registryChanged()
 void ToolButtonModel::selectionChanged()
 {
     if (m_appeared && !m_restoreWaitsForRegistry)
-        m_scene.setValue(UserPreferencesKey::lastSelectedToolIDs, savedText(m_selection.get()));
+        m_scene->setValue(UserPreferencesKey::lastSelectedToolIDs, savedText(m_selection.get()));
     Q_EMIT menuChanged();
 }
 

@@ -67,6 +67,10 @@ public:
     // The conversation's selection changed (here or elsewhere).
     void selectionChanged();
 
+    // The window's storage the choices are kept in (the bar moved to
+    // another window, or learnt which window it is in).
+    void setScene(SceneStorage &scene) { m_scene = &scene; }
+
 Q_SIGNALS:
     void menuChanged();
     void alertChanged();
@@ -78,7 +82,7 @@ private:
 
     Binding<QSet<QUuid>> m_selection;
     ToolService &m_service;
-    SceneStorage &m_scene;
+    SceneStorage *m_scene;
     bool m_appeared = false;
     bool m_restoreWaitsForRegistry = false;
     QString m_errorMessage;

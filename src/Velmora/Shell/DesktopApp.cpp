@@ -9,6 +9,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QSet>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -80,13 +81,14 @@ QList<QQmlComponent *> DesktopApp::prepareFirstChat(QQmlEngine &engine, int font
     return rows;
 }
 
-QQuickWindow *DesktopApp::create(QQmlComponent &component, const QString &name)
+QQuickWindow *DesktopApp::create(QQmlComponent &component, const QString &name, QVariantMap properties)
 {
     if (component.isError()) {
         qWarning().noquote() << name << component.errorString();
         return nullptr;
     }
-    QObject *object = component.createWithInitialProperties({{QStringLiteral("app"), QVariant::fromValue(this)}});
+    properties.insert(QStringLiteral("app"), QVariant::fromValue(this));
+    QObject *object = component.createWithInitialProperties(properties);
     auto *window = qobject_cast<QQuickWindow *>(object);
     if (!window) {
         qWarning().noquote() << name << component.errorString();
@@ -101,7 +103,8 @@ QQuickWindow *DesktopApp::openMainWindow()
 {
     if (!m_mainComponent)
         m_mainComponent = std::make_unique<QQmlComponent>(&m_engine, kMainWindow, QQmlComponent::PreferSynchronous);
-    QQuickWindow *window = create(*m_mainComponent, QStringLiteral("main window"));
+    QQuickWindow *window =
+        create(*m_mainComponent, QStringLiteral("main window"), {{QStringLiteral("sceneId"), freeSceneId()}});
     if (!window)
         return nullptr;
     m_mainWindows.append(window);
@@ -128,6 +131,19 @@ QQuickWindow *DesktopApp::openMainWindow()
     Q_EMIT mainWindowsChanged();
     window->show();
     return window;
+}
+
+QString DesktopApp::freeSceneId() const
+{
+    QSet<QString> taken;
+    for (QQuickWindow *window : mainWindows()) {
+        if (window->isVisible()) // a closed one is on its way out
+            taken.insert(window->property("sceneId").toString());
+    }
+    QString id = QStringLiteral("main");
+    for (int n = 2; taken.contains(id); ++n)
+        id = QStringLiteral("main-%1").arg(n);
+    return id;
 }
 
 void DesktopApp::openSettingsWindow(const QString &tab)

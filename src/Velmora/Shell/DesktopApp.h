@@ -81,7 +81,11 @@ Q_SIGNALS:
     void mainWindowsChanged();
 
 private:
-    QQuickWindow *create(QQmlComponent &component, const QString &name);
+    QQuickWindow *create(QQmlComponent &component, const QString &name, QVariantMap properties = {});
+    // "main" for the first open main window, then "main-2", "main-3", ...:
+    // the lowest that no open main window holds, so a window opened in place
+    // of a closed one finds what that one remembered.
+    QString freeSceneId() const;
 
     QQmlEngine &m_engine;
     Hooks m_hooks;

@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QTextStream>
@@ -97,14 +98,18 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
     const std::unique_ptr<HotKeyRegistry> hotKeys = HotKeyRegistry::forSession();
     // Compiled when the first popup opens: most launches never show one.
     std::unique_ptr<QQmlComponent> popupComponent;
+    // The application's windows, for a popup that opens the settings.
+    QPointer<DesktopApp> desktopApp;
     MenuBarController menuBar(
         defaultViewContext(), sharedDefaults(), [] { return std::make_unique<TrayStatusItem>(); }, *hotKeys,
-        [&engine, &popupComponent](const QString &id, const QString &title) -> QQuickWindow * {
+        [&engine, &popupComponent, &desktopApp](const QString &id, const QString &title) -> QQuickWindow * {
             if (!popupComponent)
                 popupComponent = std::make_unique<QQmlComponent>(
                     &engine, QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Shell/MenuBarPopup.qml")));
             QObject *object = popupComponent->createWithInitialProperties(
-                {{QStringLiteral("menuBarId"), id}, {QStringLiteral("conversationTitle"), title}});
+                {{QStringLiteral("menuBarId"), id},
+                 {QStringLiteral("conversationTitle"), title},
+                 {QStringLiteral("app"), QVariant::fromValue(desktopApp.data())}});
             auto *window = qobject_cast<QQuickWindow *>(object);
             if (!window)
                 delete object;
@@ -151,6 +156,7 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
             launch.refreshAzureDeployments();
     };
     DesktopApp desktop(engine, hooks);
+    desktopApp = &desktop;
     QObject::connect(&UserSettings::shared(), &UserSettings::useDoHChanged, &desktop,
                      [] { LaunchSetup::setupDoH(UserSettings::shared().useDoH()); });
     QObject::connect(&sharedDefaults(), &SettingsStore::valueChanged, &menuBar, [keepRunning](const QString &key) {

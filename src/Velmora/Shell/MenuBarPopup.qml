@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Window
 import Velmora.Theme
 import Velmora.Sheets
+import Velmora.Shell
 
 // The popup of a menu-bar item: the conversation (400 by 500) or the
 // translation screen (620 by 500). It closes when it loses the focus.
@@ -9,8 +10,12 @@ Window {
     id: popup
 
     property string menuBarId
+    // The application's windows: the screen opens the settings through it.
+    property DesktopApp app
     property string conversationTitle
 
+    // What the popup remembers (the input bar's choices) is its own.
+    readonly property string sceneId: "menubar/" + menuBarId
     readonly property bool translation: menuBarId === "translation"
     readonly property string screenName: translation ? "TranslationScreen" : "ConversationScreen"
 

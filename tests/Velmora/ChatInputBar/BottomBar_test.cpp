@@ -303,3 +303,51 @@ TEST_F(BottomBarTest, AnotherConversationStartsAfresh)
     other.reset();
     EXPECT_EQ(bar->conversation(), nullptr);
 }
+
+TEST_F(BottomBarTest, EachWindowRemembersItsOwnChoices)
+{
+    // One store for every window, as in the application; each id its own keys.
+    std::map<QString, std::unique_ptr<SceneStorage>> windows;
+    auto barIn = [&](const QString &windowId, ConversationState *conversation) {
+        BottomBarModel::Services services;
+        services.sceneForWindow = [&windows](const QString &id) -> SceneStorage & {
+            auto &scene = windows[id];
+            if (!scene)
+                scene = std::make_unique<SceneStorage>(nullptr, id);
+            return *scene;
+        };
+        services.toolService = &chat.tools;
+        services.capabilities = [](const QString &, const QString &, ModelCapabilityName name) -> CapabilityAnswer {
+            return name == ModelCapabilityName::search;
+        };
+        auto model = std::make_unique<BottomBarModel>(services);
+        model->setConversation(conversation);
+        // As in a window: the id arrives with the bar, before or after it shows.
+        model->setWindowId(windowId);
+        model->appear();
+        return model;
+    };
+
+    auto mainChat = chat.chat(chat.conversation());
+    auto popupChat = chat.chat(chat.conversation());
+    auto mainBar = barIn(QStringLiteral("main"), mainChat.get());
+    auto popupBar = barIn(QStringLiteral("menubar/A1"), popupChat.get());
+    mainBar->search()->toggle();
+    EXPECT_TRUE(mainChat->searchMode().has_value());
+    EXPECT_FALSE(popupChat->searchMode().has_value());
+
+    // A new chat in each window: the main window's search comes back, the popup's stays off.
+    auto nextMain = chat.chat(chat.conversation());
+    auto nextPopup = chat.chat(chat.conversation());
+    auto nextMainBar = barIn(QStringLiteral("main"), nextMain.get());
+    auto nextPopupBar = barIn(QStringLiteral("menubar/A1"), nextPopup.get());
+    EXPECT_TRUE(nextMain->searchMode().has_value());
+    EXPECT_FALSE(nextPopup->searchMode().has_value());
+
+    // A bar that learns its window once on screen takes that window's choice.
+    auto late = chat.chat(chat.conversation());
+    auto lateBar = barIn(QString(), late.get());
+    EXPECT_FALSE(late->searchMode().has_value());
+    lateBar->setWindowId(QStringLiteral("main"));
+    EXPECT_TRUE(late->searchMode().has_value());
+}
