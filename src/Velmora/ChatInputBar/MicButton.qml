@@ -62,11 +62,11 @@ Item {
                 Kit.KitMenu {
                     id: methods
                     objectName: "micMethodMenu"
-                    BarMenuItem { header: true; text: "语音识别模型" }
+                    Kit.KitMenuItem { header: true; text: "语音识别模型" }
                 }
                 Instantiator {
                     model: root.model.methods
-                    delegate: BarMenuItem {
+                    delegate: Kit.KitMenuItem {
                         required property var modelData
                         text: modelData.title
                         subtitle: modelData.subtitle

@@ -48,8 +48,8 @@ Item {
     Kit.KitMenu {
         id: menu
         objectName: "speakerMenu"
-        BarMenuItem { header: true; text: qsTr("Speech Model") }
-        BarMenuItem {
+        Kit.KitMenuItem { header: true; text: qsTr("Speech Model") }
+        Kit.KitMenuItem {
             objectName: "speakerSiri"
             text: "Siri"
             subtitle: qsTr("Low quality")
@@ -63,10 +63,11 @@ Item {
         delegate: Kit.KitMenu {
             id: submenu
             required property var modelData
-            title: (modelData.selected ? "✓ " : "") + modelData.title
+            title: modelData.title
+            marked: modelData.selected
             Instantiator {
                 model: submenu.modelData.voices
-                delegate: BarMenuItem {
+                delegate: Kit.KitMenuItem {
                     required property var modelData
                     text: modelData.name
                     selected: modelData.selected
@@ -97,7 +98,7 @@ Item {
     }
     Instantiator {
         model: root.model.azureVoices
-        delegate: BarMenuItem {
+        delegate: Kit.KitMenuItem {
             required property var modelData
             text: modelData.title
             selected: modelData.selected

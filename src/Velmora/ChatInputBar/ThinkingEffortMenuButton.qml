@@ -19,13 +19,13 @@ BottomBarButton {
 
     Kit.KitMenu {
         id: menu
-        BarMenuItem {
+        Kit.KitMenuItem {
             text: qsTr("Think")
             subtitle: qsTr("Thinks hard")
             symbol: "brain"
             onTriggered: root.model.choose(true)
         }
-        BarMenuItem {
+        Kit.KitMenuItem {
             text: qsTr("Fast")
             subtitle: qsTr("Quick response")
             symbol: "hare"

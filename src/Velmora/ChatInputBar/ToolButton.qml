@@ -48,7 +48,7 @@ BottomBarButton {
             }
 
             MenuSeparator {}
-            BarMenuItem {
+            Kit.KitMenuItem {
                 objectName: "toolHelp"
                 text: qsTr("Help")
                 symbol: "info.circle"
@@ -57,7 +57,7 @@ BottomBarButton {
 
             Instantiator {
                 model: menu.rows
-                delegate: BarMenuItem {
+                delegate: Kit.KitMenuItem {
                     required property var modelData
                     text: modelData.title
                     header: modelData.kind !== "provider"
@@ -89,7 +89,7 @@ BottomBarButton {
             }
             Instantiator {
                 model: root.model.unavailable
-                delegate: BarMenuItem {
+                delegate: Kit.KitMenuItem {
                     required property var modelData
                     text: modelData.name
                     subtitle: modelData.reason

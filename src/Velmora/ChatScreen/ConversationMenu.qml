@@ -1,54 +1,63 @@
 import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
+import Velmora.Components
 import Velmora.ChatScreen
 
-// The conversation's settings menu: prompt, temperature, context messages,
-// reading aloud, deleting every message, archiving.
-Menu {
+// The conversation's settings menu: prompt, temperature (its thermometer
+// follows the temperature), context messages, reading aloud, deleting every
+// message, archiving; each row with its symbol, the submenus read out with
+// their current values.
+KitMenu {
     id: root
 
     property alias conversationState: menuModel.conversationState
     readonly property ConversationMenuModel model: menuModel
 
+    Accessible.name: qsTr("More")
+
     ConversationMenuModel { id: menuModel }
 
-    MenuItem {
+    KitMenuItem {
         objectName: "changePromptItem"
         text: qsTr("Change prompt")
+        reserveSymbol: true
         onTriggered: menuModel.changePrompt()
     }
-    Menu {
+    KitMenu {
         id: temperatureMenu
+        objectName: "temperatureMenu"
         title: qsTr("Temperature")
+        symbol: menuModel.temperatureSymbol
+        accessibleName: menuModel.temperatureAccessibilityLabel
         Instantiator {
             model: menuModel.temperatureEntries
-            delegate: MenuItem {
+            delegate: KitMenuItem {
                 required property var modelData
                 text: modelData.label
-                checkable: true
-                checked: modelData.checked
+                selected: modelData.checked
                 onTriggered: menuModel.chooseTemperature(modelData.value)
             }
             onObjectAdded: (index, object) => temperatureMenu.insertItem(index, object)
             onObjectRemoved: (index, object) => temperatureMenu.removeItem(object)
         }
     }
-    Menu {
+    KitMenu {
         id: contextMenu
         objectName: "contextMessagesMenu"
         title: qsTr("Context Messages")
+        symbol: "clock.arrow.circlepath"
+        accessibleName: menuModel.contextAccessibilityLabel
         // The last entry (100) stands apart, below this one separator. The
         // entries are made again whenever the counts change; the separator
         // is not.
         MenuSeparator { objectName: "contextSeparator" }
         Instantiator {
             model: menuModel.contextEntries
-            delegate: MenuItem {
+            delegate: KitMenuItem {
                 required property var modelData
                 text: modelData.label
-                checkable: true
-                checked: modelData.checked
+                selected: modelData.checked
                 onTriggered: menuModel.chooseContextCount(modelData.value)
             }
             // Before the separator, except the last entry, which goes after it.
@@ -60,27 +69,33 @@ Menu {
         }
     }
     MenuSeparator {}
-    MenuItem {
+    KitMenuItem {
         objectName: "readAloudItem"
         text: qsTr("Read Aloud")
+        symbol: "speaker.wave.2"
         checkable: true
         checked: menuModel.readAloud
         onToggled: menuModel.readAloud = checked
     }
     MenuSeparator {}
-    Menu {
+    KitMenu {
+        objectName: "deleteMessagesMenu"
         title: qsTr("Delete Messages")
-        MenuItem {
+        symbol: "trash"
+        KitMenuItem {
             objectName: "deleteAllItem"
             text: qsTr("All Messages")
+            symbol: "trash"
+            destructive: true
             onTriggered: menuModel.deleteAllMessages()
         }
     }
-    MenuItem {
+    KitMenuItem {
         objectName: "archiveItem"
         visible: menuModel.hasConversation
         height: visible ? implicitHeight : 0
         text: menuModel.isArchived ? qsTr("Unarchive") : qsTr("Archive")
+        symbol: menuModel.isArchived ? "tray" : "archivebox"
         onTriggered: menuModel.toggleArchived()
     }
 }

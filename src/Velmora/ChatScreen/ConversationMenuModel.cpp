@@ -71,6 +71,17 @@ int ConversationMenuModel::contextCount() const
     return conversation ? int(conversation->trackCount()) : m_state->userSettings().defaultContextMessages();
 }
 
+QString ConversationMenuModel::temperatureAccessibilityLabel() const
+{
+    return tr("Temperature %1").arg(QString::asprintf("%lf", temperature()));
+}
+
+QString ConversationMenuModel::contextAccessibilityLabel() const
+{
+    const qint64 count = m_state ? m_state->userSettings().defaultContextMessages() : 0;
+    return tr("Context Messages %1").arg(count);
+}
+
 QVariantList ConversationMenuModel::temperatureEntries() const
 {
     QVariantList entries;

@@ -27,6 +27,11 @@ class ConversationMenuModel : public QObject {
     Q_PROPERTY(double temperature READ temperature NOTIFY changed)
     Q_PROPERTY(QString temperatureSymbol READ temperatureSymbol NOTIFY changed)
     Q_PROPERTY(int contextCount READ contextCount NOTIFY changed)
+    // What assistive technologies read for the two submenus: "Temperature "
+    // with the current temperature ("%lf"), "Context Messages " with the
+    // default count (also when the conversation has its own).
+    Q_PROPERTY(QString temperatureAccessibilityLabel READ temperatureAccessibilityLabel NOTIFY changed)
+    Q_PROPERTY(QString contextAccessibilityLabel READ contextAccessibilityLabel NOTIFY changed)
     Q_PROPERTY(bool readAloud READ readAloud WRITE setReadAloud NOTIFY changed)
     Q_PROPERTY(bool hasConversation READ hasConversation NOTIFY changed)
     Q_PROPERTY(bool isArchived READ isArchived NOTIFY changed)
@@ -45,6 +50,8 @@ public:
     double temperature() const;
     QString temperatureSymbol() const;
     int contextCount() const;
+    QString temperatureAccessibilityLabel() const;
+    QString contextAccessibilityLabel() const;
     bool readAloud() const;
     void setReadAloud(bool value);
     bool hasConversation() const;

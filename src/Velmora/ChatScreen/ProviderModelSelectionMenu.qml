@@ -1,12 +1,15 @@
 import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
+import Velmora.Components
 import Velmora.ChatScreen
 
 // The provider-and-model picker as a menu: one submenu per provider (or the
-// models directly when there is only one), families as sections, the
-// vendor cloud's families as submenus, the current choice checked.
-Menu {
+// models directly when there is only one), a divider between providers,
+// families as sections, the vendor cloud's families as submenus; each model
+// row leads with the model's icon, and the current choice (and the submenus
+// that hold it) carry the checkmark.
+KitMenu {
     id: root
 
     property alias selectedModel: picker.selectedModel
@@ -24,7 +27,6 @@ Menu {
     // The menu is filled when it opens, from the lists as they are then.
     onAboutToShow: fill()
 
-
     function addRows(menu, providerId, rows) {
         for (const row of rows) {
             const item = rowItem.createObject(null, { text: row.label, checked: row.checked,
@@ -37,7 +39,7 @@ Menu {
         let first = true
         for (const group of provider.groups) {
             if (group.nested) {
-                const sub = subMenu.createObject(null, { title: group.title + (group.checked ? "  ✓" : "") })
+                const sub = subMenu.createObject(null, { title: group.title, marked: group.checked })
                 addRows(sub, provider.id, group.rows)
                 menu.addMenu(sub)
             } else {
@@ -57,16 +59,19 @@ Menu {
             addProvider(root, providers[0])
             return
         }
-        for (const provider of providers) {
-            const sub = subMenu.createObject(null, { title: provider.name + (provider.checked ? "  ✓" : "") })
+        for (let i = 0; i < providers.length; ++i) {
+            const provider = providers[i]
+            const sub = subMenu.createObject(null, { title: provider.name, marked: provider.checked })
             addProvider(sub, provider)
             root.addMenu(sub)
+            if (i < providers.length - 1)
+                root.addItem(separator.createObject(null, { objectName: "providerDivider" }))
         }
     }
 
     Component {
         id: subMenu
-        Menu {}
+        KitMenu {}
     }
     Component {
         id: separator
@@ -74,9 +79,10 @@ Menu {
     }
     Component {
         id: rowItem
-        MenuItem {
+        KitMenuItem {
             property string providerId
             property string model
+            modelIcon: model
             checkable: true
             onTriggered: picker.select(providerId, model)
         }

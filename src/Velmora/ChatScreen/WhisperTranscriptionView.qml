@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Shapes
 import Velmora.Theme
+import Velmora.Components
 import Velmora.ChatScreen
 
 // A recorded voice message while it is transcribed: a right-aligned bubble
@@ -85,12 +86,12 @@ Item {
         TapHandler {
             onLongPressed: root.loadingMessage.retry()
         }
-        Menu {
+        KitMenu {
             id: menu
-            MenuItem {
+            KitMenuItem {
                 objectName: "retryItem"
                 text: qsTr("Retry")
-                icon.source: "image://symbol/gobackward"
+                symbol: "gobackward"
                 onTriggered: root.loadingMessage.retry()
             }
         }

@@ -1,14 +1,23 @@
 import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
+import Velmora.Components
 
-// A context or drop-down menu in the kit's look (rows of body text, a
-// destructive row in red), for the few places that use the platform-style
-// popup menu rather than the floating menu.
+// A context or drop-down menu in the kit's look: KitMenuItem rows (a
+// destructive action in red, checkmarks and chevrons as symbols), thin
+// separators, a rounded panel. Submenus added with addMenu() or declared as
+// KitMenu children take the same look.
 Menu {
     id: menu
 
+    // As a submenu, its row in the parent menu: the checkmark (it holds the
+    // choice), a leading symbol, and what assistive technologies read.
+    property bool marked: false
+    property string symbol
+    property string accessibleName
+
     padding: 4
+    overlap: 4
     background: Rectangle {
         implicitWidth: 180
         radius: 8
@@ -16,21 +25,5 @@ Menu {
         border.width: 1
         border.color: Theme.controlBorderColor
     }
-    delegate: MenuItem {
-        id: row
-        property bool destructive: action && action.destructive === true
-        implicitHeight: 28
-        leftPadding: 10
-        rightPadding: 10
-        contentItem: Text {
-            text: row.text
-            font: Theme.body
-            color: !row.enabled ? Theme.textTertiary : row.destructive ? Theme.destructive : Theme.textPrimary
-            verticalAlignment: Text.AlignVCenter
-        }
-        background: Rectangle {
-            radius: 5
-            color: row.highlighted ? Theme.fillTertiary : "transparent"
-        }
-    }
+    delegate: KitMenuItem {}
 }

@@ -65,14 +65,14 @@ AbstractButton {
                 if (group.nested) {
                     const sub = subMenu.createObject(null, { title: group.title })
                     for (const row of group.rows)
-                        sub.addItem(rowItem.createObject(null, { text: row.label, mark: row.checked,
+                        sub.addItem(rowItem.createObject(null, { text: row.label, selected: row.checked,
                                                                  providerId: provider.id, identifier: row.model }))
                     target.addMenu(sub)
                 } else {
                     if (!first)
                         target.addItem(separator.createObject(null))
                     for (const row of group.rows)
-                        target.addItem(rowItem.createObject(null, { text: row.label, mark: row.checked,
+                        target.addItem(rowItem.createObject(null, { text: row.label, selected: row.checked,
                                                                     providerId: provider.id, identifier: row.model }))
                 }
                 first = false
@@ -86,7 +86,7 @@ AbstractButton {
                 return
             }
             for (const provider of providers) {
-                const sub = subMenu.createObject(null, { title: provider.name + (provider.checked ? "  ✓" : "") })
+                const sub = subMenu.createObject(null, { title: provider.name, marked: provider.checked })
                 addRows(sub, provider)
                 target.addMenu(sub)
             }

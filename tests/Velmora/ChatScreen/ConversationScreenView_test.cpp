@@ -458,6 +458,58 @@ TEST_F(ConversationScreenViewTest, MenusAndSheetsOpenWhenFirstWanted)
     EXPECT_FALSE(state->showPromptChangeSheet()) << "closing clears the state's flag";
 }
 
+// The conversation menu's rows carry their symbols (the thermometer follows
+// the temperature) and the submenus read out their current values.
+TEST_F(ConversationScreenViewTest, TheConversationMenuShowsItsSymbolsAndLabels)
+{
+    auto conversation = this->conversation();
+    conversation->setTemperature(1.4);
+    state = std::make_shared<ConversationState>(conversation, context(), true, false, services());
+    ASSERT_TRUE(h.loadData(R"(
+        import QtQuick
+        import Velmora.ChatScreen
+        Item {
+            width: 400; height: 600
+            property var chat
+            property alias menu: menu
+            ConversationMenu { id: menu; conversationState: parent.chat }
+        }
+    )", {{"chat", QVariant::fromValue<QObject *>(state.get())}}))
+        << h.errors().toStdString();
+    auto *menu = h.root()->property("menu").value<QObject *>();
+    ASSERT_TRUE(menu);
+    QMap<QString, QQuickItem *> rows;
+    for (int i = 0; i < menu->property("count").toInt(); ++i) {
+        QQuickItem *item = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, i));
+        if (item && !item->inherits("QQuickMenuSeparator"))
+            rows.insert(item->property("text").toString(), item);
+    }
+    struct Expected {
+        const char *row, *symbol, *spoken;
+    };
+    for (const Expected &e : {Expected{"Temperature", "thermometer.high", "Temperature 1.400000"},
+                              Expected{"Context Messages", "clock.arrow.circlepath", "Context Messages 20"},
+                              Expected{"Read Aloud", "speaker.wave.2", "Read Aloud"},
+                              Expected{"Delete Messages", "trash", "Delete Messages"},
+                              Expected{"Archive", "archivebox", "Archive"}}) {
+        QQuickItem *row = rows.value(QString::fromLatin1(e.row));
+        ASSERT_NE(row, nullptr) << e.row;
+        EXPECT_EQ(row->property("shownSymbol").toString(), QString::fromLatin1(e.symbol)) << e.row;
+        EXPECT_EQ(row->property("accessibleText").toString(), QString::fromLatin1(e.spoken)) << e.row;
+    }
+    // The chosen temperature is marked by the checkmark symbol, on one entry.
+    QObject *temperature = menu->findChild<QObject *>("temperatureMenu");
+    ASSERT_TRUE(temperature);
+    int marked = 0;
+    for (int i = 0; i < temperature->property("count").toInt(); ++i) {
+        QQuickItem *item = nullptr;
+        QMetaObject::invokeMethod(temperature, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, i));
+        marked += item && item->property("marked").toBool();
+    }
+    EXPECT_EQ(marked, 1);
+}
+
 // The Context Messages submenu keeps one separator, before 100, however often
 // the count changes.
 TEST_F(ConversationScreenViewTest, TheContextMessagesSubmenuKeepsOneSeparator)

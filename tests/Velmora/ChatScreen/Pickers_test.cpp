@@ -12,6 +12,9 @@
 #include "Velmora/Providers/ModelUtils.h"
 #include "Velmora/Providers/ProviderModels.h"
 
+#include "support/qml/QmlHarness.h"
+
+#include <QQuickItem>
 #include <QSignalSpy>
 
 using namespace velmora;
@@ -169,6 +172,63 @@ TEST_F(PickersTest, TitleMenuChoiceAndSettingsMenuBeforeAndWithAConversation)
     EXPECT_TRUE(conversation->isArchived());
     menuModel.changePrompt();
     EXPECT_TRUE(withConversation->showPromptChangeSheet());
+}
+
+} // namespace
+
+namespace {
+
+// The picker as a menu: a submenu per provider with a divider between them,
+// the chosen provider's and model's rows marked by a checkmark symbol (never
+// a "✓" in a title), each model row leading with the model's icon.
+TEST_F(PickersTest, ThePickerMenuDividesProvidersAndMarksTheChoice)
+{
+    service.setProvidersModels({ProviderModels::create(p1, "First", {"gpt-4o", "think-1"}),
+                                ProviderModels::create(p2, "Second", {"claude-sonnet-4-5"}),
+                                ProviderModels::create(QUuid::createUuid(), "Third", {"web-2"})});
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(R"(
+        import QtQuick
+        import Velmora.ChatScreen
+        Item {
+            width: 400; height: 500
+            property alias menu: menu
+            ProviderModelSelectionMenu { id: menu; selectedModel: "claude-sonnet-4-5" }
+        }
+    )")) << h.errors().toStdString();
+    auto *menuObject = h.root()->property("menu").value<QObject *>();
+    auto *picker = qobject_cast<ProviderModelMenu *>(menuObject->property("picker").value<QObject *>());
+    ASSERT_NE(picker, nullptr);
+    picker->setServices(&service, &capabilities, [] { return false; });
+    picker->setSelectedProviderId(idText(p2));
+    QMetaObject::invokeMethod(menuObject, "fill");
+
+    auto itemAt = [](QObject *menu, int i) {
+        QQuickItem *item = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, i));
+        return item;
+    };
+    QStringList shape;
+    QObject *second = nullptr;
+    for (int i = 0; i < menuObject->property("count").toInt(); ++i) {
+        QQuickItem *item = itemAt(menuObject, i);
+        if (item->inherits("QQuickMenuSeparator")) {
+            shape << QStringLiteral("-");
+            continue;
+        }
+        auto *submenu = item->property("subMenu").value<QObject *>();
+        ASSERT_NE(submenu, nullptr);
+        shape << submenu->property("title").toString() + (item->property("marked").toBool() ? "*" : "");
+        if (submenu->property("title").toString() == QLatin1String("Second"))
+            second = submenu;
+    }
+    EXPECT_EQ(shape, (QStringList{"First", "-", "Second*", "-", "Third"}));
+    ASSERT_NE(second, nullptr);
+    QQuickItem *row = itemAt(second, 0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->property("modelIcon").toString(), QStringLiteral("claude-sonnet-4-5"));
+    EXPECT_TRUE(row->property("marked").toBool());
+    EXPECT_FALSE(row->property("text").toString().contains(QChar(0x2713)));
 }
 
 } // namespace
