@@ -21,6 +21,8 @@ Item {
 
     property BottomBarModel model: BottomBarModel {}
     property QtObject conversation: null
+    // The text size of the field (the "fontSize" setting).
+    property int fontSize: 14
     readonly property alias field: field
     readonly property alias toolButton: tools
     readonly property alias micButton: mic
@@ -78,10 +80,11 @@ Item {
             Layout.topMargin: 10
         }
 
-        Kit.AutoGrowingTextField {
+        MessageInputField {
             id: field
             objectName: "messageField"
             placeholder: qsTr("Write a message...")
+            fontSize: root.fontSize
             // The text starts where the attach symbol below starts.
             insetLeading: 5
             insetTrailing: 5
@@ -192,5 +195,18 @@ Item {
         onTriggered: field.isFocused = true
     }
 
-    Component.onCompleted: barModel.appear()
+    // The window's remembered choices: windows of the application name
+    // themselves (sceneId); a bar elsewhere remembers them while it lives.
+    readonly property string windowSceneId: Window.window && Window.window.sceneId !== undefined
+                                            ? String(Window.window.sceneId) : ""
+    Binding {
+        target: root.model
+        property: "windowId"
+        value: root.windowSceneId
+    }
+
+    Component.onCompleted: {
+        barModel.windowId = root.windowSceneId
+        barModel.appear()
+    }
 }

@@ -29,7 +29,7 @@ AbstractButton {
     bottomPadding: 4
     leftPadding: 10
     rightPadding: 10
-    implicitWidth: leftPadding + rightPadding + row.implicitWidth
+    implicitWidth: iconOnly || text.length === 0 ? leftPadding + rightPadding + symbolSize : fullImplicitWidth
     implicitHeight: Math.max(26, topPadding + bottomPadding + row.implicitHeight)
     opacity: dimsWhenPressed && pressed ? (filled ? 0.6 : 0.3) : 1
 
@@ -42,7 +42,7 @@ AbstractButton {
     TextMetrics { id: titleMetrics; font: Theme.body; text: root.text }
 
     contentItem: Item {
-        implicitWidth: row.implicitWidth
+        id: content
         implicitHeight: row.implicitHeight
         Row {
             id: row
@@ -54,10 +54,16 @@ AbstractButton {
                 color: root.tint
                 anchors.verticalCenter: parent.verticalCenter
             }
+            // Short of room the title shrinks to 0.8 of its size, then it is cut.
             Text {
+                objectName: "capsuleTitle"
                 visible: !root.iconOnly && root.text.length > 0
+                width: Math.max(0, Math.min(Math.ceil(titleMetrics.advanceWidth),
+                                            content.width - root.symbolSize - row.spacing))
                 text: root.text
                 font: Theme.body
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: Math.floor(Theme.body.pixelSize * 0.8)
                 color: root.tint
                 elide: Text.ElideRight
                 maximumLineCount: 1

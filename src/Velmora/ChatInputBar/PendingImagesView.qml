@@ -1,9 +1,12 @@
 import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
+import Velmora.Components
 
-// The images attached to the next message: a 58-point thumbnail each, with a
-// button that takes it off the list (the file stays).
+// The images attached to the next message: a 58-point thumbnail each (a
+// spinner while it loads, and for good when the file is no image), with a
+// button straddling its top-trailing corner that takes it off the list (the
+// file stays). The button answers anywhere in its 40 by 40 frame.
 Row {
     id: root
 
@@ -20,18 +23,22 @@ Row {
             width: 58
             height: 58
 
-            Rectangle {
+            RoundedImage {
+                id: image
+                objectName: "pendingThumbnail"
                 anchors.fill: parent
+                source: tile.modelData
+                sourceSize: Qt.size(58, 58)
+                fillMode: RoundedImage.Crop
                 radius: 8
-                color: Theme.fillTertiary
-                clip: true
-                Image {
-                    anchors.fill: parent
-                    source: tile.modelData
-                    sourceSize: Qt.size(116, 116)
-                    fillMode: Image.PreserveAspectCrop
-                    asynchronous: true
-                }
+            }
+            BusyIndicator {
+                objectName: "thumbnailSpinner"
+                anchors.centerIn: parent
+                width: 20
+                height: 20
+                running: image.status !== RoundedImage.Ready
+                visible: running
             }
             Rectangle {
                 anchors.fill: parent
@@ -42,17 +49,29 @@ Row {
             }
             AbstractButton {
                 objectName: "removeImage"
-                width: 20
-                height: 20
-                x: parent.width - width + 5
-                y: -5
+                width: 40
+                height: 40
+                // Its top-trailing corner on the tile's, then 18 right and 18 up.
+                x: tile.width - width + 18
+                y: -18
                 focusPolicy: Qt.NoFocus
                 Accessible.name: qsTr("Remove Image")
                 onClicked: root.removeRequested(tile.modelData)
                 background: Item {}
                 contentItem: Item {
-                    Rectangle { anchors.centerIn: parent; width: 14; height: 14; radius: 7; color: Theme.primaryBackground }
-                    SymbolImage { anchors.centerIn: parent; name: "multiply.circle.fill"; size: 18; color: Theme.textSecondary }
+                    Rectangle {
+                        anchors.centerIn: parent
+                        width: 22
+                        height: 22
+                        radius: 11
+                        color: Theme.primaryBackground
+                    }
+                    SymbolImage {
+                        anchors.centerIn: parent
+                        name: "multiply.circle.fill"
+                        size: 20
+                        color: Theme.textSecondary
+                    }
                 }
             }
         }

@@ -53,6 +53,9 @@ Item {
         }
     }
 
+    // "ConversationScreen" or "CasualChatScreen", "Popup…" in a menu-bar popup.
+    TrackScreen { name: screenModel.screenName }
+
     Rectangle {
         anchors.fill: parent
         color: Theme.chatsBackground
@@ -87,6 +90,7 @@ Item {
             Layout.bottomMargin: 20
             model: root.inputBarModel
             conversation: screenModel.conversationState
+            fontSize: screenModel.fontSize
         }
     }
 

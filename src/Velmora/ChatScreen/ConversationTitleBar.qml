@@ -24,42 +24,101 @@ Rectangle {
         onTriggered: root.appeared = true
     }
 
+    // The model tip points at the model button until the user closes it.
+    property bool showsModelTip: true
+    readonly property bool wantsTip: appeared && showsModelTip && !inPopover && modelButton.visible
+                                     && TipCenter.shouldShow("ModelSelectionTip")
+    onWantsTipChanged: if (wantsTip) tip.open()
+    Popup {
+        id: tip
+        objectName: "modelSelectionTip"
+        parent: modelButton
+        x: 0
+        y: modelButton.height + 6
+        padding: 0
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+        background: null
+        contentItem: Item {
+            implicitWidth: card.implicitWidth
+            implicitHeight: card.implicitHeight + 7
+            // The arrow on the top edge, over the button's centre.
+            Canvas {
+                id: arrow
+                z: 1
+                x: modelButton.width / 2 - width / 2
+                width: 16
+                height: 8
+                onPaint: {
+                    const ctx = getContext("2d")
+                    ctx.reset()
+                    ctx.beginPath()
+                    ctx.moveTo(0, height)
+                    ctx.lineTo(width / 2, 0.5)
+                    ctx.lineTo(width, height)
+                    ctx.closePath()
+                    ctx.fillStyle = Theme.primaryBackground
+                    ctx.fill()
+                    ctx.strokeStyle = Theme.controlBorderColor
+                    ctx.lineWidth = 1
+                    ctx.beginPath()
+                    ctx.moveTo(0, height)
+                    ctx.lineTo(width / 2, 0.5)
+                    ctx.lineTo(width, height)
+                    ctx.stroke()
+                }
+                Connections {
+                    target: Theme
+                    function onChanged() { arrow.requestPaint() }
+                }
+            }
+            ModelSelectionTip {
+                id: card
+                y: 7
+                width: 300
+                onDismissed: {
+                    TipCenter.invalidate("ModelSelectionTip")
+                    tip.close()
+                }
+            }
+        }
+    }
+
     RowLayout {
         anchors.fill: parent
         anchors.leftMargin: 14
         anchors.rightMargin: 10
         spacing: 10
 
+        // The model's icon, 40 points round: its menu picks the model.
         Item {
             id: modelButton
             objectName: "modelMenuButton"
             visible: !root.inPopover
-            Layout.preferredWidth: 32
-            Layout.preferredHeight: 32
+            Layout.preferredWidth: 40
+            Layout.preferredHeight: 40
             Rectangle {
                 anchors.fill: parent
                 radius: width / 2
-                color: modelHover.hovered ? Theme.fillTertiary : Theme.fillQuaternary
+                color: modelHover.hovered ? Theme.fillTertiary : "transparent"
             }
             ModelIconView {
+                objectName: "titleModelIcon"
                 anchors.centerIn: parent
-                width: 20
-                height: 20
+                width: 26
+                height: 26
                 model: root.screen.model
             }
             HoverHandler { id: modelHover; cursorShape: Qt.PointingHandCursor }
             TapHandler {
                 enabled: root.appeared
                 onTapped: {
+                    tip.close()
                     titleMenu.active = true
                     titleMenu.item.popup(modelButton, 0, modelButton.height + 4)
                 }
             }
             Accessible.role: Accessible.Button
             Accessible.name: qsTr("Switch Model")
-            ToolTip.visible: modelHover.hovered && root.appeared
-            ToolTip.delay: 600
-            ToolTip.text: qsTr("Tap here to switch between different AI models.")
         }
 
         ColumnLayout {

@@ -2,8 +2,10 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Shapes
 import Velmora.Theme
+import Velmora.Components
 
-// A message the user wrote: its images, then its text in a bubble, right-
+// A message the user wrote: its images (260 high, rounded), then its text in
+// a bubble (at most ten lines, four points between them, selectable), right-
 // aligned, with a delete button that shows while the pointer is over the row.
 Item {
     id: root
@@ -62,26 +64,26 @@ Item {
                     id: cell
                     required property string modelData
                     anchors.right: parent ? parent.right : undefined
-                    width: image.status === Image.Ready ? image.paintedWidth : 260
+                    // 260 high, as wide as the picture's aspect wants (within the row).
+                    width: image.status === RoundedImage.Ready
+                           ? Math.min(Math.round(260 * image.aspectRatio), Math.max(260, root.width - 170))
+                           : 260
                     height: 260
 
-                    Image {
+                    RoundedImage {
                         id: image
-                        anchors.right: parent.right
-                        height: 260
-                        width: Math.min(520, root.width - 170)
+                        objectName: "userImage"
+                        anchors.fill: parent
                         source: cell.modelData
-                        asynchronous: true
-                        fillMode: Image.PreserveAspectFit
-                        horizontalAlignment: Image.AlignRight
-                        sourceSize.height: 260 * Screen.devicePixelRatio
-                        visible: status === Image.Ready
+                        sourceSize: Qt.size(0, 260)
+                        fillMode: RoundedImage.Fit
+                        radius: 8
                     }
                     BusyIndicator {
                         anchors.centerIn: parent
                         width: 20
                         height: 20
-                        running: image.status === Image.Loading
+                        running: image.status === RoundedImage.Loading
                         visible: running
                     }
                     Rectangle {
@@ -89,7 +91,7 @@ Item {
                         anchors.fill: parent
                         radius: 8
                         color: Theme.tertiaryBGColor
-                        visible: cell.modelData.length === 0 || image.status === Image.Error
+                        visible: cell.modelData.length === 0 || image.status === RoundedImage.Error
                         SymbolImage {
                             anchors.centerIn: parent
                             name: "photo"
@@ -107,8 +109,12 @@ Item {
                 anchors.right: parent.right
                 readonly property real maxTextWidth: Math.max(80, root.width - 128 - 30 - 8 - 24)
                 readonly property real verticalPadding: root.hasImages || root.content.indexOf("\n") >= 0 ? 10 : 6
-                width: Math.min(text.implicitWidth, maxTextWidth) + 24
-                height: text.height + 2 * verticalPadding
+                readonly property real lineHeight: Math.ceil(lineMetrics.lineSpacing) + 4
+                width: text.width + 24
+                // The four points of spacing follow every line, the last one too: not below it.
+                height: text.contentHeight - 4 + 2 * verticalPadding
+
+                FontMetrics { id: lineMetrics; font: text.font }
 
                 // Purple at 10 % over white at 10 %, rounded on three corners;
                 // the bottom-trailing corner is square.
@@ -128,21 +134,57 @@ Item {
                     }
                 }
 
+                // The natural width of the text and whether ten lines cut it.
                 Text {
-                    id: text
-                    objectName: "userText"
-                    x: 12
-                    y: bubble.verticalPadding
-                    width: Math.min(implicitWidth, bubble.maxTextWidth)
+                    id: measure
+                    visible: false
+                    width: bubble.maxTextWidth
                     text: root.content
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     maximumLineCount: 10
                     elide: Text.ElideRight
-                    lineHeight: 1.0
+                    font: text.font
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: bubble.lineHeight
+                }
+                // More than ten lines: the text up to the end of the tenth, and "…".
+                Loader {
+                    id: cut
+                    active: measure.truncated
+                    sourceComponent: TextEdit {
+                        visible: false
+                        width: bubble.maxTextWidth
+                        text: root.content
+                        textFormat: TextEdit.PlainText
+                        wrapMode: TextEdit.Wrap
+                        font: text.font
+                        FixedLineHeight { document: parent.textDocument; lineHeight: bubble.lineHeight }
+                        readonly property string shown: {
+                            const end = positionAt(width, bubble.lineHeight * 9.5)
+                            return root.content.substring(0, Math.max(0, end - 1)).replace(/\s+$/, "") + "\u2026"
+                        }
+                    }
+                }
+
+                TextEdit {
+                    id: text
+                    objectName: "userText"
+                    x: 12
+                    y: bubble.verticalPadding
+                    width: Math.min(Math.ceil(measure.implicitWidth), bubble.maxTextWidth)
+                    text: cut.item ? cut.item.shown : root.content
+                    textFormat: TextEdit.PlainText
+                    wrapMode: TextEdit.Wrap
+                    readOnly: true
+                    selectByMouse: true
+                    selectionColor: Theme.selection
+                    selectedTextColor: Theme.textPrimary
                     color: Theme.textPrimary
                     font.family: Theme.fontFamily
                     font.pixelSize: root.fontSize
+                    // Four points between the lines.
+                    FixedLineHeight { document: text.textDocument; lineHeight: bubble.lineHeight }
                 }
             }
         }
