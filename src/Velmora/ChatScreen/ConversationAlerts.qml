@@ -81,13 +81,8 @@ Item {
             initialTitle: root.screen.promptTitle
             initialPrompt: root.screen.promptText
             shown: root.screen.showPromptChangeSheet
-            onSubmitted: (title, prompt) => {
-                const failure = root.screen.savePrompt(title, prompt)
-                if (failure.length > 0)
-                    promptSheet.failure = failure
-                else
-                    promptSheet.close()
-            }
+            // A failure keeps the sheet open and shows there.
+            onSubmitted: (title, prompt) => promptSheet.failure = root.screen.savePrompt(title, prompt)
             onDismissed: root.screen.showPromptChangeSheet = false
         }
     }

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora.Theme
 import Velmora.Sheets
+import Velmora.Components
 import Velmora.Shell
 
 // A main window: menus, the root view, the app-wide sheets, the prompt sheet,
@@ -11,6 +12,9 @@ ApplicationWindow {
     id: window
 
     property DesktopApp app
+    // Which of the open main windows this is ("main", "main-2", ...): what
+    // the window remembers (the input bar's choices) is kept under it.
+    property string sceneId: "main"
 
     width: 960
     height: 800
@@ -70,14 +74,18 @@ ApplicationWindow {
                 color: Theme.textPrimary
                 verticalAlignment: Text.AlignVCenter
             }
+            // Lit while its menu is open or the pointer is on it; the bar's
+            // own highlight stays on the last item after its menu closes.
             background: Rectangle {
+                objectName: "menuBarItemBackground"
                 radius: 5
-                color: menuBarItem.highlighted ? Theme.fillTertiary : "transparent"
+                color: (menuBarItem.menu && menuBarItem.menu.opened) || menuBarItem.hovered
+                       ? Theme.fillTertiary : "transparent"
             }
         }
         Instantiator {
             model: commands.menus
-            delegate: Menu {
+            delegate: KitMenu {
                 id: menu
                 required property var modelData
                 // The items, with their labels and indicators, are made when
@@ -85,42 +93,17 @@ ApplicationWindow {
                 // and their items were a good part of its first frame.
                 property bool built: false
                 title: modelData.title
-                font: Theme.body
                 onAboutToShow: built = true
                 Instantiator {
                     active: menu.built
                     model: menu.modelData.items
-                    delegate: MenuItem {
+                    delegate: KitMenuItem {
                         required property var modelData
                         objectName: "menu:" + modelData.id
                         text: modelData.separator ? "" : modelData.text
-                        enabled: !modelData.separator
-                        height: modelData.separator ? 9 : implicitHeight
-                        font: Theme.body
-                        contentItem: Loader { sourceComponent: modelData.separator ? separatorLine : itemLabel }
+                        separator: modelData.separator === true
+                        shortcutText: modelData.shortcut || ""
                         onTriggered: commands.trigger(modelData.id)
-                        readonly property string shortcutText: modelData.shortcut || ""
-                        Component {
-                            id: separatorLine
-                            Item { Rectangle { anchors.verticalCenter: parent.verticalCenter; width: parent.width; height: 1; color: Theme.separator } }
-                        }
-                        Component {
-                            id: itemLabel
-                            RowLayout {
-                                spacing: 24
-                                Text {
-                                    Layout.fillWidth: true
-                                    text: modelData.text
-                                    font: Theme.body
-                                    color: Theme.textPrimary
-                                }
-                                Text {
-                                    text: modelData.shortcut || ""
-                                    font: Theme.callout
-                                    color: Theme.textTertiary
-                                }
-                            }
-                        }
                     }
                     onObjectAdded: (index, object) => menu.insertItem(index, object)
                     onObjectRemoved: (index, object) => menu.removeItem(object)
@@ -181,9 +164,12 @@ ApplicationWindow {
 
     // By URL, not by type: a type named here would be compiled, with its
     // imports, before the window's first frame even though it is built later.
+    // The prompt sheet creating a prompt (the one the chat screen shows to
+    // change a conversation's prompt).
     OnDemand {
         id: promptSheet
-        source: "NewPromptSheet.qml"
+        source: "qrc:/qt/qml/Velmora/Sheets/AddPromptSheet.qml"
+        onLoaded: item.hasConversation = false
     }
     Connections {
         target: promptSheet.item
