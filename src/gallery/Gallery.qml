@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora.Theme
+import VelmoraGallery
 
 ApplicationWindow {
     id: window
@@ -80,17 +81,44 @@ ApplicationWindow {
                     }
                 }
 
-                RowLayout {
+                // The appearance, as a segmented switch that fits the sidebar.
+                Rectangle {
+                    objectName: "appearanceSwitch"
+                    Layout.fillWidth: true
                     Layout.margins: 12
-                    spacing: 6
-                    Repeater {
-                        model: [["System", Theme.System], ["Light", Theme.Light], ["Dark", Theme.Dark]]
-                        delegate: Button {
-                            required property var modelData
-                            text: modelData[0]
-                            font: Theme.callout
-                            flat: Theme.appearance !== modelData[1]
-                            onClicked: Theme.appearance = modelData[1]
+                    implicitHeight: 28
+                    radius: 7
+                    color: Theme.fillQuaternary
+                    border.width: 1
+                    border.color: Theme.controlBorderColor
+                    Row {
+                        anchors.fill: parent
+                        anchors.margins: 2
+                        Repeater {
+                            model: [["System", Theme.System], ["Light", Theme.Light], ["Dark", Theme.Dark]]
+                            delegate: AbstractButton {
+                                id: segment
+                                required property var modelData
+                                readonly property bool chosen: Theme.appearance === modelData[1]
+                                width: parent.width / 3
+                                height: parent.height
+                                hoverEnabled: true
+                                onClicked: Theme.appearance = modelData[1]
+                                background: Rectangle {
+                                    radius: 5
+                                    color: segment.chosen ? Theme.primaryBackground
+                                         : segment.hovered ? Theme.fillTertiary : "transparent"
+                                    border.width: segment.chosen ? 1 : 0
+                                    border.color: Theme.controlBorderColor
+                                }
+                                contentItem: Label {
+                                    text: segment.modelData[0]
+                                    font: Theme.callout
+                                    color: segment.chosen ? Theme.textPrimary : Theme.textSecondary
+                                    horizontalAlignment: Text.AlignHCenter
+                                    verticalAlignment: Text.AlignVCenter
+                                }
+                            }
                         }
                     }
                 }
@@ -103,14 +131,22 @@ ApplicationWindow {
             color: Theme.separator
         }
 
-        ScrollView {
+        // A Flickable, not a ScrollView: the view's content width would
+        // follow its scroll bars, which follow the content width.
+        Flickable {
+            id: pageView
             Layout.fillWidth: true
             Layout.fillHeight: true
-            contentWidth: Math.max(availableWidth, loader.implicitWidth + 48)
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            contentWidth: Math.max(width, loader.implicitWidth + 48)
             contentHeight: loader.implicitHeight + 48
+            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.horizontal: ScrollBar {}
 
             Loader {
                 id: loader
+                objectName: "pageLoader"
                 x: 24
                 y: 24
                 source: window.pages.length > 0 ? window.pages[Math.max(0, list.currentIndex)].url : ""

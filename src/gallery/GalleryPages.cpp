@@ -4,7 +4,10 @@
 #include "Velmora/Theme/Theme.h"
 #include "Velmora/Theme/ViewHost.h"
 
+#include <QCoreApplication>
 #include <QCursor>
+#include <QElapsedTimer>
+#include <QQuickItem>
 #include <QDir>
 #include <QImage>
 #include <QTextStream>
@@ -94,6 +97,42 @@ int writeShots(QQmlEngine &engine, const QString &dir, const QString &filter)
     if (written == 0 && failures == 0)
         err << "velmora-gallery: no page matches \"" << filter << "\"\n";
     return failures;
+}
+
+void collectQmlWarnings()
+{
+    static QStringList warnings;
+    g_pageWarnings = &warnings;
+    g_previousHandler = qInstallMessageHandler(collectWarnings);
+}
+
+bool checkBrowser(QObject &window)
+{
+    QTextStream err(stderr);
+    auto *loader = window.findChild<QQuickItem *>(QStringLiteral("pageLoader"));
+    // The first page loads with the window; give it its frames.
+    QElapsedTimer clock;
+    clock.start();
+    while (loader && loader->property("status").toInt() == 2 /* Loader.Loading */ && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QCoreApplication::processEvents();
+    bool fine = true;
+    const int pages = window.property("pages").toList().size();
+    if (pages == 0) {
+        err << "velmora-gallery: the page list is empty\n";
+        fine = false;
+    }
+    if (!loader || loader->property("status").toInt() != 1 /* Loader.Ready */) {
+        err << "velmora-gallery: the first page did not load\n";
+        fine = false;
+    }
+    if (g_pageWarnings && !g_pageWarnings->isEmpty()) {
+        err << "velmora-gallery: the browsing window warns (counted as a failure)\n";
+        fine = false;
+    }
+    if (fine)
+        QTextStream(stdout) << "velmora-gallery: " << pages << " pages\n";
+    return fine;
 }
 
 } // namespace velmora::gallery

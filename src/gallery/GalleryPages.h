@@ -27,4 +27,10 @@ public:
 // that failed to load; their errors go to stderr.
 int writeShots(QQmlEngine &engine, const QString &dir, const QString &filter);
 
+// From now on, QML warnings are kept for checkBrowser().
+void collectQmlWarnings();
+// The browsing window: its page list is not empty and its first page loaded,
+// with no QML warning on the way. Says what failed on stderr.
+bool checkBrowser(QObject &window);
+
 } // namespace velmora::gallery

@@ -2,6 +2,8 @@
 //   velmora-gallery                      browse the pages
 //   velmora-gallery --shots DIR [--page TEXT]
 //                                        write DIR/<Section>-<Page>-light.png and -dark.png
+//   velmora-gallery --check [--page TEXT]  open the browsing window, say whether its page list and
+//                                        first page load without QML warnings, and quit
 #include "GalleryPages.h"
 #include "Velmora/Theme/QmlEngineSetup.h"
 #include "Velmora/Theme/Theme.h"
@@ -15,7 +17,8 @@ int main(int argc, char **argv)
 {
     // Screenshots need no display.
     for (int i = 1; i < argc; ++i) {
-        if (qstrcmp(argv[i], "--shots") == 0 && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        if ((qstrcmp(argv[i], "--shots") == 0 || qstrcmp(argv[i], "--check") == 0)
+            && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
@@ -31,7 +34,9 @@ int main(int argc, char **argv)
                                   QStringLiteral("Only pages whose \"Section/Page\" contains <text>."),
                                   QStringLiteral("text"));
     const QCommandLineOption dark(QStringLiteral("dark"), QStringLiteral("Start in the dark appearance."));
-    parser.addOptions({shots, page, dark});
+    const QCommandLineOption check(QStringLiteral("check"),
+                                   QStringLiteral("Open the browsing window, check that its pages load, and quit."));
+    parser.addOptions({shots, page, dark, check});
     parser.process(app);
 
     if (parser.isSet(shots)) {
@@ -42,6 +47,8 @@ int main(int argc, char **argv)
         return velmora::gallery::writeShots(engine, parser.value(shots), parser.value(page)) == 0 ? 0 : 1;
     }
 
+    if (parser.isSet(check))
+        velmora::gallery::collectQmlWarnings();
     QQmlApplicationEngine engine;
     velmora::setUpQmlEngine(engine, {.followDesktopAppearance = !parser.isSet(dark)});
     if (parser.isSet(dark))
@@ -50,5 +57,7 @@ int main(int argc, char **argv)
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/VelmoraGallery/Gallery.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
+    if (parser.isSet(check))
+        return velmora::gallery::checkBrowser(*engine.rootObjects().first()) ? 0 : 1;
     return app.exec();
 }

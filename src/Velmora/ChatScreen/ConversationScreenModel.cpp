@@ -3,6 +3,7 @@
 #include "Foundation/Error.h"
 #include "Velmora/ChatScreen/ConversationTexts.h"
 #include "Velmora/ChatScreen/MessagePrerendering.h"
+#include "Velmora/AppShell/AppEvents.h"
 #include "Velmora/AppShell/IconCatalogue.h"
 #include "Velmora/ConversationState/ConversationLogger.h"
 #include "Velmora/ConversationState/ConversationMessageStore.h"
@@ -665,7 +666,8 @@ void ConversationScreenModel::iconSheetClosed()
     if (!conversation)
         return; // nothing to store the icon in
     m_state->setConversationValue(CDConversation::SystemIcon, m_state->selectedIcon());
-    Q_EMIT menubarConversationChanged(m_state);
+    // Its menu-bar item, when it has one, shows the new icon.
+    Q_EMIT AppEvents::shared().shouldUpdateMenubar(conversation.get());
     Q_EMIT changed();
 }
 

@@ -202,8 +202,6 @@ Q_SIGNALS:
     void settingsChanged();
     // The settings window is to be opened at a page.
     void settingsRequested(const QString &tab);
-    // A conversation of the menu bar changed (its icon).
-    void menubarConversationChanged(QObject *conversation);
 
 private:
     void connectState();

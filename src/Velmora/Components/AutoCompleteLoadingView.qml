@@ -12,6 +12,9 @@ Rectangle {
     signal stopRequested()
     property int counter: 0
     property int tickInterval: 500
+    // Shown in its window; each showing starts again with no dot lit.
+    readonly property bool inView: visible && Window.window !== null && Window.window.visible
+    onInViewChanged: if (inView) counter = 0
 
     implicitWidth: row.implicitWidth + 24
     implicitHeight: Math.min(30, row.implicitHeight + 12)
@@ -59,7 +62,7 @@ Rectangle {
     Timer {
         interval: root.tickInterval
         repeat: true
-        running: root.visible
+        running: root.inView
         onTriggered: root.counter = root.counter % 3 + 1
     }
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Shapes
 import QtQuick.Templates as T
 import Velmora.Theme
 import Velmora.Components
@@ -48,11 +49,25 @@ T.Button {
     background: Rectangle {
         radius: 4
         color: card.down ? Theme.tertiaryBGColor : Theme.secondaryBackground
-        clip: true
-        Rectangle {
-            width: 2
-            height: parent.height
-            color: Theme.textTertiary
+        // The leading bar, cut by the card's rounded corners as the card
+        // clips it: the strip x 0..2 of the rounded rectangle.
+        Shape {
+            id: bar
+            objectName: "quoteBar"
+            anchors.fill: parent
+            antialiasing: true
+            readonly property real r: 4
+            // Where the corner's arc meets x = 2.
+            readonly property real cut: r - Math.sqrt(r * r - (r - 2) * (r - 2))
+            ShapePath {
+                strokeWidth: -1
+                fillColor: Theme.textTertiary
+                startX: 2; startY: bar.cut
+                PathLine { x: 2; y: card.height - bar.cut }
+                PathArc { x: 0; y: card.height - 4; radiusX: 4; radiusY: 4 }
+                PathLine { x: 0; y: 4 }
+                PathArc { x: 2; y: bar.cut; radiusX: 4; radiusY: 4 }
+            }
         }
     }
 }

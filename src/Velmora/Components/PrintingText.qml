@@ -28,6 +28,8 @@ Item {
         id: state
         text: root.text
         streaming: root.isStreaming
+        // No blink while nobody can see it.
+        inView: root.visible && root.Window.window !== null && root.Window.window.visible
     }
 
     FontMetrics { id: metrics; font: root.font }

@@ -27,15 +27,32 @@ void PrintingTextState::setStreaming(bool streaming)
     const bool wasShown = shown();
     const bool caretWas = caretVisible();
     m_streaming = streaming;
-    // Each start blinks afresh from the visible half.
-    m_phaseVisible = true;
-    if (streaming)
-        m_blink.start();
-    else
-        m_blink.stop();
+    restartBlink();
     Q_EMIT streamingChanged();
     if (shown() != wasShown)
         Q_EMIT shownChanged();
+    if (caretVisible() != caretWas)
+        Q_EMIT caretVisibleChanged();
+}
+
+void PrintingTextState::restartBlink()
+{
+    // Each start blinks afresh from the visible half.
+    m_phaseVisible = true;
+    if (m_streaming && m_inView)
+        m_blink.start();
+    else
+        m_blink.stop();
+}
+
+void PrintingTextState::setInView(bool inView)
+{
+    if (inView == m_inView)
+        return;
+    const bool caretWas = caretVisible();
+    m_inView = inView;
+    restartBlink();
+    Q_EMIT inViewChanged();
     if (caretVisible() != caretWas)
         Q_EMIT caretVisibleChanged();
 }

@@ -4,7 +4,9 @@
 // shown, and whether the caret is in its visible half. While streaming, the
 // caret blinks every half second, starting visible whenever streaming starts;
 // when streaming ends it is hidden at once. An empty text that is not
-// streaming shows nothing.
+// streaming shows nothing. The blink runs only while the text is in view: a
+// text hidden (its row scrolled away, its window closed) keeps no timer, and
+// blinks afresh from the visible half when it is shown again.
 
 #include <QObject>
 #include <QString>
@@ -21,6 +23,7 @@ class PrintingTextState : public QObject {
     Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
     Q_PROPERTY(bool caretVisible READ caretVisible NOTIFY caretVisibleChanged)
     Q_PROPERTY(int blinkInterval READ blinkInterval WRITE setBlinkInterval NOTIFY blinkIntervalChanged)
+    Q_PROPERTY(bool inView READ inView WRITE setInView NOTIFY inViewChanged)
 
 public:
     explicit PrintingTextState(QObject *parent = nullptr);
@@ -33,6 +36,10 @@ public:
     bool caretVisible() const { return m_streaming && m_phaseVisible; }
     int blinkInterval() const { return m_blink.interval(); }
     void setBlinkInterval(int ms);
+    bool inView() const { return m_inView; }
+    void setInView(bool inView);
+    // The blink timer runs (streaming and in view).
+    bool blinking() const { return m_blink.isActive(); }
 
 Q_SIGNALS:
     void textChanged();
@@ -40,13 +47,16 @@ Q_SIGNALS:
     void shownChanged();
     void caretVisibleChanged();
     void blinkIntervalChanged();
+    void inViewChanged();
 
 private:
     void setPhase(bool visible);
+    void restartBlink();
 
     QString m_text;
     bool m_streaming = false;
     bool m_phaseVisible = true;
+    bool m_inView = true;
     QTimer m_blink;
 };
 

@@ -18,7 +18,9 @@ Rectangle {
     implicitWidth: 320
     implicitHeight: row.implicitHeight + 24
     radius: height / 2
-    color: Theme.secondaryBackground
+    // The input bar's background: the secondary colour at 0.1, a grey wash
+    // that reads on the light and the dark window alike.
+    color: Qt.rgba(Theme.textSecondary.r, Theme.textSecondary.g, Theme.textSecondary.b, 0.1)
 
     RowLayout {
         id: row

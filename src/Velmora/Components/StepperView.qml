@@ -7,6 +7,13 @@ import Velmora.Components
 // the width, in one outlined box 32 high. A step moves by exactly 1; minus is
 // disabled at or below the minimum, plus at or above the maximum. A value
 // outside the bounds is not clamped.
+//
+// The value is the caller's: a step asks for the new value through
+// valueEdited, so a caller that binds value to its own state keeps its
+// binding by writing that state there. A stepper whose value nobody takes
+// up sets it itself.
+//
+//     StepperView { value: settings.count; onValueEdited: v => settings.count = v }
 ControlOutline {
     id: root
 
@@ -15,6 +22,15 @@ ControlOutline {
     property int maxValue: 10
     readonly property bool canDecrement: value > minValue
     readonly property bool canIncrement: value < maxValue
+
+    signal valueEdited(int value)
+
+    function step(delta) {
+        const next = root.value + delta
+        root.valueEdited(next)
+        if (root.value !== next)
+            root.value = next
+    }
 
     implicitWidth: 120
     implicitHeight: 32
@@ -46,7 +62,7 @@ ControlOutline {
             symbol: "minus"
             Accessible.name: qsTr("Decrement")
             enabled: root.canDecrement
-            onClicked: if (root.minValue < root.value) root.value -= 1
+            onClicked: if (root.minValue < root.value) root.step(-1)
         }
         Rectangle { width: 1; height: parent.height; color: Theme.controlBorderColor }
         Text {
@@ -65,7 +81,7 @@ ControlOutline {
             symbol: "plus"
             Accessible.name: qsTr("Increment")
             enabled: root.canIncrement
-            onClicked: if (root.value < root.maxValue) root.value += 1
+            onClicked: if (root.value < root.maxValue) root.step(1)
         }
     }
 }

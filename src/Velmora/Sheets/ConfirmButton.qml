@@ -1,15 +1,15 @@
 import QtQuick
-import QtQuick.Controls
 import Velmora.Theme
 import Velmora.Sheets
 
 // A button that asks first: pressing it queues `message` in its own
 // confirmation queue; `confirmed` is emitted only after the user confirms.
-Button {
+// `destructive` is the button's own role (drawn in red); the alert's
+// "Confirm" is destructive whatever the button's role.
+DialogButton {
     id: root
 
     property string message
-    property bool destructive: false
 
     signal confirmed()
 

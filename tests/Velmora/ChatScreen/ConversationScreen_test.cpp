@@ -4,6 +4,7 @@
 
 #include "ChatScreenFixture.h"
 
+#include "Velmora/AppShell/AppEvents.h"
 #include "Velmora/ChatScreen/ConversationTexts.h"
 #include "Velmora/Providers/ModelUtils.h"
 
@@ -228,3 +229,25 @@ TEST_F(ConversationScreenTest, MessagesAddedElsewhereJoinTheirConversationOnly)
 }
 
 } // namespace
+
+TEST_F(ConversationScreenTest, AChangedIconReachesTheMenuBar)
+{
+    QSignalSpy announced(&AppEvents::shared(), &AppEvents::shouldUpdateMenubar);
+    auto conversation = this->conversation();
+    auto screen = this->screen(conversation);
+    screen->state()->setSelectedIcon(QStringLiteral("star"));
+    screen->iconSheetClosed();
+    EXPECT_EQ(conversation->systemIcon(), QStringLiteral("star"));
+    ASSERT_EQ(announced.size(), 1);
+    EXPECT_EQ(announced[0][0].value<CDConversation *>(), conversation.get());
+
+    // Closed without another choice: nothing written, nothing announced.
+    screen->iconSheetClosed();
+    EXPECT_EQ(announced.size(), 1);
+
+    // A chat without a stored conversation has no menu-bar item to refresh.
+    auto casual = this->screen(nullptr);
+    casual->state()->setSelectedIcon(QStringLiteral("star"));
+    casual->iconSheetClosed();
+    EXPECT_EQ(announced.size(), 1);
+}

@@ -1,6 +1,7 @@
 // The kit's components loaded as real QML offscreen, driven with input, and
 // checked against the state tables of their design.
 #include "Velmora/Components/FileImageItem.h"
+#include "Velmora/Components/TrackScreen.h"
 
 #include "support/TempDir.h"
 #include "support/qml/QmlHarness.h"
@@ -122,6 +123,55 @@ TEST(ComponentsQml, HoveringAButtonMovesNoNeighbour)
         EXPECT_EQ(spy->count(), 0);
 }
 
+TEST(ComponentsQml, ScreenViewsAreReportedEachTimeTheScreenComesIntoView)
+{
+    QStringList views;
+    TrackScreen::setRecorder([&views](const QString &name, const QString &screenClass) {
+        views << name + QLatin1Char('/') + screenClass;
+    });
+    const auto restore = qScopeGuard([] { TrackScreen::setRecorder({}); });
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(qml("Item { width: 100; height: 100\n"
+                               "  Item { id: page; objectName: \"page\"; anchors.fill: parent\n"
+                               "    TrackScreen { objectName: \"tracker\"; name: \"TranslateScreen\" } }\n"
+                               "  TrackScreen { name: \"OpenAISettingsScreen\"; screenClass: \"ProviderEditor\" } }")))
+        << h.errors().toStdString();
+    h.settle();
+    views.sort();
+    EXPECT_EQ(views, (QStringList{"OpenAISettingsScreen/ProviderEditor", "TranslateScreen/TranslateScreen"}));
+    views.clear();
+
+    auto *page = h.find<QQuickItem>("page");
+    page->setVisible(false);
+    EXPECT_TRUE(views.isEmpty());
+    page->setVisible(true);
+    EXPECT_EQ(views, QStringList{"TranslateScreen/TranslateScreen"});
+    views.clear();
+
+    // The window closed and shown again (a menu-bar popup): every screen in it again.
+    h.window()->hide();
+    EXPECT_FALSE(h.find<TrackScreen>("tracker")->inView());
+    h.window()->show();
+    EXPECT_EQ(views.size(), 2);
+    views.clear();
+    // Another name while in view (the chat became a stored conversation) is no new view.
+    h.find<TrackScreen>("tracker")->setName(QStringLiteral("ConversationScreen"));
+    EXPECT_TRUE(views.isEmpty());
+}
+
+TEST(ComponentsQml, LoadingDotsStartAgainWhenShownAgain)
+{
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(qml("AutoCompleteLoadingView { tickInterval: 20 }"))) << h.errors().toStdString();
+    QObject *view = h.root();
+    EXPECT_EQ(view->property("counter").toInt(), 0); // no dot in the first interval
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->property("counter").toInt() == 3; }, 5000));
+    h.window()->hide();
+    h.window()->show();
+    EXPECT_EQ(view->property("counter").toInt(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->property("counter").toInt() == 1; }, 5000));
+}
+
 TEST(ComponentsQml, StepperBoundsTable)
 {
     struct Row {
@@ -157,6 +207,24 @@ TEST(ComponentsQml, StepperBoundsTable)
     EXPECT_EQ(h.root()->property("value").toInt(), 5);
     h.click(h.find<QQuickItem>("increment"));
     EXPECT_EQ(h.root()->property("value").toInt(), 5);
+}
+
+TEST(ComponentsQml, StepperKeepsItsCallersBinding)
+{
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(qml("Item { width: 150; height: 32; property int count: 3\n"
+                               "  StepperView { objectName: \"stepper\"; width: 150; value: parent.count\n"
+                               "    minValue: 1; maxValue: 5; onValueEdited: v => parent.count = v } }")))
+        << h.errors().toStdString();
+    auto *stepper = h.find<QQuickItem>("stepper");
+    h.click(h.find<QQuickItem>("increment"));
+    EXPECT_EQ(h.root()->property("count").toInt(), 4);
+    EXPECT_EQ(stepper->property("value").toInt(), 4);
+    // Still bound: a change of the caller's state reaches the stepper.
+    h.root()->setProperty("count", 2);
+    EXPECT_EQ(stepper->property("value").toInt(), 2);
+    h.click(h.find<QQuickItem>("decrement"));
+    EXPECT_EQ(h.root()->property("count").toInt(), 1);
 }
 
 TEST(ComponentsQml, ApiKeyFieldTogglesAndHidesAgainWhenCleared)
@@ -633,6 +701,15 @@ TEST(ComponentsQml, GalleryPagesRenderWithoutWarnings)
         EXPECT_NE(light, dark) << page;
     }
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("MorphMenu-MorphMenu-light.png")));
+}
+
+TEST(ComponentsQml, GalleryBrowsingWindowListsAndLoadsItsPages)
+{
+    QProcess gallery;
+    gallery.start(QStringLiteral(VELMORA_GALLERY), {"--check", "--page", "Components/Buttons"});
+    ASSERT_TRUE(gallery.waitForFinished(60000));
+    EXPECT_EQ(gallery.exitCode(), 0) << gallery.readAllStandardError().toStdString();
+    EXPECT_TRUE(gallery.readAllStandardOutput().contains(" pages"));
 }
 
 #include "ComponentsQml_test.moc"

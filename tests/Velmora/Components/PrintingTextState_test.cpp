@@ -57,3 +57,27 @@ TEST(PrintingText, CaretBlinksAndRestartsVisible)
     EXPECT_FALSE(caret.wait(100));
     EXPECT_FALSE(state.caretVisible());
 }
+
+TEST(PrintingText, NoBlinkWhileHiddenAndAFreshStartWhenShownAgain)
+{
+    PrintingTextState state;
+    state.setBlinkInterval(20);
+    QSignalSpy caret(&state, &PrintingTextState::caretVisibleChanged);
+    state.setStreaming(true);
+    ASSERT_TRUE(caret.wait(5000)); // in the hidden half
+    EXPECT_FALSE(state.caretVisible());
+
+    state.setInView(false);
+    EXPECT_FALSE(state.blinking());
+    caret.clear();
+    EXPECT_FALSE(caret.wait(100));
+
+    state.setInView(true);
+    EXPECT_TRUE(state.blinking());
+    EXPECT_TRUE(state.caretVisible());
+    // Not streaming: shown again, still no blink.
+    state.setStreaming(false);
+    state.setInView(false);
+    state.setInView(true);
+    EXPECT_FALSE(state.blinking());
+}

@@ -254,6 +254,7 @@ TEST(ConfirmButton, AsksBeforeItActsInQml)
                 objectName: "button"
                 anchors.centerIn: parent
                 text: "Delete All"
+                destructive: true
                 message: "Are you sure to delete?"
                 onConfirmed: parent.runs++
             }
@@ -261,6 +262,10 @@ TEST(ConfirmButton, AsksBeforeItActsInQml)
     )")) << h.errors().toStdString();
     auto *button = h.find<QQuickItem>(QStringLiteral("button"));
     ASSERT_NE(button, nullptr);
+    // The button's own role shows on the button: its label is in the destructive colour.
+    auto *label = qobject_cast<QQuickItem *>(button->property("contentItem").value<QObject *>());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->property("color").value<QColor>(), h.theme().property("destructive").value<QColor>());
     h.click(button);
     EXPECT_EQ(h.root()->property("runs").toInt(), 0);
     auto *title = h.find<QQuickItem>(QStringLiteral("alertTitle"));

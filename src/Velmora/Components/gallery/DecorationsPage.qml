@@ -32,7 +32,7 @@ Rectangle {
                 TabLabel { label: "General"; asset: "settingsGeneral" }
                 Column {
                     spacing: 2
-                    SymbolImage { name: "gear"; size: 18; color: Theme.textPrimary; anchors.horizontalCenter: parent.horizontalCenter }
+                    SymbolImage { name: "gear"; size: 22; color: Theme.textPrimary; anchors.horizontalCenter: parent.horizontalCenter }
                     Text { text: "Gear"; font: Theme.footnote; color: Theme.textPrimary }
                 }
             }

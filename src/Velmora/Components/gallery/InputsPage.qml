@@ -76,8 +76,21 @@ Rectangle {
             title: "Popup menu"
             Layout.alignment: Qt.AlignTop
             PopupMenuView {
-                label: Component { Text { text: "Options"; font: Theme.body; color: Theme.textPrimary } }
-                content: Component { Text { text: "Popover content"; font: Theme.body; color: Theme.textPrimary } }
+                label: Component {
+                    Row {
+                        spacing: 6
+                        SymbolImage { name: "slider.horizontal.3"; size: 14; color: Theme.accentColor; anchors.verticalCenter: parent.verticalCenter }
+                        Text { text: "Options"; font: Theme.body; color: Theme.textPrimary; anchors.verticalCenter: parent.verticalCenter }
+                        SymbolImage { name: "chevron.down"; size: 9; color: Theme.textSecondary; anchors.verticalCenter: parent.verticalCenter }
+                    }
+                }
+                content: Component {
+                    Column {
+                        spacing: 6
+                        Text { text: "Popover content"; font: Theme.headline; color: Theme.textPrimary }
+                        Text { text: "Any view the caller gives."; font: Theme.callout; color: Theme.textSecondary }
+                    }
+                }
             }
         }
         PageSection {
