@@ -13,6 +13,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <utility>
+
 namespace velmora {
 
 namespace {
@@ -27,9 +29,17 @@ DesktopApp::DesktopApp(QQmlEngine &engine, Hooks hooks, QObject *parent)
 
 DesktopApp::~DesktopApp()
 {
-    for (const auto &window : std::as_const(m_mainWindows))
+    // A window still signals while it is taken down, when it is no longer a
+    // QQuickWindow: this object lets go of it and stops listening first.
+    QList<QPointer<QQuickWindow>> windows = std::exchange(m_mainWindows, {});
+    windows.append(std::exchange(m_settingsWindow, nullptr));
+    m_lastActive.clear();
+    for (const auto &window : std::as_const(windows)) {
+        if (!window)
+            continue;
+        disconnect(window, nullptr, this, nullptr);
         delete window.data();
-    delete m_settingsWindow.data();
+    }
 }
 
 JoinedThread DesktopApp::preloadLaunchLibraries()

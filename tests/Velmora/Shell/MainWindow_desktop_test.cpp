@@ -181,6 +181,19 @@ bool spin(const std::function<bool()> &done, int ms = 5000)
     return QTest::qWaitFor(done, ms);
 }
 
+// A main window of app, active and settled; null if it could not be opened.
+QQuickWindow *openActiveWindow(DesktopApp &app, QmlHarness &h)
+{
+    QQuickWindow *window = app.openMainWindow();
+    if (!window)
+        return nullptr;
+    window->requestActivate();
+    if (!QTest::qWaitForWindowActive(window))
+        return nullptr;
+    h.settle();
+    return window;
+}
+
 } // namespace
 
 // A new user's first minutes, on the real windows: the welcome sheet's "Add a
@@ -200,11 +213,8 @@ TEST_F(MainWindowTest, ANewProfileFindsItsProvidersAndKeepsWhatItSendsAfterADele
 
     QmlHarness h;
     DesktopApp app(h.engine());
-    QQuickWindow *window = app.openMainWindow();
+    QQuickWindow *window = openActiveWindow(app, h);
     ASSERT_NE(window, nullptr);
-    window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    h.settle();
     ASSERT_EQ(GlobalSheet::shared().currentKind(), GlobalSheet::Welcome);
     QQuickItem *addProvider = nullptr;
     ASSERT_TRUE(spin([&] { return (addProvider = item(window, QStringLiteral("welcomeAddProvider"))) != nullptr; }));
@@ -286,4 +296,63 @@ TEST_F(MainWindowTest, ANewProfileFindsItsProvidersAndKeepsWhatItSendsAfterADele
     EXPECT_EQ(restarted.viewContext().count(orphans), 0) << "nothing was written under the deleted chat";
 
     window->grabWindow().save(QStringLiteral(VELMORA_BINARY_DIR "/test-shots/Shell-MainWindow-after-delete.png"));
+}
+
+// The sequence of a crash report, under the sanitizer build too: a chat open
+// in two windows, with the settings window open, is deleted from the first
+// window's sidebar; both windows give way to a new chat, the first sends
+// again, then the Translation entry opens in both windows.
+TEST_F(MainWindowTest, AChatDeletedWhileTwoWindowsShowItGivesWayInBoth)
+{
+    ManagedObjectContext &context = defaultViewContext();
+    ScriptedHttpServer server;
+    insertProviderRow(OpenAICompatibleSettings(QStringLiteral("Local"), LLMVendor::openaiCompatible,
+                                               server.url("/v1").toString(), std::nullopt, QString(),
+                                               QStringList{QStringLiteral("test-model")}),
+                      context);
+    context.save();
+    UserSettings::shared().setDefaultModel(QStringLiteral("test-model"));
+    UserSettings::shared().setThirdPartyDataSharingConsented(true);
+    for (int i = 0; i < 4; ++i)
+        server.enqueue(replyOf(QStringLiteral("Answer %1 with **some** Markdown and `code`.").arg(i)));
+
+    QmlHarness h;
+    DesktopApp app(h.engine());
+    QQuickWindow *window = openActiveWindow(app, h);
+    ASSERT_NE(window, nullptr);
+    GlobalSheet::shared().dismiss();
+    auto *rootModel = window->property("rootModel").value<RootViewModel *>();
+    auto *sidebarModel = window->property("sidebarModel").value<SidebarModel *>();
+    const auto sendInWindow = [&](const QString &text) {
+        auto *state = qobject_cast<ConversationState *>(rootModel->chatState());
+        ASSERT_NE(state, nullptr);
+        ASSERT_TRUE(state->send(text));
+        ASSERT_TRUE(spin([&] { return !state->isSending(); }, 10000));
+        h.settle();
+    };
+    sendInWindow(QStringLiteral("First message"));
+    const QString deleted = rootModel->currentConversationId();
+    ASSERT_FALSE(deleted.isEmpty());
+
+    QQuickWindow *second = app.openMainWindow();
+    ASSERT_NE(second, nullptr);
+    auto *secondRoot = second->property("rootModel").value<RootViewModel *>();
+    app.openSettingsWindow(QStringLiteral("providers"));
+    secondRoot->selectChat(deleted, QStringLiteral("recent"));
+    h.settle();
+    ASSERT_EQ(secondRoot->currentConversationId(), deleted);
+
+    sidebarModel->perform(QStringLiteral("delete"), deleted, false);
+    ASSERT_TRUE(spin([&] { return rootModel->currentConversationId().isEmpty(); }));
+    EXPECT_TRUE(spin([&] { return secondRoot->currentConversationId().isEmpty(); })) << "the second window let go too";
+    sendInWindow(QStringLiteral("After the delete"));
+    EXPECT_NE(rootModel->currentConversationId(), deleted);
+
+    for (RootViewModel *root : {rootModel, secondRoot, rootModel}) {
+        root->selectFixed(RootViewModel::Translation);
+        h.settle();
+        EXPECT_EQ(root->sceneKind(), RootViewModel::Translation);
+        root->selectFixed(RootViewModel::NewChat);
+        h.settle();
+    }
 }
