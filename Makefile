@@ -32,7 +32,8 @@ tsan: setup
 asan: setup
 	cmake --preset asan >/dev/null
 	cmake --build build-asan -j $(JOBS)
-	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
+	ASAN_OPTIONS=fast_unwind_on_malloc=0 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	  UBSAN_OPTIONS=print_stacktrace=1 \
 	  ./scripts/run-tests.sh build-asan
 
 FUZZ_SECONDS ?= 20
