@@ -32,8 +32,9 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus dbus-x11 gnome-keyring
   libglib2.0-bin sqlite3 nodejs npm clang libclang-rt-14-dev librsvg2-bin xdotool
-  # speech for the media clients' tests
-  espeak-ng
+  # speech for the media clients' tests, and the sound server (a null sink and
+  # a pipe source fed with espeak-ng speech) of the speech tests
+  espeak-ng pulseaudio pulseaudio-utils
   # the accessibility bus, the GTK target program and the clipboard peer of the
   # desktop integration tests
   at-spi2-core python3-gi gir1.2-gtk-3.0 xclip
@@ -70,3 +71,7 @@ fi
 # llama.cpp for the local models: built once per pinned version into a cache
 # folder shared by every checkout (see scripts/build-llama.sh).
 ./scripts/build-llama.sh
+
+# whisper.cpp for the on-device speech recognizer, the same way (see
+# scripts/build-whisper.sh).
+./scripts/build-whisper.sh

@@ -1,9 +1,9 @@
 #include "Velmora/ChatInputBar/BottomBarModel.h"
 
-#include "Velmora/ChatInputBar/AudioRecorder.h"
+#include "Velmora/Speech/AudioRecorder.h"
 #include "Velmora/ChatInputBar/RouterSpeech.h"
 #include "Velmora/ChatInputBar/SceneStorage.h"
-#include "Velmora/ChatInputBar/UnavailableSpeech.h"
+#include "Velmora/Speech/SystemLiveRecognizer.h"
 #include "Velmora/ConversationState/ConversationMessageStore.h"
 #include "Velmora/ConversationState/ConversationState.h"
 #include "Velmora/Preferences/UserSettings.h"
@@ -47,7 +47,7 @@ BottomBarModel::Services withDefaults(BottomBarModel::Services services)
     if (!mic.recorder)
         mic.recorder = &AudioRecorder::shared();
     if (!mic.recognizer)
-        mic.recognizer = &UnavailableRecognizer::shared();
+        mic.recognizer = &SystemLiveRecognizer::shared();
     if (!mic.transcription)
         mic.transcription = &RouterTranscriptionService::shared();
     if (!mic.method.get) {

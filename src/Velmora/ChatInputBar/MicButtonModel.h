@@ -16,7 +16,7 @@
 // recognition restarts the capture, dropping what was captured.
 
 #include "Velmora/ChatInputBar/Binding.h"
-#include "Velmora/ChatInputBar/SpeechRecorder.h"
+#include "Velmora/Speech/SpeechRecorder.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>

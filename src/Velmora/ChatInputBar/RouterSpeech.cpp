@@ -4,7 +4,7 @@
 #include "LLMClients/SpeechClient.h"
 #include "LLMClients/TranscriptionClient.h"
 #include "Threading/Cancellation.h"
-#include "Velmora/ChatInputBar/VoiceModule.h"
+#include "Velmora/Speech/VoiceModule.h"
 #include "Velmora/Providers/LLMRouter.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 // Speech to text for the microphone control: a recorded file goes to whichever
 // configured provider transcribes with the chosen model.
 
-#include "Velmora/ChatInputBar/SpeechRecorder.h"
+#include "Velmora/Speech/SpeechRecorder.h"
 
 #include <QString>
 

@@ -1,6 +1,8 @@
 // Live checks of provider settings, and the model lists of their servers.
 
+#include "ElevenLabs/ElevenLabsHealthChecker.h"
 #include "LLMClients/AppError.h"
+#include "Threading/Cancellation.h"
 #include "LLMClients/LLMClient.h"
 #include "LLMClients/NoClient.h"
 #include "LLMClients/VendorClients/OllamaClient.h"
@@ -37,9 +39,22 @@ QCoro::Task<> validateAPIKeySettings(APIKeyProviderSettings s, std::stop_token s
     if (s.vendor == LLMVendor::elevenLabs) {
         if (s.key.isEmpty())
             throw AppError::apiError(QStringLiteral("ElevenLabs API key is required"));
-        // The realtime speech-to-text service that checks this key is not part
-        // of this build, so the key cannot be confirmed.
-        throw AppError::apiError(AppError::noServiceFound().message());
+        // A real transcription session with the key: the service's answer to a
+        // short recording proves it.
+        auto client = std::make_shared<ElevenLabsRealtimeClient>(
+            ElevenLabsRealtimeClient::AuthenticationMethod::apiKey(s.key),
+            ElevenLabsRealtimeConfiguration::recognizerDefault());
+        QString text;
+        try {
+            text = co_await ElevenLabsHealthChecker(client).check();
+        } catch (const Cancelled &) {
+            throw;
+        } catch (const std::exception &error) {
+            throw AppError::apiError(errorMessage(error));
+        }
+        if (text.trimmed().isEmpty())
+            throw AppError::apiError(ElevenLabsHealthCheckError::noTranscriptionReceived().message());
+        co_return;
     }
     if (!defaultModel(s.vendor) || !usesAPIKeySettings(s.vendor))
         throw incorrectSetting(s.vendor);

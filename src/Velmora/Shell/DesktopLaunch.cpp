@@ -20,6 +20,7 @@
 #include "Velmora/Shell/HotKeyRegistry.h"
 #include "Velmora/Shell/MenuBarController.h"
 #include "Velmora/Shell/LaunchSetup.h"
+#include "Velmora/Shell/SpeechServices.h"
 #include "Velmora/Theme/QmlEngineSetup.h"
 #include "Velmora/Tools/ToolService.h"
 
@@ -84,6 +85,7 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
     // another thread loads a library.
     const JoinedThread preload = DesktopApp::preloadLaunchLibraries();
     setUpQmlEngine(engine, {.followDesktopAppearance = true});
+    installSpeechServices();
     DesktopApp::startLoadingMainWindow(engine);
     LaunchSetup::prefetchSecrets();
     prepareHeadlessLaunch();

@@ -5,7 +5,7 @@
 // recognizer the test speaks through, and a transcription service that
 // answers when the test opens its gate.
 
-#include "Velmora/ChatInputBar/SpeechRecorder.h"
+#include "Velmora/Speech/SpeechRecorder.h"
 #include "Velmora/ChatInputBar/TranscriptionService.h"
 
 #include "LLMClients/AppError.h"

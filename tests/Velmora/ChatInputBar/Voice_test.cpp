@@ -5,10 +5,10 @@
 
 #include "SpeechFakes.h"
 
-#include "Velmora/ChatInputBar/AudioRecorder.h"
+#include "Velmora/Speech/AudioRecorder.h"
 #include "Velmora/ChatInputBar/MicButtonModel.h"
 #include "Velmora/ChatInputBar/RouterSpeech.h"
-#include "Velmora/ChatInputBar/VoiceModule.h"
+#include "Velmora/Speech/VoiceModule.h"
 #include "Velmora/Providers/LLMRouter.h"
 
 #include "LLMClients/VendorClients/OpenAICompatibleClient.h"

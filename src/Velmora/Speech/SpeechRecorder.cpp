@@ -1,4 +1,4 @@
-#include "Velmora/ChatInputBar/SpeechRecorder.h"
+#include "Velmora/Speech/SpeechRecorder.h"
 
 #include "Foundation/FilePermissions.h"
 

@@ -1,4 +1,4 @@
-#include "Velmora/ChatInputBar/VoiceModule.h"
+#include "Velmora/Speech/VoiceModule.h"
 
 #include "Foundation/OnDemandModule.h"
 
@@ -16,6 +16,9 @@ const char *const moduleFile = "velmora-voice.so";
 struct Entry {
     MicrophoneFunction microphone = nullptr;
     DefaultVoiceFunction defaultVoice = nullptr;
+    CaptureMicrophoneFunction captureMicrophone = nullptr;
+    SystemVoiceFunction systemVoice = nullptr;
+    ClipPlayerFunction clipPlayer = nullptr;
     QString failure;
 };
 
@@ -29,6 +32,15 @@ const Entry &entry()
         if (loaded.microphone)
             loaded.defaultVoice = reinterpret_cast<DefaultVoiceFunction>(
                 resolveModuleFunction(moduleFile, "velmora_voice_default_voice", loaded.failure));
+        if (loaded.defaultVoice)
+            loaded.captureMicrophone = reinterpret_cast<CaptureMicrophoneFunction>(
+                resolveModuleFunction(moduleFile, "velmora_voice_capture_microphone", loaded.failure));
+        if (loaded.captureMicrophone)
+            loaded.systemVoice = reinterpret_cast<SystemVoiceFunction>(
+                resolveModuleFunction(moduleFile, "velmora_voice_system_voice", loaded.failure));
+        if (loaded.systemVoice)
+            loaded.clipPlayer = reinterpret_cast<ClipPlayerFunction>(
+                resolveModuleFunction(moduleFile, "velmora_voice_clip_player", loaded.failure));
     });
     return loaded;
 }
@@ -58,6 +70,39 @@ std::unique_ptr<MicrophoneInput> defaultMicrophone()
     if (!module.microphone)
         return std::make_unique<MissingMicrophone>(module.failure);
     return std::unique_ptr<MicrophoneInput>(module.microphone());
+}
+
+std::unique_ptr<MicrophoneInput> captureMicrophone()
+{
+    const Entry &module = entry();
+    if (!module.captureMicrophone)
+        return std::make_unique<MissingMicrophone>(module.failure);
+    return std::unique_ptr<MicrophoneInput>(module.captureMicrophone());
+}
+
+std::unique_ptr<SystemSpeechVoice> systemSpeechVoice(QString *failure)
+{
+    const Entry &module = entry();
+    if (!module.systemVoice) {
+        if (failure)
+            *failure = module.failure;
+        return nullptr;
+    }
+    std::unique_ptr<SystemSpeechVoice> voice(module.systemVoice());
+    if (!voice && failure)
+        *failure = QCoreApplication::translate("SystemSpeechVoice", "The system has no speech synthesizer.");
+    return voice;
+}
+
+std::unique_ptr<AudioClipPlayer> clipPlayer(QString *failure)
+{
+    const Entry &module = entry();
+    if (!module.clipPlayer) {
+        if (failure)
+            *failure = module.failure;
+        return nullptr;
+    }
+    return std::unique_ptr<AudioClipPlayer>(module.clipPlayer());
 }
 
 QString systemDefaultVoice()

@@ -3,14 +3,15 @@
 // The microphone recorder of the process: records the default audio input
 // into a WAV file (16 kHz, one channel, 16-bit, the format speech-to-text
 // services take without conversion) in the private recordings folder. The
-// file is named by the Unix time in whole seconds at the start.
+// file is named by the Unix time in whole seconds at the start ("-2", "-3", ...
+// added when a recording of the same second exists).
 //
 // A stop after more than one second of captured audio delivers the file; a
 // shorter one, or one whose subscription was cancelled, deletes it, so a
 // recording no one will transcribe never lingers on disk.
 
-#include "Velmora/ChatInputBar/MicrophoneInput.h"
-#include "Velmora/ChatInputBar/SpeechRecorder.h"
+#include "Velmora/Speech/MicrophoneInput.h"
+#include "Velmora/Speech/SpeechRecorder.h"
 
 #include <QAudioFormat>
 #include <QObject>

@@ -1,49 +1,22 @@
-#include "Velmora/ChatInputBar/AudioRecorder.h"
+#include "Velmora/Speech/AudioRecorder.h"
 
-#include "Velmora/ChatInputBar/VoiceModule.h"
+#include "Velmora/Speech/VoiceModule.h"
+#include "Velmora/Speech/WavFile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
-#include <QtEndian>
 
 namespace velmora {
 
 namespace {
 
-constexpr qint64 wavHeaderSize = 44;
-
-void putU16(char *at, quint16 value)
+WavFormat wavFormat(const QAudioFormat &format)
 {
-    qToLittleEndian(value, at);
-}
-
-void putU32(char *at, quint32 value)
-{
-    qToLittleEndian(value, at);
-}
-
-// The canonical 44-byte RIFF header of the PCM (or float) samples that follow.
-QByteArray wavHeader(const QAudioFormat &format, quint32 dataBytes)
-{
-    QByteArray header(wavHeaderSize, '\0');
-    char *h = header.data();
-    const int bytesPerSample = format.bytesPerSample();
-    memcpy(h, "RIFF", 4);
-    putU32(h + 4, 36 + dataBytes);
-    memcpy(h + 8, "WAVEfmt ", 8);
-    putU32(h + 16, 16);
-    putU16(h + 20, format.sampleFormat() == QAudioFormat::Float ? 3 : 1);
-    putU16(h + 22, quint16(format.channelCount()));
-    putU32(h + 24, quint32(format.sampleRate()));
-    putU32(h + 28, quint32(format.sampleRate() * format.bytesPerFrame()));
-    putU16(h + 32, quint16(format.bytesPerFrame()));
-    putU16(h + 34, quint16(bytesPerSample * 8));
-    memcpy(h + 36, "data", 4);
-    putU32(h + 40, dataBytes);
-    return header;
+    return WavFormat{format.sampleRate(), format.channelCount(), format.bytesPerSample(),
+                     format.sampleFormat() == QAudioFormat::Float};
 }
 
 } // namespace
@@ -91,11 +64,15 @@ std::shared_ptr<RecordingSubscription> AudioRecorder::startRecording(std::option
         onCompletion(RecordingError::alreadyRecording());
         return subscription;
     }
-    const QString name = QString::number(QDateTime::currentSecsSinceEpoch()) + QStringLiteral(".wav");
-    auto file = std::make_unique<QFile>(recordingsFolder() + QLatin1Char('/') + name);
+    // Named by the second it starts; a second recording in the same second
+    // gets a suffix instead of overwriting the first.
+    const QString stem = recordingsFolder() + QLatin1Char('/') + QString::number(QDateTime::currentSecsSinceEpoch());
+    auto file = std::make_unique<QFile>(stem + QStringLiteral(".wav"));
+    for (int n = 2; file->exists(); ++n)
+        file->setFileName(stem + QStringLiteral("-%1.wav").arg(n));
     auto input = m_makeInput();
     const QAudioFormat format = input->format();
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate) || file->write(wavHeader(format, 0)) != wavHeaderSize) {
+    if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly) || file->write(wavHeader(wavFormat(format), 0)) != wavHeaderSize) {
         const QString cause = file->errorString();
         file->remove();
         onCompletion(RecordingError::recordingFailed(cause));
@@ -137,7 +114,7 @@ void AudioRecorder::stopRecording()
     input->stop();
 
     const qint64 dataBytes = qMax<qint64>(0, file->size() - wavHeaderSize);
-    bool written = file->seek(0) && file->write(wavHeader(m_format, quint32(dataBytes))) == wavHeaderSize;
+    bool written = file->seek(0) && file->write(wavHeader(wavFormat(m_format), quint32(dataBytes))) == wavHeaderSize;
     written = file->flush() && written;
     file->close();
     const QString path = file->fileName();

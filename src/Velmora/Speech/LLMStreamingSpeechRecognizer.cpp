@@ -1,0 +1,197 @@
+#include "Velmora/Speech/LLMStreamingSpeechRecognizer.h"
+
+#include "Velmora/Speech/SpeechRecorder.h"
+#include "Velmora/Speech/WavFile.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+#include <QtConcurrent>
+
+#include <QCoro/QCoroFuture>
+
+namespace velmora {
+
+namespace {
+
+void modelLog(const QString &line)
+{
+    qInfo().noquote() << QStringLiteral("LLMStreamingSpeechRecognizer: ") + line;
+}
+
+class RecordingReadError : public Error {
+public:
+    using Error::Error;
+};
+
+// Off the main thread: the whole file.
+QCoro::Task<QByteArray> readFile(QString path)
+{
+    struct Read {
+        QByteArray bytes;
+        QString error;
+    };
+    const Read read = co_await QtConcurrent::run([path] {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return Read{{}, file.errorString()};
+        return Read{file.readAll(), {}};
+    });
+    if (!read.error.isEmpty())
+        throw RecordingReadError(read.error);
+    co_return read.bytes;
+}
+
+QCoro::Task<> transcribeRecording(std::shared_ptr<TranscriptionClient> client, QString model, QByteArray bytes,
+                                  QString fileName, ChannelProducer<SpeechRecognizerChunk> out)
+{
+    auto fail = [&](std::exception_ptr error) {
+        modelLog(QStringLiteral("Transcription error - ") + errorMessage(error));
+        out.fail(error);
+    };
+    EventChannel<TranscriptionChunk> chunks;
+    try {
+        chunks = co_await client->transcribe(TranscriptionRequest(model, fileName, std::move(bytes)));
+    } catch (...) {
+        fail(std::current_exception());
+        co_return;
+    }
+    QString accumulated;
+    for (;;) {
+        std::optional<TranscriptionChunk> chunk;
+        try {
+            chunk = co_await chunks.next();
+        } catch (...) {
+            fail(std::current_exception());
+            co_return;
+        }
+        if (!chunk)
+            break;
+        if (const auto *delta = chunk->asDelta()) {
+            accumulated += delta->text;
+            out.yield(SpeechRecognizerChunk{accumulated, false});
+        } else if (const auto *done = chunk->asDone()) {
+            out.yield(SpeechRecognizerChunk{done->text, true});
+            out.finish();
+            co_return;
+        }
+    }
+    out.finish();
+}
+
+QCoro::Task<> record(std::shared_ptr<TranscriptionClient> client, QString model, AudioBufferStream audio, QString path,
+                     std::shared_ptr<FileSavedCallback> callback, ChannelProducer<SpeechRecognizerChunk> out)
+{
+    std::unique_ptr<QFile> file;
+    qint64 written = 0;
+    auto fail = [&](std::exception_ptr error) {
+        modelLog(QStringLiteral("Error - ") + errorMessage(error));
+        out.fail(error);
+        if (file) {
+            file->close();
+            file->remove(); // nobody will transcribe it
+        }
+    };
+    for (;;) {
+        std::optional<CapturedAudioBuffer> element;
+        try {
+            element = co_await audio.next();
+        } catch (...) {
+            fail(std::current_exception());
+            co_return;
+        }
+        if (!element)
+            break;
+        const AudioPCMBuffer *buffer = element->buffer.get();
+        const std::int16_t *data = buffer ? buffer->int16ChannelData() : nullptr;
+        if (!data || buffer->frameLength() == 0)
+            continue;
+        if (!file) {
+            file = std::make_unique<QFile>(path);
+            if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly)
+                || file->write(wavHeader(WavFormat{int(buffer->format().sampleRate), 1, 2, false}, 0)) != wavHeaderSize) {
+                const QString why = file->errorString();
+                file.reset();
+                fail(std::make_exception_ptr(RecordingReadError(why)));
+                co_return;
+            }
+        }
+        QByteArray pcm(qsizetype(buffer->frameLength()) * 2, Qt::Uninitialized);
+        auto *samples = reinterpret_cast<std::int16_t *>(pcm.data());
+        for (int i = 0; i < buffer->frameLength(); ++i)
+            samples[i] = data[std::size_t(i) * std::size_t(buffer->stride())];
+        if (file->write(pcm) != pcm.size()) {
+            fail(std::make_exception_ptr(RecordingReadError(file->errorString())));
+            co_return;
+        }
+        written += pcm.size();
+    }
+    if (!file) {
+        // Nothing was recorded: no file to report or to upload.
+        fail(std::make_exception_ptr(RecordingReadError(QStringLiteral("Nothing was recorded."))));
+        co_return;
+    }
+    if (file->seek(0))
+        file->write(wavHeader(WavFormat{16000, 1, 2, false}, quint32(written)));
+    file->close();
+    const bool handedOver = *callback != nullptr;
+    if (handedOver)
+        (*callback)(path);
+    QByteArray bytes;
+    try {
+        bytes = co_await readFile(path);
+    } catch (...) {
+        fail(std::current_exception());
+        co_return;
+    }
+    if (!handedOver)
+        QFile::remove(path);
+    co_await transcribeRecording(client, model, std::move(bytes), QFileInfo(path).fileName(), out);
+}
+
+} // namespace
+
+LLMStreamingSpeechRecognizer::LLMStreamingSpeechRecognizer(std::shared_ptr<TranscriptionClient> client, QString model,
+                                                           QString recordingsFolder)
+    : m_client(std::move(client))
+    , m_model(std::move(model))
+    , m_recordingsFolder(std::move(recordingsFolder))
+    , m_fileSavedCallback(std::make_shared<FileSavedCallback>())
+{
+}
+
+void LLMStreamingSpeechRecognizer::setFileSavedCallback(FileSavedCallback callback)
+{
+    *m_fileSavedCallback = std::move(callback);
+}
+
+QCoro::Task<SpeechChunkStream> LLMStreamingSpeechRecognizer::streaming(AudioBufferStream audio)
+{
+    auto [stream, producer] = SpeechChunkStream::create();
+    const QString folder = m_recordingsFolder.isEmpty() ? recordingsFolder() : m_recordingsFolder;
+    const QString path = folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".wav");
+    record(m_client, m_model, std::move(audio), path, m_fileSavedCallback, producer);
+    co_return std::move(stream);
+}
+
+QCoro::Task<SpeechChunkStream> LLMStreamingSpeechRecognizer::transcribe(QString file)
+{
+    auto [stream, producer] = SpeechChunkStream::create();
+    auto run = [](std::shared_ptr<TranscriptionClient> client, QString model, QString file,
+                  ChannelProducer<SpeechRecognizerChunk> out) -> QCoro::Task<> {
+        QByteArray bytes;
+        try {
+            bytes = co_await readFile(file);
+        } catch (...) {
+            modelLog(QStringLiteral("Transcription error - ") + errorMessage(std::current_exception()));
+            out.fail(std::current_exception());
+            co_return;
+        }
+        co_await transcribeRecording(client, model, std::move(bytes), QFileInfo(file).fileName(), out);
+    };
+    run(m_client, m_model, file, producer);
+    co_return std::move(stream);
+}
+
+} // namespace velmora

@@ -1,0 +1,57 @@
+#include "Velmora/Speech/WhisperModels.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace velmora {
+
+const QList<WhisperModelInfo> &whisperModelRegistry()
+{
+    static const QList<WhisperModelInfo> registry = [] {
+        const QString repository = QStringLiteral("ggerganov/whisper.cpp");
+        auto tr = [](const char *text) { return QCoreApplication::translate("WhisperModels", text); };
+        return QList<WhisperModelInfo>{
+            {QStringLiteral("base"), tr("Base"), repository, QStringLiteral("ggml-base.bin"), 147951465,
+             tr("Fast, good for dictation in most languages")},
+            {QStringLiteral("small"), tr("Small"), repository, QStringLiteral("ggml-small.bin"), 487601967,
+             tr("More accurate, slower")},
+            {QStringLiteral("tiny"), tr("Tiny"), repository, QStringLiteral("ggml-tiny.bin"), 77691713,
+             tr("Fastest, least accurate")},
+            {QStringLiteral("base.en"), tr("Base (English)"), repository, QStringLiteral("ggml-base.en.bin"), 147964211,
+             tr("English only")},
+        };
+    }();
+    return registry;
+}
+
+QString whisperModelsFolder()
+{
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/whisper-models");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString installedWhisperModelPath(const QString &chosen)
+{
+    const QString folder = whisperModelsFolder();
+    auto pathOf = [&](const WhisperModelInfo &info) {
+        const QString path = folder + QLatin1Char('/') + info.file;
+        return QFileInfo(path).isFile() ? path : QString();
+    };
+    for (const WhisperModelInfo &info : whisperModelRegistry()) {
+        if (info.name == chosen) {
+            if (const QString path = pathOf(info); !path.isEmpty())
+                return path;
+        }
+    }
+    for (const WhisperModelInfo &info : whisperModelRegistry()) {
+        if (const QString path = pathOf(info); !path.isEmpty())
+            return path;
+    }
+    return {};
+}
+
+} // namespace velmora
