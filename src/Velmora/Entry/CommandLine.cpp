@@ -4,6 +4,7 @@
 #include "LLMClients/AppError.h"
 #include "Velmora/AppShell/AppSupport.h"
 #include "Velmora/Entry/ChatIntent.h"
+#include "Velmora/Entry/DictateCommand.h"
 #include "Velmora/Entry/InstanceBus.h"
 #include "Velmora/Entry/LinkActions.h"
 #include "Velmora/Entry/TerminalText.h"
@@ -54,7 +55,8 @@ QString noProviderHint()
 
 void printUsage()
 {
-    QTextStream(stderr) << "usage: velmora [chat [--prompt PROMPT] [TEXT...] | 'velmora://LINK']\n";
+    QTextStream(stderr) << "usage: velmora [chat [--prompt PROMPT] [TEXT...] | dictate [--model MODEL] [--provider ID] "
+                           "| dictate --stop | dictate --cancel | 'velmora://LINK']\n";
 }
 
 // Asks the data-sharing question once, as the chat window does, when both the
@@ -248,6 +250,8 @@ int runCommandLine(QCoreApplication &app, const QStringList &arguments)
     const QString &first = args.first();
     if (first == QLatin1String("chat"))
         return chatCommand(app, args.mid(1));
+    if (first == QLatin1String("dictate"))
+        return dictateCommand(app, args.mid(1));
     if (first == QLatin1String("--help") || first == QLatin1String("-h")) {
         printUsage();
         return 0;
