@@ -53,6 +53,11 @@ void CompatibleProviderEditor::setUseResponsesAPI(bool on)
     change([&](OpenAICompatibleSettings &s) { s.useResponsesAPI = on; });
 }
 
+void CompatibleProviderEditor::setAllowInsecureSendKey(bool on)
+{
+    change([&](OpenAICompatibleSettings &s) { s.allowInsecureSendKey = on; });
+}
+
 QString CompatibleProviderEditor::requiredField() const
 {
     return m_settings ? normalizedEndpointAddress(m_settings->baseURL) : QString();

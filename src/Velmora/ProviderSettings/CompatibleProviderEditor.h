@@ -26,6 +26,10 @@ class CompatibleProviderEditor : public ProviderRecordEditor<OpenAICompatibleSet
     Q_PROPERTY(QString authorizationHeader READ authorizationHeader WRITE setAuthorizationHeader NOTIFY settingsChanged)
     Q_PROPERTY(bool showResponsesToggle READ showResponsesToggle NOTIFY settingsChanged)
     Q_PROPERTY(bool useResponsesAPI READ useResponsesAPI WRITE setUseResponsesAPI NOTIFY settingsChanged)
+    // Whether the key may travel unencrypted to a server elsewhere over plain
+    // http; off unless the user turns it on. Loopback addresses never need it.
+    Q_PROPERTY(bool showInsecureKeyToggle READ showInsecureKeyToggle NOTIFY settingsChanged)
+    Q_PROPERTY(bool allowInsecureSendKey READ allowInsecureSendKey WRITE setAllowInsecureSendKey NOTIFY settingsChanged)
 
 public:
     CompatibleProviderEditor(Arguments arguments, std::optional<OpenAICompatibleSettings> settings,
@@ -47,6 +51,9 @@ public:
     bool showResponsesToggle() const { return m_settings && m_settings->vendor == LLMVendor::openaiCompatible; }
     bool useResponsesAPI() const { return m_settings && m_settings->useResponsesAPI; }
     void setUseResponsesAPI(bool on);
+    bool showInsecureKeyToggle() const { return showKey(); }
+    bool allowInsecureSendKey() const { return m_settings && m_settings->allowInsecureSendKey.value_or(false); }
+    void setAllowInsecureSendKey(bool on);
 
 protected:
     QString requiredField() const override;

@@ -6,7 +6,8 @@ import Velmora.Components
 
 // The page of a provider at an address of the user's choosing: the base URL
 // (with the address the chats will go to beneath it), an optional key and the
-// header that carries it, and the Responses switch of OpenAI-compatible servers.
+// header that carries it, the Responses switch of OpenAI-compatible servers,
+// and whether the key may go to another machine over plain http.
 ProviderEditorPage {
     id: page
 
@@ -84,6 +85,35 @@ ProviderEditorPage {
                     text: qsTr("Use Responses API")
                     checked: page.endpointEditor.useResponsesAPI
                     onToggled: page.endpointEditor.useResponsesAPI = checked
+                }
+            }
+        }
+        SectionRow {
+            visible: page.endpointEditor.showInsecureKeyToggle
+            RowLayout {
+                spacing: 12
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Text {
+                        Layout.fillWidth: true
+                        text: qsTr("Send the key over http")
+                        font: Theme.body
+                        color: Theme.textPrimary
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: qsTr("For a server elsewhere on your network without https: the key then travels unencrypted, and anyone on the way can read it.")
+                        font: Theme.caption
+                        color: Theme.textSecondary
+                        wrapMode: Text.Wrap
+                    }
+                }
+                ToggleSwitch {
+                    objectName: "insecureKeySwitch"
+                    text: qsTr("Send the key over http")
+                    checked: page.endpointEditor.allowInsecureSendKey
+                    onToggled: page.endpointEditor.allowInsecureSendKey = checked
                 }
             }
         }

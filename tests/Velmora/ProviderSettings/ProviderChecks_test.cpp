@@ -254,3 +254,50 @@ TEST(ProviderChecks, ValidatingAnAzureResourceLoadsItsDeployments)
     EXPECT_TRUE(editor->errorMessage().contains(QStringLiteral("The resource is busy."))) << editor->errorMessage().toStdString();
     EXPECT_EQ(editor->settings()->modelMapping->size(), 2);
 }
+
+// A keyed server elsewhere on the network without https: the key goes there
+// only once the user has turned the switch on. The address below reaches this
+// machine's own server through its IPv4-mapped form, which is not one of the
+// loopback names the refusal lets through.
+TEST(ProviderChecks, TheKeyGoesOverPlainHttpOnlyOnceTheUserAllowsIt)
+{
+    for (LLMVendor vendor : {LLMVendor::openaiCompatible, LLMVendor::claudeCompatible}) {
+        SCOPED_TRACE(int(vendor));
+        ProviderSettingsFixture f;
+        ScriptedHttpServer server;
+        server.setHandler([](const RecordedRequest &) -> std::optional<HttpScript> { return refusedKey(); });
+        auto editor = std::make_unique<CompatibleProviderEditor>(
+            ProviderEditor::Arguments{vendor, std::nullopt, std::nullopt, false}, std::nullopt, f.environment());
+        editor->appear();
+        editor->setBaseURL(QStringLiteral("http://[::ffff:127.0.0.1]:%1/v1").arg(server.url().port()));
+        editor->setKey(QStringLiteral("sk-secret"));
+        editor->setAuthorizationHeader(QStringLiteral("Authorization"));
+        ASSERT_TRUE(editor->showInsecureKeyToggle());
+        EXPECT_FALSE(editor->allowInsecureSendKey()) << "off by default";
+
+        // Refused before anything is sent, so the outcome may come at once.
+        const auto check = [&editor] {
+            QSignalSpy finished(editor.get(), &ProviderEditor::validationFinished);
+            editor->validate();
+            EXPECT_TRUE(finished.count() == 1 || finished.wait(10000));
+            return !finished.isEmpty() && finished.at(0).at(0).toBool();
+        };
+        EXPECT_FALSE(check());
+        EXPECT_TRUE(editor->errorMessage().contains(QStringLiteral("over plain http"))) << editor->errorMessage().toStdString();
+        EXPECT_EQ(server.requestCount(), 0) << "nothing was sent";
+
+        editor->setAllowInsecureSendKey(true);
+        editor->setShowError(false);
+        check();
+        ASSERT_EQ(server.requestCount(), 1) << editor->errorMessage().toStdString();
+        EXPECT_TRUE(server.requests().at(0).header("Authorization").value_or(QByteArray()).contains("sk-secret"));
+        editor->save();
+        ASSERT_EQ(f.rows().size(), 1u);
+        EXPECT_EQ(LLMProviderSettings::fromProvider(*f.rows().front())->as<OpenAICompatibleSettings>()->allowInsecureSendKey,
+                  std::optional(true));
+    }
+    ProviderSettingsFixture f;
+    auto ollama = std::make_unique<CompatibleProviderEditor>(
+        ProviderEditor::Arguments{LLMVendor::ollama, std::nullopt, std::nullopt, false}, std::nullopt, f.environment());
+    EXPECT_FALSE(ollama->showInsecureKeyToggle()) << "no key, no switch";
+}

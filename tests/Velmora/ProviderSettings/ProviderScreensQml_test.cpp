@@ -87,7 +87,7 @@ std::unique_ptr<ProviderEditor> newEditor(ProviderSettingsFixture &f, LLMVendor 
 
 bool loadEditor(QmlHarness &h, ProviderEditor *editor)
 {
-    return h.loadData(kEditorScreen, {{QStringLiteral("editor"), QVariant::fromValue(editor)}});
+    return h.loadData(kEditorScreen, {{QStringLiteral("editor"), QVariant::fromValue(editor)}}, QSize(650, 1000));
 }
 
 } // namespace
