@@ -10,6 +10,8 @@
 #include <QLocale>
 #include <QUrlQuery>
 
+#include <mutex>
+
 namespace velmora {
 
 namespace {
@@ -72,10 +74,28 @@ QCoro::Task<Json> fetchJson(QUrl url)
 
 } // namespace
 
-MapsServices &MapsServices::current()
+namespace {
+
+std::mutex currentLock;
+
+MapsServices &currentServices()
 {
     static MapsServices services;
     return services;
+}
+
+} // namespace
+
+MapsServices MapsServices::current()
+{
+    const std::lock_guard lock(currentLock);
+    return currentServices();
+}
+
+void MapsServices::setCurrent(MapsServices services)
+{
+    const std::lock_guard lock(currentLock);
+    currentServices() = std::move(services);
 }
 
 MapsToolProvider::MapsToolProvider(MapsServices services) : m_services(std::move(services)) {}
@@ -134,6 +154,7 @@ QCoro::Task<QString> MapsToolProvider::call(QString toolName, std::optional<QStr
     const Json arguments = json::parse(argumentText.value_or(QString()).toUtf8());
     if (!arguments.is_object())
         throw ToolError::invalidArgument(QStringLiteral("无效参数"));
+    const MapsServices services = m_services.value_or(MapsServices::current());
 
     if (toolName == QLatin1String("geocode_address")) {
         const auto address = textArgument(arguments, "address");
@@ -144,7 +165,7 @@ QCoro::Task<QString> MapsToolProvider::call(QString toolName, std::optional<QStr
         query.addQueryItem(QStringLiteral("q"), city ? *address + QStringLiteral(", ") + *city : *address);
         query.addQueryItem(QStringLiteral("format"), QStringLiteral("jsonv2"));
         query.addQueryItem(QStringLiteral("limit"), QStringLiteral("1"));
-        QCoro::Task<Json> fetching = fetchJson(endpoint(m_services.search, QStringLiteral("/search"), query));
+        QCoro::Task<Json> fetching = fetchJson(endpoint(services.search, QStringLiteral("/search"), query));
         const Json places = co_await fetching;
         co_return maps::geocodeResult(places);
     }
@@ -159,7 +180,7 @@ QCoro::Task<QString> MapsToolProvider::call(QString toolName, std::optional<QStr
         query.addQueryItem(QStringLiteral("lon"), maps::number(*longitude));
         query.addQueryItem(QStringLiteral("format"), QStringLiteral("jsonv2"));
         query.addQueryItem(QStringLiteral("addressdetails"), QStringLiteral("1"));
-        QCoro::Task<Json> fetching = fetchJson(endpoint(m_services.search, QStringLiteral("/reverse"), query));
+        QCoro::Task<Json> fetching = fetchJson(endpoint(services.search, QStringLiteral("/reverse"), query));
         const Json place = co_await fetching;
         co_return maps::reverseGeocodeResult(place);
     }
@@ -181,7 +202,7 @@ QCoro::Task<QString> MapsToolProvider::call(QString toolName, std::optional<QStr
         query.addQueryItem(QStringLiteral("steps"), QStringLiteral("true"));
         query.addQueryItem(QStringLiteral("overview"), QStringLiteral("false"));
         QCoro::Task<Json> fetching = fetchJson(
-            endpoint(m_services.routing, QStringLiteral("/route/v1/%1/%2").arg(profile, points), query));
+            endpoint(services.routing, QStringLiteral("/route/v1/%1/%2").arg(profile, points), query));
         const Json answer = co_await fetching;
         co_return maps::routeResult(answer, pointText(*originLatitude, *originLongitude),
                                     pointText(*destinationLatitude, *destinationLongitude));
@@ -209,7 +230,7 @@ QCoro::Task<QString> MapsToolProvider::call(QString toolName, std::optional<QStr
         query.addQueryItem(QStringLiteral("viewbox"), QStringLiteral("%1,%2,%3,%4")
                                                           .arg(maps::number(west.longitude()), maps::number(north.latitude()),
                                                                maps::number(east.longitude()), maps::number(south.latitude())));
-        QCoro::Task<Json> fetching = fetchJson(endpoint(m_services.search, QStringLiteral("/search"), query));
+        QCoro::Task<Json> fetching = fetchJson(endpoint(services.search, QStringLiteral("/search"), query));
         const Json places = co_await fetching;
         co_return maps::nearbyResult(places);
     }

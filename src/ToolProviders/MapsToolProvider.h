@@ -10,19 +10,25 @@
 
 #include <QUrl>
 
+#include <optional>
+
 namespace velmora {
 
 struct MapsServices {
     QUrl search{QStringLiteral("https://nominatim.openstreetmap.org")};
     QUrl routing{QStringLiteral("https://router.project-osrm.org")};
 
-    // The services the built-in provider uses; the application sets them from its settings.
-    static MapsServices &current();
+    // The services the built-in provider uses at its next call; the
+    // application sets them from its settings, and at any time.
+    static MapsServices current();
+    static void setCurrent(MapsServices services);
 };
 
 class MapsToolProvider : public ToolProviderProtocol {
 public:
-    explicit MapsToolProvider(MapsServices services = MapsServices::current());
+    // Asks the services current at each call.
+    MapsToolProvider() = default;
+    explicit MapsToolProvider(MapsServices services);
 
     QUuid id() const override;
     QString name() const override;
@@ -36,7 +42,7 @@ public:
     static QString pointText(double latitude, double longitude);
 
 private:
-    MapsServices m_services;
+    std::optional<MapsServices> m_services;
 };
 
 } // namespace velmora

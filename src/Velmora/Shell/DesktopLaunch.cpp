@@ -161,6 +161,11 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
     desktopApp = &desktop;
     QObject::connect(&UserSettings::shared(), &UserSettings::useDoHChanged, &desktop,
                      [] { LaunchSetup::setupDoH(UserSettings::shared().useDoH()); });
+    LaunchSetup::setupMapServices(standardDefaults());
+    QObject::connect(&standardDefaults(), &SettingsStore::valueChanged, &desktop, [](const QString &key) {
+        if (key == LaunchSetup::mapsSearchKey || key == LaunchSetup::mapsRoutingKey)
+            LaunchSetup::setupMapServices(standardDefaults());
+    });
     QObject::connect(&sharedDefaults(), &SettingsStore::valueChanged, &menuBar, [keepRunning](const QString &key) {
         if (key == QLatin1String("menuBarConversations"))
             keepRunning();

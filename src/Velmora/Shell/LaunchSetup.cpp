@@ -2,6 +2,7 @@
 
 #include "Foundation/HttpClient.h"
 #include "Foundation/Json.h"
+#include "ToolProviders/MapsToolProvider.h"
 #include "Velmora/Analytics/AnalyticsService.h"
 #include "Velmora/Analytics/JsonLinesAnalyticsSink.h"
 #include "Velmora/AppShell/AppServiceManager.h"
@@ -160,6 +161,24 @@ void LaunchSetup::setupDoH(bool enabled, const QString &dohServer, const QByteAr
 void LaunchSetup::setupDoH(bool enabled)
 {
     setupDoH(enabled, UserSettings::shared().dohServer(), QTimeZone::systemTimeZoneId());
+}
+
+void LaunchSetup::setupMapServices(const std::optional<QString> &searchURL, const std::optional<QString> &routingURL)
+{
+    const auto chosen = [](const std::optional<QString> &text, const QUrl &builtIn) {
+        const QUrl url(text.value_or(QString()).trimmed(), QUrl::StrictMode);
+        const QString scheme = url.scheme().toLower();
+        if (url.isValid() && (scheme == u"https" || scheme == u"http") && !url.host().isEmpty())
+            return url;
+        return builtIn;
+    };
+    const MapsServices builtIn;
+    MapsServices::setCurrent({chosen(searchURL, builtIn.search), chosen(routingURL, builtIn.routing)});
+}
+
+void LaunchSetup::setupMapServices(const SettingsStore &standard)
+{
+    setupMapServices(standard.stringValue(mapsSearchKey), standard.stringValue(mapsRoutingKey));
 }
 
 QVariantMap LaunchSetup::deploymentsMap(const QByteArray &body)

@@ -21,6 +21,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 namespace velmora {
 
@@ -61,6 +62,15 @@ public:
     static void setupDoH(bool enabled, const QString &dohServer, const QByteArray &timeZoneId);
     static void setupDoH(bool enabled); // with the settings and time zone of now
     static QString dohServerUrl(const QString &dohServer);
+
+    // The services the built-in map tools ask, from the two address settings
+    // of the standard suite (mapsSearchKey, mapsRoutingKey): an absent
+    // address, or one that is not http(s) with a host, keeps the built-in
+    // service.
+    static void setupMapServices(const std::optional<QString> &searchURL, const std::optional<QString> &routingURL);
+    static void setupMapServices(const SettingsStore &standard);
+    static inline const QString mapsSearchKey = QStringLiteral("mapsSearchURL");
+    static inline const QString mapsRoutingKey = QStringLiteral("mapsRoutingURL");
 
     // Starts reading, in the background, the secrets the first window reads
     // before its first frame (the credential settings, the providers' keys

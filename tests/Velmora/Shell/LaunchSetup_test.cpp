@@ -1,8 +1,10 @@
 #include "Velmora/Shell/LaunchSetup.h"
 
 #include "Foundation/HttpClient.h"
+#include "ToolProviders/MapsToolProvider.h"
 #include "Velmora/Preferences/SettingsStore.h"
 #include "Velmora/Preferences/StorageKey.h"
+#include "support/Await.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TempDir.h"
 
@@ -11,6 +13,7 @@
 #include <QSignalSpy>
 
 using namespace velmora;
+using velmora::test::await;
 using velmora::test::HttpScript;
 using velmora::test::ScriptedHttpServer;
 
@@ -124,4 +127,33 @@ TEST(LaunchSetup, AzureDeploymentsAreStoredByModel)
     setup.refreshAzureDeployments();
     QCoreApplication::processEvents();
     EXPECT_EQ(server.requestCount(), requests);
+}
+
+TEST(LaunchSetup, MapToolsAskTheServicesTheSettingsName)
+{
+    ScriptedHttpServer server;
+    server.enqueue(HttpScript::json(200, R"([{"lat":"1.5","lon":"2"}])"));
+    server.enqueue(HttpScript::json(200, R"({"code":"Ok","routes":[]})"));
+    test::TempDir dir;
+    SettingsStore standard(dir.filePath(QStringLiteral("standard.sqlite")));
+    standard.setValue(LaunchSetup::mapsSearchKey, server.url("/places").toString());
+    standard.setValue(LaunchSetup::mapsRoutingKey, QStringLiteral(" ") + server.url("/routes/").toString());
+    LaunchSetup::setupMapServices(standard);
+    MapsToolProvider maps;
+    EXPECT_EQ(await(maps.call(QStringLiteral("geocode_address"), QStringLiteral(R"({"address":"a"})"))),
+              QStringLiteral(R"({"latitude":1.5,"longitude":2.0})"));
+    EXPECT_EQ(await(maps.call(QStringLiteral("calculate_route"),
+                              QStringLiteral(R"({"origin_latitude":1,"origin_longitude":2,"destination_latitude":3,)"
+                                             R"("destination_longitude":4,"transport_type":"driving"})"))),
+              QStringLiteral("No route found"));
+    ASSERT_EQ(server.requestCount(), 2);
+    EXPECT_EQ(server.requests().at(0).path, QByteArray("/places/search"));
+    EXPECT_EQ(server.requests().at(1).path, QByteArray("/routes/route/v1/driving/2.0,1.0;4.0,3.0"));
+
+    // Nothing usable set: the built-in services.
+    standard.remove(LaunchSetup::mapsSearchKey);
+    standard.setValue(LaunchSetup::mapsRoutingKey, QStringLiteral("ftp://maps.example.org"));
+    LaunchSetup::setupMapServices(standard);
+    EXPECT_EQ(MapsServices::current().search, MapsServices().search);
+    EXPECT_EQ(MapsServices::current().routing, MapsServices().routing);
 }
