@@ -12,7 +12,7 @@
 //
 // read() never fails; a missing, mistyped or undecodable value reads as absent.
 
-#include "Foundation/Json.h"
+#include "Foundation/JsonRawValue.h"
 #include "Velmora/Preferences/SettingsStore.h"
 
 #include <algorithm>
@@ -108,30 +108,13 @@ struct UserDefaultsStorable<std::vector<E>> {
     static std::optional<std::vector<E>> read(const SettingsStore &store, const QString &key)
     {
         const auto data = store.dataValue(key);
-        if (!data)
-            return std::nullopt;
-        try {
-            const Json json = json::parse(*data);
-            if (!json.is_array())
-                return std::nullopt;
-            std::vector<E> result;
-            result.reserve(json.size());
-            for (const Json &item : json)
-                result.push_back(json::decode<E>(item));
-            return result;
-        } catch (const std::exception &) {
-            return std::nullopt;
-        }
+        return data ? jsonArrayFromData<E>(*data) : std::nullopt;
     }
     static void write(const std::vector<E> &value, SettingsStore &store, const QString &key)
     {
-        QByteArray data;
-        try {
-            data = json::dump(Json(value));
-        } catch (const std::exception &) {
-            return; // the previous value stays
-        }
-        store.setValue(key, data);
+        if (const auto data = jsonArrayData(value))
+            store.setValue(key, *data);
+        // else the previous value stays
     }
 };
 

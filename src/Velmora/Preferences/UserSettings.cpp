@@ -1,6 +1,6 @@
 #include "Velmora/Preferences/UserSettings.h"
 
-#include "Foundation/Json.h"
+#include "Foundation/JsonRawValue.h"
 #include "Foundation/Logger.h"
 #include "Velmora/Preferences/Credentials.h"
 #include "Velmora/Preferences/SettingsStore.h"
@@ -146,31 +146,13 @@ struct StringList {
     static QStringList read(const Stores &stores, const SettingKey &key, const QStringList &fallback)
     {
         const auto text = stores.suite(key).stringValue(key.name);
-        if (!text)
-            return fallback;
-        try {
-            const Json json = json::parse(text->toUtf8());
-            if (!json.is_array())
-                return fallback;
-            QStringList list;
-            for (const Json &item : json)
-                list.append(json::decode<QString>(item));
-            return list;
-        } catch (const std::exception &) {
-            return fallback;
-        }
+        const auto list = text ? jsonArrayFromRawValue<QString>(*text) : std::nullopt;
+        return list ? QStringList(list->begin(), list->end()) : fallback;
     }
     static void write(const Stores &stores, const SettingKey &key, const QStringList &value)
     {
-        QString text = QStringLiteral("[]");
-        try {
-            Json json = Json::array();
-            for (const QString &item : value)
-                json.push_back(item);
-            text = QString::fromUtf8(json::dump(json));
-        } catch (const std::exception &) {
-        }
-        stores.suite(key).setValue(key.name, text);
+        if (const auto text = jsonArrayRawValue(std::vector<QString>(value.begin(), value.end())))
+            stores.suite(key).setValue(key.name, *text);
     }
 };
 
