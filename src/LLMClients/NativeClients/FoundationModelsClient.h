@@ -4,76 +4,70 @@
 // sits behind OnDeviceLanguageModel: this platform has no such model, so its
 // default backend reports itself unavailable, and a local model can serve the
 // same operations later. Each request builds a fresh session from the whole
-// conversation; the model's tool calls are handed back to the application
-// instead of being run here.
+// conversation; the offered tools become proxies whose schemas are the
+// model's own, and the calls the model makes of them are handed back to the
+// application instead of being run here.
 
 #include "LLMClients/LLMClient.h"
+#include "LLMClients/NativeClients/OnDeviceLanguageModel.h"
 
 #include <QStringList>
 
 #include <memory>
+#include <mutex>
 
 namespace velmora {
 
-class OnDeviceLanguageModel {
+// The tool calls the model made during one request, in the order its tools
+// were called; the tools may be called from several threads at once.
+class ToolCallCollector {
 public:
-    enum class Availability { available, deviceNotEligible, notEnabled, modelNotReady, unavailable };
-
-    // One turn of the earlier conversation, as the model sees it.
-    struct Entry {
-        enum class Kind { instructions, prompt, response, toolCalls, toolOutput };
-        struct Call {
-            QString id;
-            QString toolName;
-            // The arguments as JSON text; "{}" when the call had none or they were not JSON.
-            QString arguments;
-            friend bool operator==(const Call &, const Call &) = default;
-        };
-        Kind kind = Kind::prompt;
-        QString id;
-        QString text;
-        QString toolName;  // toolOutput
-        QList<Call> calls; // toolCalls
-        friend bool operator==(const Entry &, const Entry &) = default;
-    };
-    // A tool the model may call: its name, description and argument schema (JSON text).
-    struct Tool {
+    struct InterceptedCall {
         QString name;
-        QString description;
-        QString parameters;
-        friend bool operator==(const Tool &, const Tool &) = default;
-    };
-    struct Session {
-        // Empty for a session without history, tools or instructions.
-        QList<Entry> transcript;
-        QList<Tool> tools;
-        friend bool operator==(const Session &, const Session &) = default;
-    };
-    struct Options {
-        std::optional<double> temperature;
-        std::optional<qint64> maximumResponseTokens;
-        friend bool operator==(const Options &, const Options &) = default;
-    };
-    // The calls the model made instead of answering; the stream of a
-    // response fails with it.
-    struct ToolCallsIntercepted : std::exception {
-        struct Call {
-            QString name;
-            QString arguments; // JSON text
-        };
-        QList<Call> calls;
-        const char *what() const noexcept override { return "tool calls intercepted"; }
+        QString arguments; // JSON text
+        friend bool operator==(const InterceptedCall &, const InterceptedCall &) = default;
     };
 
-    virtual ~OnDeviceLanguageModel() = default;
+    void record(QString name, QString arguments);
+    QList<InterceptedCall> calls() const; // a copy
 
-    virtual Availability availability() const = 0;
-    // Snapshots of the reply: each the whole text so far.
-    virtual QCoro::Task<EventChannel<QString>> streamResponse(Session session, QString prompt, Options options) = 0;
-
-    // This platform's model: none, so always unavailable.
-    static std::shared_ptr<OnDeviceLanguageModel> platformDefault();
+private:
+    mutable std::mutex m_lock;
+    QList<InterceptedCall> m_calls;
 };
+
+// What a tool proxy throws to stop the reply at a tool call.
+struct ToolCallInterceptedError : std::exception {
+    const char *what() const noexcept override { return "tool call intercepted"; }
+};
+
+// A tool offered to the model that runs nothing: calling it records the call
+// and stops the reply, and the application runs the tool itself.
+class FoundationModelToolProxy final : public OnDeviceLanguageModel::Tool {
+public:
+    FoundationModelToolProxy(QString name, QString description, GenerationSchema parameters,
+                             std::shared_ptr<ToolCallCollector> collector);
+    // None when the tool's schema cannot be built.
+    static std::shared_ptr<FoundationModelToolProxy> make(const ChatCompletionsRequest::Tool &tool,
+                                                          std::shared_ptr<ToolCallCollector> collector);
+
+    QString name() const override { return m_name; }
+    QString description() const override { return m_description; }
+    const GenerationSchema &parameters() const override { return m_parameters; }
+    // Records the call and throws ToolCallInterceptedError.
+    QString call(const GeneratedContent &arguments) override;
+
+private:
+    QString m_name;
+    QString m_description;
+    GenerationSchema m_parameters;
+    std::shared_ptr<ToolCallCollector> m_collector;
+};
+
+// The schema of a JSON-schema object: a choice for an "enum" of texts, else by
+// its "type" (an object when it has none); nested schemas are named after
+// their place (name + "_" + property, name + "_item").
+DynamicGenerationSchema makeDynamicSchema(const QString &name, const JSONValue &json);
 
 class FoundationModelsClient : public ComposedLLMClient {
 public:
@@ -89,8 +83,10 @@ public:
     QCoro::Task<EventChannel<StreamingEventType>> streamingEvents(ChatCompletionsRequest request) override;
 
     // The session a request's earlier turns make (the last non-system message
-    // is the prompt and not part of it). Ids come from newId.
+    // is the prompt and not part of it), with a proxy of each offered tool
+    // whose schema can be built. Ids come from newId.
     static OnDeviceLanguageModel::Session makeSession(const ChatCompletionsRequest &request,
+                                                      const std::shared_ptr<ToolCallCollector> &collector,
                                                       const std::function<QString()> &newId);
     // The function name of the call with this id, newest message first; "unknown" when none.
     static QString toolName(const QString &callId, const QList<ChatMessage> &history);
