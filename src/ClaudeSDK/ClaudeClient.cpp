@@ -113,22 +113,22 @@ QCoro::Task<QStringList> ClaudeClient::fetchModels() const
     request.headers = headers();
     refuseKeyInTheClear(request.url, request.headers, m_allowsKeyInTheClear);
     request.idleTimeout = std::chrono::seconds(60);
-    const HttpClient::Complete reply = co_await HttpClient::forCurrentThread().fetch(std::move(request), modelListLimit);
-    validate(reply.body, reply.head.status);
-    const Json document = json::parse(reply.body);
-    QStringList ids;
-    const std::optional<Json> data = sdk::optional<Json>(document, "data");
-    if (data) {
-        if (!data->is_array())
-            throw DecodingError(DecodingError::Kind::TypeMismatch, QStringLiteral("data"),
-                                QStringLiteral("Expected to decode Array but found %1 instead.")
-                                    .arg(QLatin1String(json::typeName(*data))));
-        for (const Json &model : *data) {
-            if (std::optional<QString> id = sdk::optional<QString>(model, "id"))
-                ids.append(*id);
+    co_return co_await sdk::fetchDecoded(std::move(request), modelListLimit, &validate, [](const QByteArray &body) {
+        const Json document = json::parse(body);
+        QStringList ids;
+        const std::optional<Json> data = sdk::optional<Json>(document, "data");
+        if (data) {
+            if (!data->is_array())
+                throw DecodingError(DecodingError::Kind::TypeMismatch, QStringLiteral("data"),
+                                    QStringLiteral("Expected to decode Array but found %1 instead.")
+                                        .arg(QLatin1String(json::typeName(*data))));
+            for (const Json &model : *data) {
+                if (std::optional<QString> id = sdk::optional<QString>(model, "id"))
+                    ids.append(*id);
+            }
         }
-    }
-    co_return ids;
+        return ids;
+    });
 }
 
 } // namespace velmora

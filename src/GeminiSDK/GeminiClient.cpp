@@ -156,9 +156,8 @@ QCoro::Task<GeminiGenerateContentResponse> GeminiClient::generateContent(QString
     HttpRequest http = makeRequest(model, QStringLiteral(":generateContent"), request);
     http.idleTimeout = timeout;
     http.stopToken = std::move(stop);
-    const HttpClient::Complete reply = co_await HttpClient::forCurrentThread().fetch(std::move(http), wholeReplyLimit);
-    validate(reply.body, reply.head.status);
-    co_return Reply::fromJson(json::parse(reply.body));
+    co_return co_await sdk::fetchDecoded(std::move(http), wholeReplyLimit, &validate,
+                                         [](const QByteArray &body) { return Reply::fromJson(json::parse(body)); });
 }
 
 QCoro::Task<EventChannel<GeminiGenerateContentResponse>>
@@ -188,17 +187,17 @@ QCoro::Task<QStringList> GeminiClient::listModels() const
     http.headers = authHeaders();
     refuseKeyInTheClear(http.url, http.headers, m_allowsKeyInTheClear);
     http.idleTimeout = 60s;
-    const HttpClient::Complete reply = co_await HttpClient::forCurrentThread().fetch(std::move(http), 16 * 1024 * 1024);
-    validate(reply.body, reply.head.status);
-    const Json document = json::parse(reply.body);
-    QStringList ids;
-    if (std::optional<Json> models = sdk::optional<Json>(document, "models")) {
-        for (const Json &model : sdk::value<QList<Json>>(*models, QStringLiteral("models"))) {
-            if (std::optional<QString> name = sdk::optional<QString>(model, "name"))
-                ids.append(name->remove(QStringLiteral("models/")));
+    co_return co_await sdk::fetchDecoded(std::move(http), 16 * 1024 * 1024, &validate, [](const QByteArray &body) {
+        const Json document = json::parse(body);
+        QStringList ids;
+        if (std::optional<Json> models = sdk::optional<Json>(document, "models")) {
+            for (const Json &model : sdk::value<QList<Json>>(*models, QStringLiteral("models"))) {
+                if (std::optional<QString> name = sdk::optional<QString>(model, "name"))
+                    ids.append(name->remove(QStringLiteral("models/")));
+            }
         }
-    }
-    co_return ids;
+        return ids;
+    });
 }
 
 QCoro::Task<GeminiClient::ImageResult> GeminiClient::generateImages(QString prompt, QString model) const

@@ -1,6 +1,7 @@
 #pragma once
 
-// Private to OpenAISDK: the shape every request of the SDK's clients shares.
+// The shape every request of the SDK clients shares (the OpenAI, Claude and
+// Gemini ones, and the vendor clients built on them).
 
 #include "Foundation/HttpClient.h"
 #include "OpenAISDK/EventStreamBody.h"
@@ -15,6 +16,7 @@
 
 #include <chrono>
 #include <stop_token>
+#include <type_traits>
 
 namespace velmora::sdk {
 
@@ -104,6 +106,18 @@ inline QCoro::Task<HttpResponse> send(HttpRequest request, RefusedBodyForm form 
         throw refused;
     }
     co_return response;
+}
+
+// Sends request and reads its whole answer, at most limit bytes; check(body,
+// status) throws the protocol's error for an answer it refuses, and decode
+// makes the result of an accepted body.
+template<typename Decode>
+QCoro::Task<std::invoke_result_t<Decode &, const QByteArray &>>
+fetchDecoded(HttpRequest request, qsizetype limit, void (*check)(const QByteArray &body, int status), Decode decode)
+{
+    const HttpClient::Complete reply = co_await HttpClient::forCurrentThread().fetch(std::move(request), limit);
+    check(reply.body, reply.head.status);
+    co_return decode(reply.body);
 }
 
 // Sends a streamed request of a protocol with its own reply check: an answer

@@ -143,17 +143,17 @@ QCoro::Task<QStringList> RekaClient::fetchModels()
         throw OpenAIError::urlError();
     request.headers.add("X-Api-Key", m_apiKey.toUtf8());
     request.idleTimeout = rekaIdleTimeout;
-    const HttpClient::Complete reply = co_await HttpClient::forCurrentThread().fetch(std::move(request), modelListLimit);
-    validate(reply.body, reply.head.status);
-    const Json document = json::parse(reply.body);
-    const Json *data = member(document, "data", "data");
-    if (!data)
-        throw DecodingError(DecodingError::Kind::KeyNotFound, QStringLiteral("data"), QStringLiteral("No value associated with key \"data\"."));
-    QStringList ids;
-    for (const Json &model : sdk::value<QList<Json>>(*data, QStringLiteral("data")))
-        if (std::optional<QString> id = sdk::under(QStringLiteral("data"), [&] { return optionalText(model, "id", "id", QStringLiteral("id")); }))
-            ids.append(*id);
-    co_return ids;
+    co_return co_await sdk::fetchDecoded(std::move(request), modelListLimit, &validate, [](const QByteArray &body) {
+        const Json document = json::parse(body);
+        const Json *data = member(document, "data", "data");
+        if (!data)
+            throw DecodingError(DecodingError::Kind::KeyNotFound, QStringLiteral("data"), QStringLiteral("No value associated with key \"data\"."));
+        QStringList ids;
+        for (const Json &model : sdk::value<QList<Json>>(*data, QStringLiteral("data")))
+            if (std::optional<QString> id = sdk::under(QStringLiteral("data"), [&] { return optionalText(model, "id", "id", QStringLiteral("id")); }))
+                ids.append(*id);
+        return ids;
+    });
 }
 
 QCoro::Task<EventChannel<StreamingEventType>> RekaClient::streamingEvents(ChatCompletionsRequest request)

@@ -7,6 +7,7 @@
 #include "Threading/Cancellation.h"
 #include "LLMClients/WireJson.h"
 #include "OpenAISDK/OpenAIError.h"
+#include "OpenAISDK/SdkRequest.h"
 
 namespace velmora {
 
@@ -18,9 +19,9 @@ constexpr std::chrono::milliseconds deploymentListIdleTimeout = 60s;
 
 QCoro::Task<AzureOpenAIClient::Deployments> sendDeploymentListing(HttpRequest request)
 {
-    const HttpClient::Complete answer = co_await HttpClient::forCurrentThread().fetch(std::move(request), ownAnswerLimit);
-    errorBodyCheck(answer.body, answer.head.status);
-    co_return AzureOpenAIClient::Deployments::fromJson(json::parseOrdered(answer.body));
+    co_return co_await sdk::fetchDecoded(std::move(request), ownAnswerLimit, &errorBodyCheck, [](const QByteArray &body) {
+        return AzureOpenAIClient::Deployments::fromJson(json::parseOrdered(body));
+    });
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "LLMClients/VendorClients/OpenAIClient.h"
 #include "LLMClients/VendorClients/OwnRequest.h"
 #include "OpenAISDK/OpenAIError.h"
+#include "OpenAISDK/SdkRequest.h"
 
 #include <QLocale>
 
@@ -33,10 +34,13 @@ QList<GeneratedImage> imagesOf(const ImageResponse &answer)
 
 QCoro::Task<ImageResponse> sendCloudImageCall(HttpRequest request)
 {
-    const HttpClient::Complete answer = co_await HttpClient::forCurrentThread().fetch(std::move(request), ownAnswerLimit);
-    if (answer.head.status != 200)
-        throw OpenAIError(answer.body, answer.head.status);
-    co_return ImageResponse::fromJson(json::parseOrdered(answer.body));
+    const auto only200 = [](const QByteArray &body, int status) {
+        if (status != 200)
+            throw OpenAIError(body, status);
+    };
+    co_return co_await sdk::fetchDecoded(std::move(request), ownAnswerLimit, only200, [](const QByteArray &body) {
+        return ImageResponse::fromJson(json::parseOrdered(body));
+    });
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "LLMClients/VendorClients/OwnRequest.h"
 #include "LLMClients/WireJson.h"
 #include "OpenAISDK/OpenAIError.h"
+#include "OpenAISDK/SdkRequest.h"
 
 #include <QRegularExpression>
 
@@ -38,15 +39,15 @@ const OrderedJson *jsonMember(const OrderedJson &object, const char *key)
 
 QCoro::Task<QStringList> sendRouterCatalogueCall(HttpRequest request)
 {
-    const HttpClient::Complete answer = co_await HttpClient::forCurrentThread().fetch(std::move(request), ownAnswerLimit);
-    OpenRouterClient::check(answer.body, answer.head.status);
-    const auto catalogue = OpenRouterClient::ModelResult::fromJson(json::parseOrdered(answer.body), KeyStyle::SnakeCase);
-    QStringList ids;
-    for (const auto &model : catalogue.data.value_or(QList<OpenRouterClient::ModelResult::Model>())) {
-        if (model.id)
-            ids.append(*model.id);
-    }
-    co_return ids;
+    co_return co_await sdk::fetchDecoded(std::move(request), ownAnswerLimit, &OpenRouterClient::check, [](const QByteArray &body) {
+        const auto catalogue = OpenRouterClient::ModelResult::fromJson(json::parseOrdered(body), KeyStyle::SnakeCase);
+        QStringList ids;
+        for (const auto &model : catalogue.data.value_or(QList<OpenRouterClient::ModelResult::Model>())) {
+            if (model.id)
+                ids.append(*model.id);
+        }
+        return ids;
+    });
 }
 
 } // namespace
