@@ -35,7 +35,8 @@ EventChannel<LLMProcessingChunk> LLMProcessingPipeline::process(SpeechChunkStrea
         ChatCompletionsRequest request(model, {ChatMessage::user(finalText)}, false, 1.0);
         request.streamOptions = ChatCompletionsRequest::StreamOptions{true};
         request.stopToken = stop;
-        EventChannel<StreamChunk> chunks = chunkStream(co_await client->stream(std::move(request)));
+        EventChannel<StreamEvent> events = co_await client->stream(std::move(request));
+        EventChannel<StreamChunk> chunks = chunkStream(std::move(events));
         while (std::optional<StreamChunk> chunk = co_await chunks.next(stop)) {
             throwIfCancelled(stop);
             out.yield(LLMProcessingChunk{chunk->completed.toString()});

@@ -25,22 +25,23 @@ public:
     using Error::Error;
 };
 
-// Off the main thread: the whole file.
-QCoro::Task<QByteArray> readFile(QString path)
+struct FileRead {
+    QByteArray bytes;
+    QString error; // "" when read
+};
+
+// Off the main thread: the whole file. (Returns its failure rather than
+// throwing it: the caller awaits it inside a try block.)
+QCoro::Task<FileRead> readFile(QString path)
 {
-    struct Read {
-        QByteArray bytes;
-        QString error;
-    };
-    const Read read = co_await QtConcurrent::run([path] {
+    // Named: GCC 12 destroys the temporaries of a co_await expression twice.
+    QFuture<FileRead> reading = QtConcurrent::run([path] {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
-            return Read{{}, file.errorString()};
-        return Read{file.readAll(), {}};
+            return FileRead{{}, file.errorString()};
+        return FileRead{file.readAll(), {}};
     });
-    if (!read.error.isEmpty())
-        throw RecordingReadError(read.error);
-    co_return read.bytes;
+    co_return co_await reading;
 }
 
 QCoro::Task<> transcribeRecording(std::shared_ptr<TranscriptionClient> client, QString model, QByteArray bytes,
@@ -138,16 +139,16 @@ QCoro::Task<> record(std::shared_ptr<TranscriptionClient> client, QString model,
     const bool handedOver = *callback != nullptr;
     if (handedOver)
         (*callback)(path);
-    QByteArray bytes;
-    try {
-        bytes = co_await readFile(path);
-    } catch (...) {
-        fail(std::current_exception());
+    FileRead read = co_await readFile(path);
+    if (!read.error.isEmpty()) {
+        fail(std::make_exception_ptr(RecordingReadError(read.error)));
         co_return;
     }
+    QByteArray bytes = std::move(read.bytes);
     if (!handedOver)
         QFile::remove(path);
-    co_await transcribeRecording(client, model, std::move(bytes), QFileInfo(path).fileName(), out);
+    const QString fileName = QFileInfo(path).fileName();
+    co_await transcribeRecording(client, model, std::move(bytes), fileName, out);
 }
 
 } // namespace
@@ -180,15 +181,14 @@ QCoro::Task<SpeechChunkStream> LLMStreamingSpeechRecognizer::transcribe(QString 
     auto [stream, producer] = SpeechChunkStream::create();
     auto run = [](std::shared_ptr<TranscriptionClient> client, QString model, QString file,
                   ChannelProducer<SpeechRecognizerChunk> out) -> QCoro::Task<> {
-        QByteArray bytes;
-        try {
-            bytes = co_await readFile(file);
-        } catch (...) {
-            modelLog(QStringLiteral("Transcription error - ") + errorMessage(std::current_exception()));
-            out.fail(std::current_exception());
+        FileRead read = co_await readFile(file);
+        if (!read.error.isEmpty()) {
+            modelLog(QStringLiteral("Transcription error - ") + read.error);
+            out.fail(RecordingReadError(read.error));
             co_return;
         }
-        co_await transcribeRecording(client, model, std::move(bytes), QFileInfo(file).fileName(), out);
+        const QString fileName = QFileInfo(file).fileName();
+        co_await transcribeRecording(client, model, std::move(read.bytes), fileName, out);
     };
     run(m_client, m_model, file, producer);
     co_return std::move(stream);

@@ -70,8 +70,9 @@ public:
             bool cancelled = false;
             bool ok = false;
         };
-        Outcome outcome = co_await QtConcurrent::run(&m_pool, [self, path, samples = std::move(samples),
-                                                               language = language.toStdString(), partial, cancel] {
+        // Named: GCC 12 destroys the temporaries of a co_await expression twice.
+        QFuture<Outcome> pass = QtConcurrent::run(&m_pool, [self, path, samples = std::move(samples),
+                                                            language = language.toStdString(), partial, cancel] {
             Outcome result;
             WhisperModel *model = self->model(path, result.error);
             if (!model)
@@ -86,6 +87,7 @@ public:
             result.ok = model->transcribe(request, result.text, result.error, result.cancelled);
             return result;
         });
+        Outcome outcome = co_await pass;
         if (outcome.cancelled || stop.stop_requested())
             throw Cancelled{};
         if (!outcome.ok)
