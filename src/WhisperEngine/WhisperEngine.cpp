@@ -39,6 +39,11 @@ public:
             params.audio_ctx = std::min(whisper_model_n_audio_ctx(m_context), std::max(64, frames));
             params.single_segment = true;
             params.no_timestamps = true;
+            // Speech runs at about three tokens a second: a cap well above it
+            // keeps a pass that loops on itself from holding up the next one.
+            params.max_tokens = 16 + 6 * (request.count / 16000);
+            params.temperature_inc = 0.0f; // no second try at higher temperatures
+
         }
         params.abort_callback = aborted;
         params.abort_callback_user_data = const_cast<std::atomic<bool> *>(request.cancel);

@@ -4,6 +4,7 @@
 #include "Velmora/Speech/WhisperModels.h"
 #include "Velmora/Speech/WhisperModule.h"
 
+#include <QFileInfo>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -46,7 +47,11 @@ public:
     }
     ~WhisperEngine() override { m_pool.waitForDone(); }
 
-    bool isAvailable() const override { return !m_modelPath().isEmpty(); }
+    bool isAvailable() const override
+    {
+        const QString path = m_modelPath();
+        return !path.isEmpty() && QFileInfo(path).isFile();
+    }
 
     std::optional<QString> language(const QLocale &locale) const override
     {
