@@ -17,12 +17,14 @@ const Logger &logger()
     return instance;
 }
 
-VelmoraTeamServerAPI teamClient(const CDTeam &team, const AccountsEnvironment &environment)
+VelmoraTeamServerAPI teamClient(const CDTeam *team, const AccountsEnvironment &environment)
 {
     VelmoraTeamServerAPI::Options options;
     options.allowInsecure = true;
     options.today = environment.today;
-    return VelmoraTeamServerAPI(team.domain(), team.token(), std::move(options));
+    if (!team)
+        return VelmoraTeamServerAPI(std::nullopt, std::nullopt, std::move(options));
+    return VelmoraTeamServerAPI(team->domain(), team->token(), std::move(options));
 }
 
 std::shared_ptr<CDTeam> findTeam(ManagedObjectContext *context, const QString &teamId)
@@ -70,6 +72,14 @@ QVariantMap toVariant(const VelmoraTeamServerAPI::ApiKey &key)
     if (key.name)
         map.insert(QStringLiteral("name"), *key.name);
     return map;
+}
+
+void reloadModels(const AccountsEnvironment &environment)
+{
+    if (environment.reloadModels) {
+        QCoro::Task<> reload = environment.reloadModels();
+        Q_UNUSED(reload); // runs on by itself
+    }
 }
 
 QString draft(SettingsStore *store, const QString &key)

@@ -25,12 +25,19 @@ namespace accounts {
 const Logger &logger();
 
 // A client for the team's address and token (each absent when the row has
-// none). Tokens may go to a plain-http team: it was stored only after its
-// administrator accepted that, and invitations never name one elsewhere.
-VelmoraTeamServerAPI teamClient(const CDTeam &team, const AccountsEnvironment &environment);
+// none, or there is no row). Tokens may go to a plain-http team: it was
+// stored only after its administrator accepted that, and invitations never
+// name one elsewhere.
+VelmoraTeamServerAPI teamClient(const CDTeam *team, const AccountsEnvironment &environment);
 
 // The stored team of that id (text of its UUID); null when there is none.
 std::shared_ptr<CDTeam> findTeam(ManagedObjectContext *context, const QString &teamId);
+
+// The administrator is the member named exactly "root".
+inline bool isRoot(const VelmoraTeamServerAPI::User &user)
+{
+    return user.name == QLatin1String("root");
+}
 
 // VelmoraApiError's own text, else the failure's readable text.
 QString failureText(const std::exception_ptr &failure);
@@ -42,6 +49,10 @@ bool isInsecureRemote(const QString &address);
 // (name undefined when the key has none).
 QVariantMap toVariant(const VelmoraTeamServerAPI::User &user);
 QVariantMap toVariant(const VelmoraTeamServerAPI::ApiKey &key);
+
+// Lets the model lists take in a team that was stored, changed or left
+// (started, not awaited).
+void reloadModels(const AccountsEnvironment &environment);
 
 // A text draft of the standard suite ("" when none).
 QString draft(SettingsStore *store, const QString &key);

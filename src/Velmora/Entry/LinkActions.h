@@ -25,7 +25,8 @@ public:
     void handle(const URLScheme::Action &action);
 
     // The https address of a team server named by a link: a bare host becomes
-    // https://host; any other scheme, and an address with user information
+    // https://host; plain http is taken for this machine only; any other
+    // scheme, and an address with user information
     // ("https://velmora.app@evil.example"), is refused.
     static QUrl teamServerAddress(const QString &domain);
     // How an offered server is shown: scheme, host (international names in

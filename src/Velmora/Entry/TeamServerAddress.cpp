@@ -3,6 +3,7 @@
 #include "Velmora/Entry/LinkActions.h"
 
 #include "Foundation/Error.h"
+#include "Foundation/KeyInTheClear.h"
 
 namespace velmora {
 
@@ -13,7 +14,10 @@ QUrl LinkActions::teamServerAddress(const QString &domain)
                                                       : QUrl(QStringLiteral("https://") + trimmed, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
         throw Error(QStringLiteral("The team server address is not valid."));
-    if (url.scheme() != QLatin1String("https"))
+    // Plain http only to this machine: elsewhere the member's token and every
+    // conversation would cross the network unencrypted.
+    const bool local = url.scheme() == QLatin1String("http") && isLoopbackHost(url.host());
+    if (url.scheme() != QLatin1String("https") && !local)
         throw Error(QStringLiteral("A team server must be reached over https."));
     // "https://velmora.app@evil.example/" reads as one server and is another.
     if (!url.userInfo().isEmpty())

@@ -119,6 +119,12 @@ std::optional<Parts> split(const QString &text)
 
 } // namespace
 
+QString URLScheme::teamInvitation(const QString &domain, const QString &token)
+{
+    return QStringLiteral("velmora://team/join?token=%1&domain=%2")
+        .arg(QString::fromLatin1(QUrl::toPercentEncoding(token)), QString::fromLatin1(QUrl::toPercentEncoding(domain)));
+}
+
 std::optional<URLScheme::Action> URLScheme::parse(const QString &url) const
 {
     const auto parts = split(url);

@@ -45,6 +45,9 @@ public:
 
     // Takes the link as text so that the host keeps its case: hosts compare exactly.
     std::optional<Action> parse(const QString &url) const;
+
+    // The invitation link that parse reads back as JoinTeam{domain, token}.
+    static QString teamInvitation(const QString &domain, const QString &token);
 };
 
 } // namespace velmora

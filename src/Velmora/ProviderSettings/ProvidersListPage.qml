@@ -17,7 +17,8 @@ Item {
 
     // Asks the stack to show an editor page for the editor (or an empty page).
     signal openEditor(ProviderEditor editor)
-    signal openTeam(int row)
+    // The team of that id (text of its UUID).
+    signal openTeam(string teamId)
     signal addTeam()
 
     function open(editor) { page.openEditor(editor) }
@@ -131,13 +132,14 @@ Item {
                         delegate: ProviderRowItem {
                             required property int index
                             required property string domain
+                            required property string teamId
                             objectName: "teamRow:" + domain
                             Layout.fillWidth: true
                             symbol: "network"
                             text: domain
                             titleFont: Theme.monoFont(Theme.caption.pixelSize, Font.Bold)
                             showSeparator: index > 0
-                            onClicked: page.openTeam(index)
+                            onClicked: page.openTeam(teamId)
                         }
                     }
                     ProviderRowItem {

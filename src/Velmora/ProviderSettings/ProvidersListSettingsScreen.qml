@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Velmora.Theme
 import Velmora.ProviderSettings
 import Velmora.Components
+import Velmora.Sheets
 
 // The providers page of the settings window (and of the app-wide sheet): the
 // providers list at the root of a navigation stack of its own, the editors
@@ -43,8 +44,8 @@ Item {
         id: listPage
         ProvidersListPage {
             onOpenEditor: editor => root.openEditor(editor)
-            onOpenTeam: row => root.openScreen("TeamScreen", qsTr("Team"))
-            onAddTeam: root.openScreen("TeamStackScreen", qsTr("Velmora for Team"))
+            onOpenTeam: teamId => root.openTeam(teamId)
+            onAddTeam: addTeamSheet.open()
         }
     }
 
@@ -59,33 +60,49 @@ Item {
             stack.push(compatiblePage, { endpointEditor: editor })
     }
 
-    // The team servers' screens are not part of this build: their page says so.
-    function openScreen(typeName, title) {
-        stack.push(teamPlaceholder, { navigationTitle: title })
+    // A team's dashboard; left, the team goes and so does its page.
+    function openTeam(teamId) {
+        const page = stack.push(ScreenDirectory.url("TeamScreen"), { teamId: teamId })
+        if (page && page.closed)
+            page.closed.connect(() => stack.pop())
     }
 
     Component { id: keyBasedPage; KeyBasedSettingsScreen {} }
     Component { id: compatiblePage; CompatibleSettingsScreen {} }
     Component { id: emptyPage; Item { property string navigationTitle: "" } }
-    Component {
-        id: teamPlaceholder
-        Item {
-            property string navigationTitle
-            Column {
-                anchors.centerIn: parent
-                spacing: 10
-                SymbolImage {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    name: "network"
-                    size: 28
-                    color: Theme.textSecondary
-                }
-                Text {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: qsTr("Team servers are not part of this build yet.")
-                    font: Theme.body
-                    color: Theme.textSecondary
-                }
+
+    // Setting up a team server: the sheet closes once the team is stored,
+    // and the new team's dashboard opens.
+    Popup {
+        id: addTeamSheet
+        objectName: "addTeamSheet"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        focus: true
+        padding: 0
+        width: Math.min(560, parent ? parent.width - 40 : 560)
+        height: Math.min(680, parent ? parent.height - 40 : 680)
+        closePolicy: Popup.CloseOnEscape
+        Overlay.modal: Rectangle { color: Theme.dark ? "#80000000" : "#33000000" }
+        background: Rectangle {
+            radius: 14
+            color: Theme.primaryBackground
+            border.width: 1
+            border.color: Theme.controlBorderColor
+        }
+        contentItem: Loader {
+            clip: true
+            active: addTeamSheet.visible
+            source: ScreenDirectory.url("TeamStackScreen")
+        }
+        Connections {
+            target: addTeamSheet.contentItem.item
+            ignoreUnknownSignals: true
+            function onCloseRequested() { addTeamSheet.close() }
+            function onSucceeded(teamId) {
+                addTeamSheet.close()
+                root.openTeam(teamId)
             }
         }
     }

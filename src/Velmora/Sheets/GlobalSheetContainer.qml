@@ -108,7 +108,7 @@ Popup {
             sourceComponent: {
                 switch (kind) {
                 case GlobalSheet.Welcome: return ScreenDirectory.has("WelcomeStack") ? screen : welcome
-                case GlobalSheet.Team: return ScreenDirectory.has("JoinTeamScreen") ? screen : team
+                case GlobalSheet.Team: return team
                 case GlobalSheet.InsufficientQuota: return quota
                 default: return ScreenDirectory.has(screenName) ? screen : missing
                 }
@@ -141,12 +141,19 @@ Popup {
             }
             Component {
                 id: team
+                // An invitation can be declined: the close control as on every app-wide sheet.
                 ClosableGlobalSheet {
-                    SheetPlaceholder {
-                        width: 440
-                        symbol: "person.2"
-                        title: qsTr("Join a Team Server")
-                        message: qsTr("A link invites you to join the team server %1. This version of Velmora cannot join team servers yet; nothing was sent to the server.").arg(GlobalSheet.teamDomain)
+                    Loader {
+                        sourceComponent: ScreenDirectory.has("JoinTeamScreen") ? screen : teamText
+                    }
+                    Component {
+                        id: teamText
+                        SheetPlaceholder {
+                            width: 440
+                            symbol: "person.2"
+                            title: qsTr("Join a Team Server")
+                            message: qsTr("A link invites you to join the team server %1. This version of Velmora cannot join team servers yet; nothing was sent to the server.").arg(GlobalSheet.teamDomain)
+                        }
                     }
                 }
             }

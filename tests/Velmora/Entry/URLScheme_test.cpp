@@ -76,6 +76,18 @@ TEST(URLScheme, ParsesEveryForm)
     }
 }
 
+// An invitation made here reads back as the same domain and token, whatever
+// characters they hold.
+TEST(URLScheme, TeamInvitationsReadBackAsTheyWereMade)
+{
+    for (const auto &[domain, token] : {std::pair{"https://team.example:8443/v", "a+b/c=d&e f"},
+                                        std::pair{"http://127.0.0.1:80", "t\xc3\xa9%25"}}) {
+        const URLScheme::JoinTeam team{QString::fromUtf8(domain), QString::fromUtf8(token)};
+        EXPECT_EQ(URLScheme().parse(URLScheme::teamInvitation(team.domain, team.token)),
+                  std::optional<URLScheme::Action>(team));
+    }
+}
+
 // A team invitation names its server plainly: no user information that makes
 // one host read as another, and scheme, host and port shown as they are used.
 TEST(TeamLinks, ServerAddressesAreRefusedOrShownPlainly)
@@ -93,6 +105,7 @@ TEST(TeamLinks, ServerAddressesAreRefusedOrShownPlainly)
         {"team.example", "https://team.example:443"},
         {"https://team.example:8443/velmora/", "https://team.example:8443/velmora/"},
         {"https://b\xc3\xbc" "cher.example", "https://xn--bcher-kva.example:443"},
+        {"http://127.0.0.1:8080", "http://127.0.0.1:8080"}, // this machine: nothing crosses the network
     };
     for (const auto &c : shown) {
         SCOPED_TRACE(c.address);

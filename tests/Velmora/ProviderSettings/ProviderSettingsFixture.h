@@ -5,6 +5,7 @@
 // temporary folder: everything the provider screens work with, none of it the
 // user's.
 
+#include "support/FlakySecretStore.h"
 #include "support/TempDir.h"
 
 #include "Velmora/Analytics/AnalyticsService.h"
@@ -24,17 +25,6 @@
 #include <memory>
 
 namespace velmora::test {
-
-class FlakySecretStore : public InMemorySecretStore {
-public:
-    bool refuseWrites = false;
-    void write(const QString &account, const QString &value) override
-    {
-        if (refuseWrites)
-            throw SecretStoreError(QStringLiteral("The keyring is locked"));
-        InMemorySecretStore::write(account, value);
-    }
-};
 
 class RecordingSink : public AnalyticsSink {
 public:
