@@ -4,6 +4,7 @@ import Velmora.Sheets
 import Velmora.Theme
 import Velmora.Components as Kit
 import Velmora.ChatInputBar
+import Velmora.MCPSettings
 
 // The tool control: a "MCP" capsule, filled while any tool provider is chosen,
 // whose menu lists the providers by group as checkable rows, the unreadable
@@ -112,39 +113,11 @@ BottomBarButton {
 
     OnDemand {
         wanted: root.model.showHelp
-        sourceComponent: Popup {
+        sourceComponent: MCPListSheet {
             objectName: "toolHelpSheet"
-            parent: Overlay.overlay
-            anchors.centerIn: parent
-            modal: true
-            visible: root.model.showHelp
+            shown: root.model.showHelp
+            makeProviders: () => root.model.helpProviders()
             onClosed: root.model.showHelp = false
-            width: 360
-            height: Math.min(550, Math.max(400, parent ? parent.height - 48 : 400))
-            padding: 20
-            background: Rectangle {
-                radius: 12
-                color: Theme.primaryBackground
-                border.width: 1
-                border.color: Theme.controlBorderColor
-            }
-            contentItem: Column {
-                spacing: 12
-                Text { text: qsTr("MCP"); font: Theme.headline; color: Theme.textPrimary }
-                Text {
-                    width: parent.width
-                    wrapMode: Text.Wrap
-                    text: qsTr("What's MCP? Tools let the model act for you: the built-in system tools and the Model Context Protocol servers configured in Settings.")
-                    font: Theme.body
-                    color: Theme.textSecondary
-                }
-                Text { text: qsTr("All MCP"); font: Theme.subheadline; color: Theme.textSecondary }
-                Repeater {
-                    model: root.model.providerNames
-                    Text { required property string modelData; text: modelData; font: Theme.body; color: Theme.textPrimary }
-                }
-                Button { text: qsTr("Done"); onClicked: root.model.showHelp = false }
-            }
         }
     }
 }

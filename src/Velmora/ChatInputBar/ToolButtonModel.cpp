@@ -1,42 +1,13 @@
 #include "Velmora/ChatInputBar/ToolButtonModel.h"
 
 #include "Velmora/ChatInputBar/SceneStorage.h"
+#include "Velmora/ChatInputBar/ToolSelectionMenu.h"
+#include "Velmora/MCPSettings/ToolProvidersModel.h"
 #include "Velmora/Tools/ToolService.h"
-
-#include "Foundation/Error.h"
-
-#include <QCoreApplication>
-#include <QVariantMap>
 
 #include <algorithm>
 
 namespace velmora {
-
-namespace {
-
-QString idText(const QUuid &id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
-QCoro::Task<> prepareAndInsert(QPointer<ToolButtonModel> self, std::shared_ptr<ToolProviderProtocol> provider,
-                               std::function<void(const QUuid &)> insert, std::function<void(const QString &)> fail)
-{
-    std::exception_ptr failure;
-    try {
-        co_await provider->prepare();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure)
-        fail(errorMessage(failure));
-    else
-        insert(provider->id());
-}
-
-} // namespace
 
 ToolButtonModel::ToolButtonModel(Binding<QSet<QUuid>> selection, ToolService &service, SceneStorage &scene,
                                  QObject *parent)
@@ -50,7 +21,7 @@ QString ToolButtonModel::savedText(const QSet<QUuid> &ids)
 {
     QStringList texts;
     for (const QUuid &id : ids)
-        texts << idText(id);
+        texts << ToolSelectionMenu::idText(id);
     std::sort(texts.begin(), texts.end());
     return texts.join(QLatin1Char(','));
 }
@@ -67,38 +38,17 @@ bool ToolButtonModel::empty() const
 
 QVariantList ToolButtonModel::sections() const
 {
-    const QSet<QUuid> selected = m_selection.get();
-    QVariantList sections;
-    for (const auto &group : m_service.groupedProviders()) {
-        QVariantList rows;
-        for (const auto &provider : group.providers) {
-            rows << QVariantMap{{QStringLiteral("id"), idText(provider->id())},
-                                {QStringLiteral("name"), provider->name()},
-                                {QStringLiteral("selected"), selected.contains(provider->id())}};
-        }
-        sections << QVariantMap{{QStringLiteral("title"), group.group.value_or(QStringLiteral("MCP"))},
-                                {QStringLiteral("providers"), rows}};
-    }
-    return sections;
+    return ToolSelectionMenu::sections(m_service, m_selection.get());
 }
 
 QVariantList ToolButtonModel::unavailable() const
 {
-    QVariantList rows;
-    for (const auto &provider : m_service.invalidProviders()) {
-        rows << QVariantMap{{QStringLiteral("id"), idText(provider->id())},
-                            {QStringLiteral("name"), provider->name()},
-                            {QStringLiteral("reason"), provider->descriptions().value_or(QString())}};
-    }
-    return rows;
+    return ToolSelectionMenu::unavailable(m_service);
 }
 
-QStringList ToolButtonModel::providerNames() const
+ToolProvidersModel *ToolButtonModel::helpProviders() const
 {
-    QStringList names;
-    for (const auto &provider : m_service.providers())
-        names << provider->name();
-    return names;
+    return new ToolProvidersModel(m_service.providers());
 }
 
 void ToolButtonModel::setShowAlert(bool show)
@@ -119,28 +69,12 @@ void ToolButtonModel::setShowHelp(bool show)
 
 void ToolButtonModel::toggle(const QString &providerId)
 {
-    const QUuid id(providerId);
-    QSet<QUuid> selection = m_selection.get();
-    if (selection.remove(id)) {
-        m_selection.set(selection);
-        return;
-    }
-    const auto provider = m_service.provider(id);
-    if (!provider)
-        return;
-    // The selection is read again once the provider is ready, so changes made
-    // meanwhile survive.
-    auto insert = [this](const QUuid &ready) {
-        QSet<QUuid> now = m_selection.get();
-        now.insert(ready);
-        m_selection.set(now);
-    };
-    auto fail = [this](const QString &text) {
-        m_errorMessage = text;
-        m_showAlert = true;
-        Q_EMIT alertChanged();
-    };
-    prepareAndInsert(QPointer<ToolButtonModel>(this), provider, insert, fail);
+    ToolSelectionMenu::toggle(QPointer<QObject>(this), m_selection, m_service, QUuid(providerId),
+                              [this](const QString &text) {
+                                  m_errorMessage = text;
+                                  m_showAlert = true;
+                                  Q_EMIT alertChanged();
+                              });
 }
 
 void ToolButtonModel::appear()

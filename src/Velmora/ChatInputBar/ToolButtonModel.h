@@ -12,6 +12,7 @@
 // dropping every remembered id.
 
 #include "Velmora/ChatInputBar/Binding.h"
+#include "Velmora/MCPSettings/ToolProvidersModel.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -38,8 +39,6 @@ class ToolButtonModel : public QObject {
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY alertChanged)
     Q_PROPERTY(bool showAlert READ showAlert WRITE setShowAlert NOTIFY alertChanged)
     Q_PROPERTY(bool showHelp READ showHelp WRITE setShowHelp NOTIFY showHelpChanged)
-    // The names of the registry's providers, for the help sheet.
-    Q_PROPERTY(QStringList providerNames READ providerNames NOTIFY menuChanged)
 
 public:
     ToolButtonModel(Binding<QSet<QUuid>> selection, ToolService &service, SceneStorage &scene,
@@ -54,7 +53,9 @@ public:
     void setShowAlert(bool show);
     bool showHelp() const { return m_showHelp; }
     void setShowHelp(bool show);
-    QStringList providerNames() const;
+    // The registry's providers now, for the help sheet (owned by the caller,
+    // JavaScript in QML).
+    Q_INVOKABLE velmora::ToolProvidersModel *helpProviders() const;
     QString savedToolIDs() const;
 
     // Off at once; on once the provider has prepared itself.

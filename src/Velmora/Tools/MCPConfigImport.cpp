@@ -11,7 +11,12 @@ namespace velmora {
 std::vector<std::shared_ptr<CDMCPServer>> MCPConfigParser::importServers(ManagedObjectContext &context,
                                                                          const QString &text) const
 {
-    const auto servers = parse(text);
+    return importServers(context, parse(text));
+}
+
+std::vector<std::shared_ptr<CDMCPServer>>
+MCPConfigParser::importServers(ManagedObjectContext &context, const std::vector<std::pair<QString, Json>> &servers) const
+{
     std::vector<std::shared_ptr<CDMCPServer>> rows;
     for (const auto &[name, server] : servers) {
         auto row = context.insertNew<CDMCPServer>();

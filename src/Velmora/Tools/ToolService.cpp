@@ -42,6 +42,12 @@ void ToolService::setProviders(ProviderList providers)
     Q_EMIT providersChanged();
 }
 
+void ToolService::setInvalidProviders(ProviderList providers)
+{
+    m_invalidProviders = std::move(providers);
+    Q_EMIT invalidProvidersChanged();
+}
+
 std::shared_ptr<ToolProviderProtocol> ToolService::provider(const QUuid &id) const
 {
     for (const auto &candidate : m_providers) {
@@ -150,8 +156,7 @@ QCoro::Task<> ToolService::loadStandard(ManagedObjectContext &context)
         }
     }
     setProviders(std::move(providers));
-    m_invalidProviders = std::move(invalid);
-    Q_EMIT invalidProvidersChanged();
+    setInvalidProviders(std::move(invalid));
 }
 
 } // namespace velmora

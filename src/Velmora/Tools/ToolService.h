@@ -57,6 +57,7 @@ public:
     void setProviders(ProviderList providers);
     // Placeholders for enabled servers whose configuration cannot be used.
     const ProviderList &invalidProviders() const { return m_invalidProviders; }
+    void setInvalidProviders(ProviderList providers);
     // The provider with this id; null when there is none.
     std::shared_ptr<ToolProviderProtocol> provider(const QUuid &id) const;
     // The provider that runs call: the one with providerId, else the first

@@ -150,6 +150,18 @@ void InputBarSample::setChoices(bool on)
     apply();
 }
 
+ToolSelectionViewModel *InputBarSample::toolSelection()
+{
+    if (m_tools->invalidProviders().isEmpty())
+        m_tools->setInvalidProviders({std::make_shared<SampleProvider>("weather", std::nullopt,
+                                                                       QStringLiteral("Invalid stdio config"))});
+    if (m_formSelection.isEmpty())
+        m_formSelection.insert(m_tools->providers().at(1)->id());
+    Binding<QSet<QUuid>> selection{[this] { return m_formSelection; },
+                                   [this](const QSet<QUuid> &ids) { m_formSelection = ids; }};
+    return new ToolSelectionViewModel(std::move(selection), *m_tools);
+}
+
 void InputBarSample::apply()
 {
     m_model->setInput(m_text);

@@ -7,6 +7,7 @@
 
 #include "Velmora/ChatInputBar/BottomBarModel.h"
 #include "Velmora/ChatInputBar/SceneStorage.h"
+#include "Velmora/ChatInputBar/ToolSelectionViewModel.h"
 #include "Velmora/Tools/ToolService.h"
 
 #include <QObject>
@@ -43,6 +44,9 @@ public:
     void setImages(int count);
     bool choices() const { return m_choices; }
     void setChoices(bool on);
+    // The form of the tool choice over the same registry, one provider on
+    // and one unreadable server (owned by the caller).
+    Q_INVOKABLE velmora::ToolSelectionViewModel *toolSelection();
 
 Q_SIGNALS:
     void phaseChanged();
@@ -61,6 +65,7 @@ private:
     std::unique_ptr<SampleRecorder> m_recorder;
     std::unique_ptr<SampleTranscription> m_transcription;
     std::unique_ptr<BottomBarModel> m_model;
+    QSet<QUuid> m_formSelection;
 };
 
 } // namespace velmora::gallery

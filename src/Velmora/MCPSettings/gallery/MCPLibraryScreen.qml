@@ -1,0 +1,43 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.Components
+import Velmora.ProviderSettings
+
+// A small fixed catalogue of ready-made MCP servers; shown only here.
+Item {
+    id: page
+
+    property string navigationTitle: qsTr("MCP Tools")
+
+    TrackScreen { name: "MCPLibraryScreen" }
+
+    ColumnLayout {
+        width: Math.min(page.width - 48, 600)
+        x: (page.width - width) / 2
+        y: 20
+        spacing: 6
+
+        SectionHeader { text: "云服务可用" }
+        FormSection {
+            Layout.fillWidth: true
+            Repeater {
+                model: [{ title: "百度地图", description: "百度地图官方 MCP" },
+                        { title: "fetch", description: "访问网页内容" }]
+                SectionRow {
+                    required property var modelData
+                    MCPServerItemView {
+                        title: modelData.title
+                        description: modelData.description
+                    }
+                }
+            }
+        }
+        SectionHeader {
+            objectName: "cloudHeader"
+            Layout.topMargin: 14
+            text: qsTr("Cloud")
+        }
+    }
+}

@@ -1,0 +1,245 @@
+// The MCP screens as real QML offscreen, driven with clicks: the setup help's
+// sample copied and imported from the clipboard, the servers list and its
+// switches, and the tool provider list and detail.
+#include "MCPSettingsFixture.h"
+
+#include "Velmora/MCPSettings/MCPServerEditor.h"
+#include "Velmora/MCPSettings/MCPSettingsViewModel.h"
+#include "Velmora/MCPSettings/MCPSteps.h"
+#include "Velmora/MCPSettings/ToolProvidersModel.h"
+#include "Velmora/Tools/MCPToolProvider.h"
+
+#include "ToolProviders/TimeToolProvider.h"
+#include "support/Await.h"
+#include "support/McpServers.h"
+#include "support/qml/QmlHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QTest>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+QQuickItem *findIn(QQuickItem *item, const QString &objectName)
+{
+    for (QQuickItem *child : item->childItems()) {
+        if (child->objectName() == objectName)
+            return child;
+        if (QQuickItem *found = findIn(child, objectName))
+            return found;
+    }
+    return nullptr;
+}
+
+bool shown(QmlHarness &h, const QString &objectName)
+{
+    auto *item = h.find<QQuickItem>(objectName);
+    return item && item->isVisible() && item->height() > 0;
+}
+
+template<class Condition>
+bool eventually(QmlHarness &h, Condition condition)
+{
+    return spinUntil([&] {
+        h.settle();
+        return condition();
+    });
+}
+
+bool popupOpen(QmlHarness &h, const QString &objectName)
+{
+    auto *popup = h.find<QObject>(objectName);
+    return popup && popup->property("opened").toBool();
+}
+
+// Pushes and pops animate; input waits until the stack is still.
+bool settled(QmlHarness &h)
+{
+    auto *stack = h.find<QObject>(QStringLiteral("navigationStack"));
+    return eventually(h, [&] { return stack && !stack->property("busy").toBool(); });
+}
+
+QString navigationTitle(QmlHarness &h)
+{
+    return h.find<QQuickItem>(QStringLiteral("navigationTitle"))->property("text").toString();
+}
+
+bool loadScreen(QmlHarness &h, MCPSettingsViewModel *viewModel, QSize size = QSize(560, 640))
+{
+    return h.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/MCPSettings/MCPSettingsScreen.qml")),
+                  {{QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(viewModel)}}, size);
+}
+
+TEST(MCPSettingsScreensQml, TheHelpsSampleCopiedAndParsedBecomesAServerSwitchedOff)
+{
+    MCPSettingsFixture f;
+    MCPSettingsEnvironment environment = f.environment();
+    environment.pasteboard = &MCPSettingsEnvironment::generalPasteboardText;
+    MCPSettingsViewModel viewModel(environment);
+    QGuiApplication::clipboard()->setText(QStringLiteral("something the user had copied"));
+    QmlHarness h;
+    ASSERT_TRUE(loadScreen(h, &viewModel)) << h.errors().toStdString();
+
+    h.click(h.find<QQuickItem>(QStringLiteral("helpButton")));
+    ASSERT_TRUE(eventually(h, [&] { return shown(h, QStringLiteral("sampleCode")); }));
+    h.saveShot(QStringLiteral("MCPSettings-help"));
+    h.click(findIn(h.find<QQuickItem>(QStringLiteral("sampleCode")), QStringLiteral("copyButton")));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), MCPSteps::sampleConfiguration());
+    h.keyClick(Qt::Key_Escape);
+    ASSERT_TRUE(eventually(h, [&] { return !viewModel.showHelp(); }));
+
+    h.click(h.find<QQuickItem>(QStringLiteral("clipboardButton")));
+    ASSERT_TRUE(eventually(h, [&] { return shown(h, QStringLiteral("commandField")); }));
+    // The editor opens on the new server: switched off, its command in view.
+    EXPECT_EQ(navigationTitle(h), QStringLiteral("fetch"));
+    EXPECT_EQ(h.find<QQuickItem>(QStringLiteral("commandField"))->property("text").toString(), QStringLiteral("pipx"));
+    EXPECT_EQ(h.find<QQuickItem>(QStringLiteral("argumentsEditor"))->property("text").toString(),
+              QStringLiteral("run\nmcp-server-fetch"));
+    EXPECT_FALSE(h.find<QQuickItem>(QStringLiteral("enableSwitch"))->property("checked").toBool());
+    h.saveShot(QStringLiteral("MCPSettings-imported"));
+    const auto rows = f.rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_FALSE(rows[0]->isEnabled());
+
+    // Back on the list the row shows what it would run.
+    ASSERT_TRUE(settled(h));
+    h.click(h.find<QQuickItem>(QStringLiteral("navigationBack")));
+    ASSERT_TRUE(eventually(h, [&] { return shown(h, QStringLiteral("serverRow:fetch")); }));
+    auto *row = h.find<QQuickItem>(QStringLiteral("serverRow:fetch"));
+    EXPECT_EQ(findIn(row, QStringLiteral("serverSummary"))->property("text").toString(),
+              QStringLiteral("pipx run mcp-server-fetch"));
+    EXPECT_FALSE(findIn(row, QStringLiteral("serverSwitch"))->property("checked").toBool());
+    EXPECT_EQ(f.saves.count(), 1) << "leaving the editor saved the server";
+}
+
+TEST(MCPSettingsScreensQml, TheListIsSortedAndItsSwitchesSaveOrSayWhyNot)
+{
+    MCPSettingsFixture f;
+    f.server(QStringLiteral("Alpha"), QStringLiteral("sse"), QStringLiteral(R"({"url":"https://h/sse"})"));
+    const auto beta = f.server(QStringLiteral("Beta"), QStringLiteral("stdio"),
+                               QStringLiteral(R"({"command":"npx","arguments":[],"env":{}})"));
+    MCPSettingsViewModel viewModel(f.environment());
+    QmlHarness h;
+    ASSERT_TRUE(loadScreen(h, &viewModel)) << h.errors().toStdString();
+    auto *alpha = h.find<QQuickItem>(QStringLiteral("serverRow:Alpha"));
+    auto *betaRow = h.find<QQuickItem>(QStringLiteral("serverRow:Beta"));
+    ASSERT_TRUE(alpha && betaRow);
+    EXPECT_LT(betaRow->mapToScene({}).y(), alpha->mapToScene({}).y()) << "names from Z to A";
+    EXPECT_EQ(findIn(alpha, QStringLiteral("transportSymbol"))->property("symbol").toString(),
+              QStringLiteral("wave.3.forward.circle"));
+
+    auto *betaSwitch = findIn(betaRow, QStringLiteral("serverSwitch"));
+    {
+        const auto refused = f.refuseSaves();
+        h.click(betaSwitch);
+        ASSERT_TRUE(eventually(h, [&] { return viewModel.showErrorAlert(); }));
+        EXPECT_TRUE(viewModel.errorMessage().startsWith(QStringLiteral("Failed to save server: ")));
+        EXPECT_TRUE(betaSwitch->property("checked").toBool()) << "the switch shows what is stored";
+        EXPECT_TRUE(beta->isEnabled());
+        EXPECT_TRUE(eventually(h, [&] { return popupOpen(h, QStringLiteral("serversAlert")); }));
+        h.keyClick(Qt::Key_Escape);
+        ASSERT_TRUE(eventually(h, [&] { return !h.find<QObject>(QStringLiteral("serversAlert"))->property("visible").toBool(); }));
+        EXPECT_FALSE(viewModel.showErrorAlert());
+    }
+    h.click(betaSwitch);
+    EXPECT_FALSE(viewModel.showErrorAlert()) << viewModel.errorMessage().toStdString();
+    EXPECT_FALSE(betaSwitch->property("checked").toBool());
+    EXPECT_FALSE(beta->isEnabled());
+    EXPECT_FALSE(f.context().hasChanges());
+    // Announced, so the runtime drops the server from the chats at once.
+    EXPECT_EQ(f.saves.count(), 1);
+}
+
+// A provider whose second listing fails and third lists one tool more.
+class ChangingProvider : public ToolProviderProtocol {
+public:
+    QUuid id() const override { return m_id; }
+    QString name() const override { return QStringLiteral("Changing"); }
+    std::optional<QString> descriptions() const override { return QStringLiteral("Lists differently each time."); }
+    QCoro::Task<QList<ToolDefinition>> tools() override
+    {
+        ++listed;
+        if (listed == 2)
+            throw Error(QStringLiteral("The server went away"));
+        QList<ToolDefinition> tools{ToolDefinition(QStringLiteral("first"), QStringLiteral("One."), std::nullopt)};
+        if (listed > 2)
+            tools << ToolDefinition(QStringLiteral("second"), std::nullopt, std::nullopt);
+        co_return tools;
+    }
+    QCoro::Task<QString> call(QString, std::optional<QString>) override { co_return QString(); }
+    int listed = 0;
+
+private:
+    QUuid m_id = QUuid::createUuid();
+};
+
+TEST(MCPSettingsScreensQml, ProviderDetailListsBuiltInAndMCPToolsAndRefreshes)
+{
+    if (const QString reason = McpServers::unavailableReason(); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
+    MCPServerConfiguration everything;
+    everything.id = QUuid::createUuid();
+    everything.name = QStringLiteral("everything");
+    everything.configuration = StdioConfiguration{McpServers::nodeProgram(), {McpServers::everything(), QStringLiteral("stdio")}, {}};
+    auto changing = std::make_shared<ChangingProvider>();
+    ToolProvidersModel providers({std::make_shared<TimeToolProvider>(),
+                                  std::make_shared<MCPToolProvider>(everything), changing});
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.ProviderSettings
+import Velmora.MCPSettings
+ProviderNavigationStack {
+    id: stack
+    required property ToolProvidersModel providers
+    width: 440; height: 900
+    Component.onCompleted: stack.push(list, { providers: providers }, StackView.Immediate)
+    Component { id: list; MCPListScreen {} }
+})", {{QStringLiteral("providers"), QVariant::fromValue<QObject *>(&providers)}}))
+        << h.errors().toStdString();
+    EXPECT_EQ(navigationTitle(h), QStringLiteral("MCP"));
+    const QString timeName = providers.data(providers.index(0), ToolProvidersModel::NameRole).toString();
+
+    const auto open = [&](const QString &name) {
+        ASSERT_TRUE(settled(h));
+        h.click(h.find<QQuickItem>(QStringLiteral("providerRow:") + name));
+        EXPECT_TRUE(eventually(h, [&] { return navigationTitle(h) == name; }));
+        EXPECT_TRUE(eventually(h, [&] { return !shown(h, QStringLiteral("loadingRow")); }));
+    };
+    const auto back = [&] {
+        h.click(h.find<QQuickItem>(QStringLiteral("navigationBack")));
+        EXPECT_TRUE(eventually(h, [&] { return navigationTitle(h) == QStringLiteral("MCP"); }));
+        EXPECT_TRUE(settled(h));
+    };
+
+    open(timeName);
+    EXPECT_TRUE(eventually(h, [&] { return h.find<QQuickItem>(QStringLiteral("tool:current_time")) != nullptr; }));
+    back();
+
+    open(QStringLiteral("everything"));
+    EXPECT_TRUE(eventually(h, [&] { return shown(h, QStringLiteral("tool:echo")); }));
+    EXPECT_FALSE(shown(h, QStringLiteral("descriptionSection")));
+    h.saveShot(QStringLiteral("MCPSettings-provider-detail"));
+    back();
+
+    open(QStringLiteral("Changing"));
+    EXPECT_TRUE(shown(h, QStringLiteral("descriptionSection")));
+    EXPECT_TRUE(shown(h, QStringLiteral("tool:first")));
+    h.click(h.find<QQuickItem>(QStringLiteral("refreshButton")));
+    EXPECT_TRUE(eventually(h, [&] { return popupOpen(h, QStringLiteral("detailAlert")); }));
+    EXPECT_TRUE(shown(h, QStringLiteral("tool:first"))) << "a failed refresh keeps the tools shown";
+    h.keyClick(Qt::Key_Escape);
+    EXPECT_TRUE(eventually(h, [&] { return !popupOpen(h, QStringLiteral("detailAlert")); }));
+    h.click(h.find<QQuickItem>(QStringLiteral("refreshButton")));
+    EXPECT_TRUE(eventually(h, [&] { return shown(h, QStringLiteral("tool:second")); }));
+    EXPECT_EQ(changing->listed, 3);
+}
+
+} // namespace
