@@ -22,4 +22,23 @@ QString AppError::message() const
     return {};
 }
 
+bool isInsufficientQuota(const std::exception &error)
+{
+    if (const auto *app = dynamic_cast<const AppError *>(&error))
+        return app->kind() == AppError::Kind::InsufficientQuota;
+    return errorMessage(error).contains(QLatin1String("cloud_insufficient_quota"));
+}
+
+bool isInsufficientQuota(const std::exception_ptr &error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return isInsufficientQuota(e);
+    } catch (...) {
+    }
+    return false;
+}
+
 } // namespace velmora

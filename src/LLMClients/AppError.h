@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <exception>
+
 namespace velmora {
 
 class AppError : public Error {
@@ -38,5 +40,12 @@ private:
     Kind m_kind;
     int m_statusCode;
 };
+
+// Whether a failure says that the vendor cloud's quota is used up: the
+// insufficientQuota case, or a vendor error whose text carries the cloud's
+// "cloud_insufficient_quota" code (how the cloud's chat and image answers
+// refuse). Another vendor's own "insufficient_quota" is not the cloud's.
+bool isInsufficientQuota(const std::exception &error);
+bool isInsufficientQuota(const std::exception_ptr &error);
 
 } // namespace velmora

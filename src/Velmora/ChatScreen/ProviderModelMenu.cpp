@@ -124,13 +124,12 @@ QVariantList ProviderModelMenu::providers() const
     QVariantList providers;
     for (const auto &entry : std::as_const(entries)) {
         const QString id = providerIdText(entry->id());
-        const QString selected = selectedModelFor(id);
         QVariantList groups;
         auto addGroup = [&](const QString &title, const QStringList &ids, bool nested) {
             QVariantList rows;
             bool holdsSelection = false;
             for (const QString &model : ids) {
-                const bool checked = !selected.isEmpty() && selected == model;
+                const bool checked = isModelChecked(id, model);
                 holdsSelection = holdsSelection || checked;
                 rows.append(QVariantMap{{QStringLiteral("model"), model},
                                         {QStringLiteral("label"), rowLabel(id, model)},
@@ -159,6 +158,12 @@ QString ProviderModelMenu::selectedModelFor(const QString &providerId) const
 {
     // With no provider recorded, the model shows as chosen wherever it is listed.
     return m_selectedProviderId.isEmpty() || m_selectedProviderId == providerId ? m_selectedModel : QString();
+}
+
+bool ProviderModelMenu::isModelChecked(const QString &providerId, const QString &model) const
+{
+    const QString selected = selectedModelFor(providerId);
+    return !selected.isEmpty() && selected == model;
 }
 
 void ProviderModelMenu::select(const QString &providerId, const QString &model)

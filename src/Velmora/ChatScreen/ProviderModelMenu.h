@@ -66,6 +66,8 @@ protected:
     // entry is marked; by default the one selection.
     virtual QString selectedModelFor(const QString &providerId) const;
     virtual bool isProviderChecked(const QString &providerId) const { return providerId == m_selectedProviderId; }
+    // Whether a provider's row is checked; by default the one selectedModelFor names.
+    virtual bool isModelChecked(const QString &providerId, const QString &model) const;
 
 private:
     ModelService &models() const;

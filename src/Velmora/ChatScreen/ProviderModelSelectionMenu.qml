@@ -12,16 +12,19 @@ import Velmora.ChatScreen
 KitMenu {
     id: root
 
-    property alias selectedModel: picker.selectedModel
-    property alias selectedProviderId: picker.selectedProviderId
-    property alias capability: picker.capability
-    readonly property ProviderModelMenu picker: picker
+    property alias selectedModel: ownPicker.selectedModel
+    property alias selectedProviderId: ownPicker.selectedProviderId
+    property alias capability: ownPicker.capability
+    // The menu's content; a caller with its own rules of what is checked
+    // (several models chosen at once) gives its own.
+    property ProviderModelMenu picker: ownPicker
 
     signal picked(string providerId, string model)
 
-    ProviderModelMenu {
-        id: picker
-        onSelected: (providerId, model) => root.picked(providerId, model)
+    ProviderModelMenu { id: ownPicker }
+    Connections {
+        target: root.picker
+        function onSelected(providerId, model) { root.picked(providerId, model) }
     }
 
     // The menu is filled when it opens, from the lists as they are then.
@@ -54,7 +57,7 @@ KitMenu {
     function fill() {
         while (root.count > 0)
             root.removeItem(root.itemAt(0))
-        const providers = picker.providers
+        const providers = root.picker.providers
         if (providers.length === 1) {
             addProvider(root, providers[0])
             return
@@ -84,7 +87,7 @@ KitMenu {
             property string model
             modelIcon: model
             checkable: true
-            onTriggered: picker.select(providerId, model)
+            onTriggered: root.picker.select(providerId, model)
         }
     }
 }

@@ -390,7 +390,7 @@ void ConversationState::handleSendFailure(const std::exception_ptr &error)
     AnalyticsService::track(AnalyticsEvent::llmError(
         m_lastClient ? providerCategoryForClientId(m_lastClient->id()) : ProviderCategory::other, LLMScene::chat,
         m_lastModelName));
-    if (text.contains(QStringLiteral("cloud_insufficient_quota"))) {
+    if (isInsufficientQuota(error)) {
         VLOG_ERROR(conversationLogger(), QStringLiteral("[error] insufficient quota (cloud)"));
         Q_EMIT insufficientQuotaRequested();
         return;

@@ -6,8 +6,6 @@
 #include "LLMClients/ImageClient.h"
 #include "LLMClients/ImageGenerationPayload.h"
 #include "LLMClients/LLMClient.h"
-#include "OpenAISDK/OpenAIError.h"
-#include "OpenAISDK/OpenAIErrorResponse.h"
 #include "Velmora/Persistence/CDFile.h"
 #include "Velmora/Persistence/CDImage.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
@@ -39,19 +37,6 @@ QString defaultImagesFolder()
 {
     const auto base = FileHelper::baseDirectory(FileHelper::BaseDirectory::documents);
     return base ? QDir(*base).filePath(FileHelper::imagesFolder) : QString();
-}
-
-// A vendor's "out of credit" answer counts as the quota running out, as the cloud's does.
-bool isQuotaError(const std::exception &error)
-{
-    if (const auto *app = dynamic_cast<const AppError *>(&error))
-        return app->kind() == AppError::Kind::InsufficientQuota;
-    if (const auto *openAI = dynamic_cast<const OpenAIError *>(&error)) {
-        if (const auto *response = openAI->response())
-            return response->error.code.value_or(QString()) == QLatin1String("insufficient_quota")
-                || response->error.type.value_or(QString()) == QLatin1String("insufficient_quota");
-    }
-    return false;
 }
 
 bool isNoService(const std::exception &error)
@@ -278,7 +263,7 @@ QCoro::Task<> ImageGenerationViewModel::generate(QString prompt, QString model, 
     } catch (const std::exception &error) {
         if (isNoService(error))
             throw;
-        if (isQuotaError(error))
+        if (isInsufficientQuota(error))
             Q_EMIT insufficientQuota();
         else
             Q_EMIT errorOccurred(clientFound ? source : QString(), errorMessage(error));

@@ -27,4 +27,15 @@ bool TranslationModelSelectionMenu::isProviderChecked(const QString &providerId)
     return !selectedModelFor(providerId).isEmpty();
 }
 
+bool TranslationModelSelectionMenu::isModelChecked(const QString &providerId, const QString &model) const
+{
+    for (const QVariant &entry : m_currentModels) {
+        const QVariantMap map = entry.toMap();
+        if (!providerId.isEmpty() && map.value(QStringLiteral("providerId")).toString() == providerId
+            && map.value(QStringLiteral("model")).toString() == model)
+            return true;
+    }
+    return false;
+}
+
 } // namespace velmora

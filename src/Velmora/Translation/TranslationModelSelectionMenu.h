@@ -2,8 +2,9 @@
 
 // The content of the translation model menu: the providers with their models,
 // several of them chosen at once. A provider that has a chosen model is
-// marked, and its first chosen model (in the order chosen) is checked among
-// its rows. Entries without a provider mark nothing. A pick is reported
+// marked, and every chosen model is checked among its rows (a menu that
+// showed only one of them would have the next pick remove a model the user
+// meant to add). Entries without a provider mark nothing. A pick is reported
 // through selected(); the caller toggles the model.
 
 #include "Velmora/ChatScreen/ProviderModelMenu.h"
@@ -27,6 +28,7 @@ public:
 protected:
     QString selectedModelFor(const QString &providerId) const override;
     bool isProviderChecked(const QString &providerId) const override;
+    bool isModelChecked(const QString &providerId, const QString &model) const override;
 
 private:
     QVariantList m_currentModels;

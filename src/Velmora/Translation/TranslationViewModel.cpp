@@ -507,11 +507,9 @@ QCoro::Task<> TranslationViewModel::translateOne(std::shared_ptr<LLMClient> clie
         run->flush();
     } catch (const Cancelled &) {
         co_return;
-    } catch (const AppError &error) {
-        quota = error.kind() == AppError::Kind::InsufficientQuota;
-        failure = quota ? QString() : error.message();
     } catch (const std::exception &error) {
-        failure = errorMessage(error);
+        quota = isInsufficientQuota(error);
+        failure = quota ? QString() : errorMessage(error);
     }
     if (stop.stop_requested())
         co_return;

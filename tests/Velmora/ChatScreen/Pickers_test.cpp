@@ -203,28 +203,10 @@ TEST_F(PickersTest, ThePickerMenuDividesProvidersAndMarksTheChoice)
     picker->setSelectedProviderId(idText(p2));
     QMetaObject::invokeMethod(menuObject, "fill");
 
-    auto itemAt = [](QObject *menu, int i) {
-        QQuickItem *item = nullptr;
-        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, i));
-        return item;
-    };
-    QStringList shape;
-    QObject *second = nullptr;
-    for (int i = 0; i < menuObject->property("count").toInt(); ++i) {
-        QQuickItem *item = itemAt(menuObject, i);
-        if (item->inherits("QQuickMenuSeparator")) {
-            shape << QStringLiteral("-");
-            continue;
-        }
-        auto *submenu = item->property("subMenu").value<QObject *>();
-        ASSERT_NE(submenu, nullptr);
-        shape << submenu->property("title").toString() + (item->property("marked").toBool() ? "*" : "");
-        if (submenu->property("title").toString() == QLatin1String("Second"))
-            second = submenu;
-    }
-    EXPECT_EQ(shape, (QStringList{"First", "-", "Second*", "-", "Third"}));
+    EXPECT_EQ(QmlHarness::menuShape(menuObject), (QStringList{"First", "-", "Second*", "-", "Third"}));
+    QObject *second = QmlHarness::subMenuTitled(menuObject, QStringLiteral("Second"));
     ASSERT_NE(second, nullptr);
-    QQuickItem *row = itemAt(second, 0);
+    QQuickItem *row = QmlHarness::menuItemAt(second, 0);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->property("modelIcon").toString(), QStringLiteral("claude-sonnet-4-5"));
     EXPECT_TRUE(row->property("marked").toBool());

@@ -136,6 +136,9 @@ TEST_F(ImageGenerationTest, AnAnswerWithoutAReadableImageIsAnError)
 
 TEST_F(ImageGenerationTest, AQuotaErrorOpensTheQuotaSheetInsteadOfAnAlert)
 {
+    // The sheet is the cloud's: its code opens it; another vendor's own
+    // "insufficient_quota" is that vendor's message in the alert.
+    server.enqueue(HttpScript::json(402, R"({"error":{"code":"cloud_insufficient_quota","message":"Your quota is used up"}})"));
     server.enqueue(HttpScript::json(
         429, R"({"error":{"message":"You exceeded your current quota","type":"insufficient_quota","code":"insufficient_quota"}})"));
     server.enqueue(HttpScript::json(500, R"({"error":{"message":"server on fire","type":"server_error"}})"));
@@ -146,9 +149,11 @@ TEST_F(ImageGenerationTest, AQuotaErrorOpensTheQuotaSheetInsteadOfAnAlert)
     EXPECT_EQ(quota.count(), 1);
     EXPECT_EQ(errors.count(), 0);
     generate(vm, QStringLiteral("x"));
+    generate(vm, QStringLiteral("x"));
     EXPECT_EQ(quota.count(), 1);
-    ASSERT_EQ(errors.count(), 1);
-    EXPECT_TRUE(errors.at(0).at(1).toString().contains(QLatin1String("server on fire")));
+    ASSERT_EQ(errors.count(), 2);
+    EXPECT_TRUE(errors.at(0).at(1).toString().contains(QLatin1String("exceeded your current quota")));
+    EXPECT_TRUE(errors.at(1).at(1).toString().contains(QLatin1String("server on fire")));
     EXPECT_EQ(storedRows(), 0);
 }
 

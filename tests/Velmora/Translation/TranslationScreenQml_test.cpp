@@ -5,7 +5,11 @@
 
 #include "support/qml/QmlHarness.h"
 
+#include "Velmora/ChatScreen/ProviderModelMenu.h"
+#include "Velmora/Models/ModelCapabilityService.h"
 #include "Velmora/Preferences/UserSettings.h"
+#include "Velmora/Providers/ModelService.h"
+#include "Velmora/Providers/ProviderModels.h"
 #include "Velmora/Providers/LLMRouter.h"
 #include "Velmora/Translation/TranslationViewModel.h"
 
@@ -95,6 +99,55 @@ TEST_F(TranslationScreenTest, TheModelButtonCountsTheChosenModels)
     vm->toggleModel({std::nullopt, QStringLiteral("claude-3-5-sonnet")});
     ASSERT_TRUE(h.waitForFrame());
     EXPECT_TRUE(item("modelCount")->isVisible());
+}
+
+// The model menu is the chat's picker: a submenu per provider with a divider
+// between them, each row leading with its model's icon; every chosen model is
+// checked (two of one provider included) and its provider marked.
+TEST_F(TranslationScreenTest, TheModelMenuShowsIconsAndEveryChosenModel)
+{
+    load();
+    ModelCapabilityService capabilities;
+    ModelService service{capabilities};
+    const QUuid first = QUuid::createUuid();
+    const QUuid second = QUuid::createUuid();
+    service.setProvidersModels({ProviderModels::create(first, "First", {"gpt-4o", "gpt-4o-mini", "o3"}),
+                                ProviderModels::create(second, "Second", {"claude-sonnet-4-5"})});
+    vm->toggleModel({first, QStringLiteral("gpt-4o-mini")});
+    vm->toggleModel({first, QStringLiteral("gpt-4o")});
+
+    auto *menu = h.find<QObject>(QStringLiteral("modelMenu"));
+    ASSERT_NE(menu, nullptr);
+    auto *picker = qobject_cast<ProviderModelMenu *>(menu->property("picker").value<QObject *>());
+    ASSERT_NE(picker, nullptr);
+    picker->setServices(&service, &capabilities, [] { return false; });
+    QMetaObject::invokeMethod(menu, "fill");
+
+    EXPECT_EQ(QmlHarness::menuShape(menu), (QStringList{"First*", "-", "Second"}));
+    QObject *firstMenu = QmlHarness::subMenuTitled(menu, QStringLiteral("First"));
+    ASSERT_NE(firstMenu, nullptr);
+    QStringList rows;
+    std::function<void(QObject *)> walk = [&](QObject *of) {
+        for (int i = 0; i < of->property("count").toInt(); ++i) {
+            QQuickItem *item = QmlHarness::menuItemAt(of, i);
+            if (auto *submenu = item->property("subMenu").value<QObject *>()) {
+                walk(submenu);
+                continue;
+            }
+            const QString icon = item->property("modelIcon").toString();
+            if (!icon.isEmpty())
+                rows << icon + (item->property("marked").toBool() ? "*" : "");
+        }
+    };
+    walk(firstMenu);
+    rows.sort();
+    EXPECT_EQ(rows, (QStringList{"gpt-4o*", "gpt-4o-mini*", "o3"}));
+
+    // A pick toggles the model.
+    picker->select(first.toString(QUuid::WithoutBraces).toUpper(), QStringLiteral("o3"));
+    EXPECT_EQ(vm->models().size(), 3);
+    picker->select(first.toString(QUuid::WithoutBraces).toUpper(), QStringLiteral("gpt-4o"));
+    EXPECT_EQ(vm->models(), (QList<TranslationModelWithProvider>{{first, "gpt-4o-mini"}, {first, "o3"}}));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "LLMClients/AppError.h"
 #include "LLMClients/Graphemes.h"
+#include "Velmora/Sheets/GlobalSheet.h"
 #include "Velmora/Translation/TranslationViewModel.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,36 @@ TEST_F(TranslationTest, ALanguageChangeWhileStreamingEndsWithTheNewLanguageOnly)
     EXPECT_EQ(vm.results().at(0), fresh);
     EXPECT_EQ(fresh->result(), QStringLiteral("Hallo"));
     EXPECT_FALSE(fresh->isTranslating());
+}
+
+TEST_F(TranslationTest, AUsedUpCloudQuotaEmptiesItsCardAndOpensTheQuotaSheet)
+{
+    // The cloud's refusal reaches the client as a vendor error with its code;
+    // any other vendor's "insufficient_quota" is that vendor's own message.
+    server.setHandler([](const RecordedRequest &request) {
+        const QString model = modelOf(request);
+        if (model == QLatin1String("quota"))
+            return HttpScript::json(402, R"({"error":{"code":"cloud_insufficient_quota","message":"Your quota is used up"}})");
+        if (model == QLatin1String("bad"))
+            return HttpScript::json(
+                429, R"({"error":{"message":"You exceeded your current quota","type":"insufficient_quota","code":"insufficient_quota"}})");
+        return textReply({"Hallo"}, model.toUtf8());
+    });
+    GlobalSheet::shared().dismiss();
+    TranslationViewModel vm(services());
+    vm.toggleModel(model("quota"));
+    vm.toggleModel(model("bad"));
+    vm.toggleModel(model("good"));
+    vm.setInputText(QStringLiteral("Hello"));
+    await(vm.translateAll());
+    ASSERT_TRUE(spinUntil([&] { return allDone(vm); }));
+    EXPECT_EQ(GlobalSheet::shared().currentKind(), GlobalSheet::InsufficientQuota);
+    EXPECT_EQ(vm.resultFor(model("quota"))->result(), QString());
+    EXPECT_FALSE(vm.resultFor(model("quota"))->failed());
+    EXPECT_TRUE(vm.resultFor(model("bad"))->failed());
+    EXPECT_TRUE(vm.resultFor(model("bad"))->result().contains(QLatin1String("exceeded your current quota")));
+    EXPECT_EQ(vm.resultFor(model("good"))->result(), QStringLiteral("Hallo"));
+    GlobalSheet::shared().dismiss();
 }
 
 TEST_F(TranslationTest, RefusalsLeaveTheResultsAsTheyWere)

@@ -134,3 +134,39 @@ void QmlHarness::typeText(const QString &text)
     }
     settle();
 }
+
+QQuickItem *QmlHarness::menuItemAt(QObject *menu, int i)
+{
+    QQuickItem *item = nullptr;
+    QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, i));
+    return item;
+}
+
+QStringList QmlHarness::menuShape(QObject *menu)
+{
+    QStringList shape;
+    for (int i = 0; i < menu->property("count").toInt(); ++i) {
+        QQuickItem *item = menuItemAt(menu, i);
+        if (!item)
+            continue;
+        if (item->inherits("QQuickMenuSeparator")) {
+            shape << QStringLiteral("-");
+            continue;
+        }
+        auto *submenu = item->property("subMenu").value<QObject *>();
+        const QString text = submenu ? submenu->property("title").toString() : item->property("text").toString();
+        shape << text + (item->property("marked").toBool() ? QStringLiteral("*") : QString());
+    }
+    return shape;
+}
+
+QObject *QmlHarness::subMenuTitled(QObject *menu, const QString &title)
+{
+    for (int i = 0; i < menu->property("count").toInt(); ++i) {
+        QQuickItem *item = menuItemAt(menu, i);
+        auto *submenu = item ? item->property("subMenu").value<QObject *>() : nullptr;
+        if (submenu && submenu->property("title").toString() == title)
+            return submenu;
+    }
+    return nullptr;
+}

@@ -80,6 +80,14 @@ public:
     void keyClick(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void typeText(const QString &text);
 
+    // A kit menu's rows: the item at i, and the whole menu as text, one entry
+    // per row: "-" for a separator, a submenu's title, else the row's text;
+    // a marked row (a checkmark) ends in "*".
+    static QQuickItem *menuItemAt(QObject *menu, int i);
+    static QStringList menuShape(QObject *menu);
+    // The submenu of that title, or none.
+    static QObject *subMenuTitled(QObject *menu, const QString &title);
+
 private:
     template<class T>
     static T *findItem(QQuickItem *item, const QString &objectName)
