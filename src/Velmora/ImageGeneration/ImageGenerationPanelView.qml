@@ -28,11 +28,14 @@ Rectangle {
         Flickable {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            contentHeight: content.implicitHeight
+            contentHeight: content.height
             clip: true
             boundsBehavior: Flickable.StopAtBounds
 
-            ColumnLayout {
+            // Positioners, not layouts: the prompt box's height follows its text,
+            // which is laid out again while the panel takes its width, and a
+            // layout that is arranging then misses the change.
+            Column {
                 id: content
                 x: 12
                 width: parent.width - 24
@@ -40,7 +43,7 @@ Rectangle {
 
                 AbstractButton {
                     objectName: "modelMenuButton"
-                    Layout.fillWidth: true
+                    width: parent.width
                     implicitHeight: menuLabel.implicitHeight
                     Accessible.name: qsTr("Select Model")
                     onClicked: modelMenu.popup(this, 0, height + 4)
@@ -59,8 +62,8 @@ Rectangle {
                     }
                 }
 
-                ColumnLayout {
-                    Layout.fillWidth: true
+                Column {
+                    width: parent.width
                     spacing: 6
                     Text {
                         text: qsTr("Prompt")
@@ -68,9 +71,10 @@ Rectangle {
                         color: Theme.textPrimary
                     }
                     ControlOutline {
-                        Layout.fillWidth: true
+                        objectName: "promptBox"
+                        width: parent.width
                         // From 110 high it grows with the text to about 20 lines, then scrolls.
-                        Layout.preferredHeight: Math.max(110, Math.min(editor.textArea.contentHeight + 18, 20 * 18 + 16))
+                        height: Math.max(110, Math.min(editor.textArea.contentHeight + 18, 20 * 18 + 16))
                         PlainTextEditor {
                             id: editor
                             objectName: "promptEditor"

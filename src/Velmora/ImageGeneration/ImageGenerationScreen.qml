@@ -104,14 +104,20 @@ Item {
                     sourceComponent: kind === "user" ? userRow : kind === "files" ? filesRow : kind === "urls" ? urlsRow : null
                     height: item ? item.implicitHeight + 10 : 0
 
+                    // The loader sizes its row to its own width: a row that keeps a
+                    // margin of its own stands inside an item of that width.
                     Component {
                         id: userRow
-                        UserMessageView {
-                            y: 5
-                            x: 20
-                            width: rowLoader.width - 40
-                            content: rowLoader.prompt
-                            onDeleteRequested: root.viewModel.deleteRow(rowLoader.index)
+                        Item {
+                            implicitHeight: user.implicitHeight
+                            UserMessageView {
+                                id: user
+                                y: 5
+                                x: 20
+                                width: parent.width - 40
+                                content: rowLoader.prompt
+                                onDeleteRequested: root.viewModel.deleteRow(rowLoader.index)
+                            }
                         }
                     }
                     Component {

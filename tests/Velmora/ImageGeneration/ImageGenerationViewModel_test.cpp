@@ -8,6 +8,7 @@
 #include "support/QtPrinters.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TempDir.h"
+#include "support/qml/QmlHarness.h"
 
 #include "Foundation/Json.h"
 #include "Velmora/ImageGeneration/ImageGenerationViewModel.h"
@@ -16,6 +17,7 @@
 #include "Velmora/Persistence/CDProvider.h"
 #include "Velmora/Providers/LLMProviderSettings.h"
 #include "Velmora/Providers/LLMRouter.h"
+#include "Velmora/Sheets/GlobalSheet.h"
 
 #include <gtest/gtest.h>
 
@@ -274,6 +276,75 @@ TEST_F(ImageGenerationTest, RowKindsAndOlderParams)
     EXPECT_EQ(vm.data(vm.index(1), ImageGenerationViewModel::ModelRole), QStringLiteral("sdxl"));
     EXPECT_EQ(vm.data(vm.index(1), ImageGenerationViewModel::PromptRole), QStringLiteral("a cat"));
     EXPECT_EQ(vm.data(vm.index(2), ImageGenerationViewModel::KindRole), QStringLiteral("hidden"));
+}
+
+// The screen's real QML.
+
+// A prompt that is there when the panel opens is laid out before the panel
+// has its width; the box still opens at the height of its text.
+TEST(ImageGenerationPanel, ThePromptBoxFitsTheTextItOpensWith)
+{
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(R"(
+        import QtQuick
+        import Velmora.ImageGeneration
+        ImageGenerationPanelView {
+            implicitHeight: 600
+            panel: ImageGenerationPanelModel { prompt: "The same valley at night under a full moon" }
+        }
+    )")) << h.errors().toStdString();
+    ASSERT_TRUE(h.waitForFrame());
+    auto *box = h.find<QQuickItem>(QStringLiteral("promptBox"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->height(), 110);
+}
+
+TEST_F(ImageGenerationTest, TheScreenOpensTheQuotaSheetWhenTheCloudsQuotaIsUsedUp)
+{
+    server.enqueue(HttpScript::json(402, R"({"error":{"code":"cloud_insufficient_quota","message":"Your quota is used up"}})"));
+    GlobalSheet::shared().dismiss();
+    auto *vm = new ImageGenerationViewModel(services());
+    {
+        QmlHarness h;
+        ASSERT_TRUE(h.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/ImageGeneration/ImageGenerationScreen.qml")),
+                           {{QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(vm)}}, QSize(900, 600)))
+            << h.errors().toStdString();
+        vm->startGeneration(QStringLiteral("x"), QStringLiteral("dall-e-3"), providerId.toString());
+        ASSERT_TRUE(spinUntil([&] { return !vm->sending() && server.requests().size() == 1; }));
+        EXPECT_EQ(GlobalSheet::shared().currentKind(), GlobalSheet::InsufficientQuota);
+        EXPECT_FALSE(h.find<QObject>(QStringLiteral("errorAlert"))->property("shown").toBool());
+        h.loadData("import QtQuick\nItem {}");
+    }
+    delete vm;
+    GlobalSheet::shared().dismiss();
+}
+
+// A user's message stands inside the history, 20 from its right edge (also
+// when the rows are made before the screen has its final size).
+TEST_F(ImageGenerationTest, AUserMessageStaysInsideTheHistory)
+{
+    auto user = store.context().insertNew<CDImage>();
+    user->setId(QUuid::createUuid());
+    user->setRole(QStringLiteral("user"));
+    user->setPrompt(QStringLiteral("Now the same place at night, please"));
+    user->setCreatedAt(1);
+    store.context().save();
+    auto *vm = new ImageGenerationViewModel(services());
+    {
+        QmlHarness h;
+        ASSERT_TRUE(h.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/ImageGeneration/ImageGenerationScreen.qml")),
+                           {{QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(vm)}}, QSize()))
+            << h.errors().toStdString();
+        ASSERT_TRUE(h.waitForFrame());
+        auto *history = h.find<QQuickItem>(QStringLiteral("history"));
+        auto *bubble = h.find<QQuickItem>(QStringLiteral("userBubble"));
+        ASSERT_TRUE(history && bubble);
+        const QRectF inHistory = bubble->mapRectToItem(history, QRectF(0, 0, bubble->width(), bubble->height()));
+        EXPECT_GT(inHistory.left(), 0);
+        EXPECT_LE(inHistory.right(), history->width() - 20);
+        h.loadData("import QtQuick\nItem {}");
+    }
+    delete vm;
 }
 
 } // namespace
