@@ -8,8 +8,9 @@
 // validate: the pinned everything server over stdio: "Validate configuration"
 //           (the row read into a configuration, the tool service, a fresh
 //           client) against the same server started and listed through the
-//           client directly, alternating, 15 rounds each. Target: the medians
-//           differ by under 10 ms.
+//           client directly, in 30 pairs; what validation adds is the median
+//           of the differences within pairs, in wall time and in this
+//           thread's CPU time. Target: under 10 ms.
 //
 //   build/bench/bench_mcp_settings [open] [validate]
 #include "Velmora/MCPSettings/MCPSettingsFixture.h"
@@ -27,11 +28,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 using namespace velmora;
 using namespace velmora::test;
 
 namespace {
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 double median(std::vector<double> values)
 {
@@ -60,11 +69,12 @@ void openFigures()
         h.waitForFrame();
         h.loadData("import QtQuick\nItem {}");
     }
-    std::vector<double> opens;
+    std::vector<double> opens, rows;
     for (int round = 0; round < 15; ++round) {
         QElapsedTimer clock;
         clock.start();
         auto viewModel = std::make_unique<MCPSettingsViewModel>(f.environment());
+        rows.push_back(double(clock.nsecsElapsed()) / 1e6);
         if (!h.load(kScreen, {{QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(viewModel.get())}},
                     QSize(560, 640))) {
             std::fprintf(stderr, "%s\n", qPrintable(h.errors()));
@@ -78,8 +88,18 @@ void openFigures()
         }
         h.loadData("import QtQuick\nItem {}");
     }
-    std::printf("open, 200 servers: median %.1f ms, slowest %.1f ms (target < 50)\n", median(opens),
-                *std::max_element(opens.begin(), opens.end()));
+    // What a new window with nothing in it takes here, for comparison.
+    std::vector<double> bare;
+    for (int round = 0; round < 15; ++round) {
+        QElapsedTimer clock;
+        clock.start();
+        h.loadData("import QtQuick\nRectangle { width: 560; height: 640; color: \"white\" }");
+        h.waitForFrame();
+        bare.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    std::printf("open, 200 servers: median %.1f ms (the rows read in %.1f ms; an empty window takes %.1f ms), "
+                "slowest %.1f ms (target < 50)\n",
+                median(opens), median(rows), median(bare), *std::max_element(opens.begin(), opens.end()));
 }
 
 void validateFigures()
@@ -95,32 +115,58 @@ void validateFigures()
     editor.setArgument(McpServers::everything() + QStringLiteral("\nstdio"));
     QSignalSpy finished(&editor, &MCPServerEditor::validationFinished);
 
-    std::vector<double> validations, direct;
-    for (int round = 0; round < 16; ++round) {
+    // Paired rounds, one of each in turn, so that the load of the machine
+    // weighs on both alike; the first round fills the login shell's path
+    // lookup and node's caches and is not counted.
+    struct Run {
+        double wall, cpu;
+    };
+    int validationsRun = 0;
+    const auto validateOnce = [&]() -> Run {
         QElapsedTimer clock;
         clock.start();
+        const double cpu = threadCpuMs();
         editor.validateConfiguration();
-        spinUntil([&] { return finished.count() == round + 1; }, std::chrono::seconds(60));
-        const double validated = double(clock.nsecsElapsed()) / 1e6;
+        ++validationsRun;
+        spinUntil([&] { return finished.count() == validationsRun; }, std::chrono::seconds(60));
+        const Run run{double(clock.nsecsElapsed()) / 1e6, threadCpuMs() - cpu};
         if (!finished.last().at(0).toBool()) {
             std::fprintf(stderr, "validation failed: %s\n", qPrintable(editor.errorMessage()));
             std::exit(1);
         }
-        clock.restart();
-        {
-            MCPStdioClient client(McpServers::nodeProgram(), {McpServers::everything(), QStringLiteral("stdio")}, {});
-            await(client.listTools(), std::chrono::seconds(60));
+        return run;
+    };
+    const auto listOnce = [&]() -> Run {
+        QElapsedTimer clock;
+        clock.start();
+        const double cpu = threadCpuMs();
+        // Ended after the measurement, as validation ends its client once it has the list.
+        MCPStdioClient client(McpServers::nodeProgram(), {McpServers::everything(), QStringLiteral("stdio")}, {});
+        await(client.listTools(), std::chrono::seconds(60));
+        return {double(clock.nsecsElapsed()) / 1e6, threadCpuMs() - cpu};
+    };
+    std::vector<double> validations, direct, added, addedCpu;
+    for (int round = 0; round < 31; ++round) {
+        // Which goes first changes each round: a child still ending must not
+        // weigh on one side only.
+        Run validated, listed;
+        if (round % 2 == 0) {
+            validated = validateOnce();
+            listed = listOnce();
+        } else {
+            listed = listOnce();
+            validated = validateOnce();
         }
-        const double listed = double(clock.nsecsElapsed()) / 1e6;
-        // The first round starts the login shell's path lookup and node's caches.
         if (round > 0) {
-            validations.push_back(validated);
-            direct.push_back(listed);
+            validations.push_back(validated.wall);
+            direct.push_back(listed.wall);
+            added.push_back(validated.wall - listed.wall);
+            addedCpu.push_back(validated.cpu - listed.cpu);
         }
     }
-    std::printf("validate, everything server over stdio: validation median %.1f ms, the client alone %.1f ms, "
-                "added %.1f ms (target < 10)\n",
-                median(validations), median(direct), median(validations) - median(direct));
+    std::printf("validate, everything server over stdio, 30 pairs: validation median %.1f ms, the client alone %.1f ms; "
+                "added per pair: median %.1f ms of wall time, %.2f ms of this thread's CPU (target < 10)\n",
+                median(validations), median(direct), median(added), median(addedCpu));
 }
 
 } // namespace

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora.Theme
 import Velmora.Components
+import Velmora.Sheets
 import Velmora.ProviderSettings
 import Velmora.MCPSettings
 
@@ -19,6 +20,26 @@ Item {
     signal openToolProviders()
 
     readonly property real columnWidth: Math.min(width - 48, 600)
+
+    // One context menu for every row, made the first time it is wanted.
+    property int menuRow: -1
+    function openRowMenu(row) {
+        page.menuRow = row
+        rowMenu.active = true
+        rowMenu.item.popup()
+    }
+    OnDemand {
+        id: rowMenu
+        sourceComponent: KitMenu {
+            objectName: "serverRowMenu"
+            Action {
+                text: qsTr("Delete")
+                icon.name: "trash"
+                property bool destructive: true
+                onTriggered: page.viewModel.deleteRow(page.menuRow)
+            }
+        }
+    }
 
     ListView {
         id: list
@@ -68,16 +89,7 @@ Item {
                     Keys.onDeletePressed: page.viewModel.deleteRow(row.index)
                     TapHandler {
                         acceptedButtons: Qt.RightButton
-                        onTapped: rowMenu.popup()
-                    }
-                    KitMenu {
-                        id: rowMenu
-                        Action {
-                            text: qsTr("Delete")
-                            icon.name: "trash"
-                            property bool destructive: true
-                            onTriggered: page.viewModel.deleteRow(row.index)
-                        }
+                        onTapped: page.openRowMenu(row.index)
                     }
                 }
             }

@@ -3,7 +3,6 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora.Theme
 import Velmora.Components
-import Velmora.ProviderSettings
 import Velmora.MCPSettings
 
 // One stored server: its transport's symbol, its name with what it runs or
@@ -53,11 +52,19 @@ AbstractButton {
 
     contentItem: RowLayout {
         spacing: 12
-        VendorIcon {
-            objectName: "transportSymbol"
+        // In a box as wide as the icons of the rows below the list.
+        Item {
             Layout.leftMargin: 12
             Layout.alignment: Qt.AlignVCenter
-            symbol: root.symbol
+            implicitWidth: 24
+            implicitHeight: 24
+            SymbolImage {
+                objectName: "transportSymbol"
+                anchors.centerIn: parent
+                name: root.symbol
+                size: 18
+                color: Theme.textSecondary
+            }
         }
         ColumnLayout {
             Layout.fillWidth: true

@@ -74,15 +74,21 @@ Item {
     Component { id: providersPage; MCPListScreen {} }
     Component { id: providersModel; ToolProvidersModel {} }
 
-    AlertDialog {
-        objectName: "serversAlert"
-        title: root.viewModel ? root.viewModel.errorMessage : ""
-        shown: root.viewModel ? root.viewModel.showErrorAlert : false
-        onClosed: root.viewModel.showErrorAlert = false
+    // Made when first wanted: most visits of the page open neither.
+    OnDemand {
+        wanted: root.viewModel ? root.viewModel.showErrorAlert : false
+        sourceComponent: AlertDialog {
+            objectName: "serversAlert"
+            title: root.viewModel.errorMessage
+            shown: root.viewModel.showErrorAlert
+            onClosed: root.viewModel.showErrorAlert = false
+        }
     }
-
-    MCPStepsSheet {
-        shown: root.viewModel ? root.viewModel.showHelp : false
-        onClosed: root.viewModel.showHelp = false
+    OnDemand {
+        wanted: root.viewModel ? root.viewModel.showHelp : false
+        sourceComponent: MCPStepsSheet {
+            shown: root.viewModel.showHelp
+            onClosed: root.viewModel.showHelp = false
+        }
     }
 }

@@ -131,7 +131,7 @@ TEST(MCPSettingsScreensQml, TheListIsSortedAndItsSwitchesSaveOrSayWhyNot)
     auto *betaRow = h.find<QQuickItem>(QStringLiteral("serverRow:Beta"));
     ASSERT_TRUE(alpha && betaRow);
     EXPECT_LT(betaRow->mapToScene({}).y(), alpha->mapToScene({}).y()) << "names from Z to A";
-    EXPECT_EQ(findIn(alpha, QStringLiteral("transportSymbol"))->property("symbol").toString(),
+    EXPECT_EQ(findIn(alpha, QStringLiteral("transportSymbol"))->property("name").toString(),
               QStringLiteral("wave.3.forward.circle"));
 
     auto *betaSwitch = findIn(betaRow, QStringLiteral("serverSwitch"));
@@ -154,6 +154,19 @@ TEST(MCPSettingsScreensQml, TheListIsSortedAndItsSwitchesSaveOrSayWhyNot)
     EXPECT_FALSE(f.context().hasChanges());
     // Announced, so the runtime drops the server from the chats at once.
     EXPECT_EQ(f.saves.count(), 1);
+
+    // The context menu deletes the row it was opened on.
+    h.click(alpha, Qt::RightButton);
+    ASSERT_TRUE(eventually(h, [&] { return popupOpen(h, QStringLiteral("serverRowMenu")); }));
+    QObject *menu = h.find<QObject>(QStringLiteral("serverRowMenu"));
+    QQuickItem *deleteItem = nullptr;
+    QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, deleteItem), Q_ARG(int, 0));
+    ASSERT_TRUE(deleteItem);
+    h.click(deleteItem);
+    ASSERT_TRUE(eventually(h, [&] { return f.deletes.count() == 1; }));
+    EXPECT_TRUE(eventually(h, [&] { return !shown(h, QStringLiteral("serverRow:Alpha")); }));
+    ASSERT_EQ(f.rows().size(), 1u);
+    EXPECT_EQ(f.rows()[0]->name(), QStringLiteral("Beta"));
 }
 
 // A provider whose second listing fails and third lists one tool more.
