@@ -950,7 +950,11 @@ std::shared_ptr<Transfer> ClientCore::start(HttpRequest &request, ChannelProduce
     curl::api().easy_setopt(e, CURLOPT_WRITEDATA, t.get());
     curl::api().easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L); // send() follows what the request's policy allows
     curl::api().easy_setopt(e, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_2TLS));
-    curl::api().easy_setopt(e, CURLOPT_PIPEWAIT, 1L);
+    // Waiting to learn whether a connection multiplexes pays off only where
+    // TLS can say so (HTTP/2 is offered over https only): over plain http a
+    // transfer started beside one that streams would wait for its end.
+    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+        curl::api().easy_setopt(e, CURLOPT_PIPEWAIT, 1L);
     curl::api().easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
     curl::api().easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl::api().easy_setopt(e, CURLOPT_NOPROXY, noProxy.constData());

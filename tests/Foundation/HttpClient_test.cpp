@@ -307,6 +307,24 @@ TEST(HttpClient, DroppingTheBodyClosesTheConnectionWithin100ms)
     EXPECT_EQ(server.connectionCount(), 2);
 }
 
+TEST(HttpClient, TwoStreamsToOneServerWithoutTlsRunSideBySide)
+{
+    ScriptedHttpServer server;
+    server.setHandler([](const RecordedRequest &) -> std::optional<HttpScript> {
+        return HttpScript().head(200, {{"Content-Type", "text/event-stream"}}, BodyFraming::Chunked).body("data: 1\n\n").stall();
+    });
+    HttpClient client;
+    // Started together, as several models asked at once are: both are
+    // answered while the other streams, each on a connection of its own.
+    QCoro::Task<HttpResponse> a = client.send(get(server.url("/a")));
+    QCoro::Task<HttpResponse> b = client.send(get(server.url("/b")));
+    EXPECT_TRUE(spinUntil([&] { return server.requestCount() == 2; }, 5s)) << server.requestCount();
+    HttpResponse first = await(std::move(a));
+    HttpResponse second = await(std::move(b));
+    EXPECT_EQ(second.head.status, 200);
+    EXPECT_EQ(server.connectionCount(), 2);
+}
+
 TEST(HttpClient, StopTokenAbortsBeforeAndAfterTheHead)
 {
     ScriptedHttpServer server;

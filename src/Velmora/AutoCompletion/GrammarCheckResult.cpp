@@ -2,6 +2,7 @@
 
 #include "Foundation/Json.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 namespace velmora {
@@ -16,20 +17,53 @@ std::optional<QString> requiredString(const Json &object, const char *key)
     return QString::fromStdString(it->get<std::string>());
 }
 
+constexpr GrammarIssue::IssueType kTypes[] = {GrammarIssue::IssueType::grammar, GrammarIssue::IssueType::spelling,
+                                              GrammarIssue::IssueType::punctuation, GrammarIssue::IssueType::style};
+
 std::optional<GrammarIssue::IssueType> issueType(const QString &name)
 {
-    if (name == QLatin1String("grammar"))
-        return GrammarIssue::IssueType::grammar;
-    if (name == QLatin1String("spelling"))
-        return GrammarIssue::IssueType::spelling;
-    if (name == QLatin1String("punctuation"))
-        return GrammarIssue::IssueType::punctuation;
-    if (name == QLatin1String("style"))
-        return GrammarIssue::IssueType::style;
+    for (GrammarIssue::IssueType type : kTypes)
+        if (name == GrammarIssue::rawValue(type))
+            return type;
     return std::nullopt;
 }
 
 } // namespace
+
+QString GrammarIssue::id() const
+{
+    return rawValue(type) + QLatin1Char('-') + original + QLatin1Char('-') + correction;
+}
+
+QString GrammarIssue::rawValue(IssueType type)
+{
+    switch (type) {
+    case IssueType::grammar:
+        return QStringLiteral("grammar");
+    case IssueType::spelling:
+        return QStringLiteral("spelling");
+    case IssueType::punctuation:
+        return QStringLiteral("punctuation");
+    case IssueType::style:
+        return QStringLiteral("style");
+    }
+    return {};
+}
+
+const char *GrammarIssue::displayName(IssueType type)
+{
+    switch (type) {
+    case IssueType::grammar:
+        return QT_TRANSLATE_NOOP("GrammarIssue", "Grammar");
+    case IssueType::spelling:
+        return QT_TRANSLATE_NOOP("GrammarIssue", "Spelling");
+    case IssueType::punctuation:
+        return QT_TRANSLATE_NOOP("GrammarIssue", "Punctuation");
+    case IssueType::style:
+        return QT_TRANSLATE_NOOP("GrammarIssue", "Style");
+    }
+    return "";
+}
 
 QString extractJSON(const QString &answer)
 {

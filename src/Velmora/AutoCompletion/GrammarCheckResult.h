@@ -23,6 +23,14 @@ struct GrammarIssue {
     QString correction;
     QString explanation;
     friend bool operator==(const GrammarIssue &, const GrammarIssue &) = default;
+
+    // "spelling-teh-the": issues of one type with the same original and
+    // correction share it.
+    QString id() const;
+    // "grammar", "spelling", "punctuation", "style".
+    static QString rawValue(IssueType type);
+    // The untranslated label ("Grammar", "Spelling", ...).
+    static const char *displayName(IssueType type);
 };
 
 struct GrammarCheckResult {

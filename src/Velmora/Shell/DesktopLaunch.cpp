@@ -11,6 +11,9 @@
 #include "Velmora/Persistence/PersistenceController.h"
 #include "Velmora/Preferences/UserSettings.h"
 #include "Velmora/Providers/ModelService.h"
+#include "Velmora/QuickAccess/QuickAccessService.h"
+#include "Velmora/QuickAccess/QuickAccessSettings.h"
+#include "Velmora/QuickAccess/QuickAccessWindowController.h"
 #include "Velmora/Services/LLMService.h"
 #include "Velmora/AppShell/AppEvents.h"
 #include "Velmora/Persistence/CDConversation.h"
@@ -91,6 +94,12 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
     prepareHeadlessLaunch();
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
     QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));
+
+    // The quick-access panel: its shortcut is watched from launch on, its
+    // window made the first time the shortcut is pressed.
+    QuickAccessWindowController quickAccessWindow(engine);
+    QuickAccessWindowController::install(&quickAccessWindow);
+    AppServiceManager::shared().registerService(std::make_shared<QuickAccessService>(QuickAccessSettings::shared()));
 
     LaunchSetup launch;
     std::function<void()> startServices; // once the first window is on screen

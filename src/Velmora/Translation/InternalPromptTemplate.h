@@ -15,5 +15,10 @@ namespace velmora::InternalPromptTemplate {
 QString translate(const QString &text, const std::optional<QString> &from, const QString &to);
 // "Correct typos and grammar, only reply the rewrote text without anything else."
 QString correctTypos();
+// The polishing instruction, two line feeds, then text.
+QString polish(const QString &text);
+// The proofreading instruction, which asks for one JSON object of the issues
+// found and the corrected text (see GrammarCheckResult), then text.
+QString proofread(const QString &text);
 
 } // namespace velmora::InternalPromptTemplate

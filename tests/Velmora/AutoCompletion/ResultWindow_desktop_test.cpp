@@ -2,7 +2,7 @@
 // preview (nothing typed) and straight into the field, Insert, Copy; and the
 // result-window combination bound through a fake desktop portal.
 #include "CompletionPeer.h"
-#include "FakeShortcutsPortal.h"
+#include "support/FakeShortcutsPortal.h"
 #include "FakeWindows.h"
 #include "support/TextTargets.h"
 

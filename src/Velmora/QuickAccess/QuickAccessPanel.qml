@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Window
+import Velmora.Theme
+import Velmora.QuickAccess
+
+// The floating panel of the quick-access window: frameless, above other
+// windows, taking the keyboard when shown. Its controller places it and
+// follows contentHeight.
+Window {
+    id: panel
+
+    property QuickAccessState quickAccessState
+    property QuickAccessSettings settings: QuickAccessSettings
+    property bool speechAvailable: false
+    readonly property real contentHeight: content.implicitHeight
+    readonly property alias content: content
+
+    signal speak(string text)
+
+    objectName: "quickAccessPanel"
+    title: qsTr("Quick Access")
+    flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint
+    width: 450
+    height: 400
+    color: Theme.secondaryBackground
+
+    // Typing goes straight into the field.
+    function focusField() {
+        content.view.field.textArea.forceActiveFocus()
+    }
+
+    QuickAccessWindow {
+        id: content
+        anchors.fill: parent
+        quickAccessState: panel.quickAccessState
+        settings: panel.settings
+        speechAvailable: panel.speechAvailable
+        onSpeak: text => panel.speak(text)
+    }
+}

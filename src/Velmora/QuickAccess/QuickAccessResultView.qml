@@ -1,0 +1,94 @@
+import QtQuick
+import QtQuick.Templates as T
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.Components
+import Velmora.MessageRendering
+import Velmora.QuickAccess
+
+// One model's answer on the ask, translate and polish tabs: the text as it
+// streams (with the caret), the error of a failed answer below what arrived,
+// and Copy and Speech. Speech reads the whole answer from its start.
+ColumnLayout {
+    id: root
+
+    property QuickAccessAnswer answer
+    // Whether answers can be read aloud here.
+    property bool speechAvailable: false
+    readonly property string text: answer ? answer.text : ""
+    readonly property bool failed: answer !== null && answer.status === QuickAccessAnswer.Failed
+
+    signal speak(string text)
+
+    objectName: "quickAccessResult"
+    spacing: 10
+
+    PrintingText {
+        objectName: "answerText"
+        Layout.fillWidth: true
+        text: root.text
+        isStreaming: root.answer !== null && root.answer.isStreaming
+        font: Theme.body
+    }
+
+    RowLayout {
+        objectName: "errorRow"
+        visible: root.failed && root.answer.lastError.length > 0
+        Layout.fillWidth: true
+        spacing: 5
+        readonly property color tone: root.text.length > 0 ? Theme.textSecondary : Theme.textPrimary
+
+        SymbolImage {
+            Layout.alignment: Qt.AlignTop
+            Layout.topMargin: 1
+            name: "exclamationmark.triangle"
+            size: 14
+            color: parent.tone
+        }
+        TextEdit {
+            Layout.fillWidth: true
+            text: root.answer ? root.answer.lastError : ""
+            font: Theme.subheadline
+            color: parent.tone
+            wrapMode: TextEdit.Wrap
+            readOnly: true
+            selectByMouse: true
+            selectionColor: Theme.selection
+            textFormat: TextEdit.PlainText
+        }
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 8
+
+        AnimatedSymbolButton {
+            objectName: "copyButton"
+            symbol: "doc.on.doc"
+            accessibilityLabel: qsTr("Copy")
+            color: Theme.textPrimary
+            enabled: root.text.length > 0
+            onClicked: if (root.text.length > 0) MessageText.copy(root.text)
+        }
+        T.Button {
+            id: speech
+            objectName: "speechButton"
+            implicitWidth: 28
+            implicitHeight: 28
+            enabled: root.speechAvailable && root.text.length > 0
+            opacity: enabled ? 1.0 : 0.4
+            Accessible.name: qsTr("Speech")
+            onClicked: if (root.text.length > 0) root.speak(root.text)
+            contentItem: Item {
+                SymbolImage {
+                    anchors.centerIn: parent
+                    name: "speaker.wave.2"
+                    size: 16
+                    color: Theme.textPrimary
+                }
+            }
+            background: null
+        }
+        Item { Layout.fillWidth: true }
+    }
+}

@@ -1,0 +1,32 @@
+import QtQuick
+import Velmora.Theme
+import Velmora.QuickAccess
+
+// The panel's content on its rounded plate, 450 wide, as tall as the view.
+Rectangle {
+    id: root
+
+    property QuickAccessState quickAccessState
+    property QuickAccessSettings settings: QuickAccessSettings
+    property bool speechAvailable: false
+    readonly property alias view: view
+
+    signal speak(string text)
+
+    objectName: "quickAccessWindow"
+    implicitWidth: 450
+    implicitHeight: view.implicitHeight
+    radius: 15
+    color: Theme.secondaryBackground
+    border.width: 1
+    border.color: Theme.controlBorderColor
+
+    QuickAccessView {
+        id: view
+        anchors.fill: parent
+        quickAccessState: root.quickAccessState
+        settings: root.settings
+        speechAvailable: root.speechAvailable
+        onSpeak: text => root.speak(text)
+    }
+}

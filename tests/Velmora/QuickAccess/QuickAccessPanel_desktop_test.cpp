@@ -1,0 +1,262 @@
+// The quick-access panel in a real X session: the shortcut injected with
+// XTest (xdotool) opens it centred, on every workspace, with an empty field
+// that has the keyboard; typed text and Return ask two models at once over a
+// scripted server; the grammar tab shows its cards; Escape hides it, also
+// from another application; the desktop portal's activation opens it too.
+
+#include "Velmora/ConversationState/ChatFixture.h"
+
+#include "support/FakeShortcutsPortal.h"
+#include "support/TextTargets.h"
+#include "support/qml/QmlHarness.h"
+
+#include "DesktopIntegration/GlobalShortcutsPortal.h"
+#include "DesktopIntegration/WorkspacePlacement.h"
+#include "Velmora/QuickAccess/QuickAccessService.h"
+#include "Velmora/QuickAccess/QuickAccessSettings.h"
+#include "Velmora/QuickAccess/QuickAccessWindowController.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQuickItem>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+using namespace test;
+
+void xdotool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    process.waitForFinished(5000);
+}
+
+QString modelOf(const RecordedRequest &request)
+{
+    return QString::fromStdString(requestJson(request).value("model", std::string()));
+}
+
+QQuickItem *findItem(QQuickItem *item, const QString &name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name && item->isVisible())
+        return item;
+    const auto children = item->childItems();
+    for (QQuickItem *child : children)
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
+const QByteArray kGrammar =
+    R"({"issues":[{"type":"spelling","original":"Teh","correction":"The","explanation":"typo"},)"
+    R"({"type":"grammar","original":"is","correction":"are","explanation":"agreement"}],"correctedText":"The cats are"})";
+
+class PanelTest : public testing::Test {
+protected:
+    ScriptedHttpServer server;
+    StoreFixture store{StoreKind::Memory};
+    TestSuites suites;
+    TempDir modelsFolder;
+    QmlHarness h;
+    QUuid providerId;
+    std::unique_ptr<QuickAccessSettings> settings;
+    std::unique_ptr<QuickAccessWindowController> controller;
+
+    PanelTest()
+    {
+        const OpenAICompatibleSettings endpoint(QStringLiteral("Scripted"), LLMVendor::openaiCompatible,
+                                                server.url("/v1").toString(), std::nullopt, QStringLiteral("key"),
+                                                QStringList{"alpha", "beta"});
+        providerId = *insertProviderRow(endpoint, store.context())->providerId();
+        store.context().save();
+        // Ten pieces 30 ms apart: the two answers overlap.
+        server.setHandler([](const RecordedRequest &request) -> std::optional<HttpScript> {
+            const QString model = modelOf(request);
+            QList<QByteArray> events;
+            if (requestJson(request)["messages"][0]["content"].get<std::string>().find("proofreader") != std::string::npos) {
+                events.append(sseChunk(textDelta(QString::fromUtf8(kGrammar))));
+            } else {
+                for (int i = 0; i < 10; ++i)
+                    events.append(sseChunk(textDelta(model + QStringLiteral(" %1").arg(i)), nullptr, model.toUtf8()));
+            }
+            events.append(sseChunk("", "stop"));
+            events.append("[DONE]");
+            return HttpScript::sse(events, 30);
+        });
+        settings = std::make_unique<QuickAccessSettings>(*suites.shared);
+        suites.standard->setValue(QStringLiteral("quickAccessSelectedTab"), QStringLiteral("ask"));
+        for (const char *tab : {"ask", "grammarCheck"}) {
+            IdentifiedProviderModel alpha;
+            alpha.providerId = providerId;
+            alpha.model = QStringLiteral("alpha");
+            suites.standard->setValue(QStringLiteral("quickAccess.%1.primaryModel").arg(QLatin1String(tab)), alpha.rawValue());
+        }
+        IdentifiedProviderModel beta;
+        beta.providerId = providerId;
+        beta.model = QStringLiteral("beta");
+        suites.standard->setValue(QStringLiteral("quickAccess.ask.extraModels"),
+                                  QByteArray("[") + QByteArray(beta.rawValue().toUtf8()) + "]");
+
+        QuickAccessWindowController::Environment env;
+        env.sessions.standard = suites.standard.get();
+        env.sessions.loadRouter = [this] { return storeRouter(store.context(), modelsFolder.path()); };
+        env.settings = settings.get();
+        env.loadRouter = env.sessions.loadRouter;
+        controller = std::make_unique<QuickAccessWindowController>(h.engine(), env);
+    }
+    ~PanelTest() override { controller.reset(); }
+
+    QQuickItem *item(const char *name) const
+    {
+        return controller->window() ? findItem(controller->window()->contentItem(), QString::fromLatin1(name)) : nullptr;
+    }
+    QQuickItem *field() const { return item("growingFieldText"); }
+    bool shown() const { return controller->isVisible(); }
+    bool fieldHasKeys() const
+    {
+        return shown() && QGuiApplication::focusWindow() == controller->window() && field() && field()->hasActiveFocus();
+    }
+};
+
+TEST_F(PanelTest, TheShortcutOpensItCentredAndTypingAsksTwoModelsAtOnce)
+{
+    QuickAccessService service(*settings, [this] { controller->show(); });
+    service.start();
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
+    ASSERT_TRUE(spinUntil([&] { return fieldHasKeys(); }, std::chrono::seconds(10)));
+    QQuickWindow *window = controller->window();
+
+    // Centred on the screen (450 by 400 the first time), its top edge kept
+    // while its height follows the content.
+    const QRect available = window->screen()->availableGeometry();
+    EXPECT_EQ(window->x(), available.x() + (available.width() - 450) / 2);
+    EXPECT_EQ(window->y(), available.y() + available.height() / 2 - 200);
+    EXPECT_EQ(window->width(), 450);
+    ASSERT_TRUE(spinUntil([&] { return std::abs(window->height() - window->property("contentHeight").toReal()) <= 1; }));
+    EXPECT_LT(window->height(), 400);
+    EXPECT_TRUE(WorkspacePlacement::isOnAllWorkspaces(*window));
+    EXPECT_EQ(field()->property("text").toString(), QString());
+    EXPECT_EQ(controller->state()->selectedTab(), QuickAccessTab::ask);
+
+    xdotool({QStringLiteral("type"), QStringLiteral("hello there")});
+    ASSERT_TRUE(spinUntil([&] { return controller->state()->sourceText() == QStringLiteral("hello there"); }));
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    // Both models are asked at once, each on a connection of its own.
+    ASSERT_TRUE(spinUntil([&] { return server.requestCount() == 2; }));
+    QuickAccessTabSessionBase *session = controller->state()->currentSession();
+    EXPECT_TRUE(session->isRunning());
+    QStringList models{modelOf(server.requests().at(0)), modelOf(server.requests().at(1))};
+    models.sort();
+    EXPECT_EQ(models, (QStringList{"alpha", "beta"}));
+    EXPECT_EQ(server.connectionCount(), 2);
+    ASSERT_TRUE(spinUntil([&] {
+        QQuickItem *text = item("answerText");
+        return text && text->property("text").toString().startsWith(QLatin1String("alpha 0"));
+    }));
+    ASSERT_TRUE(spinUntil([&] { return !session->isRunning(); }));
+    for (const IdentifiedProviderModel &model : session->allModels())
+        EXPECT_TRUE(session->response(model.id)->completion()->toString().endsWith(model.model + QStringLiteral(" 9")));
+    EXPECT_EQ(item("answerText")->property("text").toString(),
+              QStringLiteral("alpha 0alpha 1alpha 2alpha 3alpha 4alpha 5alpha 6alpha 7alpha 8alpha 9"));
+    // The panel grew at its bottom.
+    EXPECT_EQ(window->y(), available.y() + available.height() / 2 - 200);
+    ASSERT_TRUE(spinUntil([&] { return std::abs(window->height() - window->property("contentHeight").toReal()) <= 1; }));
+
+    // Ctrl+4 is the grammar tab; the field keeps its text and the keyboard.
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+4")});
+    ASSERT_TRUE(spinUntil([&] { return controller->state()->selectedTab() == QuickAccessTab::grammarCheck; }));
+    ASSERT_TRUE(spinUntil([&] { return fieldHasKeys(); }));
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(spinUntil([&] { return item("issueCount") != nullptr; }));
+    EXPECT_EQ(item("issueCount")->property("text").toString(), QStringLiteral("Found 2 issues"));
+    EXPECT_EQ(item("correctedText")->property("text").toString(), QStringLiteral("The cats are"));
+    h.waitForFrame();
+}
+
+TEST_F(PanelTest, EscapeHidesItHereAndInAnotherApplicationAndTheShortcutOpensItAfresh)
+{
+    ASSERT_TRUE(enableAccessibilityBus());
+    QuickAccessService service(*settings, [this] { controller->show(); });
+    service.start();
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
+    ASSERT_TRUE(spinUntil([&] { return fieldHasKeys(); }, std::chrono::seconds(10)));
+    xdotool({QStringLiteral("type"), QStringLiteral("draft")});
+    ASSERT_TRUE(spinUntil([&] { return controller->state()->sourceText() == QStringLiteral("draft"); }));
+
+    // Pressed again while shown: afresh, with an empty field.
+    QuickAccessState *before = controller->state();
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
+    ASSERT_TRUE(spinUntil([&] { return controller->state() != before && fieldHasKeys(); }));
+    EXPECT_EQ(field()->property("text").toString(), QString());
+
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(spinUntil([&] { return !shown(); }));
+
+    // Shown again over another application, which then has the keyboard.
+    TextTarget target(TextTarget::Toolkit::Qt);
+    ASSERT_TRUE(target.start());
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
+    ASSERT_TRUE(spinUntil([&] { return shown(); }));
+    ASSERT_TRUE(target.focus(QStringLiteral("line")));
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(spinUntil([&] { return !shown(); }));
+    // The other application kept the keyboard: what follows lands there.
+    xdotool({QStringLiteral("type"), QStringLiteral("ok")});
+    EXPECT_TRUE(target.waitForText(QStringLiteral("line"), [](const QString &text) { return text == QLatin1String("ok"); }));
+
+    // Escape while hidden does nothing; the panel opens again as before.
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
+    ASSERT_TRUE(spinUntil([&] { return fieldHasKeys(); }, std::chrono::seconds(10)));
+    // Ctrl+Escape hides it as Escape does.
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+Escape")});
+    ASSERT_TRUE(spinUntil([&] { return !shown(); }));
+}
+
+TEST_F(PanelTest, ASettingsChangeRebindsTheShortcutAtOnce)
+{
+    QuickAccessService service(*settings, [this] { controller->show(); });
+    service.start();
+    settings->setShortcutKey(ShortcutKey::rightCtrl); // the right Super key
+    spinFor(std::chrono::milliseconds(50));
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
+    spinFor(std::chrono::milliseconds(300));
+    EXPECT_FALSE(shown());
+    xdotool({QStringLiteral("key"), QStringLiteral("Super_R")});
+    ASSERT_TRUE(spinUntil([&] { return shown(); }));
+    controller->hide();
+
+    settings->setShortcutKey(ShortcutKey::none);
+    spinFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(service.shortcutListener(), nullptr);
+    xdotool({QStringLiteral("key"), QStringLiteral("Super_R")});
+    spinFor(std::chrono::milliseconds(300));
+    EXPECT_FALSE(shown());
+}
+
+TEST_F(PanelTest, TheDesktopPortalsActivationOpensIt)
+{
+    FakeShortcutsPortal portal;
+    ASSERT_TRUE(portal.isRegistered());
+    GlobalShortcutsPortal::shared().reset();
+    {
+        QuickAccessService service(*settings, [this] { controller->show(); }, true);
+        service.start();
+        ASSERT_TRUE(spinUntil([&] { return portal.bindings() > 0; }));
+        EXPECT_EQ(portal.bound().value(QStringLiteral("quickAccess")), QStringLiteral("CTRL+ALT+space"));
+        portal.press(QStringLiteral("quickAccess"));
+        portal.release(QStringLiteral("quickAccess"));
+        ASSERT_TRUE(spinUntil([&] { return fieldHasKeys(); }, std::chrono::seconds(10)));
+        EXPECT_EQ(field()->property("text").toString(), QString());
+    }
+    GlobalShortcutsPortal::shared().reset();
+}
+
+} // namespace
+} // namespace velmora

@@ -1,0 +1,203 @@
+// The panel's real QML offscreen: the tab bar's shortcuts and language badge,
+// sending with Return, the send button while answers stream, and the grammar
+// tab's cards, with a model played in process.
+
+#include "Velmora/ConversationState/ChatFixture.h"
+
+#include "support/qml/QmlHarness.h"
+
+#include "Velmora/QuickAccess/QuickAccessSettings.h"
+#include "Velmora/QuickAccess/QuickAccessState.h"
+
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+
+namespace velmora {
+namespace {
+
+using namespace test;
+
+const QUuid kProvider = QUuid::fromString(QStringLiteral("{0b6c51a2-2c2f-4a57-8d6e-5d8c9a1f7e21}"));
+
+// Answers every prompt with reply; with hold set, the answer stays open after it.
+class PlayedClient : public LLMClient {
+public:
+    QString name() const override { return QStringLiteral("Played"); }
+    bool supportsModel(const QString &) const override { return true; }
+    QCoro::Task<EventChannel<StreamEvent>> stream(ChatCompletionsRequest request) override
+    {
+        prompts.append(request.messages.first().text());
+        auto [channel, producer] = EventChannel<StreamEvent>::create();
+        producer.yield(StreamEvent{StreamChunk(request.model, std::nullopt, SharedText(reply)),
+                                   StreamingEventType{StreamingEventType::TextDelta{}}});
+        if (hold)
+            open.append(producer);
+        else
+            producer.finish();
+        co_return std::move(channel);
+    }
+    QString reply = QStringLiteral("An answer.");
+    bool hold = false;
+    QStringList prompts;
+    QList<ChannelProducer<StreamEvent>> open;
+};
+
+class QuickAccessViewTest : public testing::Test {
+protected:
+    TestSuites suites;
+    std::shared_ptr<PlayedClient> client = std::make_shared<PlayedClient>();
+    QuickAccessSettings settings{*suites.shared};
+    std::unique_ptr<QuickAccessState> state;
+    QmlHarness h;
+
+    LLMRouter router()
+    {
+        LLMRouterServices services;
+        services.makeClient = [c = client](const LLMProviderSettings &) { return c; };
+        return LLMRouter(QList<LLMProvider>{LLMProvider{kProvider, LLMProviderSettings::mlx()}}, services);
+    }
+
+    void load(QuickAccessTab tab)
+    {
+        h.loadData("import QtQuick\nItem {}");
+        QuickAccessSessionEnvironment env;
+        env.standard = suites.standard.get();
+        env.loadRouter = [this] { return router(); };
+        state = std::make_unique<QuickAccessState>(env);
+        state->setSelectedTab(tab);
+        state->setRouter(router());
+        for (QuickAccessTab t : QuickAccessTabs::allCases()) {
+            IdentifiedProviderModel model;
+            model.providerId = kProvider;
+            model.model = QStringLiteral("gpt-4o-mini");
+            state->session(t)->setPrimaryModel(model);
+        }
+        ASSERT_TRUE(h.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/QuickAccess/QuickAccessWindow.qml")),
+                           {{QStringLiteral("quickAccessState"), QVariant::fromValue<QObject *>(state.get())},
+                            {QStringLiteral("settings"), QVariant::fromValue<QObject *>(&settings)}}))
+            << h.errors().toStdString();
+        ASSERT_TRUE(h.waitForFrame());
+    }
+    ~QuickAccessViewTest() override { h.loadData("import QtQuick\nItem {}"); }
+
+    QQuickItem *item(const QString &name) { return h.find<QQuickItem>(name); }
+    QQuickItem *field() { return item(QStringLiteral("growingFieldText")); }
+};
+
+TEST_F(QuickAccessViewTest, EveryOtherTabAnswersCtrlAndItsDigit)
+{
+    load(QuickAccessTab::polish);
+    struct Press {
+        Qt::Key key;
+        QuickAccessTab selected;
+    };
+    // From polish (third): Ctrl+3 is its own and bound to nothing.
+    for (const Press &press : {Press{Qt::Key_3, QuickAccessTab::polish}, Press{Qt::Key_1, QuickAccessTab::ask},
+                               Press{Qt::Key_4, QuickAccessTab::grammarCheck}, Press{Qt::Key_2, QuickAccessTab::translate},
+                               Press{Qt::Key_2, QuickAccessTab::translate}}) {
+        h.keyClick(press.key, Qt::ControlModifier);
+        EXPECT_EQ(state->selectedTab(), press.selected) << "after Ctrl+" << char('0' + press.key - Qt::Key_0);
+    }
+    // The digits follow the order of the visible tabs.
+    settings.setTabOrder({QuickAccessTab::grammarCheck});
+    settings.setTab(QuickAccessTab::ask, false);
+    h.settle();
+    h.keyClick(Qt::Key_3, Qt::ControlModifier); // translate, polish, grammar check
+    EXPECT_EQ(state->selectedTab(), QuickAccessTab::grammarCheck);
+    h.keyClick(Qt::Key_4, Qt::ControlModifier);
+    EXPECT_EQ(state->selectedTab(), QuickAccessTab::grammarCheck);
+    // Switching tabs gives the field the keyboard back.
+    EXPECT_TRUE(test::spinUntil([&] { return field()->hasActiveFocus(); }));
+}
+
+TEST_F(QuickAccessViewTest, DisablingTheSelectedTabSelectsTheFirstVisibleOne)
+{
+    load(QuickAccessTab::translate);
+    settings.setTab(QuickAccessTab::translate, false);
+    h.settle();
+    EXPECT_EQ(state->selectedTab(), QuickAccessTab::ask);
+    // Each tab switched off moves the selection on, until none is left: then it stays.
+    for (QuickAccessTab tab : QuickAccessTabs::allCases())
+        settings.setTab(tab, false);
+    h.settle();
+    EXPECT_EQ(state->selectedTab(), QuickAccessTab::grammarCheck);
+    EXPECT_EQ(item(QStringLiteral("tab-ask")), nullptr);
+}
+
+TEST_F(QuickAccessViewTest, TheTranslateCapsuleShowsTheTargetLanguage)
+{
+    struct Case {
+        const char *stored;
+        QString badge;
+    };
+    for (const Case &c : {Case{"", QStringLiteral("Auto")}, Case{"de", QStringLiteral("G")},
+                          // Not among the enabled languages: still its initial.
+                          Case{"nl", QStringLiteral("D")}}) {
+        suites.standard->setValue(QStringLiteral("quickAccessTargetLanguage"), QString::fromLatin1(c.stored));
+        load(QuickAccessTab::translate);
+        QQuickItem *badge = item(QStringLiteral("languageBadge"));
+        ASSERT_NE(badge, nullptr);
+        EXPECT_EQ(badge->property("text").toString(), c.badge) << c.stored;
+    }
+}
+
+TEST_F(QuickAccessViewTest, ReturnSendsShiftReturnBreaksTheLineAndTheAnswerShows)
+{
+    client->hold = true;
+    load(QuickAccessTab::ask);
+    EXPECT_EQ(item(QStringLiteral("answers"))->isVisible(), false);
+    field()->forceActiveFocus();
+    h.typeText(QStringLiteral("first line"));
+    h.keyClick(Qt::Key_Return, Qt::ShiftModifier);
+    h.typeText(QStringLiteral("second"));
+    EXPECT_EQ(state->sourceText(), QStringLiteral("first line\nsecond"));
+    EXPECT_TRUE(client->prompts.isEmpty());
+
+    h.keyClick(Qt::Key_Return);
+    ASSERT_TRUE(test::spinUntil([&] { return client->prompts.size() == 1; }));
+    EXPECT_EQ(client->prompts.first(), QStringLiteral("first line\nsecond"));
+    QQuickItem *send = item(QStringLiteral("sendButton"));
+    EXPECT_FALSE(send->isEnabled()); // streaming
+    ASSERT_TRUE(test::spinUntil([&] {
+        QQuickItem *text = item(QStringLiteral("answerText"));
+        return text && text->property("text").toString() == QStringLiteral("An answer.");
+    }));
+    EXPECT_TRUE(item(QStringLiteral("answers"))->isVisible());
+    // Return while it streams sends again, replacing the run.
+    h.keyClick(Qt::Key_Return);
+    ASSERT_TRUE(test::spinUntil([&] { return client->prompts.size() == 2; }));
+    client->open.clear(); // both answers end
+    ASSERT_TRUE(test::spinUntil([&] { return send->isEnabled(); }));
+
+    // A blank field stops and clears the tab's answers.
+    state->setSourceText(QStringLiteral("  "));
+    h.keyClick(Qt::Key_Return);
+    h.settle();
+    EXPECT_FALSE(item(QStringLiteral("answers"))->isVisible());
+    h.saveShot(QStringLiteral("QuickAccessView-cleared"));
+}
+
+TEST_F(QuickAccessViewTest, TheGrammarTabShowsACardPerIssue)
+{
+    client->reply = QStringLiteral(
+        R"({"issues":[{"type":"spelling","original":"Teh","correction":"The","explanation":"typo"},)"
+        R"({"type":"style","original":"very big","correction":"huge","explanation":"shorter"}],"correctedText":"The huge cat"})");
+    load(QuickAccessTab::grammarCheck);
+    state->setSourceText(QStringLiteral("Teh very big cat"));
+    h.click(item(QStringLiteral("sendButton")));
+    ASSERT_TRUE(test::spinUntil([&] {
+        QQuickItem *count = item(QStringLiteral("issueCount"));
+        return count && count->isVisible();
+    }));
+    EXPECT_EQ(item(QStringLiteral("issueCount"))->property("text").toString(), QStringLiteral("Found 2 issues"));
+    EXPECT_EQ(item(QStringLiteral("correctedText"))->property("text").toString(), QStringLiteral("The huge cat"));
+    int cards = 0;
+    for (QQuickItem *child : item(QStringLiteral("issues"))->childItems())
+        cards += child->objectName() == QLatin1String("grammarIssueCard") ? 1 : 0;
+    EXPECT_EQ(cards, 2);
+    h.saveShot(QStringLiteral("QuickAccessView-grammar"));
+}
+
+} // namespace
+} // namespace velmora
