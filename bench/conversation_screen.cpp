@@ -45,6 +45,8 @@
 
 #include "support/qml/QmlHarness.h"
 
+#include "FrameMeter.h"
+
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -64,17 +66,11 @@
 
 using namespace velmora;
 using namespace velmora::test;
+using namespace velmora::bench;
 
 namespace {
 
 const QUrl kScreen(QStringLiteral("qrc:/qt/qml/Velmora/ChatScreen/ConversationScreen.qml"));
-
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
 
 // The main thread's events that took longest since the last frame, with
 // their CPU time: what a slow frame spent its time on, without a profiler.
@@ -521,18 +517,6 @@ void paragraphFigures(Driver &d)
                 "%.2f, max %.2f ms\n",
                 main.values.size(), main.at(0.5), main.at(0.95), main.max(), main.over(16), work.max(), sync.max(),
                 all.at(0.5), all.max());
-}
-
-double residentMegabytes()
-{
-    long pages = 0;
-    long resident = 0;
-    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 // Resident memory with what is no longer used let go: the script engine's

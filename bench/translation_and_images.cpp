@@ -24,6 +24,8 @@
 
 #include "support/qml/QmlHarness.h"
 
+#include "FrameMeter.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -37,57 +39,9 @@
 
 using namespace velmora;
 using namespace velmora::test;
+using namespace velmora::bench;
 
 namespace {
-
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-struct Figures {
-    std::vector<double> values;
-    double at(double q) const
-    {
-        if (values.empty())
-            return 0;
-        auto sorted = values;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[std::min(sorted.size() - 1, size_t(q * double(sorted.size())))];
-    }
-    double max() const { return values.empty() ? 0 : *std::max_element(values.begin(), values.end()); }
-};
-
-// Per frame: CPU between two frames, and the part of it the scene graph took.
-class FrameMeter {
-public:
-    explicit FrameMeter(QQuickWindow *window)
-    {
-        m_connections << QObject::connect(window, &QQuickWindow::beforeSynchronizing, window,
-                                          [this] { m_syncStart = threadCpuMs(); }, Qt::DirectConnection)
-                      << QObject::connect(window, &QQuickWindow::frameSwapped, window, [this] {
-                             const double now = threadCpuMs();
-                             if (m_last > 0) {
-                                 all.values.push_back(now - m_last);
-                                 work.values.push_back(m_syncStart > m_last ? m_syncStart - m_last : now - m_last);
-                             }
-                             m_last = now;
-                         });
-    }
-    ~FrameMeter()
-    {
-        for (const auto &c : m_connections)
-            QObject::disconnect(c);
-    }
-    Figures work, all;
-
-private:
-    QList<QMetaObject::Connection> m_connections;
-    double m_last = 0;
-    double m_syncStart = 0;
-};
 
 void translateFigures()
 {

@@ -33,15 +33,31 @@ Item {
     }
 
     FontMetrics { id: metrics; font: root.font }
-    TextMetrics { id: unwrapped; font: root.font; text: edit.text }
+    // Its first 400 characters are wider than any column it is shown in:
+    // measuring further would only cost time on every streamed piece.
+    TextMetrics { id: unwrapped; font: root.font; text: (root.text.length > 400 ? root.text.substring(0, 400) : root.text) + " \u2003" }
+
+    // What the edit holds before the caret's place.
+    property string shownText
+    function showText() {
+        const next = text
+        const before = shownText
+        if (next.length > before.length && before.length > 0 && next.startsWith(before))
+            edit.insert(before.length, next.substring(before.length))
+        else if (next !== before)
+            edit.text = next + " \u2003"
+        shownText = next
+    }
+    onTextChanged: showText()
+    Component.onCompleted: showText()
 
     TextEdit {
         id: edit
         objectName: "printingText"
         width: root.width
         visible: state.shown
-        // The em space holds the caret's place.
-        text: root.text + " \u2003"
+        // The em space after the text holds the caret's place.
+        text: " \u2003"
         font: root.font
         color: root.color
         wrapMode: TextEdit.Wrap

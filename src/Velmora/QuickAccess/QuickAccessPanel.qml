@@ -11,11 +11,8 @@ Window {
 
     property QuickAccessState quickAccessState
     property QuickAccessSettings settings: QuickAccessSettings
-    property bool speechAvailable: false
     readonly property real contentHeight: content.implicitHeight
     readonly property alias content: content
-
-    signal speak(string text)
 
     objectName: "quickAccessPanel"
     title: qsTr("Quick Access")
@@ -28,13 +25,20 @@ Window {
     function focusField() {
         content.view.field.textArea.forceActiveFocus()
     }
+    // The caret shows the moment the panel has the keyboard, not at the
+    // next blink.
+    onActiveChanged: {
+        if (!active)
+            return
+        const area = content.view.field.textArea
+        area.cursorVisible = false
+        area.cursorVisible = true
+    }
 
     QuickAccessWindow {
         id: content
         anchors.fill: parent
         quickAccessState: panel.quickAccessState
         settings: panel.settings
-        speechAvailable: panel.speechAvailable
-        onSpeak: text => panel.speak(text)
     }
 }

@@ -8,20 +8,19 @@ import Velmora.QuickAccess
 
 // One model's answer on the ask, translate and polish tabs: the text as it
 // streams (with the caret), the error of a failed answer below what arrived,
-// and Copy and Speech. Speech reads the whole answer from its start.
+// and Copy and Speech. Speech reads the whole answer from its start, with
+// the voice of the speech settings; the card keeps its own speaker.
 ColumnLayout {
     id: root
 
     property QuickAccessAnswer answer
-    // Whether answers can be read aloud here.
-    property bool speechAvailable: false
     readonly property string text: answer ? answer.text : ""
     readonly property bool failed: answer !== null && answer.status === QuickAccessAnswer.Failed
 
-    signal speak(string text)
-
     objectName: "quickAccessResult"
     spacing: 10
+
+    QuickAccessSpeaker { id: speaker }
 
     PrintingText {
         objectName: "answerText"
@@ -75,10 +74,10 @@ ColumnLayout {
             objectName: "speechButton"
             implicitWidth: 28
             implicitHeight: 28
-            enabled: root.speechAvailable && root.text.length > 0
+            enabled: root.text.length > 0
             opacity: enabled ? 1.0 : 0.4
             Accessible.name: qsTr("Speech")
-            onClicked: if (root.text.length > 0) root.speak(root.text)
+            onClicked: if (root.text.length > 0) speaker.speak(root.text)
             contentItem: Item {
                 SymbolImage {
                     anchors.centerIn: parent

@@ -1,5 +1,6 @@
 #include "Velmora/QuickAccess/QuickAccessSettings.h"
 
+#include "Velmora/AutoCompletion/GlobalKeyEventListener.h"
 #include "Velmora/Preferences/SettingsStore.h"
 #include "Velmora/Preferences/SharedDefaults.h"
 
@@ -138,6 +139,20 @@ QStringList QuickAccessSettings::visibleTabNames() const
 QStringList QuickAccessSettings::disabledTabNames() const
 {
     return names(disabledTabs());
+}
+
+bool QuickAccessSettings::shortcutAvailable() const
+{
+    const ShortcutKey key = shortcutKey();
+    if (key.kind() == ShortcutKey::Kind::none)
+        return true;
+    return m_shortcutAvailable.value_or(GlobalKeyEventListener::isAvailable(key));
+}
+
+void QuickAccessSettings::setShortcutAvailability(std::optional<bool> available)
+{
+    m_shortcutAvailable = available;
+    Q_EMIT changed();
 }
 
 QStringList QuickAccessSettings::allTabNames() const

@@ -17,6 +17,8 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 class QJSEngine;
 class QQmlEngine;
 
@@ -35,6 +37,9 @@ class QuickAccessSettings : public QObject {
     Q_PROPERTY(QStringList disabledTabs READ disabledTabNames NOTIFY changed)
     // Raw values of the four tabs in their natural order.
     Q_PROPERTY(QStringList allTabs READ allTabNames CONSTANT)
+    // Whether this session can hear the stored shortcut (not a modifier key
+    // alone under Wayland, nothing without a portal there).
+    Q_PROPERTY(bool shortcutAvailable READ shortcutAvailable NOTIFY changed)
 
 public:
     explicit QuickAccessSettings(SettingsStore &shared, QObject *parent = nullptr);
@@ -68,6 +73,9 @@ public:
     QStringList allTabNames() const;
     Q_INVOKABLE bool isTabEnabled(const QString &tab) const;
     Q_INVOKABLE void setTab(const QString &tab, bool enabled);
+    bool shortcutAvailable() const;
+    // Previews show the page as it looks in a session of their choosing.
+    void setShortcutAvailability(std::optional<bool> available);
     // A tab's label, symbol and input placeholder, translated.
     Q_INVOKABLE QString tabTitle(const QString &tab) const;
     Q_INVOKABLE QString tabIcon(const QString &tab) const;
@@ -82,6 +90,7 @@ private:
     void storeTabs(StorageKey key, const QList<QuickAccessTab> &tabs);
 
     SettingsStore &m_shared;
+    std::optional<bool> m_shortcutAvailable;
 };
 
 } // namespace velmora

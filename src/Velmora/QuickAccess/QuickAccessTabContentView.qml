@@ -10,11 +10,8 @@ Item {
     id: root
 
     property QuickAccessTabSession session
-    property bool speechAvailable: false
     readonly property QuickAccessAnswer answer: session ? session.primaryAnswer : null
     readonly property bool shown: answer !== null && answer.present
-
-    signal speak(string text)
 
     objectName: "quickAccessTabContent"
     implicitHeight: shown ? box.implicitHeight : 0
@@ -46,8 +43,6 @@ Item {
         id: card
         QuickAccessResultView {
             answer: root.answer
-            speechAvailable: root.speechAvailable
-            onSpeak: text => root.speak(text)
         }
     }
 }

@@ -14,14 +14,11 @@ Item {
 
     property QuickAccessState quickAccessState
     property QuickAccessSettings settings: QuickAccessSettings
-    property bool speechAvailable: false
     readonly property QuickAccessTabSession session: quickAccessState ? quickAccessState.currentSession : null
     readonly property alias field: field
     // The tallest the view gets; taller content scrolls inside it.
     readonly property real maximumHeight: 500
     readonly property real padding: 16
-
-    signal speak(string text)
 
     objectName: "quickAccessView"
     implicitWidth: 450
@@ -216,8 +213,6 @@ Item {
                 Layout.topMargin: root.padding
                 visible: root.session !== null && root.session.hasResponses && shown
                 session: root.session
-                speechAvailable: root.speechAvailable
-                onSpeak: text => root.speak(text)
             }
         }
     }

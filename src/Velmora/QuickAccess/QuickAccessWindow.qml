@@ -8,10 +8,7 @@ Rectangle {
 
     property QuickAccessState quickAccessState
     property QuickAccessSettings settings: QuickAccessSettings
-    property bool speechAvailable: false
     readonly property alias view: view
-
-    signal speak(string text)
 
     objectName: "quickAccessWindow"
     implicitWidth: 450
@@ -26,7 +23,5 @@ Rectangle {
         anchors.fill: parent
         quickAccessState: root.quickAccessState
         settings: root.settings
-        speechAvailable: root.speechAvailable
-        onSpeak: text => root.speak(text)
     }
 }

@@ -6,6 +6,8 @@
 
 #include "Velmora/ConversationState/ChatFixture.h"
 
+#include "support/qml/QuickItems.h"
+
 #include "support/FakeShortcutsPortal.h"
 #include "support/TextTargets.h"
 #include "support/qml/QmlHarness.h"
@@ -38,19 +40,6 @@ void xdotool(const QStringList &arguments)
 QString modelOf(const RecordedRequest &request)
 {
     return QString::fromStdString(requestJson(request).value("model", std::string()));
-}
-
-QQuickItem *findItem(QQuickItem *item, const QString &name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name && item->isVisible())
-        return item;
-    const auto children = item->childItems();
-    for (QQuickItem *child : children)
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
 }
 
 const QByteArray kGrammar =
@@ -114,7 +103,7 @@ protected:
 
     QQuickItem *item(const char *name) const
     {
-        return controller->window() ? findItem(controller->window()->contentItem(), QString::fromLatin1(name)) : nullptr;
+        return controller->window() ? findItem(controller->window()->contentItem(), QString::fromLatin1(name), true) : nullptr;
     }
     QQuickItem *field() const { return item("growingFieldText"); }
     bool shown() const { return controller->isVisible(); }

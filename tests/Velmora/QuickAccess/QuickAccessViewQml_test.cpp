@@ -6,11 +6,14 @@
 
 #include "support/qml/QmlHarness.h"
 
+#include "Velmora/ConversationState/StreamingSpeech.h"
 #include "Velmora/QuickAccess/QuickAccessSettings.h"
 #include "Velmora/QuickAccess/QuickAccessState.h"
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QQuickItem>
 
 namespace velmora {
@@ -75,7 +78,8 @@ protected:
         }
         ASSERT_TRUE(h.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/QuickAccess/QuickAccessWindow.qml")),
                            {{QStringLiteral("quickAccessState"), QVariant::fromValue<QObject *>(state.get())},
-                            {QStringLiteral("settings"), QVariant::fromValue<QObject *>(&settings)}}))
+                            {QStringLiteral("settings"), QVariant::fromValue<QObject *>(&settings)}},
+                           QSize(450, 500)))
             << h.errors().toStdString();
         ASSERT_TRUE(h.waitForFrame());
     }
@@ -197,6 +201,88 @@ TEST_F(QuickAccessViewTest, TheGrammarTabShowsACardPerIssue)
         cards += child->objectName() == QLatin1String("grammarIssueCard") ? 1 : 0;
     EXPECT_EQ(cards, 2);
     h.saveShot(QStringLiteral("QuickAccessView-grammar"));
+}
+
+// Records what the card asks of the engine that reads aloud.
+class RecordingSpeech : public StreamingSpeech {
+public:
+    explicit RecordingSpeech(QStringList &calls) : m_calls(calls) {}
+    void configure(const QString &voice, const QString &model) override
+    {
+        m_calls << QStringLiteral("configure %1 %2").arg(voice, model);
+    }
+    void clearBuffer() override { m_calls << QStringLiteral("clear"); }
+    void append(const QString &wholeText) override { m_calls << QStringLiteral("append ") + wholeText; }
+    void stop() override { m_calls << QStringLiteral("stop"); }
+
+private:
+    QStringList &m_calls;
+};
+
+TEST_F(QuickAccessViewTest, CopyAndSpeechTakeTheWholeAnswer)
+{
+    QStringList calls;
+    int engines = 0;
+    StreamingSpeech::setFactory([&]() -> std::unique_ptr<StreamingSpeech> {
+        ++engines;
+        return std::make_unique<RecordingSpeech>(calls);
+    });
+    load(QuickAccessTab::polish);
+    state->setSourceText(QStringLiteral("fix me"));
+    state->runSelectedTab();
+    ASSERT_TRUE(test::spinUntil([&] {
+        QQuickItem *copy = item(QStringLiteral("copyButton"));
+        return copy && copy->isEnabled() && !state->currentSession()->isRunning();
+    }));
+    h.click(item(QStringLiteral("copyButton")));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("An answer."));
+    h.click(item(QStringLiteral("speechButton")));
+    h.click(item(QStringLiteral("speechButton")));
+    StreamingSpeech::setFactory({});
+    // The user's voice (none chosen) and speech model, the whole text each time, one engine for the card.
+    const QString configure = QStringLiteral("configure  ") + UserSettings::shared().defaultTTSModel().model;
+    EXPECT_EQ(calls, (QStringList{"clear", configure, "append An answer.", "clear", configure, "append An answer."}));
+    EXPECT_EQ(engines, 1);
+    h.loadData("import QtQuick\nItem {}"); // the card and its engine go before the calls do
+}
+
+TEST(QuickAccessSettingsScreen, SwitchesFollowTheDisabledTabsInTheirNaturalOrder)
+{
+    TestSuites suites;
+    QuickAccessSettings settings(*suites.shared);
+    settings.setTabOrder({QuickAccessTab::grammarCheck, QuickAccessTab::ask});
+    suites.shared->set(QStringLiteral(R"(["polish","translate","polish"])"), StorageKey::quickAccessDisabledTabs);
+    QmlHarness h;
+    ASSERT_TRUE(h.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/QuickAccess/QuickAccessSettingsScreen.qml")),
+                       {{QStringLiteral("settings"), QVariant::fromValue<QObject *>(&settings)}}))
+        << h.errors().toStdString();
+    ASSERT_TRUE(h.waitForFrame());
+    auto rowItem = [&](const char *tab, const char *name) {
+        QQuickItem *row = h.find<QQuickItem>(QStringLiteral("tabRow-") + QLatin1String(tab));
+        return row ? row->findChild<QQuickItem *>(QString::fromLatin1(name)) : nullptr;
+    };
+    int position = 1;
+    for (const char *tab : {"ask", "translate", "polish", "grammarCheck"}) {
+        ASSERT_NE(rowItem(tab, "tabShortcut"), nullptr) << tab;
+        EXPECT_EQ(rowItem(tab, "tabShortcut")->property("text").toString(), QStringLiteral("Ctrl+%1").arg(position++));
+    }
+    EXPECT_TRUE(rowItem("ask", "tabSwitch")->property("checked").toBool());
+    EXPECT_FALSE(rowItem("polish", "tabSwitch")->property("checked").toBool());
+
+    // One click switches polish on, though it was stored twice; off again, it goes last.
+    h.click(rowItem("polish", "tabSwitch"));
+    EXPECT_EQ(settings.disabledTabs(), QList<QuickAccessTab>{QuickAccessTab::translate});
+    h.click(rowItem("polish", "tabSwitch"));
+    EXPECT_EQ(settings.disabledTabs(), (QList<QuickAccessTab>{QuickAccessTab::translate, QuickAccessTab::polish}));
+    // Every tab can be off.
+    for (const char *tab : {"ask", "grammarCheck"})
+        h.click(rowItem(tab, "tabSwitch"));
+    EXPECT_TRUE(settings.visibleTabs().isEmpty());
+    for (const char *tab : {"ask", "translate", "polish", "grammarCheck"})
+        EXPECT_FALSE(rowItem(tab, "tabSwitch")->property("checked").toBool()) << tab;
+    EXPECT_EQ(settings.tabOrder(), (QList<QuickAccessTab>{QuickAccessTab::grammarCheck, QuickAccessTab::ask}));
+    test::spinFor(std::chrono::milliseconds(300)); // the switches' slides
+    h.saveShot(QStringLiteral("QuickAccessSettingsScreen-allOff"));
 }
 
 } // namespace

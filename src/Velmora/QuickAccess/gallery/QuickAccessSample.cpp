@@ -176,11 +176,13 @@ QuickAccessSettings *QuickAccessSample::settings(const QString &scene)
     m_scenes->settingsStores.insert(QStringLiteral("settings/") + scene, store);
     settings = std::make_shared<QuickAccessSettings>(*store);
     QQmlEngine::setObjectOwnership(settings.get(), QQmlEngine::CppOwnership);
-    if (scene == QLatin1String("custom")) {
+    if (scene != QLatin1String("default")) {
         settings->setShortcutKey(ShortcutKey::rightCtrl);
         settings->setTab(QuickAccessTab::polish, false);
         settings->setTab(QuickAccessTab::ask, false);
     }
+    // As in an X11 session, or ("wayland") one without the passive listener.
+    settings->setShortcutAvailability(scene != QLatin1String("wayland"));
     return settings.get();
 }
 

@@ -32,7 +32,8 @@ public:
     // sent yet), "streamed", "finished", "failed", and for grammarCheck also
     // "clean" (no issues) and "prose" (an answer that is no result).
     Q_INVOKABLE velmora::QuickAccessState *state(const QString &tab, const QString &scene);
-    // "default": every tab on, Ctrl+Alt+Space; "custom": two tabs off, right Ctrl.
+    // "default": every tab on, Ctrl+Alt+Space; "custom": two tabs off, right
+    // Ctrl; "wayland": the same where that key cannot be heard.
     Q_INVOKABLE velmora::QuickAccessSettings *settings(const QString &scene);
 
 private:

@@ -1,0 +1,35 @@
+import QtQuick
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.Components.Gallery
+import Velmora.QuickAccess
+import Velmora.QuickAccess.Gallery
+
+// The Quick Access page of the settings window: at first (Ctrl+Alt+Space,
+// every tab on), with right Ctrl and two tabs off, and in a session that
+// cannot hear a modifier key alone.
+Rectangle {
+    implicitWidth: layout.implicitWidth + 64
+    implicitHeight: layout.implicitHeight + 64
+    color: Theme.textBackground
+
+    RowLayout {
+        id: layout
+        x: 32
+        y: 32
+        spacing: 32
+
+        PageSection {
+            title: "At first"
+            QuickAccessSettingsScreen { settings: QuickAccessSample.settings("default") }
+        }
+        PageSection {
+            title: "Right Control, Ask and Polish off"
+            QuickAccessSettingsScreen { settings: QuickAccessSample.settings("custom") }
+        }
+        PageSection {
+            title: "A session without the modifier key (Wayland)"
+            QuickAccessSettingsScreen { settings: QuickAccessSample.settings("wayland") }
+        }
+    }
+}

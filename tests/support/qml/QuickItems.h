@@ -1,0 +1,25 @@
+#pragma once
+
+// Finding the items of a window that tests and benchmarks did not load
+// through QmlHarness (a window a controller made itself).
+
+#include <QQuickItem>
+
+namespace velmora::test {
+
+// The first item below item (or item itself) with that objectName; with
+// visibleOnly, hidden items and what they hold are passed over.
+inline QQuickItem *findItem(QQuickItem *item, const QString &name, bool visibleOnly = false)
+{
+    if (!item || (visibleOnly && !item->isVisible()))
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    const auto children = item->childItems();
+    for (QQuickItem *child : children)
+        if (QQuickItem *found = findItem(child, name, visibleOnly))
+            return found;
+    return nullptr;
+}
+
+} // namespace velmora::test
