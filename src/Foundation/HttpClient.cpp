@@ -59,6 +59,15 @@ QByteArray &dohUrl()
     return url;
 }
 
+// The proxy every request goes through (a URL that may hold a user and a
+// password); empty: none of ours, so curl follows the environment's
+// http_proxy and https_proxy. Guarded by defaultCaMutex.
+QByteArray &processProxyUrl()
+{
+    static QByteArray url;
+    return url;
+}
+
 // Bumped when the resolver changes: every client then drops the names it
 // resolved and the connections it opened with the old resolver.
 std::atomic<quint64> resolverGeneration{0};
@@ -966,6 +975,9 @@ std::shared_ptr<Transfer> ClientCore::start(HttpRequest &request, ChannelProduce
             t->dohUrl = dohUrl();
             curl::api().easy_setopt(e, CURLOPT_DOH_URL, t->dohUrl.constData());
         }
+        // curl keeps its own copy of the text; loopback stays direct (NOPROXY).
+        if (!processProxyUrl().isEmpty())
+            curl::api().easy_setopt(e, CURLOPT_PROXY, processProxyUrl().constData());
     }
     if (!request.headers.contains("Accept-Encoding"))
         curl::api().easy_setopt(e, CURLOPT_ACCEPT_ENCODING, ""); // every encoding curl can decode
@@ -1122,6 +1134,18 @@ void HttpClient::setDnsOverHttpsUrl(const QString &url)
         return;
     dohUrl() = url.toUtf8();
     ++resolverGeneration;
+}
+
+void HttpClient::setProxyUrl(const QString &url)
+{
+    std::lock_guard lock(defaultCaMutex());
+    processProxyUrl() = url.trimmed().toUtf8();
+}
+
+QString HttpClient::proxyUrl()
+{
+    std::lock_guard lock(defaultCaMutex());
+    return QString::fromUtf8(processProxyUrl());
 }
 
 void HttpClient::flushResolverCache()

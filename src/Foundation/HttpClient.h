@@ -153,6 +153,12 @@ public:
     // flushResolverCache does.
     static void setDnsOverHttpsUrl(const QString &url);
     static QString dnsOverHttpsUrl();
+    // The proxy for every request started afterwards, on every thread: a URL
+    // ("http://host:port", "https://user:password@host:port", "socks5://...");
+    // empty: the proxies the environment names (http_proxy, https_proxy).
+    // Requests to this machine never go through it.
+    static void setProxyUrl(const QString &url);
+    static QString proxyUrl();
     // Forgets the names resolved so far and the connections opened to them, on
     // every thread: the next request resolves its host afresh and connects anew.
     // Transfers under way finish on their connections.

@@ -458,6 +458,26 @@ TEST(HttpClient, AResolverChangeDropsTheCachedConnections)
     EXPECT_EQ(client.activeTransfers(), 1); // the stream goes on
 }
 
+// With a proxy set, requests go to it (naming the host they are for);
+// requests to this machine never do.
+TEST(HttpClient, RequestsGoThroughTheProxySetForTheProcess)
+{
+    ScriptedHttpServer proxy;
+    proxy.enqueue(HttpScript::text(200, "through the proxy"));
+    ScriptedHttpServer local;
+    local.enqueue(HttpScript::text(200, "direct"));
+    HttpClient::setProxyUrl(QStringLiteral(" http://127.0.0.1:%1 ").arg(proxy.port()));
+    HttpClient client;
+    EXPECT_EQ(await(client.fetch(get(QUrl(QStringLiteral("http://service.invalid/v1/models?x=1"))))).body,
+              "through the proxy");
+    EXPECT_EQ(await(client.fetch(get(local.url("/here")))).body, "direct");
+    HttpClient::setProxyUrl(QString());
+    ASSERT_EQ(proxy.requestCount(), 1);
+    EXPECT_EQ(proxy.requests().at(0).path, "/v1/models");
+    EXPECT_EQ(proxy.requests().at(0).header("Host"), QByteArray("service.invalid"));
+    EXPECT_EQ(local.requestCount(), 1);
+}
+
 TEST(HttpClient, SkipsInterimResponsesAndFollowsSameOriginRedirectsWhenAsked)
 {
     ScriptedHttpServer server;

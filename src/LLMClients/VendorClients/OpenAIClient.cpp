@@ -30,13 +30,20 @@ QString derivedBaseURL(const std::optional<QString> &customDomain)
     return normalizedBaseAddress(*customDomain) + QStringLiteral("/v1");
 }
 
+// A refused answer keeps its status whatever its body says: an error record
+// in the body makes an API error, which carries none.
+struct RefusedAnswer : OpenAIError {
+    RefusedAnswer(const QByteArray &body, int status) : OpenAIError(body, status), status(status) {}
+    int status;
+};
+
 QCoro::Task<QByteArray> sendOwnRequest(HttpRequest request)
 {
     HttpResponse response = co_await HttpClient::forCurrentThread().send(std::move(request));
     if (response.head.status != 200) {
         const int status = response.head.status;
         const QByteArray body = co_await readRefusedBody(std::move(response), RefusedBodyForm::AsReceived);
-        throw OpenAIError(body, status);
+        throw RefusedAnswer(body, status);
     }
     co_return co_await response.readAll(ownAnswerLimit);
 }
@@ -111,6 +118,9 @@ QCoro::Task<LLMClient::TestResult> OpenAIClient::checkAPIKey() const
         ModelsResponse::fromJson(json::parseOrdered(body), KeyStyle::AsDeclared);
         co_return TestResult{true, QString()};
     } catch (const OpenAIError &error) {
+        // The service answers a wrong key with 401 and an error record.
+        if (const auto *refused = dynamic_cast<const RefusedAnswer *>(&error); refused && refused->status == 401)
+            co_return TestResult{false, QStringLiteral("Incorrect API Key")};
         if (error.kind() != OpenAIError::Kind::HttpError)
             co_return TestResult{false, QStringLiteral("Unknown OpenAI error")};
         if (error.statusCode() == 401)

@@ -2,7 +2,8 @@
 
 // Where screens announce menu-bar changes: the chat screen sends its
 // conversation after changing its icon, the menu-bar settings page a key
-// binding it recorded. The application forwards both to its menu-bar items.
+// binding it recorded and the ids whose hot key must go. The application
+// forwards them to its menu-bar items.
 // Main thread.
 
 #include "Velmora/AppShell/KeyCombo.h"
@@ -22,6 +23,7 @@ public:
 Q_SIGNALS:
     void shouldUpdateMenubar(velmora::CDConversation *conversation);
     void shouldRegisterKeybinding(const velmora::ConversationKeyBinding &binding);
+    void shouldUnregisterHotKey(const QString &id);
 };
 
 } // namespace velmora

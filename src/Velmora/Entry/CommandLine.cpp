@@ -11,6 +11,7 @@
 #include "Velmora/Persistence/PersistenceController.h"
 #include "Velmora/Preferences/Credentials.h"
 #include "Velmora/Preferences/SettingsMigration.h"
+#include "Foundation/HttpClient.h"
 #include "Velmora/Preferences/UserSettings.h"
 #include "Velmora/Providers/ConversationModel.h"
 #include "Velmora/Providers/DataSharingConsent.h"
@@ -234,6 +235,7 @@ void prepareHeadlessLaunch()
     } catch (const std::exception &e) {
         printError(errorMessage(e));
     }
+    HttpClient::setProxyUrl(UserSettings::shared().httpsProxy());
 }
 
 int runCommandLine(QCoreApplication &app, const QStringList &arguments)

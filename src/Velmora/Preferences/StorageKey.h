@@ -128,7 +128,8 @@ enum class StorageLocation {
     X(thirdPartyDataSharingConsented, standard) \
     X(modelHubURL, standard) \
     X(MLXDownloadStates, standard) \
-    X(autoCompleteFloatWindowShortcut, shared)
+    X(autoCompleteFloatWindowShortcut, shared) \
+    X(softwareUpdateURL, standard)
 
 enum class StorageKey {
 #define VELMORA_STORAGE_KEY_CASE(name, location) name,

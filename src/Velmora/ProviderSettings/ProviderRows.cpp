@@ -55,7 +55,7 @@ QHash<int, QByteArray> providerRowRoleNames()
 {
     return {{RowNameRole, "name"},           {RowVendorRole, "vendor"}, {RowVendorNameRole, "vendorName"},
             {RowSymbolRole, "symbol"},       {RowLogoRole, "logo"},     {RowEditorRole, "editor"},
-            {RowProviderIdRole, "providerId"}};
+            {RowProviderIdRole, "providerId"}, {RowUnreadableRole, "unreadable"}};
 }
 
 QString editorKindForVendor(LLMVendor vendor)
@@ -67,8 +67,10 @@ QString editorKindForVendor(LLMVendor vendor)
 
 // ---- Stored providers ----
 
-StoredProvidersModel::StoredProvidersModel(ManagedObjectContext &context, QObject *parent)
-    : QSortFilterProxyModel(parent), m_rows(std::make_unique<FetchedResultsModel>(context, CDProvider::sortedFetchRequest()))
+StoredProvidersModel::StoredProvidersModel(ManagedObjectContext &context, bool includeUnreadable, QObject *parent)
+    : QSortFilterProxyModel(parent),
+      m_rows(std::make_unique<FetchedResultsModel>(context, CDProvider::sortedFetchRequest())),
+      m_includeUnreadable(includeUnreadable)
 {
     setDynamicSortFilter(true);
     setSourceModel(m_rows.get());
@@ -118,7 +120,7 @@ bool StoredProvidersModel::filterAcceptsRow(int sourceRow, const QModelIndex &) 
 {
     if (sourceRow < 0 || size_t(sourceRow) >= m_rows->objects().size())
         return false;
-    return decoded(*m_rows->objectAt<CDProvider>(sourceRow)).kind.has_value();
+    return m_includeUnreadable || decoded(*m_rows->objectAt<CDProvider>(sourceRow)).kind.has_value();
 }
 
 std::shared_ptr<CDProvider> StoredProvidersModel::providerAt(int row) const
@@ -153,8 +155,19 @@ QVariant StoredProvidersModel::data(const QModelIndex &index, int role) const
     }
     case RowProviderIdRole:
         return uuidText(row->providerId());
+    case RowUnreadableRole:
+        return !decoded(*row).kind.has_value();
     default:
-        return vendor ? vendorData(*vendor, role) : QVariant();
+        if (vendor)
+            return vendorData(*vendor, role);
+        // A vendor this version does not know.
+        if (role == RowSymbolRole)
+            return QStringLiteral("exclamationmark.triangle");
+        if (role == RowVendorRole || role == RowVendorNameRole)
+            return row->vendor().value_or(QString());
+        if (role == RowLogoRole)
+            return QString();
+        return {};
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // The rows of the provider lists: the stored providers (those whose settings
-// decode and whose vendor is known, by name descending, following the store
-// live), the vendors a new provider can be added for, and the team servers.
+// decode and whose vendor is known, and on the providers page the others too,
+// by name descending, following the store live), the vendors a new provider can be added for, and the team servers.
 // Also the editor that opens for a stored row or for a new provider.
 
 #include "Velmora/ProviderSettings/ProviderSettingsEnvironment.h"
@@ -32,6 +32,7 @@ enum ProviderRowRole {
     RowLogoRole,       // the vendor's image name, "" when it has none
     RowEditorRole,     // "keyBased", "compatible" or "" (no editor)
     RowProviderIdRole, // upper-case UUID text; "" for vendor rows
+    RowUnreadableRole, // a stored row whose settings or vendor cannot be read
 };
 
 QHash<int, QByteArray> providerRowRoleNames();
@@ -46,7 +47,10 @@ class StoredProvidersModel : public QSortFilterProxyModel {
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 
 public:
-    explicit StoredProvidersModel(ManagedObjectContext &context, QObject *parent = nullptr);
+    // includeUnreadable: rows whose settings cannot be read are listed too
+    // (they open nothing, but can be deleted).
+    explicit StoredProvidersModel(ManagedObjectContext &context, bool includeUnreadable = false,
+                                  QObject *parent = nullptr);
     ~StoredProvidersModel() override;
 
     QVariant data(const QModelIndex &index, int role) const override;
@@ -73,6 +77,7 @@ private:
     const Decoded &decoded(const CDProvider &row) const;
 
     std::unique_ptr<FetchedResultsModel> m_rows;
+    bool m_includeUnreadable = false;
     mutable QHash<const CDProvider *, Decoded> m_decoded;
 };
 

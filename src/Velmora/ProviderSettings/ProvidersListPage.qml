@@ -49,6 +49,7 @@ Item {
             required property string name
             required property string logo
             required property string symbol
+            required property bool unreadable
             width: list.width
             height: 40
 
@@ -62,11 +63,13 @@ Item {
                 ProviderRowItem {
                     objectName: "providerRow:" + row.name
                     anchors.fill: parent
-                    text: row.name
+                    // Settings this version cannot read open nothing; the row can still go.
+                    text: row.unreadable ? qsTr("%1 (its settings cannot be read)").arg(row.name) : row.name
                     logo: row.logo
                     symbol: row.symbol
+                    chevron: !row.unreadable
                     showSeparator: row.index > 0
-                    onClicked: page.open(page.viewModel.editorForRow(row.index))
+                    onClicked: if (!row.unreadable) page.open(page.viewModel.editorForRow(row.index))
                     Keys.onDeletePressed: page.viewModel.requestDelete(row.index)
                     TapHandler {
                         acceptedButtons: Qt.RightButton

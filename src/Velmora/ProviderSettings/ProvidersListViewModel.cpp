@@ -41,7 +41,7 @@ ProvidersListViewModel::ProvidersListViewModel(QObject *parent)
 
 ProvidersListViewModel::ProvidersListViewModel(ProviderSettingsEnvironment environment, QObject *parent)
     : QObject(parent), m_environment(std::move(environment)),
-      m_providers(std::make_unique<StoredProvidersModel>(*m_environment.context)),
+      m_providers(std::make_unique<StoredProvidersModel>(*m_environment.context, true)),
       m_vendors(std::make_unique<NewProviderVendorsModel>()),
       m_teams(std::make_unique<TeamRowsModel>(*m_environment.context)),
       m_showTeamSection(m_environment.prefersChineseLanguage && m_environment.prefersChineseLanguage())

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora.Theme
 import Velmora.Components
-import Velmora.ProviderSettings
+import Velmora.Sheets
 import Velmora.SettingsScreens
 
 // The settings pages as the tabs of one tab bar, each tab taking its own
@@ -84,12 +84,16 @@ Item {
                         return rows[i]
                 return rows[0]
             }
-            // The other pages come with their own screens; until then they say so.
-            sourceComponent: current.screen === "MacSettingsProviderView" ? providers : placeholder
+            // Each page from its own module; one this build lacks says so.
+            sourceComponent: ScreenDirectory.has(current.screen) ? screenPage : placeholder
         }
         Component {
-            id: providers
-            MacSettingsProviderView {}
+            id: screenPage
+            Loader {
+                source: ScreenDirectory.url(pageLoader.current.screen)
+                // The Keyboard page reads which tab is shown.
+                onLoaded: if (item.hasOwnProperty("selectedTab")) item.selectedTab = Qt.binding(() => root.tabs.selectedTab)
+            }
         }
         Component {
             id: placeholder

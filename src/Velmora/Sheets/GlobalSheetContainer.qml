@@ -18,7 +18,6 @@ Popup {
 
     // This window is the one that presents new sheets (the active one).
     property bool presenting: true
-    signal settingsRequested(string tab)
 
     readonly property bool wanted: GlobalSheet.current !== GlobalSheet.None
     readonly property bool mine: GlobalSheet.presenter === root
@@ -107,7 +106,6 @@ Popup {
             readonly property int kind: GlobalSheet.current
             sourceComponent: {
                 switch (kind) {
-                case GlobalSheet.Welcome: return ScreenDirectory.has("WelcomeStack") ? screen : welcome
                 case GlobalSheet.Team: return team
                 case GlobalSheet.InsufficientQuota: return quota
                 default: return ScreenDirectory.has(screenName) ? screen : missing
@@ -134,10 +132,6 @@ Popup {
                         if (item.hasOwnProperty("token")) item.token = GlobalSheet.teamToken
                     }
                 }
-            }
-            Component {
-                id: welcome
-                WelcomeSheet { onSettingsRequested: tab => root.settingsRequested(tab) }
             }
             Component {
                 id: team

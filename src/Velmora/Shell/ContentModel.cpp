@@ -19,11 +19,7 @@ namespace {
 
 bool anyProvider()
 {
-    try {
-        return !LLMRouter::load().providers(false).isEmpty();
-    } catch (const std::exception &) {
-        return false;
-    }
+    return !LLMRouter::load().providers(false).isEmpty();
 }
 
 } // namespace
@@ -56,13 +52,16 @@ void ContentModel::showWelcomeIfNeeded()
 {
     if (m_settings.hasLegacyApiKey())
         return;
-    if (m_hasProviders && m_hasProviders())
-        return;
     try {
+        if (m_hasProviders && m_hasProviders())
+            return;
         if (m_context.count(CDTeam::fetchRequest()) > 0)
             return;
-    } catch (const std::exception &) {
-        // An unreadable store cannot show teams either; welcome the user.
+    } catch (const std::exception &e) {
+        // Whatever the store holds is unknown: welcoming a configured user
+        // would offer only Continue, and hide why nothing works.
+        Q_EMIT storeUnreadable(tr("Velmora could not read its saved providers: %1").arg(velmora::errorMessage(e)));
+        return;
     }
     // The router holds one sheet: asking again while it is shown changes nothing.
     if (m_sheet.currentKind() != GlobalSheet::Welcome)

@@ -3,7 +3,8 @@
 // What a main window does as a whole, around its sidebar and detail: it
 // counts its appearances, shows the welcome sheet while nothing at all is
 // configured (no provider, no legacy key, no team), and answers team
-// invitations by offering the invitation sheet.
+// invitations by offering the invitation sheet. A store that cannot be read
+// is not "nothing configured": the window says so instead of welcoming.
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -21,7 +22,8 @@ class ContentModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
 public:
-    // Whether any provider is configured (a router load; a failure counts as none).
+    // Whether any provider is configured (a router load); throws when the
+    // store cannot be read.
     using HasProviders = std::function<bool()>;
 
     explicit ContentModel(QObject *parent = nullptr);
@@ -39,6 +41,8 @@ public:
 Q_SIGNALS:
     // A link the window cannot follow (a team server not reached over https).
     void linkRefused(const QString &message);
+    // The welcome check could not read the store.
+    void storeUnreadable(const QString &message);
 
 private:
     ManagedObjectContext &m_context;

@@ -166,8 +166,14 @@ void DesktopApp::openSettingsWindow(const QString &tab)
         if (!m_settingsWindow)
             return;
     }
-    if (!tab.isEmpty())
+    if (!m_settingsWindow->isVisible()) {
+        // Each opening starts anew: on General (or the page asked for), with
+        // the page built afresh.
+        m_settingsWindow->setProperty("selectedTab", tab.isEmpty() ? QStringLiteral("general") : tab);
+        QMetaObject::invokeMethod(m_settingsWindow, "reloadPage");
+    } else if (!tab.isEmpty()) {
         m_settingsWindow->setProperty("selectedTab", tab);
+    }
     m_settingsWindow->show();
     m_settingsWindow->raise();
     m_settingsWindow->requestActivate();

@@ -137,6 +137,8 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
     });
     QObject::connect(&AppEvents::shared(), &AppEvents::shouldRegisterKeybinding, &menuBar,
                      [&menuBar](const ConversationKeyBinding &binding) { menuBar.registerHotKey(binding); });
+    QObject::connect(&AppEvents::shared(), &AppEvents::shouldUnregisterHotKey, &menuBar,
+                     [&menuBar](const QString &id) { menuBar.unregisterHotKey(id); });
     // Inline autocompletion in other applications (listening only while switched on).
     QmlAutoCompletionWindows autoCompletionWindows(engine);
     AutoCompletionService::Environment autoCompletionEnvironment;
@@ -175,6 +177,7 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
         if (key == LaunchSetup::mapsSearchKey || key == LaunchSetup::mapsRoutingKey)
             LaunchSetup::setupMapServices(standardDefaults());
     });
+    LaunchSetup::followProxySetting(UserSettings::shared(), &desktop);
     QObject::connect(&sharedDefaults(), &SettingsStore::valueChanged, &menuBar, [keepRunning](const QString &key) {
         if (key == QLatin1String("menuBarConversations"))
             keepRunning();

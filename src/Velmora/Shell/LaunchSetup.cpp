@@ -158,6 +158,13 @@ void LaunchSetup::setupDoH(bool enabled, const QString &dohServer, const QByteAr
     HttpClient::setDnsOverHttpsUrl(enabled ? dohServerUrl(dohServer) : QString());
 }
 
+void LaunchSetup::followProxySetting(UserSettings &settings, QObject *context)
+{
+    HttpClient::setProxyUrl(settings.httpsProxy());
+    QObject::connect(&settings, &UserSettings::httpsProxyChanged, context,
+                     [&settings] { HttpClient::setProxyUrl(settings.httpsProxy()); });
+}
+
 void LaunchSetup::setupDoH(bool enabled)
 {
     setupDoH(enabled, UserSettings::shared().dohServer(), QTimeZone::systemTimeZoneId());

@@ -25,6 +25,8 @@
 
 namespace velmora {
 
+class UserSettings;
+
 class SettingsStore;
 
 class LaunchSetup : public QObject {
@@ -62,6 +64,9 @@ public:
     static void setupDoH(bool enabled, const QString &dohServer, const QByteArray &timeZoneId);
     static void setupDoH(bool enabled); // with the settings and time zone of now
     static QString dohServerUrl(const QString &dohServer);
+    // Every request of the process goes through the HTTPS proxy setting's
+    // address (none when it is empty), now and after each change of it.
+    static void followProxySetting(UserSettings &settings, QObject *context);
 
     // The services the built-in map tools ask, from the two address settings
     // of the standard suite (mapsSearchKey, mapsRoutingKey): an absent

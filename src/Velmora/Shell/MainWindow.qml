@@ -55,6 +55,9 @@ ApplicationWindow {
         onSettingsRequested: if (window.app) window.app.openSettingsWindow("")
         onQuitRequested: if (window.app) window.app.quit(); else Qt.quit()
         onAcknowledgementsRequested: acknowledgements.show()
+        onHelpRequested: help.show()
+        onAboutRequested: about.show()
+        onUpdateCheckFinished: (title, message) => updateAlert.showAlert(title, message)
     }
 
     menuBar: MenuBar {
@@ -103,6 +106,7 @@ ApplicationWindow {
                         text: modelData.separator ? "" : modelData.text
                         separator: modelData.separator === true
                         shortcutText: modelData.shortcut || ""
+                        enabled: !modelData.separator && modelData.enabled !== false
                         onTriggered: commands.trigger(modelData.id)
                     }
                     onObjectAdded: (index, object) => menu.insertItem(index, object)
@@ -135,6 +139,7 @@ ApplicationWindow {
     ContentModel {
         id: content
         onLinkRefused: message => errorAlert.showErrorMessage(message)
+        onStoreUnreadable: message => errorAlert.showErrorMessage(message)
     }
 
     RootView {
@@ -158,7 +163,6 @@ ApplicationWindow {
         sourceComponent: GlobalSheetContainer {
             objectName: "globalSheetContainer"
             presenting: !window.app || window.app.lastActiveWindow === window
-            onSettingsRequested: tab => { if (window.app) window.app.openSettingsWindow(tab) }
         }
     }
 
@@ -178,7 +182,37 @@ ApplicationWindow {
 
     OnDemand {
         id: acknowledgements
-        source: "AcknowledgementsSheet.qml"
+        source: "ScreenSheet.qml"
+        onLoaded: item.screenName = "AcknowledgementsScreen"
+    }
+    OnDemand {
+        id: help
+        source: "ScreenSheet.qml"
+        onLoaded: { item.screenName = "HelpScreen"; item.preferredWidth = 560; item.preferredHeight = 560 }
+    }
+    OnDemand {
+        id: about
+        source: "ScreenSheet.qml"
+        onLoaded: { item.screenName = "MacAboutScreen"; item.preferredWidth = 360; item.preferredHeight = 220 }
+    }
+
+    // The answer of Check for Updates…
+    QtObject {
+        id: updateAlert
+        property string title
+        property string message
+        property bool shown: false
+        function showAlert(t, m) { title = t; message = m; shown = true }
+    }
+    OnDemand {
+        wanted: updateAlert.shown
+        sourceComponent: AlertDialog {
+            objectName: "updateAlert"
+            title: updateAlert.title
+            message: updateAlert.message
+            shown: updateAlert.shown
+            onClosed: updateAlert.shown = false
+        }
     }
 
     ErrorAlert { id: errorAlert }

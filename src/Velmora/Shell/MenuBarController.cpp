@@ -191,7 +191,7 @@ void MenuBarController::registerHotKey(const ConversationKeyBinding &binding)
 
 void MenuBarController::registerStoredHotKeys()
 {
-    const auto bindings = m_bindings.value();
+    const auto bindings = m_bindings.value().bindings;
     QSet<QString> stored;
     for (const ConversationKeyBinding &binding : bindings) {
         stored.insert(binding.conversationID);
@@ -203,6 +203,12 @@ void MenuBarController::registerStoredHotKeys()
             m_registered.remove(id);
         }
     }
+}
+
+void MenuBarController::unregisterHotKey(const QString &id)
+{
+    if (m_registered.remove(id) > 0)
+        m_hotKeys.unregisterHotKey(id);
 }
 
 void MenuBarController::place(QQuickWindow &popup, const StatusItem &item) const

@@ -8,7 +8,7 @@
 // follow "menuBarKeyBindings": a changed combination takes effect at once, and
 // the combination of an id that leaves the menu bar is released.
 
-#include "Velmora/AppShell/KeyCombo.h"
+#include "Velmora/AppShell/MenuBarKeyBindings.h"
 #include "Velmora/Preferences/UserDefaultsBacked.h"
 #include "Velmora/Shell/StatusItem.h"
 
@@ -43,6 +43,8 @@ public:
     void registerHotKey(const ConversationKeyBinding &binding);
     // Every stored binding; combinations no longer stored are released.
     void registerStoredHotKeys();
+    // Releases the combination of an id; nothing when it holds none.
+    void unregisterHotKey(const QString &id);
     void updateMenuBarIcon(const QString &id, const QString &systemIcon, const QString &title);
     // Opens the popup of id, or closes it when it is open.
     void togglePopover(const QString &id);
@@ -82,7 +84,7 @@ private:
     HotKeyRegistry &m_hotKeys;
     PopupFactory m_makePopup;
     UserDefaultsBacked<std::vector<QString>> m_ids;
-    UserDefaultsBacked<std::vector<ConversationKeyBinding>> m_bindings;
+    UserDefaultsBacked<MenuBarKeyBindings> m_bindings;
     std::map<QString, Bar> m_bars;
     QHash<QString, KeyCombo> m_registered;
     std::function<bool()> m_trayAvailable;

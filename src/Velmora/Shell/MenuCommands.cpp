@@ -2,6 +2,7 @@
 
 #include "Velmora/AppShell/AppSupport.h"
 #include "Velmora/AppShell/Features.h"
+#include "Velmora/AppShell/SoftwareUpdater.h"
 #include "Velmora/Preferences/SharedDefaults.h"
 #include "Velmora/Preferences/StorageKey.h"
 #include "Velmora/Providers/LLMRouter.h"
@@ -13,13 +14,14 @@ namespace velmora {
 namespace {
 
 QVariantMap item(const QString &id, const QString &text, const QString &shortcut = QString(),
-                 const QString &icon = QString())
+                 const QString &icon = QString(), bool enabled = true)
 {
     return {{QStringLiteral("id"), id},
             {QStringLiteral("text"), text},
             {QStringLiteral("shortcut"), shortcut},
             {QStringLiteral("icon"), icon},
-            {QStringLiteral("separator"), false}};
+            {QStringLiteral("separator"), false},
+            {QStringLiteral("enabled"), enabled}};
 }
 
 QVariantMap separator()
@@ -48,12 +50,14 @@ std::optional<QStringList> configuredVendorNames()
 
 MenuCommands::MenuCommands(QObject *parent)
     : MenuCommands(sharedDefaults(), [](const QUrl &url) { QDesktopServices::openUrl(url); }, configuredVendorNames,
-                   parent)
+                   SoftwareUpdater::shared(), parent)
 {
 }
 
-MenuCommands::MenuCommands(SettingsStore &shared, UrlOpener openUrl, ProviderNames providerNames, QObject *parent)
+MenuCommands::MenuCommands(SettingsStore &shared, UrlOpener openUrl, ProviderNames providerNames,
+                           SoftwareUpdater &updater, QObject *parent)
     : QObject(parent),
+      m_updater(updater),
       m_openUrl(std::move(openUrl)),
       m_providerNames(std::move(providerNames)),
       m_showTranslation(true, rawValue(StorageKey::showSidebarTranslation), &shared),
@@ -62,6 +66,11 @@ MenuCommands::MenuCommands(SettingsStore &shared, UrlOpener openUrl, ProviderNam
     connect(&shared, &SettingsStore::valueChanged, this, [this](const QString &key) {
         if (key == m_showTranslation.key() || key == m_showImageGeneration.key())
             Q_EMIT menusChanged();
+    });
+    connect(&updater, &SoftwareUpdater::canCheckForUpdatesChanged, this, &MenuCommands::menusChanged);
+    connect(&updater, &SoftwareUpdater::checkFinished, this, [this](const QString &title, const QString &message) {
+        if (std::exchange(m_awaitingUpdateCheck, false))
+            Q_EMIT updateCheckFinished(title, message);
     });
 }
 
@@ -91,7 +100,10 @@ QVariantList MenuCommands::menus() const
         menu(tr("&Help"), {item(QStringLiteral("website"), tr("%1 Website").arg(bundleName())),
                            item(QStringLiteral("help"), tr("%1 Help").arg(bundleName())),
                            item(QStringLiteral("contact"), tr("Contact Us")), separator(),
-                           item(QStringLiteral("acknowledgements"), tr("Acknowledgements"))}),
+                           item(QStringLiteral("acknowledgements"), tr("Acknowledgements")), separator(),
+                           item(QStringLiteral("about"), tr("About %1").arg(bundleName())),
+                           item(QStringLiteral("checkForUpdates"), tr("Check for Updates…"), QString(), QString(),
+                                m_updater.canCheckForUpdates())}),
     };
 }
 
@@ -126,7 +138,15 @@ void MenuCommands::trigger(const QString &id)
     } else if (id == QLatin1String("website"))
         m_openUrl(AppSupport::websiteURL());
     else if (id == QLatin1String("help"))
-        m_openUrl(AppSupport::documentationURL());
+        Q_EMIT helpRequested();
+    else if (id == QLatin1String("about"))
+        Q_EMIT aboutRequested();
+    else if (id == QLatin1String("checkForUpdates")) {
+        if (m_updater.canCheckForUpdates()) {
+            m_awaitingUpdateCheck = true;
+            m_updater.checkForUpdates();
+        }
+    }
     else if (id == QLatin1String("contact"))
         // A fresh look at the providers each time.
         m_openUrl(AppSupport::supportMailURL(Features::shared(), m_providerNames ? m_providerNames() : std::nullopt));

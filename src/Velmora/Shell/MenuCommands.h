@@ -2,9 +2,9 @@
 
 // The menus of a main window: File (New Window, New Chat, Settings..., Quit),
 // View (the sidebar and the two optional sidebar entries) and Help (website,
-// help, contact, acknowledgements), with Linux key sequences (Ctrl where a
-// Mac uses Command). What belongs to the application runs here; what belongs
-// to the window is signalled.
+// help, contact, acknowledgements, About and Check for Updates…), with Linux
+// key sequences (Ctrl where a Mac uses Command). What belongs to the
+// application runs here; what belongs to the window is signalled.
 
 #include "Velmora/Preferences/UserDefaultsBacked.h"
 
@@ -18,11 +18,12 @@
 namespace velmora {
 
 class SettingsStore;
+class SoftwareUpdater;
 
 class MenuCommands : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    // [{title, items: [{id, text, shortcut, icon, separator}]}]
+    // [{title, items: [{id, text, shortcut, icon, separator, enabled}]}]
     Q_PROPERTY(QVariantList menus READ menus NOTIFY menusChanged)
     Q_PROPERTY(bool sidebarVisible READ sidebarVisible WRITE setSidebarVisible NOTIFY menusChanged)
 
@@ -31,7 +32,8 @@ public:
     using ProviderNames = std::function<std::optional<QStringList>()>;
 
     explicit MenuCommands(QObject *parent = nullptr);
-    MenuCommands(SettingsStore &shared, UrlOpener openUrl, ProviderNames providerNames, QObject *parent = nullptr);
+    MenuCommands(SettingsStore &shared, UrlOpener openUrl, ProviderNames providerNames, SoftwareUpdater &updater,
+                 QObject *parent = nullptr);
 
     QVariantList menus() const;
     bool sidebarVisible() const { return m_sidebarVisible; }
@@ -39,7 +41,7 @@ public:
 
     // Runs the item with that id ("newWindow", "newChat", "settings", "quit",
     // "toggleSidebar", "toggleTranslation", "toggleImageGeneration", "website",
-    // "help", "contact", "acknowledgements").
+    // "help", "contact", "acknowledgements", "about", "checkForUpdates").
     Q_INVOKABLE void trigger(const QString &id);
 
     // The product name the Help items carry.
@@ -51,9 +53,15 @@ Q_SIGNALS:
     void newChatRequested();
     void settingsRequested();
     void acknowledgementsRequested();
+    void helpRequested();
+    void aboutRequested();
+    // The outcome of an update check this window asked for.
+    void updateCheckFinished(const QString &title, const QString &message);
     void quitRequested();
 
 private:
+    SoftwareUpdater &m_updater;
+    bool m_awaitingUpdateCheck = false;
     UrlOpener m_openUrl;
     ProviderNames m_providerNames;
     UserDefaultsBacked<bool> m_showTranslation;

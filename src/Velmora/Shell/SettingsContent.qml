@@ -11,6 +11,8 @@ Item {
 
     required property SettingsTabs tabs
 
+    function reloadPage() { pageLoader.active = false; pageLoader.active = true }
+
     implicitWidth: 720
     implicitHeight: 600
 
@@ -106,6 +108,7 @@ Item {
             Layout.fillHeight: true
             color: Theme.primaryBackground
             Loader {
+                id: pageLoader
                 anchors.fill: parent
                 objectName: "settingsPageLoader"
                 // A new page each time its tab is selected.

@@ -1,6 +1,7 @@
 #include "Velmora/Shell/SettingsTabs.h"
 
 #include "Velmora/Notifications/NotificationBus.h"
+#include "Velmora/Preferences/ApplicationFacts.h"
 
 namespace velmora {
 
@@ -47,9 +48,10 @@ const Row *find(const QString &tab)
 
 } // namespace
 
-SettingsTabs::SettingsTabs(QObject *parent) : SettingsTabs(NotificationBus::shared(), parent) {}
+SettingsTabs::SettingsTabs(QObject *parent) : SettingsTabs(NotificationBus::shared(), isSandboxed(), parent) {}
 
-SettingsTabs::SettingsTabs(NotificationBus &bus, QObject *parent) : QObject(parent)
+SettingsTabs::SettingsTabs(NotificationBus &bus, bool sandboxed, QObject *parent)
+    : QObject(parent), m_sandboxed(sandboxed)
 {
     connect(&bus, &NotificationBus::updateSettingsTab, this, [this](const QVariant &tab) {
         if (tab.typeId() == QMetaType::QString)
@@ -57,19 +59,26 @@ SettingsTabs::SettingsTabs(NotificationBus &bus, QObject *parent) : QObject(pare
     });
 }
 
+bool SettingsTabs::offers(const char *tab) const
+{
+    return !(m_sandboxed && qstrcmp(tab, "autoComplete") == 0);
+}
+
 void SettingsTabs::setSelectedTab(const QString &tab)
 {
-    if (tab == m_selected || !find(tab))
+    const Row *row = find(tab);
+    if (tab == m_selected || !row || !offers(row->tab))
         return;
     m_selected = tab;
     Q_EMIT selectedTabChanged();
 }
 
-QVariantList SettingsTabs::rows()
+QVariantList SettingsTabs::rows() const
 {
     QVariantList list;
     for (const Row &row : kRows)
-        list.append(QVariantMap{{QStringLiteral("tab"), QString::fromLatin1(row.tab)},
+        if (offers(row.tab))
+            list.append(QVariantMap{{QStringLiteral("tab"), QString::fromLatin1(row.tab)},
                                 {QStringLiteral("label"), tr(row.label)},
                                 {QStringLiteral("symbol"), QString::fromLatin1(row.symbol)},
                                 {QStringLiteral("shortcut"), QString::fromLatin1(row.shortcut)},
@@ -77,11 +86,12 @@ QVariantList SettingsTabs::rows()
     return list;
 }
 
-QStringList SettingsTabs::tabNames()
+QStringList SettingsTabs::tabNames() const
 {
     QStringList names;
     for (const Row &row : kRows)
-        names << QString::fromLatin1(row.tab);
+        if (offers(row.tab))
+            names << QString::fromLatin1(row.tab);
     return names;
 }
 

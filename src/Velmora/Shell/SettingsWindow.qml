@@ -13,6 +13,7 @@ ApplicationWindow {
 
     property DesktopApp app
     property alias selectedTab: tabs.selectedTab
+    readonly property var tabRows: tabs.rows
 
     title: qsTr("Settings")
     width: 720
@@ -29,7 +30,11 @@ ApplicationWindow {
     palette.highlight: Theme.accentColor
     palette.placeholderText: Theme.placeholderText
 
+    // Builds the selected page anew (the window opens again).
+    function reloadPage() { content.reloadPage() }
+
     SettingsContent {
+        id: content
         anchors.fill: parent
         tabs: tabs
     }

@@ -231,6 +231,8 @@ TEST(VendorClients, OpenAIKeyCheckAnswersInWords)
         {"a model list", HttpScript::json(200, R"({"object":"list","data":[{"id":"gpt-4o","object":"model"}]})"), {true, ""}},
         {"401 with plain text", HttpScript::text(401, "nope"), {false, "Incorrect API Key"}},
         {"401 with an error object", HttpScript::json(401, R"({"error":{"message":"Incorrect API key provided"}})"),
+         {false, "Incorrect API Key"}},
+        {"another error object", HttpScript::json(429, R"({"error":{"message":"Rate limit reached"}})"),
          {false, "Unknown OpenAI error"}},
         {"500", HttpScript::text(500, "down"), {false, "Invalid http code 500"}},
     };

@@ -72,11 +72,18 @@ TEST(ProvidersList, StoredRowsVendorRowsAndTheirEditors)
     auto bad = f.storedProvider(defaultSettings(LLMVendor::groq), QStringLiteral("D"));
     bad->setData(QStringLiteral("{not json"));
     f.context().save();
-    EXPECT_EQ(column(*list.providers(), RowNameRole), (QStringList{QStringLiteral("B"), QStringLiteral("A")}))
-        << "names descending; rows that do not decode take no row";
-    EXPECT_EQ(column(*list.providers(), RowEditorRole), (QStringList{QStringLiteral("keyBased"), QStringLiteral("compatible")}));
+    EXPECT_EQ(column(*list.providers(), RowNameRole), (QStringList{"D", "C", "B", "A"})) << "names descending";
+    EXPECT_EQ(column(*list.providers(), RowEditorRole), (QStringList{"", "", "keyBased", "compatible"}))
+        << "rows that do not decode open nothing";
+    EXPECT_EQ(column(*list.providers(), RowUnreadableRole), (QStringList{"true", "true", "false", "false"}));
+    EXPECT_EQ(list.editorForRow(0), nullptr);
 
-    std::unique_ptr<ProviderEditor> edit(list.editorForRow(1));
+    // An unreadable row can still be deleted from the list.
+    list.requestDelete(1);
+    list.confirmDelete();
+    EXPECT_EQ(column(*list.providers(), RowNameRole), (QStringList{"D", "B", "A"}));
+
+    std::unique_ptr<ProviderEditor> edit(list.editorForRow(2));
     ASSERT_TRUE(edit);
     EXPECT_TRUE(edit->isEditMode());
     EXPECT_EQ(edit->title(), QStringLiteral("A"));

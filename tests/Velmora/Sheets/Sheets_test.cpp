@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoro/QCoroTimer>
+#include <QPointer>
 #include <QSignalSpy>
 
 using namespace velmora;
@@ -306,12 +307,14 @@ TEST(GlobalSheetContainer, PresentsAndReplacesTheSheetOfTheRouter)
     sheet.show(GlobalSheet::Welcome);
     h.settle();
     EXPECT_TRUE(container->property("visible").toBool());
-    ASSERT_NE(h.find<QQuickItem>(QStringLiteral("welcomeLater")), nullptr);
+    ASSERT_NE(h.find<QQuickItem>(QStringLiteral("welcomeContinue")), nullptr);
+    EXPECT_EQ(h.find<QQuickItem>(QStringLiteral("dismissGlobalSheetButton")), nullptr)
+        << "the welcome sheet has no close control";
     h.saveShot(QStringLiteral("Sheets-Welcome"));
 
     sheet.showTeam(QStringLiteral("https://team.example.org"), QStringLiteral("t"));
     h.settle();
-    EXPECT_EQ(h.find<QQuickItem>(QStringLiteral("welcomeLater")), nullptr);
+    EXPECT_EQ(h.find<QQuickItem>(QStringLiteral("welcomeContinue")), nullptr);
     h.saveShot(QStringLiteral("Sheets-Team"));
 
     // The close control clears the router.
@@ -320,38 +323,36 @@ TEST(GlobalSheetContainer, PresentsAndReplacesTheSheetOfTheRouter)
     EXPECT_FALSE(container->property("visible").toBool());
 }
 
-TEST(GlobalSheetContainer, EveryButtonOfTheWelcomeSheet)
+TEST(GlobalSheetContainer, ContinueClosesTheWelcomeSheetAndItComesBackAnew)
 {
     QmlHarness h;
     ASSERT_TRUE(h.loadData(R"(
         import QtQuick
         import Velmora.Sheets
         Rectangle {
-            id: top
-            width: 720; height: 560
-            property var asked: []
-            GlobalSheetContainer {
-                objectName: "container"
-                onSettingsRequested: tab => top.asked = top.asked.concat([tab])
-            }
+            width: 720; height: 700
+            GlobalSheetContainer { objectName: "container" }
         }
-    )")) << h.errors().toStdString();
+    )", {}, QSize(720, 700))) << h.errors().toStdString();
     GlobalSheet &sheet = GlobalSheet::shared();
 
     sheet.show(GlobalSheet::Welcome);
     h.settle();
-    h.click(h.find<QQuickItem>(QStringLiteral("welcomeAddProvider")));
+    auto *first = h.find<QQuickItem>(QStringLiteral("welcomeContinue"));
+    ASSERT_NE(first, nullptr);
+    QPointer<QQuickItem> shown(first);
+    h.click(first);
     h.settle();
-    EXPECT_EQ(h.root()->property("asked").toStringList(), QStringList{QStringLiteral("providers")});
-    EXPECT_EQ(sheet.currentKind(), GlobalSheet::None);
-
-    sheet.show(GlobalSheet::Welcome);
-    h.settle();
-    h.click(h.find<QQuickItem>(QStringLiteral("welcomeLater")));
-    h.settle();
-    EXPECT_EQ(h.root()->property("asked").toStringList(), QStringList{QStringLiteral("providers")});
     EXPECT_EQ(sheet.currentKind(), GlobalSheet::None);
     EXPECT_FALSE(h.find<QObject>(QStringLiteral("container"))->property("visible").toBool());
+
+    // Presented again, the sheet is built afresh.
+    sheet.show(GlobalSheet::Welcome);
+    h.settle();
+    EXPECT_TRUE(shown.isNull());
+    ASSERT_NE(h.find<QQuickItem>(QStringLiteral("welcomeContinue")), nullptr);
+    sheet.dismiss();
+    h.settle();
 }
 
 TEST(GlobalSheetContainer, OnlyTheWindowShowingASheetDismissesIt)

@@ -44,6 +44,21 @@ TEST(ContentModel, WelcomeOnlyWhileNothingIsConfigured)
     }
 }
 
+// A store that cannot be read is no reason to welcome: the window says what
+// went wrong.
+TEST(ContentModel, AnUnreadableStoreShowsAnErrorInsteadOfTheWelcome)
+{
+    test::ShellFixture f;
+    GlobalSheet sheet(nullptr);
+    ContentModel content(f.context(), f.standard, f.settings, sheet,
+                         []() -> bool { throw std::runtime_error("disk I/O error"); });
+    QSignalSpy errors(&content, &ContentModel::storeUnreadable);
+    content.appeared();
+    EXPECT_EQ(sheet.currentKind(), GlobalSheet::None);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.at(0).at(0).toString().contains(QLatin1String("disk I/O error")));
+}
+
 TEST(ContentModel, TeamInvitationsReplaceTheSheetOverHttpsOnly)
 {
     test::ShellFixture f;

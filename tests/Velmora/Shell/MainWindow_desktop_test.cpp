@@ -151,6 +151,23 @@ TEST_F(MainWindowTest, WindowsMenusAndTheSidebar)
     ASSERT_NE(app.settingsWindow(), nullptr);
     EXPECT_EQ(app.settingsWindow()->property("selectedTab").toString(), QStringLiteral("providers"));
     EXPECT_EQ(app.settingsWindow()->width(), 720);
+    // Opened again after closing, it starts on General.
+    app.settingsWindow()->close();
+    h.settle();
+    app.openSettingsWindow();
+    EXPECT_EQ(app.settingsWindow()->property("selectedTab").toString(), QStringLiteral("general"));
+    // Every tab shows its page, or says that this build lacks it.
+    for (const QVariant &row : app.settingsWindow()->property("tabRows").toList()) {
+        const QString tab = row.toMap().value(QStringLiteral("tab")).toString();
+        SCOPED_TRACE(tab.toStdString());
+        app.openSettingsWindow(tab);
+        h.settle();
+        QQuickItem *pages = item(app.settingsWindow(), QStringLiteral("settingsPageLoader"));
+        ASSERT_NE(pages, nullptr);
+        auto *shown = qvariant_cast<QQuickItem *>(pages->property("item"));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_GT(shown->width(), 400);
+    }
 
     const QImage shot = window->grabWindow();
     shot.save(QStringLiteral(VELMORA_BINARY_DIR "/test-shots/Shell-MainWindow-real.png"));
@@ -196,8 +213,8 @@ QQuickWindow *openActiveWindow(DesktopApp &app, QmlHarness &h)
 
 } // namespace
 
-// A new user's first minutes, on the real windows: the welcome sheet's "Add a
-// Provider" opens the providers page; a chat is sent to a local server,
+// A new user's first minutes, on the real windows: the welcome sheet's
+// Continue closes it, and the providers page opens; a chat is sent to a local server,
 // deleted from the sidebar while open, and the next message still lands in a
 // conversation of the sidebar, also for a store opened afresh (a restart).
 // With a second window and the settings window open, the Translation entry
@@ -216,15 +233,18 @@ TEST_F(MainWindowTest, ANewProfileFindsItsProvidersAndKeepsWhatItSendsAfterADele
     QQuickWindow *window = openActiveWindow(app, h);
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(GlobalSheet::shared().currentKind(), GlobalSheet::Welcome);
-    QQuickItem *addProvider = nullptr;
-    ASSERT_TRUE(spin([&] { return (addProvider = item(window, QStringLiteral("welcomeAddProvider"))) != nullptr; }));
+    QQuickItem *welcomeContinue = nullptr;
+    ASSERT_TRUE(spin([&] { return (welcomeContinue = item(window, QStringLiteral("welcomeContinue"))) != nullptr; }));
     h.settle();
-    clickItem(window, addProvider);
+    clickItem(window, welcomeContinue);
     h.settle();
-    ASSERT_NE(app.settingsWindow(), nullptr) << "Add a Provider opens the settings window";
+    EXPECT_EQ(GlobalSheet::shared().currentKind(), GlobalSheet::None) << "Continue closes the welcome sheet";
+    // Then, as the chat screen's guide for a user without any model does.
+    app.openSettingsWindow(QStringLiteral("providers"));
+    h.settle();
+    ASSERT_NE(app.settingsWindow(), nullptr);
     EXPECT_TRUE(app.settingsWindow()->isVisible());
     EXPECT_EQ(app.settingsWindow()->property("selectedTab").toString(), QStringLiteral("providers"));
-    EXPECT_EQ(GlobalSheet::shared().currentKind(), GlobalSheet::None);
 
     // The provider the user adds there: a local OpenAI-compatible server.
     ScriptedHttpServer server;

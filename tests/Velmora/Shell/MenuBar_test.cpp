@@ -135,9 +135,17 @@ TEST(KeyCombo, StoredForm)
         {R"({"keyCode":40,"modifiers":256,"doubledModifiers":false})", combo("k", 256)},
         {R"({"QWERTYKeyCode":18,"modifiers":256,"doubledModifiers":false})", combo("one", 256)},
         {R"({"modifiers":256,"doubledModifiers":true})", KeyCombo{QStringLiteral("a"), 256, true}},
+        {R"({"key":"k","modifiers":512,"doubledModifiers":false})", combo("k", 512)},
+        {R"({"key":"k","modifiers":4096,"doubledModifiers":false})", combo("k", 4096)},
+        {R"({"key":"k","modifiers":6912,"doubledModifiers":false})", combo("k", 6912)},
+        {R"({"key":"f5","modifiers":8388608,"doubledModifiers":false})", combo("f5", KeyCombo::Function)},
+        {R"({"key":"nope","modifiers":4096,"doubledModifiers":true})", KeyCombo{QStringLiteral("a"), 4096, true}},
+        {R"({"keyCode":49,"modifiers":256,"doubledModifiers":false})", combo("space", 256)},
+        {R"({"QWERTYKeyCode":122,"modifiers":8388608,"doubledModifiers":false})", combo("f1", KeyCombo::Function)},
         {R"({"key":"nope","modifiers":256,"doubledModifiers":false})", std::nullopt},
         {R"({"keyCode":200,"modifiers":256,"doubledModifiers":false})", std::nullopt},
         {R"({"key":"k","doubledModifiers":false})", std::nullopt},
+        {R"({"key":"k","modifiers":256})", std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.json);

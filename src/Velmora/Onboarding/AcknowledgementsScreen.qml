@@ -1,0 +1,119 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.Components
+import Velmora.Sheets
+import Velmora.Onboarding
+
+// The open-source libraries Velmora is built with, each with its licence
+// text, read again each time the list comes into view; OK closes the sheet.
+Item {
+    id: root
+
+    property AcknowledgementsModel model: AcknowledgementsModel {}
+    signal done()
+
+    implicitWidth: 640
+    implicitHeight: 800
+
+    TrackScreen {
+        name: "AcknowledgementsScreen"
+        onInViewChanged: if (inView) root.model.loadPackages()
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        ListView {
+            id: list
+            objectName: "acknowledgementsList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: root.model
+            reuseItems: true
+            cacheBuffer: 800
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+            header: ColumnLayout {
+                width: list.width
+                spacing: 6
+                Text {
+                    Layout.topMargin: 20
+                    Layout.leftMargin: 20
+                    text: qsTr("Acknowledgements")
+                    font: Theme.title2
+                    color: Theme.textPrimary
+                }
+                Text {
+                    Layout.leftMargin: 20
+                    Layout.rightMargin: 20
+                    Layout.fillWidth: true
+                    text: qsTr("This application makes use of the following third party libraries:")
+                    font: Theme.caption
+                    color: Theme.textSecondary
+                    wrapMode: Text.WordWrap
+                }
+                Rectangle {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 20
+                    Layout.rightMargin: 20
+                    Layout.topMargin: 6
+                    Layout.bottomMargin: 10
+                    Layout.preferredHeight: 1
+                    color: Theme.separator
+                }
+                Text {
+                    objectName: "acknowledgementsError"
+                    visible: root.model.errorMessage.length > 0
+                    Layout.leftMargin: 20
+                    Layout.bottomMargin: 10
+                    text: root.model.errorMessage
+                    font: Theme.callout
+                    color: Theme.destructive
+                }
+            }
+            footer: Item { width: list.width; height: 16 }
+
+            delegate: Item {
+                id: row
+                required property string kind
+                required property string text
+                readonly property bool isName: kind === "name"
+                width: list.width
+                height: label.implicitHeight
+                Text {
+                    id: label
+                    x: 20
+                    width: parent.width - 40
+                    topPadding: row.isName ? 14 : 0
+                    bottomPadding: row.isName ? 8 : 8
+                    text: row.text
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.family: Theme.monoFontFamily
+                    font.pixelSize: row.isName ? Theme.footnote.pixelSize : Theme.caption2.pixelSize
+                    font.bold: row.isName
+                    color: row.isName ? Theme.textPrimary : Theme.textSecondary
+                }
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 1
+            color: Theme.separator
+        }
+        DialogButton {
+            objectName: "acknowledgementsOK"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.margins: 12
+            text: qsTr("OK")
+            prominent: true
+            onClicked: root.done()
+        }
+    }
+}

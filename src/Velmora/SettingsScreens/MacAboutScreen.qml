@@ -1,0 +1,42 @@
+import QtQuick
+import QtQuick.Layouts
+import Velmora.Theme
+import Velmora.Components
+import Velmora.Sheets
+
+// Names the application; OK closes the sheet it is shown in.
+Item {
+    id: root
+
+    signal done()
+
+    implicitWidth: 360
+    implicitHeight: 220
+
+    TrackScreen { name: "MacAboutScreen" }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 20
+        spacing: 16
+
+        Item { Layout.fillHeight: true }
+        Text {
+            objectName: "aboutName"
+            Layout.alignment: Qt.AlignHCenter
+            text: qsTr("Velmora")
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.largeTitle.pixelSize
+            font.bold: true
+            color: Theme.textPrimary
+        }
+        Item { Layout.fillHeight: true }
+        DialogButton {
+            objectName: "aboutOK"
+            Layout.alignment: Qt.AlignHCenter
+            text: qsTr("OK")
+            prominent: true
+            onClicked: root.done()
+        }
+    }
+}

@@ -1,0 +1,45 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Components
+
+// A settings row's drop-down choice: the chosen entry's label on the kit's
+// menu label, the entries in a menu. options: [{value, label, divider}].
+AbstractButton {
+    id: root
+
+    property var options: []
+    property var value
+    signal chosen(var value)
+
+    readonly property string currentLabel: {
+        for (const option of options)
+            if (!option.divider && option.value === value)
+                return option.label
+        return ""
+    }
+
+    implicitWidth: label.implicitWidth
+    implicitHeight: label.implicitHeight
+    Accessible.name: currentLabel
+    contentItem: DropMenuLabel {
+        id: label
+        text: root.currentLabel
+    }
+    onClicked: menu.popup(root, 0, root.height + 4)
+
+    KitMenu {
+        id: menu
+        Repeater {
+            model: root.options
+            KitMenuItem {
+                required property var modelData
+                text: modelData.divider ? "" : modelData.label
+                separator: modelData.divider === true
+                checkable: !separator
+                checked: !separator && modelData.value === root.value
+                onTriggered: root.chosen(modelData.value)
+            }
+        }
+    }
+}

@@ -1,0 +1,11 @@
+import QtQuick
+import Velmora.Theme
+import Velmora.SettingsScreens
+
+// The About sheet's content.
+Rectangle {
+    implicitWidth: 360
+    implicitHeight: 220
+    color: Theme.primaryBackground
+    MacAboutScreen { anchors.fill: parent }
+}
