@@ -44,10 +44,23 @@ Popup {
     onClosed: stack.reset(null)
 
     contentItem: Item {
-        clip: true
+        // The bar's colour runs into the sheet's rounded top corners.
+        Rectangle {
+            width: parent.width
+            height: 24
+            radius: 12
+            color: Theme.primaryBackground
+            border.width: 1
+            border.color: Theme.controlBorderColor
+        }
         ProviderNavigationStack {
             id: stack
             anchors.fill: parent
+            anchors.topMargin: 12
+            anchors.leftMargin: 1
+            anchors.rightMargin: 1
+            anchors.bottomMargin: 12
+            clip: true
         }
     }
 

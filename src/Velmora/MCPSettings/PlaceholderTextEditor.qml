@@ -3,16 +3,19 @@ import QtQuick.Controls
 import Velmora.Theme
 import Velmora.Components
 
-// A multi-line editor of a fixed height that shows a placeholder while its
+// A multi-line editor, at least `editorHeight` high and growing with its text
+// up to `maximumHeight` (then it scrolls), that shows a placeholder while its
 // text is empty and tells `edited` about every change the user makes (not
-// about the text it was given). With `secret`, the values of its key=value
-// lines read as dots except while the editor has the focus.
+// about the text it was given). Long lines wrap, so that nothing typed is out
+// of sight. With `secret`, the values of its key=value lines read as dots
+// except while the editor has the focus.
 Item {
     id: root
 
     property string text
     property string placeholder
     property real editorHeight: 50
+    property real maximumHeight: 132
     property bool secret: false
     // The dotted text to show for a secret one (MCPServerEditor.masked).
     property string maskedText
@@ -22,7 +25,7 @@ Item {
     signal edited(string text)
 
     implicitWidth: 240
-    implicitHeight: editorHeight
+    implicitHeight: Math.max(editorHeight, Math.min(maximumHeight, editor.textArea.contentHeight + 12))
 
     ControlOutline {
         anchors.fill: parent
@@ -38,7 +41,7 @@ Item {
         text: root.text
         placeholderText: root.placeholder
         textArea.font: Theme.monoFont(Theme.footnote.pixelSize)
-        textArea.wrapMode: TextEdit.NoWrap
+        textArea.wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
         // The text stays in the field; only its look changes while masked.
         textArea.color: root.masked ? "transparent" : Theme.textPrimary
         textArea.selectedTextColor: root.masked ? "transparent" : Theme.textPrimary
@@ -55,6 +58,7 @@ Item {
         clip: true
         text: root.maskedText
         textFormat: Text.PlainText
+        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         font: Theme.monoFont(Theme.footnote.pixelSize)
         color: Theme.textPrimary
     }

@@ -2,8 +2,8 @@ import QtQuick
 import Velmora.Sheets
 
 // Content with the standard close button: in a toolbar row above it, or
-// floating over its top-trailing corner. Without a handler for dismissed, the
-// button closes the popup that shows the content (`presentation`).
+// floating over its top-trailing corner. The button sends dismissed and
+// closes the popup that shows the content (`presentation`) when one is given.
 Item {
     id: root
 
@@ -17,10 +17,11 @@ Item {
     implicitWidth: holder.childrenRect.width
     implicitHeight: holder.childrenRect.height + (placement === Dismissible.Toolbar ? bar.height : 0)
 
+    // QML cannot ask whether anyone handles dismissed: the signal is always
+    // sent, and the presentation, when one is given, is closed.
     function dismiss() {
-        if (root.isSignalConnected(root.dismissed))
-            root.dismissed()
-        else if (root.presentation)
+        root.dismissed()
+        if (root.presentation)
             root.presentation.close()
     }
 

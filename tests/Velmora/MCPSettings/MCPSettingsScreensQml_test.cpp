@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QTest>
@@ -91,8 +92,9 @@ TEST(MCPSettingsScreensQml, TheHelpsSampleCopiedAndParsedBecomesAServerSwitchedO
     h.saveShot(QStringLiteral("MCPSettings-help"));
     h.click(findIn(h.find<QQuickItem>(QStringLiteral("sampleCode")), QStringLiteral("copyButton")));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), MCPSteps::sampleConfiguration());
-    h.keyClick(Qt::Key_Escape);
+    h.click(h.find<QQuickItem>(QStringLiteral("dismissibleOverlayButton")));
     ASSERT_TRUE(eventually(h, [&] { return !viewModel.showHelp(); }));
+    ASSERT_TRUE(eventually(h, [&] { return !h.find<QObject>(QStringLiteral("mcpStepsSheet"))->property("visible").toBool(); }));
 
     h.click(h.find<QQuickItem>(QStringLiteral("clipboardButton")));
     ASSERT_TRUE(eventually(h, [&] { return shown(h, QStringLiteral("commandField")); }));
@@ -167,6 +169,26 @@ TEST(MCPSettingsScreensQml, TheListIsSortedAndItsSwitchesSaveOrSayWhyNot)
     EXPECT_TRUE(eventually(h, [&] { return !shown(h, QStringLiteral("serverRow:Alpha")); }));
     ASSERT_EQ(f.rows().size(), 1u);
     EXPECT_EQ(f.rows()[0]->name(), QStringLiteral("Beta"));
+}
+
+TEST(MCPSettingsScreensQml, ClosingTheWindowLeavesTheEditorAndKeepsWhatWasTyped)
+{
+    MCPSettingsFixture f;
+    MCPSettingsViewModel viewModel(f.environment());
+    QPointer<MCPServerEditor> editor;
+    QObject::connect(&viewModel, &MCPSettingsViewModel::editorRequested, [&](MCPServerEditor *e) { editor = e; });
+    QmlHarness h;
+    ASSERT_TRUE(loadScreen(h, &viewModel)) << h.errors().toStdString();
+    h.click(h.find<QQuickItem>(QStringLiteral("manualButton")));
+    ASSERT_TRUE(eventually(h, [&] { return editor && shown(h, QStringLiteral("commandField")); }));
+    EXPECT_EQ(navigationTitle(h), QStringLiteral("Create server"));
+    editor->setName(QStringLiteral("typed"));
+    editor->setCommand(QStringLiteral("npx"));
+    h.window()->hide();
+    ASSERT_TRUE(eventually(h, [&] { return f.saves.count() == 1; }));
+    ASSERT_EQ(f.rows().size(), 1u);
+    EXPECT_EQ(f.rows()[0]->name(), QStringLiteral("typed"));
+    EXPECT_FALSE(f.context().hasChanges());
 }
 
 // A provider whose second listing fails and third lists one tool more.
