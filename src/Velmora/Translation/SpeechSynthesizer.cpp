@@ -57,7 +57,7 @@ QString SpeechSynthesizer::stateDescription() const
 
 QString SpeechSynthesizer::unavailableReason()
 {
-    return QCoreApplication::translate("SpeechSynthesizer", "Reading aloud is not available in this version yet");
+    return QCoreApplication::translate("SpeechSynthesizer", "No system voice was found to read aloud with");
 }
 
 void SpeechSynthesizer::speak(const QString &text, const QString &languageIdentifier)

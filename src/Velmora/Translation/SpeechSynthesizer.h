@@ -50,7 +50,8 @@ public:
     explicit SpeechSynthesizer(QObject *parent = nullptr);
     ~SpeechSynthesizer() override;
 
-    // Where voices come from; by default none (the control is disabled).
+    // Where voices come from (the application installs the system voice);
+    // with none, or when the system has no voice, the control is disabled.
     static void setVoiceFactory(VoiceFactory factory);
 
     SpeechState speechState() const { return m_state; }
