@@ -38,6 +38,8 @@ constexpr auto kFrame = std::chrono::milliseconds(16);
 struct SceneMemory {
     QString inputText;
     QList<TranslationResult> results;
+    // The records whose text is a failure's message (shown as one when back).
+    QSet<QUuid> failed;
 };
 
 QHash<const QObject *, SceneMemory> &sceneMemories()
@@ -602,6 +604,12 @@ void TranslationViewModel::appear(QObject *window)
         return;
     setInputText(found->inputText);
     loadResults(found->results);
+    for (const TranslationResult &record : found->results) {
+        if (!found->failed.contains(record.id))
+            continue;
+        if (auto *result = resultFor(record.model))
+            result->setResult(record.translationResult, true);
+    }
 }
 
 void TranslationViewModel::disappear(QObject *window)
@@ -611,7 +619,12 @@ void TranslationViewModel::disappear(QObject *window)
     auto &memories = sceneMemories();
     if (!memories.contains(window))
         connect(window, &QObject::destroyed, [window] { sceneMemories().remove(window); });
-    memories.insert(window, {m_inputText, resultRecords()});
+    SceneMemory memory{m_inputText, resultRecords(), {}};
+    for (const TranslationResult &record : std::as_const(memory.results)) {
+        if (const auto *result = resultFor(record.model); result && result->failed())
+            memory.failed.insert(record.id);
+    }
+    memories.insert(window, memory);
 }
 
 } // namespace velmora

@@ -281,6 +281,18 @@ TEST_F(TranslationTest, AWindowKeepsItsInputAndResults)
     EXPECT_EQ(back.results().at(0)->targetLanguageIdentifier(), QStringLiteral("ar"));
     EXPECT_FALSE(back.results().at(0)->isTranslating());
 
+    // A failed result comes back as a failure, not as a translation.
+    {
+        TranslationViewModel vm(services());
+        vm.loadResults({{QUuid::createUuid(), "", "de", model("bad"), QStringLiteral("the model is down")}});
+        vm.resultFor(model("bad"))->setResult(QStringLiteral("the model is down"), true);
+        vm.disappear(&window);
+    }
+    TranslationViewModel again(services());
+    again.appear(&window);
+    ASSERT_EQ(again.results().size(), 1);
+    EXPECT_TRUE(again.results().at(0)->failed());
+
     TranslationViewModel elsewhere(services());
     elsewhere.appear(&otherWindow);
     EXPECT_TRUE(elsewhere.inputText().isEmpty());
