@@ -347,5 +347,53 @@ TEST_F(ImageGenerationTest, AUserMessageStaysInsideTheHistory)
     delete vm;
 }
 
+// Scrolled to the top, the history brings in the older page above and the
+// row that was at the top stays where it was on screen.
+TEST_F(ImageGenerationTest, AnOlderPageComesInAboveWithoutMovingTheView)
+{
+    for (int i = 0; i < 120; ++i)
+        addRow(1'700'000'000 + i, QStringLiteral("row %1").arg(i));
+    store.context().save();
+    auto *vm = new ImageGenerationViewModel(services());
+    {
+        QmlHarness h;
+        ASSERT_TRUE(h.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/ImageGeneration/ImageGenerationScreen.qml")),
+                           {{QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(vm)}}, QSize(900, 600)))
+            << h.errors().toStdString();
+        ASSERT_TRUE(spinUntil([&] { return !h.root()->property("firstLoading").toBool(); }));
+        auto *list = h.find<QQuickItem>(QStringLiteral("history"));
+        ASSERT_EQ(vm->rowCount(), 50);
+        // Up to the oldest loaded row, a little below the top.
+        list->setProperty("contentY", list->property("originY").toReal() + 250);
+        ASSERT_TRUE(h.waitForFrame());
+        const auto topRow = [&] {
+            int index = -1;
+            const qreal y = list->property("contentY").toReal() + 5;
+            QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, index), Q_ARG(qreal, 10), Q_ARG(qreal, y));
+            QQuickItem *item = nullptr;
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
+            return std::make_pair(vm->data(vm->index(index), ImageGenerationViewModel::PromptRole).toString(),
+                                  item ? item->y() - list->property("contentY").toReal() : 0.0);
+        };
+        for (const qreal up : {100.0, 250.0}) { // near the top, then right at it
+            const auto before = topRow();
+            const int count = vm->rowCount();
+            list->setProperty("contentY", list->property("contentY").toReal() - up);
+            ASSERT_TRUE(h.waitForFrame());
+            EXPECT_GT(vm->rowCount(), count);
+            ASSERT_TRUE(h.waitForFrame());
+            list->setProperty("contentY", list->property("contentY").toReal() + up);
+            ASSERT_TRUE(h.waitForFrame());
+            const auto after = topRow();
+            EXPECT_EQ(after.first, before.first) << up;
+            EXPECT_NEAR(after.second, before.second, 1.0) << up;
+            list->setProperty("contentY", list->property("originY").toReal() + 250);
+            ASSERT_TRUE(h.waitForFrame());
+        }
+        h.loadData("import QtQuick\nItem {}");
+    }
+    delete vm;
+}
+
 } // namespace
 } // namespace velmora
