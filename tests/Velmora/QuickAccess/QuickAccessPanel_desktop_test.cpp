@@ -267,6 +267,21 @@ TEST_F(PanelTest, TheWindowGrowsToHoldAnOpenMenuAndShowsOnlyThePanelAndTheMenu)
     ASSERT_TRUE(spinUntil([&] { return std::abs(window->height() - window->property("contentHeight").toReal()) <= 1; }));
 }
 
+TEST_F(PanelTest, DraggingItsFreeSpaceMovesItByThePointersMovement)
+{
+    controller->show();
+    ASSERT_TRUE(spinUntil([&] { return fieldHasKeys(); }, std::chrono::seconds(10)));
+    QQuickWindow *window = controller->window();
+    const QPoint before = window->position();
+    const QPoint from = window->mapToGlobal(QPoint(8, 6)); // the padding above the field
+    xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()), QStringLiteral("mousedown"),
+             QStringLiteral("1"), QStringLiteral("mousemove"), QString::number(from.x() + 60),
+             QString::number(from.y() + 30), QStringLiteral("mousemove"), QString::number(from.x() + 120),
+             QString::number(from.y() + 45), QStringLiteral("mouseup"), QStringLiteral("1")});
+    ASSERT_TRUE(spinUntil([&] { return window->position() == before + QPoint(120, 45); }))
+        << window->x() << "," << window->y();
+}
+
 TEST_F(PanelTest, ASettingsChangeRebindsTheShortcutAtOnce)
 {
     QuickAccessService service(*settings, [this] { controller->show(); });
