@@ -25,9 +25,11 @@ DialogButton {
             contentItem: RowLayout {
                 id: row
                 spacing: 0
-                Text { text: "Hello"; font: Theme.body; color: Theme.textPrimary }
+                Text { text: "Hello"; font: Theme.body; color: Theme.textPrimary; Layout.alignment: Qt.AlignBaseline }
                 SymbolImage { name: "globe"; size: 14; color: Theme.textPrimary; Layout.leftMargin: 1; Layout.rightMargin: 1 }
-                Text { text: "Model" + "💡🔍"; font: Theme.body; color: Theme.textPrimary }
+                // Emoji presentation asked for explicitly: a plain symbol font would
+                // otherwise draw the magnifier in black and white.
+                Text { text: "Model" + "💡🔍\uFE0F"; font: Theme.body; color: Theme.textPrimary; Layout.alignment: Qt.AlignBaseline }
                 Item { Layout.fillWidth: true; implicitWidth: 12 }
                 SymbolImage { name: "checkmark.circle.fill"; size: 14; color: Theme.accentColor }
             }

@@ -42,6 +42,7 @@ Item {
                             text: modelData
                             checkable: true
                             checked: root.anchorRole === modelData
+                            prominent: checked
                             onClicked: root.anchorRole = modelData
                         }
                     }
@@ -65,9 +66,12 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
             delegate: ItemCard {
-                required property int itemId
-                required property real itemHeight
-                required property real hue
+                // The card's own properties, set from the row (declaring them
+                // again here would leave the card's texts on their defaults).
+                required property var model
+                itemId: model.itemId
+                itemHeight: model.itemHeight
+                hue: model.hue
                 width: ListView.view.width - 32
             }
             // Size changes: the bottom stays where it was.

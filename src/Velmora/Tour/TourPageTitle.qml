@@ -15,6 +15,8 @@ ColumnLayout {
 
     Text {
         Layout.fillWidth: true
+        // Wraps instead of widening the page past its window.
+        Layout.preferredWidth: 0
         Layout.margins: 16
         Layout.bottomMargin: parent.titleBottomPadding
         text: parent.title
@@ -24,6 +26,7 @@ ColumnLayout {
     }
     Text {
         Layout.fillWidth: true
+        Layout.preferredWidth: 0
         Layout.leftMargin: 16
         Layout.rightMargin: 16
         Layout.bottomMargin: 16
