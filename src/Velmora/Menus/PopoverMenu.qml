@@ -23,6 +23,8 @@ Popup {
     width: Math.max(minimumWidth, implicitWidth)
     padding: 12
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // Escape reaches the menu opened last, then the one under it.
+    focus: true
 
     signal dismissed()
 

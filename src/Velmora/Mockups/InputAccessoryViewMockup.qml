@@ -75,6 +75,7 @@ Item {
                                     objectName: "token" + modelData[0]
                                     text: modelData[0]
                                     font: Theme.footnote
+                                    implicitWidth: contentItem.implicitWidth + leftPadding + rightPadding
                                     padding: 4
                                     leftPadding: 10
                                     rightPadding: 10
