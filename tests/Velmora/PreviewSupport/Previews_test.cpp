@@ -7,7 +7,9 @@
 #include "Velmora/Persistence/CDTeam.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/PersistenceController.h"
+#include "Velmora/Playgrounds/StreamPlayground.h"
 #include "Velmora/PreviewSupport/MockData.h"
+#include "Velmora/PreviewSupport/Preview.h"
 #include "Velmora/Tour/KeyboardDemoModel.h"
 #include "Velmora/Tour/MoreApplications.h"
 
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
+#include <QSignalSpy>
 
 using namespace velmora;
 
@@ -185,4 +188,27 @@ TEST(MoreApplications, KeepsOnlyNamedSecureEntriesAndShipsEmpty)
     }
     tour::MoreApplications shipped;
     EXPECT_TRUE(shipped.entries().isEmpty());
+}
+
+TEST(StreamPlayground, AStoppedReaderEndsTheSharedStreamForEveryLaterReader)
+{
+    QStringList lines;
+    preview::Preview::setLineSink([&](const QString &line) { lines.append(line); });
+    playgrounds::StreamPlayground first;
+    const int reader = first.attach();
+    QSignalSpy counted(&first, &playgrounds::StreamPlayground::changed);
+    ASSERT_TRUE(counted.wait(5000));
+    EXPECT_GE(first.count(), 1);
+    first.detach(reader);
+    EXPECT_EQ(lines, (QStringList{"attach new task", "terminated"}));
+
+    // The next branch's reader finds the end, and waits for nothing.
+    playgrounds::StreamPlayground later;
+    QSignalSpy ended(&later, &playgrounds::StreamPlayground::changed);
+    later.attach();
+    if (ended.isEmpty())
+        ASSERT_TRUE(ended.wait(5000));
+    EXPECT_TRUE(later.ended());
+    EXPECT_EQ(later.count(), 0);
+    preview::Preview::setLineSink({});
 }
