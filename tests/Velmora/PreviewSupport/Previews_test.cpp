@@ -12,6 +12,7 @@
 #include "Velmora/PreviewSupport/Preview.h"
 #include "Velmora/Tour/KeyboardDemoModel.h"
 #include "Velmora/Tour/MoreApplications.h"
+#include "Velmora/Tour/ShortcutGuide.h"
 
 #include "support/TempDir.h"
 
@@ -211,4 +212,19 @@ TEST(StreamPlayground, AStoppedReaderEndsTheSharedStreamForEveryLaterReader)
     EXPECT_TRUE(later.ended());
     EXPECT_EQ(later.count(), 0);
     preview::Preview::setLineSink({});
+}
+
+TEST(ShortcutGuide, TheCopiedCommandPassesThePromptAsOneWordWhateverItHolds)
+{
+    struct Case {
+        const char *prompt;
+        const char *command;
+    };
+    const Case cases[] = {
+        {"", "x-terminal-emulator -e velmora chat"},
+        {"把我说的话翻译成英文", "x-terminal-emulator -e velmora chat --prompt '把我说的话翻译成英文'"},
+        {"it's $(rm -rf ~)", R"(x-terminal-emulator -e velmora chat --prompt 'it'\''s $(rm -rf ~)')"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(tour::ShortcutGuide::command(QString::fromUtf8(c.prompt)), QString::fromUtf8(c.command)) << c.prompt;
 }
