@@ -69,15 +69,7 @@ TEST_F(SoundDevices, SpeechThroughTheMicrophoneIntoTheRecognizer)
     recognizer.setFileSavedCallback([&](const QString &path) { saved.append(path); });
     SpeechChunkStream stream = test::await(recognizer.streaming(std::move(audio)));
     std::vector<SpeechRecognizerChunk> chunks;
-    auto read = [](SpeechChunkStream &s, std::vector<SpeechRecognizerChunk> &out) -> QCoro::Task<> {
-        for (;;) {
-            std::optional<SpeechRecognizerChunk> chunk = co_await s.next();
-            if (!chunk)
-                break;
-            out.push_back(*chunk);
-        }
-    };
-    QCoro::Task<> reading = read(stream, chunks);
+    QCoro::Task<> reading = test::collect(stream, chunks);
     ASSERT_TRUE(test::spinUntil([&] { return fed.load(); }, std::chrono::seconds(30)));
     feeder.join();
     EXPECT_GT(engine.state()->power().size(), 0);
