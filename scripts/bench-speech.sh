@@ -43,17 +43,19 @@ with wave.open(sys.argv[2], "wb") as o:
     o.setnchannels(1); o.setsampwidth(2); o.setframerate(16000); o.writeframes(out.tobytes())
 PY
 
-runs=3
-echo "== transcription of a 10 s clip, base shape, $threads threads (best of $runs)"
-velmora=$("$build/bench/bench_speech" transcribe "$model" "$work/clip16.wav" "$threads" $runs | awk '/velmora_transcribe_ms/ {print $2}')
+runs=5
+echo "== transcription of a 10 s clip, base shape, $threads threads (best of $runs, taken in turns)"
+velmora=
 best=
 for _ in $(seq $runs); do
+  v=$("$build/bench/bench_speech" transcribe "$model" "$work/clip16.wav" "$threads" 1 2>/dev/null | awk '/velmora_transcribe_ms/ {print $2}')
+  if [[ -z "$velmora" || "$v" -lt "$velmora" ]]; then velmora=$v; fi
   # The CLI's own timings: its total less the model load, i.e. the same work.
-  t=$("$cli" -m "$model" -f "$work/clip16.wav" -t "$threads" -bs 1 -l en -np 2>&1 |
+  t=$("$cli" -m "$model" -f "$work/clip16.wav" -t "$threads" -bs 1 -l en 2>&1 |
       awk '/load time/ {load=$5} /total time/ {total=$5} END {printf "%d", total - load}')
   if [[ -z "$best" || "$t" -lt "$best" ]]; then best=$t; fi
 done
-echo "velmora: $velmora ms   whisper-cli: $best ms   speed ratio: $(python3 -c "print(f'{$best / $velmora * 100:.1f} %')")"
+echo "velmora: $velmora ms   whisper-cli: $best ms   Velmora's speed relative to whisper-cli: $(python3 -c "print(f'{$best / $velmora * 100:.1f} %')")"
 
 echo "== partial results while dictating (base shape, $threads threads, audio in real time)"
 "$build/bench/bench_speech" partials "$model" "$work/clip16.wav" "$threads"
