@@ -1,5 +1,6 @@
 #include "Velmora/Speech/OnDeviceSpeechEngine.h"
 
+#include "Foundation/Error.h"
 #include "Threading/Cancellation.h"
 #include "Velmora/Speech/WhisperModels.h"
 #include "Velmora/Speech/WhisperModule.h"
