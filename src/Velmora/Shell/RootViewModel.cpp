@@ -1,5 +1,6 @@
 #include "Velmora/Shell/RootViewModel.h"
 
+#include "Foundation/UuidText.h"
 #include "Velmora/ConversationState/ConversationState.h"
 #include "Velmora/Notifications/NotificationBus.h"
 #include "Velmora/Persistence/CDConversation.h"
@@ -198,7 +199,7 @@ QString RootViewModel::conversationId() const
         id = m_scene.conversationId;
     else if (m_scene.kind == NavigationScene::Kind::chat && m_scene.state && m_scene.state->conversation())
         id = m_scene.state->conversation()->id().value_or(QUuid());
-    return id.isNull() ? QString() : id.toString(QUuid::WithoutBraces).toUpper();
+    return id.isNull() ? QString() : uuidText(id);
 }
 
 QString RootViewModel::detailTitle() const
@@ -272,7 +273,7 @@ QString RootViewModel::currentConversationId() const
         if (state->conversation() && !state->conversation()->isDeleted())
             id = state->conversation()->id().value_or(QUuid());
     }
-    return id.isNull() ? QString() : id.toString(QUuid::WithoutBraces).toUpper();
+    return id.isNull() ? QString() : uuidText(id);
 }
 
 bool RootViewModel::isCurrent(SceneKind kind, const QString &conversationId) const

@@ -1,6 +1,7 @@
 #include "Velmora/Shell/SidebarModel.h"
 
 #include "Foundation/Error.h"
+#include "Foundation/UuidText.h"
 #include "Velmora/Entry/URLScheme.h"
 #include "Velmora/Notifications/NotificationBus.h"
 #include "Velmora/Persistence/CDConversation.h"
@@ -329,7 +330,7 @@ QString SidebarModel::createPrompt(const QString &title, const QString &systemPr
         presentError(velmora::errorMessage(e));
         return {};
     }
-    const QString text = id.toString(QUuid::WithoutBraces).toUpper();
+    const QString text = uuidText(id);
     if (m_root)
         m_root->openConversation(text);
     return text;
@@ -353,7 +354,7 @@ void SidebarModel::handleOpenURL(const QString &url)
             // Only this window's casual chat takes the message.
             const auto &state = m_root->casualState();
             postMessage(instant->message,
-                        state ? state->id().toString(QUuid::WithoutBraces).toUpper() : QString());
+                        state ? uuidText(state->id()) : QString());
         }
     } else if (const auto *link = std::get_if<URLScheme::Conversation>(&*action)) {
         // Pinned first, then the newest: the first whose title or id matches exactly.

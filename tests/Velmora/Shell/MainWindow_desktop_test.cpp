@@ -1,6 +1,7 @@
 // The real main window QML over the application's models, offscreen. The
 // store and settings live in Qt's test-mode folders, wiped first.
 #include "Foundation/Json.h"
+#include "Foundation/UuidText.h"
 #include "Velmora/ConversationState/ConversationState.h"
 #include "Velmora/Persistence/CDConversation.h"
 #include "Velmora/Persistence/CDMessage.h"
