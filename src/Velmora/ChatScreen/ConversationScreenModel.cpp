@@ -248,17 +248,8 @@ void ConversationScreenModel::ensureState()
 {
     if (m_state)
         return;
-    std::shared_ptr<CDConversation> conversation;
-    const QUuid id = QUuid::fromString(m_conversationId);
-    if (!id.isNull()) {
-        FetchRequest request = CDConversation::fetchRequest();
-        request.predicate = Predicate::equal("id", id);
-        try {
-            conversation = m_context->fetchFirst<CDConversation>(request);
-        } catch (const std::exception &) {
-            // Not found: the screen opens as a new chat.
-        }
-    }
+    // Not found: the screen opens as a new chat.
+    const std::shared_ptr<CDConversation> conversation = CDConversation::withId(*m_context, QUuid::fromString(m_conversationId));
     ConversationServices services;
     services.userSettings = &m_settings;
     services.bus = &m_bus;

@@ -18,19 +18,6 @@ namespace velmora {
 
 namespace {
 
-std::shared_ptr<CDConversation> findConversation(ManagedObjectContext &context, const QUuid &id)
-{
-    if (id.isNull())
-        return nullptr;
-    FetchRequest request = CDConversation::fetchRequest();
-    request.predicate = Predicate::equal("id", id);
-    try {
-        return context.fetchFirst<CDConversation>(request);
-    } catch (const std::exception &) {
-        return nullptr;
-    }
-}
-
 NavigationScene::Kind initialKind()
 {
     return UserSettings::shared().defaultNewChat() == DefaultNewChat::casualChat ? NavigationScene::Kind::casualChat
@@ -210,7 +197,7 @@ QString RootViewModel::detailTitle() const
             return m_scene.state->conversation()->displayTitle();
         return tr("New Chat");
     case NavigationScene::Kind::conversation:
-        if (auto conversation = findConversation(*m_context, m_scene.conversationId))
+        if (auto conversation = CDConversation::withId(*m_context, m_scene.conversationId))
             return conversation->displayTitle();
         return tr("New Chat");
     case NavigationScene::Kind::casualChat:
@@ -237,7 +224,7 @@ void RootViewModel::selectFixed(SceneKind kind)
 
 void RootViewModel::selectChat(const QString &conversationId, const QString &section)
 {
-    auto conversation = findConversation(*m_context, QUuid::fromString(conversationId));
+    auto conversation = CDConversation::withId(*m_context, QUuid::fromString(conversationId));
     if (!conversation)
         return;
     const QString before = m_selectedSection;

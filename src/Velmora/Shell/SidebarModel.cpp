@@ -267,16 +267,7 @@ bool SidebarModel::isHighlighted(const QString &conversationId, const QString &s
 
 std::shared_ptr<CDConversation> SidebarModel::conversation(const QString &id) const
 {
-    const QUuid uuid = QUuid::fromString(id);
-    if (uuid.isNull())
-        return nullptr;
-    FetchRequest request = CDConversation::fetchRequest();
-    request.predicate = Predicate::equal("id", uuid);
-    try {
-        return m_context.fetchFirst<CDConversation>(request);
-    } catch (const std::exception &) {
-        return nullptr;
-    }
+    return CDConversation::withId(m_context, QUuid::fromString(id));
 }
 
 QVariantList SidebarModel::contextMenu(const QString &conversationId, bool isPrompt) const

@@ -316,7 +316,7 @@ TEST_F(MainWindowTest, ANewProfileFindsItsProvidersAndKeepsWhatItSendsAfterADele
     const auto message = restarted.viewContext().fetchFirst<CDMessage>(sent);
     ASSERT_NE(message, nullptr);
     ASSERT_TRUE(message->chatId());
-    EXPECT_EQ(message->chatId()->toString(QUuid::WithoutBraces).toUpper(), kept);
+    EXPECT_EQ(uuidText(*message->chatId()), kept);
     FetchRequest listed = CDConversation::historyRequest(false, 200);
     bool inSidebar = false;
     for (const auto &row : restarted.viewContext().fetch<CDConversation>(listed))
