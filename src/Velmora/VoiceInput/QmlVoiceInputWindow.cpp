@@ -1,5 +1,6 @@
 #include "Velmora/VoiceInput/QmlVoiceInputWindow.h"
 
+#include "DesktopIntegration/WorkspacePlacement.h"
 #include "Velmora/VoiceInput/VoiceInputState.h"
 
 #include <QCursor>
@@ -91,6 +92,7 @@ void QmlVoiceInputWindow::show(VoiceInputState &state)
         }
     }
     updateShape();
+    WorkspacePlacement::showOnAllWorkspaces(*m_window);
     m_window->show();
     m_window->raise();
     QPointer<VoiceInputState> target = m_state;

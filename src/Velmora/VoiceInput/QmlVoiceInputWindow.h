@@ -3,8 +3,8 @@
 // The dictation's floating window in Qt Quick (VoiceInputWindow.qml), made on
 // the application's engine the first time a dictation starts and reused
 // after. Each time it comes up from hidden it is placed on the screen with the
-// pointer; its shape follows the rounded view, so no corner shows where the
-// desktop composites nothing. While it is up, Escape pressed anywhere
+// pointer, on every workspace; its shape follows the rounded view, so no
+// corner shows where the desktop composites nothing. While it is up, Escape pressed anywhere
 // abandons the dictation (the window never has the keyboard focus itself).
 
 #include "DesktopIntegration/GlobalKeyListener.h"
