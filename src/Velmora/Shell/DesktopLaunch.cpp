@@ -1,6 +1,7 @@
 #include "Velmora/Shell/DesktopLaunch.h"
 
 #include "Foundation/Error.h"
+#include "Foundation/UuidText.h"
 #include "Velmora/AppShell/AppServiceManager.h"
 #include "Velmora/AutoCompletion/AutoCompletionService.h"
 #include "Velmora/AutoCompletion/QmlAutoCompletionWindows.h"
@@ -141,7 +142,7 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
         if (!row || !row->id())
             return;
         const QString title = row->title().value_or(QString());
-        menuBar.updateMenuBarIcon(row->id()->toString(QUuid::WithoutBraces).toUpper(),
+        menuBar.updateMenuBarIcon(uuidText(*row->id()),
                                   row->systemIcon().value_or(QString()),
                                   title.isEmpty() ? QObject::tr("Casual Chat") : title);
     });
