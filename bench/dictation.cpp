@@ -3,8 +3,9 @@
 // 1. The streaming differ: a 10,000-character transcript reaching it in 1,000
 //    growing versions; the cost of a version at the end against the start.
 // 2. With a display and the accessibility bus (xvfb-run ... dbus-run-session --
-//    scripts/with-keyring.sh build/bench/bench_dictation): the shortcut's press,
-//    injected through XTest, to the first frame of the dictation window.
+//    scripts/with-keyring.sh build/bench/bench_dictation): making the window
+//    ahead, then the shortcut's press, injected through XTest, to the first
+//    frame of the dictation window.
 // 3. The recognizer's final 200-character text to its last character in the Qt
 //    target's field, through the accessibility bus and through the clipboard.
 #include "support/TextTargets.h"
@@ -146,6 +147,11 @@ void pressToWindow()
     const std::uint8_t altR = keycodeOf(Keysym::Alt_R);
     std::vector<double> samples;
     double firstShow = 0;
+    // The service makes the window a moment after it starts; here at once, timed.
+    QElapsedTimer preparing;
+    preparing.start();
+    bench.windows->prepare();
+    const double prepared = double(preparing.nsecsElapsed()) / 1e6;
     for (int round = 0; round < 21; ++round) {
         QElapsedTimer clock;
         bool framed = false;
@@ -181,8 +187,8 @@ void pressToWindow()
         test::spinUntil([&] { return !bench.service->isRecording(); }, 5s);
         test::spinFor(50ms);
     }
-    out << "shortcut press to the window on screen: first " << firstShow << " ms (the window is made), then "
-        << summary(samples) << "\n";
+    out << "dictation window made ahead: " << prepared << " ms; shortcut press to the window on screen: first "
+        << firstShow << " ms, then " << summary(samples) << "\n";
     out.flush();
 }
 

@@ -1,5 +1,6 @@
 #include "Velmora/VoiceInput/QmlVoiceInputWindow.h"
 
+#include "DesktopIntegration/WorkspacePlacement.h"
 #include "Velmora/VoiceInput/VoiceInputState.h"
 
 #include <QCursor>
@@ -44,41 +45,53 @@ QPoint QmlVoiceInputWindow::position(const QRect &available)
             available.y() + available.height() - distanceFromBottom - size.height()};
 }
 
+bool QmlVoiceInputWindow::makeWindow(QObject *dictation)
+{
+    if (m_window)
+        return true;
+    if (!m_component)
+        m_component = std::make_unique<QQmlComponent>(
+            &m_engine, QUrl(QStringLiteral("qrc:/qt/qml/Velmora/VoiceInput/VoiceInputWindow.qml")));
+    QObject *object = m_component->createWithInitialProperties({{QStringLiteral("dictation"),
+                                                                 QVariant::fromValue(dictation)}});
+    m_window = qobject_cast<QQuickWindow *>(object);
+    if (!m_window) {
+        if (m_component->isError())
+            qWarning().noquote() << m_component->errorString();
+        delete object;
+        return false;
+    }
+    m_view = m_window->findChild<QQuickItem *>(QStringLiteral("windowView"));
+    // The frame grows upwards (and from its centre): its bottom stays 160 above the screen's.
+    QObject::connect(m_window, &QWindow::heightChanged, m_window, [this](int height) {
+        if (m_anchor)
+            m_window->setY(m_anchor->y() - height);
+    });
+    QObject::connect(m_window, &QWindow::widthChanged, m_window, [this](int width) {
+        if (m_anchor)
+            m_window->setX(m_anchor->x() - width / 2);
+    });
+    if (m_view) {
+        auto *relay = new ShapeRelay([this] { updateShape(); }, m_window);
+        for (const char *signal : {SIGNAL(xChanged()), SIGNAL(yChanged()), SIGNAL(widthChanged()),
+                                   SIGNAL(heightChanged()), SIGNAL(radiusChanged())})
+            QObject::connect(m_view, signal, relay, SLOT(changed()));
+    }
+    return true;
+}
+
+void QmlVoiceInputWindow::prepare()
+{
+    makeWindow(nullptr);
+}
+
 void QmlVoiceInputWindow::show(VoiceInputState &state)
 {
     m_state = &state;
-    if (!m_window) {
-        if (!m_component)
-            m_component = std::make_unique<QQmlComponent>(
-                &m_engine, QUrl(QStringLiteral("qrc:/qt/qml/Velmora/VoiceInput/VoiceInputWindow.qml")));
-        QObject *object = m_component->createWithInitialProperties({{QStringLiteral("dictation"),
-                                                                     QVariant::fromValue<QObject *>(&state)}});
-        m_window = qobject_cast<QQuickWindow *>(object);
-        if (!m_window) {
-            if (m_component->isError())
-                qWarning().noquote() << m_component->errorString();
-            delete object;
-            return;
-        }
-        m_view = m_window->findChild<QQuickItem *>(QStringLiteral("windowView"));
-        // The frame grows upwards (and from its centre): its bottom stays 160 above the screen's.
-        QObject::connect(m_window, &QWindow::heightChanged, m_window, [this](int height) {
-            if (m_anchor)
-                m_window->setY(m_anchor->y() - height);
-        });
-        QObject::connect(m_window, &QWindow::widthChanged, m_window, [this](int width) {
-            if (m_anchor)
-                m_window->setX(m_anchor->x() - width / 2);
-        });
-        if (m_view) {
-            auto *relay = new ShapeRelay([this] { updateShape(); }, m_window);
-            for (const char *signal : {SIGNAL(xChanged()), SIGNAL(yChanged()), SIGNAL(widthChanged()),
-                                       SIGNAL(heightChanged()), SIGNAL(radiusChanged())})
-                QObject::connect(m_view, signal, relay, SLOT(changed()));
-        }
-    } else {
+    if (m_window)
         m_window->setProperty("dictation", QVariant::fromValue<QObject *>(&state));
-    }
+    else if (!makeWindow(&state))
+        return;
     if (!m_window->isVisible()) {
         QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
         if (!screen)
@@ -91,6 +104,7 @@ void QmlVoiceInputWindow::show(VoiceInputState &state)
         }
     }
     updateShape();
+    WorkspacePlacement::showOnAllWorkspaces(*m_window);
     m_window->show();
     m_window->raise();
     QPointer<VoiceInputState> target = m_state;

@@ -1,10 +1,10 @@
 #pragma once
 
 // The dictation's floating window in Qt Quick (VoiceInputWindow.qml), made on
-// the application's engine the first time a dictation starts and reused
+// the application's engine ahead of the first dictation (or by it) and reused
 // after. Each time it comes up from hidden it is placed on the screen with the
-// pointer; its shape follows the rounded view, so no corner shows where the
-// desktop composites nothing. While it is up, Escape pressed anywhere
+// pointer, on every workspace; its shape follows the rounded view, so no
+// corner shows where the desktop composites nothing. While it is up, Escape pressed anywhere
 // abandons the dictation (the window never has the keyboard focus itself).
 
 #include "DesktopIntegration/GlobalKeyListener.h"
@@ -30,6 +30,7 @@ public:
     explicit QmlVoiceInputWindow(QQmlEngine &engine);
     ~QmlVoiceInputWindow() override;
 
+    void prepare() override;
     void show(VoiceInputState &state) override;
     void hide() override;
     bool isVisible() const override;
@@ -42,6 +43,7 @@ public:
     static QPoint position(const QRect &available);
 
 private:
+    bool makeWindow(QObject *dictation);
     void updateShape();
 
     QQmlEngine &m_engine;

@@ -103,6 +103,15 @@ void VoiceInputService::setupShortcutListener()
     m_shortcutListener.reset();
     const ShortcutKey key = m_settings.shortcutKey();
     QPointer<VoiceInputService> self(this);
+    if (key.kind() != ShortcutKey::Kind::none && m_environment.windows) {
+        // Making the window costs more than showing it: do it while nobody
+        // waits, a moment after start, so that the first press is as quick
+        // as the later ones.
+        QTimer::singleShot(prepareDelayMs, this, [self] {
+            if (self && self->m_environment.windows)
+                self->m_environment.windows->prepare();
+        });
+    }
     m_shortcutListener = m_environment.listen(key, [self, key](const KeyEvent &event) {
         // One task of the main thread per event, in their order.
         QMetaObject::invokeMethod(

@@ -57,6 +57,8 @@ public:
     };
 
     static constexpr qint64 holdThresholdMs = 1000;
+    // How long after start (or a change of the shortcut) the window is made.
+    static constexpr int prepareDelayMs = 1000;
 
     explicit VoiceInputService(Environment environment);
     ~VoiceInputService() override;

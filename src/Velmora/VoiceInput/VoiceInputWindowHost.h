@@ -14,6 +14,9 @@ class VoiceInputState;
 class VoiceInputWindowHost {
 public:
     virtual ~VoiceInputWindowHost() = default;
+    // Makes the window ahead of the first dictation, hidden, so that the first
+    // press shows it as fast as later ones.
+    virtual void prepare() {}
     // Shows the dictation; a window already shown stays where it is.
     virtual void show(VoiceInputState &state) = 0;
     virtual void hide() = 0;

@@ -9,6 +9,7 @@
 #include "support/qml/QmlHarness.h"
 
 #include "DesktopIntegration/AXElementHelper.h"
+#include "DesktopIntegration/WorkspacePlacement.h"
 #include "Velmora/VoiceInput/QmlVoiceInputWindow.h"
 #include "Velmora/VoiceInput/VoiceInputService.h"
 
@@ -127,6 +128,7 @@ TEST_P(DictationShortcut, TheShortcutDictatesIntoTheFocusedEditor)
     EXPECT_EQ(window->x() + window->width() / 2, screen.x() + screen.width() / 2);
     EXPECT_EQ(window->y() + window->height(), screen.y() + screen.height() - 160);
     EXPECT_TRUE(window->flags() & Qt::WindowDoesNotAcceptFocus);
+    EXPECT_TRUE(WorkspacePlacement::isOnAllWorkspaces(*window));
     ASSERT_TRUE(test::spinUntil([&] { return !microphones.empty() && microphones.back()->started; }));
     speak();
     now += c.hold ? 1500 : 300;

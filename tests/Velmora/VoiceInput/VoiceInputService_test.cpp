@@ -17,6 +17,7 @@ using Phase = VoiceInputState::WindowState;
 
 class FakeWindows : public VoiceInputWindowHost {
 public:
+    void prepare() override { ++prepares; }
     void show(VoiceInputState &state) override
     {
         shown = &state;
@@ -32,6 +33,7 @@ public:
 
     VoiceInputState *shown = nullptr;
     bool visible = false;
+    int prepares = 0;
     int shows = 0;
     int hides = 0;
 };
@@ -130,6 +132,14 @@ TEST_F(Service, AHoldOfASecondOrMoreStopsOnRelease)
         EXPECT_EQ(insertion->edits, std::vector<QString>{QStringLiteral("Hello world")});
     }
     EXPECT_EQ(windows.shows, 2);
+}
+
+TEST_F(Service, AChosenShortcutHasTheWindowMadeBeforeTheFirstPress)
+{
+    // So the first press shows it as fast as later ones.
+    EXPECT_TRUE(test::spinUntil([&] { return windows.prepares > 0; }, 5s));
+    EXPECT_EQ(windows.shows, 0);
+    EXPECT_FALSE(windows.visible);
 }
 
 TEST_F(Service, AnySettingsChangeSetsTheListenerUpAgain)
