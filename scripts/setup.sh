@@ -34,7 +34,7 @@ PACKAGES=(
   libglib2.0-bin sqlite3 nodejs npm clang libclang-rt-14-dev librsvg2-bin xdotool
   # speech for the media clients' tests, and the sound server (a null sink and
   # a pipe source fed with espeak-ng speech) of the speech tests
-  espeak-ng pulseaudio pulseaudio-utils
+  espeak-ng pulseaudio pulseaudio-utils lame
   # the accessibility bus, the GTK target program and the clipboard peer of the
   # desktop integration tests
   at-spi2-core python3-gi gir1.2-gtk-3.0 xclip

@@ -2,6 +2,7 @@
 
 #include "Foundation/Error.h"
 #include "Foundation/Json.h"
+#include "Foundation/UuidText.h"
 #include "LLMClients/ChatMessage.h"
 #include "LLMClients/NoClient.h"
 #include "Velmora/Preferences/SettingsStore.h"
@@ -31,7 +32,7 @@ QuickAccessTabSessionBase::~QuickAccessTabSessionBase() = default;
 
 QString QuickAccessTabSessionBase::indexKey(const QUuid &id)
 {
-    return id.toString(QUuid::WithoutBraces).toUpper();
+    return uuidText(id);
 }
 
 QString QuickAccessTabSessionBase::key(const char *name) const
