@@ -40,6 +40,12 @@ struct Case {
     std::vector<std::string> expected;
 };
 
+// The test's name says which case it is; the listing need not show its bytes.
+void PrintTo(const Case &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class Reader : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Reader, YieldsTheEventsOfItsDeliveries)
