@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora.Theme
 import Velmora.Components
+import Velmora.Sheets
 import Velmora.ChatScreen
 
 // The chat's title bar: the model's icon (its menu picks the model), the
@@ -26,7 +27,9 @@ Rectangle {
 
     // The model tip points at the model button until the user closes it.
     property bool showsModelTip: true
+    // It waits while an app-wide sheet (the welcome sheet, say) is shown.
     readonly property bool wantsTip: appeared && showsModelTip && !inPopover && modelButton.visible
+                                     && GlobalSheet.current === GlobalSheet.None
                                      && TipCenter.shouldShow("ModelSelectionTip")
     onWantsTipChanged: if (wantsTip) tip.open()
     Popup {

@@ -42,7 +42,7 @@ KitMenu {
         let first = true
         for (const group of provider.groups) {
             if (group.nested) {
-                const sub = subMenu.createObject(null, { title: group.title, marked: group.checked })
+                const sub = subMenu.createObject(menu, { title: group.title, marked: group.checked })
                 addRows(sub, provider.id, group.rows)
                 menu.addMenu(sub)
             } else {
@@ -54,9 +54,17 @@ KitMenu {
         }
     }
 
+    // A submenu belongs to the menu that holds it, so that it outlives that
+    // menu's rows (a menu taken down with rows whose submenu had already gone
+    // crashed), and goes with its row when the menu is filled again.
     function fill() {
-        while (root.count > 0)
-            root.removeItem(root.itemAt(0))
+        while (root.count > 0) {
+            const item = root.itemAt(0)
+            if (item.subMenu)
+                root.removeMenu(item.subMenu)
+            else
+                root.removeItem(item)
+        }
         const providers = root.picker.providers
         if (providers.length === 1) {
             addProvider(root, providers[0])
@@ -64,7 +72,7 @@ KitMenu {
         }
         for (let i = 0; i < providers.length; ++i) {
             const provider = providers[i]
-            const sub = subMenu.createObject(null, { title: provider.name, marked: provider.checked })
+            const sub = subMenu.createObject(root, { title: provider.name, marked: provider.checked })
             addProvider(sub, provider)
             root.addMenu(sub)
             if (i < providers.length - 1)

@@ -168,6 +168,6 @@ Item {
 
     component StepSymbol: SymbolImage {
         size: root.iconSize
-        color: Theme.textPrimary
+        color: Theme.accentColor
     }
 }

@@ -9,7 +9,10 @@ Shape {
     property color color1: "#8E5CF7"
     property color color2: "#5B7CFA"
     property real radius: 0
+    // Square bottom corners (a banner at the top of a rounded card).
+    property bool squareBottom: false
     readonly property real r: Math.min(radius, width / 2, height / 2)
+    readonly property real rb: squareBottom ? 0 : r
 
     antialiasing: true
 
@@ -25,10 +28,10 @@ Shape {
         startX: root.r; startY: 0
         PathLine { x: root.width - root.r; y: 0 }
         PathArc { x: root.width; y: root.r; radiusX: root.r; radiusY: root.r }
-        PathLine { x: root.width; y: root.height - root.r }
-        PathArc { x: root.width - root.r; y: root.height; radiusX: root.r; radiusY: root.r }
-        PathLine { x: root.r; y: root.height }
-        PathArc { x: 0; y: root.height - root.r; radiusX: root.r; radiusY: root.r }
+        PathLine { x: root.width; y: root.height - root.rb }
+        PathArc { x: root.width - root.rb; y: root.height; radiusX: root.rb; radiusY: root.rb }
+        PathLine { x: root.rb; y: root.height }
+        PathArc { x: 0; y: root.height - root.rb; radiusX: root.rb; radiusY: root.rb }
         PathLine { x: 0; y: root.r }
         PathArc { x: root.r; y: 0; radiusX: root.r; radiusY: root.r }
     }

@@ -23,6 +23,9 @@ Item {
 
         GradientTile {
             anchors.fill: parent
+            // The sheet's corners.
+            radius: 14
+            squareBottom: true
             color1: Qt.alpha(root.feature.colors[0], 0.15)
             color2: Qt.alpha(root.feature.colors[1], 0.15)
         }

@@ -1,11 +1,14 @@
 import QtQuick
 import QtQuick.Window
+import QtQuick.Controls
 import Velmora.Theme
 import Velmora.QuickAccess
 
 // The floating panel of the quick-access window: frameless, above other
-// windows, taking the keyboard when shown. Its controller places it and
-// follows contentHeight.
+// windows, taking the keyboard when shown. Its controller places it, follows
+// contentHeight and makes room for the menus that open in it (overlayItem
+// holds them): the window grows to hold an open menu and shows only its
+// content and that menu.
 Window {
     id: panel
 
@@ -13,6 +16,7 @@ Window {
     property QuickAccessSettings settings: QuickAccessSettings
     readonly property real contentHeight: content.implicitHeight
     readonly property alias content: content
+    readonly property Item overlayItem: Overlay.overlay
 
     objectName: "quickAccessPanel"
     title: qsTr("Quick Access")
@@ -24,6 +28,9 @@ Window {
     // Typing goes straight into the field.
     function focusField() {
         content.view.field.textArea.forceActiveFocus()
+    }
+    function closeMenus() {
+        content.view.closeMenus()
     }
     // The caret shows the moment the panel has the keyboard, not at the
     // next blink.
@@ -37,7 +44,8 @@ Window {
 
     QuickAccessWindow {
         id: content
-        anchors.fill: parent
+        width: parent.width
+        height: implicitHeight
         quickAccessState: panel.quickAccessState
         settings: panel.settings
     }

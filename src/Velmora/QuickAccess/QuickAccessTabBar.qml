@@ -22,10 +22,15 @@ Item {
 
     signal tabChosen(string tab)
     signal languageChosen(string language)
+    signal menuClosed()
 
     objectName: "quickAccessTabBar"
     implicitWidth: row.implicitWidth
     implicitHeight: 30
+
+    function closeMenus() {
+        languages.dismiss()
+    }
 
     readonly property Item selectedItem: {
         const index = tabs.indexOf(selectedTab)
@@ -132,6 +137,7 @@ Item {
     KitMenu {
         id: languages
         objectName: "languageMenu"
+        onClosed: root.menuClosed()
         Repeater {
             model: TranslationLanguages.enabledLanguages
             KitMenuItem {

@@ -28,6 +28,10 @@ Item {
         if (quickAccessState)
             quickAccessState.runSelectedTab()
     }
+    function closeMenus() {
+        models.dismiss()
+        tabBar.closeMenus()
+    }
     function ensureSelectedTabIsVisible() {
         if (quickAccessState)
             quickAccessState.ensureSelectedTabIsVisible(settings.visibleTabs)
@@ -161,6 +165,7 @@ Item {
                     targetLanguage: root.quickAccessState ? root.quickAccessState.translateSession.targetLanguage : ""
                     onTabChosen: tab => root.quickAccessState.selectedTab = tab
                     onLanguageChosen: language => root.quickAccessState.chooseTargetLanguage(language)
+                    onMenuClosed: field.isFocused = true
                 }
                 Item { Layout.fillWidth: true }
                 AbstractButton {
@@ -199,6 +204,8 @@ Item {
 
                     ProviderModelSelectionMenu {
                         id: models
+                        // A closed menu leaves the keyboard nowhere: back to the field.
+                        onClosed: field.isFocused = true
                         selectedModel: root.session ? root.session.primaryModelName : ""
                         selectedProviderId: root.session ? root.session.primaryProviderId : ""
                         onPicked: (providerId, model) => root.quickAccessState.choosePrimaryModel(providerId, model)

@@ -2,12 +2,12 @@
 
 #include "DesktopIntegration/WorkspacePlacement.h"
 #include "Foundation/Error.h"
-#include "Velmora/AutoCompletion/QmlAutoCompletionWindows.h"
 #include "Velmora/QuickAccess/QuickAccessSettings.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPainterPath>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -82,6 +82,9 @@ bool QuickAccessWindowController::createWindow()
         return false;
     }
     connect(m_window, SIGNAL(contentHeightChanged()), this, SLOT(resizeToFitContent()));
+    m_overlay = m_window->property("overlayItem").value<QQuickItem *>();
+    if (m_overlay)
+        connect(m_overlay, &QQuickItem::childrenChanged, this, &QuickAccessWindowController::watchMenus);
     return true;
 }
 
@@ -102,7 +105,7 @@ void QuickAccessWindowController::show()
         m_window->setScreen(screen);
         m_window->setGeometry(centredFrame(m_window->size(), screen->availableGeometry()));
     }
-    QmlAutoCompletionWindows::roundCorners(*m_window, kCornerRadius);
+    resizeToFitContent(); // its shape, before it is mapped
     installKeyMonitors();
     WorkspacePlacement::showOnAllWorkspaces(*m_window);
     m_window->show();
@@ -113,6 +116,43 @@ void QuickAccessWindowController::show()
     Q_EMIT shown();
     // The router is loaded once the panel is on its way to the screen.
     QTimer::singleShot(0, this, [this, state = QPointer<QuickAccessState>(m_state.get())] { loadRouter(state); });
+}
+
+// Menus are items of the window's overlay while they are open; each one that
+// appears, moves, grows or goes gives the window its size and shape again.
+void QuickAccessWindowController::watchMenus()
+{
+    for (const QMetaObject::Connection &connection : std::as_const(m_menuWatch))
+        disconnect(connection);
+    m_menuWatch.clear();
+    if (!m_overlay)
+        return;
+    const auto menus = m_overlay->childItems();
+    for (QQuickItem *menu : menus) {
+        for (auto signal : {&QQuickItem::visibleChanged, &QQuickItem::xChanged, &QQuickItem::yChanged,
+                            &QQuickItem::widthChanged, &QQuickItem::heightChanged})
+            m_menuWatch.append(connect(menu, signal, this, &QuickAccessWindowController::resizeToFitContent));
+    }
+    resizeToFitContent();
+}
+
+QRegion QuickAccessWindowController::openMenus() const
+{
+    QRegion menus;
+    if (!m_overlay)
+        return menus;
+    const auto items = m_overlay->childItems();
+    for (QQuickItem *menu : items)
+        if (menu->isVisible() && menu->width() > 0 && menu->height() > 0)
+            menus += menu->mapRectToScene(QRectF(0, 0, menu->width(), menu->height())).toAlignedRect();
+    return menus;
+}
+
+QRegion QuickAccessWindowController::shape(int width, int contentHeight, const QRegion &menus)
+{
+    QPainterPath path;
+    path.addRoundedRect(QRectF(0, 0, width, contentHeight), kCornerRadius, kCornerRadius);
+    return QRegion(path.toFillPolygon().toPolygon()) + menus;
 }
 
 void QuickAccessWindowController::loadRouter(QPointer<QuickAccessState> state)
@@ -130,6 +170,7 @@ void QuickAccessWindowController::hide()
 {
     removeKeyMonitors();
     if (m_window && m_window->isVisible()) {
+        QMetaObject::invokeMethod(m_window, "closeMenus");
         m_window->hide();
         Q_EMIT hidden();
     }
@@ -177,16 +218,19 @@ bool QuickAccessWindowController::eventFilter(QObject *watched, QEvent *event)
 
 void QuickAccessWindowController::resizeToFitContent()
 {
-    if (!isVisible())
+    if (!m_window)
         return;
-    const int fitting = int(std::ceil(m_window->property("contentHeight").toReal()));
-    QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
-    const std::optional<QRect> frame = fittedFrame(
-        m_window->geometry(), kWidth, fitting, screen ? std::optional<QRect>(screen->availableGeometry()) : std::nullopt);
-    if (!frame)
-        return;
-    m_window->setGeometry(*frame);
-    QmlAutoCompletionWindows::roundCorners(*m_window, kCornerRadius);
+    const int content = int(std::ceil(m_window->property("contentHeight").toReal()));
+    const QRegion menus = openMenus();
+    if (isVisible()) {
+        const int fitting = std::max(content, menus.boundingRect().bottom() + 1);
+        QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
+        if (const std::optional<QRect> frame = fittedFrame(m_window->geometry(), kWidth, fitting,
+                                                           screen ? std::optional<QRect>(screen->availableGeometry())
+                                                                  : std::nullopt))
+            m_window->setGeometry(*frame);
+    }
+    m_window->setMask(shape(m_window->width(), std::min(content, m_window->height()), menus));
 }
 
 std::optional<QRect> QuickAccessWindowController::fittedFrame(const QRect &frame, int fittingWidth, int fittingHeight,

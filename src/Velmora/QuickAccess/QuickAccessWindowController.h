@@ -7,7 +7,9 @@
 // (450 by 400 the first time), puts it on every workspace, raises it and
 // gives its field the keyboard focus. Its height then follows its content,
 // its top edge staying where it is, never taller than the screen's free
-// height less 100 and never closer than 50 to its bottom. Escape hides it:
+// height less 100 and never closer than 50 to its bottom; while a menu of the
+// panel is open the window grows to hold it too, and shows only the panel's
+// rounded plate and the menu (the rest is cut away). Escape hides it:
 // pressed in any window of this application (the key goes no further) or in
 // another application (which still gets it). Hiding stops nothing: answers
 // still streaming go on until the next show drops them. Main thread only.
@@ -17,8 +19,10 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QRect>
+#include <QRegion>
 
 #include <functional>
 #include <memory>
@@ -65,6 +69,11 @@ public:
                                             const std::optional<QRect> &available);
     // The frame of the given size centred in the free area.
     static QRect centredFrame(const QSize &size, const QRect &available);
+    // What the window shows: the rounded plate of the content's height and
+    // the open menus' rectangles (window coordinates).
+    static QRegion shape(int width, int contentHeight, const QRegion &menus);
+    // The open menus' rectangles, in window coordinates.
+    QRegion openMenus() const;
 
 Q_SIGNALS:
     void shown();
@@ -77,6 +86,7 @@ private Q_SLOTS:
     void resizeToFitContent();
 
 private:
+    void watchMenus();
     bool createWindow();
     void installKeyMonitors();
     void removeKeyMonitors();
@@ -86,6 +96,8 @@ private:
     Environment m_env;
     std::unique_ptr<QQmlComponent> m_component;
     QPointer<QQuickWindow> m_window;
+    QPointer<QQuickItem> m_overlay;
+    QList<QMetaObject::Connection> m_menuWatch;
     std::unique_ptr<QuickAccessState> m_state;
     GlobalKeyListener::Subscription m_globalMonitor;
     bool m_localMonitor = false;

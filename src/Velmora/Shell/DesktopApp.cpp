@@ -134,7 +134,9 @@ QQuickWindow *DesktopApp::openMainWindow()
         if (w && !w->isVisible())
             w->deleteLater();
     });
-    if (!m_lastActive) {
+    // A new window is where the user looks now, before the desktop reports
+    // it active: it presents the next app-wide sheet.
+    if (m_lastActive != window) {
         m_lastActive = window;
         Q_EMIT lastActiveWindowChanged();
     }

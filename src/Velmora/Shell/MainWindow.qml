@@ -232,7 +232,9 @@ ApplicationWindow {
     }
 
     Component.onCompleted: {
-        content.appeared()
+        // Once the application has made this the window that presents
+        // sheets: a welcome sheet asked for now shows here, not in another.
+        Qt.callLater(() => content.appeared())
         if (window.app)
             window.app.windowAppeared(window)
     }

@@ -213,4 +213,31 @@ TEST_F(PickersTest, ThePickerMenuDividesProvidersAndMarksTheChoice)
     EXPECT_FALSE(row->property("text").toString().contains(QChar(0x2713)));
 }
 
+// Opened twice (filled each time), with submenus (the vendor cloud's
+// families), the menu is taken down with its window without a crash.
+TEST(ProviderModelSelectionMenu, FilledAgainAndTakenDownWithItsWindow)
+{
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(R"(
+        import QtQuick
+        import Velmora.ChatScreen
+        Item {
+            width: 400; height: 300
+            property alias menu: menu
+            ProviderModelSelectionMenu { id: menu }
+        }
+    )", {}, QSize(400, 300))) << h.errors().toStdString();
+    auto *menu = h.root()->property("menu").value<QObject *>();
+    QMetaObject::invokeMethod(menu, "open");
+    h.settle();
+    const int rows = menu->property("count").toInt();
+    EXPECT_GT(rows, 0);
+    QMetaObject::invokeMethod(menu, "close");
+    QMetaObject::invokeMethod(menu, "open");
+    h.settle();
+    EXPECT_EQ(menu->property("count").toInt(), rows);
+    h.loadData("import QtQuick\nItem {}");
+    SUCCEED();
+}
+
 } // namespace

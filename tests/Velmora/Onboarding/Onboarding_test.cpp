@@ -80,7 +80,7 @@ TEST(OnboardingScreen, PagesDotsAndContinue)
     EXPECT_FALSE(h.find<QQuickItem>(QStringLiteral("onboardingBottomBar"))->isVisible());
     auto *advanced = h.find<QQuickItem>(QStringLiteral("onboardingPage3"));
     ASSERT_NE(advanced, nullptr);
-    EXPECT_TRUE(advanced->isVisible());
+    EXPECT_TRUE(advanced->property("current").toBool());
     h.click(h.find<QQuickItem>(QStringLiteral("onboardingContinue")));
     EXPECT_EQ(sheet.currentKind(), GlobalSheet::None);
 }

@@ -208,6 +208,80 @@ TEST_F(PanelTest, EscapeHidesItHereAndInAnotherApplicationAndTheShortcutOpensItA
     ASSERT_TRUE(spinUntil([&] { return !shown(); }));
 }
 
+TEST_F(PanelTest, TheWindowGrowsToHoldAnOpenMenuAndShowsOnlyThePanelAndTheMenu)
+{
+    controller->show();
+    ASSERT_TRUE(spinUntil([&] { return fieldHasKeys(); }, std::chrono::seconds(10)));
+    QQuickWindow *window = controller->window();
+    ASSERT_TRUE(spinUntil([&] { return std::abs(window->height() - window->property("contentHeight").toReal()) <= 1; }));
+    const int panelHeight = window->height();
+    QQuickItem *button = item("modelButton");
+    ASSERT_NE(button, nullptr);
+    const QPoint at = button->mapToGlobal(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+             QStringLiteral("1")});
+    ASSERT_TRUE(spinUntil([&] { return !controller->openMenus().isEmpty(); }));
+    // The model list lies below the panel's plate, whole inside the window.
+    ASSERT_TRUE(spinUntil([&] { return window->height() > panelHeight; }));
+    const QRect menu = controller->openMenus().boundingRect();
+    EXPECT_GE(window->height(), menu.bottom() + 1);
+    EXPECT_TRUE(window->mask().contains(menu));
+    EXPECT_FALSE(window->mask().contains(QRect(0, window->height() - 1, 1, 1))); // beside the menu: cut away
+
+    // A press beside the menu closes it; the keyboard is back in the field.
+    const QPoint beside = window->mapToGlobal(QPoint(8, 6));
+    xdotool({QStringLiteral("mousemove"), QString::number(beside.x()), QString::number(beside.y()),
+             QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(spinUntil([&] { return controller->openMenus().isEmpty(); }));
+    ASSERT_TRUE(spinUntil([&] { return fieldHasKeys(); }));
+    ASSERT_TRUE(spinUntil([&] { return window->height() == panelHeight; }));
+
+    // A language picked on the translate tab, the keyboard is back in the field.
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+2")});
+    ASSERT_TRUE(spinUntil([&] { return controller->state()->selectedTab() == QuickAccessTab::translate; }));
+    QQuickItem *capsule = item("tab-translate");
+    ASSERT_NE(capsule, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return capsule->width() > 26; })); // drawn as the selected capsule
+    const QPoint badge = capsule->mapToGlobal(QPointF(capsule->width() / 2, capsule->height() / 2)).toPoint();
+    xdotool({QStringLiteral("mousemove"), QString::number(badge.x()), QString::number(badge.y()), QStringLiteral("click"),
+             QStringLiteral("1")});
+    ASSERT_TRUE(spinUntil([&] { return !controller->openMenus().isEmpty(); }));
+    const QPoint row = window->mapToGlobal(controller->openMenus().boundingRect().topLeft() + QPoint(40, 18));
+    xdotool({QStringLiteral("mousemove"), QString::number(row.x()), QString::number(row.y()), QStringLiteral("click"),
+             QStringLiteral("1")});
+    ASSERT_TRUE(spinUntil([&] { return controller->openMenus().isEmpty(); }));
+    EXPECT_EQ(controller->state()->translateSession()->targetLanguage(), QStringLiteral("en")); // the first enabled
+    ASSERT_TRUE(spinUntil([&] { return fieldHasKeys(); }));
+    xdotool({QStringLiteral("type"), QStringLiteral("next")});
+    ASSERT_TRUE(spinUntil([&] { return controller->state()->sourceText() == QStringLiteral("next"); }));
+
+    // Open again and hidden, its menus close; shown again, it fits its plate.
+    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+             QStringLiteral("1")});
+    ASSERT_TRUE(spinUntil([&] { return !controller->openMenus().isEmpty(); }));
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(spinUntil([&] { return !shown(); }));
+    controller->show();
+    ASSERT_TRUE(spinUntil([&] { return fieldHasKeys(); }));
+    EXPECT_TRUE(controller->openMenus().isEmpty());
+    ASSERT_TRUE(spinUntil([&] { return std::abs(window->height() - window->property("contentHeight").toReal()) <= 1; }));
+}
+
+TEST_F(PanelTest, DraggingItsFreeSpaceMovesItByThePointersMovement)
+{
+    controller->show();
+    ASSERT_TRUE(spinUntil([&] { return fieldHasKeys(); }, std::chrono::seconds(10)));
+    QQuickWindow *window = controller->window();
+    const QPoint before = window->position();
+    const QPoint from = window->mapToGlobal(QPoint(8, 6)); // the padding above the field
+    xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()), QStringLiteral("mousedown"),
+             QStringLiteral("1"), QStringLiteral("mousemove"), QString::number(from.x() + 60),
+             QString::number(from.y() + 30), QStringLiteral("mousemove"), QString::number(from.x() + 120),
+             QString::number(from.y() + 45), QStringLiteral("mouseup"), QStringLiteral("1")});
+    ASSERT_TRUE(spinUntil([&] { return window->position() == before + QPoint(120, 45); }))
+        << window->x() << "," << window->y();
+}
+
 TEST_F(PanelTest, ASettingsChangeRebindsTheShortcutAtOnce)
 {
     QuickAccessService service(*settings, [this] { controller->show(); });

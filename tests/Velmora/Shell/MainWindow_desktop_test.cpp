@@ -239,6 +239,16 @@ TEST_F(MainWindowTest, ANewProfileFindsItsProvidersAndKeepsWhatItSendsAfterADele
     clickItem(window, welcomeContinue);
     h.settle();
     EXPECT_EQ(GlobalSheet::shared().currentKind(), GlobalSheet::None) << "Continue closes the welcome sheet";
+    // A window opened while nothing is configured shows the sheet again,
+    // there and not in the first one.
+    QQuickWindow *second = openActiveWindow(app, h);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(GlobalSheet::shared().currentKind(), GlobalSheet::Welcome);
+    ASSERT_TRUE(spin([&] { return item(second, QStringLiteral("welcomeContinue")) != nullptr; }));
+    EXPECT_EQ(item(window, QStringLiteral("welcomeContinue")), nullptr);
+    second->close();
+    h.settle();
+    GlobalSheet::shared().dismiss();
     // Then, as the chat screen's guide for a user without any model does.
     app.openSettingsWindow(QStringLiteral("providers"));
     h.settle();
