@@ -114,6 +114,17 @@ public:
     const QList<Voice> &voices() const { return m_voices; }
     const QString &defaultVoice() const { return m_defaultVoice; }
 
+    // The synthesizer that speaks, as a user knows it.
+    QString synthesizerName() const
+    {
+        const QString engine = m_speech->engine();
+        if (engine == QLatin1String("flite"))
+            return QStringLiteral("Flite");
+        if (engine == QLatin1String("speechd"))
+            return QStringLiteral("Speech Dispatcher");
+        return engine;
+    }
+
     void say(const void *owner, const Handler *handler, const QString &text, const QString &voiceName,
              const QString &languageIdentifier, double rate)
     {
@@ -439,4 +450,10 @@ extern "C" Q_DECL_EXPORT void velmora_voice_default_voice(QString &voice)
 {
     SharedEngine *engine = SharedEngine::instance();
     voice = engine ? engine->defaultVoice() : QString();
+}
+
+extern "C" Q_DECL_EXPORT void velmora_voice_synthesizer_name(QString &name)
+{
+    SharedEngine *engine = SharedEngine::instance();
+    name = engine ? engine->synthesizerName() : QString();
 }

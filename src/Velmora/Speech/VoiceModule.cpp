@@ -19,6 +19,7 @@ struct Entry {
     CaptureMicrophoneFunction captureMicrophone = nullptr;
     SystemVoiceFunction systemVoice = nullptr;
     ClipPlayerFunction clipPlayer = nullptr;
+    SynthesizerNameFunction synthesizerName = nullptr;
     QString failure;
 };
 
@@ -41,6 +42,9 @@ const Entry &entry()
         if (loaded.systemVoice)
             loaded.clipPlayer = reinterpret_cast<ClipPlayerFunction>(
                 resolveModuleFunction(moduleFile, "velmora_voice_clip_player", loaded.failure));
+        if (loaded.clipPlayer)
+            loaded.synthesizerName = reinterpret_cast<SynthesizerNameFunction>(
+                resolveModuleFunction(moduleFile, "velmora_voice_synthesizer_name", loaded.failure));
     });
     return loaded;
 }
@@ -114,6 +118,15 @@ QString systemDefaultVoice()
     else
         qWarning().noquote() << "The system voice is unavailable:" << module.failure;
     return voice;
+}
+
+QString systemSynthesizerName()
+{
+    const Entry &module = entry();
+    QString name;
+    if (module.synthesizerName)
+        module.synthesizerName(name);
+    return name;
 }
 
 } // namespace velmora::voice
