@@ -457,3 +457,8 @@ extern "C" Q_DECL_EXPORT void velmora_voice_synthesizer_name(QString &name)
     SharedEngine *engine = SharedEngine::instance();
     name = engine ? engine->synthesizerName() : QString();
 }
+
+extern "C" Q_DECL_EXPORT bool velmora_voice_has_microphone()
+{
+    return !QMediaDevices::audioInputs().isEmpty();
+}

@@ -19,6 +19,7 @@ struct Entry {
     CaptureMicrophoneFunction captureMicrophone = nullptr;
     SystemVoiceFunction systemVoice = nullptr;
     ClipPlayerFunction clipPlayer = nullptr;
+    HasMicrophoneFunction hasMicrophone = nullptr;
     SynthesizerNameFunction synthesizerName = nullptr;
     QString failure;
 };
@@ -43,6 +44,9 @@ const Entry &entry()
             loaded.clipPlayer = reinterpret_cast<ClipPlayerFunction>(
                 resolveModuleFunction(moduleFile, "velmora_voice_clip_player", loaded.failure));
         if (loaded.clipPlayer)
+            loaded.hasMicrophone = reinterpret_cast<HasMicrophoneFunction>(
+                resolveModuleFunction(moduleFile, "velmora_voice_has_microphone", loaded.failure));
+        if (loaded.hasMicrophone)
             loaded.synthesizerName = reinterpret_cast<SynthesizerNameFunction>(
                 resolveModuleFunction(moduleFile, "velmora_voice_synthesizer_name", loaded.failure));
     });
@@ -118,6 +122,12 @@ QString systemDefaultVoice()
     else
         qWarning().noquote() << "The system voice is unavailable:" << module.failure;
     return voice;
+}
+
+bool hasMicrophone()
+{
+    const Entry &module = entry();
+    return module.hasMicrophone && module.hasMicrophone();
 }
 
 QString systemSynthesizerName()
