@@ -152,6 +152,15 @@ void MicButtonModel::startRecording(bool granted)
                     return;
                 Q_EMIT self->submitted(text);
                 self->setState(State::Idle);
+            },
+            [self](const QString &message, const QString &text) {
+                if (!self)
+                    return;
+                // What was heard before the failure is kept.
+                if (!text.isEmpty())
+                    Q_EMIT self->submitted(text);
+                self->setState(State::Idle);
+                self->showError(message);
             });
         return;
     }

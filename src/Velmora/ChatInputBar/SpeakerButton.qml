@@ -51,7 +51,7 @@ Item {
         Kit.KitMenuItem { header: true; text: qsTr("Speech Model") }
         Kit.KitMenuItem {
             objectName: "speakerSiri"
-            text: "Siri"
+            text: root.model.systemVoiceTitle
             subtitle: qsTr("Low quality")
             selected: root.model.siriSelected
             onTriggered: root.model.chooseSiri()

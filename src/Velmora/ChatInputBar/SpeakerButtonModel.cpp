@@ -10,6 +10,7 @@
 #include "Velmora/Providers/ModelService.h"
 #include "Velmora/Providers/ModelUtils.h"
 #include "Velmora/Providers/ProviderModels.h"
+#include "Velmora/Speech/VoiceModule.h"
 
 #include <QCoreApplication>
 #include <QVariantMap>
@@ -31,6 +32,8 @@ SpeakerButtonModel::SpeakerButtonModel(Services services, QObject *parent)
         m_services.voices = [](const QUuid &provider) { return providerVoices(provider); };
     if (!m_services.systemVoice)
         m_services.systemVoice = systemDefaultVoice;
+    if (!m_services.systemSynthesizer)
+        m_services.systemSynthesizer = voice::systemSynthesizerName;
     connect(m_services.settings, &UserSettings::defaultTTSModelChanged, this, &SpeakerButtonModel::menuChanged);
     connect(m_services.settings, &UserSettings::defaultSpeechVoiceChanged, this, &SpeakerButtonModel::menuChanged);
     connect(m_services.models, &ModelService::providersModelsChanged, this, &SpeakerButtonModel::menuChanged);
@@ -41,8 +44,11 @@ void SpeakerButtonModel::setSpeaking(bool on)
     if (m_speakingMode != on) {
         m_speakingMode = on;
         Q_EMIT speakingModeChanged();
-        if (on)
+        if (on) {
+            if (m_synthesizer.isEmpty())
+                m_synthesizer = m_services.systemSynthesizer();
             loadCloudVoices();
+        }
     }
     Q_EMIT toggled(m_speakingMode);
 }
@@ -110,6 +116,11 @@ QVariantList SpeakerButtonModel::azureVoices() const
 bool SpeakerButtonModel::siriSelected() const
 {
     return m_services.settings->defaultTTSModel().model == QStringLiteral("siri");
+}
+
+QString SpeakerButtonModel::systemVoiceTitle() const
+{
+    return m_synthesizer.isEmpty() ? QCoreApplication::translate("SpeakerButton", "System voice") : m_synthesizer;
 }
 
 void SpeakerButtonModel::chooseModelVoice(const QString &providerId, const QString &model, const QString &voice)

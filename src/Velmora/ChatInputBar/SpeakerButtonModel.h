@@ -4,7 +4,7 @@
 // mode from toggled()) and, while on, offers the speech engine and voice with
 // which replies are read: a voice of a speech model of a provider, a voice of
 // the cloud speech service ("Azure", the list the speech settings saved), or
-// the system voice ("Siri"). A choice is written at once to the settings
+// the system voice (the system's synthesizer, e.g. "Flite"). A choice is written at once to the settings
 // defaultTTSModel and defaultSpeechVoice; the marks follow those settings.
 
 #include <QObject>
@@ -29,6 +29,9 @@ class SpeakerButtonModel : public QObject {
     // [{id, title, selected}]
     Q_PROPERTY(QVariantList azureVoices READ azureVoices NOTIFY menuChanged)
     Q_PROPERTY(bool siriSelected READ siriSelected NOTIFY menuChanged)
+    // The system voice's entry: the synthesizer that speaks ("Flite"), else
+    // "System voice". Known once the mode has been on (it loads the synthesizer).
+    Q_PROPERTY(QString systemVoiceTitle READ systemVoiceTitle NOTIFY menuChanged)
 
 public:
     struct Services {
@@ -39,6 +42,8 @@ public:
         std::function<QStringList(const QUuid &provider)> voices;
         // The system's default voice for the user's language; "" when none.
         std::function<QString()> systemVoice;
+        // The system synthesizer's name ("Flite"); "" when there is none.
+        std::function<QString()> systemSynthesizer;
     };
 
     explicit SpeakerButtonModel(QObject *parent = nullptr);
@@ -49,6 +54,7 @@ public:
     QVariantList modelVoices() const;
     QVariantList azureVoices() const;
     bool siriSelected() const;
+    QString systemVoiceTitle() const;
 
     // Reads the cloud voices the speech settings saved (each time the mode turns on).
     Q_INVOKABLE void loadCloudVoices();
@@ -71,6 +77,7 @@ private:
     Services m_services;
     bool m_speakingMode = false;
     QList<CloudVoice> m_cloudVoices;
+    QString m_synthesizer;
 };
 
 } // namespace velmora

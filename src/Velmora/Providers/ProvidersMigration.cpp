@@ -8,6 +8,7 @@
 #include "Velmora/Preferences/SettingsStore.h"
 #include "Velmora/Preferences/UserSettings.h"
 #include "Velmora/Providers/AlertPresenter.h"
+#include "Velmora/Providers/AzureUserPreferences.h"
 #include "Velmora/Providers/LLMProviderSettings.h"
 
 #include <QTimer>
@@ -179,16 +180,7 @@ void ProvidersMigration::migrateProvider(LLMVendor vendor, ManagedObjectContext 
         settings.customDomain = m_settings.claudeCustomDomain();
     else if (vendor == LLMVendor::azure) {
         settings.customDomain = m_settings.endPoint();
-        QMap<QString, QString> mapping;
-        const QVariantMap stored = m_shared.dictionaryValue(rawValue(StorageKey::azureModels)).value_or(QVariantMap());
-        for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
-            if (it->typeId() != QMetaType::QString) {
-                mapping.clear();
-                break;
-            }
-            mapping.insert(it.key(), it->toString());
-        }
-        settings.modelMapping = mapping;
+        settings.modelMapping = AzureUserPreferences(m_shared).models();
     }
     insertProviderRow(settings, context);
 }

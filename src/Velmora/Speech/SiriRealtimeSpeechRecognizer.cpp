@@ -34,6 +34,16 @@ SiriRealtimeRecognizerError SiriRealtimeRecognizerError::speechRecognitionNotAva
     return error;
 }
 
+SiriRealtimeRecognizerError SiriRealtimeRecognizerError::modelMissing(QLocale locale)
+{
+    SiriRealtimeRecognizerError error(Kind::speechRecognitionNotAvailable,
+                                      QCoreApplication::translate("SiriRealtimeSpeechRecognizer",
+                                                                  "On-device speech recognition needs a speech model. "
+                                                                  "Download one in Settings, Speech."));
+    error.m_locale = std::move(locale);
+    return error;
+}
+
 SiriRealtimeRecognizerError SiriRealtimeRecognizerError::bufferStreamError(std::exception_ptr underlying)
 {
     SiriRealtimeRecognizerError error(Kind::bufferStreamError, errorMessage(underlying));
@@ -240,7 +250,7 @@ SiriRealtimeSpeechRecognizer::SiriRealtimeSpeechRecognizer(const QLocale &locale
     if (!options.engine)
         options.engine = OnDeviceSpeechEngine::shared();
     if (!options.engine || !options.engine->isAvailable())
-        throw SiriRealtimeRecognizerError::speechRecognitionNotAvailable(locale);
+        throw SiriRealtimeRecognizerError::modelMissing(locale);
     const std::optional<QString> language = options.engine->language(locale);
     if (!language)
         throw SiriRealtimeRecognizerError::speechRecognitionNotAvailable(locale);

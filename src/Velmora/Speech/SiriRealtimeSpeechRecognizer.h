@@ -32,6 +32,9 @@ public:
     enum class Kind { speechRecognitionNotAvailable, bufferStreamError, notAuthorized };
 
     static SiriRealtimeRecognizerError speechRecognitionNotAvailable(QLocale locale);
+    // The same kind, for a system with no speech model downloaded: the message
+    // says where to get one.
+    static SiriRealtimeRecognizerError modelMissing(QLocale locale);
     static SiriRealtimeRecognizerError bufferStreamError(std::exception_ptr underlying);
     static SiriRealtimeRecognizerError notAuthorized();
 

@@ -78,12 +78,16 @@ public:
 class LiveRecognizer {
 public:
     using TextHandler = std::function<void(const QString &)>;
+    // Why recognition failed (a sentence for the user), and the text so far.
+    using FailureHandler = std::function<void(const QString &message, const QString &text)>;
 
     virtual ~LiveRecognizer() = default;
 
-    // onFinal runs once when recognition ends on its own (a final result or an
-    // error), with the text so far; results after a stop or cancel are dropped.
-    virtual void startRecording(TextHandler onPartial, TextHandler onFinal) = 0;
+    // Once, when recognition ends on its own: onFinal with the final text, or
+    // onFailure when it could not start or broke off (no model, no
+    // microphone). Results after a stop or cancel are dropped, and so is a
+    // failure after a stop: the stop's completion has the text.
+    virtual void startRecording(TextHandler onPartial, TextHandler onFinal, FailureHandler onFailure) = 0;
     // Ends recognition and hands the latest text to completion.
     virtual void stopRecording(TextHandler completion) = 0;
     virtual void cancelRecording() = 0;

@@ -10,6 +10,7 @@ namespace velmora {
 struct SystemLiveRecognizer::Run {
     TextHandler onPartial;
     TextHandler onFinal;
+    FailureHandler onFailure;
     TextHandler completion; // set by stop
     std::unique_ptr<ObservableAudioEngine> engine;
     std::unique_ptr<TranscriptionPipelineProtocol> recognizer;
@@ -47,20 +48,21 @@ QLocale SystemLiveRecognizer::localeFor(const QString &languageName)
     return QLocale();
 }
 
-void SystemLiveRecognizer::startRecording(TextHandler onPartial, TextHandler onFinal)
+void SystemLiveRecognizer::startRecording(TextHandler onPartial, TextHandler onFinal, FailureHandler onFailure)
 {
     cancelRecording();
     auto run = std::make_shared<Run>();
     run->onPartial = std::move(onPartial);
     run->onFinal = std::move(onFinal);
+    run->onFailure = std::move(onFailure);
     m_run = run;
     this->run(run);
 }
 
 QCoro::Task<> SystemLiveRecognizer::run(std::shared_ptr<Run> run)
 {
-    // Ends the run once: the final text to whoever waits for it.
-    auto end = [run](const QString &text) {
+    // Ends the run once: the final text (or the failure) to whoever waits.
+    auto end = [run](const QString &text, const QString &failure = QString()) {
         if (run->ended)
             return;
         run->ended = true;
@@ -69,6 +71,8 @@ QCoro::Task<> SystemLiveRecognizer::run(std::shared_ptr<Run> run)
         if (run->stopped) {
             if (run->completion)
                 run->completion(text);
+        } else if (!failure.isEmpty() && run->onFailure) {
+            run->onFailure(failure, text);
         } else if (run->onFinal) {
             run->onFinal(text);
         }
@@ -90,10 +94,12 @@ QCoro::Task<> SystemLiveRecognizer::run(std::shared_ptr<Run> run)
         }
         end(run->latest);
     } catch (...) {
-        qWarning().noquote() << "SystemLiveRecognizer: recognition failed:" << errorMessage(std::current_exception());
+        const QString failure = errorMessage(std::current_exception());
+        qWarning().noquote() << "SystemLiveRecognizer: recognition failed:" << failure;
         if (run->engine)
             run->engine->stop();
-        end(run->latest);
+        end(run->latest, failure.isEmpty() ? QCoreApplication::translate("SystemLiveRecognizer", "Speech recognition failed.")
+                                           : failure);
     }
 }
 

@@ -35,7 +35,7 @@ public:
 
     static SystemLiveRecognizer &shared();
 
-    void startRecording(TextHandler onPartial, TextHandler onFinal) override;
+    void startRecording(TextHandler onPartial, TextHandler onFinal, FailureHandler onFailure) override;
     void stopRecording(TextHandler completion) override;
     void cancelRecording() override;
 

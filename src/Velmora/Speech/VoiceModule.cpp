@@ -20,6 +20,7 @@ struct Entry {
     SystemVoiceFunction systemVoice = nullptr;
     ClipPlayerFunction clipPlayer = nullptr;
     HasMicrophoneFunction hasMicrophone = nullptr;
+    SynthesizerNameFunction synthesizerName = nullptr;
     QString failure;
 };
 
@@ -45,6 +46,9 @@ const Entry &entry()
         if (loaded.clipPlayer)
             loaded.hasMicrophone = reinterpret_cast<HasMicrophoneFunction>(
                 resolveModuleFunction(moduleFile, "velmora_voice_has_microphone", loaded.failure));
+        if (loaded.hasMicrophone)
+            loaded.synthesizerName = reinterpret_cast<SynthesizerNameFunction>(
+                resolveModuleFunction(moduleFile, "velmora_voice_synthesizer_name", loaded.failure));
     });
     return loaded;
 }
@@ -124,6 +128,15 @@ bool hasMicrophone()
 {
     const Entry &module = entry();
     return module.hasMicrophone && module.hasMicrophone();
+}
+
+QString systemSynthesizerName()
+{
+    const Entry &module = entry();
+    QString name;
+    if (module.synthesizerName)
+        module.synthesizerName(name);
+    return name;
 }
 
 } // namespace velmora::voice

@@ -20,6 +20,9 @@ using MicrophoneFunction = MicrophoneInput *(*)();
 // velmora_voice_default_voice: the system synthesizer's default voice for the
 // user's language, "" when the system has none.
 using DefaultVoiceFunction = void (*)(QString &voice);
+// velmora_voice_synthesizer_name: the system synthesizer's name ("Flite"), ""
+// when the system has none.
+using SynthesizerNameFunction = void (*)(QString &name);
 // velmora_voice_capture_microphone: the default audio input in float samples
 // at the device's own rate and channels, for the capture engine.
 using CaptureMicrophoneFunction = MicrophoneInput *(*)();
@@ -36,6 +39,10 @@ std::unique_ptr<MicrophoneInput> defaultMicrophone();
 
 // The system's default voice through the module; "" when it cannot be loaded.
 QString systemDefaultVoice();
+
+// The name of the synthesizer that speaks as the system voice ("Flite"); ""
+// when the module cannot be loaded or the system has none.
+QString systemSynthesizerName();
 
 // The microphone for the capture engine (float at the device's rate); when the
 // module cannot be loaded, an input whose start fails with the reason.

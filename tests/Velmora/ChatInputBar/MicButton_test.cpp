@@ -89,6 +89,24 @@ TEST(MicButton, LiveRecognitionShowsTheTextAndSubmitsOnStopOrOnItsOwn)
     EXPECT_EQ(rig.mic->state(), State::Idle);
 }
 
+TEST(MicButton, LiveRecognitionThatFailsSaysWhyAndKeepsWhatWasHeard)
+{
+    MicRig rig(QStringLiteral("siri"));
+    rig.mic->start();
+    rig.recognizer.fail(QStringLiteral("No speech model"));
+    EXPECT_TRUE(rig.mic->showErrorAlert());
+    EXPECT_EQ(rig.mic->errorMessage(), QStringLiteral("No speech model"));
+    EXPECT_TRUE(rig.submitted.isEmpty()) << "nothing was heard";
+    EXPECT_EQ(rig.mic->state(), State::Idle);
+
+    rig.mic->dismissError();
+    rig.mic->start();
+    rig.recognizer.hear(QStringLiteral("half a"));
+    rig.recognizer.fail(QStringLiteral("The microphone went away"));
+    EXPECT_EQ(rig.submitted, QStringList{QStringLiteral("half a")});
+    EXPECT_EQ(rig.mic->errorMessage(), QStringLiteral("The microphone went away"));
+}
+
 TEST(MicButton, RecordedTranscriptIsSubmittedAndTheRecordingDeleted)
 {
     MicRig rig(QStringLiteral("gpt4o"));

@@ -37,6 +37,7 @@ struct SpeakerRig {
     ModelCapabilityService capabilities{ModelCapabilityService::Sources{std::make_shared<SpeechModels>()}};
     ModelService models{capabilities};
     QUuid provider = QUuid::createUuid();
+    QString synthesizer = QStringLiteral("Flite");
     std::unique_ptr<SpeakerButtonModel> control;
 
     SpeakerRig()
@@ -49,6 +50,7 @@ struct SpeakerRig {
             return id == provider ? QStringList{QStringLiteral("alloy"), QStringLiteral("nova")} : QStringList();
         };
         services.systemVoice = [] { return QStringLiteral("en-us"); };
+        services.systemSynthesizer = [this] { return synthesizer; };
         control = std::make_unique<SpeakerButtonModel>(services);
     }
 };
@@ -65,6 +67,7 @@ TEST(SpeakerButton, SiriByDefaultThenMarksFollowTheSettings)
     SpeakerRig rig;
     EXPECT_TRUE(rig.control->siriSelected());
     EXPECT_TRUE(rig.control->azureVoices().isEmpty());
+    EXPECT_EQ(rig.control->systemVoiceTitle(), QStringLiteral("System voice"));
 
     rig.suites.shared->setValue(QStringLiteral("azureSpeechVoices"),
                                 QStringLiteral(R"([{"localName":"Jenny","shortName":"en-US-JennyNeural","gender":"F","locale":"en-US"}])"));
@@ -72,6 +75,7 @@ TEST(SpeakerButton, SiriByDefaultThenMarksFollowTheSettings)
     rig.control->setSpeaking(true);
     ASSERT_EQ(toggled.size(), 1);
     EXPECT_TRUE(toggled[0][0].toBool());
+    EXPECT_EQ(rig.control->systemVoiceTitle(), QStringLiteral("Flite")) << "the synthesizer that speaks";
     ASSERT_EQ(rig.control->azureVoices().size(), 1);
     EXPECT_EQ(at(rig.control->azureVoices(), 0)[QStringLiteral("title")], QStringLiteral("Jenny \t (en-US)"));
 

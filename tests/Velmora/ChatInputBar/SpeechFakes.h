@@ -89,13 +89,15 @@ public:
     int cancels = 0;
     TextHandler partial;
     TextHandler final;
+    FailureHandler failure;
 
-    void startRecording(TextHandler onPartial, TextHandler onFinal) override
+    void startRecording(TextHandler onPartial, TextHandler onFinal, FailureHandler onFailure) override
     {
         running = true;
         latest.clear();
         partial = std::move(onPartial);
         final = std::move(onFinal);
+        failure = std::move(onFailure);
     }
     void stopRecording(TextHandler completion) override
     {
@@ -118,6 +120,11 @@ public:
     {
         running = false;
         final(latest);
+    }
+    void fail(const QString &message)
+    {
+        running = false;
+        failure(message, latest);
     }
 };
 

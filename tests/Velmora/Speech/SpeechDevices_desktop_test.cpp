@@ -4,6 +4,7 @@
 #include "Velmora/Speech/ObservableAudioEngine.h"
 #include "Velmora/Speech/QueuedAudioPlayer.h"
 #include "Velmora/Speech/SiriRealtimeSpeechRecognizer.h"
+#include "Velmora/Speech/VoiceModule.h"
 
 #include "SoundServer.h"
 #include "SpeechTestSupport.h"
@@ -31,8 +32,14 @@ QByteArray run(const QString &program, const QStringList &arguments)
     return process.readAllStandardOutput();
 }
 
+// One sound server for the whole program: the system voice's engine lives as
+// long as the process, and so does its connection to the server.
 struct SoundDevices : ::testing::Test {
-    test::SoundServer server;
+    static inline test::SoundServer *shared = nullptr;
+    static void SetUpTestSuite() { shared = new test::SoundServer; }
+    static void TearDownTestSuite() { delete std::exchange(shared, nullptr); }
+
+    test::SoundServer &server = *shared;
     QTemporaryDir folder;
     void SetUp() override { ASSERT_TRUE(server.ready()) << server.log().toStdString(); }
 };
@@ -115,6 +122,49 @@ TEST_F(SoundDevices, QueuedPlayerPlaysMp3sOnTheSpeakers)
     EXPECT_GE(willFinish, 1) << "items of 3 s or less say so at their first tick";
     EXPECT_LE(willFinish, 3);
     EXPECT_FALSE(player.isPlaying());
+}
+
+using VoiceState = SystemSpeechVoice::State;
+
+const QString sentence = QStringLiteral("The system voice reads this sentence aloud, from its first word to its very last one, "
+                                        "without stopping halfway through.");
+
+TEST_F(SoundDevices, SystemVoiceSpeaksASentenceToItsEnd)
+{
+    std::unique_ptr<SystemSpeechVoice> voice = voice::systemSpeechVoice();
+    ASSERT_TRUE(voice) << "the flite voice (run scripts/setup.sh)";
+    std::vector<VoiceState> states;
+    voice->setStateHandler([&](VoiceState state) { states.push_back(state); });
+    voice->say(sentence, QString(), QStringLiteral("en-US"), 0.5);
+    ASSERT_TRUE(test::spinUntil([&] { return !states.empty() && states.back() != VoiceState::speaking; },
+                                std::chrono::seconds(60)));
+    EXPECT_EQ(states, (std::vector{VoiceState::speaking, VoiceState::ready}));
+}
+
+TEST_F(SoundDevices, SystemVoiceTakesCommandsAsFastAsAUserClicks)
+{
+    // A double-click on a speech button: speak, then pause before the sound
+    // has started; speaking again over a sentence; stop at once.
+    std::unique_ptr<SystemSpeechVoice> voice = voice::systemSpeechVoice();
+    ASSERT_TRUE(voice);
+    std::vector<VoiceState> states;
+    voice->setStateHandler([&](VoiceState state) { states.push_back(state); });
+    for (int round = 0; round < 6; ++round) {
+        voice->say(sentence, QString(), QString(), 0.5);
+        voice->pause();
+        test::spinFor(std::chrono::milliseconds(round * 20));
+        voice->resume();
+        voice->say(sentence, QString(), QString(), 0.5);
+        test::spinFor(std::chrono::milliseconds(round * 20));
+        voice->pause();
+        voice->stop();
+    }
+    voice->say(QStringLiteral("And the last words."), QString(), QString(), 0.5);
+    ASSERT_TRUE(test::spinUntil([&] { return !states.empty() && states.back() == VoiceState::ready; },
+                                std::chrono::seconds(60)));
+    test::spinFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(states.back(), VoiceState::ready);
+    EXPECT_EQ(std::count(states.begin(), states.end(), VoiceState::error), 0);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "Velmora/Speech/SiriRealtimeSpeechRecognizer.h"
+#include "Velmora/Speech/SystemLiveRecognizer.h"
 #include "Velmora/Speech/WavFile.h"
 
 #include "../../support/Await.h"
@@ -52,6 +53,28 @@ TEST_F(SystemRecognizer, UnavailableWithoutModelOrLanguage)
     engine->available = false;
     EXPECT_FALSE(SiriRealtimeSpeechRecognizer::isAvailable(QLocale(QStringLiteral("en_US")), engine));
     EXPECT_THROW(SiriRealtimeSpeechRecognizer(QLocale(QStringLiteral("en_US")), options()), SiriRealtimeRecognizerError);
+}
+
+TEST_F(SystemRecognizer, LiveDictationWithoutAModelSaysWhereToGetOne)
+{
+    engine->available = false;
+    SystemLiveRecognizer::Services services;
+    services.makeRecognizer = [&](const QLocale &locale) -> std::unique_ptr<TranscriptionPipelineProtocol> {
+        return std::make_unique<SiriRealtimeSpeechRecognizer>(locale, options());
+    };
+    services.makeEngine = [] {
+        ADD_FAILURE() << "no microphone is opened for a recognizer that cannot run";
+        return std::make_unique<ObservableAudioEngine>([] { return std::make_unique<test::FeedMicrophone>(16000, 1); });
+    };
+    SystemLiveRecognizer live(services);
+    QStringList finals, failures;
+    live.startRecording({}, [&](const QString &text) { finals << text; },
+                        [&](const QString &message, const QString &) { failures << message; });
+    ASSERT_TRUE(test::spinUntil([&] { return !failures.isEmpty() || !finals.isEmpty(); }));
+    EXPECT_TRUE(finals.isEmpty());
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].contains(QStringLiteral("speech model"))) << failures[0].toStdString();
+    EXPECT_TRUE(failures[0].contains(QStringLiteral("Settings"))) << failures[0].toStdString();
 }
 
 TEST_F(SystemRecognizer, PartialsThenExactlyOneFinalThenTheRecording)
