@@ -28,7 +28,13 @@ QuickAccessTabSessionBase::QuickAccessTabSessionBase(QuickAccessTab tab, Environ
         m_environment.loadRouter = [] { return LLMRouter::load(); };
 }
 
-QuickAccessTabSessionBase::~QuickAccessTabSessionBase() = default;
+// A session goes with the showing of the panel that made it; answers nobody
+// can see any more stop with it.
+QuickAccessTabSessionBase::~QuickAccessTabSessionBase()
+{
+    if (m_batchSession)
+        m_batchSession->cancel();
+}
 
 QString QuickAccessTabSessionBase::indexKey(const QUuid &id)
 {
