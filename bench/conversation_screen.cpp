@@ -9,8 +9,9 @@
 //            the process also creates the message rows' components (their
 //            QML compiled on the loading thread beforehand, and the replies'
 //            fonts and the Markdown library readied, as the application does
-//            after its first frame); the later ones (other conversations) do
-//            not. Target: under 50 ms.
+//            after its first frame); the later ones do not. The first opens
+//            of the seven others and the reopens of all eight (the second time
+//            round) are reported apart. Target: under 50 ms.
 // stream:    a reply streamed at 100 tokens/s under 10 and under 1,000
 //            messages of history; per frame, the main thread's CPU time
 //            without the scene graph's sync, render and flush ("work"), and
@@ -361,7 +362,8 @@ void openFigures(Driver &d)
               std::chrono::seconds(20));
     d.h->settle();
     QQuickWindow *window = d.h->window();
-    Stats warm;
+    Stats firstOpens; // conversations not shown before, after the first of the process
+    Stats reopens;    // conversations shown before
     double first = 0;
     // perf record -D -1 --control=fifo:CTL,ACK: samples the selections after
     // the first only, or with VELMORA_BENCH_PERF_FIRST the first one only.
@@ -409,16 +411,18 @@ void openFigures(Driver &d)
         if (i == 0)
             first = shown;
         else
-            warm.values.push_back(shown);
+            (i < 8 ? firstOpens : reopens).values.push_back(shown);
         d.h->settle();
     }
     if (perfControl) {
         std::fputs("disable\n", perfControl);
         std::fclose(perfControl);
     }
-    std::printf("open 400 messages (select in an open window): first %.1f ms (first in the process), then median %.1f ms, "
-                "min %.1f ms, max %.1f ms (target < 50)\n",
-                first, warm.at(0.5), *std::min_element(warm.values.begin(), warm.values.end()), warm.max());
+    const auto minimum = [](const Stats &stats) { return *std::min_element(stats.values.begin(), stats.values.end()); };
+    std::printf("open 400 messages (select in an open window, target < 50 ms): first in the process %.1f ms; "
+                "first opens of 7 others median %.1f, min %.1f, max %.1f ms; reopens of 8 median %.1f, min %.1f, max %.1f ms\n",
+                first, firstOpens.at(0.5), minimum(firstOpens), firstOpens.max(), reopens.at(0.5), minimum(reopens),
+                reopens.max());
     // The detail area goes before the model it shows.
     d.h->loadData("import QtQuick\nItem {}");
 }

@@ -2,9 +2,12 @@
 // with the smallest Qt Quick window as the floor. Run under a display, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- scripts/with-keyring.sh build/bench/bench_desktop
 // Each program is started N times with the software renderer, then with
-// OpenGL; "first frame" is from starting the process to its first frame on
-// screen; RSS is read two seconds after that, with 100 stored conversations
-// (and once more with 5,000, for the sidebar over a long history).
+// OpenGL, in turns (minimal window, then Velmora without a provider, which
+// shows the welcome sheet, then Velmora with a provider whose key is in the
+// keyring, as a user's every launch after the first), so that a busy moment
+// weighs on each alike; "first frame" is from starting the process to its
+// first frame on screen; RSS is read two seconds after that, with 100 stored
+// conversations (and once more with 5,000, for the sidebar over a long history).
 // A second argument names another build of the application to measure, for
 // A/B runs against a build of an earlier commit.
 //
@@ -16,7 +19,12 @@
 #include "Velmora/Persistence/CDConversation.h"
 #include "Velmora/Persistence/ConversationManager.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
+#include "Velmora/Persistence/CDProviderManager.h"
 #include "Velmora/Persistence/PersistenceController.h"
+#include "Velmora/Preferences/KeyringSecretStore.h"
+#include "Velmora/Preferences/SettingsStore.h"
+#include "Velmora/Preferences/StorageKey.h"
+#include "Velmora/Providers/LLMProviderSettings.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -101,6 +109,34 @@ Run measure(const QString &program, const QProcessEnvironment &env)
     return run;
 }
 
+// 100 stored conversations, an OpenAI-compatible provider with its key and
+// default model, and the consent given; false when the keyring cannot be reached.
+bool seedProvider(const QTemporaryDir &home)
+{
+    try {
+        velmora::KeyringSecretStore keyring;
+        velmora::PersistenceController store(home.filePath(QStringLiteral("XDG_DATA_HOME/velmora/Velmora.sqlite")),
+                                             &keyring);
+        velmora::ConversationManager manager(store.viewContext());
+        for (int i = 0; i < 100; ++i)
+            manager.create(QUuid::createUuid(), QStringLiteral("Conversation %1 about something").arg(i));
+        // A closed port: nothing at launch waits for the provider.
+        velmora::OpenAICompatibleSettings settings(
+            QStringLiteral("Local"), velmora::LLMVendor::openaiCompatible, QStringLiteral("http://127.0.0.1:9/v1"),
+            QStringLiteral("Authorization"), QStringLiteral("Bearer sk-bench-0123456789"), QStringList{QStringLiteral("m")});
+        auto row = velmora::insertProviderRow(settings, store.viewContext());
+        velmora::CDProviderManager(store.viewContext()).save(*row);
+    } catch (const velmora::SecretStoreError &) {
+        return false;
+    }
+    const QString config = home.filePath(QStringLiteral("XDG_CONFIG_HOME/velmora/"));
+    velmora::SettingsStore(config + QStringLiteral("group.app.velmora.sqlite"))
+        .setValue(velmora::rawValue(velmora::StorageKey::defaultModel), QStringLiteral("m"));
+    velmora::SettingsStore(config + QStringLiteral("defaults.sqlite"))
+        .setValue(velmora::rawValue(velmora::StorageKey::thirdPartyDataSharingConsented), true);
+    return true;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -169,45 +205,65 @@ int main(int argc, char **argv)
         compare(programs, rounds, env, out);
         return 0;
     }
-    // Medians of `rounds` starts: first frame, idle RSS and the new window's first frame.
-    const auto medians = [rounds](const QString &program, const QProcessEnvironment &runEnv) {
-        std::vector<double> frames, rss, second;
+    // Medians of `rounds` starts of each program, in turns: first frame, idle
+    // RSS and the new window's first frame.
+    using Program = std::pair<QString, QProcessEnvironment>;
+    const auto medians = [rounds](const std::vector<Program> &programs) {
+        std::vector<std::vector<double>> frames(programs.size()), rss(programs.size()), second(programs.size());
         for (int i = 0; i < rounds; ++i) {
-            const Run run = measure(program, runEnv);
-            frames.push_back(run.firstFrameMs);
-            rss.push_back(run.rssMb);
-            second.push_back(run.newWindowMs);
+            for (size_t p = 0; p < programs.size(); ++p) {
+                const Run run = measure(programs[p].first, programs[p].second);
+                frames[p].push_back(run.firstFrameMs);
+                rss[p].push_back(run.rssMb);
+                second[p].push_back(run.newWindowMs);
+            }
         }
-        return Run{median(frames), median(rss), median(second)};
+        std::vector<Run> result;
+        for (size_t p = 0; p < programs.size(); ++p)
+            result.push_back(Run{median(frames[p]), median(rss[p]), median(second[p])});
+        return result;
     };
     const auto row = [&out](const QString &name, const QString &renderer, const Run &run) {
-        out << name.leftJustified(18) << renderer.leftJustified(11)
+        out << name.leftJustified(22) << renderer.leftJustified(11)
             << QString::number(run.firstFrameMs, 'f', 1).leftJustified(26) << QString::number(run.rssMb, 'f', 1)
             << "\n";
         out.flush();
     };
-    out << "program           renderer   first frame (median ms)   idle RSS (median MB)\n";
+    // The same home with a provider and its key: the launch reads the key from the keyring.
+    QTemporaryDir keyedHome;
+    QProcessEnvironment keyedEnv = env;
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        keyedEnv.insert(QString::fromLatin1(name), keyedHome.filePath(QString::fromLatin1(name)));
+    const bool keyed = seedProvider(keyedHome);
+    if (!keyed)
+        out << "(no keyring in this session: the launch with a provider and its key is left out)\n";
+
+    out << "program               renderer   first frame (median ms)   idle RSS (median MB)\n";
     for (const char *renderer : {"software", "opengl"}) {
-        QProcessEnvironment runEnv = env;
-        if (QLatin1String(renderer) == QLatin1String("software"))
-            runEnv.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
-        else
-            runEnv.remove(QStringLiteral("QT_QUICK_BACKEND"));
-        for (const auto &[name, program] : {std::pair{"minimal window", QStringLiteral(VELMORA_MINIMAL_QUICK)},
-                                            std::pair{"velmora", application}})
-            row(QString::fromLatin1(name), QString::fromLatin1(renderer), medians(program, runEnv));
+        std::vector<Program> programs{{QStringLiteral(VELMORA_MINIMAL_QUICK), env}, {application, env}};
+        if (keyed)
+            programs.emplace_back(application, keyedEnv);
+        for (Program &program : programs) {
+            if (QLatin1String(renderer) == QLatin1String("software"))
+                program.second.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+            else
+                program.second.remove(QStringLiteral("QT_QUICK_BACKEND"));
+        }
+        const std::vector<Run> runs = medians(programs);
+        const char *names[] = {"minimal window", "velmora, welcome", "velmora, provider+key"};
+        for (size_t p = 0; p < runs.size(); ++p)
+            row(QString::fromLatin1(names[p]), QString::fromLatin1(renderer), runs[p]);
     }
 
     // A sidebar over many conversations: the same start with 5,000 stored.
     seed(100, 5000);
     QProcessEnvironment manyEnv = env;
     manyEnv.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
-    row(QStringLiteral("velmora, 5,000"), QStringLiteral("software"),
-        medians(application, manyEnv));
+    row(QStringLiteral("velmora, 5,000"), QStringLiteral("software"), medians({{application, manyEnv}}).front());
 
     // New Window: a second main window, a second after the first; RSS with both.
     manyEnv.insert(QStringLiteral("VELMORA_STARTUP_REPORT"), QStringLiteral("new-window"));
-    const Run both = medians(application, manyEnv);
+    const Run both = medians({{application, manyEnv}}).front();
     out << "\nnew window (5,000 stored, software): first frame of the second window "
         << QString::number(both.newWindowMs, 'f', 1) << " ms (median); idle RSS with two windows "
         << QString::number(both.rssMb, 'f', 1) << " MB\n";

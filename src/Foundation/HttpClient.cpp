@@ -156,7 +156,20 @@ struct SocketWatch {
     curl_socket_t fd;
     QSocketNotifier *read = nullptr;
     QSocketNotifier *write = nullptr;
+    // An event stream's socket rests after a read that came soon after the
+    // one before (see ClientCore::holdEventStream()).
+    CURL *easy = nullptr; // the transfer that last told what it waits for
+    bool wantRead = false;
+    bool resting = false;
+    QTimer *rest = nullptr;
+    Clock::time_point lastRead{};
 };
+
+// How long an event stream's socket rests between reads while its events come
+// faster than this: what arrives meanwhile is read in one go, a wake-up and a
+// read for many events instead of each. Streams slower than this (a model's
+// tokens) are read as each event comes.
+constexpr auto EventStreamRest = std::chrono::milliseconds(1);
 
 // The client's state; HttpClient::Private is this type.
 struct ClientCore {
@@ -166,6 +179,7 @@ struct ClientCore {
     QTimer *kickTimer = nullptr; // see kick()
     bool kickPending = false;
     std::vector<curl_socket_t> watched; // the sockets curl asked us to watch
+    std::unordered_map<curl_socket_t, SocketWatch *> watchOf;
     std::shared_ptr<ClientLink> link = std::make_shared<ClientLink>();
     std::unordered_map<CURL *, std::shared_ptr<Transfer>> transfers;
     QString extraCaFile;
@@ -187,6 +201,8 @@ struct ClientCore {
     std::shared_ptr<Transfer> start(HttpRequest &request, ChannelProducer<HttpResponseHead> head,
                                     ChannelProducer<QByteArray> body);
     void socketEvent(curl_socket_t fd, int flags);
+    bool carriesEventStream(const SocketWatch &watch) const;
+    void holdEventStream(curl_socket_t fd);
     void timerEvent();
     void drainMessages();
     void flushBodies();
@@ -233,6 +249,7 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
     HttpResponseHead head;      // the block being read (status line)
     QList<QPair<QByteArray, QByteArray>> fields; // its header fields
     bool headDelivered = false;
+    bool eventStream = false; // the response is text/event-stream
     ChannelProducer<HttpResponseHead> headOut;
     ChannelProducer<QByteArray> bodyOut;
     std::shared_ptr<FlowState> flow = std::make_shared<FlowState>();
@@ -299,6 +316,8 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
         for (auto &[name, value] : fields)
             head.headers.add(std::move(name), std::move(value));
         fields.clear();
+        eventStream = head.headers.value("Content-Type").value_or(QByteArray()).trimmed().toLower().startsWith(
+            "text/event-stream");
         // Logs name the host, never the path or query (some APIs carry keys there) nor header values.
         VLOG_DEBUG(httpLog(), QStringLiteral("%1 %2 -> %3 (HTTP/%4)")
                                   .arg(QString::fromLatin1(method), where)
@@ -635,7 +654,7 @@ void ClientCore::applyResolverChange(CURL *easy)
     curl::api().easy_setopt(easy, CURLOPT_DNS_CACHE_TIMEOUT, 0L);
 }
 
-int ClientCore::onSocket(CURL *, curl_socket_t fd, int what, void *userp, void *socketp)
+int ClientCore::onSocket(CURL *easy, curl_socket_t fd, int what, void *userp, void *socketp)
 {
     auto *d = static_cast<ClientCore *>(userp);
     auto *watch = static_cast<SocketWatch *>(socketp);
@@ -647,8 +666,14 @@ int ClientCore::onSocket(CURL *, curl_socket_t fd, int what, void *userp, void *
                 n->disconnect();
                 n->deleteLater();
             }
+            if (watch->rest) {
+                watch->rest->stop();
+                watch->rest->disconnect();
+                watch->rest->deleteLater();
+            }
             delete watch; // curl forgets the socket's pointer itself
         }
+        d->watchOf.erase(fd);
         d->watched.erase(std::remove(d->watched.begin(), d->watched.end(), fd), d->watched.end());
         return 0;
     }
@@ -664,11 +689,14 @@ int ClientCore::onSocket(CURL *, curl_socket_t fd, int what, void *userp, void *
                          [d, fd] { d->socketEvent(fd, CURL_CSELECT_OUT); });
         curl::api().multi_assign(d->multi, fd, watch);
         d->watched.push_back(fd);
+        d->watchOf[fd] = watch;
     }
     const bool wantRead = what == CURL_POLL_IN || what == CURL_POLL_INOUT;
     const bool wantWrite = what == CURL_POLL_OUT || what == CURL_POLL_INOUT;
-    if (watch->read->isEnabled() != wantRead)
-        watch->read->setEnabled(wantRead);
+    watch->wantRead = wantRead;
+    watch->easy = easy;
+    if (watch->read->isEnabled() != (wantRead && !watch->resting))
+        watch->read->setEnabled(wantRead && !watch->resting);
     if (watch->write->isEnabled() != wantWrite)
         watch->write->setEnabled(wantWrite);
     return 0;
@@ -693,6 +721,47 @@ void ClientCore::socketEvent(curl_socket_t fd, int flags)
     curl::api().multi_socket_action(multi, fd, flags, &running);
     inCurl = false;
     afterAction();
+    if (flags & CURL_CSELECT_IN)
+        holdEventStream(fd);
+}
+
+bool ClientCore::carriesEventStream(const SocketWatch &watch) const
+{
+    const auto found = transfers.find(watch.easy);
+    return found != transfers.end() && found->second->eventStream && !found->second->done;
+}
+
+// A server that writes each event by itself makes a wake-up, a poll and a read
+// per event, most of it the kernel's. When such a socket is read again soon
+// after its last read, it rests a moment, and the events that arrive meanwhile
+// are read together when it wakes.
+void ClientCore::holdEventStream(curl_socket_t fd)
+{
+    const auto found = watchOf.find(fd);
+    if (found == watchOf.end() || !carriesEventStream(*found->second))
+        return;
+    SocketWatch *watch = found->second;
+    const Clock::time_point now = Clock::now();
+    const bool fast = now - watch->lastRead < 2 * EventStreamRest;
+    watch->lastRead = now;
+    if (!fast || !watch->wantRead)
+        return;
+    if (!watch->rest) {
+        watch->rest = new QTimer(q);
+        watch->rest->setSingleShot(true);
+        watch->rest->setTimerType(Qt::PreciseTimer);
+        QObject::connect(watch->rest, &QTimer::timeout, q, [this, fd] {
+            const auto it = watchOf.find(fd);
+            if (it == watchOf.end())
+                return;
+            it->second->resting = false;
+            if (it->second->wantRead)
+                it->second->read->setEnabled(true);
+        });
+    }
+    watch->resting = true;
+    watch->read->setEnabled(false);
+    watch->rest->start(EventStreamRest);
 }
 
 void ClientCore::timerEvent()

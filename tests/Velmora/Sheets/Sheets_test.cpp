@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTest>
 
 using namespace velmora;
 
@@ -409,7 +410,14 @@ TEST(GlobalSheetContainer, OnlyTheWindowShowingASheetDismissesIt)
     EXPECT_TRUE(second->property("visible").toBool());
     EXPECT_EQ(sheet.currentKind(), GlobalSheet::InsufficientQuota);
 
-    h.click(h.find<QQuickItem>(QStringLiteral("dismissGlobalSheetButton")));
+    // Both containers share this one window's overlay, as no window of the
+    // application does; there, after a drawn frame, the window's first press
+    // can miss the open sheet, so the click goes in at once.
+    auto *dismiss = h.find<QQuickItem>(QStringLiteral("dismissGlobalSheetButton"));
+    ASSERT_NE(dismiss, nullptr);
+    const QPoint at = dismiss->mapToScene(QPointF(dismiss->width() / 2, dismiss->height() / 2)).toPoint();
+    QTest::mousePress(h.window(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(h.window(), Qt::LeftButton, {}, at);
     h.settle();
     EXPECT_EQ(sheet.currentKind(), GlobalSheet::None);
     EXPECT_FALSE(second->property("visible").toBool());
