@@ -20,7 +20,8 @@ namespace velmora::bench {
 
 // A minimal HTTP/1.1 server on 127.0.0.1 in a thread of its own: answers every
 // request on a connection with a response written as fast as the socket takes
-// it, one send() per piece. Kept raw so that the server's cost never lands on
+// it, one send() per piece; each connection has a thread of its own, so a
+// client that keeps its connection open does not hold up another. Kept raw so that the server's cost never lands on
 // the client thread and the benchmark needs nothing from the tests.
 class StreamServer {
 public:
@@ -63,13 +64,15 @@ public:
     {
         m_stop = true;
         ::shutdown(m_listen, SHUT_RDWR);
-        {
-            std::lock_guard lock(m_connMutex);
-            if (m_conn >= 0)
-                ::shutdown(m_conn, SHUT_RDWR); // the client keeps its connection for reuse
-        }
         ::close(m_listen);
         m_thread.join();
+        {
+            std::lock_guard lock(m_connMutex);
+            for (const int fd : m_conns)
+                ::shutdown(fd, SHUT_RDWR); // a client keeps its connection for reuse
+        }
+        for (std::thread &connection : m_connections)
+            connection.join();
     }
 
     int port() const { return m_port; }
@@ -81,14 +84,14 @@ private:
             const int fd = ::accept(m_listen, nullptr, nullptr);
             if (fd < 0)
                 return;
-            {
-                std::lock_guard lock(m_connMutex);
-                m_conn = fd;
-            }
-            serve(fd);
             std::lock_guard lock(m_connMutex);
-            m_conn = -1;
-            ::close(fd);
+            m_conns.push_back(fd);
+            m_connections.emplace_back([this, fd] {
+                serve(fd);
+                std::lock_guard lock(m_connMutex);
+                std::erase(m_conns, fd);
+                ::close(fd);
+            });
         }
     }
 
@@ -126,7 +129,8 @@ private:
     int m_port = 0;
     std::atomic<bool> m_stop{false};
     std::mutex m_connMutex;
-    int m_conn = -1;
+    std::vector<int> m_conns;
+    std::vector<std::thread> m_connections;
     std::thread m_thread;
 };
 

@@ -5,6 +5,14 @@
 //           the server's own floor
 // For each: the connect time (start the server, initialize, list the tools),
 // and per warm "echo" call the client's own CPU time and the wall time.
+//
+// A call is a ping-pong between the client and the server, so the program and
+// every server it starts run on one CPU (BENCH_CPU, else the last one this
+// process may use): each side then runs as soon as the other waits, instead of
+// each call paying for waking an idle CPU, which on a shared machine costs more
+// than the client's own work and changes from moment to moment. Ours and the
+// bare client are connected side by side and take turns in batches of 100
+// calls, so a busy moment weighs on both alike; the SDK runs between rounds.
 // Usage: bench_mcp [CALLS]   (run from the source tree's build folder)
 
 #include "MCPClients/MCPStdioClient.h"
@@ -12,6 +20,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -23,6 +32,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,7 +47,19 @@ struct Figures {
     double connectMs = 0;
     double cpuUsPerCall = 0;
     double wallUsPerCall = 0;
+    double serverCpuUsPerCall = 0;
 };
+
+// A child's CPU time, user and kernel, from /proc.
+double processCpuMicroseconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? (fields[11].toDouble() + fields[12].toDouble()) * 1e6 / double(::sysconf(_SC_CLK_TCK)) : 0;
+}
 
 double cpuMicroseconds()
 {
@@ -49,31 +71,6 @@ double cpuMicroseconds()
 QString everything()
 {
     return QStringLiteral(VELMORA_SOURCE_DIR "/node_modules/@modelcontextprotocol/server-everything/dist/index.js");
-}
-
-QCoro::Task<Figures> ours(int calls)
-{
-    Figures figures;
-    QElapsedTimer timer;
-    timer.start();
-    MCPStdioClient client(QStringLiteral("node"), {everything(), QStringLiteral("stdio")}, {});
-    QCoro::Task<QList<ToolDefinition>> listing = client.listTools();
-    co_await listing;
-    figures.connectMs = timer.nsecsElapsed() / 1e6;
-    const QString arguments = QStringLiteral(R"({"message":"hi"})");
-    for (int i = 0; i < 200; ++i) {
-        QCoro::Task<QString> warm = client.callTool(QStringLiteral("echo"), arguments);
-        co_await warm;
-    }
-    const double cpu0 = cpuMicroseconds();
-    timer.restart();
-    for (int i = 0; i < calls; ++i) {
-        QCoro::Task<QString> call = client.callTool(QStringLiteral("echo"), arguments);
-        co_await call;
-    }
-    figures.wallUsPerCall = timer.nsecsElapsed() / 1e3 / calls;
-    figures.cpuUsPerCall = (cpuMicroseconds() - cpu0) / calls;
-    co_return figures;
 }
 
 // The bare client: posix_spawn, one line out, read lines until the answer.
@@ -120,6 +117,7 @@ public:
         }
     }
     void send(const std::string &text) { ::write(m_write, text.data(), text.size()); }
+    pid_t pid() const { return m_pid; }
 
 private:
     std::string readLine()
@@ -145,28 +143,70 @@ private:
     std::string m_buffer;
 };
 
-Figures bare(int calls)
+// Ours and the bare client side by side: both connected, then warm calls in
+// turns of a batch each.
+struct SideBySide {
+    Figures ours;
+    Figures bare;
+};
+
+QCoro::Task<SideBySide> sideBySide(int calls)
 {
-    Figures figures;
+    constexpr int batch = 100;
+    SideBySide result;
     QElapsedTimer timer;
     timer.start();
-    BareClient client;
-    client.request(1, "initialize",
-                   R"({"protocolVersion":"2025-11-25","capabilities":{},"clientInfo":{"name":"bare","version":"1"}})");
-    client.send("{\"jsonrpc\":\"2.0\",\"method\":\"notifications/initialized\"}\n");
-    client.request(2, "tools/list", "{}");
-    figures.connectMs = timer.nsecsElapsed() / 1e6;
-    int id = 3;
-    const std::string echo = R"({"name":"echo","arguments":{"message":"hi"}})";
-    for (int i = 0; i < 200; ++i)
-        client.request(id++, "tools/call", echo);
-    const double cpu0 = cpuMicroseconds();
+    BareClient bare;
+    bare.request(1, "initialize",
+                 R"({"protocolVersion":"2025-11-25","capabilities":{},"clientInfo":{"name":"bare","version":"1"}})");
+    bare.send("{\"jsonrpc\":\"2.0\",\"method\":\"notifications/initialized\"}\n");
+    bare.request(2, "tools/list", "{}");
+    result.bare.connectMs = timer.nsecsElapsed() / 1e6;
+
     timer.restart();
-    for (int i = 0; i < calls; ++i)
-        client.request(id++, "tools/call", echo);
-    figures.wallUsPerCall = timer.nsecsElapsed() / 1e3 / calls;
-    figures.cpuUsPerCall = (cpuMicroseconds() - cpu0) / calls;
-    return figures;
+    MCPStdioClient ours(QStringLiteral("node"), {everything(), QStringLiteral("stdio")}, {});
+    QCoro::Task<QList<ToolDefinition>> listing = ours.listTools();
+    co_await listing;
+    result.ours.connectMs = timer.nsecsElapsed() / 1e6;
+
+    const QString arguments = QStringLiteral(R"({"message":"hi"})");
+    const std::string echo = R"({"name":"echo","arguments":{"message":"hi"}})";
+    int id = 3;
+    const auto oursBatch = [&](int count) -> QCoro::Task<> {
+        for (int i = 0; i < count; ++i) {
+            QCoro::Task<QString> call = ours.callTool(QStringLiteral("echo"), arguments);
+            co_await call;
+        }
+    };
+    // Warm both: the server's JIT and each client's first allocations.
+    for (int i = 0; i < 200; ++i)
+        bare.request(id++, "tools/call", echo);
+    co_await oursBatch(200);
+
+    double oursCpu = 0, oursWall = 0, bareCpu = 0, bareWall = 0;
+    const double bareServer0 = processCpuMicroseconds(bare.pid()), oursServer0 = processCpuMicroseconds(ours.processId());
+    for (int done = 0; done < calls; done += batch) {
+        const int count = std::min(batch, calls - done);
+        double cpu0 = cpuMicroseconds();
+        timer.restart();
+        for (int i = 0; i < count; ++i)
+            bare.request(id++, "tools/call", echo);
+        bareWall += timer.nsecsElapsed() / 1e3;
+        bareCpu += cpuMicroseconds() - cpu0;
+
+        cpu0 = cpuMicroseconds();
+        timer.restart();
+        co_await oursBatch(count);
+        oursWall += timer.nsecsElapsed() / 1e3;
+        oursCpu += cpuMicroseconds() - cpu0;
+    }
+    result.bare.serverCpuUsPerCall = (processCpuMicroseconds(bare.pid()) - bareServer0) / calls;
+    result.ours.serverCpuUsPerCall = (processCpuMicroseconds(ours.processId()) - oursServer0) / calls;
+    result.bare.cpuUsPerCall = bareCpu / calls;
+    result.bare.wallUsPerCall = bareWall / calls;
+    result.ours.cpuUsPerCall = oursCpu / calls;
+    result.ours.wallUsPerCall = oursWall / calls;
+    co_return result;
 }
 
 Figures sdk(int calls)
@@ -182,26 +222,45 @@ Figures sdk(int calls)
     return figures;
 }
 
-// Runs the coroutine in a real event loop: the loop sleeps while nothing is
-// due, so only the client's own work counts as CPU time.
-Figures runInLoop(QCoro::Task<Figures> (*body)(int), int calls)
-{
-    QEventLoop loop;
-    Figures figures;
-    auto driver = [&]() -> QCoro::Task<> {
-        QCoro::Task<Figures> running = body(calls);
-        figures = co_await running;
-        loop.quit();
-    };
-    QCoro::Task<> task = driver();
-    loop.exec();
-    return figures;
-}
-
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// Runs a coroutine in a real event loop: the loop sleeps while nothing is
+// due, so only the client's own work counts as CPU time.
+template<typename T>
+T runInLoop(QCoro::Task<T> (*body)(int), int calls)
+{
+    QEventLoop loop;
+    T result;
+    auto driver = [&]() -> QCoro::Task<> {
+        QCoro::Task<T> running = body(calls);
+        result = co_await running;
+        loop.quit();
+    };
+    QCoro::Task<> task = driver();
+    loop.exec();
+    return result;
+}
+
+// The whole program, and so every server it starts, on one CPU.
+int pinToOneCpu()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ::sched_getaffinity(0, sizeof allowed, &allowed);
+    int cpu = -1;
+    for (int i = 0; i < CPU_SETSIZE; ++i)
+        if (CPU_ISSET(i, &allowed))
+            cpu = i;
+    if (const char *chosen = std::getenv("BENCH_CPU"))
+        cpu = std::atoi(chosen);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    return ::sched_setaffinity(0, sizeof one, &one) == 0 ? cpu : -1;
 }
 
 } // namespace
@@ -210,18 +269,21 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int calls = argc > 1 ? std::atoi(argv[1]) : 2000;
+    const int cpu = pinToOneCpu();
+    std::printf("pinned to CPU %d\n", cpu);
     // "ours" alone: for profiling our side.
     if (argc > 2 && std::string(argv[2]) == "ours") {
-        const Figures o = runInLoop(&ours, calls);
-        std::printf("ours: connect %.1f ms, wall %.1f us/call, cpu %.1f us/call\n", o.connectMs, o.wallUsPerCall, o.cpuUsPerCall);
+        const SideBySide o = runInLoop(&sideBySide, calls);
+        std::printf("ours: connect %.1f ms, wall %.1f us/call, cpu %.1f us/call, its server's cpu %.1f us/call\n",
+                    o.ours.connectMs, o.ours.wallUsPerCall, o.ours.cpuUsPerCall, o.ours.serverCpuUsPerCall);
         return 0;
     }
-    const int rounds = 5;
-    std::vector<double> oursConnect, bareConnect, sdkConnect, oursCpu, bareCpu, bareWall, oursWall, sdkCpu, sdkWall;
-    // Interleaved rounds, so that a busy moment of the machine hits all three alike.
+    const int rounds = 7;
+    std::vector<double> oursConnect, bareConnect, sdkConnect, oursCpu, bareCpu, bareWall, oursWall, sdkCpu, sdkWall,
+        wallRatio, cpuRatio;
     for (int round = 0; round < rounds; ++round) {
-        const Figures b = bare(calls);
-        const Figures o = runInLoop(&ours, calls);
+        const SideBySide pair = runInLoop(&sideBySide, calls);
+        const Figures &b = pair.bare, &o = pair.ours;
         const Figures s = sdk(calls);
         bareConnect.push_back(b.connectMs);
         oursConnect.push_back(o.connectMs);
@@ -232,16 +294,20 @@ int main(int argc, char **argv)
         oursCpu.push_back(o.cpuUsPerCall);
         sdkCpu.push_back(s.cpuUsPerCall);
         sdkWall.push_back(s.wallUsPerCall);
+        wallRatio.push_back(o.wallUsPerCall / b.wallUsPerCall);
+        cpuRatio.push_back(o.cpuUsPerCall / s.cpuUsPerCall);
         std::printf("round %d: connect ms bare %.1f ours %.1f sdk %.1f | wall us/call bare %.1f ours %.1f sdk %.1f | "
-                    "cpu us/call ours %.1f sdk %.1f\n",
+                    "cpu us/call bare %.1f ours %.1f sdk %.1f | server cpu us/call with bare %.1f with ours %.1f\n",
                     round + 1, b.connectMs, o.connectMs, s.connectMs, b.wallUsPerCall, o.wallUsPerCall,
-                    s.wallUsPerCall, o.cpuUsPerCall, s.cpuUsPerCall);
+                    s.wallUsPerCall, b.cpuUsPerCall, o.cpuUsPerCall, s.cpuUsPerCall, b.serverCpuUsPerCall,
+                    o.serverCpuUsPerCall);
+        std::fflush(stdout);
     }
     std::printf("\nmedians over %d rounds of %d warm echo calls:\n", rounds, calls);
     std::printf("  client CPU per call: ours %.1f us, SDK %.1f us, bare %.1f us (ours/SDK %.3f; target <= 0.1)\n",
-                median(oursCpu), median(sdkCpu), median(bareCpu), median(oursCpu) / median(sdkCpu));
+                median(oursCpu), median(sdkCpu), median(bareCpu), median(cpuRatio));
     std::printf("  wall per call: ours %.1f us, bare %.1f us, SDK %.1f us (ours/bare %.3f; target <= 1.05)\n",
-                median(oursWall), median(bareWall), median(sdkWall), median(oursWall) / median(bareWall));
+                median(oursWall), median(bareWall), median(sdkWall), median(wallRatio));
     std::printf("  connect (start, initialize, list tools): ours %.1f ms, bare %.1f ms, SDK %.1f ms "
                 "(ours - bare %.1f ms; target < 10)\n",
                 median(oursConnect), median(bareConnect), median(sdkConnect), median(oursConnect) - median(bareConnect));

@@ -1,14 +1,23 @@
-// The chat-completions engine's cost per streamed delta.
+// The chat-completions engine's cost per streamed delta, against the vendor's
+// npm SDK (bench/sse_sdk_client.mjs, the `openai` package pinned in
+// package.json) in the same run, interleaved stream by stream.
 //
-// BM_EngineOverLoopback/<deltas>: a local server (its own thread) streams
-// OpenAI-style deltas, one event per send() on a chunked response, the way a
-// provider writes them; the client thread runs the whole road a chat takes:
+// BM_EngineVsSdk/batched and /per_packet: a local server in a process of its
+// own (this program with --serve) streams OpenAI-style deltas on a chunked
+// response:
+//   batched     32 events per send(), as fast as the socket takes them;
+//   per_packet  one event per send(), 100 us apart, so that every event
+//               arrives alone however idle or busy the machine is.
+// The engine runs the whole road a chat takes on this process's main thread:
 // HttpClient, line splitting, chunk parsing, events, the reducer, and a
-// consumer that reads every StreamEvent. Counters: cpu_ns_per_delta (CPU time
-// of the client thread only; _best: of the least disturbed stream),
-// allocs_per_delta (heap allocations of the client thread per delta over the
-// second half of the stream, the steady state).
-// Targets: under 1,500 ns and at most 2 allocations per delta.
+// consumer that reads every StreamEvent. Counters (medians over the rounds):
+// velmora_cpu_ns_per_delta and sdk_cpu_ns_per_delta (the whole client
+// process's CPU, user and kernel, all threads, from the request to the last
+// delta), sdk_over_velmora (how many times cheaper the engine is), and for
+// the engine allocs_per_delta (heap allocations of the client thread per delta
+// over the second half of the stream, the steady state).
+// Targets: batched under 1,500 ns and at most 2 allocations per delta;
+// per_packet at least 4 times cheaper than the SDK.
 //
 // BM_EnginePeakRss: the same stream of 10,000, 100,000 and 200,000 deltas, each
 // in a fresh process of this program, and that process's peak resident size.
@@ -18,7 +27,7 @@
 // BM_EngineParseAndReduce: the same lines without the network, parsed and
 // reduced on one thread: the engine's own share.
 //
-//     build/bench/bench_sse_engine
+//     build/bench/bench_sse_engine    (node and the npm packages installed)
 #include "Foundation/LineSplitter.h"
 #include "LLMClients/ChatCompletions/ChatCompletionsStreamParser.h"
 #include "LLMClients/StreamEventReducer.h"
@@ -29,12 +38,21 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "CountingAllocator.h"
 #include "LoopbackStreamServer.h"
@@ -60,11 +78,60 @@ bench::StreamServer::Pieces eventStream(int deltas)
     return bench::chunkedEventStream(deltas, eventPayload, closingPayload(deltas));
 }
 
-double threadCpuNs()
+double processCpuNs()
 {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return (double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec))
+        * 1e3;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+enum class Regime { Batched, PerPacket };
+constexpr int EventsPerBatch = 32;
+constexpr auto PacketGap = std::chrono::microseconds(100);
+
+int deltasFor(Regime regime)
+{
+    return regime == Regime::Batched ? 100000 : 20000;
+}
+
+// The pieces of one response in a regime: batched groups events into one
+// chunk per send(), per_packet sends each alone and waits before the next.
+bench::StreamServer::Pieces regimeStream(Regime regime, int deltas)
+{
+    if (regime == Regime::PerPacket) {
+        return [inner = eventStream(deltas), first = true](std::string &piece) mutable {
+            if (!std::exchange(first, false))
+                std::this_thread::sleep_for(PacketGap);
+            return inner(piece);
+        };
+    }
+    return [inner = eventStream(deltas)](std::string &piece) mutable {
+        piece.clear();
+        std::string event;
+        for (int i = 0; i < EventsPerBatch && inner(event); ++i)
+            piece += event;
+        return !piece.empty();
+    };
+}
+
+// The server's process: serves the regime's stream until its stdin closes.
+int serveChild(Regime regime, int deltas)
+{
+    ::prctl(PR_SET_TIMERSLACK, 1UL); // the gaps stay 100 us, not 150
+    bench::StreamServer server([regime, deltas] { return regimeStream(regime, deltas); });
+    std::printf("%d\n", server.port());
+    std::fflush(stdout);
+    char c;
+    while (::read(0, &c, 1) > 0) {
+    }
+    return 0;
 }
 
 struct Run {
@@ -107,40 +174,95 @@ bool streamOnce(OpenAICompatibleClient &client, int deltas, Run &run)
     return !run.failed && run.deltas == deltas;
 }
 
-void BM_EngineOverLoopback(benchmark::State &state)
+// The server in a process of its own, so that its CPU is neither ours nor the SDK's.
+class ServerProcess {
+public:
+    ServerProcess(Regime regime, int deltas)
+    {
+        m_process.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--serve"), QString::number(int(regime)), QString::number(deltas)});
+        m_process.waitForReadyRead(30000);
+        m_port = m_process.readLine().trimmed().toInt();
+    }
+    ~ServerProcess()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+    }
+    int port() const { return m_port; }
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+};
+
+struct SdkStream {
+    double cpuNs = 0;
+    bool ok = false;
+};
+
+SdkStream sdkStream(int port, int deltas)
 {
-    const int deltas = int(state.range(0));
-    bench::StreamServer server([deltas] { return eventStream(deltas); });
+    QProcess node;
+    node.start(QStringLiteral("node"), {QStringLiteral(VELMORA_SOURCE_DIR "/bench/sse_sdk_client.mjs"),
+                                        QStringLiteral("http://127.0.0.1:%1/v1").arg(port), QString::number(deltas)});
+    if (!node.waitForFinished(600000))
+        return {};
+    const QJsonObject result = QJsonDocument::fromJson(node.readAllStandardOutput().trimmed()).object();
+    return {result.value(QLatin1String("cpuNs")).toDouble(), result.value(QLatin1String("ok")).toBool()};
+}
+
+void BM_EngineVsSdk(benchmark::State &state)
+{
+    const Regime regime = Regime(state.range(0));
+    const int deltas = deltasFor(regime);
+    ServerProcess server(regime, deltas);
+    if (!server.port()) {
+        state.SkipWithError("the server process did not start");
+        return;
+    }
     OpenAICompatibleClient client(QStringLiteral("http://127.0.0.1:%1/v1").arg(server.port()), QStringLiteral("k"));
+    // The first stream pays for the connection and for faulting in the pages it touches.
+    Run warm;
+    if (!streamOnce(client, deltas, warm)) {
+        state.SkipWithError("the stream failed or lost deltas");
+        return;
+    }
 
     bench::CountAllocations counting;
-    double cpuNs = 0;
-    double bestNsPerDelta = 1e12;
-    qint64 total = 0;
+    std::vector<double> ours, sdk;
     qint64 steadyAllocations = 0;
     qint64 steadyDeltas = 0;
     for (auto _ : state) {
         Run run;
-        const double before = threadCpuNs();
+        const double before = processCpuNs();
         if (!streamOnce(client, deltas, run)) {
             state.SkipWithError("the stream failed or lost deltas");
             return;
         }
-        const double spent = threadCpuNs() - before;
-        cpuNs += spent;
-        bestNsPerDelta = std::min(bestNsPerDelta, spent / double(run.deltas));
-        total += run.deltas;
+        ours.push_back((processCpuNs() - before) / deltas);
         steadyAllocations += run.allocationsAtEnd - run.allocationsAtHalf;
         steadyDeltas += run.deltas - deltas / 2;
+        const SdkStream theirs = sdkStream(server.port(), deltas);
+        if (!theirs.ok) {
+            state.SkipWithError("the SDK's stream failed or lost deltas (node and npm packages installed?)");
+            return;
+        }
+        sdk.push_back(theirs.cpuNs / deltas);
     }
-    state.counters["cpu_ns_per_delta"] = cpuNs / double(total);
-    // The least disturbed stream: on a shared machine the others pay for contention.
-    state.counters["cpu_ns_per_delta_best"] = bestNsPerDelta;
+    state.counters["velmora_cpu_ns_per_delta"] = median(ours);
+    state.counters["sdk_cpu_ns_per_delta"] = median(sdk);
+    state.counters["sdk_over_velmora"] = median(sdk) / median(ours);
     state.counters["allocs_per_delta"] = double(steadyAllocations) / double(steadyDeltas);
-    state.SetItemsProcessed(total);
 }
-// The first stream pays for the connection and for faulting in the pages it touches.
-BENCHMARK(BM_EngineOverLoopback)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.5)->MinTime(2.0);
+BENCHMARK(BM_EngineVsSdk)
+    ->ArgName("regime")
+    ->Arg(int(Regime::Batched))
+    ->Arg(int(Regime::PerPacket))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(7);
 
 // The child's part: one stream of that many deltas, then its peak resident size in kB on stdout.
 int peakRssChild(int deltas)
@@ -219,6 +341,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--peak-rss") == 0)
         return peakRssChild(std::atoi(argv[2]));
+    if (argc == 4 && std::strcmp(argv[1], "--serve") == 0)
+        return serveChild(Regime(std::atoi(argv[2])), std::atoi(argv[3]));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -13,6 +13,11 @@
 # Executables load the modules through the object library VelmoraQml (made by
 # velmora_qml_finish once every folder is known), which imports their static
 # plugins; tests get it through velmora_qml_test_support.
+#
+# A folder whose views exist for the gallery alone (design previews, mockups,
+# sample data) says GALLERY_ONLY: its module is imported with the gallery
+# pages instead of by VelmoraQml, and velmora_qml_finish fails the configure
+# when the application's link line reaches it.
 
 set(VELMORA_QML_OUTPUT ${CMAKE_BINARY_DIR}/qml)
 
@@ -30,7 +35,7 @@ function(_velmora_qml_files out dir)
 endfunction()
 
 function(velmora_qml_module name)
-  cmake_parse_arguments(ARG "" "URI" "DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GALLERY_ONLY" "URI" "DEPS;PRIVATE_DEPS" ${ARGN})
   if(NOT ARG_URI)
     message(FATAL_ERROR "velmora_qml_module(${name}): URI Velmora.<Folder> is required")
   endif()
@@ -61,7 +66,12 @@ function(velmora_qml_module name)
     NO_PLUGIN_OPTIONAL)
   target_compile_options(${name}plugin PRIVATE ${VELMORA_WARNINGS})
   velmora_unity(${name})
-  set_property(GLOBAL APPEND PROPERTY VELMORA_QML_PLUGINS "${name}plugin:${_class}Plugin")
+  if(ARG_GALLERY_ONLY)
+    set_target_properties(${name} ${name}plugin PROPERTIES VELMORA_GALLERY_ONLY ON)
+    set_property(GLOBAL APPEND PROPERTY VELMORA_GALLERY_PLUGINS "${name}plugin:${_class}Plugin")
+  else()
+    set_property(GLOBAL APPEND PROPERTY VELMORA_QML_PLUGINS "${name}plugin:${_class}Plugin")
+  endif()
 
   if(EXISTS ${_dir}/gallery)
     _velmora_qml_gallery(${name} ${ARG_URI})
@@ -96,6 +106,7 @@ function(_velmora_qml_gallery name uri)
   target_compile_options(${_target}plugin PRIVATE ${VELMORA_WARNINGS})
   target_compile_definitions(${_target} PUBLIC QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY)
   target_link_libraries(${_target} PUBLIC ${name})
+  set_target_properties(${_target} ${_target}plugin PROPERTIES VELMORA_GALLERY_ONLY ON)
   set_property(GLOBAL APPEND PROPERTY VELMORA_GALLERY_PLUGINS "${_target}plugin:${_class}Plugin")
 
   string(REGEX REPLACE ".*\\." "" _section ${uri})
@@ -195,4 +206,45 @@ const std::vector<velmora::gallery::PageEntry> &velmora::gallery::pageEntries()
   target_include_directories(VelmoraGalleryPages PUBLIC ${CMAKE_SOURCE_DIR}/src/gallery)
   _velmora_qml_plugin_targets(_gtargets "${_gplugins}")
   target_link_libraries(VelmoraGalleryPages PUBLIC Qt6::Core ${_gtargets})
+  set_target_properties(VelmoraGalleryPages PROPERTIES VELMORA_GALLERY_ONLY ON)
+
+  if(TARGET velmora)
+    velmora_check_no_gallery_code(velmora)
+  endif()
+endfunction()
+
+# Fails the configure when target links, directly or through any library it
+# links, a target marked VELMORA_GALLERY_ONLY: the gallery's pages, sample data
+# and preview support never reach the shipped application.
+function(velmora_check_no_gallery_code target)
+  set(_seen "")
+  set(_todo ${target})
+  while(_todo)
+    list(POP_FRONT _todo _current)
+    if(_current IN_LIST _seen)
+      continue()
+    endif()
+    list(APPEND _seen ${_current})
+    get_target_property(_imported ${_current} IMPORTED)
+    if(_imported)
+      continue()
+    endif()
+    get_target_property(_gallery ${_current} VELMORA_GALLERY_ONLY)
+    if(_gallery)
+      message(FATAL_ERROR "${target} links ${_current}, which is gallery code (design previews and sample "
+                          "data are linked by velmora-gallery and the tests only)")
+    endif()
+    foreach(_property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+      get_target_property(_libraries ${_current} ${_property})
+      if(NOT _libraries)
+        continue()
+      endif()
+      foreach(_library ${_libraries})
+        string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" _library "${_library}")
+        if(TARGET ${_library})
+          list(APPEND _todo ${_library})
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
 endfunction()

@@ -14,12 +14,12 @@ PACKAGES=(
   qt6-speech-dev qt6-positioning-dev qt6-declarative-dev libqt6sql6-sqlite
   # the system voice for reading aloud (Qt TextToSpeech's Flite engine)
   qt6-speech-flite-plugin
-  # user interface: Qt Quick modules, the QML compiler, fonts (Noto covers CJK)
+  # user interface: Qt Quick modules, the QML compiler, fonts (Noto covers CJK and emoji)
   qt6-declarative-dev-tools qml6-module-qtquick qml6-module-qtquick-controls
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-templates
   qml6-module-qtquick-shapes qml6-module-qtqml qml6-module-qtqml-models
   qml6-module-qtqml-workerscript qml6-module-qt5compat-graphicaleffects qml6-module-qt-labs-qmlmodels
-  fonts-noto-core fonts-noto-mono fonts-noto-cjk
+  fonts-noto-core fonts-noto-mono fonts-noto-cjk fonts-noto-color-emoji
   qcoro-qt6-dev libcurl4-openssl-dev nlohmann-json3-dev qtkeychain-qt6-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev libecal2.0-dev libedataserver1.2-dev
   libxcb1-dev libxcb-keysyms1-dev libicu-dev libsqlite3-dev
@@ -34,7 +34,7 @@ PACKAGES=(
   libglib2.0-bin sqlite3 nodejs npm clang libclang-rt-14-dev librsvg2-bin xdotool
   # speech for the media clients' tests, and the sound server (a null sink and
   # a pipe source fed with espeak-ng speech) of the speech tests
-  espeak-ng pulseaudio pulseaudio-utils
+  espeak-ng pulseaudio pulseaudio-utils lame
   # the accessibility bus, the GTK target program and the clipboard peer of the
   # desktop integration tests
   at-spi2-core python3-gi gir1.2-gtk-3.0 xclip

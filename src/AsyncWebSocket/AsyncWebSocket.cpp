@@ -1,10 +1,8 @@
 #include "AsyncWebSocket/AsyncWebSocket.h"
 
-#include <QAbstractSocket>
-#include <QPointer>
+#include "AsyncWebSocket/WebSocketTransport.h"
+
 #include <QRegularExpression>
-#include <QTimer>
-#include <QWebSocket>
 
 namespace velmora {
 
@@ -12,10 +10,8 @@ AsyncWebSocket::AsyncWebSocket() = default;
 
 AsyncWebSocket::~AsyncWebSocket()
 {
-    if (m_task) {
-        m_task->disconnect();
+    if (m_task)
         m_task->abort();
-    }
 }
 
 int AsyncWebSocket::upgradeStatus(const QString &errorText)
@@ -28,43 +24,43 @@ int AsyncWebSocket::upgradeStatus(const QString &errorText)
 
 QCoro::Task<AsyncWebSocket::MessageStream> AsyncWebSocket::connect(QNetworkRequest request)
 {
-    auto socket = std::make_unique<QWebSocket>();
-    QWebSocket *raw = socket.get();
+    QString failure;
+    std::unique_ptr<WebSocketTransport> socket = websocket::makeTransport(&failure);
+    if (!socket)
+        throw WebSocketTransportError(failure);
+    WebSocketTransport *raw = socket.get();
     auto [messages, producer] = MessageStream::create();
     // The outcome of the open: one value, success or why not.
     auto [opened, openProducer] = EventChannel<bool>::create();
 
-    QObject::connect(raw, &QWebSocket::connected, raw, [openProducer] {
-        openProducer.yield(true);
-        openProducer.finish();
-    });
-    QObject::connect(raw, &QWebSocket::textMessageReceived, raw,
-                     [producer](const QString &text) { producer.yield(Message(text)); });
-    QObject::connect(raw, &QWebSocket::binaryMessageReceived, raw,
-                     [producer](const QByteArray &data) { producer.yield(Message(data)); });
     // The socket's own failure; a refused upgrade names its HTTP status.
-    auto failed = [raw, producer, openProducer] {
-        const QString text = raw->errorString();
+    auto failed = [producer, openProducer](const QString &text) {
         if (const int status = upgradeStatus(text))
             openProducer.fail(WebSocketError(status));
         else
             openProducer.fail(WebSocketTransportError(text));
         producer.fail(WebSocketTransportError(text));
     };
-    QObject::connect(raw, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), raw, failed);
-    QObject::connect(raw, &QWebSocket::disconnected, raw, [raw, producer, openProducer, failed] {
+    WebSocketTransport::Handlers handlers;
+    handlers.connected = [openProducer] {
+        openProducer.yield(true);
+        openProducer.finish();
+    };
+    handlers.text = [producer](const QString &text) { producer.yield(Message(text)); };
+    handlers.binary = [producer](const QByteArray &data) { producer.yield(Message(data)); };
+    handlers.failed = failed;
+    handlers.disconnected = [raw, producer, openProducer, failed](int code, const QString &reason, bool hadError) {
         // The socket may report its end before its error.
-        if (raw->error() != QAbstractSocket::UnknownSocketError && !openProducer.isCancelled()) {
-            failed();
+        if (hadError && !openProducer.isCancelled()) {
+            failed(raw->errorString());
             return;
         }
-        const int code = int(raw->closeCode());
-        const QString reason = raw->closeReason();
         const AsyncWebSocketError error(code, reason.isEmpty() ? QStringLiteral("The connection was closed (%1).").arg(code)
                                                                : reason);
         openProducer.fail(error);
         producer.fail(error);
-    });
+    };
+    raw->setHandlers(std::move(handlers));
 
     m_state = State::connecting;
     raw->open(request);
@@ -72,7 +68,6 @@ QCoro::Task<AsyncWebSocket::MessageStream> AsyncWebSocket::connect(QNetworkReque
         co_await opened.next();
     } catch (...) {
         m_state = State::idle;
-        raw->disconnect();
         raw->abort();
         throw;
     }
@@ -85,7 +80,7 @@ QCoro::Task<> AsyncWebSocket::send(QString text)
 {
     if (!m_task)
         co_return;
-    if (m_task->sendTextMessage(text) != text.toUtf8().size() && m_task->state() != QAbstractSocket::ConnectedState)
+    if (m_task->sendText(text) < 0)
         throw WebSocketTransportError(m_task->errorString());
 }
 
@@ -93,33 +88,26 @@ QCoro::Task<> AsyncWebSocket::send(QByteArray data)
 {
     if (!m_task)
         co_return;
-    if (m_task->sendBinaryMessage(data) != data.size() && m_task->state() != QAbstractSocket::ConnectedState)
+    if (m_task->sendBinary(data) < 0)
         throw WebSocketTransportError(m_task->errorString());
 }
 
 void AsyncWebSocket::closeWith(int code)
 {
-    if (m_task) {
-        // Ends the message stream (the disconnected handler fails it).
-        m_task->close(QWebSocketProtocol::CloseCode(code));
-        QWebSocket *raw = m_task.release();
-        QObject::connect(raw, &QWebSocket::disconnected, raw, &QObject::deleteLater);
-        if (raw->state() == QAbstractSocket::UnconnectedState)
-            raw->deleteLater();
-        else // a server that never answers the close does not keep it alive
-            QTimer::singleShot(5000, raw, [raw] { raw->abort(); raw->deleteLater(); });
-    }
+    // The message stream ends when the close completes.
+    if (m_task)
+        m_task.release()->closeAndDispose(code);
     m_state = State::idle;
 }
 
 void AsyncWebSocket::close()
 {
-    closeWith(QWebSocketProtocol::CloseCodeNormal);
+    closeWith(1000);
 }
 
 void AsyncWebSocket::disconnect()
 {
-    closeWith(QWebSocketProtocol::CloseCodeGoingAway);
+    closeWith(1001);
 }
 
 } // namespace velmora

@@ -1,6 +1,7 @@
 #pragma once
 
-// A WebSocket with awaitable operations over QWebSocket: connect completes
+// A WebSocket with awaitable operations over QWebSocket (in a module of its
+// own, loaded on first use: see WebSocketTransport.h): connect completes
 // when the server has accepted the upgrade, or fails with why (the HTTP
 // status of a refused upgrade, the close code of a close before the open, or
 // the socket's error); sends complete when the frame is written; received
@@ -20,9 +21,9 @@
 #include <memory>
 #include <variant>
 
-class QWebSocket;
-
 namespace velmora {
+
+class WebSocketTransport;
 
 // The server refused the upgrade with an HTTP status: "HTTP error N".
 class WebSocketError : public Error {
@@ -85,7 +86,7 @@ private:
     void closeWith(int code);
 
     State m_state = State::idle;
-    std::unique_ptr<QWebSocket> m_task;
+    std::unique_ptr<WebSocketTransport> m_task;
 };
 
 } // namespace velmora

@@ -10,6 +10,7 @@
 
 #include "Foundation/Error.h"
 #include "Foundation/JsonFwd.h"
+#include "Foundation/UuidText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -260,7 +261,7 @@ struct adl_serializer<QDateTime> {
 template<>
 struct adl_serializer<QUuid> {
     template<typename J>
-    static void to_json(J &j, const QUuid &u) { j = u.toString(QUuid::WithoutBraces).toUpper().toStdString(); }
+    static void to_json(J &j, const QUuid &u) { j = velmora::uuidText(u).toStdString(); }
     template<typename J>
     static void from_json(const J &j, QUuid &u)
     {

@@ -198,7 +198,7 @@ QCoro::Task<> fetchFile(QUrl hub, QString repositoryId, MLXHubFile file, QString
     }
 }
 
-QCoro::Task<QString> fetchSnapshot(QUrl hub, QString repositoryId, QString base,
+QCoro::Task<QString> fetchSnapshot(QUrl hub, QString repositoryId, QString base, QStringList only,
                                    MLXModelDownloader::ProgressHandler handler, std::stop_token stop)
 {
     HttpRequest request;
@@ -220,7 +220,15 @@ QCoro::Task<QString> fetchSnapshot(QUrl hub, QString repositoryId, QString base,
                                downloaderText("The model hub's file list of %1 cannot be read").arg(repositoryId));
     }
     const auto entry = MLXModelRegistry::shared().entry(repositoryId);
-    const QList<MLXHubFile> files = MLXHubFiles::select(*listed, entry ? entry->quantization : QString());
+    QList<MLXHubFile> files;
+    if (only.isEmpty()) {
+        files = MLXHubFiles::select(*listed, entry ? entry->quantization : QString());
+    } else {
+        // The named files of the repository, as the hub lists them (with their checksums).
+        for (const MLXHubFile &f : *listed)
+            if (only.contains(f.path))
+                files.append(f);
+    }
     if (files.isEmpty()) {
         throw HubDownloadError(HubDownloadError::Kind::noModelFiles,
                                downloaderText("%1 has no GGUF model file").arg(repositoryId));
@@ -315,7 +323,7 @@ std::shared_ptr<std::stop_source> registerTransfer()
 
 // The whole download on a new thread with its own event loop and HTTP client;
 // the thread ends with it.
-QFuture<Outcome> onThreadOfItsOwn(QUrl hub, QString repositoryId, QString base,
+QFuture<Outcome> onThreadOfItsOwn(QUrl hub, QString repositoryId, QString base, QStringList only,
                                   MLXModelDownloader::ProgressHandler handler, std::stop_token stop)
 {
     auto promise = std::make_shared<QPromise<Outcome>>();
@@ -332,7 +340,7 @@ QFuture<Outcome> onThreadOfItsOwn(QUrl hub, QString repositoryId, QString base,
     std::shared_ptr<std::stop_source> own = registerTransfer();
     thread->start();
     QMetaObject::invokeMethod(context, [=]() mutable {
-        [](std::shared_ptr<QPromise<Outcome>> promise, QUrl hub, QString repositoryId, QString base,
+        [](std::shared_ptr<QPromise<Outcome>> promise, QUrl hub, QString repositoryId, QString base, QStringList only,
            MLXModelDownloader::ProgressHandler handler, std::stop_token callers,
            std::shared_ptr<std::stop_source> own) -> QCoro::Task<> {
             // The caller's stop or the application's quit, whichever comes first.
@@ -348,7 +356,7 @@ QFuture<Outcome> onThreadOfItsOwn(QUrl hub, QString repositoryId, QString base,
                 co_return;
             }
             try {
-                auto fetching = fetchSnapshot(hub, repositoryId, base, std::move(handler), stop);
+                auto fetching = fetchSnapshot(hub, repositoryId, base, only, std::move(handler), stop);
                 outcome.folder = co_await std::move(fetching);
             } catch (const HttpError &e) {
                 outcome.error = stop.stop_requested() && e.kind() == HttpError::Kind::Cancelled
@@ -361,7 +369,7 @@ QFuture<Outcome> onThreadOfItsOwn(QUrl hub, QString repositoryId, QString base,
             promise->addResult(outcome);
             promise->finish();
             QThread::currentThread()->quit();
-        }(promise, hub, repositoryId, base, std::move(handler), stop, own);
+        }(promise, hub, repositoryId, base, only, std::move(handler), stop, own);
     });
     return future;
 }
@@ -431,7 +439,19 @@ QCoro::Task<QString> MLXModelDownloader::download(QString repositoryId, QString 
 {
     if (!MLXHubFiles::isValidRepositoryId(repositoryId))
         throw MLXDownloadError::invalidModelId();
-    QFuture<Outcome> running = onThreadOfItsOwn(m_hub, repositoryId, base, std::move(progress), stop);
+    QFuture<Outcome> running = onThreadOfItsOwn(m_hub, repositoryId, base, {}, std::move(progress), stop);
+    const Outcome outcome = co_await running;
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    co_return outcome.folder;
+}
+
+QCoro::Task<QString> MLXModelDownloader::downloadFiles(QString repositoryId, QStringList files, QString base,
+                                                       ProgressHandler progress, std::stop_token stop)
+{
+    if (!MLXHubFiles::isValidRepositoryId(repositoryId) || files.isEmpty())
+        throw MLXDownloadError::invalidModelId();
+    QFuture<Outcome> running = onThreadOfItsOwn(m_hub, repositoryId, base, files, std::move(progress), stop);
     const Outcome outcome = co_await running;
     if (outcome.error)
         std::rethrow_exception(outcome.error);

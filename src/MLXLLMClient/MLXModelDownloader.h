@@ -77,6 +77,11 @@ public:
     QCoro::Task<QString> download(QString repositoryId, QString base, ProgressHandler progress = {},
                                   std::stop_token stop = {});
 
+    // Only the named files of a repository (the speech models: one file of a
+    // repository that holds many), checked and placed the same way.
+    QCoro::Task<QString> downloadFiles(QString repositoryId, QStringList files, QString base, ProgressHandler progress = {},
+                                       std::stop_token stop = {});
+
     // base/models/<repository id>.
     static QString snapshotDirectory(const QString &repositoryId, const QString &base);
 

@@ -1,6 +1,7 @@
 #include "OpenAISDK/OpenAITranscriptionClient.h"
 
 #include "Foundation/Json.h"
+#include "Foundation/UuidText.h"
 #include "OpenAISDK/CombinedInputStream.h"
 #include "OpenAISDK/EventStreamBody.h"
 #include "OpenAISDK/SdkRequest.h"
@@ -132,7 +133,7 @@ private:
 
 QByteArray TranscriptionForm::newBoundary()
 {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1();
+    return newUuidText().toLatin1();
 }
 
 TranscriptionForm TranscriptionForm::make(const OpenAITranscriptionRequest &request, const QByteArray &boundary)

@@ -6,6 +6,7 @@
 // runs elsewhere. Tool names are compared exactly, letter case included; a
 // name the provider does not offer fails with ToolError::unknownCall().
 
+#include "Foundation/UuidText.h"
 #include "ToolDefinition/ToolDefinition.h"
 
 #include <QList>
@@ -47,7 +48,7 @@ public:
     virtual QCoro::Task<> prepare() { co_return; }
 
     // The key of the provider's tool list in the tool-list cache.
-    virtual QString cacheKey() const { return id().toString(QUuid::WithoutBraces).toUpper(); }
+    virtual QString cacheKey() const { return uuidText(id()); }
 };
 
 } // namespace velmora

@@ -286,3 +286,8 @@ extern "C" Q_DECL_EXPORT void velmora_voice_default_voice(QString &voice)
 {
     voice = defaultVoice();
 }
+
+extern "C" Q_DECL_EXPORT bool velmora_voice_has_microphone()
+{
+    return !QMediaDevices::audioInputs().isEmpty();
+}

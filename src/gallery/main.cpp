@@ -4,7 +4,13 @@
 //                                        write DIR/<Section>-<Page>-light.png and -dark.png
 //   velmora-gallery --check [--page TEXT]  open the browsing window, say whether its page list and
 //                                        first page load without QML warnings, and quit
+//   velmora-gallery --list [--page TEXT]   print every page as "Section/Page", one a line
+//
+// The gallery runs in a preview scope: its pages read and write none of the
+// user's settings, store or keyring, and reach no host but this machine.
+#include "GalleryPageList.h"
 #include "GalleryPages.h"
+#include "Velmora/PreviewSupport/PreviewScope.h"
 #include "Velmora/Theme/QmlEngineSetup.h"
 #include "Velmora/Theme/Theme.h"
 
@@ -12,12 +18,14 @@
 #include <QCommandLineParser>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QTextStream>
 
 int main(int argc, char **argv)
 {
+    velmora::preview::PreviewScope scope;
     // Screenshots need no display.
     for (int i = 1; i < argc; ++i) {
-        if ((qstrcmp(argv[i], "--shots") == 0 || qstrcmp(argv[i], "--check") == 0)
+        if ((qstrcmp(argv[i], "--shots") == 0 || qstrcmp(argv[i], "--check") == 0 || qstrcmp(argv[i], "--list") == 0)
             && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -36,8 +44,19 @@ int main(int argc, char **argv)
     const QCommandLineOption dark(QStringLiteral("dark"), QStringLiteral("Start in the dark appearance."));
     const QCommandLineOption check(QStringLiteral("check"),
                                    QStringLiteral("Open the browsing window, check that its pages load, and quit."));
-    parser.addOptions({shots, page, dark, check});
+    const QCommandLineOption list(QStringLiteral("list"), QStringLiteral("Print every page as \"Section/Page\"."));
+    parser.addOptions({shots, page, dark, check, list});
     parser.process(app);
+
+    if (parser.isSet(list)) {
+        QTextStream out(stdout);
+        for (const velmora::gallery::PageEntry &entry : velmora::gallery::pageEntries()) {
+            const QString name = QString::fromUtf8(entry.section) + QLatin1Char('/') + QString::fromUtf8(entry.title);
+            if (name.contains(parser.value(page), Qt::CaseInsensitive))
+                out << name << "\n";
+        }
+        return 0;
+    }
 
     if (parser.isSet(shots)) {
         // The software renderer draws the same pixels on every machine.

@@ -60,7 +60,16 @@ INSTANTIATE_TEST_SUITE_P(
         DiffCase{"PrecomposedEqualsDecomposed", QStringLiteral("caf") + eAcuteNfd, QStringLiteral("caf") + eAcuteNfc,
                  {}},
         DiffCase{"DecomposedThenMore", QStringLiteral("caf") + eAcuteNfc, QStringLiteral("caf") + eAcuteNfd + u'!',
-                 {Part::insert(QStringLiteral("!"))}}),
+                 {Part::insert(QStringLiteral("!"))}},
+        // The next version joins its first new units onto the last character of the previous one.
+        DiffCase{"AccentAddedToTheLastCharacter", QStringLiteral("cafe"), QStringLiteral("cafe\u0301"),
+                 concat(backspaces(1), {Part::insert(QStringLiteral("e\u0301"))})},
+        DiffCase{"JoinedOntoTheLastCharacter", QStringLiteral("a\U0001F468"), QStringLiteral("a\U0001F468\u200D\U0001F469"),
+                 concat(backspaces(1), {Part::insert(QStringLiteral("\U0001F468\u200D\U0001F469"))})},
+        DiffCase{"SecondHalfOfAFlag", QStringLiteral("x\U0001F1E9"), QStringLiteral("x") + flag,
+                 concat(backspaces(1), {Part::insert(flag)})},
+        DiffCase{"FlagsPairFromTheFirst", flag + QStringLiteral("\U0001F1E9"), flag + flag,
+                 concat(backspaces(1), {Part::insert(flag)})}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(TextStreamingDiffer, ANewDifferStartsFromEmpty)

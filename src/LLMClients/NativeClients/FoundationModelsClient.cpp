@@ -1,6 +1,7 @@
 #include "LLMClients/NativeClients/FoundationModelsClient.h"
 
 #include "Foundation/Json.h"
+#include "Foundation/UuidText.h"
 #include "LLMClients/Graphemes.h"
 #include "OpenAISDK/OpenAIError.h"
 
@@ -38,7 +39,7 @@ QString unavailableMessage(Model::Availability availability)
 
 QString freshId()
 {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    return newUuidText();
 }
 
 GeneratedContent argumentsOf(const ToolCall &call)

@@ -2,6 +2,7 @@
 
 #include "Foundation/EventStreamError.h"
 #include "Foundation/Json.h"
+#include "Foundation/UuidText.h"
 
 #include <QUuid>
 
@@ -46,7 +47,7 @@ void GeminiEventMapper::map(const GeminiGenerateContentResponse &chunk)
         if (part.functionCall) {
             ToolCall call;
             call.index = m_nextToolIndex;
-            call.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+            call.id = newUuidText();
             call.function.name = part.functionCall->name;
             try {
                 call.function.arguments = argumentsJSON(part.functionCall->args);

@@ -15,6 +15,7 @@ TeamFormSheet {
     property AddKeySheetModel viewModel: AddKeySheetModel { teamId: root.teamId }
     signal keyAdded(var key)
 
+    onOpened: nameField.forceActiveFocus()
     title: qsTr("Add Key")
     onClosed: viewModel.keepDraft()
 
@@ -29,6 +30,7 @@ TeamFormSheet {
     TeamFormSheet.Section {
         header: qsTr("Name")
         InputField {
+            id: nameField
             objectName: "keyNameField"
             Layout.fillWidth: true
             placeholderText: qsTr("Name")

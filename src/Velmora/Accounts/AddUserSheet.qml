@@ -15,6 +15,7 @@ TeamFormSheet {
     property AddUserSheetModel viewModel: AddUserSheetModel { teamId: root.teamId }
     signal userAdded(var user)
 
+    onOpened: nameField.forceActiveFocus()
     title: qsTr("Add User")
 
     Connections {
@@ -28,6 +29,7 @@ TeamFormSheet {
     TeamFormSheet.Section {
         header: qsTr("Name")
         InputField {
+            id: nameField
             objectName: "userNameField"
             Layout.fillWidth: true
             placeholderText: qsTr("Name")

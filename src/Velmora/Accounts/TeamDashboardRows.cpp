@@ -44,6 +44,9 @@ QVariant TeamDashboardRows::data(const QModelIndex &index, int role) const
         case Kind::UsersFooter: return QStringLiteral("usersFooter");
         }
     }
+    if (role == LayoutRole)
+        return slot.kind == Kind::Key || slot.kind == Kind::User ? QStringLiteral("record")
+                                                                : data(index, KindRole).toString();
     if (role == FirstRole)
         return slot.index == 0;
     if (role == LastRole) {
@@ -89,7 +92,7 @@ QHash<int, QByteArray> TeamDashboardRows::roleNames() const
 {
     return {{KindRole, "kind"}, {ItemIdRole, "itemId"}, {NameRole, "name"}, {DetailRole, "detail"},
             {IsRootRole, "isRoot"},
-            {FirstRole, "first"},    {LastRole, "last"}};
+            {FirstRole, "first"},    {LastRole, "last"},     {LayoutRole, "layout"}};
 }
 
 void TeamDashboardRows::setAdministrator(bool value)

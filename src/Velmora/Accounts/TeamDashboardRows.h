@@ -31,6 +31,7 @@ public:
         IsRootRole,                  // the member is the administrator
         FirstRole,                   // the first row of its card (a key, a member or a placeholder)
         LastRole,                    // the last row of its card
+        LayoutRole,                  // "record" for keys and members alike (one delegate, reused for both), else the kind
     };
 
     explicit TeamDashboardRows(QObject *parent = nullptr);

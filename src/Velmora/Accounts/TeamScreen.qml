@@ -50,6 +50,9 @@ Item {
         }
     }
 
+    // Made once for all rows.
+    readonly property font keyFont: Theme.monoFont(Theme.footnote.pixelSize)
+    readonly property font badgeFont: Theme.monoFont(Theme.caption.pixelSize, Font.Bold)
     readonly property real columnWidth: Math.min(width - 48, 600)
     readonly property real columnX: (width - columnWidth) / 2
 
@@ -72,7 +75,7 @@ Item {
             header: Item { width: list.width; height: 20 }
 
             delegate: DelegateChooser {
-                role: "kind"
+                role: "layout"
                 DelegateChoice {
                     roleValue: "keysHeader"
                     SectionTitle {
@@ -115,28 +118,15 @@ Item {
                     }
                 }
                 DelegateChoice {
-                    roleValue: "key"
+                    // Keys and members share one delegate, so a scroll from
+                    // the keys into the members reuses the rows it leaves.
+                    roleValue: "record"
                     RecordRow {
-                        id: keyRow
-                        objectName: "keyRow:" + itemId
-                        symbol: "key"
-                        detailFont: Theme.monoFont(Theme.footnote.pixelSize)
+                        id: recordRow
+                        objectName: (kind === "key" ? "keyRow:" + itemId : "userRow:" + name)
                         onMenuRequested: button => {
-                            keyMenu.itemId = keyRow.itemId
-                            keyMenu.popup(button, button.width - keyMenu.width, button.height)
-                        }
-                    }
-                }
-                DelegateChoice {
-                    roleValue: "user"
-                    RecordRow {
-                        id: userRow
-                        objectName: "userRow:" + name
-                        symbol: "person.crop.circle"
-                        badge: true
-                        onMenuRequested: button => {
-                            const menu = userRow.isRoot ? rootMenu : memberMenu
-                            menu.itemId = userRow.itemId
+                            const menu = recordRow.kind === "key" ? keyMenu : recordRow.isRoot ? rootMenu : memberMenu
+                            menu.itemId = recordRow.itemId
                             menu.popup(button, button.width - menu.width, button.height)
                         }
                     }
@@ -254,9 +244,10 @@ Item {
         required property bool isRoot
         required property bool first
         required property bool last
-        property string symbol
-        property bool badge: false
-        property font detailFont: Theme.font(Theme.caption.pixelSize, Font.Bold)
+        required property string kind
+        readonly property bool badge: kind === "user"
+        readonly property string symbol: record.badge ? "person.crop.circle" : "key"
+        readonly property font detailFont: record.badge ? root.badgeFont : root.keyFont
         signal menuRequested(Item button)
 
         width: list.width
@@ -279,72 +270,83 @@ Item {
                 color: Theme.separator
             }
 
-            RowLayout {
-                anchors.fill: parent
-                anchors.leftMargin: 10
-                anchors.rightMargin: 6
-                spacing: 5
-                Item {
-                    Layout.preferredWidth: 30
-                    Layout.preferredHeight: 30
-                    Layout.rightMargin: 10
-                    SymbolImage {
-                        anchors.centerIn: parent
-                        name: record.symbol
-                        size: 18
-                        color: Theme.textSecondary
-                    }
-                }
-                Text {
-                    Layout.fillWidth: true
-                    text: record.name
-                    font: Theme.body
-                    color: Theme.textPrimary
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                }
-                Text {
-                    visible: !record.badge
-                    text: record.detail
-                    font: record.detailFont
+            // Anchors rather than a layout: rows come and go at every frame of a scroll.
+            Item {
+                id: icon
+                x: 10
+                width: 30
+                height: parent.height
+                SymbolImage {
+                    anchors.centerIn: parent
+                    name: record.symbol
+                    size: 18
                     color: Theme.textSecondary
                 }
-                Rectangle {
-                    visible: record.badge && record.detail.length > 0
-                    implicitWidth: badgeText.implicitWidth + 10
-                    implicitHeight: badgeText.implicitHeight + 4
-                    radius: height / 2
-                    color: Theme.bubbleBackground
-                    Text {
-                        id: badgeText
-                        anchors.centerIn: parent
-                        text: record.detail
-                        font: Theme.monoFont(Theme.caption.pixelSize, Font.Bold)
-                        color: Theme.textPrimary
+            }
+            Text {
+                anchors.left: icon.right
+                anchors.leftMargin: 15
+                anchors.right: record.badge ? badgeBox.left : detailText.left
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                text: record.name
+                font: Theme.body
+                color: Theme.textPrimary
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            Text {
+                id: detailText
+                visible: !record.badge
+                anchors.right: more.left
+                anchors.rightMargin: 5
+                anchors.verticalCenter: parent.verticalCenter
+                text: record.badge ? "" : record.detail
+                font: record.detailFont
+                color: Theme.textSecondary
+            }
+            Rectangle {
+                id: badgeBox
+                visible: record.badge && record.detail.length > 0
+                anchors.right: more.left
+                anchors.rightMargin: 5
+                anchors.verticalCenter: parent.verticalCenter
+                width: visible ? badgeText.implicitWidth + 10 : 0
+                height: badgeText.implicitHeight + 4
+                radius: height / 2
+                color: Theme.bubbleBackground
+                Text {
+                    id: badgeText
+                    anchors.centerIn: parent
+                    text: record.badge ? record.detail : ""
+                    font: record.detailFont
+                    color: Theme.textPrimary
+                }
+            }
+            AbstractButton {
+                id: more
+                objectName: "rowMenu:" + record.name
+                anchors.right: parent.right
+                anchors.rightMargin: 6
+                anchors.verticalCenter: parent.verticalCenter
+                width: 40
+                height: 30
+                hoverEnabled: true
+                Accessible.name: qsTr("More")
+                onClicked: record.menuRequested(more)
+                contentItem: Item {
+                    SymbolImage {
+                        anchors.right: parent.right
+                        anchors.rightMargin: 6
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "ellipsis"
+                        size: 16
+                        color: more.hovered ? Theme.textPrimary : Theme.textSecondary
                     }
                 }
-                AbstractButton {
-                    id: more
-                    objectName: "rowMenu:" + record.name
-                    Layout.preferredWidth: 40
-                    Layout.preferredHeight: 30
-                    hoverEnabled: true
-                    Accessible.name: qsTr("More")
-                    onClicked: record.menuRequested(more)
-                    contentItem: Item {
-                        SymbolImage {
-                            anchors.right: parent.right
-                            anchors.rightMargin: 6
-                            anchors.verticalCenter: parent.verticalCenter
-                            name: "ellipsis"
-                            size: 16
-                            color: more.hovered ? Theme.textPrimary : Theme.textSecondary
-                        }
-                    }
-                    background: Rectangle {
-                        radius: 6
-                        color: more.down ? Theme.fillTertiary : more.hovered ? Theme.fillQuaternary : "transparent"
-                    }
+                background: Rectangle {
+                    radius: 6
+                    color: more.down ? Theme.fillTertiary : more.hovered ? Theme.fillQuaternary : "transparent"
                 }
             }
         }

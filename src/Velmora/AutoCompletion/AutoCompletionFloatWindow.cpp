@@ -2,6 +2,7 @@
 
 #include "Foundation/Error.h"
 #include "Foundation/Logger.h"
+#include "Foundation/UuidText.h"
 #include "LLMClients/LLMClient.h"
 #include "LLMClients/StreamAdapters.h"
 #include "Threading/Cancellation.h"
@@ -25,15 +26,10 @@ namespace {
 
 const QString kEnablePreview = QStringLiteral("enablePreview");
 
-QString uuidString(const QUuid &id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
 const QString &fixedId(int which)
 {
-    static const QString ids[3] = {uuidString(QUuid::createUuid()), uuidString(QUuid::createUuid()),
-                                   uuidString(QUuid::createUuid())};
+    static const QString ids[3] = {uuidText(QUuid::createUuid()), uuidText(QUuid::createUuid()),
+                                   uuidText(QUuid::createUuid())};
     return ids[which];
 }
 
@@ -131,7 +127,7 @@ void AutoCompletionFloatWindow::setAutoCompletionModel(const QString &model)
 
 QString AutoCompletionFloatWindow::autoCompletionProvider() const
 {
-    return m_provider ? m_provider->toString(QUuid::WithoutBraces).toUpper() : QString();
+    return uuidText(m_provider);
 }
 
 void AutoCompletionFloatWindow::setAutoCompletionProvider(const QString &providerId)
@@ -196,7 +192,7 @@ QVariantList AutoCompletionFloatWindow::promptConversations() const
         for (const auto &row : m_env.viewContext->fetch<CDConversation>(CDConversation::promptTemplatesRequest(20))) {
             const QString title = row->title().value_or(QString());
             list.append(QVariantMap{
-                {QStringLiteral("id"), row->id() ? uuidString(*row->id()) : QString()},
+                {QStringLiteral("id"), row->id() ? uuidText(*row->id()) : QString()},
                 {QStringLiteral("title"), title.isEmpty() ? tr("Generate") : title},
             });
         }
@@ -247,7 +243,7 @@ bool AutoCompletionFloatWindow::isOtherGenerating(const QString &actionId) const
 QString AutoCompletionFloatWindow::promptIdFor(const QString &conversationId) const
 {
     const QUuid id = QUuid::fromString(conversationId);
-    return id.isNull() ? promptId() : uuidString(id);
+    return id.isNull() ? promptId() : uuidText(id);
 }
 
 void AutoCompletionFloatWindow::translate(const QString &languageCode)

@@ -27,7 +27,7 @@ struct MethodRow {
 
 // In menu order.
 constexpr std::array<MethodRow, 4> methodRows = {{
-    {MicButtonModel::Method::siri, "siri", "whisper-1", "Siri", "Realtime, medium quality", "checkmark"},
+    {MicButtonModel::Method::siri, "siri", "whisper-1", "On-device", "Realtime, medium quality", "checkmark"},
     {MicButtonModel::Method::whisper, "whisper", "whisper-1", "Whisper", "Above medium quality",
      "checkmark.circle.fill"},
     {MicButtonModel::Method::gpt4o, "gpt4o", "gpt-4o-transcribe", "4o", "Above medium quality",

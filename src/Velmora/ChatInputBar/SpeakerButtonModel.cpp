@@ -1,6 +1,7 @@
 #include "Velmora/ChatInputBar/SpeakerButtonModel.h"
 
 #include "Foundation/Json.h"
+#include "Foundation/UuidText.h"
 #include "Velmora/ChatInputBar/RouterSpeech.h"
 #include "Velmora/Models/ModelCapabilityName.h"
 #include "Velmora/Preferences/SettingsStore.h"
@@ -14,15 +15,6 @@
 #include <QVariantMap>
 
 namespace velmora {
-
-namespace {
-
-QString providerIdText(const QUuid &id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
-} // namespace
 
 SpeakerButtonModel::SpeakerButtonModel(QObject *parent) : SpeakerButtonModel(Services{}, parent) {}
 
@@ -89,7 +81,7 @@ QVariantList SpeakerButtonModel::modelVoices() const
                 voiceRows << QVariantMap{{QStringLiteral("name"), voice},
                                          {QStringLiteral("selected"), chosen && storedVoice == voice}};
             rows << QVariantMap{
-                {QStringLiteral("providerId"), providerIdText(entry->id())},
+                {QStringLiteral("providerId"), uuidText(entry->id())},
                 {QStringLiteral("model"), model},
                 {QStringLiteral("title"), entry->name() + QStringLiteral(" · ") + ModelUtils::displayName(model)},
                 {QStringLiteral("subtitle"), QCoreApplication::translate("SpeakerButton", "Human like, high quality")},

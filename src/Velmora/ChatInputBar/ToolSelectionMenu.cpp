@@ -1,6 +1,7 @@
 #include "Velmora/ChatInputBar/ToolSelectionMenu.h"
 
 #include "Foundation/Error.h"
+#include "Foundation/UuidText.h"
 #include "Velmora/Tools/ToolService.h"
 
 #include <QVariantMap>
@@ -34,7 +35,7 @@ QCoro::Task<> prepareAndInsert(QPointer<QObject> owner, std::shared_ptr<ToolProv
 
 QString ToolSelectionMenu::idText(const QUuid &id)
 {
-    return id.toString(QUuid::WithoutBraces).toUpper();
+    return uuidText(id);
 }
 
 QVariantList ToolSelectionMenu::sections(const ToolService &service, const QSet<QUuid> &selected)

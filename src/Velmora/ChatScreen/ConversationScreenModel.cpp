@@ -1,6 +1,7 @@
 #include "Velmora/ChatScreen/ConversationScreenModel.h"
 
 #include "Foundation/Error.h"
+#include "Foundation/UuidText.h"
 #include "Velmora/ChatScreen/ConversationTexts.h"
 #include "Velmora/ChatScreen/MessagePrerendering.h"
 #include "Velmora/AppShell/AppEvents.h"
@@ -26,11 +27,6 @@
 namespace velmora {
 
 namespace {
-
-QString idText(const QUuid &id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
 
 // Picks the one screen that takes a linked message: the screen of the named
 // conversation (or chat), else the screen of the active window, else the
@@ -252,17 +248,8 @@ void ConversationScreenModel::ensureState()
 {
     if (m_state)
         return;
-    std::shared_ptr<CDConversation> conversation;
-    const QUuid id = QUuid::fromString(m_conversationId);
-    if (!id.isNull()) {
-        FetchRequest request = CDConversation::fetchRequest();
-        request.predicate = Predicate::equal("id", id);
-        try {
-            conversation = m_context->fetchFirst<CDConversation>(request);
-        } catch (const std::exception &) {
-            // Not found: the screen opens as a new chat.
-        }
-    }
+    // Not found: the screen opens as a new chat.
+    const std::shared_ptr<CDConversation> conversation = CDConversation::withId(*m_context, QUuid::fromString(m_conversationId));
     ConversationServices services;
     services.userSettings = &m_settings;
     services.bus = &m_bus;
@@ -372,7 +359,7 @@ QString ConversationScreenModel::model() const
 QString ConversationScreenModel::selectedProviderId() const
 {
     const auto id = m_state ? m_state->providerId() : std::nullopt;
-    return id ? idText(*id) : QString();
+    return id ? uuidText(*id) : QString();
 }
 
 QString ConversationScreenModel::screenName() const
@@ -787,9 +774,9 @@ bool ConversationScreenModel::claimsLink(const QMap<QString, QString> &link) con
         return true;
     // Exactly the upper-case form, of the conversation or of the chat itself.
     const auto conversation = m_state->conversation();
-    if (conversation && conversation->id() && idText(*conversation->id()) == *id)
+    if (conversation && conversation->id() && uuidText(*conversation->id()) == *id)
         return true;
-    return idText(m_state->id()) == *id;
+    return uuidText(m_state->id()) == *id;
 }
 
 void ConversationScreenModel::messageAdded(QObject *conversation, CDMessage *message)

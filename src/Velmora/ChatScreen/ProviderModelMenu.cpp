@@ -1,5 +1,6 @@
 #include "Velmora/ChatScreen/ProviderModelMenu.h"
 
+#include "Foundation/UuidText.h"
 #include "Velmora/AppShell/Features.h"
 #include "Velmora/Models/ModelCapabilityService.h"
 #include "Velmora/Providers/LLMVendor.h"
@@ -11,11 +12,6 @@
 namespace velmora {
 
 namespace {
-
-QString providerIdText(const QUuid &id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
 
 std::optional<ModelCapabilityName> capabilityNamed(const QString &name)
 {
@@ -69,7 +65,7 @@ void ProviderModelMenu::setSelectedProviderId(const QString &id)
 {
     // Not a UUID: no provider is selected.
     const QUuid uuid = QUuid::fromString(id);
-    const QString normalized = uuid.isNull() ? QString() : providerIdText(uuid);
+    const QString normalized = uuid.isNull() ? QString() : uuidText(uuid);
     if (normalized == m_selectedProviderId)
         return;
     m_selectedProviderId = normalized;
@@ -87,7 +83,7 @@ void ProviderModelMenu::setCapability(const QString &capability)
 QString ProviderModelMenu::rowLabel(const QString &providerId, const QString &model) const
 {
     QString label = ModelUtils::displayName(model, false);
-    const QString key = providerId == providerIdText(cloudProviderID()) ? QStringLiteral("cloud") : QString();
+    const QString key = providerId == uuidText(cloudProviderID()) ? QStringLiteral("cloud") : QString();
     const ModelCapabilityService &service = capabilities();
     if (service.supports(key, model, ModelCapabilityName::reasoning).value_or(false))
         label += QStringLiteral(" \U0001F4A1");
@@ -119,11 +115,11 @@ QVariantList ProviderModelMenu::providers() const
         }
     }
     const bool restricted = m_regionRestricted ? m_regionRestricted() : Features::shared().inChina();
-    const QString cloudId = providerIdText(cloudProviderID());
+    const QString cloudId = uuidText(cloudProviderID());
 
     QVariantList providers;
     for (const auto &entry : std::as_const(entries)) {
-        const QString id = providerIdText(entry->id());
+        const QString id = uuidText(entry->id());
         QVariantList groups;
         auto addGroup = [&](const QString &title, const QStringList &ids, bool nested) {
             QVariantList rows;

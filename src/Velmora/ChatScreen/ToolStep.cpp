@@ -1,5 +1,6 @@
 #include "Velmora/ChatScreen/ToolStep.h"
 
+#include "Foundation/UuidText.h"
 #include "Velmora/Notifications/NotificationBus.h"
 #include "Velmora/Persistence/CDMessage.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
@@ -22,7 +23,7 @@ ToolStep::ToolStep(std::shared_ptr<CDMessage> message, ManagedObjectContext &con
 QString ToolStep::messageId() const
 {
     const auto id = m_message->id();
-    return id ? id->toString(QUuid::WithoutBraces).toUpper() : QString();
+    return uuidText(id);
 }
 
 QString ToolStep::name() const

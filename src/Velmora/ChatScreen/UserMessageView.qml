@@ -109,10 +109,12 @@ Item {
                 anchors.right: parent.right
                 readonly property real maxTextWidth: Math.max(80, root.width - 128 - 30 - 8 - 24)
                 readonly property real verticalPadding: root.hasImages || root.content.indexOf("\n") >= 0 ? 10 : 6
-                readonly property real lineHeight: Math.ceil(lineMetrics.lineSpacing) + 4
+                // Four points between the lines: a fixed line height puts them above each line.
+                readonly property real lineGap: 4
+                readonly property real lineHeight: Math.ceil(lineMetrics.lineSpacing) + lineGap
                 width: text.width + 24
-                // The four points of spacing follow every line, the last one too: not below it.
-                height: text.contentHeight - 4 + 2 * verticalPadding
+                // Not above the first line: the padding is the same above and below the text.
+                height: text.contentHeight - lineGap + 2 * verticalPadding
 
                 FontMetrics { id: lineMetrics; font: text.font }
 
@@ -171,7 +173,7 @@ Item {
                     id: text
                     objectName: "userText"
                     x: 12
-                    y: bubble.verticalPadding
+                    y: bubble.verticalPadding - bubble.lineGap
                     width: Math.min(Math.ceil(measure.implicitWidth), bubble.maxTextWidth)
                     text: cut.item ? cut.item.shown : root.content
                     textFormat: TextEdit.PlainText

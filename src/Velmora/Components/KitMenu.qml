@@ -18,6 +18,18 @@ Menu {
 
     padding: 4
     overlap: 4
+    // The controls' menu keeps the width of its background whatever its rows
+    // need, which cut titles and key sequences short: take the widest row's
+    // (rows added later count too), up to a width that still fits beside a window.
+    contentWidth: {
+        let widest = 0
+        for (let i = 0; i < count; ++i) {
+            const row = itemAt(i)
+            if (row)
+                widest = Math.max(widest, row.implicitWidth)
+        }
+        return Math.min(widest, 480)
+    }
     background: Rectangle {
         implicitWidth: 180
         radius: 8

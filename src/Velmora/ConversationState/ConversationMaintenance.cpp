@@ -5,6 +5,7 @@
 #include "Velmora/ConversationState/ConversationState.h"
 
 #include "Foundation/Error.h"
+#include "Foundation/UuidText.h"
 #include "Velmora/ConversationState/ConversationLogger.h"
 #include "Velmora/ConversationState/ConversationMessageStore.h"
 #include "Velmora/Persistence/CDMessage.h"
@@ -177,7 +178,7 @@ void ConversationState::setConversationValue(CDConversation::Attribute attribute
         case A::ProviderID:
             m_userSettings.setDefaultProviderID(value.isNull() || value.toUuid().isNull()
                                                     ? QString()
-                                                    : value.toUuid().toString(QUuid::WithoutBraces).toUpper());
+                                                    : uuidText(value.toUuid()));
             break;
         case A::TtsVoice:
             if (!value.isNull())

@@ -1,5 +1,6 @@
 #include "Velmora/ConversationState/ConversationMessageStore.h"
 
+#include "Foundation/UuidText.h"
 #include "Velmora/ConversationState/ConversationLogger.h"
 #include "Velmora/ConversationState/MarkdownPrerenderer.h"
 #include "Velmora/Persistence/CDConversation.h"
@@ -66,7 +67,7 @@ ConversationMessageStore::~ConversationMessageStore() = default;
 QString ConversationMessageStore::identifier(const CDMessage &message)
 {
     const auto id = message.id();
-    return id ? id->toString(QUuid::WithoutBraces).toUpper() : QString();
+    return uuidText(id);
 }
 
 void ConversationMessageStore::setContentExceedBottomEdge(bool value)
@@ -115,7 +116,7 @@ ConversationMessageStore::Item ConversationMessageStore::makeItem(const std::sha
     if (id.isEmpty()) {
         auto it = m_generatedIds.find(message.get());
         if (it == m_generatedIds.end())
-            it = m_generatedIds.insert(message.get(), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+            it = m_generatedIds.insert(message.get(), newUuidText());
         id = *it;
     }
     return Item{message, id};

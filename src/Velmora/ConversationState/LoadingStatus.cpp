@@ -1,5 +1,7 @@
 #include "Velmora/ConversationState/LoadingStatus.h"
 
+#include "Foundation/UuidText.h"
+
 namespace velmora {
 
 LoadingStatus &LoadingStatus::shared()
@@ -10,7 +12,7 @@ LoadingStatus &LoadingStatus::shared()
 
 QString LoadingStatus::key(const QUuid &messageId)
 {
-    return messageId.toString(QUuid::WithoutBraces).toUpper();
+    return uuidText(messageId);
 }
 
 void LoadingStatus::insert(const QUuid &messageId)

@@ -133,8 +133,16 @@ QCoro::Task<> runStart(KeyboardVoiceInputClient &client, Dictation &dictation, s
 {
     try {
         co_await client.start(std::move(model), std::move(providerId), [](const QUrl &link) {
-            // The application opens with the link (or hands it to its running instance).
-            QProcess::startDetached(QCoreApplication::applicationFilePath(), {QString::fromUtf8(link.toEncoded())});
+            // The application opens with the link (or hands it to its running instance). It
+            // gets none of this command's output: a script reading the text would otherwise
+            // wait for the application to end, and read what it prints.
+            QProcess application;
+            application.setProgram(QCoreApplication::applicationFilePath());
+            application.setArguments({QString::fromUtf8(link.toEncoded())});
+            application.setStandardInputFile(QProcess::nullDevice());
+            application.setStandardOutputFile(QProcess::nullDevice());
+            application.setStandardErrorFile(QProcess::nullDevice());
+            application.startDetached();
         }, stop);
         if (isatty(STDERR_FILENO) && isatty(STDIN_FILENO))
             QTextStream(stderr) << "Listening. Enter finishes, Ctrl+C abandons." << Qt::endl;

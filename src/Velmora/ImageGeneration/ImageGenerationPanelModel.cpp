@@ -1,5 +1,6 @@
 #include "Velmora/ImageGeneration/ImageGenerationPanelModel.h"
 
+#include "Foundation/UuidText.h"
 #include "Velmora/Preferences/SelectedProviderModel.h"
 #include "Velmora/Preferences/SettingsStore.h"
 #include "Velmora/Preferences/SharedDefaults.h"
@@ -55,7 +56,7 @@ QString ImageGenerationPanelModel::selectedModel() const
 QString ImageGenerationPanelModel::selectedProviderId() const
 {
     const auto id = stored(m_standard).providerId;
-    return id ? id->toString(QUuid::WithoutBraces).toUpper() : QString();
+    return uuidText(id);
 }
 
 QString ImageGenerationPanelModel::displayName() const

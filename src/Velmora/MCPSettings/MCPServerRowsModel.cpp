@@ -1,5 +1,6 @@
 #include "Velmora/MCPSettings/MCPServerRowsModel.h"
 
+#include "Foundation/UuidText.h"
 #include "Velmora/MCPSettings/MCPServerFields.h"
 #include "Velmora/Persistence/CDMCPServer.h"
 #include "Velmora/Persistence/FetchedResultsModel.h"
@@ -65,7 +66,7 @@ QVariant MCPServerRowsModel::data(const QModelIndex &index, int role) const
     case SummaryRole:
         return MCPServerFields::summary(*server);
     case ServerIdRole:
-        return server->id() ? server->id()->toString(QUuid::WithoutBraces).toUpper() : QString();
+        return uuidText(server->id());
     default:
         return QIdentityProxyModel::data(index, role);
     }

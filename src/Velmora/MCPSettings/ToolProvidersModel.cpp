@@ -1,5 +1,6 @@
 #include "Velmora/MCPSettings/ToolProvidersModel.h"
 
+#include "Foundation/UuidText.h"
 #include "Velmora/MCPSettings/ProviderDetailModel.h"
 #include "Velmora/Tools/ToolService.h"
 
@@ -29,7 +30,7 @@ QVariant ToolProvidersModel::data(const QModelIndex &index, int role) const
     const auto &provider = m_providers.at(index.row());
     switch (role) {
     case ProviderIdRole:
-        return provider->id().toString(QUuid::WithoutBraces).toUpper();
+        return uuidText(provider->id());
     case Qt::DisplayRole:
     case NameRole:
         return provider->name();

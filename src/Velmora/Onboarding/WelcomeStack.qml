@@ -7,9 +7,14 @@ import Velmora.Onboarding
 
 // The first-run sheet while nothing is configured: what Velmora does, and
 // Continue at the bottom, which closes the sheet. It has no close control of
-// its own.
+// its own. Shown elsewhere (the last page of the feature tour), it leaves the
+// application's sheet alone with dismissesSheet false and only says
+// `continued`.
 Item {
     id: root
+
+    property bool dismissesSheet: true
+    signal continued()
 
     implicitWidth: 600
     implicitHeight: 540
@@ -43,7 +48,11 @@ Item {
             Layout.preferredWidth: Math.min(root.width - 32, 400 + insetWidth * 2)
             shape: ButtonShape.Capsule
             text: qsTr("Continue")
-            onClicked: GlobalSheet.dismiss()
+            onClicked: {
+                root.continued()
+                if (root.dismissesSheet)
+                    GlobalSheet.dismiss()
+            }
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "Velmora/Persistence/CDMessage.h"
 #include "Velmora/Persistence/EntityDescription.h"
+#include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/StoreTime.h"
 
 #include <QRegularExpression>
@@ -65,6 +66,19 @@ const EntityDescription &CDConversation::entityDescription()
         &ManagedObject::create<CDConversation>,
     };
     return entity;
+}
+
+std::shared_ptr<CDConversation> CDConversation::withId(ManagedObjectContext &context, const QUuid &id)
+{
+    if (id.isNull())
+        return nullptr;
+    FetchRequest request = fetchRequest();
+    request.predicate = Predicate::equal("id", id);
+    try {
+        return context.fetchFirst<CDConversation>(request);
+    } catch (const std::exception &) {
+        return nullptr;
+    }
 }
 
 FetchRequest CDConversation::historyRequest(std::optional<bool> archived, std::optional<int> limit)

@@ -6,6 +6,7 @@
 namespace velmora {
 
 class CDMessage;
+class ManagedObjectContext;
 
 // Entity "Conversation": one chat or one prompt template. Messages belong to it
 // by value: their chatId is its id.
@@ -27,6 +28,9 @@ public:
     // Conversations with a non-empty system prompt that are not archived, in
     // the order of the history.
     static FetchRequest promptTemplatesRequest(std::optional<int> limit = std::nullopt);
+    // The conversation with this id; none for a null id, when no row has it,
+    // or when the store cannot be read.
+    static std::shared_ptr<CDConversation> withId(ManagedObjectContext &context, const QUuid &id);
 
     std::optional<QUuid> id() const { return uuidValue(Id); }
     void setId(const std::optional<QUuid> &value) { setUuidValue(Id, value); }

@@ -63,7 +63,7 @@ std::optional<QUuid> ManagedObject::uuidValue(int attribute) const
 
 void ManagedObject::setUuidValue(int attribute, const std::optional<QUuid> &value)
 {
-    setPrimitiveValue(attribute, value ? QVariant(stored::uuidText(*value)) : QVariant());
+    setPrimitiveValue(attribute, value ? QVariant(uuidText(*value)) : QVariant());
 }
 
 qint64 ManagedObject::integerValue(int attribute) const

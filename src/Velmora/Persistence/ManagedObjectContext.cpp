@@ -113,7 +113,7 @@ std::shared_ptr<ManagedObject> ManagedObjectContext::insertObject(const EntityDe
     object->m_context = this;
     object->m_pending = ManagedObject::Pending::Inserted;
     if (entity.secrets)
-        object->m_secretRef = stored::uuidText(QUuid::createUuid());
+        object->m_secretRef = newUuidText();
     m_inserted.push_back(object);
     return object;
 }
@@ -264,7 +264,7 @@ void ManagedObjectContext::save()
                     && !(object->m_changedAttributes & (quint64(1) << codec->attribute)))
                     continue;
                 if (object->m_secretRef.isEmpty())
-                    object->m_secretRef = stored::uuidText(QUuid::createUuid());
+                    object->m_secretRef = newUuidText();
                 const QString secrets = splitSecrets(*object).secrets;
                 secretsOf[object.get()] = secrets;
                 if (!needsSecretWrite(*object, secrets))

@@ -16,7 +16,7 @@ constexpr std::array<const char *, 6> typeNames{"thinking", "content", "toolCall
 
 QString freshId()
 {
-    return stored::uuidText(QUuid::createUuid());
+    return newUuidText();
 }
 
 QString textHash(const std::optional<QString> &text)

@@ -89,10 +89,13 @@ PersistenceController &PersistenceController::shared()
 
 PersistenceController &PersistenceController::preview()
 {
-    static std::unique_ptr<PersistenceController> controller;
-    if (!controller)
-        controller = std::make_unique<PersistenceController>(true);
-    return *controller;
+    // Closed with the application object, as shared() is.
+    static auto *const controller = new std::unique_ptr<PersistenceController>();
+    if (!*controller) {
+        *controller = std::make_unique<PersistenceController>(true);
+        qAddPostRoutine([] { controller->reset(); });
+    }
+    return **controller;
 }
 
 ManagedObjectContext &defaultViewContext()

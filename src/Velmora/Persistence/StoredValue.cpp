@@ -1,5 +1,6 @@
 #include "Velmora/Persistence/StoredValue.h"
 
+#include "Foundation/UuidText.h"
 #include "Velmora/Persistence/StoreError.h"
 
 #include <QDateTime>
@@ -8,11 +9,6 @@
 #include <cstring>
 
 namespace velmora::stored {
-
-QString uuidText(const QUuid &uuid)
-{
-    return uuid.toString(QUuid::WithoutBraces).toUpper();
-}
 
 QVariant defaultValue(AttributeType type)
 {

@@ -4,6 +4,7 @@
 // form's order (private to the persistence folder). The order is SQLite's:
 // no value < numbers < text (by code point) < bytes.
 
+#include "Foundation/UuidText.h"
 #include "Velmora/Persistence/EntityDescription.h"
 
 #include <QUuid>
@@ -11,7 +12,6 @@
 
 namespace velmora::stored {
 
-QString uuidText(const QUuid &uuid);
 // The stored form of a typed predicate value for an attribute of type; throws
 // StoreError when the value does not fit the attribute.
 QVariant fromTyped(AttributeType type, const QVariant &value, const char *attribute);

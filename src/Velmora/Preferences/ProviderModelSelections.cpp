@@ -1,5 +1,6 @@
 // JSON forms and raw values of SelectedProviderModel and IdentifiedProviderModel.
 #include "Foundation/Json.h"
+#include "Foundation/UuidText.h"
 #include "Velmora/Preferences/IdentifiedProviderModel.h"
 #include "Velmora/Preferences/SelectedProviderModel.h"
 
@@ -106,7 +107,7 @@ std::optional<SelectedProviderModel> SelectedProviderModel::fromRawValue(const Q
 QString SelectedProviderModel::id() const
 {
     const QString provider =
-        providerId ? providerId->toString(QUuid::WithoutBraces).toUpper() : QStringLiteral("nil");
+        providerId ? uuidText(*providerId) : QStringLiteral("nil");
     return provider + QLatin1Char('_') + model;
 }
 

@@ -1,5 +1,6 @@
 #include "Velmora/ProviderSettings/ProviderRows.h"
 
+#include "Foundation/UuidText.h"
 #include "Velmora/Persistence/CDProvider.h"
 #include "Velmora/Persistence/CDTeam.h"
 #include "Velmora/Persistence/FetchedResultsModel.h"
@@ -10,11 +11,6 @@
 namespace velmora {
 
 namespace {
-
-QString uuidText(const std::optional<QUuid> &id)
-{
-    return id ? id->toString(QUuid::WithoutBraces).toUpper() : QString();
-}
 
 QString editorKindForSettings(LLMVendor kind)
 {

@@ -1,6 +1,7 @@
 #include "Velmora/ProviderSettings/ProviderSectionViewModel.h"
 
 #include "Foundation/Error.h"
+#include "Foundation/UuidText.h"
 #include "Velmora/Notifications/NotificationBus.h"
 #include "Velmora/Persistence/CDProvider.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
@@ -41,7 +42,7 @@ QString ProviderSectionViewModel::selectedProviderId() const
 {
     if (!m_selectedRow || !m_selectedRow->providerId())
         return {};
-    return m_selectedRow->providerId()->toString(QUuid::WithoutBraces).toUpper();
+    return uuidText(*m_selectedRow->providerId());
 }
 
 QString ProviderSectionViewModel::selectedVendor() const

@@ -2,6 +2,7 @@
 
 #include "Foundation/Error.h"
 #include "Foundation/Logger.h"
+#include "Foundation/UuidText.h"
 #include "Velmora/Notifications/NotificationBus.h"
 #include "Velmora/Persistence/CDProvider.h"
 #include "Velmora/Persistence/CDProviderManager.h"
@@ -64,7 +65,7 @@ void ProvidersListViewModel::mirrorNewestTeam()
         if (complete) {
             if (suite) {
                 suite->set(*newest->domain(), StorageKey::teamDomain);
-                suite->set(newest->id() ? QVariant(newest->id()->toString(QUuid::WithoutBraces).toUpper()) : QVariant(),
+                suite->set(newest->id() ? QVariant(uuidText(*newest->id())) : QVariant(),
                            StorageKey::teamID);
             }
             if (m_environment.credentials)

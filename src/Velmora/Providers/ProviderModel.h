@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Foundation/UuidText.h"
 #include "Velmora/Providers/LLMProvider.h"
 
 namespace velmora {
@@ -10,7 +11,7 @@ struct ProviderModel {
     QString model;
 
     // The provider id (canonical upper-case text) immediately followed by the model id.
-    QString id() const { return provider.id.toString(QUuid::WithoutBraces).toUpper() + model; }
+    QString id() const { return uuidText(provider.id) + model; }
 
     friend bool operator==(const ProviderModel &, const ProviderModel &) = default;
 };

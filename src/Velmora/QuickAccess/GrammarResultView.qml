@@ -104,8 +104,9 @@ ColumnLayout {
             SymbolImage { name: "exclamationmark.triangle.fill"; size: 14; color: Theme.warning }
             Text {
                 objectName: "issueCount"
+                // One issue reads in the singular where no translation gives the plural forms.
                 //: Grammar check result issue count
-                text: qsTr("Found %n issues", "", root.issues.length)
+                text: root.issues.length === 1 ? qsTr("Found 1 issue") : qsTr("Found %n issues", "", root.issues.length)
                 font: Theme.subheadline
                 color: Theme.textPrimary
             }

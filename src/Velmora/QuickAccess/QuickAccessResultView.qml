@@ -1,19 +1,32 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Templates as T
 import QtQuick.Layouts
 import Velmora.Theme
 import Velmora.Components
 import Velmora.MessageRendering
+import Velmora.ChatScreen
 import Velmora.QuickAccess
 
 // One model's answer on the ask, translate and polish tabs: the text as it
 // streams (with the caret), the error of a failed answer below what arrived,
 // and Copy and Speech. Speech reads the whole answer from its start, with
-// the voice of the speech settings; the card keeps its own speaker.
+// the voice of the speech settings; the card keeps its own speaker. With
+// showModelPicker the toolbar ends with the model's menu: another model
+// (modelChosen, with the card's own id) or Remove; the card itself stays as
+// it is, its caller makes the new one. The panel shows no such menu.
 ColumnLayout {
     id: root
 
     property QuickAccessAnswer answer
+    // The model entry whose answer this is.
+    property string modelId
+    property string modelName
+    property string providerId
+    property bool showModelPicker: false
+
+    signal modelChosen(string modelId, string providerId, string model)
+    signal removeChosen()
     readonly property string text: answer ? answer.text : ""
     readonly property bool failed: answer !== null && answer.status === QuickAccessAnswer.Failed
 
@@ -89,5 +102,56 @@ ColumnLayout {
             background: null
         }
         Item { Layout.fillWidth: true }
+        AbstractButton {
+            id: modelButton
+            objectName: "modelMenuButton"
+            visible: root.showModelPicker
+            focusPolicy: Qt.NoFocus
+            Layout.maximumWidth: root.width / 2
+            implicitWidth: modelRow.implicitWidth
+            implicitHeight: 28
+            Accessible.name: qsTr("Select Model")
+            onClicked: modelMenu.popup(modelButton, modelButton.width - modelMenu.width, modelButton.height + 4)
+            contentItem: Item {}
+            background: null
+
+            RowLayout {
+                id: modelRow
+                anchors.fill: parent
+                spacing: 4
+                Text {
+                    Layout.fillWidth: true
+                    text: ModelBadges.displayName(root.modelName)
+                    font: Theme.subheadline
+                    color: modelButton.hovered ? Theme.textPrimary : Theme.textSecondary
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+                SymbolImage {
+                    name: "chevron.up.chevron.down"
+                    size: 9
+                    color: Theme.textSecondary
+                }
+            }
+
+            KitMenu {
+                id: modelMenu
+                objectName: "modelMenu"
+                ProviderModelSelectionMenu {
+                    objectName: "modelPicker"
+                    title: qsTr("Model")
+                    selectedModel: root.modelName
+                    selectedProviderId: root.providerId
+                    onPicked: (providerId, model) => root.modelChosen(root.modelId, providerId, model)
+                }
+                MenuSeparator {}
+                KitMenuItem {
+                    objectName: "removeModel"
+                    text: qsTr("Remove")
+                    destructive: true
+                    onTriggered: root.removeChosen()
+                }
+            }
+        }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "Foundation/Error.h"
 #include "Foundation/Json.h"
+#include "Foundation/UuidText.h"
 #include "LLMClients/ChatMessage.h"
 #include "LLMClients/NoClient.h"
 #include "Velmora/Preferences/SettingsStore.h"
@@ -27,11 +28,17 @@ QuickAccessTabSessionBase::QuickAccessTabSessionBase(QuickAccessTab tab, Environ
         m_environment.loadRouter = [] { return LLMRouter::load(); };
 }
 
-QuickAccessTabSessionBase::~QuickAccessTabSessionBase() = default;
+// A session goes with the showing of the panel that made it; answers nobody
+// can see any more stop with it.
+QuickAccessTabSessionBase::~QuickAccessTabSessionBase()
+{
+    if (m_batchSession)
+        m_batchSession->cancel();
+}
 
 QString QuickAccessTabSessionBase::indexKey(const QUuid &id)
 {
-    return id.toString(QUuid::WithoutBraces).toUpper();
+    return uuidText(id);
 }
 
 QString QuickAccessTabSessionBase::key(const char *name) const

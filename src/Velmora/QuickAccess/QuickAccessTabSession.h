@@ -6,7 +6,8 @@
 // turns the text into the tab's prompt and asks every model at once through
 // the request manager; each model entry's id (its textual form) indexes its
 // answer. A new run cancels the answers before it; cancel() stops and forgets
-// them. When no router can be loaded every model gets the same failed answer.
+// them, and so does the session's end. When no router can be loaded every
+// model gets the same failed answer.
 // Main thread only.
 //
 //     TranslateTabSession session;

@@ -223,11 +223,16 @@ void QuickAccessWindowController::resizeToFitContent()
     const int content = int(std::ceil(m_window->property("contentHeight").toReal()));
     const QRegion menus = openMenus();
     if (isVisible()) {
-        const int fitting = std::max(content, menus.boundingRect().bottom() + 1);
         QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
-        if (const std::optional<QRect> frame = fittedFrame(m_window->geometry(), kWidth, fitting,
-                                                           screen ? std::optional<QRect>(screen->availableGeometry())
-                                                                  : std::nullopt))
+        const std::optional<QRect> available = screen ? std::optional<QRect>(screen->availableGeometry()) : std::nullopt;
+        int fitting = std::max(content, menus.boundingRect().bottom() + 1);
+        // A menu is placed inside the window as it is when it opens: one
+        // taller than the room below its button would be pushed up over the
+        // field. While one is open the window takes the room below it (only
+        // the plate and the menus show), and the menu goes where it was asked.
+        if (!menus.isEmpty() && available)
+            fitting = std::max(fitting, roomBelow(m_window->geometry(), *available));
+        if (const std::optional<QRect> frame = fittedFrame(m_window->geometry(), kWidth, fitting, available))
             m_window->setGeometry(*frame);
     }
     m_window->setMask(shape(m_window->width(), std::min(content, m_window->height()), menus));
@@ -250,6 +255,12 @@ std::optional<QRect> QuickAccessWindowController::fittedFrame(const QRect &frame
             y = lowest - height;
     }
     return QRect(frame.x(), y, fittingWidth, height);
+}
+
+int QuickAccessWindowController::roomBelow(const QRect &frame, const QRect &available)
+{
+    const int lowest = available.y() + available.height() - 50;
+    return std::min(available.height() - 100, lowest - frame.y());
 }
 
 QRect QuickAccessWindowController::centredFrame(const QSize &size, const QRect &available)

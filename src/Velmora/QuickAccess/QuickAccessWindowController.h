@@ -8,8 +8,10 @@
 // gives its field the keyboard focus. Its height then follows its content,
 // its top edge staying where it is, never taller than the screen's free
 // height less 100 and never closer than 50 to its bottom; while a menu of the
-// panel is open the window grows to hold it too, and shows only the panel's
-// rounded plate and the menu (the rest is cut away). Escape hides it:
+// panel is open the window takes the room below it (so that the menu drops
+// where it was asked, not pushed over the field) and grows to hold the menu,
+// and shows only the panel's rounded plate and the menu (the rest is cut
+// away). Escape hides it:
 // pressed in any window of this application (the key goes no further) or in
 // another application (which still gets it). Hiding stops nothing: answers
 // still streaming go on until the next show drops them. Main thread only.
@@ -67,6 +69,9 @@ public:
     // area's bottom. Without a screen the height is not capped.
     static std::optional<QRect> fittedFrame(const QRect &frame, int fittingWidth, int fittingHeight,
                                             const std::optional<QRect> &available);
+    // The height the window can take without moving: down to 50 above the
+    // free area's bottom, at most the free height less 100.
+    static int roomBelow(const QRect &frame, const QRect &available);
     // The frame of the given size centred in the free area.
     static QRect centredFrame(const QSize &size, const QRect &available);
     // What the window shows: the rounded plate of the content's height and

@@ -1,6 +1,7 @@
 #include "Velmora/SettingsScreens/GeneralSettingsModel.h"
 
 #include "Foundation/Error.h"
+#include "Foundation/UuidText.h"
 #include "Velmora/AppShell/Constants.h"
 #include "Velmora/AppShell/Features.h"
 #include "Velmora/AppShell/PlatformHelpers.h"
@@ -79,7 +80,7 @@ void GeneralSettingsModel::chooseModel(const QString &providerId, const QString 
 {
     m_settings.setDefaultModel(model);
     const QUuid id(providerId);
-    m_settings.setDefaultProviderID(id.isNull() ? QString() : id.toString(QUuid::WithoutBraces).toUpper());
+    m_settings.setDefaultProviderID(id.isNull() ? QString() : uuidText(id));
 }
 
 QVariantList GeneralSettingsModel::newChatOptions()

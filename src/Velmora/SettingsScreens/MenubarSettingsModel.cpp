@@ -1,5 +1,6 @@
 #include "Velmora/SettingsScreens/MenubarSettingsModel.h"
 
+#include "Foundation/UuidText.h"
 #include "Velmora/AppShell/AppEvents.h"
 #include "Velmora/Persistence/CDConversation.h"
 #include "Velmora/Persistence/FetchedResultsModel.h"
@@ -18,7 +19,7 @@ namespace {
 QString idText(const CDConversation &conversation)
 {
     const auto id = conversation.id();
-    return id ? id->toString(QUuid::WithoutBraces).toUpper() : QString();
+    return uuidText(id);
 }
 
 } // namespace

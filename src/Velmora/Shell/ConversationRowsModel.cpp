@@ -1,5 +1,6 @@
 #include "Velmora/Shell/ConversationRowsModel.h"
 
+#include "Foundation/UuidText.h"
 #include "Velmora/Persistence/CDConversation.h"
 #include "Velmora/Persistence/FetchedResultsModel.h"
 
@@ -23,7 +24,7 @@ ConversationRowsModel::~ConversationRowsModel()
 QString ConversationRowsModel::idText(const CDConversation &conversation)
 {
     const auto id = conversation.id();
-    return id ? id->toString(QUuid::WithoutBraces).toUpper() : QString();
+    return uuidText(id);
 }
 
 std::shared_ptr<CDConversation> ConversationRowsModel::conversationAt(int row) const

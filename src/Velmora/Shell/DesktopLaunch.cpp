@@ -1,6 +1,7 @@
 #include "Velmora/Shell/DesktopLaunch.h"
 
 #include "Foundation/Error.h"
+#include "Foundation/UuidText.h"
 #include "Velmora/AppShell/AppServiceManager.h"
 #include "Velmora/AutoCompletion/AutoCompletionService.h"
 #include "Velmora/AutoCompletion/QmlAutoCompletionWindows.h"
@@ -8,6 +9,7 @@
 #include "Velmora/AutoCompletion/SuggestionWindowController.h"
 #include "Velmora/Entry/CommandLine.h"
 #include "Velmora/Entry/InstanceBus.h"
+#include "Velmora/Entry/URLScheme.h"
 #include "Velmora/Persistence/PersistenceController.h"
 #include "Velmora/Preferences/UserSettings.h"
 #include "Velmora/Providers/ModelService.h"
@@ -26,6 +28,9 @@
 #include "Velmora/Shell/SpeechServices.h"
 #include "Velmora/Theme/QmlEngineSetup.h"
 #include "Velmora/Tools/ToolService.h"
+#include "Velmora/VoiceInput/PermissionHelp.h"
+#include "Velmora/VoiceInput/QmlVoiceInputWindow.h"
+#include "Velmora/VoiceInput/VoiceInputService.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -95,6 +100,12 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
     QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));
 
+    // System-wide dictation: registered before the other launch services.
+    QmlVoiceInputWindow voiceInputWindow(engine);
+    PermissionHelp::install(engine);
+    auto voiceInput = std::make_shared<VoiceInputService>(VoiceInputService::Environment{.windows = &voiceInputWindow});
+    AppServiceManager::shared().registerService(voiceInput);
+
     // The quick-access panel: its shortcut is watched from launch on, its
     // window made the first time the shortcut is pressed.
     QuickAccessWindowController quickAccessWindow(engine);
@@ -131,7 +142,7 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
         if (!row || !row->id())
             return;
         const QString title = row->title().value_or(QString());
-        menuBar.updateMenuBarIcon(row->id()->toString(QUuid::WithoutBraces).toUpper(),
+        menuBar.updateMenuBarIcon(uuidText(*row->id()),
                                   row->systemIcon().value_or(QString()),
                                   title.isEmpty() ? QObject::tr("Casual Chat") : title);
     });
@@ -185,7 +196,18 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { AppServiceManager::shared().stopAll(); });
 
     InstanceService service(chatOverBus, nullptr);
-    service.setLinkTextHandler([&desktop](const QString &url) { desktop.openLink(url); });
+    service.setLinkTextHandler([&desktop, voiceInput](const QString &url) {
+        // A dictation link starts the task of its client; every other link opens a window.
+        std::optional<URLScheme::Action> action;
+        try {
+            action = URLScheme().parse(url);
+        } catch (const std::exception &) {
+        }
+        if (const auto *dictation = action ? std::get_if<URLScheme::KeyboardVoiceInputParams>(&*action) : nullptr)
+            voiceInput->startKeyboardTask(dictation->taskId, dictation->model, dictation->providerId);
+        else
+            desktop.openLink(url);
+    });
     service.setActivateHandler([&desktop] {
         if (desktop.mainWindowCount() == 0)
             desktop.openMainWindow();

@@ -12,24 +12,6 @@
 
 namespace velmora {
 
-namespace {
-
-std::shared_ptr<CDConversation> findConversation(ManagedObjectContext &context, const QString &id)
-{
-    const QUuid uuid = QUuid::fromString(id);
-    if (uuid.isNull())
-        return nullptr;
-    FetchRequest request = CDConversation::fetchRequest();
-    request.predicate = Predicate::equal("id", uuid);
-    try {
-        return context.fetchFirst<CDConversation>(request);
-    } catch (const std::exception &) {
-        return nullptr;
-    }
-}
-
-} // namespace
-
 MenuBarController::MenuBarController(ManagedObjectContext &context, SettingsStore &shared, StatusItemFactory makeItem,
                                      HotKeyRegistry &hotKeys, PopupFactory makePopup, QObject *parent)
     : QObject(parent),
@@ -131,7 +113,7 @@ void MenuBarController::syncMenuBarItems()
 
 void MenuBarController::ensureConversationItem(const QString &id)
 {
-    const auto conversation = findConversation(m_context, id);
+    const auto conversation = CDConversation::withId(m_context, QUuid::fromString(id));
     const QString icon = conversation ? conversation->systemIcon().value_or(QString()) : QString();
     QString title = conversation ? conversation->title().value_or(QString()) : QString();
     if (id == casualId())

@@ -1,5 +1,6 @@
 #include "Velmora/Shell/RootViewModel.h"
 
+#include "Foundation/UuidText.h"
 #include "Velmora/ConversationState/ConversationState.h"
 #include "Velmora/Notifications/NotificationBus.h"
 #include "Velmora/Persistence/CDConversation.h"
@@ -16,19 +17,6 @@
 namespace velmora {
 
 namespace {
-
-std::shared_ptr<CDConversation> findConversation(ManagedObjectContext &context, const QUuid &id)
-{
-    if (id.isNull())
-        return nullptr;
-    FetchRequest request = CDConversation::fetchRequest();
-    request.predicate = Predicate::equal("id", id);
-    try {
-        return context.fetchFirst<CDConversation>(request);
-    } catch (const std::exception &) {
-        return nullptr;
-    }
-}
 
 NavigationScene::Kind initialKind()
 {
@@ -198,7 +186,7 @@ QString RootViewModel::conversationId() const
         id = m_scene.conversationId;
     else if (m_scene.kind == NavigationScene::Kind::chat && m_scene.state && m_scene.state->conversation())
         id = m_scene.state->conversation()->id().value_or(QUuid());
-    return id.isNull() ? QString() : id.toString(QUuid::WithoutBraces).toUpper();
+    return id.isNull() ? QString() : uuidText(id);
 }
 
 QString RootViewModel::detailTitle() const
@@ -209,7 +197,7 @@ QString RootViewModel::detailTitle() const
             return m_scene.state->conversation()->displayTitle();
         return tr("New Chat");
     case NavigationScene::Kind::conversation:
-        if (auto conversation = findConversation(*m_context, m_scene.conversationId))
+        if (auto conversation = CDConversation::withId(*m_context, m_scene.conversationId))
             return conversation->displayTitle();
         return tr("New Chat");
     case NavigationScene::Kind::casualChat:
@@ -236,7 +224,7 @@ void RootViewModel::selectFixed(SceneKind kind)
 
 void RootViewModel::selectChat(const QString &conversationId, const QString &section)
 {
-    auto conversation = findConversation(*m_context, QUuid::fromString(conversationId));
+    auto conversation = CDConversation::withId(*m_context, QUuid::fromString(conversationId));
     if (!conversation)
         return;
     const QString before = m_selectedSection;
@@ -272,7 +260,7 @@ QString RootViewModel::currentConversationId() const
         if (state->conversation() && !state->conversation()->isDeleted())
             id = state->conversation()->id().value_or(QUuid());
     }
-    return id.isNull() ? QString() : id.toString(QUuid::WithoutBraces).toUpper();
+    return id.isNull() ? QString() : uuidText(id);
 }
 
 bool RootViewModel::isCurrent(SceneKind kind, const QString &conversationId) const

@@ -27,6 +27,7 @@ constexpr Row kRows[] = {
      "VoiceInputSettingsScreen"},
     {"quickAccess", QT_TRANSLATE_NOOP("SettingsTabs", "Quick Access"), "sparkle.magnifyingglass", "Ctrl+6", "",
      "QuickAccessSettingsScreen"},
+    {"speech", QT_TRANSLATE_NOOP("SettingsTabs", "Speech"), "speaker.wave.2.fill", "", "", "SpeechSettingsScreen"},
     {"translation", QT_TRANSLATE_NOOP("SettingsTabs", "Translation"), "translate", "", "", "TranslationSettingsScreen"},
     {"autoComplete", QT_TRANSLATE_NOOP("SettingsTabs", "Keyboard"), "keyboard", "Ctrl+7", "",
      "AutoCompleteSettingScreen"},

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Qt.labs.qmlmodels
 import Velmora.Theme
 import Velmora.Sheets
+import Velmora.Components
 import Velmora.Shell
 
 // The navigation column of a main window: the title and cloud usage, the fixed
@@ -225,7 +226,7 @@ Item {
     // Built the first time a row is right-clicked.
     OnDemand {
         id: contextMenu
-        sourceComponent: Menu {
+        sourceComponent: KitMenu {
             id: menu
             objectName: "conversationMenu"
             property string conversationId
@@ -233,39 +234,14 @@ Item {
             property var items: []
             Instantiator {
                 model: menu.items
-                delegate: MenuItem {
+                delegate: KitMenuItem {
                     required property var modelData
                     text: modelData.separator ? "" : modelData.text
-                    enabled: !modelData.separator
-                    height: modelData.separator ? 9 : implicitHeight
-                    font: Theme.body
-                    contentItem: Loader { sourceComponent: modelData.separator ? separatorLine : itemText }
+                    separator: modelData.separator === true
+                    symbol: modelData.icon || ""
+                    reserveSymbol: true
+                    destructive: modelData.destructive === true
                     onTriggered: root.model.perform(modelData.action, menu.conversationId, menu.isPrompt)
-                    Component {
-                        id: separatorLine
-                        Item { Rectangle { anchors.verticalCenter: parent.verticalCenter; width: parent.width; height: 1; color: Theme.separator } }
-                    }
-                    Component {
-                        id: itemText
-                        Row {
-                            spacing: 8
-                            SymbolImage {
-                                anchors.verticalCenter: parent.verticalCenter
-                                name: modelData.icon || ""
-                                size: 14
-                                visible: name.length > 0
-                                color: label.color
-                            }
-                            Text {
-                                id: label
-                                anchors.verticalCenter: parent.verticalCenter
-                                leftPadding: modelData.icon ? 0 : 22
-                                text: modelData.text
-                                font: Theme.body
-                                color: modelData.destructive ? Theme.destructive : Theme.textPrimary
-                            }
-                        }
-                    }
                 }
                 onObjectAdded: (index, object) => menu.insertItem(index, object)
                 onObjectRemoved: (index, object) => menu.removeItem(object)

@@ -1,6 +1,7 @@
 #include "Velmora/Shell/SidebarModel.h"
 
 #include "Foundation/Error.h"
+#include "Foundation/UuidText.h"
 #include "Velmora/Entry/URLScheme.h"
 #include "Velmora/Notifications/NotificationBus.h"
 #include "Velmora/Persistence/CDConversation.h"
@@ -266,16 +267,7 @@ bool SidebarModel::isHighlighted(const QString &conversationId, const QString &s
 
 std::shared_ptr<CDConversation> SidebarModel::conversation(const QString &id) const
 {
-    const QUuid uuid = QUuid::fromString(id);
-    if (uuid.isNull())
-        return nullptr;
-    FetchRequest request = CDConversation::fetchRequest();
-    request.predicate = Predicate::equal("id", uuid);
-    try {
-        return m_context.fetchFirst<CDConversation>(request);
-    } catch (const std::exception &) {
-        return nullptr;
-    }
+    return CDConversation::withId(m_context, QUuid::fromString(id));
 }
 
 QVariantList SidebarModel::contextMenu(const QString &conversationId, bool isPrompt) const
@@ -329,7 +321,7 @@ QString SidebarModel::createPrompt(const QString &title, const QString &systemPr
         presentError(velmora::errorMessage(e));
         return {};
     }
-    const QString text = id.toString(QUuid::WithoutBraces).toUpper();
+    const QString text = uuidText(id);
     if (m_root)
         m_root->openConversation(text);
     return text;
@@ -353,7 +345,7 @@ void SidebarModel::handleOpenURL(const QString &url)
             // Only this window's casual chat takes the message.
             const auto &state = m_root->casualState();
             postMessage(instant->message,
-                        state ? state->id().toString(QUuid::WithoutBraces).toUpper() : QString());
+                        state ? uuidText(state->id()) : QString());
         }
     } else if (const auto *link = std::get_if<URLScheme::Conversation>(&*action)) {
         // Pinned first, then the newest: the first whose title or id matches exactly.

@@ -1,15 +1,14 @@
 #include "Velmora/Speech/ObservableAudioEngine.h"
 
 #include "Velmora/Speech/AudioConverter.h"
+#include "Velmora/Speech/CaptureTap.h"
 #include "Velmora/Speech/SpeechRecorder.h"
 #include "Velmora/Speech/VoiceModule.h"
 #include "Velmora/Speech/WavFile.h"
 
 #include <QDebug>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QIODevice>
 #include <QUuid>
 
 #include <cstring>
@@ -22,80 +21,6 @@ AudioEngineError::AudioEngineError(Kind kind)
     , m_kind(kind)
 {
 }
-
-namespace {
-
-PCMFormat pcmFormat(const QAudioFormat &format)
-{
-    PCMFormat pcm;
-    pcm.sampleRate = format.sampleRate();
-    pcm.channelCount = format.channelCount();
-    pcm.commonFormat = format.sampleFormat() == QAudioFormat::Float ? PCMFormat::CommonFormat::float32
-                                                                   : PCMFormat::CommonFormat::int16;
-    pcm.interleaved = true;
-    return pcm;
-}
-
-} // namespace
-
-// The microphone writes into this device; it cuts what arrives into taps of
-// 4,096 frames and hands each one on, and in the file mode appends the raw
-// bytes to the recording.
-class CaptureTap : public QIODevice {
-public:
-    using Handler = std::function<void(const AudioPCMBuffer &, AudioTime)>;
-
-    CaptureTap(const QAudioFormat &format, Handler handler) : m_format(format), m_handler(std::move(handler))
-    {
-        m_clock.start();
-        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    }
-
-    void setFile(QFile *file) { m_file = file; }
-
-protected:
-    qint64 readData(char *, qint64) override { return -1; }
-    qint64 writeData(const char *data, qint64 length) override
-    {
-        if (m_file)
-            m_file->write(data, length); // a failed write only loses that piece
-        m_pending.append(data, length);
-        const int frameBytes = m_format.bytesPerFrame();
-        if (frameBytes <= 0)
-            return length;
-        const qint64 tapBytes = qint64(ObservableAudioEngine::tapFrames) * frameBytes;
-        qsizetype offset = 0;
-        while (m_pending.size() - offset >= tapBytes) {
-            deliver(m_pending.constData() + offset, ObservableAudioEngine::tapFrames);
-            offset += tapBytes;
-        }
-        m_pending.remove(0, offset);
-        return length;
-    }
-
-private:
-    void deliver(const char *bytes, int frames)
-    {
-        const PCMFormat format = pcmFormat(m_format);
-        AudioPCMBuffer buffer(format, frames);
-        const std::size_t samples = std::size_t(frames) * std::size_t(format.channelCount);
-        if (format.commonFormat == PCMFormat::CommonFormat::float32 && m_format.bytesPerSample() == 4)
-            std::memcpy(buffer.floatChannelData(), bytes, samples * sizeof(float));
-        else if (m_format.bytesPerSample() == 2)
-            std::memcpy(buffer.int16ChannelData(), bytes, samples * sizeof(std::int16_t));
-        buffer.setFrameLength(frames);
-        const AudioTime time{m_clock.nsecsElapsed(), m_framesSeen};
-        m_framesSeen += frames;
-        m_handler(buffer, time);
-    }
-
-    QAudioFormat m_format;
-    Handler m_handler;
-    QFile *m_file = nullptr;
-    QByteArray m_pending;
-    QElapsedTimer m_clock;
-    qint64 m_framesSeen = 0;
-};
 
 ObservableAudioEngine::ObservableAudioEngine(MakeInput makeInput, QObject *parent)
     : QObject(parent), m_makeInput(std::move(makeInput)), m_state(new AudioEngineState(this))
@@ -117,7 +42,7 @@ QCoro::Task<AudioBufferStream> ObservableAudioEngine::start()
     m_streamContinuation = producer;
     m_input = m_makeInput();
     const QAudioFormat inputFormat = m_input->format();
-    const PCMFormat format = pcmFormat(inputFormat);
+    const PCMFormat format = CaptureTap::pcmFormat(inputFormat);
     qInfo().noquote() << QStringLiteral("ObservableAudioEngine: Input format - sampleRate: %1, channels: %2")
                              .arg(format.sampleRate, 0, 'f', 1)
                              .arg(format.channelCount);
@@ -131,7 +56,7 @@ QCoro::Task<AudioBufferStream> ObservableAudioEngine::start()
         throw AudioEngineError(AudioEngineError::Kind::audioConverterCreationFailed);
     }
     QPointer<ObservableAudioEngine> self(this);
-    m_tap = std::make_unique<CaptureTap>(inputFormat, [self](const AudioPCMBuffer &captured, AudioTime time) {
+    m_tap = std::make_unique<CaptureTap>(inputFormat, tapFrames, [self](const AudioPCMBuffer &captured, AudioTime time) {
         if (self)
             self->handleTap(captured, time);
     });
@@ -213,7 +138,7 @@ QCoro::Task<QString> ObservableAudioEngine::recordToFile(std::stop_token stopTok
         throw AudioDeviceError(file->errorString());
     }
     QPointer<ObservableAudioEngine> self(this);
-    m_tap = std::make_unique<CaptureTap>(inputFormat, [self](const AudioPCMBuffer &captured, AudioTime) {
+    m_tap = std::make_unique<CaptureTap>(inputFormat, tapFrames, [self](const AudioPCMBuffer &captured, AudioTime) {
         if (self) {
             if (const std::optional<float> level = audioLevel(captured))
                 self->m_state->appendPower(*level);

@@ -80,7 +80,6 @@ public:
     QCoro::Task<QString> recordToFile(std::stop_token stopToken = {});
 
 private:
-    friend class CaptureTap;
     void handleTap(const AudioPCMBuffer &captured, AudioTime time);
     void cleanup();
 

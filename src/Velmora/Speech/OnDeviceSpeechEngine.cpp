@@ -1,9 +1,11 @@
 #include "Velmora/Speech/OnDeviceSpeechEngine.h"
 
+#include "Foundation/Error.h"
 #include "Threading/Cancellation.h"
 #include "Velmora/Speech/WhisperModels.h"
 #include "Velmora/Speech/WhisperModule.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QThread>
 #include <QThreadPool>
@@ -35,6 +37,24 @@ QString languageCode(const QLocale &locale)
     return code;
 }
 
+class WhisperEngine;
+
+// The engines alive, so that a pass still running when the application quits
+// is stopped and waited for before the process tears down what it runs on.
+struct LiveEngines {
+    std::mutex mutex;
+    std::vector<WhisperEngine *> engines;
+    bool routineAdded = false;
+};
+
+LiveEngines &liveEngines()
+{
+    static LiveEngines *live = new LiveEngines;
+    return *live;
+}
+
+void stopAllPasses();
+
 class WhisperEngine : public OnDeviceSpeechEngine, public std::enable_shared_from_this<WhisperEngine> {
 public:
     WhisperEngine(std::function<QString()> modelPath, int threads)
@@ -44,8 +64,31 @@ public:
         // One pass at a time: a whisper model is not reentrant.
         m_pool.setMaxThreadCount(1);
         m_pool.setExpiryTimeout(-1);
+        LiveEngines &live = liveEngines();
+        std::lock_guard lock(live.mutex);
+        live.engines.push_back(this);
+        if (!live.routineAdded && QCoreApplication::instance()) {
+            live.routineAdded = true;
+            qAddPostRoutine(stopAllPasses);
+        }
     }
-    ~WhisperEngine() override { m_pool.waitForDone(); }
+    ~WhisperEngine() override
+    {
+        {
+            LiveEngines &live = liveEngines();
+            std::lock_guard lock(live.mutex);
+            std::erase(live.engines, this);
+        }
+        m_pool.waitForDone();
+    }
+
+    // Stops the pass under way and waits for the worker.
+    void stopAndWait()
+    {
+        if (auto cancel = m_running.lock())
+            cancel->store(true);
+        m_pool.waitForDone();
+    }
 
     bool isAvailable() const override
     {
@@ -66,6 +109,7 @@ public:
     {
         throwIfCancelled(stop);
         auto cancel = std::make_shared<std::atomic<bool>>(false);
+        m_running = cancel;
         std::stop_callback onStop(stop, [cancel] { cancel->store(true); });
         const QString path = m_modelPath();
         auto self = shared_from_this();
@@ -119,9 +163,22 @@ private:
     std::function<QString()> m_modelPath;
     int m_threads;
     QThreadPool m_pool;
+    std::weak_ptr<std::atomic<bool>> m_running; // the cancel flag of the latest pass
     std::unique_ptr<WhisperModel> m_model; // worker thread only
     QString m_loadedPath;
 };
+
+void stopAllPasses()
+{
+    LiveEngines &live = liveEngines();
+    std::vector<WhisperEngine *> engines;
+    {
+        std::lock_guard lock(live.mutex);
+        engines = live.engines;
+    }
+    for (WhisperEngine *engine : engines)
+        engine->stopAndWait();
+}
 
 std::mutex &sharedMutex()
 {

@@ -19,6 +19,7 @@ struct Entry {
     CaptureMicrophoneFunction captureMicrophone = nullptr;
     SystemVoiceFunction systemVoice = nullptr;
     ClipPlayerFunction clipPlayer = nullptr;
+    HasMicrophoneFunction hasMicrophone = nullptr;
     QString failure;
 };
 
@@ -41,6 +42,9 @@ const Entry &entry()
         if (loaded.systemVoice)
             loaded.clipPlayer = reinterpret_cast<ClipPlayerFunction>(
                 resolveModuleFunction(moduleFile, "velmora_voice_clip_player", loaded.failure));
+        if (loaded.clipPlayer)
+            loaded.hasMicrophone = reinterpret_cast<HasMicrophoneFunction>(
+                resolveModuleFunction(moduleFile, "velmora_voice_has_microphone", loaded.failure));
     });
     return loaded;
 }
@@ -114,6 +118,12 @@ QString systemDefaultVoice()
     else
         qWarning().noquote() << "The system voice is unavailable:" << module.failure;
     return voice;
+}
+
+bool hasMicrophone()
+{
+    const Entry &module = entry();
+    return module.hasMicrophone && module.hasMicrophone();
 }
 
 } // namespace velmora::voice

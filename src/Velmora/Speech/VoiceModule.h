@@ -27,6 +27,8 @@ using CaptureMicrophoneFunction = MicrophoneInput *(*)();
 using SystemVoiceFunction = SystemSpeechVoice *(*)();
 // velmora_voice_clip_player: a player of audio held in memory, owned by the caller.
 using ClipPlayerFunction = AudioClipPlayer *(*)();
+// velmora_voice_has_microphone: whether the system has an audio input.
+using HasMicrophoneFunction = bool (*)();
 
 // The default microphone; when the module cannot be loaded, an input whose
 // start fails with the reason. Main thread.
@@ -45,5 +47,9 @@ std::unique_ptr<SystemSpeechVoice> systemSpeechVoice(QString *failure = nullptr)
 
 // A player of in-memory audio; null when the module cannot be loaded.
 std::unique_ptr<AudioClipPlayer> clipPlayer(QString *failure = nullptr);
+
+// Whether the system has an audio input to record from; false when the module
+// cannot be loaded.
+bool hasMicrophone();
 
 } // namespace velmora::voice

@@ -1,5 +1,7 @@
 #include "Velmora/Speech/WhisperModels.h"
 
+#include "MLXLLMClient/MLXModelDownloader.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -34,11 +36,16 @@ QString whisperModelsFolder()
     return folder;
 }
 
+QString whisperModelPath(const WhisperModelInfo &info, const QString &folder)
+{
+    return MLXModelDownloader::snapshotDirectory(info.repository, folder) + QLatin1Char('/') + info.file;
+}
+
 QString installedWhisperModelPath(const QString &chosen)
 {
     const QString folder = whisperModelsFolder();
     auto pathOf = [&](const WhisperModelInfo &info) {
-        const QString path = folder + QLatin1Char('/') + info.file;
+        const QString path = whisperModelPath(info, folder);
         return QFileInfo(path).isFile() ? path : QString();
     };
     for (const WhisperModelInfo &info : whisperModelRegistry()) {

@@ -23,6 +23,9 @@ struct WhisperModelInfo {
 const QList<WhisperModelInfo> &whisperModelRegistry();
 // <data>/whisper-models, created when missing.
 QString whisperModelsFolder();
+// Where a model lies once downloaded into folder (as the hub downloader
+// places a repository's files).
+QString whisperModelPath(const WhisperModelInfo &info, const QString &folder = whisperModelsFolder());
 // The path of the model in use, "" when none is installed. chosen: the name
 // the settings keep ("" for the default order).
 QString installedWhisperModelPath(const QString &chosen = {});

@@ -1,5 +1,6 @@
 #include "Velmora/Translation/TranslationViewModel.h"
 
+#include "Foundation/UuidText.h"
 #include "Velmora/Translation/InternalPromptTemplate.h"
 #include "Velmora/Translation/TranslationUtils.h"
 
@@ -46,11 +47,6 @@ QHash<const QObject *, SceneMemory> &sceneMemories()
 {
     static QHash<const QObject *, SceneMemory> memories;
     return memories;
-}
-
-QString providerIdText(const std::optional<QUuid> &id)
-{
-    return id ? id->toString(QUuid::WithoutBraces).toUpper() : QString();
 }
 
 std::optional<QUuid> providerIdFrom(const QString &text)
@@ -242,7 +238,7 @@ QVariantList TranslationViewModel::modelList() const
 {
     QVariantList list;
     for (const auto &model : m_models)
-        list.append(QVariantMap{{QStringLiteral("providerId"), providerIdText(model.providerID)},
+        list.append(QVariantMap{{QStringLiteral("providerId"), uuidText(model.providerID)},
                                 {QStringLiteral("model"), model.model}});
     return list;
 }

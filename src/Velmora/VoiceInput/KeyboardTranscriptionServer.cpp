@@ -1,6 +1,7 @@
 #include "Velmora/VoiceInput/KeyboardTranscriptionServer.h"
 
 #include "Foundation/Error.h"
+#include "Foundation/UuidText.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
@@ -391,7 +392,7 @@ QCoro::Task<> KeyboardTranscriptionServer::handleStart(QPointer<QTcpSocket> sock
     }
     const QString taskId = query.contains(QStringLiteral("id"))
                                ? query.value(QStringLiteral("id"))
-                               : QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+                               : newUuidText();
     const auto optionalItem = [&query](const QString &name) -> std::optional<QString> {
         if (!query.contains(name))
             return std::nullopt;

@@ -3,6 +3,7 @@
 #include "Foundation/HttpClient.h"
 #include "Foundation/Json.h"
 #include "Foundation/Logger.h"
+#include "Foundation/UuidText.h"
 #include "Threading/Cancellation.h"
 
 #include <QElapsedTimer>
@@ -96,7 +97,7 @@ QUrl KeyboardVoiceInputClient::launchURL(const QString &taskId, const std::optio
 QCoro::Task<> KeyboardVoiceInputClient::start(std::optional<QString> model, std::optional<QString> providerId,
                                               std::function<void(const QUrl &)> openURL, std::stop_token stop)
 {
-    const QString taskId = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString taskId = newUuidText();
     m_taskId = taskId;
     m_store.setRequestID(taskId);
     VLOG_DEBUG(clientLog(), QStringLiteral("Starting with model: %1, taskId: %2").arg(model.value_or(QString()), taskId));

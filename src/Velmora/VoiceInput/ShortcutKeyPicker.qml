@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Velmora.Theme
 import Velmora.Components
 import Velmora.VoiceInput
 
@@ -46,8 +45,8 @@ RowLayout {
                     required property var modelData
                     text: modelData.label
                     checkable: true
-                    checked: picker.selectedType === modelData.value
-                    onTriggered: picker.choose(modelData.value)
+                    checked: root.picker.selectedType === modelData.value
+                    onTriggered: root.picker.choose(modelData.value)
                 }
             }
         }

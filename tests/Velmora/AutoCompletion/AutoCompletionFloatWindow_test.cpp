@@ -1,6 +1,7 @@
 #include "Velmora/AutoCompletion/AutoCompletionFloatWindow.h"
 
 #include "CompletionPeer.h"
+#include "Foundation/UuidText.h"
 #include "Velmora/Persistence/CDMessage.h"
 #include "support/Await.h"
 
@@ -84,7 +85,7 @@ TEST_F(FloatWindow, APromptWithinAConversationUsesItsInstructionAndKeepsTheExcha
     peer.store.viewContext().save();
     auto w = window();
     w->setEnablePreview(true);
-    const QString id = row->id()->toString(QUuid::WithoutBraces).toUpper();
+    const QString id = uuidText(*row->id());
     ASSERT_EQ(w->promptConversations().size(), 1);
     peer.replyWith({delta("fixed"), "[DONE]"});
     w->prompt(id);

@@ -63,7 +63,7 @@ TEST(MicButton, AnyUnknownSettingReadsAsWhisper)
         EXPECT_EQ(rig.mic->method(), MicButtonModel::Method::whisper) << raw;
         const QVariantList rows = rig.mic->methods();
         ASSERT_EQ(rows.size(), 4);
-        EXPECT_EQ(rows[0].toMap()[QStringLiteral("title")], QStringLiteral("Siri"));
+        EXPECT_EQ(rows[0].toMap()[QStringLiteral("title")], QStringLiteral("On-device"));
         EXPECT_TRUE(rows[1].toMap()[QStringLiteral("current")].toBool()) << raw;
     }
     EXPECT_EQ(MicButtonModel::transcriptionModel(MicButtonModel::Method::gpt4oMini),

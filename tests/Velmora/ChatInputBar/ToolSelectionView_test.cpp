@@ -1,5 +1,6 @@
 // The form of the tool choice: switches that follow the toggle rule of the
 // menu, collapsible sections, and the servers that cannot be used.
+#include "Foundation/UuidText.h"
 #include "Velmora/ChatInputBar/ToolSelectionViewModel.h"
 #include "Velmora/Caches/ObjectCache.h"
 #include "Velmora/Tools/ToolService.h"
@@ -61,7 +62,7 @@ TEST(ToolSelectionViewTest, SwitchesFollowTheToggleRule)
 {
     Form f;
     QSignalSpy errors(&f.model, &ToolSelectionViewModel::errorOccurred);
-    const auto id = [](const auto &provider) { return provider->id().toString(QUuid::WithoutBraces).toUpper(); };
+    const auto id = [](const auto &provider) { return uuidText(provider->id()); };
     f.model.setSelected(id(f.time), true);
     ASSERT_TRUE(spinUntil([&] { return f.selection.contains(f.time->id()); }));
     f.model.setSelected(id(f.calendar), true);

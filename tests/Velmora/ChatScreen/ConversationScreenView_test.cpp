@@ -8,6 +8,7 @@
 
 #include "ChatScreenFixture.h"
 
+#include "Foundation/UuidText.h"
 #include "Velmora/MessageRendering/MarkdownCache.h"
 #include "Velmora/Shell/RootViewModel.h"
 
@@ -613,7 +614,7 @@ TEST_F(ConversationScreenViewTest, MenuBarPopupsOpenTheirOwnChat)
     EXPECT_FALSE(state->autoCreateConversation());
     EXPECT_TRUE(spinUntil([&] { return state->messagesStore().messages().size() == 1; }));
 
-    auto pinned = open(stored->id()->toString(QUuid::WithoutBraces).toUpper());
+    auto pinned = open(uuidText(*stored->id()));
     ASSERT_TRUE(pinned);
     state = stateOf(*pinned);
     ASSERT_TRUE(state);

@@ -4,6 +4,7 @@
 
 #include "ChatScreenFixture.h"
 
+#include "Foundation/UuidText.h"
 #include "Velmora/AppShell/AppEvents.h"
 #include "Velmora/ChatScreen/ConversationTexts.h"
 #include "Velmora/Providers/ModelUtils.h"
@@ -187,7 +188,7 @@ TEST_F(ConversationScreenTest, ALinkedMessageLandsInTheInputOfOneScreenAndIsNotS
     auto b = this->screen(second);
     auto c = this->screen(second);
     a->state()->setInput(QStringLiteral("typed"));
-    const QString idOfFirst = first->id()->toString(QUuid::WithoutBraces).toUpper();
+    const QString idOfFirst = uuidText(*first->id());
 
     Q_EMIT bus.receiveUrlSchema({{"message", "from a link"}, {"id", idOfFirst.toLower()}});
     EXPECT_EQ(a->input(), QStringLiteral("typed")) << "a lower-case id names no conversation";

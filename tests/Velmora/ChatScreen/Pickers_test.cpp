@@ -3,6 +3,7 @@
 
 #include "ChatScreenFixture.h"
 
+#include "Foundation/UuidText.h"
 #include "Velmora/ChatScreen/ConversationMenuModel.h"
 #include "Velmora/ChatScreen/ProviderModelMenu.h"
 #include "Velmora/Models/ModelCapabilityProvider.h"
@@ -40,11 +41,6 @@ public:
         return std::nullopt;
     }
 };
-
-QString idText(const QUuid &id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
 
 class PickersTest : public testing::Test, public ChatScreenFixture {
 protected:
@@ -96,26 +92,26 @@ TEST_F(PickersTest, ProvidersAndModelsFromTheModelService)
     EXPECT_EQ(checkedRows(providers[1].toMap()), QStringList{"gpt-4o"});
     EXPECT_FALSE(providers[0].toMap().value("checked").toBool());
 
-    menu.setSelectedProviderId(idText(p1));
+    menu.setSelectedProviderId(uuidText(p1));
     providers = menu.providers();
     EXPECT_TRUE(providers[0].toMap().value("checked").toBool());
     EXPECT_TRUE(checkedRows(providers[1].toMap()).isEmpty());
     menu.setSelectedProviderId(QStringLiteral("not a uuid"));
     EXPECT_TRUE(menu.selectedProviderId().isEmpty());
 
-    EXPECT_EQ(menu.rowLabel(idText(p1), "think-1"), ModelUtils::displayName("think-1") + QStringLiteral(" \U0001F4A1"));
-    EXPECT_EQ(menu.rowLabel(idText(p1), "web-2"), ModelUtils::displayName("web-2") + QStringLiteral(" \U0001F50D")) << "one magnifier";
+    EXPECT_EQ(menu.rowLabel(uuidText(p1), "think-1"), ModelUtils::displayName("think-1") + QStringLiteral(" \U0001F4A1"));
+    EXPECT_EQ(menu.rowLabel(uuidText(p1), "web-2"), ModelUtils::displayName("web-2") + QStringLiteral(" \U0001F50D")) << "one magnifier";
 
     QSignalSpy picks(&menu, &ProviderModelMenu::selected);
-    menu.select(idText(p1), "gpt-4o");
-    menu.select(idText(p1), "gpt-4o");
+    menu.select(uuidText(p1), "gpt-4o");
+    menu.select(uuidText(p1), "gpt-4o");
     EXPECT_EQ(picks.count(), 2) << "picking the chosen row reports it again";
 
     service.setProvidersModels({});
     EXPECT_GT(changes.count(), 0);
     providers = menu.providers();
     ASSERT_EQ(providers.size(), 1) << "no provider configured: the vendor cloud's list";
-    EXPECT_EQ(providers[0].toMap().value("id").toString(), idText(cloudProviderID()));
+    EXPECT_EQ(providers[0].toMap().value("id").toString(), uuidText(cloudProviderID()));
     EXPECT_TRUE(providers[0].toMap().value("groups").toList().first().toMap().value("nested").toBool());
 }
 
@@ -134,10 +130,10 @@ TEST_F(PickersTest, TitleMenuChoiceAndSettingsMenuBeforeAndWithAConversation)
 {
     // No conversation yet: the choices become the defaults.
     auto screen = this->screen(nullptr);
-    screen->selectModel(idText(p2), "think-1");
+    screen->selectModel(uuidText(p2), "think-1");
     EXPECT_EQ(settings.defaultModel(), QStringLiteral("think-1"));
     EXPECT_EQ(QUuid::fromString(settings.defaultProviderID()), p2);
-    EXPECT_EQ(screen->selectedProviderId(), idText(p2));
+    EXPECT_EQ(screen->selectedProviderId(), uuidText(p2));
 
     ConversationMenuModel menuModel;
     menuModel.setState(screen->state());
@@ -200,7 +196,7 @@ TEST_F(PickersTest, ThePickerMenuDividesProvidersAndMarksTheChoice)
     auto *picker = qobject_cast<ProviderModelMenu *>(menuObject->property("picker").value<QObject *>());
     ASSERT_NE(picker, nullptr);
     picker->setServices(&service, &capabilities, [] { return false; });
-    picker->setSelectedProviderId(idText(p2));
+    picker->setSelectedProviderId(uuidText(p2));
     QMetaObject::invokeMethod(menuObject, "fill");
 
     EXPECT_EQ(QmlHarness::menuShape(menuObject), (QStringList{"First", "-", "Second*", "-", "Third"}));

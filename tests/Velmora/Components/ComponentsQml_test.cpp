@@ -259,6 +259,39 @@ TEST(ComponentsQml, ApiKeyFieldTogglesAndHidesAgainWhenCleared)
     EXPECT_TRUE(root->property("isSecured").toBool());
 }
 
+// A menu is as wide as its widest row: a title with its key sequence is
+// never cut short, whenever the rows were added.
+TEST(ComponentsQml, AMenuIsAsWideAsItsWidestRow)
+{
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(qml(R"(
+        Item {
+            width: 600; height: 400
+            KitMenu {
+                id: menu
+                objectName: "menu"
+                KitMenuItem { text: "Quit"; shortcutText: "Ctrl+Q" }
+            }
+            Component {
+                id: wide
+                KitMenuItem { objectName: "wideRow"; text: "New Window"; shortcutText: "Ctrl+Shift+N" }
+            }
+            function addWide() { menu.insertItem(0, wide.createObject(menu)) }
+        }
+    )"))) << h.errors().toStdString();
+    auto *menu = h.find<QObject>("menu");
+    ASSERT_TRUE(menu);
+    QMetaObject::invokeMethod(h.root(), "addWide");
+    QMetaObject::invokeMethod(menu, "open");
+    h.settle();
+    auto *row = h.find<QQuickItem>("wideRow");
+    ASSERT_TRUE(row);
+    EXPECT_GE(row->width(), row->implicitWidth());
+    auto *title = row->findChild<QQuickItem *>("menuItemTitle");
+    ASSERT_TRUE(title);
+    EXPECT_FALSE(title->property("truncated").toBool()) << "the title reads in full";
+}
+
 TEST(ComponentsQml, CitationCardsOpenOnlyWebAddresses)
 {
     UrlSpy spy;

@@ -2,6 +2,7 @@
 // managers with its key in the real keyring, a local server speaking the
 // chat-completions stream, and the program run as a separate process.
 #include "Foundation/Json.h"
+#include "Foundation/UuidText.h"
 #include "Velmora/Entry/ChatIntent.h"
 #include "Velmora/Persistence/CDConversation.h"
 #include "Velmora/Persistence/CDProvider.h"
@@ -338,7 +339,7 @@ TEST_F(VelmoraCommand, TheRunningInstanceAnswersTheBusAndTakesLinks)
     ASSERT_TRUE(gdbus.waitForFinished(20000));
     EXPECT_EQ(gdbus.readAllStandardOutput().trimmed(), QByteArray("('Hello!',)")) << gdbus.readAllStandardError().toStdString();
 
-    const QString link = QStringLiteral("velmora://conversations/%1?message=secret%20words").arg(conversationId.toString(QUuid::WithoutBraces).toUpper());
+    const QString link = QStringLiteral("velmora://conversations/%1?message=secret%20words").arg(uuidText(conversationId));
     const Run second = run({link});
     EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
     const Run foreign = run({QStringLiteral("https://team/join?token=t&domain=d")});

@@ -4,6 +4,7 @@
 
 #include "Velmora/ConversationState/ChatFixture.h"
 
+#include "Foundation/UuidText.h"
 #include "support/Await.h"
 #include "support/QtPrinters.h"
 #include "support/ScriptedHttpServer.h"
@@ -203,7 +204,7 @@ TEST_F(ImageGenerationTest, PagesShowEveryRowOnceAcrossAGenerationAndADelete)
         seen.insert(*rows[i]->prompt());
         if (i > 0) {
             const auto key = [](const CDImage &row) {
-                return std::make_pair(row.createdAt(), row.id()->toString(QUuid::WithoutBraces).toUpper());
+                return std::make_pair(row.createdAt(), uuidText(*row.id()));
             };
             EXPECT_LT(key(*rows[i - 1]), key(*rows[i])) << i;
         }

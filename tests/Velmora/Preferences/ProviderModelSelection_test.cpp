@@ -1,4 +1,5 @@
 #include "Foundation/Json.h"
+#include "Foundation/UuidText.h"
 #include "Velmora/Preferences/IdentifiedProviderModel.h"
 #include "Velmora/Preferences/SelectedProviderModel.h"
 
@@ -81,7 +82,7 @@ TEST(IdentifiedProviderModel, RoundTripKeepsTheId)
     entry.providerId = provider;
     entry.model = QStringLiteral("claude-sonnet-4-5");
     const QString raw = entry.rawValue();
-    EXPECT_TRUE(raw.startsWith(QStringLiteral(R"({"id":")") + entry.id.toString(QUuid::WithoutBraces).toUpper()))
+    EXPECT_TRUE(raw.startsWith(QStringLiteral(R"({"id":")") + uuidText(entry.id)))
         << raw.toStdString();
     EXPECT_EQ(IdentifiedProviderModel::fromRawValue(raw), entry);
 }

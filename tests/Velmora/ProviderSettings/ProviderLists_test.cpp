@@ -3,6 +3,7 @@
 // the tabbed window's provider section (selection, immediate delete).
 #include "ProviderSettingsFixture.h"
 
+#include "Foundation/UuidText.h"
 #include "Velmora/Persistence/CDTeam.h"
 #include "Velmora/Preferences/StorageKey.h"
 #include "Velmora/ProviderSettings/ProviderEditor.h"
@@ -132,7 +133,7 @@ TEST(ProvidersList, TheNewestTeamsCredentialsAreMirroredOnEveryAppearance)
     auto older = team(f, QStringLiteral("old.example"), QStringLiteral("old-token"), 100);
     list.appear();
     EXPECT_EQ(f.shared.string(StorageKey::teamDomain), std::optional(QStringLiteral("old.example")));
-    EXPECT_EQ(f.shared.string(StorageKey::teamID), std::optional(older->id()->toString(QUuid::WithoutBraces).toUpper()));
+    EXPECT_EQ(f.shared.string(StorageKey::teamID), std::optional(uuidText(*older->id())));
     EXPECT_EQ(f.credentials.value(StorageKey::teamToken), QStringLiteral("old-token"));
 
     // The newest without a token clears all three, whatever the older has.

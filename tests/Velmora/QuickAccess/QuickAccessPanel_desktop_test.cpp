@@ -225,6 +225,8 @@ TEST_F(PanelTest, TheWindowGrowsToHoldAnOpenMenuAndShowsOnlyThePanelAndTheMenu)
     ASSERT_TRUE(spinUntil([&] { return window->height() > panelHeight; }));
     const QRect menu = controller->openMenus().boundingRect();
     EXPECT_GE(window->height(), menu.bottom() + 1);
+    // It drops below its button, not over the field.
+    EXPECT_GT(menu.top(), button->mapToScene(QPointF(0, button->height())).y());
     EXPECT_TRUE(window->mask().contains(menu));
     EXPECT_FALSE(window->mask().contains(QRect(0, window->height() - 1, 1, 1))); // beside the menu: cut away
 
@@ -246,6 +248,14 @@ TEST_F(PanelTest, TheWindowGrowsToHoldAnOpenMenuAndShowsOnlyThePanelAndTheMenu)
     xdotool({QStringLiteral("mousemove"), QString::number(badge.x()), QString::number(badge.y()), QStringLiteral("click"),
              QStringLiteral("1")});
     ASSERT_TRUE(spinUntil([&] { return !controller->openMenus().isEmpty(); }));
+    // The list of languages, taller than the panel, drops below the capsule
+    // too, whole inside the window.
+    const int capsuleBottom = int(capsule->mapToScene(QPointF(0, capsule->height())).y());
+    ASSERT_TRUE(spinUntil([&] {
+        const QRect languages = controller->openMenus().boundingRect();
+        return languages.top() > capsuleBottom && window->height() >= languages.bottom() + 1;
+    })) << controller->openMenus().boundingRect().top() << " " << capsuleBottom;
+    ASSERT_TRUE(h.waitForFrame(window)); // a user points at what is drawn
     const QPoint row = window->mapToGlobal(controller->openMenus().boundingRect().topLeft() + QPoint(40, 18));
     xdotool({QStringLiteral("mousemove"), QString::number(row.x()), QString::number(row.y()), QStringLiteral("click"),
              QStringLiteral("1")});

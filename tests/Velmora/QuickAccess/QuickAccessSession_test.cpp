@@ -180,6 +180,25 @@ TEST_F(SessionTest, CancelStopsEveryAnswerAndForgetsThem)
     EXPECT_TRUE(server.waitForClientClose(1, std::chrono::seconds(2)).has_value());
 }
 
+// The panel drops a showing's state when it is shown again: answers nobody
+// can see any more stop there, instead of streaming (and costing) on.
+TEST_F(SessionTest, ASessionThatGoesStopsItsAnswers)
+{
+    server.setHandler([](const RecordedRequest &) -> std::optional<HttpScript> {
+        return stalledReply({sseChunk(textDelta(QStringLiteral("partial")))});
+    });
+    auto session = std::make_unique<AskTabSession>(environment());
+    session->setPrimaryModel(entry("alpha"));
+    session->setExtraModels({entry("beta")});
+    session->run(QStringLiteral("hello"));
+    ASSERT_TRUE(spinUntil([&] { return server.requestCount() == 2; }));
+    const auto batch = session->batchSession();
+    session.reset();
+    for (const auto &task : batch->tasks())
+        EXPECT_TRUE(task->isCancelled());
+    EXPECT_TRUE(server.waitForClientClose(1, std::chrono::seconds(2)).has_value());
+}
+
 TEST_F(SessionTest, ARouterThatCannotLoadGivesEveryModelTheSameFailedAnswer)
 {
     routerFails = true;

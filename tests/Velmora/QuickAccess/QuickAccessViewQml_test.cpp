@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QSignalSpy>
 #include <QGuiApplication>
 #include <QQuickItem>
 
@@ -201,6 +202,45 @@ TEST_F(QuickAccessViewTest, TheGrammarTabShowsACardPerIssue)
         cards += child->objectName() == QLatin1String("grammarIssueCard") ? 1 : 0;
     EXPECT_EQ(cards, 2);
     h.saveShot(QStringLiteral("QuickAccessView-grammar"));
+}
+
+// The panel's cards have no model menu; a card with one offers another model
+// for the same entry, and Remove.
+TEST_F(QuickAccessViewTest, ACardsModelMenuKeepsItsEntryAndOffersRemove)
+{
+    load(QuickAccessTab::ask);
+    state->setSourceText(QStringLiteral("hi"));
+    state->runSelectedTab();
+    ASSERT_TRUE(test::spinUntil([&] { return item(QStringLiteral("answerText")) != nullptr; }));
+    EXPECT_FALSE(item(QStringLiteral("modelMenuButton"))->isVisible());
+
+    ASSERT_TRUE(h.loadData(R"(
+        import QtQuick
+        import Velmora.QuickAccess
+        QuickAccessResultView {
+            width: 400
+            showModelPicker: true
+            modelId: "2F0B6A52-6C59-4B55-9D0E-8A4D3B2C1E0F"
+            modelName: "gpt-4o-mini"
+        }
+    )", {}, QSize(400, 300))) << h.errors().toStdString();
+    QSignalSpy chosen(h.root(), SIGNAL(modelChosen(QString, QString, QString)));
+    QSignalSpy removed(h.root(), SIGNAL(removeChosen()));
+    QQuickItem *button = item(QStringLiteral("modelMenuButton"));
+    ASSERT_TRUE(button && button->isVisible());
+    QObject *picker = h.find<QObject>(QStringLiteral("modelPicker"))->property("picker").value<QObject *>();
+    ASSERT_NE(picker, nullptr);
+    QMetaObject::invokeMethod(picker, "selected", Q_ARG(QString, QStringLiteral("P-1")), Q_ARG(QString, QStringLiteral("gpt-5")));
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen.first(), (QVariantList{QStringLiteral("2F0B6A52-6C59-4B55-9D0E-8A4D3B2C1E0F"), QStringLiteral("P-1"),
+                                            QStringLiteral("gpt-5")}));
+    h.click(button);
+    QObject *menu = h.find<QObject>(QStringLiteral("modelMenu"));
+    ASSERT_TRUE(test::spinUntil([&] { return menu->property("opened").toBool(); }));
+    EXPECT_EQ(QmlHarness::menuShape(menu), (QStringList{"Model", "-", "Remove"}));
+    h.click(item(QStringLiteral("removeModel")));
+    EXPECT_EQ(removed.size(), 1);
+    EXPECT_EQ(h.rootItem()->property("modelName").toString(), QStringLiteral("gpt-4o-mini")); // the caller changes it
 }
 
 // Records what the card asks of the engine that reads aloud.

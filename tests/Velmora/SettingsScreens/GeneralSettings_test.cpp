@@ -1,3 +1,4 @@
+#include "Foundation/UuidText.h"
 #include "Velmora/Preferences/UserSettings.h"
 #include "Velmora/SettingsScreens/GeneralSettingsModel.h"
 
@@ -89,7 +90,7 @@ TEST(GeneralSettings, ChoicesAreStoredAtOnce)
     const QUuid provider = QUuid::createUuid();
     p.model.chooseModel(provider.toString(QUuid::WithoutBraces), QStringLiteral("claude-sonnet-4-5"));
     EXPECT_EQ(p.settings.defaultModel(), QStringLiteral("claude-sonnet-4-5"));
-    EXPECT_EQ(p.settings.defaultProviderID(), provider.toString(QUuid::WithoutBraces).toUpper());
+    EXPECT_EQ(p.settings.defaultProviderID(), uuidText(provider));
     p.model.chooseModel(QString(), QStringLiteral("gpt-4o"));
     EXPECT_EQ(p.settings.defaultProviderID(), QString());
 

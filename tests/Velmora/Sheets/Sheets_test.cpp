@@ -4,12 +4,15 @@
 #include "Velmora/Sheets/ScreenDirectory.h"
 
 #include "Foundation/Error.h"
+#include "Velmora/Accounts/AccountsEnvironment.h"
+#include "support/ScriptedHttpServer.h"
 #include "support/qml/QmlHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoro/QCoroTimer>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 using namespace velmora;
@@ -357,6 +360,18 @@ TEST(GlobalSheetContainer, ContinueClosesTheWelcomeSheetAndItComesBackAnew)
 
 TEST(GlobalSheetContainer, OnlyTheWindowShowingASheetDismissesIt)
 {
+    // The quota sheet asks the cloud for the account's usage: a local one
+    // answers (an unreachable cloud would put its alert over the sheet).
+    test::ScriptedHttpServer cloud;
+    cloud.setHandler([](const test::RecordedRequest &) { return test::HttpScript::json(200, R"({"data":[]})"); });
+    AccountsEnvironment::setApplication([&cloud] {
+        AccountsEnvironment environment;
+        environment.cloudToken = [] { return QStringLiteral("t"); };
+        environment.cloudBaseURL = cloud.url().toString(QUrl::StripTrailingSlash);
+        return environment;
+    });
+    const auto restore = qScopeGuard([] { AccountsEnvironment::setApplication({}); });
+
     // Two windows' containers: the sheet opens in the active one and stays
     // there when the other window becomes active.
     QmlHarness h;

@@ -1,6 +1,7 @@
 // The real main window QML over the application's models, offscreen. The
 // store and settings live in Qt's test-mode folders, wiped first.
 #include "Foundation/Json.h"
+#include "Foundation/UuidText.h"
 #include "Velmora/ConversationState/ConversationState.h"
 #include "Velmora/Persistence/CDConversation.h"
 #include "Velmora/Persistence/CDMessage.h"
@@ -315,7 +316,7 @@ TEST_F(MainWindowTest, ANewProfileFindsItsProvidersAndKeepsWhatItSendsAfterADele
     const auto message = restarted.viewContext().fetchFirst<CDMessage>(sent);
     ASSERT_NE(message, nullptr);
     ASSERT_TRUE(message->chatId());
-    EXPECT_EQ(message->chatId()->toString(QUuid::WithoutBraces).toUpper(), kept);
+    EXPECT_EQ(uuidText(*message->chatId()), kept);
     FetchRequest listed = CDConversation::historyRequest(false, 200);
     bool inSidebar = false;
     for (const auto &row : restarted.viewContext().fetch<CDConversation>(listed))

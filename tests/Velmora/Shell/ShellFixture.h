@@ -3,6 +3,7 @@
 // A store in memory, settings suites in a temporary folder, a bus of its own:
 // what the window models need, none of it the user's.
 
+#include "Foundation/UuidText.h"
 #include "support/TempDir.h"
 
 #include "Velmora/ConversationState/ConversationState.h"
@@ -72,7 +73,7 @@ struct ShellFixture {
         return row;
     }
 
-    static QString idText(const CDConversation &row) { return row.id()->toString(QUuid::WithoutBraces).toUpper(); }
+    static QString idText(const CDConversation &row) { return uuidText(*row.id()); }
 };
 
 } // namespace velmora::test

@@ -1,5 +1,6 @@
 #include "ShellFixture.h"
 
+#include "Foundation/UuidText.h"
 #include "Velmora/Preferences/StorageKey.h"
 #include "Velmora/Shell/ConversationRowsModel.h"
 #include "Velmora/Shell/SidebarListModel.h"
@@ -280,7 +281,7 @@ TEST_F(SidebarTest, LinksOpenConversationsAndPlaceTheirMessage)
     ASSERT_TRUE(handed.wait(1000));
     using Payload = QMap<QString, QString>;
     EXPECT_EQ(handed.last().first().value<Payload>().value(QStringLiteral("id")),
-              root->casualState()->id().toString(QUuid::WithoutBraces).toUpper());
+              uuidText(root->casualState()->id()));
 }
 
 TEST_F(SidebarTest, SectionTogglesAreRemembered)

@@ -1,5 +1,6 @@
 #include "Velmora/Speech/AudioConverter.h"
 #include "Velmora/Speech/ObservableAudioEngine.h"
+#include "Velmora/Speech/RealtimeAudioRecorder.h"
 
 #include "../../support/Await.h"
 #include "SpeechTestSupport.h"
@@ -168,6 +169,40 @@ TEST(ObservableAudioEngine, StartFailures)
         EXPECT_EQ(error.message(), QStringLiteral("No microphone was found."));
     }
     EXPECT_FALSE(refused.isRecording());
+}
+
+TEST(RealtimeAudioRecorder, RawBuffersLevelsAndItsEnds)
+{
+    RealtimeRecordingState state;
+    std::shared_ptr<test::FeedMicrophone::Shared> mic;
+    RealtimeAudioRecorder recorder(&state, [&] {
+        auto input = std::make_unique<test::FeedMicrophone>(48000, 1);
+        mic = input->shared();
+        return input;
+    });
+    AudioBufferStream stream = test::await(recorder.start());
+    EXPECT_TRUE(state.isRecording());
+    EXPECT_THROW(test::await(recorder.start()), RecordingError);
+    test::feed(mic, std::vector<float>(4096 * 2, 0.5f));
+    const std::optional<CapturedAudioBuffer> first = test::next(stream);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->buffer->format().sampleRate, 48000.0) << "no conversion";
+    EXPECT_EQ(first->buffer->frameLength(), 4096);
+    ASSERT_EQ(state.power()->volumes().size(), 2);
+    EXPECT_NEAR(state.power()->volumes().first(), -6.02f, 0.01f);
+    test::await(recorder.stop());
+    EXPECT_FALSE(state.isRecording());
+    EXPECT_TRUE(mic->stopped);
+    EXPECT_TRUE(test::next(stream)); // the second buffer, then the end
+    EXPECT_FALSE(test::next(stream));
+    EXPECT_EQ(state.power()->volumes().size(), 2) << "the levels stay after a stop";
+
+    // A consumer that leaves stops it.
+    {
+        AudioBufferStream again = test::await(recorder.start());
+        EXPECT_TRUE(state.power()->volumes().isEmpty()) << "cleared at each start";
+    }
+    ASSERT_TRUE(test::spinUntil([&] { return !state.isRecording(); }));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "../../support/Await.h"
 #include "Velmora/Speech/MicrophoneInput.h"
 #include "Velmora/Speech/OnDeviceSpeechEngine.h"
+#include "Velmora/Speech/SpeechRecognizerChunk.h"
 
 #include <QIODevice>
 
@@ -64,6 +65,17 @@ std::optional<T> next(EventChannel<T> &channel)
 {
     auto task = [](EventChannel<T> &c) -> QCoro::Task<std::optional<T>> { co_return co_await c.next(); };
     return await(task(channel));
+}
+
+// Reads a chunk stream to its end into out (for a test that watches it grow).
+inline QCoro::Task<> collect(EventChannel<SpeechRecognizerChunk> &stream, std::vector<SpeechRecognizerChunk> &out)
+{
+    for (;;) {
+        std::optional<SpeechRecognizerChunk> chunk = co_await stream.next();
+        if (!chunk)
+            break;
+        out.push_back(*chunk);
+    }
 }
 
 inline void feed(const std::shared_ptr<FeedMicrophone::Shared> &mic, const std::vector<float> &samples)

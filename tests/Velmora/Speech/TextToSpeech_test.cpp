@@ -2,6 +2,7 @@
 // scripted server, the cutting of a streamed reply into pieces, the choice of
 // engine, and the queued player and streaming reader over a scripted player.
 #include "Velmora/Caches/SpeechAudioCache.h"
+#include "Velmora/Speech/AsyncAudioPlayer.h"
 #include "Velmora/Speech/AzureTTSClient.h"
 #include "Velmora/Speech/StreamingTTS.h"
 
@@ -247,6 +248,22 @@ TEST(QueuedAudioPlayer, PlaysInOrderSkipsTheUndecodableAndSignalsOnce)
     EXPECT_FALSE(player.isPlaying());
     test::spinFor(std::chrono::milliseconds(20));
     EXPECT_EQ(didFinish, 1) << "stop sends nothing";
+}
+
+TEST(AsyncAudioPlayer, WaitsForTheEndAndReportsWhatCannotPlay)
+{
+    auto log = std::make_shared<ScriptedClip::Log>();
+    AsyncAudioPlayer player([log] { return std::make_unique<ScriptedClip>(log); });
+    QCoro::Task<> playing = player.playAudio("20");
+    test::spinFor(std::chrono::milliseconds(10));
+    EXPECT_FALSE(playing.isReady());
+    endClip(log);
+    test::await(std::move(playing));
+    EXPECT_THROW(test::await(player.playAudio("not audio")), AudioPlaybackError);
+    // stop() ends a pending wait.
+    QCoro::Task<> stopped = player.playAudio("30");
+    player.stop();
+    test::await(std::move(stopped));
 }
 
 class ScriptedSpeechClient : public SpeechClient {

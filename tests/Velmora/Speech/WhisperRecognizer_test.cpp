@@ -83,15 +83,7 @@ TEST_F(WhisperRecognizer, StreamsPartialsThenOneFinalThenTheRecording)
     auto [audio, producer] = AudioBufferStream::create();
     SpeechChunkStream stream = test::await(recognizer.streaming(std::move(audio)));
     std::vector<SpeechRecognizerChunk> chunks;
-    auto read = [](SpeechChunkStream &s, std::vector<SpeechRecognizerChunk> &out) -> QCoro::Task<> {
-        for (;;) {
-            std::optional<SpeechRecognizerChunk> chunk = co_await s.next();
-            if (!chunk)
-                break;
-            out.push_back(*chunk);
-        }
-    };
-    QCoro::Task<> reading = read(stream, chunks);
+    QCoro::Task<> reading = test::collect(stream, chunks);
     // Audio arrives in real time's order, faster than real time.
     for (const CapturedAudioBuffer &buffer : speech) {
         producer.yield(buffer);
@@ -114,7 +106,7 @@ TEST_F(WhisperRecognizer, StreamsPartialsThenOneFinalThenTheRecording)
     const std::vector<SpeechRecognizerChunk> again = [&] {
         std::vector<SpeechRecognizerChunk> out;
         SpeechChunkStream file = test::await(recognizer.transcribe(saved.first()));
-        test::await(read(file, out));
+        test::await(test::collect(file, out));
         return out;
     }();
     ASSERT_FALSE(again.empty());

@@ -3,6 +3,7 @@
 
 #include "Velmora/Persistence/StoreFixture.h"
 
+#include "Foundation/UuidText.h"
 #include "support/Await.h"
 
 #include "Foundation/Error.h"
@@ -156,7 +157,7 @@ TEST(ToolServiceTest, LoadsBuiltInsThenEnabledServersAndPlaceholders)
     await(service.loadProviders(store.context()));
     QStringList ids;
     for (const auto &provider : service.providers())
-        ids.append(provider->id().toString(QUuid::WithoutBraces).toUpper());
+        ids.append(uuidText(provider->id()));
     const QList<QUuid> builtIns{builtin::timeProviderId,     builtin::sequentialThinkingProviderId,
                                 builtin::mapsProviderId,     builtin::calendarProviderId,
                                 builtin::remindersProviderId, builtin::locationProviderId};

@@ -4,6 +4,7 @@
 #include "Velmora/Preferences/PreferencesTestSupport.h"
 
 #include "Foundation/Json.h"
+#include "Foundation/UuidText.h"
 #include "Velmora/Translation/InternalPromptTemplate.h"
 #include "Velmora/Translation/TranslationResult.h"
 #include "Velmora/Translation/TranslationUtils.h"
@@ -134,7 +135,7 @@ TEST(TranslationRecords, ModelJsonRoundTripsAndStrictReading)
     const QUuid id = QUuid::createUuid();
     const TranslationModelWithProvider withProvider{id, QStringLiteral("gpt-4o")};
     EXPECT_EQ(TranslationModelWithProvider::fromJson(withProvider.toJson()), withProvider);
-    EXPECT_TRUE(withProvider.toJson().contains(id.toString(QUuid::WithoutBraces).toUpper().toUtf8()));
+    EXPECT_TRUE(withProvider.toJson().contains(uuidText(id).toUtf8()));
     const TranslationModelWithProvider bare{std::nullopt, QStringLiteral("gpt-4o")};
     EXPECT_EQ(bare.toJson(), QByteArray(R"({"model":"gpt-4o"})"));
     EXPECT_EQ(TranslationModelWithProvider::fromJson(R"({"model":"gpt-4o","providerID":null})"), bare);

@@ -3,6 +3,7 @@
 
 #include "Velmora/Preferences/PreferencesTestSupport.h"
 
+#include "Foundation/UuidText.h"
 #include "support/qml/QmlHarness.h"
 
 #include "Velmora/ChatScreen/ProviderModelMenu.h"
@@ -144,9 +145,9 @@ TEST_F(TranslationScreenTest, TheModelMenuShowsIconsAndEveryChosenModel)
     EXPECT_EQ(rows, (QStringList{"gpt-4o*", "gpt-4o-mini*", "o3"}));
 
     // A pick toggles the model.
-    picker->select(first.toString(QUuid::WithoutBraces).toUpper(), QStringLiteral("o3"));
+    picker->select(uuidText(first), QStringLiteral("o3"));
     EXPECT_EQ(vm->models().size(), 3);
-    picker->select(first.toString(QUuid::WithoutBraces).toUpper(), QStringLiteral("gpt-4o"));
+    picker->select(uuidText(first), QStringLiteral("gpt-4o"));
     EXPECT_EQ(vm->models(), (QList<TranslationModelWithProvider>{{first, "gpt-4o-mini"}, {first, "o3"}}));
 }
 

@@ -1,6 +1,7 @@
 // The dictation bridge's server as curl sees it: the exact replies of every
 // route, the request id required everywhere, JSON escaping, byte lengths, the
 // two event streams, and the limits on what a request may be.
+#include "Foundation/UuidText.h"
 #include "support/Await.h"
 #include "support/TempDir.h"
 #include "ScriptedBridgeHost.h"
@@ -83,7 +84,7 @@ TEST_F(BridgeServer, ListensOnTheLoopbackAddressAndPublishesIt)
 TEST_F(BridgeServer, EveryRouteRefusesAMissingOrWrongRequestId)
 {
     using namespace KeyboardVoiceInputConfig;
-    const QString wrong = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString wrong = newUuidText();
     for (const std::optional<QString> &id : {std::optional<QString>(), std::optional<QString>(wrong),
                                              std::optional<QString>(kRequestId.toLower())}) {
         for (const char *path : {startPath, stopPath, cancelPath})

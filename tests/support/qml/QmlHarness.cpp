@@ -83,9 +83,9 @@ QString QmlHarness::saveShot(const QString &name)
     return path;
 }
 
-bool QmlHarness::waitForFrame()
+bool QmlHarness::waitForFrame(QQuickWindow *other)
 {
-    QQuickWindow *w = window();
+    QQuickWindow *w = other ? other : window();
     if (!w || !w->isExposed())
         return false;
     auto drawn = std::make_shared<std::atomic<bool>>(false);

@@ -69,8 +69,9 @@ public:
 
     // Runs the event loop until the window has drawn a frame. Views and
     // popups place their items while a frame is prepared, not when they are
-    // told to open or change; false if no frame came within the bound.
-    bool waitForFrame();
+    // told to open or change; false if no frame came within the bound. Another
+    // window of the test (a panel of its own) may be given.
+    bool waitForFrame(QQuickWindow *other = nullptr);
 
     // Input at the centre of an item (or at a point inside it). A click or
     // hover waits for a drawn frame first, as a user only points at what is

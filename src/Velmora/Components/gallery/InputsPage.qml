@@ -77,11 +77,12 @@ Rectangle {
             Layout.alignment: Qt.AlignTop
             PopupMenuView {
                 label: Component {
-                    Row {
-                        spacing: 6
-                        SymbolImage { name: "slider.horizontal.3"; size: 14; color: Theme.accentColor; anchors.verticalCenter: parent.verticalCenter }
-                        Text { text: "Options"; font: Theme.body; color: Theme.textPrimary; anchors.verticalCenter: parent.verticalCenter }
-                        SymbolImage { name: "chevron.down"; size: 9; color: Theme.textSecondary; anchors.verticalCenter: parent.verticalCenter }
+                    DropMenuLabel {
+                        Row {
+                            spacing: 6
+                            SymbolImage { name: "gearshape"; size: 14; color: Theme.accentColor; anchors.verticalCenter: parent.verticalCenter }
+                            Text { text: "Options"; font: Theme.body; color: Theme.textPrimary; anchors.verticalCenter: parent.verticalCenter }
+                        }
                     }
                 }
                 content: Component {

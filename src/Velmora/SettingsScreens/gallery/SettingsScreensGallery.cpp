@@ -1,5 +1,6 @@
 #include "SettingsScreensGallery.h"
 
+#include "Foundation/UuidText.h"
 #include "Velmora/AppShell/AppEvents.h"
 #include "Velmora/AppShell/MenuBarKeyBindings.h"
 #include "Velmora/Persistence/CDConversation.h"
@@ -44,7 +45,7 @@ struct SettingsScreensGallery::Store {
         translator->setSystemIcon(QStringLiteral("character.bubble"));
         conversations.create(QUuid::createUuid(), QString(), QStringLiteral("Answer briefly."));
         context.save();
-        const QString writerId = writer->id()->toString(QUuid::WithoutBraces).toUpper();
+        const QString writerId = uuidText(*writer->id());
         UserDefaultsBacked<std::vector<QString>>({}, QStringLiteral("menuBarConversations"), &shared)
             .setValue({QStringLiteral("translation"), QStringLiteral("casual"), writerId});
         MenuBarKeyBindings bindings;

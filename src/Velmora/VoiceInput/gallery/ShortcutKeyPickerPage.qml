@@ -32,7 +32,7 @@ Rectangle {
                             ShortcutKeyPicker {
                                 id: picker
                                 anchors.right: parent.right
-                                label: parent.parent.title
+                                label: modelData[0]
                                 selection: modelData[1]
                             }
                         }

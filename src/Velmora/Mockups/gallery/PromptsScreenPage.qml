@@ -1,0 +1,5 @@
+import QtQuick
+import Velmora.Mockups
+
+// The start-screen study over the real input bar (the casual chat).
+PromptsScreenMockup {}

@@ -1,0 +1,5 @@
+import QtQuick
+import Velmora.Mockups
+
+// The settings-sidebar study.
+SidebarSettingsMockup {}

@@ -1,0 +1,218 @@
+#include "Velmora/VoiceInput/VoiceInputState.h"
+
+#include "Foundation/Logger.h"
+#include "Threading/Cancellation.h"
+#include "Velmora/Speech/AudioEngineState.h"
+#include "Velmora/VoiceInput/VoiceInputSettings.h"
+
+#include <QPointer>
+
+#include <QCoro/QCoroTimer>
+
+namespace velmora {
+
+namespace {
+
+const Logger &stateLog()
+{
+    static const Logger log(QStringLiteral("VoiceInput"));
+    return log;
+}
+
+} // namespace
+
+VoiceInputState::VoiceInputState(VoiceInputSettings &settings, DictationEnvironment environment,
+                                 std::function<void()> onDismiss, Options options)
+    : m_settings(settings), m_environment(std::move(environment)), m_onDismiss(std::move(onDismiss)),
+      m_options(std::move(options))
+{
+}
+
+VoiceInputState::~VoiceInputState()
+{
+    if (m_task)
+        m_task->request_stop();
+}
+
+void VoiceInputState::setInputState(WindowState state)
+{
+    if (m_inputState == state)
+        return;
+    m_inputState = state;
+    Q_EMIT inputStateChanged();
+}
+
+void VoiceInputState::setTranscriptText(const QString &text)
+{
+    if (m_transcriptText == text)
+        return;
+    m_transcriptText = text;
+    Q_EMIT transcriptTextChanged();
+}
+
+void VoiceInputState::setError(const std::optional<VoiceInputError> &error)
+{
+    if (m_error == error)
+        return;
+    m_error = error;
+    Q_EMIT errorChanged();
+}
+
+QString VoiceInputState::phase() const
+{
+    switch (m_inputState) {
+    case WindowState::error:
+        return QStringLiteral("error");
+    case WindowState::recording:
+        return QStringLiteral("recording");
+    case WindowState::uploading:
+        return QStringLiteral("uploading");
+    case WindowState::transcripting:
+        return QStringLiteral("transcripting");
+    case WindowState::translating:
+        return QStringLiteral("translating");
+    }
+    return {};
+}
+
+QString VoiceInputState::errorTitle() const
+{
+    return m_error ? m_error->alertTitle() : VoiceInputError::untitled();
+}
+
+QObject *VoiceInputState::audioEngineStateObject() const
+{
+    return m_audioEngineState;
+}
+
+void VoiceInputState::setAudioEngineState(AudioEngineState *state)
+{
+    if (m_audioEngineState == state)
+        return;
+    if (m_audioEngineState)
+        disconnect(m_audioEngineState, &QObject::destroyed, this, nullptr);
+    m_audioEngineState = state;
+    if (state)
+        connect(state, &QObject::destroyed, this, [this] {
+            m_audioEngineState = nullptr;
+            Q_EMIT audioEngineStateChanged();
+        });
+    Q_EMIT audioEngineStateChanged();
+}
+
+void VoiceInputState::setRecordedFile(const std::optional<QString> &file)
+{
+    if (m_recordedFile == file)
+        return;
+    m_recordedFile = file;
+    Q_EMIT recordedFileChanged();
+}
+
+bool VoiceInputState::canRetry() const
+{
+    if (!m_recordedFile)
+        return false;
+    if (!m_environment.canTranscribeFiles)
+        return true;
+    const SelectedProviderModel model = m_options.model ? *m_options.model : m_settings.model();
+    return m_environment.canTranscribeFiles(model.model, model.providerId);
+}
+
+void VoiceInputState::startTranscription(const std::optional<QString> &file)
+{
+    if (m_task)
+        m_task->request_stop();
+    std::stop_source source;
+    m_task = source;
+    runTranscription(file, source.get_token());
+}
+
+QCoro::Task<> VoiceInputState::runTranscription(std::optional<QString> file, std::stop_token stop)
+{
+    const std::shared_ptr<VoiceInputState> self = shared_from_this();
+    // startTranscription() returns before anything is asked of the system.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (stop.stop_requested()) {
+        VLOG_INFO(stateLog(), QStringLiteral("Transcription cancelled, dismissing window"));
+        dismiss();
+        Q_EMIT runEnded();
+        co_return;
+    }
+    if (m_environment.requestAccessibility && !m_environment.requestAccessibility()) {
+        setInputState(WindowState::error);
+        setError(VoiceInputError(VoiceInputError::Kind::noAccessibilityPermission));
+        Q_EMIT runEnded();
+        co_return;
+    }
+    auto pipeline = std::make_shared<TranscriptionPipeline>(*this, m_settings, m_environment, m_options.model,
+                                                            m_options.report);
+    m_pipeline = pipeline;
+    try {
+        co_await pipeline->run(file, stop);
+        setTranscriptText(QString());
+        VLOG_INFO(stateLog(), QStringLiteral("Pipeline completed, dismissing window"));
+        dismiss();
+    } catch (const Cancelled &) {
+        VLOG_INFO(stateLog(), QStringLiteral("Transcription cancelled, dismissing window"));
+        dismiss();
+    } catch (...) {
+        const QString description = errorMessage(std::current_exception());
+        VLOG_INFO(stateLog(), QStringLiteral("Failed transcription - ") + description);
+        setInputState(WindowState::error);
+        setError(VoiceInputError(VoiceInputError::Kind::unknown, description));
+    }
+    Q_EMIT runEnded();
+}
+
+void VoiceInputState::stopRecording()
+{
+    VLOG_INFO(stateLog(), QStringLiteral("Stopping recording (will continue with post-processing)"));
+    finishRecording();
+}
+
+QCoro::Task<> VoiceInputState::finishRecording()
+{
+    const std::shared_ptr<TranscriptionPipeline> pipeline = m_pipeline;
+    if (!pipeline)
+        co_return;
+    try {
+        co_await pipeline->finishRecording();
+    } catch (...) {
+        VLOG_INFO(stateLog(), QStringLiteral("Error stopping recording - ") + errorMessage(std::current_exception()));
+    }
+}
+
+void VoiceInputState::cancel()
+{
+    VLOG_INFO(stateLog(), QStringLiteral("Cancelling all operations"));
+    m_cancelled = true;
+    if (m_task) {
+        m_task->request_stop();
+        m_task.reset();
+    }
+    dismiss();
+}
+
+void VoiceInputState::retry()
+{
+    if (!m_recordedFile) {
+        VLOG_INFO(stateLog(), QStringLiteral("No recorded file available for retry"));
+        return;
+    }
+    setError(std::nullopt);
+    startTranscription(m_recordedFile);
+}
+
+void VoiceInputState::openSettings()
+{
+    if (m_error && m_environment.openPermissionHelp)
+        m_environment.openPermissionHelp(m_error->kind());
+}
+
+void VoiceInputState::dismiss()
+{
+    if (m_onDismiss)
+        m_onDismiss();
+}
+
+} // namespace velmora

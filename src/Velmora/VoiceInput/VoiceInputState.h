@@ -1,0 +1,131 @@
+#pragma once
+
+// One dictation: a press of the shortcut, the recording, its transcription
+// into the focused application, and the failure the user may have to deal
+// with afterwards. Its floating window draws it and calls its operations.
+//
+// startTranscription() checks the accessibility permission, then runs a
+// pipeline in a task of its own; a normal end clears the transcript and
+// dismisses the window, a stop request dismisses it too, any other failure
+// keeps the window open on the error. cancel() stops the task (nothing is
+// typed) and dismisses at once; the stopped task dismisses again when it
+// ends, so the owner's dismissal must tell dictations apart. retry()
+// transcribes the saved recording again, offered only where the chosen
+// recognizer can transcribe a recording.
+//
+// Main thread. Held by shared_ptr: a running task keeps its dictation alive.
+
+#include "Velmora/Preferences/SelectedProviderModel.h"
+#include "Velmora/VoiceInput/DictationEnvironment.h"
+#include "Velmora/VoiceInput/TranscriptionPipeline.h"
+#include "Velmora/VoiceInput/VoiceInputError.h"
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+namespace velmora {
+
+class AudioEngineState;
+class VoiceInputSettings;
+
+class VoiceInputState : public QObject, public std::enable_shared_from_this<VoiceInputState> {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the voice-input service")
+    Q_PROPERTY(WindowState inputState READ inputState NOTIFY inputStateChanged)
+    // The phase's name ("recording", "uploading", ...), for views.
+    Q_PROPERTY(QString phase READ phase NOTIFY inputStateChanged)
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(QString transcriptText READ transcriptText NOTIFY transcriptTextChanged)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY errorChanged)
+    Q_PROPERTY(QString errorTitle READ errorTitle NOTIFY errorChanged)
+    Q_PROPERTY(bool isPermissionError READ isPermissionError NOTIFY errorChanged)
+    Q_PROPERTY(QObject *audioEngineState READ audioEngineStateObject NOTIFY audioEngineStateChanged)
+    Q_PROPERTY(QString recordedFile READ recordedFileText NOTIFY recordedFileChanged)
+    Q_PROPERTY(bool canRetry READ canRetry NOTIFY recordedFileChanged)
+
+public:
+    enum class WindowState { error, recording, uploading, transcripting, translating };
+    Q_ENUM(WindowState)
+
+    struct Options {
+        // The model of this dictation instead of the settings' one.
+        std::optional<SelectedProviderModel> model;
+        // A dictation for a bridge client reports its text instead of typing it.
+        std::optional<TranscriptionPipeline::Report> report;
+    };
+
+    VoiceInputState(VoiceInputSettings &settings, DictationEnvironment environment,
+                    std::function<void()> onDismiss = {}, Options options = {});
+    ~VoiceInputState() override;
+
+    WindowState inputState() const { return m_inputState; }
+    QString phase() const;
+    void setInputState(WindowState state);
+    double progress() const { return m_progress; }
+    const QString &transcriptText() const { return m_transcriptText; }
+    void setTranscriptText(const QString &text);
+    const std::optional<VoiceInputError> &error() const { return m_error; }
+    void setError(const std::optional<VoiceInputError> &error);
+    bool hasError() const { return m_error.has_value(); }
+    QString errorTitle() const;
+    bool isPermissionError() const { return m_error && m_error->isPermissionError(); }
+    AudioEngineState *audioEngineState() const { return m_audioEngineState; }
+    QObject *audioEngineStateObject() const;
+    void setAudioEngineState(AudioEngineState *state);
+    const std::optional<QString> &recordedFile() const { return m_recordedFile; }
+    QString recordedFileText() const { return m_recordedFile.value_or(QString()); }
+    void setRecordedFile(const std::optional<QString> &file);
+    bool canRetry() const;
+    bool hasTask() const { return m_task.has_value(); }
+    // Whether the user abandoned the dictation.
+    bool wasCancelled() const { return m_cancelled; }
+    void setDismissHandler(std::function<void()> onDismiss) { m_onDismiss = std::move(onDismiss); }
+    const std::shared_ptr<TranscriptionPipeline> &pipeline() const { return m_pipeline; }
+    VoiceInputSettings &settings() const { return m_settings; }
+
+    // No file: live dictation from the microphone.
+    void startTranscription(const std::optional<QString> &file = std::nullopt);
+    Q_INVOKABLE void stopRecording();
+    Q_INVOKABLE void cancel();
+    Q_INVOKABLE void retry();
+    // Shows how to give the permission the error names.
+    Q_INVOKABLE void openSettings();
+
+Q_SIGNALS:
+    void inputStateChanged();
+    void progressChanged();
+    void transcriptTextChanged();
+    void errorChanged();
+    void audioEngineStateChanged();
+    void recordedFileChanged();
+    // A run has ended (normally, stopped or failed).
+    void runEnded();
+
+private:
+    QCoro::Task<> runTranscription(std::optional<QString> file, std::stop_token stop);
+    QCoro::Task<> finishRecording();
+    void dismiss();
+
+    VoiceInputSettings &m_settings;
+    DictationEnvironment m_environment;
+    std::function<void()> m_onDismiss;
+    Options m_options;
+    WindowState m_inputState = WindowState::recording;
+    double m_progress = 0;
+    QString m_transcriptText;
+    std::optional<VoiceInputError> m_error;
+    AudioEngineState *m_audioEngineState = nullptr;
+    std::optional<QString> m_recordedFile;
+    std::shared_ptr<TranscriptionPipeline> m_pipeline;
+    std::optional<std::stop_source> m_task; // the running transcription task
+    bool m_cancelled = false;
+};
+
+} // namespace velmora

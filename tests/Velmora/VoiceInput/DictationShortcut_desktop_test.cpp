@@ -1,0 +1,172 @@
+// Dictation end to end on an X display: the right Alt key pressed from
+// outside (XTest, through xdotool) shows the floating window without taking
+// the focus from a Qt or GTK editor, a tap toggles and a hold ends on release,
+// and the final text of a scripted recognizer lands in the editor exactly
+// once, by the accessibility bus or the clipboard, which is then restored or
+// left holding the text as the setting says.
+#include "DictationFixture.h"
+#include "support/TextTargets.h"
+#include "support/qml/QmlHarness.h"
+
+#include "DesktopIntegration/AXElementHelper.h"
+#include "DesktopIntegration/WorkspacePlacement.h"
+#include "Velmora/VoiceInput/QmlVoiceInputWindow.h"
+#include "Velmora/VoiceInput/VoiceInputService.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQuickWindow>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+using namespace std::chrono_literals;
+using test::TextTarget;
+
+void xdotool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    process.waitForFinished(5000);
+}
+
+QByteArray clipboardText()
+{
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")});
+    test::spinUntil([&] { return xclip.state() == QProcess::NotRunning; });
+    return xclip.readAllStandardOutput();
+}
+
+void setClipboardFromOutside(const QByteArray &text)
+{
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")});
+    xclip.write(text);
+    xclip.closeWriteChannel();
+    xclip.waitForFinished(5000);
+    test::spinUntil([&] { return clipboardText() == text; });
+}
+
+struct Case {
+    const char *name;
+    TextTarget::Toolkit toolkit;
+    bool clipboardStrategy; // else the accessibility bus
+    bool copyToClipboard;
+    bool hold;              // else a tap, then a second press
+    const char *text;
+};
+
+class DictationShortcut : public ::testing::TestWithParam<Case>, protected test::DictationFixture {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(test::enableAccessibilityBus()); }
+
+    void SetUp() override
+    {
+        const Case &c = GetParam();
+        target = std::make_unique<TextTarget>(c.toolkit);
+        ASSERT_TRUE(target->start());
+        ASSERT_TRUE(target->setText(QStringLiteral("multi"), QStringLiteral("x")));
+        ASSERT_TRUE(target->focus(QStringLiteral("multi")));
+        ASSERT_TRUE(target->setCaret(QStringLiteral("multi"), 1));
+
+        settings.setShortcutKey(ShortcutKey::rightOption);
+        settings.setCopyToClipboard(c.copyToClipboard);
+        scripts.assign(2, {.finals = {{QString::fromUtf8(c.text), true}}});
+        environment.requestAccessibility = [] { return test::enableAccessibilityBus(); };
+        environment.makeInsertion = [clipboard = c.clipboardStrategy]() -> std::shared_ptr<TextInsertionProtocol> {
+            if (clipboard)
+                return std::make_shared<ClipboardTextInsertion>();
+            return makeTextInsertion();
+        };
+        environment.setClipboardText = DictationEnvironment::application().setClipboardText;
+
+        windows = std::make_unique<QmlVoiceInputWindow>(qml.engine());
+        VoiceInputService::Environment env;
+        env.settings = &settings;
+        env.dictation = environment;
+        env.windows = windows.get();
+        env.clock = [this] { return now; };
+        env.runsBridge = false;
+        service = std::make_shared<VoiceInputService>(env);
+        service->start();
+    }
+
+    void TearDown() override
+    {
+        if (service)
+            service->stop();
+    }
+
+    bool windowShown()
+    {
+        return test::spinUntil([&] { return windows->window() && windows->window()->isVisible(); }, 10s);
+    }
+
+    std::unique_ptr<TextTarget> target;
+    QmlHarness qml;
+    std::unique_ptr<QmlVoiceInputWindow> windows;
+    std::shared_ptr<VoiceInputService> service;
+    qint64 now = 1000;
+};
+
+TEST_P(DictationShortcut, TheShortcutDictatesIntoTheFocusedEditor)
+{
+    const Case &c = GetParam();
+    const QByteArray usersClipboard = "the user's own clipboard";
+    setClipboardFromOutside(usersClipboard);
+
+    xdotool({QStringLiteral("keydown"), QStringLiteral("Alt_R")});
+    ASSERT_TRUE(windowShown());
+    QQuickWindow *window = windows->window();
+    // 360 by 96, centred, its bottom 160 above the bottom of the screen; never focused.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(window->size(), QSize(360, 96));
+    EXPECT_EQ(window->x() + window->width() / 2, screen.x() + screen.width() / 2);
+    EXPECT_EQ(window->y() + window->height(), screen.y() + screen.height() - 160);
+    EXPECT_TRUE(window->flags() & Qt::WindowDoesNotAcceptFocus);
+    EXPECT_TRUE(WorkspacePlacement::isOnAllWorkspaces(*window));
+    ASSERT_TRUE(test::spinUntil([&] { return !microphones.empty() && microphones.back()->started; }));
+    speak();
+    now += c.hold ? 1500 : 300;
+    xdotool({QStringLiteral("keyup"), QStringLiteral("Alt_R")});
+    if (c.hold) {
+        ASSERT_TRUE(test::spinUntil([&] { return microphoneReleased(); }));
+    } else {
+        ASSERT_TRUE(test::spinUntil([&] { return service->isToggleRecording(); }));
+        EXPECT_FALSE(microphoneReleased());
+        xdotool({QStringLiteral("key"), QStringLiteral("Alt_R")});
+    }
+    const QString expected = QStringLiteral("x") + QString::fromUtf8(c.text);
+    ASSERT_TRUE(target->waitForText(QStringLiteral("multi"), [&](const QString &now) { return now == expected; }, 10s))
+        << target->text(QStringLiteral("multi")).toStdString();
+    ASSERT_TRUE(test::spinUntil([&] { return !window->isVisible() && !service->isRecording(); }));
+    // Typed once: nothing more arrives.
+    test::spinFor(300ms);
+    EXPECT_EQ(target->text(QStringLiteral("multi")), expected);
+    // The editor kept the focus throughout.
+    const auto focused = AXElementHelper::focusedElement();
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused->processId(), target->pid());
+
+    const QByteArray clipboard = clipboardText();
+    if (c.copyToClipboard)
+        EXPECT_EQ(clipboard, QByteArray(c.text));
+    else
+        EXPECT_TRUE(test::spinUntil([&] { return clipboardText() == usersClipboard; })) << clipboardText().constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editors, DictationShortcut,
+    ::testing::Values(Case{"QtByAccessibilityTapped", TextTarget::Toolkit::Qt, false, true, false, "Hello world"},
+                      Case{"GtkByAccessibilityHeld", TextTarget::Toolkit::Gtk, false, false, true,
+                           "Gr\xc3\xbc\xc3\x9f" "e \xf0\x9f\x98\x80 world"},
+                      Case{"QtByClipboardHeld", TextTarget::Toolkit::Qt, true, false, true, "Hello world"},
+                      Case{"GtkByClipboardTapped", TextTarget::Toolkit::Gtk, true, true, false, "caf\xc3\xa9 au lait"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace velmora

@@ -1,0 +1,224 @@
+// One dictation from the press to the typed text, over a fed microphone, a
+// scripted recognizer and a field that records what it is given: the normal
+// end, the missing permission, a failure with a recording and its retry, a
+// cancel from every phase (nothing typed after it), the clipboard choice.
+#include "DictationFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+using namespace std::chrono_literals;
+using Phase = VoiceInputState::WindowState;
+using test::DictationFixture;
+
+SpeechRecognizerChunk chunk(const char *text, bool final = false)
+{
+    return {QString::fromUtf8(text), final};
+}
+
+class Dictation : public ::testing::Test, protected DictationFixture {
+protected:
+    bool waitUntil(const std::function<bool()> &done) { return test::spinUntil(done, 10s); }
+    bool isRecording(VoiceInputState &state) { return waitUntil([&] { return state.pipeline() && !microphones.empty() && microphones.back()->started; }); }
+};
+
+TEST_F(Dictation, TypesTheFinalTextOnceAndDismisses)
+{
+    scripts.push_back({.partials = {chunk("Hel"), chunk("Hello")}, .finals = {chunk("Hello world", true)}});
+    auto state = makeState();
+    state->startTranscription();
+    ASSERT_TRUE(isRecording(*state));
+    EXPECT_EQ(state->audioEngineState(), state->pipeline()->audioEngine()->state());
+    speak(2);
+    // Text while still recording: the window shows it at once.
+    ASSERT_TRUE(waitUntil([&] {
+        return state->transcriptText() == QStringLiteral("Hello") && state->inputState() == Phase::transcripting;
+    }));
+    EXPECT_TRUE(insertion->edits.empty());                // nothing typed while the user speaks
+    state->stopRecording();
+    ASSERT_TRUE(waitUntil([&] { return dismissals == 1; }));
+    EXPECT_EQ(insertion->edits, std::vector<QString>{QStringLiteral("Hello world")});
+    EXPECT_EQ(clipboard, std::vector<QString>{QStringLiteral("Hello world")});
+    EXPECT_EQ(state->transcriptText(), QString());
+    EXPECT_TRUE(microphoneReleased());
+    EXPECT_FALSE(state->hasError());
+    ASSERT_EQ(requested.size(), 1u);
+    EXPECT_EQ(requested[0].model, QStringLiteral("gpt-4o-transcribe"));
+}
+
+TEST_F(Dictation, ARecognizerThatWaitsForTheEndGoesThroughUploading)
+{
+    settings.setCopyToClipboard(false);
+    scripts.push_back({.finals = {chunk("Hi", true)}});
+    auto state = makeState();
+    state->startTranscription();
+    ASSERT_TRUE(isRecording(*state));
+    speak();
+    state->stopRecording();
+    ASSERT_TRUE(waitUntil([&] { return dismissals == 1; }));
+    EXPECT_EQ(phases, (std::vector<Phase>{Phase::uploading, Phase::transcripting}));
+    EXPECT_EQ(insertion->edits, std::vector<QString>{QStringLiteral("Hi")});
+    EXPECT_TRUE(clipboard.empty()); // the user's clipboard stays (the strategy restores what it used)
+}
+
+TEST_F(Dictation, NoTextTypesNothing)
+{
+    auto state = makeState();
+    state->startTranscription();
+    ASSERT_TRUE(isRecording(*state));
+    state->stopRecording();
+    ASSERT_TRUE(waitUntil([&] { return dismissals == 1; }));
+    EXPECT_TRUE(insertion->edits.empty());
+    EXPECT_TRUE(clipboard.empty());
+}
+
+TEST_F(Dictation, WithoutAccessibilityNothingIsRecordedAndTheWindowStays)
+{
+    accessibility = false;
+    auto state = makeState();
+    state->startTranscription();
+    ASSERT_TRUE(waitUntil([&] { return state->hasError(); }));
+    EXPECT_EQ(state->inputState(), Phase::error);
+    EXPECT_EQ(state->error()->kind(), VoiceInputError::Kind::noAccessibilityPermission);
+    EXPECT_EQ(state->errorTitle(), QStringLiteral("需要辅助功能权限"));
+    EXPECT_TRUE(state->isPermissionError());
+    EXPECT_FALSE(state->canRetry());
+    EXPECT_TRUE(microphones.empty());
+    EXPECT_TRUE(requested.empty());
+    EXPECT_EQ(dismissals, 0);
+    // Stopping before a pipeline exists changes nothing.
+    state->stopRecording();
+    test::spinFor(20ms);
+    EXPECT_EQ(state->inputState(), Phase::error);
+}
+
+TEST_F(Dictation, AFailureWithARecordingOffersARetryThatTypesTheRecordedText)
+{
+    scripts.push_back({.partials = {chunk("par")}, .failure = std::make_exception_ptr(Error(QStringLiteral("the service hung up"))),
+                       .savedFile = recording});
+    scripts.push_back({.fileChunks = {chunk("retried"), chunk("retried text", true)}});
+    auto state = makeState();
+    state->startTranscription();
+    ASSERT_TRUE(isRecording(*state));
+    speak();
+    state->stopRecording();
+    ASSERT_TRUE(waitUntil([&] { return state->hasError() && state->recordedFile(); }));
+    EXPECT_EQ(state->inputState(), Phase::error);
+    EXPECT_EQ(state->errorTitle(), QStringLiteral("错误: the service hung up"));
+    EXPECT_EQ(state->recordedFile(), recording);
+    EXPECT_TRUE(insertion->edits.empty());
+    EXPECT_EQ(dismissals, 0);
+    EXPECT_TRUE(microphoneReleased());
+
+    // A recognizer that cannot transcribe a recording offers no retry.
+    filesTranscribable = false;
+    EXPECT_FALSE(state->canRetry());
+    filesTranscribable = true;
+    ASSERT_TRUE(state->canRetry());
+
+    phases.clear();
+    state->retry();
+    EXPECT_FALSE(state->hasError());        // at once
+    EXPECT_EQ(state->inputState(), Phase::error); // until the file reaches a recognizer
+    ASSERT_TRUE(waitUntil([&] { return dismissals == 1; }));
+    EXPECT_EQ(phases, (std::vector<Phase>{Phase::uploading, Phase::transcripting}));
+    EXPECT_EQ(insertion->edits, std::vector<QString>{QStringLiteral("retried text")});
+}
+
+TEST_F(Dictation, ARecognizerThatCannotBeMadeReleasesTheMicrophone)
+{
+    recognizerFailure = std::make_exception_ptr(Error(QStringLiteral("No speech model is installed")));
+    auto state = makeState();
+    state->startTranscription();
+    ASSERT_TRUE(waitUntil([&] { return state->hasError(); }));
+    EXPECT_EQ(state->errorTitle(), QStringLiteral("错误: No speech model is installed"));
+    ASSERT_EQ(microphones.size(), 1u);
+    EXPECT_TRUE(waitUntil([&] { return microphoneReleased(); }));
+}
+
+// Where a cancel comes, and what the recognizer does after it.
+enum class CancelAt { beforeStart, recording, transcripting, uploading };
+
+class CancelledDictation : public Dictation, public ::testing::WithParamInterface<CancelAt> {};
+
+TEST_P(CancelledDictation, DismissesAtOnceReleasesTheMicrophoneAndTypesNothing)
+{
+    held = std::make_shared<test::HeldRecognizer::Shared>();
+    held->finalText = QStringLiteral("never typed");
+    auto state = makeState();
+    state->startTranscription();
+    if (GetParam() != CancelAt::beforeStart) {
+        ASSERT_TRUE(isRecording(*state));
+        speak();
+    }
+    if (GetParam() == CancelAt::transcripting) {
+        held->out->yield(chunk("never"));
+        ASSERT_TRUE(waitUntil([&] {
+            return state->transcriptText() == QStringLiteral("never") && state->inputState() == Phase::transcripting;
+        }));
+    }
+    if (GetParam() == CancelAt::uploading) {
+        state->stopRecording();
+        ASSERT_TRUE(waitUntil([&] { return held->audioEnded && state->inputState() == Phase::uploading; }));
+    }
+    state->cancel();
+    EXPECT_EQ(dismissals, 1); // before the pipeline has stopped
+    EXPECT_FALSE(state->hasTask());
+    if (GetParam() != CancelAt::beforeStart) {
+        EXPECT_TRUE(waitUntil([&] { return microphoneReleased() && held->audioEnded; }));
+        held->release(); // recognition ends after all
+    }
+    // The stopped task dismisses once more when it ends; the owner tells dictations apart.
+    EXPECT_TRUE(waitUntil([&] { return dismissals == 2; }));
+    test::spinFor(50ms);
+    EXPECT_TRUE(insertion->edits.empty());
+    EXPECT_TRUE(clipboard.empty());
+    EXPECT_FALSE(state->hasError());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPhase, CancelledDictation,
+                         ::testing::Values(CancelAt::beforeStart, CancelAt::recording, CancelAt::transcripting,
+                                           CancelAt::uploading),
+                         [](const auto &info) {
+                             switch (info.param) {
+                             case CancelAt::beforeStart:
+                                 return "BeforeStart";
+                             case CancelAt::recording:
+                                 return "Recording";
+                             case CancelAt::transcripting:
+                                 return "Transcripting";
+                             case CancelAt::uploading:
+                                 return "Uploading";
+                             }
+                             return "";
+                         });
+
+TEST_F(Dictation, RetryWithoutARecordingChangesNothingAndTheAlertTitles)
+{
+    auto state = makeState();
+    state->setError(VoiceInputError(VoiceInputError::Kind::noMicrophonePermission));
+    state->retry();
+    EXPECT_TRUE(state->hasError());
+    EXPECT_FALSE(state->hasTask());
+    const std::pair<VoiceInputError, const char *> titles[] = {
+        {VoiceInputError(VoiceInputError::Kind::recognitionError, QStringLiteral("x")), "识别错误: x"},
+        {VoiceInputError(VoiceInputError::Kind::audioEngineError, QStringLiteral("y")), "音频错误: y"},
+        {VoiceInputError(VoiceInputError::Kind::unknown, QStringLiteral("z")), "错误: z"},
+        {VoiceInputError(VoiceInputError::Kind::noMicrophonePermission), "需要麦克风权限"},
+        {VoiceInputError(VoiceInputError::Kind::noAccessibilityPermission), "需要辅助功能权限"},
+    };
+    for (const auto &[error, title] : titles)
+        EXPECT_EQ(error.alertTitle(), QString::fromUtf8(title));
+    state->setError(std::nullopt);
+    EXPECT_EQ(state->errorTitle(), QStringLiteral("需要权限"));
+    int notices = 0;
+    QObject::connect(state.get(), &VoiceInputState::errorChanged, [&] { ++notices; });
+    state->setError(titles[2].first);
+    state->setError(titles[2].first);
+    EXPECT_EQ(notices, 1);
+}
+
+} // namespace
+} // namespace velmora
