@@ -203,6 +203,9 @@ void imageFigures()
             break;
         list->setProperty("contentY", std::max(top, y - 400));
         h.waitForFrame();
+        // The application's event loop deletes the rows that left the view on
+        // its next pass; this loop of processEvents() calls would keep them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ++frames;
     }
     std::printf("images, 1,000 generations: open %.1f ms (target < 100); scroll to the top, %d frames, %d rows loaded: "

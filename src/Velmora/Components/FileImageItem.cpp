@@ -125,6 +125,16 @@ void FileImageItem::sourceArrived()
         appear();
 }
 
+void FileImageItem::setPending(bool pending)
+{
+    if (pending == m_pending)
+        return;
+    m_pending = pending;
+    Q_EMIT pendingChanged();
+    if (!m_pending && m_shown)
+        appear();
+}
+
 void FileImageItem::setRadius(qreal radius)
 {
     if (qFuzzyCompare(radius, m_radius))
@@ -138,6 +148,10 @@ QByteArray FileImageItem::currentBytes() const
 {
     if (auto *record = qobject_cast<CDFile *>(m_file.data()))
         return record->data().value_or(QByteArray());
+    // Another kind of file object holds its bytes as imageData (read here, not
+    // through QML, which would copy them twice).
+    if (m_file)
+        return m_file->property("imageData").toByteArray();
     return m_data;
 }
 
@@ -169,11 +183,17 @@ void FileImageItem::appear()
 {
     m_shown = true;
     const int generation = ++m_generation;
+    if (m_pending)
+        return;
     const QByteArray bytes = currentBytes();
     const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
     std::weak_ptr<int> alive = m_alive;
     QPointer<FileImageItem> self(this);
-    auto future = QtConcurrent::run([bytes, dpr] {
+    // The corners are cut where the image is made, so that drawing the tile
+    // is a plain copy on the main thread.
+    const qreal radius = m_radius;
+    const qreal shownHeight = height() > 0 ? height() : tileHeight;
+    auto future = QtConcurrent::run([bytes, dpr, radius, shownHeight] {
         Decoded decoded;
         QBuffer buffer;
         buffer.setData(bytes);
@@ -185,6 +205,20 @@ void FileImageItem::appear()
             decoded.shown = decoded.full.height() > maxHeight
                                 ? decoded.full.scaledToHeight(maxHeight, Qt::SmoothTransformation)
                                 : decoded.full;
+            if (radius > 0) {
+                // The radius in the image's own pixels, as it is drawn shownHeight high.
+                const qreal corner = radius * decoded.shown.height() / qMax<qreal>(1, shownHeight);
+                QImage rounded(decoded.shown.size(), QImage::Format_ARGB32_Premultiplied);
+                rounded.fill(Qt::transparent);
+                QPainter painter(&rounded);
+                painter.setRenderHint(QPainter::Antialiasing);
+                QPainterPath path;
+                path.addRoundedRect(QRectF(rounded.rect()), corner, corner);
+                painter.setClipPath(path);
+                painter.drawImage(0, 0, decoded.shown);
+                painter.end();
+                decoded.shown = std::move(rounded);
+            }
         }
         return decoded;
     });
@@ -332,11 +366,8 @@ void FileImageItem::paint(QPainter *painter)
     const QSizeF fitted = QSizeF(m_image.size()).scaled(size(), Qt::KeepAspectRatio);
     const QRectF target((width() - fitted.width()) / 2, (height() - fitted.height()) / 2, fitted.width(),
                         fitted.height());
+    // The image comes with its corners cut (see appear()).
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    clip.addRoundedRect(target, m_radius, m_radius);
-    painter->setClipPath(clip);
     painter->drawImage(target, m_image);
 }
 

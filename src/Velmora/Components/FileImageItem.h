@@ -25,12 +25,16 @@ namespace velmora {
 class FileImageItem : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
+    // A file record, or any object holding the bytes as its imageData property.
     Q_PROPERTY(QObject *file READ file WRITE setFile NOTIFY sourceChanged)
     Q_PROPERTY(QByteArray imageData READ imageData WRITE setImageData NOTIFY sourceChanged)
     Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
     Q_PROPERTY(QSize imageSize READ imageSize NOTIFY phaseChanged)
     Q_PROPERTY(QUrl fileUrl READ fileUrl NOTIFY fileUrlChanged)
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
+    // The bytes are still on their way (read from the store elsewhere): the
+    // tile shows its progress and decodes nothing until this turns false.
+    Q_PROPERTY(bool pending READ pending WRITE setPending NOTIFY pendingChanged)
 
 public:
     enum class Phase { Loading, Error, Success };
@@ -50,6 +54,8 @@ public:
     QUrl fileUrl() const { return m_url; }
     qreal radius() const { return m_radius; }
     void setRadius(qreal radius);
+    bool pending() const { return m_pending; }
+    void setPending(bool pending);
 
     // The image's file, starting its write when the image is decoded and no
     // write runs yet; empty until the file is known.
@@ -76,6 +82,7 @@ Q_SIGNALS:
     void phaseChanged();
     void fileUrlChanged();
     void radiusChanged();
+    void pendingChanged();
     void deleteRequested();
 
 protected:
@@ -103,6 +110,7 @@ private:
     QUrl m_url;
     qreal m_radius = 6;
     bool m_shown = false;
+    bool m_pending = false;
     bool m_writing = false;
     bool m_deleteRequested = false;
     int m_sourceGeneration = 0;

@@ -11,7 +11,8 @@ import Velmora.Components
 Item {
     id: root
 
-    // The file records of the generation, in order (or {imageData} objects).
+    // The file records of the generation, in order (or objects holding their
+    // bytes as imageData, or {imageData} maps).
     property var imageFiles: []
     property string model
     property string prompt
@@ -94,15 +95,24 @@ Item {
                     implicitWidth: 44
                     implicitHeight: 44
                     Accessible.name: qsTr("More")
-                    onClicked: moreMenu.popup()
+                    // The menu is made when it is first asked for: a long history
+                    // builds many of these cells while it scrolls.
+                    property KitMenu menu: null
+                    onClicked: {
+                        if (!menu)
+                            menu = moreMenu.createObject(this)
+                        menu.popup()
+                    }
                     contentItem: Item { SymbolImage { anchors.centerIn: parent; name: "ellipsis"; size: 16; color: Theme.textSecondary } }
                     background: Rectangle { radius: 8; color: parent.hovered ? Theme.fillQuaternary : "transparent" }
-                    KitMenu {
+                    Component {
                         id: moreMenu
-                        Action {
-                            property bool destructive: true
-                            text: qsTr("Delete")
-                            onTriggered: root.deleteRequested(root.imageFiles.slice(), true)
+                        KitMenu {
+                            Action {
+                                property bool destructive: true
+                                text: qsTr("Delete")
+                                onTriggered: root.deleteRequested(root.imageFiles.slice(), true)
+                            }
                         }
                     }
                 }
@@ -116,8 +126,11 @@ Item {
                     model: root.imageFiles
                     FileImageView {
                         required property var modelData
+                        // A file record, an object holding the bytes as imageData (its
+                        // "loaded" false while they are being read), or a map with them.
                         file: modelData instanceof QtObject ? modelData : null
                         imageData: modelData instanceof QtObject ? undefined : modelData.imageData
+                        pending: modelData.loaded === false
                         nominalWidth: 1024
                         nominalHeight: 1024
                         onTapped: (fileUrl) => root.previewUrl = fileUrl
@@ -128,8 +141,13 @@ Item {
         }
     }
 
-    ImagePreview {
-        source: root.previewUrl
-        onClosed: root.previewUrl = ""
+    // The preview exists only while an image is shown in it.
+    Loader {
+        active: root.previewUrl.toString().length > 0
+        onLoaded: item.open()
+        sourceComponent: ImagePreview {
+            source: root.previewUrl
+            onClosed: root.previewUrl = ""
+        }
     }
 }

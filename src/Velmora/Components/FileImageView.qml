@@ -14,6 +14,8 @@ Item {
     // The file record whose data holds the image, or the bytes themselves.
     property QtObject file: null
     property var imageData
+    // The bytes are being read: the tile waits for them (no "photo" meanwhile).
+    property bool pending: false
     property int nominalWidth: 1024
     property int nominalHeight: 1024
     readonly property int phase: tile.phase
@@ -34,6 +36,7 @@ Item {
         anchors.fill: parent
         file: root.file
         imageData: root.imageData === undefined ? "" : root.imageData
+        pending: root.pending
         radius: 6
         onDeleteRequested: root.deleteRequested()
     }
@@ -45,19 +48,24 @@ Item {
         radius: 6
         color: Theme.secondaryBackground
 
-        StrokeProgress {
+        // Made only while needed: a long list builds many tiles as it scrolls.
+        Loader {
             anchors.centerIn: parent
-            visible: tile.phase === FileImageItem.Loading
-            strokeWidth: 2
-            padding: 0
-            Item { implicitWidth: 14; implicitHeight: 14 }
+            active: tile.phase === FileImageItem.Loading
+            sourceComponent: StrokeProgress {
+                strokeWidth: 2
+                padding: 0
+                Item { implicitWidth: 14; implicitHeight: 14 }
+            }
         }
-        SymbolImage {
+        Loader {
             anchors.centerIn: parent
-            visible: tile.phase === FileImageItem.Error
-            name: "photo"
-            size: 28
-            color: Theme.textSecondary
+            active: tile.phase === FileImageItem.Error
+            sourceComponent: SymbolImage {
+                name: "photo"
+                size: 28
+                color: Theme.textSecondary
+            }
         }
     }
 
@@ -67,7 +75,11 @@ Item {
     }
     TapHandler {
         acceptedButtons: Qt.RightButton
-        onTapped: menu.popup()
+        onTapped: {
+            if (!root.menu)
+                root.menu = menuComponent.createObject(root)
+            root.menu.popup()
+        }
     }
 
     // Dragging out hands over a copy of the file in a private folder.
@@ -88,13 +100,17 @@ Item {
     Drag.dragType: Drag.Automatic
     Drag.supportedActions: Qt.CopyAction
 
-    KitMenu {
-        id: menu
-        Action { text: qsTr("Save"); onTriggered: tile.saveImageFile() }
-        Action {
-            property bool destructive: true
-            text: qsTr("Delete")
-            onTriggered: tile.deleteImageFile()
+    // The context menu is made when it is first asked for.
+    property KitMenu menu: null
+    Component {
+        id: menuComponent
+        KitMenu {
+            Action { text: qsTr("Save"); onTriggered: tile.saveImageFile() }
+            Action {
+                property bool destructive: true
+                text: qsTr("Delete")
+                onTriggered: tile.deleteImageFile()
+            }
         }
     }
 }

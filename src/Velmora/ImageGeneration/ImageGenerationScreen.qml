@@ -68,19 +68,29 @@ Item {
                 clip: true
                 spacing: 20
                 cacheBuffer: 600
-                reuseItems: false
+                // Rows that scroll out are kept and filled with the rows that scroll in.
+                reuseItems: true
                 boundsBehavior: Flickable.StopAtBounds
                 model: root.viewModel
                 header: Item { height: 10 }
                 footer: Item { height: 20 }
                 ScrollBar.vertical: ScrollBar {}
 
-                // Older rows come in when the top is reached; the rows in view stay where they are.
+                // Older rows come in a few rows before the top is reached: the list
+                // lays rows inserted above the rows it holds out above them (its
+                // origin moves up), so nothing in view moves and nothing is laid
+                // out anew. Reached at once (a jump to the top), the rows in view
+                // are put back where they were.
                 onContentYChanged: maybeLoadOlder()
                 function maybeLoadOlder() {
-                    if (root.firstLoading || !root.viewModel.canLoadPrevious || contentY - originY > 200)
+                    if (root.firstLoading || !root.viewModel.canLoadPrevious)
                         return
                     const first = indexAt(10, contentY + 10)
+                    if (contentY - originY > 200) {
+                        if (first >= 3 && first <= 10)
+                            root.viewModel.loadPreviousMessages()
+                        return
+                    }
                     const before = first >= 0 ? itemAtIndex(first) : null
                     const offset = before ? before.y - contentY : 0
                     const came = root.viewModel.loadPreviousMessages()

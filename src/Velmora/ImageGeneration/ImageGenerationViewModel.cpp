@@ -10,6 +10,7 @@
 #include "Velmora/Persistence/CDImage.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/PersistenceController.h"
+#include "Velmora/Persistence/StoredFileReader.h"
 #include "Velmora/Preferences/FileHelper.h"
 #include "Velmora/Providers/LLMRouter.h"
 #include "Velmora/Components/FileImageItem.h"
@@ -45,13 +46,6 @@ bool isNoService(const std::exception &error)
     return app && app->kind() == AppError::Kind::NoServiceFound;
 }
 
-// Keeps a row's file records alive for the view that shows them.
-class FileRecords : public QObject {
-public:
-    using QObject::QObject;
-    std::vector<std::shared_ptr<CDFile>> files;
-};
-
 class NoImageError : public Error {
 public:
     NoImageError()
@@ -61,6 +55,17 @@ public:
 };
 
 } // namespace
+
+StoredImageFile::StoredImageFile(std::optional<QUuid> id, int index, QObject *parent)
+    : QObject(parent), m_id(id), m_index(index)
+{
+}
+
+void StoredImageFile::setImageData(const QByteArray &data)
+{
+    m_data = data;
+    Q_EMIT imageDataChanged();
+}
 
 ImageGenerationViewModel::ImageGenerationViewModel(QObject *parent)
     : ImageGenerationViewModel(ImageGenerationServices{}, parent)
@@ -85,6 +90,13 @@ ImageGenerationViewModel::~ImageGenerationViewModel()
 ManagedObjectContext &ImageGenerationViewModel::context() const
 {
     return m_services.context ? *m_services.context : defaultViewContext();
+}
+
+StoredFileReader &ImageGenerationViewModel::fileReader() const
+{
+    if (!m_fileReader)
+        m_fileReader = std::make_unique<StoredFileReader>(context().database());
+    return *m_fileReader;
 }
 
 int ImageGenerationViewModel::rowCount(const QModelIndex &parent) const
@@ -340,22 +352,27 @@ QVariantList ImageGenerationViewModel::filesOf(int row, QObject *holder) const
 {
     if (row < 0 || row >= int(m_messages.size()))
         return {};
-    std::vector<std::shared_ptr<CDFile>> files;
+    std::vector<StoredFileReader::Entry> entries;
     try {
-        files = m_messages[size_t(row)]->images();
+        entries = fileReader().filesOf(*m_messages[size_t(row)]);
     } catch (const std::exception &error) {
         VLOG_ERROR(logger(), QStringLiteral("[image] files could not be read: ") + errorMessage(error));
         return {};
     }
-    std::stable_sort(files.begin(), files.end(), [](const auto &a, const auto &b) { return a->index() < b->index(); });
-    // The holder keeps the records (and their bytes) for as long as it lives.
-    auto *keeper = new FileRecords(holder);
-    QVariantList list;
-    for (const auto &file : files) {
-        QQmlEngine::setObjectOwnership(file.get(), QQmlEngine::CppOwnership);
-        list.append(QVariant::fromValue<QObject *>(file.get()));
+    // A view that is used again for another row gives up the files it held
+    // (once its tiles have let go of them).
+    if (holder) {
+        for (auto *earlier : holder->findChildren<StoredImageFile *>(Qt::FindDirectChildrenOnly))
+            earlier->deleteLater();
     }
-    keeper->files = std::move(files);
+    QVariantList list;
+    for (const auto &entry : entries) {
+        // The holder (the row's view) owns the objects: their bytes go with it.
+        auto *file = new StoredImageFile(entry.id, entry.index, holder);
+        QQmlEngine::setObjectOwnership(file, QQmlEngine::CppOwnership);
+        fileReader().readData(entry.storeId, file, [file](const QByteArray &bytes) { file->setImageData(bytes); });
+        list.append(QVariant::fromValue<QObject *>(file));
+    }
     return list;
 }
 
@@ -430,11 +447,11 @@ void ImageGenerationViewModel::deleteFiles(int row, const QVariantList &files, b
     }
     try {
         for (const QVariant &value : files) {
-            auto *file = qobject_cast<CDFile *>(value.value<QObject *>());
-            if (!file || !file->id())
+            auto *file = qobject_cast<StoredImageFile *>(value.value<QObject *>());
+            if (!file || !file->uuid())
                 continue;
             FetchRequest request = CDFile::fetchRequest();
-            request.predicate = Predicate::equal("id", QVariant::fromValue(*file->id()));
+            request.predicate = Predicate::equal("id", QVariant::fromValue(*file->uuid()));
             context().batchDelete(request);
         }
     } catch (const std::exception &error) {

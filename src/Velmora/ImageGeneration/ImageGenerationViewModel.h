@@ -30,7 +30,37 @@ namespace velmora {
 class CDImage;
 class LLMRouter;
 class ManagedObjectContext;
+class StoredFileReader;
 struct GeneratedImage;
+
+// One stored image of a row as its view sees it: its place and id at once,
+// its bytes (imageData) once they were read off the main thread; undefined
+// until then, empty when the file could not be read.
+class StoredImageFile : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(QString id READ id CONSTANT)
+    Q_PROPERTY(int index READ index CONSTANT)
+    Q_PROPERTY(QVariant imageData READ imageData NOTIFY imageDataChanged)
+    Q_PROPERTY(bool loaded READ loaded NOTIFY imageDataChanged)
+
+public:
+    StoredImageFile(std::optional<QUuid> id, int index, QObject *parent);
+    QString id() const { return m_id ? m_id->toString(QUuid::WithoutBraces) : QString(); }
+    std::optional<QUuid> uuid() const { return m_id; }
+    int index() const { return m_index; }
+    QVariant imageData() const { return m_data; }
+    bool loaded() const { return m_data.isValid(); }
+    void setImageData(const QByteArray &data);
+
+Q_SIGNALS:
+    void imageDataChanged();
+
+private:
+    std::optional<QUuid> m_id;
+    int m_index = 0;
+    QVariant m_data;
+};
 
 struct ImageGenerationServices {
     ManagedObjectContext *context = nullptr; // defaultViewContext()
@@ -79,8 +109,10 @@ public:
     QCoro::Task<> generate(QString prompt, QString model, std::optional<QUuid> providerId);
     Q_INVOKABLE void startGeneration(const QString &prompt, const QString &model, const QString &providerId);
 
-    // The stored files of a row, in their order, for its view; held by holder
-    // (the view) so that their bytes go when the view goes.
+    // The stored files of a row, in their order, for its view (StoredImageFile
+    // objects, their bytes coming later); held by holder (the view) so that
+    // their bytes go when the view goes, or when it asks again for another
+    // row. The bytes are never read here.
     Q_INVOKABLE QVariantList filesOf(int row, QObject *holder) const;
     // The file a URL of a row shows: inside the images folder by name, else
     // nothing (an empty URL) so that no other file is read.
@@ -132,6 +164,7 @@ private:
     QCoro::Task<> runGeneration(QString prompt, QString model, std::optional<QUuid> providerId,
                                 std::shared_ptr<bool> alive);
     ManagedObjectContext &context() const;
+    StoredFileReader &fileReader() const;
 
     ImageGenerationServices m_services;
     std::vector<std::shared_ptr<CDImage>> m_messages;
@@ -140,6 +173,7 @@ private:
     bool m_sending = false;
     bool m_canLoadPrevious = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    mutable std::unique_ptr<StoredFileReader> m_fileReader;
 };
 
 } // namespace velmora

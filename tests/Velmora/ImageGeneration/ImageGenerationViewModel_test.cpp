@@ -116,7 +116,7 @@ TEST_F(ImageGenerationTest, StoresTheImagesThatDecodeWithTheirPositions)
     EXPECT_EQ(row->params(), QStringLiteral(R"({"model":"dall-e-3","prompt":"a red and a blue square"})"));
     QList<int> indexes;
     for (const QVariant &file : vm.filesOf(0, &vm))
-        indexes << qobject_cast<CDFile *>(file.value<QObject *>())->index();
+        indexes << file.value<QObject *>()->property("index").toInt();
     EXPECT_EQ(indexes, (QList<int>{0, 2}));
     EXPECT_FALSE(store.context().hasChanges());
     const Json sent = json::parse(server.requests().at(0).body);
@@ -364,9 +364,6 @@ TEST_F(ImageGenerationTest, AnOlderPageComesInAboveWithoutMovingTheView)
         ASSERT_TRUE(spinUntil([&] { return !h.root()->property("firstLoading").toBool(); }));
         auto *list = h.find<QQuickItem>(QStringLiteral("history"));
         ASSERT_EQ(vm->rowCount(), 50);
-        // Up to the oldest loaded row, a little below the top.
-        list->setProperty("contentY", list->property("originY").toReal() + 250);
-        ASSERT_TRUE(h.waitForFrame());
         const auto topRow = [&] {
             int index = -1;
             const qreal y = list->property("contentY").toReal() + 5;
@@ -376,21 +373,38 @@ TEST_F(ImageGenerationTest, AnOlderPageComesInAboveWithoutMovingTheView)
             return std::make_pair(vm->data(vm->index(index), ImageGenerationViewModel::PromptRole).toString(),
                                   item ? item->y() - list->property("contentY").toReal() : 0.0);
         };
-        for (const qreal up : {100.0, 250.0}) { // near the top, then right at it
+        // Scrolled up by `up` (in one step): when a page came in, the row at the
+        // top is where it was once the list is back by as much.
+        const auto upAndBack = [&](qreal up) {
             const auto before = topRow();
             const int count = vm->rowCount();
             list->setProperty("contentY", list->property("contentY").toReal() - up);
-            ASSERT_TRUE(h.waitForFrame());
-            EXPECT_GT(vm->rowCount(), count);
-            ASSERT_TRUE(h.waitForFrame());
+            EXPECT_TRUE(h.waitForFrame());
+            EXPECT_TRUE(h.waitForFrame());
+            if (vm->rowCount() == count)
+                return false;
             list->setProperty("contentY", list->property("contentY").toReal() + up);
-            ASSERT_TRUE(h.waitForFrame());
+            EXPECT_TRUE(h.waitForFrame());
             const auto after = topRow();
             EXPECT_EQ(after.first, before.first) << up;
             EXPECT_NEAR(after.second, before.second, 1.0) << up;
-            list->setProperty("contentY", list->property("originY").toReal() + 250);
-            ASSERT_TRUE(h.waitForFrame());
-        }
+            return true;
+        };
+        // Up 100 px at a time from well below the top: the page comes in before the top.
+        list->setProperty("contentY", list->property("originY").toReal() + 2500);
+        ASSERT_TRUE(h.waitForFrame());
+        ASSERT_EQ(vm->rowCount(), 50);
+        bool came = false;
+        for (int step = 0; step < 40 && !came; ++step)
+            came = upAndBack(100);
+        EXPECT_TRUE(came);
+        EXPECT_GT(list->property("contentY").toReal() - list->property("originY").toReal(), 100);
+        // A jump right to the top (the page comes in with the first row in view).
+        list->setProperty("contentY", list->property("originY").toReal() + 2500);
+        ASSERT_TRUE(h.waitForFrame());
+        const int count = vm->rowCount();
+        EXPECT_TRUE(upAndBack(list->property("contentY").toReal() - list->property("originY").toReal()));
+        EXPECT_GT(vm->rowCount(), count);
         h.loadData("import QtQuick\nItem {}");
     }
     delete vm;

@@ -151,5 +151,40 @@ TEST_F(TranslationScreenTest, TheModelMenuShowsIconsAndEveryChosenModel)
     EXPECT_EQ(vm->models(), (QList<TranslationModelWithProvider>{{first, "gpt-4o-mini"}, {first, "o3"}}));
 }
 
+// The full language list: a source pick closes it at once; a target list
+// stays open through several picks and hands over the last one when closed,
+// put in front of the recent list (the oldest of three dropped).
+TEST(LanguageSelectionView, ASourcePickClosesATargetListStaysOpen)
+{
+    QmlHarness h;
+    for (const bool source : {true, false}) {
+        SCOPED_TRACE(source);
+        ASSERT_TRUE(h.loadData(R"(
+            import QtQuick
+            import Velmora.Translation
+            LanguageSelectionView {
+                property var closes: []
+                recentLanguages: ["fr", "de", "es"]
+                selectedLanguageIdentifier: "fr"
+                onDismissed: (identifier, recent) => closes.push({ identifier: identifier, recent: recent })
+            })", {{QStringLiteral("source"), source}}, QSize(340, 700)))
+            << h.errors().toStdString();
+        QObject *view = h.root();
+        QMetaObject::invokeMethod(view, "pick", Q_ARG(QVariant, QStringLiteral("ja")));
+        QMetaObject::invokeMethod(view, "pick", Q_ARG(QVariant, QStringLiteral("it")));
+        if (!source) {
+            EXPECT_TRUE(view->property("closes").toList().isEmpty());
+            h.click(h.find<QQuickItem>(QStringLiteral("closeButton")));
+        }
+        const QVariantList closes = view->property("closes").toList();
+        ASSERT_GE(closes.size(), 1);
+        const QVariantMap first = closes.first().toMap();
+        EXPECT_EQ(first.value("identifier").toString(), source ? "ja" : "it");
+        EXPECT_EQ(first.value("recent").toStringList(),
+                  source ? QStringList({"ja", "fr", "de"}) : QStringList({"it", "fr", "de"}));
+        EXPECT_EQ(h.find<QQuickItem>(QStringLiteral("autoDetect"))->isVisible(), source);
+    }
+}
+
 } // namespace
 } // namespace velmora
