@@ -111,7 +111,10 @@ ColumnLayout {
             implicitWidth: modelRow.implicitWidth
             implicitHeight: 28
             Accessible.name: qsTr("Select Model")
-            onClicked: modelMenu.popup(modelButton, modelButton.width - modelMenu.width, modelButton.height + 4)
+            onClicked: {
+                const menu = modelMenu.item
+                menu.popup(modelButton, modelButton.width - menu.width, modelButton.height + 4)
+            }
             contentItem: Item {}
             background: null
 
@@ -134,23 +137,32 @@ ColumnLayout {
                 }
             }
 
-            KitMenu {
+            // Made only for a card that shows it: the panel's cards go without.
+            Loader {
                 id: modelMenu
-                objectName: "modelMenu"
-                ProviderModelSelectionMenu {
-                    objectName: "modelPicker"
-                    title: qsTr("Model")
-                    selectedModel: root.modelName
-                    selectedProviderId: root.providerId
-                    onPicked: (providerId, model) => root.modelChosen(root.modelId, providerId, model)
-                }
-                MenuSeparator {}
-                KitMenuItem {
-                    objectName: "removeModel"
-                    text: qsTr("Remove")
-                    destructive: true
-                    onTriggered: root.removeChosen()
-                }
+                active: root.showModelPicker
+                sourceComponent: menuComponent
+            }
+        }
+    }
+
+    Component {
+        id: menuComponent
+        KitMenu {
+            objectName: "modelMenu"
+            ProviderModelSelectionMenu {
+                objectName: "modelPicker"
+                title: qsTr("Model")
+                selectedModel: root.modelName
+                selectedProviderId: root.providerId
+                onPicked: (providerId, model) => root.modelChosen(root.modelId, providerId, model)
+            }
+            MenuSeparator {}
+            KitMenuItem {
+                objectName: "removeModel"
+                text: qsTr("Remove")
+                destructive: true
+                onTriggered: root.removeChosen()
             }
         }
     }
