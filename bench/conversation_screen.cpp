@@ -533,6 +533,9 @@ double settledMegabytes(Driver &d)
         d.h->settle();
     }
     malloc_trim(0);
+    const struct mallinfo2 heap = mallinfo2();
+    std::printf("  (heap: %.0f MB in use, %.0f MB free in the heap, %.0f MB mapped)\n", double(heap.uordblks) / 1048576.0,
+                double(heap.fordblks) / 1048576.0, double(heap.hblkhd) / 1048576.0);
     return residentMegabytes();
 }
 

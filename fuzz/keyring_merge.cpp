@@ -2,7 +2,7 @@
 // keeps and what the keyring keeps, and merging them back. For any text the
 // merge of a split gives the record back; merging any two texts never fails.
 // The input is two texts, split at the first NUL byte.
-#include "Foundation/Json.h"
+#include "FuzzInput.h"
 #include "Velmora/Persistence/SecretFields.h"
 
 #include <cstdint>
@@ -14,11 +14,7 @@ namespace {
 
 std::optional<Json> parsed(const QString &text)
 {
-    try {
-        return json::parse(text.toUtf8());
-    } catch (const DecodingError &) {
-        return std::nullopt;
-    }
+    return fuzz::document<Json>(text.toUtf8().toStdString());
 }
 
 // The merge of a split gives the record back: the same JSON for a JSON text,

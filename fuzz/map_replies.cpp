@@ -1,7 +1,7 @@
 // A map service's answers (searches and reverse lookups, routes) as the maps
 // tools read them: any JSON answer gives the tool's text (a compact JSON
 // object or its "not found" sentence), never an exception.
-#include "Foundation/Json.h"
+#include "FuzzInput.h"
 #include "ToolProviders/MapsReplies.h"
 
 #include <cstdint>
@@ -23,12 +23,10 @@ void check(const QString &text)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    Json answer;
-    try {
-        answer = json::parse(std::string_view(reinterpret_cast<const char *>(data), size));
-    } catch (const DecodingError &) {
+    const std::optional<Json> parsed = fuzz::document<Json>(fuzz::text(data, size));
+    if (!parsed)
         return 0;
-    }
+    const Json &answer = *parsed;
     check(maps::geocodeResult(answer));
     check(maps::reverseGeocodeResult(answer));
     check(maps::routeResult(answer, QStringLiteral("52.5,13.4"), QStringLiteral("48.1,11.6")));

@@ -4,7 +4,7 @@
 // results a client reads: a page of the tool list and the text of a tool
 // call; and the arguments a call sends, always one JSON object. Nothing fails but with MCPError; every tool's input schema is JSON
 // text that reads back.
-#include "Foundation/Json.h"
+#include "FuzzInput.h"
 #include "Foundation/LineSplitter.h"
 #include "MCPClients/MCPError.h"
 #include "MCPClients/MCPSessionClient.h"
@@ -37,12 +37,10 @@ void readResult(const OrderedJson &result)
 
 void readFrame(QByteArrayView frame)
 {
-    OrderedJson message;
-    try {
-        message = json::parseOrdered(std::string_view(frame.data(), size_t(frame.size())));
-    } catch (const DecodingError &) {
+    const std::optional<OrderedJson> parsed = fuzz::document(std::string_view(frame.data(), size_t(frame.size())));
+    if (!parsed)
         return;
-    }
+    const OrderedJson &message = *parsed;
     const auto one = [](const OrderedJson &m) {
         if (m.is_object()) {
             if (const auto result = m.find("result"); result != m.end())

@@ -3,7 +3,7 @@
 // nothing); the files chosen for download are files of the tree.
 #include "MLXLLMClient/MLXHubFiles.h"
 #include "Velmora/LocalModels/HuggingFaceModelService.h"
-#include "Foundation/Json.h"
+#include "FuzzInput.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -13,15 +13,8 @@ using namespace velmora;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    try {
-        for (const HuggingFaceSearchResult &hit : HuggingFaceSearchResult::parseList(bytes))
-            (void)hit;
-    } catch (const DecodingError &) {
-    }
-    try {
-        (void)HuggingFaceModel::parse(bytes);
-    } catch (const DecodingError &) {
-    }
+    fuzz::tolerant([&] { (void)HuggingFaceSearchResult::parseList(bytes); });
+    fuzz::tolerant([&] { (void)HuggingFaceModel::parse(bytes); });
     if (const std::optional<QList<MLXHubFile>> tree = MLXHubFiles::parseTree(bytes)) {
         for (const QString &quantization : {QString(), QStringLiteral("Q8_0")}) {
             for (const MLXHubFile &file : MLXHubFiles::select(*tree, quantization)) {

@@ -1,6 +1,6 @@
 // The model lists a server answers with (GET /models): either form decodes or
 // fails with DecodingError, never otherwise.
-#include "Foundation/Json.h"
+#include "FuzzInput.h"
 #include "LLMClients/ChatCompletions/FetchModelResponse.h"
 #include "LLMClients/ModelsResponse.h"
 
@@ -10,21 +10,11 @@ using namespace velmora;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    OrderedJson document;
-    try {
-        document = json::parseOrdered(std::string_view(reinterpret_cast<const char *>(data), size));
-    } catch (const DecodingError &) {
+    const std::optional<OrderedJson> document = fuzz::document(fuzz::text(data, size));
+    if (!document)
         return 0;
-    }
-    try {
-        (void)FetchModelResponse::fromJson(document);
-    } catch (const DecodingError &) {
-    }
-    for (KeyStyle style : {KeyStyle::AsDeclared, KeyStyle::SnakeCase}) {
-        try {
-            (void)ModelsResponse::fromJson(document, style);
-        } catch (const DecodingError &) {
-        }
-    }
+    fuzz::tolerant([&] { (void)FetchModelResponse::fromJson(*document); });
+    for (KeyStyle style : {KeyStyle::AsDeclared, KeyStyle::SnakeCase})
+        fuzz::tolerant([&] { (void)ModelsResponse::fromJson(*document, style); });
     return 0;
 }

@@ -1,7 +1,7 @@
 // The settings JSON of stored provider rows (which a synced or older store
 // may hold in any shape): each kind reads or fails with a DecodingError, and
 // what reads writes back to the same settings.
-#include "Foundation/Json.h"
+#include "FuzzInput.h"
 #include "Velmora/Providers/APIKeyProviderSettings.h"
 #include "Velmora/Providers/CloudProviderSettings.h"
 #include "Velmora/Providers/OpenAICompatibleSettings.h"
@@ -17,12 +17,11 @@ namespace {
 template<typename Settings>
 void roundTrip(const QByteArray &text)
 {
-    try {
+    fuzz::tolerant([&] {
         const Settings settings = Settings::fromJson(text);
         if (!(Settings::fromJson(settings.toJson()) == settings))
             std::abort();
-    } catch (const DecodingError &) {
-    }
+    });
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // installed models, OpenRouter's catalogue, Azure's deployments, Mistral's
 // list, a bare catalogue array): each reads or fails with a DecodingError, and
 // those that write back read back to the same list.
-#include "Foundation/Json.h"
+#include "FuzzInput.h"
 #include "LLMClients/ChatCompletions/FetchModelResponse.h"
 #include "LLMClients/VendorClients/AzureOpenAIClient.h"
 #include "LLMClients/VendorClients/MistralClient.h"
@@ -15,27 +15,13 @@
 
 using namespace velmora;
 
-namespace {
-
-template<typename F>
-void tolerant(F &&read)
-{
-    try {
-        read();
-    } catch (const DecodingError &) {
-    }
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    OrderedJson document;
-    try {
-        document = json::parseOrdered(std::string_view(reinterpret_cast<const char *>(data), size));
-    } catch (const DecodingError &) {
+    const std::optional<OrderedJson> parsed = fuzz::document(fuzz::text(data, size));
+    if (!parsed)
         return 0;
-    }
+    const OrderedJson &document = *parsed;
+    using fuzz::tolerant;
     for (KeyStyle style : {KeyStyle::SnakeCase, KeyStyle::AsDeclared}) {
         tolerant([&] { (void)OllamaClient::ModelResult::fromJson(document, style); });
         tolerant([&] {

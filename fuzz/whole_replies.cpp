@@ -2,7 +2,7 @@
 // an error body that came with status 200, then the reply record under both
 // key styles. Any body is an error, a reply or a DecodingError; a reply that
 // decodes writes back to the same reply.
-#include "Foundation/Json.h"
+#include "FuzzInput.h"
 #include "LLMClients/ChatCompletions/ChatCompletionsStreamParser.h"
 #include "LLMClients/OpenAICompleteResponse.h"
 #include "OpenAISDK/OpenAIError.h"
@@ -19,19 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (error->message().isEmpty())
             std::abort();
     }
-    OrderedJson document;
-    try {
-        document = json::parseOrdered(std::string_view(body.data(), size_t(body.size())));
-    } catch (const DecodingError &) {
+    const std::optional<OrderedJson> document = fuzz::document(fuzz::text(data, size));
+    if (!document)
         return 0;
-    }
     for (KeyStyle style : {KeyStyle::SnakeCase, KeyStyle::AsDeclared}) {
-        try {
-            const OpenAICompleteResponse reply = OpenAICompleteResponse::fromJson(document, style);
+        fuzz::tolerant([&] {
+            const OpenAICompleteResponse reply = OpenAICompleteResponse::fromJson(*document, style);
             if (!(OpenAICompleteResponse::fromJson(json::parseOrdered(json::dump(reply.toJson(style))), style) == reply))
                 std::abort();
-        } catch (const DecodingError &) {
-        }
+        });
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QThread>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -103,6 +104,8 @@ public:
     // The SVG of formula; throws a message on failure.
     QString convert(const QString &formula)
     {
+        if (m_closing)
+            throw QStringLiteral("The formula converter was closed");
         load();
         if (!m_function.isCallable())
             throw m_loadError;
@@ -147,7 +150,11 @@ public:
             m_loadError = QStringLiteral("The formula converter has no entry point");
     }
 
+    // Conversions still queued when the engine closes are not started.
+    void close() { m_closing = true; }
+
 private:
+    std::atomic<bool> m_closing = false;
     std::chrono::milliseconds m_limit;
     std::unique_ptr<QJSEngine> m_engine;
     std::unique_ptr<Watchdog> m_watchdog;
@@ -160,13 +167,21 @@ FormulaEngine::FormulaEngine(std::chrono::milliseconds timeLimit, QObject *paren
 {
     m_thread->setObjectName(QStringLiteral("FormulaEngine"));
     m_worker->moveToThread(m_thread);
-    connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread->start(QThread::LowPriority);
 }
 
 FormulaEngine::~FormulaEngine()
 {
-    m_thread->quit();
+    // The worker (and its script engine) goes on its own thread, after what
+    // it is doing: a deleteLater from the thread's finished signal would
+    // never run, the thread's event loop having ended by then.
+    m_worker->close();
+    FormulaEngineWorker *worker = m_worker;
+    QThread *thread = m_thread;
+    QMetaObject::invokeMethod(worker, [worker, thread] {
+        delete worker;
+        thread->quit();
+    });
     m_thread->wait();
 }
 

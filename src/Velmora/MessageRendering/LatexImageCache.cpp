@@ -5,6 +5,7 @@
 #include "Velmora/MessageRendering/FormulaEngine.h"
 #include "Velmora/MessageRendering/FormulaSvgPainter.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 
 namespace velmora {
@@ -54,7 +55,15 @@ MemoryConfig LatexImageCache::svgMemoryConfig()
 
 LatexImageCache &LatexImageCache::shared()
 {
-    static FormulaEngine *engine = new FormulaEngine;
+    // The converter's thread and its script engine end with the application,
+    // while its event loops still deliver (a post routine runs first in the
+    // application's destructor); the cache, which renderings may still ask at
+    // exit, stays and converts nothing more.
+    static FormulaEngine *engine = [] {
+        static QPointer<FormulaEngine> made = new FormulaEngine;
+        qAddPostRoutine([] { delete made.data(); });
+        return made.data();
+    }();
     static LatexImageCache *cache = [] {
         std::unique_ptr<SvgStore> store;
         try {

@@ -13,6 +13,7 @@
 // Main thread.
 
 #include "Velmora/Caches/ObjectCache.h"
+#include "Velmora/MessageRendering/FormulaEngine.h"
 #include "Velmora/MessageRendering/FormulaSource.h"
 
 #include <QCache>
@@ -20,12 +21,11 @@
 #include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 
 namespace velmora {
-
-class FormulaEngine;
 
 struct Utf8TextCodec {
     static QByteArray encode(const QString &text) { return text.toUtf8(); }
@@ -78,7 +78,7 @@ private:
     void converted(const QString &formula, const QString &svg);
     void failed(const QString &formula, const QString &error);
 
-    FormulaEngine *m_engine;
+    QPointer<FormulaEngine> m_engine;
     std::unique_ptr<SvgStore> m_store;
     QHash<QString, SVGGeometry> m_geometry;
     QHash<QString, QString> m_failed;

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QThreadPool>
 
+#include <cmath>
 #include <mutex>
 
 namespace velmora {
@@ -683,6 +684,32 @@ QVariant MessageBlockModel::data(const QModelIndex &index, int role) const
     case FormulaHeightRole: return row.formula ? row.formula->size.height() : 0.0;
     default: return {};
     }
+}
+
+double MessageBlockModel::estimatedHeight(int index, double width) const
+{
+    if (index < 0 || index >= m_rows.size())
+        return 0;
+    const Row &row = m_rows.at(index);
+    if (row.kind == Kind::Formula)
+        return row.formula ? row.formula->size.height() : m_fontSize;
+    // Lines at an average character width; code does not wrap, and sits in
+    // a box with a header.
+    const bool code = row.kind == Kind::Code;
+    const double charactersPerLine = std::max(1.0, (width - (code ? 20 : 0)) / (m_fontSize * 0.5));
+    double lines = 0;
+    for (const StyledText::Piece &piece : row.text.pieces()) {
+        const QString &text = piece->string();
+        qsizetype start = 0;
+        while (start <= text.size()) {
+            qsizetype end = text.indexOf(u'\n', start);
+            if (end < 0)
+                end = text.size();
+            lines += code ? 1.0 : std::max(1.0, std::ceil(double(end - start) / charactersPerLine));
+            start = end + 1;
+        }
+    }
+    return code ? 50 + lines * m_fontSize * 1.3 : lines * m_fontSize * 1.4;
 }
 
 QHash<int, QByteArray> MessageBlockModel::roleNames() const

@@ -138,6 +138,10 @@ public:
     void classBegin() override { m_made = false; }
     void componentComplete() override { m_made = true; }
 
+    // A guess at the height of a row's view at width, for a row whose view
+    // was never made (BlockColumn): its lines at an average character width.
+    double estimatedHeight(int row, double width) const;
+
     // The blocks' texts, for tests.
     Kind kind(int row) const { return m_rows.at(row).kind; }
     StyledText text(int row) const;

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt.labs.qmlmodels
 import Velmora.Theme
 import Velmora.MessageRendering
 
@@ -67,87 +66,92 @@ Item {
             }
         }
 
-        Repeater {
+        // Views only for the blocks near the screen: a long reply holds
+        // thousands of them. One delegate per kind, in the order of
+        // MessageBlockModel.Kind.
+        BlockColumn {
+            id: blockColumn
+            objectName: "blockColumn"
+            width: column.width
+            spacing: column.spacing
             model: root.hasContent ? blockModel : null
-            delegate: DelegateChooser {
-                role: "kind"
-                // The blocks a streaming reply adds are made over the next
-                // frames (a frame already holds the refresh that adds them);
-                // a message shown whole has its blocks at once.
-                DelegateChoice {
-                    roleValue: MessageBlockModel.Text
-                    delegate: Loader {
-                        id: textBlock
-                        required property int index
-                        width: column.width
-                        asynchronous: blockModel.streaming
-                        // The loader takes the implicit width of what it holds:
-                        // read from a TextEdit, that lays the text out twice
-                        // more at each change. The item between has none.
-                        sourceComponent: Item {
-                            implicitHeight: textView.implicitHeight
-                            AttributedTextView {
-                                id: textView
-                                width: parent.width
-                                blocks: blockModel
-                                block: textBlock.index
-                            }
-                        }
-                    }
-                }
-                DelegateChoice {
-                    roleValue: MessageBlockModel.Code
-                    delegate: Loader {
-                        id: codeBlock
-                        required property var model
-                        required property int index
-                        width: column.width
-                        asynchronous: blockModel.streaming
-                        sourceComponent: AttributedCodeView {
-                            blocks: blockModel
-                            block: codeBlock.index
-                            language: codeBlock.model.language
-                            leadingIndent: codeBlock.model.indent
-                            fontSize: root.fontSize
-                        }
-                    }
-                }
-                DelegateChoice {
-                    roleValue: MessageBlockModel.Quote
-                    delegate: Loader {
-                        id: quoteBlock
-                        required property int index
-                        width: column.width
-                        asynchronous: blockModel.streaming
-                        sourceComponent: QuoteBlockView { blocks: blockModel; block: quoteBlock.index }
-                    }
-                }
-                DelegateChoice {
-                    roleValue: MessageBlockModel.Table
-                    delegate: Item {
-                        id: tableBlock
-                        required property var model
-                        required property int index
-                        width: column.width
-                        implicitHeight: table.implicitHeight
+
+            // The blocks a streaming reply adds are made over the next
+            // frames (a frame already holds the refresh that adds them); a
+            // message shown whole has its blocks at once.
+            Component {
+                id: textBlock
+                Loader {
+                    id: textLoader
+                    required property int index
+                    width: column.width
+                    asynchronous: blockModel.streaming
+                    // The loader takes the implicit width of what it holds:
+                    // read from a TextEdit, that lays the text out twice
+                    // more at each change. The item between has none.
+                    sourceComponent: Item {
+                        implicitHeight: textView.implicitHeight
                         AttributedTextView {
-                            id: table
-                            x: tableBlock.model.indent
-                            width: Math.max(0, column.width - tableBlock.model.indent)
+                            id: textView
+                            width: parent.width
                             blocks: blockModel
-                            block: tableBlock.index
+                            block: textLoader.index
                         }
                     }
                 }
-                DelegateChoice {
-                    roleValue: MessageBlockModel.Formula
-                    delegate: FormulaBlockView {
-                        required property var model
-                        width: column.width
-                        formula: model.formula
-                        formulaWidth: model.formulaWidth
-                        formulaHeight: model.formulaHeight
+            }
+            Component {
+                id: codeBlock
+                Loader {
+                    id: codeLoader
+                    required property var model
+                    required property int index
+                    width: column.width
+                    asynchronous: blockModel.streaming
+                    sourceComponent: AttributedCodeView {
+                        blocks: blockModel
+                        block: codeLoader.index
+                        language: codeLoader.model.language
+                        leadingIndent: codeLoader.model.indent
+                        fontSize: root.fontSize
                     }
+                }
+            }
+            Component {
+                id: tableBlock
+                Item {
+                    id: tableItem
+                    required property var model
+                    required property int index
+                    width: column.width
+                    implicitHeight: table.implicitHeight
+                    AttributedTextView {
+                        id: table
+                        x: tableItem.model.indent
+                        width: Math.max(0, column.width - tableItem.model.indent)
+                        blocks: blockModel
+                        block: tableItem.index
+                    }
+                }
+            }
+            Component {
+                id: formulaBlock
+                FormulaBlockView {
+                    required property var model
+                    width: column.width
+                    formula: model.formula
+                    formulaWidth: model.formulaWidth
+                    formulaHeight: model.formulaHeight
+                }
+            }
+            Component {
+                id: quoteBlock
+                Loader {
+                    id: quoteLoader
+                    required property int index
+                    width: column.width
+                    asynchronous: blockModel.streaming
+                    sourceComponent: QuoteBlockView { blocks: blockModel; block: quoteLoader.index }
                 }
             }
         }

@@ -389,6 +389,82 @@ ListView {
     EXPECT_TRUE(plainText(textEdits(last).front()).endsWith(QStringLiteral("number 4.")));
 }
 
+// A long message in a scrolled list has views only for the blocks near the
+// screen, and what is on screen stays in place as blocks above it get theirs.
+TEST(MessageViews, ALongMessageHasViewsOnlyNearTheScreen)
+{
+    QmlHarness h;
+    const QByteArray qml = R"(
+import QtQuick
+import Velmora.MessageRendering
+Flickable {
+    objectName: "list"
+    width: 400; height: 300
+    contentHeight: view.height
+    MessageMarkdownView {
+        id: view
+        width: 400
+        content: {
+            let text = ""
+            for (let i = 0; i < 300; ++i)
+                text += "Paragraph " + i + ", a few words to read.\n\n```\ncode " + i + "\n```\n\n"
+            return text
+        }
+    }
+})";
+    ASSERT_TRUE(h.loadData(qml)) << h.errors().toStdString();
+    // Scrolling lays the column out at the next frame.
+    auto scrollTo = [&](qreal y) {
+        h.rootItem()->setProperty("contentY", y);
+        h.waitForFrame();
+        h.settle();
+    };
+    h.settle();
+    auto *list = h.find<QQuickItem>(QStringLiteral("list"));
+    auto *column = h.find<QQuickItem>(QStringLiteral("blockColumn"));
+    ASSERT_TRUE(list && column);
+    const int rows = 600;
+    auto viewOf = [&](int row) {
+        QQuickItem *view = nullptr;
+        QMetaObject::invokeMethod(column, "itemAt", Q_RETURN_ARG(QQuickItem *, view), Q_ARG(int, row));
+        return view;
+    };
+    auto firstLine = [](QQuickItem *view) {
+        const QList<QQuickItem *> edits = textEdits(view);
+        return edits.isEmpty() ? QString() : plainText(edits.front());
+    };
+    const int atTop = column->property("viewCount").toInt();
+    EXPECT_GT(atTop, 2);
+    EXPECT_LT(atTop, rows / 3) << "views only near the screen";
+    ASSERT_TRUE(viewOf(0));
+    EXPECT_FALSE(viewOf(rows - 1));
+
+    // Down to the end: its blocks get views, those at the top let theirs go.
+    scrollTo(list->property("contentHeight").toReal() - list->height());
+    scrollTo(list->property("contentHeight").toReal() - list->height());
+    ASSERT_TRUE(viewOf(rows - 1));
+    EXPECT_EQ(firstLine(viewOf(rows - 1)), QStringLiteral("code 299"));
+    EXPECT_FALSE(viewOf(0));
+    EXPECT_LT(column->property("viewCount").toInt(), rows / 3);
+
+    // Up by steps: the block at the top of the screen moves down by the step
+    // and no more, while the blocks above it get views in place of estimates.
+    for (int step = 0; step < 8; ++step) {
+        QQuickItem *shown = nullptr;
+        for (int row = 0; row < rows && !shown; ++row) {
+            QQuickItem *view = viewOf(row);
+            if (view && view->mapToItem(list, QPointF(0, view->height())).y() > 0)
+                shown = view;
+        }
+        ASSERT_TRUE(shown);
+        const QString text = firstLine(shown);
+        const qreal y = shown->mapToItem(list, QPointF()).y();
+        scrollTo(list->property("contentY").toReal() - 100);
+        EXPECT_EQ(firstLine(shown), text);
+        EXPECT_NEAR(shown->mapToItem(list, QPointF()).y(), y + 100, 1.0) << "step " << step;
+    }
+}
+
 TEST(MessageViews, CodeScrollsSidewaysOnlyForMostlyHorizontalWheels)
 {
     QmlHarness h;

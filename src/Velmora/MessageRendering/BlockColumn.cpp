@@ -1,0 +1,391 @@
+#include "Velmora/MessageRendering/BlockColumn.h"
+
+#include "Velmora/MessageRendering/MessageBlockModel.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
+
+#include <cmath>
+
+namespace velmora {
+
+namespace {
+
+bool declares(QObject *object, const char *name)
+{
+    return object->metaObject()->indexOfProperty(name) >= 0;
+}
+
+} // namespace
+
+BlockColumn::BlockColumn(QQuickItem *parent) : QQuickItem(parent)
+{
+    setFlag(ItemHasContents, false);
+}
+
+BlockColumn::~BlockColumn()
+{
+    for (const QMetaObject::Connection &c : std::as_const(m_viewportConnections))
+        disconnect(c);
+}
+
+void BlockColumn::setModel(MessageBlockModel *model)
+{
+    if (m_model == model)
+        return;
+    for (const QMetaObject::Connection &c : std::as_const(m_modelConnections))
+        disconnect(c);
+    m_modelConnections.clear();
+    m_model = model;
+    if (model) {
+        m_modelConnections = {
+            connect(model, &QAbstractItemModel::rowsInserted, this,
+                    [this](const QModelIndex &, int first, int last) { rowsInserted(first, last); }),
+            connect(model, &QAbstractItemModel::rowsRemoved, this,
+                    [this](const QModelIndex &, int first, int last) { rowsRemoved(first, last); }),
+            connect(model, &QAbstractItemModel::rowsMoved, this, &BlockColumn::rowsMoved),
+            connect(model, &QAbstractItemModel::modelReset, this, &BlockColumn::reset),
+            connect(model, &QAbstractItemModel::layoutChanged, this, &BlockColumn::reset),
+            connect(model, &QAbstractItemModel::dataChanged, this,
+                    [this](const QModelIndex &top, const QModelIndex &bottom, const QList<int> &roles) {
+                        dataChanged(top.row(), bottom.row(), roles);
+                    }),
+            connect(model, &QObject::destroyed, this, &BlockColumn::reset),
+        };
+    }
+    reset();
+    Q_EMIT modelChanged();
+}
+
+QQmlListProperty<QQmlComponent> BlockColumn::delegates()
+{
+    return QQmlListProperty<QQmlComponent>(this, &m_delegates);
+}
+
+void BlockColumn::setSpacing(qreal spacing)
+{
+    if (qFuzzyCompare(m_spacing, spacing))
+        return;
+    m_spacing = spacing;
+    polish();
+    Q_EMIT spacingChanged();
+}
+
+void BlockColumn::setMargin(qreal margin)
+{
+    if (qFuzzyCompare(m_margin, margin))
+        return;
+    m_margin = margin;
+    polish();
+    Q_EMIT marginChanged();
+}
+
+QQuickItem *BlockColumn::itemAt(int row) const
+{
+    return row >= 0 && row < m_slots.size() ? m_slots.at(row).view : nullptr;
+}
+
+qreal BlockColumn::rowY(int row) const
+{
+    return row >= 0 && row < m_tops.size() ? m_tops.at(row) : 0;
+}
+
+qreal BlockColumn::heightOf(int row) const
+{
+    const Slot &slot = m_slots.at(row);
+    // A view still loading (made over the next frames) keeps the height its
+    // block had before.
+    if (slot.view && (slot.view->height() > 0 || slot.height < 0))
+        return slot.view->height();
+    if (slot.height >= 0)
+        return slot.height;
+    if (slot.estimateWidth != width()) {
+        slot.estimate = m_model ? m_model->estimatedHeight(row, width()) : 0;
+        slot.estimateWidth = width();
+    }
+    return slot.estimate;
+}
+
+void BlockColumn::rowsInserted(int first, int last)
+{
+    m_slots.insert(first, last - first + 1, Slot{});
+    if (m_anchorRow >= first)
+        m_anchorRow += last - first + 1;
+    for (int row = last + 1; row < m_slots.size(); ++row) {
+        if (QQuickItem *view = m_slots.at(row).view; view && declares(view, "index"))
+            view->setProperty("index", row);
+    }
+    layoutNow();
+}
+
+void BlockColumn::rowsRemoved(int first, int last)
+{
+    for (int row = first; row <= last; ++row)
+        release(row);
+    m_slots.remove(first, last - first + 1);
+    if (m_anchorRow > last)
+        m_anchorRow -= last - first + 1;
+    else if (m_anchorRow >= first)
+        m_anchorRow = -1;
+    for (int row = first; row < m_slots.size(); ++row) {
+        if (QQuickItem *view = m_slots.at(row).view; view && declares(view, "index"))
+            view->setProperty("index", row);
+    }
+    layoutNow();
+}
+
+void BlockColumn::rowsMoved()
+{
+    reset();
+}
+
+void BlockColumn::reset()
+{
+    for (int row = 0; row < m_slots.size(); ++row)
+        release(row);
+    m_slots.clear();
+    m_anchorRow = -1;
+    if (m_model)
+        m_slots.resize(m_model->rowCount());
+    layoutNow();
+}
+
+void BlockColumn::dataChanged(int first, int last, const QList<int> &roles)
+{
+    last = std::min(last, int(m_slots.size()) - 1);
+    for (int row = std::max(0, first); row <= last; ++row) {
+        Slot &slot = m_slots[row];
+        slot.estimateWidth = -1;
+        if (!slot.view)
+            continue;
+        if (slot.kind != int(m_model->kind(row))) {
+            release(row);
+            continue;
+        }
+        const bool light = roles.isEmpty()
+                        || std::any_of(roles.cbegin(), roles.cend(), [](int role) {
+                               return role != MessageBlockModel::TextRole && role != MessageBlockModel::CodeRole;
+                           });
+        if (light && declares(slot.view, "model"))
+            slot.view->setProperty("model", rowValues(row));
+    }
+    layoutNow();
+}
+
+QVariantMap BlockColumn::rowValues(int row) const
+{
+    const QModelIndex index = m_model->index(row);
+    return {
+        {QStringLiteral("language"), index.data(MessageBlockModel::LanguageRole)},
+        {QStringLiteral("indent"), index.data(MessageBlockModel::IndentRole)},
+        {QStringLiteral("formula"), index.data(MessageBlockModel::FormulaRole)},
+        {QStringLiteral("formulaWidth"), index.data(MessageBlockModel::FormulaWidthRole)},
+        {QStringLiteral("formulaHeight"), index.data(MessageBlockModel::FormulaHeightRole)},
+    };
+}
+
+QQuickItem *BlockColumn::make(int row)
+{
+    const int kind = int(m_model->kind(row));
+    QQmlComponent *component = m_delegates.value(kind);
+    if (!component)
+        return nullptr;
+    QQmlContext *context = component->creationContext() ? component->creationContext() : qmlContext(this);
+    QObject *object = component->beginCreate(context);
+    auto *view = qobject_cast<QQuickItem *>(object);
+    if (!view) {
+        delete object;
+        return nullptr;
+    }
+    QVariantMap initial;
+    if (declares(view, "index"))
+        initial.insert(QStringLiteral("index"), row);
+    if (declares(view, "model"))
+        initial.insert(QStringLiteral("model"), rowValues(row));
+    component->setInitialProperties(view, initial);
+    QQmlEngine::setObjectOwnership(view, QQmlEngine::CppOwnership);
+    view->setParent(this);
+    view->setParentItem(this);
+    view->setWidth(width());
+    // Children in the order of their rows, as a column's would be.
+    for (int next = row + 1; next < m_slots.size(); ++next) {
+        if (QQuickItem *after = m_slots.at(next).view) {
+            view->stackBefore(after);
+            break;
+        }
+    }
+    component->completeCreate();
+    connect(view, &QQuickItem::heightChanged, this, &BlockColumn::relayout);
+    Slot &slot = m_slots[row];
+    slot.view = view;
+    slot.kind = kind;
+    setViewCount(m_views + 1);
+    return view;
+}
+
+void BlockColumn::release(int row)
+{
+    Slot &slot = m_slots[row];
+    if (!slot.view)
+        return;
+    if (slot.view->height() > 0)
+        slot.height = slot.view->height();
+    disconnect(slot.view, nullptr, this, nullptr);
+    slot.view->setParentItem(nullptr);
+    slot.view->deleteLater();
+    slot.view = nullptr;
+    setViewCount(m_views - 1);
+}
+
+void BlockColumn::setViewCount(int count)
+{
+    m_views = count;
+    Q_EMIT viewCountChanged();
+}
+
+std::optional<std::pair<qreal, qreal>> BlockColumn::visibleArea() const
+{
+    if (!m_viewport)
+        return std::nullopt;
+    const QRectF seen = mapRectFromItem(m_viewport, QRectF(0, 0, m_viewport->width(), m_viewport->height()));
+    return std::pair{seen.top(), seen.bottom()};
+}
+
+void BlockColumn::findViewport()
+{
+    for (const QMetaObject::Connection &c : std::as_const(m_viewportConnections))
+        disconnect(c);
+    m_viewportConnections.clear();
+    m_viewport = nullptr;
+    QQuickItem *flickable = parentItem();
+    while (flickable && !flickable->inherits("QQuickFlickable"))
+        flickable = flickable->parentItem();
+    if (!flickable)
+        return;
+    m_viewport = flickable;
+    // Its scroll and size, and every move of the items between it and here
+    // (rows above that change their height) move the visible area.
+    for (QQuickItem *item = parentItem(); item && item != flickable; item = item->parentItem())
+        m_viewportConnections.append(connect(item, &QQuickItem::yChanged, this, &BlockColumn::relayout));
+    m_viewportConnections.append(connect(flickable, SIGNAL(contentYChanged()), this, SLOT(relayout())));
+    m_viewportConnections.append(connect(flickable, &QQuickItem::heightChanged, this, &BlockColumn::relayout));
+}
+
+void BlockColumn::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    if (change == ItemParentHasChanged || change == ItemSceneChange) {
+        findViewport();
+        polish();
+    } else if (change == ItemVisibleHasChanged) {
+        polish();
+    }
+    QQuickItem::itemChange(change, value);
+}
+
+void BlockColumn::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.width() != oldGeometry.width())
+        polish();
+}
+
+void BlockColumn::componentComplete()
+{
+    QQuickItem::componentComplete();
+    layoutNow();
+}
+
+void BlockColumn::layoutNow()
+{
+    // A list measures a row when it makes it: a message's blocks are there,
+    // and laid out, as soon as its model has them.
+    if (isComponentComplete())
+        layout();
+    else
+        polish();
+}
+
+void BlockColumn::updatePolish()
+{
+    layout();
+}
+
+QList<qreal> BlockColumn::tops() const
+{
+    const int rows = int(m_slots.size());
+    QList<qreal> tops(rows + 1);
+    qreal y = 0;
+    for (int row = 0; row < rows; ++row) {
+        tops[row] = y;
+        y += heightOf(row) + (row + 1 < rows ? m_spacing : 0);
+    }
+    tops[rows] = y;
+    return tops;
+}
+
+void BlockColumn::keepAnchor(const QList<qreal> &tops)
+{
+    // A block above the visible area that changed its height would move what
+    // is on screen: the Flickable moves with it, unless it shows its end
+    // (the list follows a growing reply there by itself).
+    if (!m_viewport || m_anchorRow < 0 || m_anchorRow >= tops.size() - 1)
+        return;
+    const qreal moved = tops[m_anchorRow] - m_anchorTop;
+    m_anchorTop = tops[m_anchorRow];
+    if (std::abs(moved) < 0.5)
+        return;
+    const qreal contentY = m_viewport->property("contentY").toReal();
+    const qreal end = m_viewport->property("originY").toReal() + m_viewport->property("contentHeight").toReal()
+                    - m_viewport->height();
+    if (contentY < end - 2)
+        m_viewport->setProperty("contentY", contentY + moved);
+}
+
+void BlockColumn::layout()
+{
+    const int rows = int(m_slots.size());
+    // Rows are made before they are placed in their list.
+    if (!m_viewport && parentItem())
+        findViewport();
+
+    QList<qreal> at = tops();
+    keepAnchor(at);
+    std::optional<std::pair<qreal, qreal>> seen = visibleArea();
+    // The row at the top of the visible area: it stays where it is on screen
+    // while the views made now take the place of estimates above it.
+    m_anchorRow = -1;
+    if (seen && seen->first > 0) {
+        const auto found = std::upper_bound(at.cbegin(), at.cend() - 1, seen->first);
+        m_anchorRow = int(found - at.cbegin()) - 1;
+        if (m_anchorRow >= 0)
+            m_anchorTop = at[m_anchorRow];
+    }
+
+    // Views for the rows in the visible area and its margins, none for the
+    // others. A message no taller than the margins has all its views: a list
+    // makes and measures a row before it places it, when the part of it on
+    // screen is not known yet.
+    const bool whole = !seen || at.back() <= 2 * m_margin;
+    const qreal top = whole ? -1e300 : seen->first - m_margin;
+    const qreal bottom = whole ? 1e300 : seen->second + m_margin;
+    for (int row = 0; row < rows; ++row) {
+        const bool near = at[row + 1] >= top && at[row] <= bottom && isVisible();
+        if (!near)
+            release(row);
+        else if (!m_slots.at(row).view)
+            make(row);
+    }
+    // Made views lay out at once; their heights take the place of estimates.
+    at = tops();
+    for (int row = 0; row < rows; ++row) {
+        if (QQuickItem *view = m_slots.at(row).view) {
+            view->setY(at[row]);
+            view->setWidth(width());
+        }
+    }
+    m_tops = at;
+    setImplicitHeight(at.back());
+    keepAnchor(at);
+}
+
+} // namespace velmora

@@ -1,0 +1,133 @@
+#pragma once
+
+// A message's blocks laid out one under another, as a Column of one view per
+// block would lay them out, with views made only for the blocks near the part
+// of the message on screen: the visible area of the nearest Flickable around
+// the column (the message list), with `margin` above and below it. A long
+// reply holds thousands of blocks; a view for each would hold hundreds of
+// megabytes while the reply is shown and leave the heap fragmented after.
+//
+// A block without a view takes the height its view last had, or, for a block
+// never shown, an estimate from its text (MessageBlockModel::estimatedHeight).
+// When a block above the visible area changes its height (its view, made as
+// the user scrolls up, is taller than the estimate), the Flickable is moved
+// by as much, so that what is on screen stays where it is.
+//
+// Without a Flickable around it, and in a message no taller than twice the
+// margin, every block has its view.
+//
+// `delegates` holds one component per kind of block, in the order of
+// MessageBlockModel::Kind. A view is made with the properties it declares of
+// "index" (its row) and "model" (an object of the row's "language",
+// "indent", "formula", "formulaWidth" and "formulaHeight"); they follow the
+// model's changes. Views are kept in the order of their rows among the
+// column's children.
+//
+// Main thread.
+
+#include "Velmora/MessageRendering/MessageBlockModel.h"
+
+#include <QList>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlListProperty>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+namespace velmora {
+
+
+
+class BlockColumn : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(velmora::MessageBlockModel *model READ model WRITE setModel NOTIFY modelChanged)
+    Q_PROPERTY(QQmlListProperty<QQmlComponent> delegates READ delegates)
+    Q_PROPERTY(qreal spacing READ spacing WRITE setSpacing NOTIFY spacingChanged)
+    Q_PROPERTY(qreal margin READ margin WRITE setMargin NOTIFY marginChanged)
+    Q_PROPERTY(int viewCount READ viewCount NOTIFY viewCountChanged)
+    Q_CLASSINFO("DefaultProperty", "delegates")
+public:
+    explicit BlockColumn(QQuickItem *parent = nullptr);
+    ~BlockColumn() override;
+
+    MessageBlockModel *model() const { return m_model; }
+    void setModel(MessageBlockModel *model);
+    QQmlListProperty<QQmlComponent> delegates();
+    qreal spacing() const { return m_spacing; }
+    void setSpacing(qreal spacing);
+    qreal margin() const { return m_margin; }
+    void setMargin(qreal margin);
+    // How many blocks have a view now.
+    int viewCount() const { return m_views; }
+
+    // The view of a row, when it has one.
+    Q_INVOKABLE QQuickItem *itemAt(int row) const;
+    // The top of a row in the column.
+    Q_INVOKABLE qreal rowY(int row) const;
+
+Q_SIGNALS:
+    void modelChanged();
+    void spacingChanged();
+    void marginChanged();
+    void viewCountChanged();
+
+protected:
+    void componentComplete() override;
+    void updatePolish() override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+
+private:
+    struct Slot {
+        QQuickItem *view = nullptr;
+        // The kind of block its view was made for.
+        int kind = -1;
+        // The height its view last had; below 0 while it never had one.
+        qreal height = -1;
+        // The estimate for a block never shown, at estimateWidth.
+        mutable qreal estimate = 0;
+        mutable qreal estimateWidth = -1;
+    };
+
+    qreal heightOf(int row) const;
+    void rowsInserted(int first, int last);
+    void rowsRemoved(int first, int last);
+    void rowsMoved();
+    void reset();
+    void dataChanged(int first, int last, const QList<int> &roles);
+    QQuickItem *make(int row);
+    void release(int row);
+    QVariantMap rowValues(int row) const;
+    // The visible area of the Flickable around, in this item's coordinates
+    // (with the margin); nothing when there is no Flickable.
+    std::optional<std::pair<qreal, qreal>> visibleArea() const;
+    // The tops of the rows with the heights known now, the end last.
+    QList<qreal> tops() const;
+    // Lays out now when complete, at the next polish before.
+    void layoutNow();
+    void layout();
+    // Moves the Flickable by as much as the anchor row moved in tops.
+    void keepAnchor(const QList<qreal> &tops);
+    void findViewport();
+    Q_SLOT void relayout() { polish(); }
+    void setViewCount(int count);
+
+    QPointer<MessageBlockModel> m_model;
+    QList<QQmlComponent *> m_delegates;
+    QList<Slot> m_slots;
+    qreal m_spacing = 0;
+    qreal m_margin = 1200;
+    int m_views = 0;
+    // The tops of the rows at the last layout, with the end as the last entry.
+    QList<qreal> m_tops;
+    // The row at the top of the visible area at the last layout, and its top then.
+    int m_anchorRow = -1;
+    qreal m_anchorTop = 0;
+
+    QPointer<QQuickItem> m_viewport;
+    QList<QMetaObject::Connection> m_viewportConnections;
+    QList<QMetaObject::Connection> m_modelConnections;
+};
+
+} // namespace velmora
