@@ -17,7 +17,7 @@ Row {
         Item {
             id: dot
             required property int index
-            readonly property bool current: index + 1 === root.selectedTab
+            readonly property bool current: dot.index + 1 === root.selectedTab
             objectName: "tourDot" + (index + 1)
             width: 10
             height: 10
