@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace velmora {
 namespace {
 
@@ -33,7 +35,10 @@ TEST_P(VisibleTabs, FollowTheStoredOrderWithoutTheDisabledTabs)
     if (c.disabled)
         suites.shared->set(QString::fromUtf8(c.disabled), StorageKey::quickAccessDisabledTabs);
     QuickAccessSettings settings(*suites.shared);
-    EXPECT_EQ(settings.visibleTabs(), c.visible);
+    // As vectors: Qt's own list comparison hands memcmp a null pointer when
+    // one of two empty lists has never been allocated.
+    const QList<Tab> visible = settings.visibleTabs();
+    EXPECT_EQ(std::vector<Tab>(visible.begin(), visible.end()), std::vector<Tab>(c.visible.begin(), c.visible.end()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
