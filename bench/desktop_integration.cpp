@@ -7,6 +7,7 @@
 //    through EditableText at an advancing position: time per piece.
 // 3. From the model's first token leaving a local server to the text reported
 //    by the target field (inline autocompletion end to end).
+#include "Median.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TextTargets.h"
 
@@ -28,17 +29,12 @@
 #include <vector>
 
 using namespace velmora;
+using bench::median;
 using namespace std::chrono_literals;
 
 namespace {
 
 QTextStream out(stdout);
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
 
 void keyListener()
 {

@@ -8,6 +8,7 @@
 //    frame of the dictation window.
 // 3. The recognizer's final 200-character text to its last character in the Qt
 //    target's field, through the accessibility bus and through the clipboard.
+#include "Median.h"
 #include "support/TextTargets.h"
 #include "support/qml/QmlHarness.h"
 #include "Velmora/VoiceInput/DictationFixture.h"
@@ -35,18 +36,11 @@ namespace {
 
 QTextStream out(stdout);
 
-// The middle of the sorted samples (the upper one of an even count).
-double middle(std::vector<double> samples)
-{
-    std::sort(samples.begin(), samples.end());
-    return samples.empty() ? 0 : samples[samples.size() / 2];
-}
-
 // "median M ms, max X ms (N runs)".
 QString summary(const std::vector<double> &samples)
 {
     const double most = samples.empty() ? 0 : *std::max_element(samples.begin(), samples.end());
-    return QStringLiteral("median %1 ms, max %2 ms (%3 runs)").arg(middle(samples)).arg(most).arg(samples.size());
+    return QStringLiteral("median %1 ms, max %2 ms (%3 runs)").arg(bench::median(samples)).arg(most).arg(samples.size());
 }
 
 void differ()
@@ -82,8 +76,8 @@ void differ()
         first[round] = double(start) / 100 / 1000.0;
         last[round] = double(end) / 100 / 1000.0;
     }
-    out << "differ, per version: " << middle(first) << " µs among the first 100, " << middle(last)
-        << " µs among the last 100 (of 10,000 characters), ratio " << middle(last) / middle(first) << "\n";
+    out << "differ, per version: " << bench::median(first) << " µs among the first 100, " << bench::median(last)
+        << " µs among the last 100 (of 10,000 characters), ratio " << bench::median(last) / bench::median(first) << "\n";
     out.flush();
 }
 

@@ -8,6 +8,7 @@
 // the button: geometry changes of other items (a relayout of the neighbours)
 // and implicit-size changes of the button itself (which would make its layout
 // polish again).
+#include "Median.h"
 #include "GalleryPageList.h"
 #include "Velmora/Theme/QmlEngineSetup.h"
 #include "Velmora/Theme/Theme.h"
@@ -26,6 +27,8 @@
 #include <functional>
 #include <utility>
 #include <vector>
+
+using velmora::bench::median;
 
 namespace {
 
@@ -74,12 +77,6 @@ Opened open(QQuickWindow &window, QQmlComponent &component)
     item->setSize(window.size());
     window.grabWindow();
     return {timer.nsecsElapsed() / 1e6, item};
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 struct HoverCount {

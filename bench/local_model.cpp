@@ -10,6 +10,7 @@
 // with the model cached: time to the first reply text, and pieces/s after it.
 // --threads sets the threads of both (default: LocalModel's default).
 
+#include "Median.h"
 #include "MLXLLMClient/LocalModel.h"
 #include "MLXLLMClient/LocalModelCache.h"
 #include "MLXLLMClient/MLXClient.h"
@@ -36,6 +37,7 @@
 #include <sys/resource.h>
 
 using namespace velmora;
+using bench::median;
 
 namespace {
 
@@ -62,12 +64,6 @@ public:
 private:
     QElapsedTimer m_clock;
 };
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
 
 // About n tokens of ordinary text.
 QString promptOf(int n)

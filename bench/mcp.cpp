@@ -15,6 +15,7 @@
 // calls, so a busy moment weighs on both alike; the SDK runs between rounds.
 // Usage: bench_mcp [CALLS]   (run from the source tree's build folder)
 
+#include "Median.h"
 #include "MCPClients/MCPStdioClient.h"
 
 #include <QCoreApplication>
@@ -40,6 +41,7 @@
 extern char **environ;
 
 using namespace velmora;
+using bench::median;
 
 namespace {
 
@@ -220,12 +222,6 @@ Figures sdk(int calls)
     std::sscanf(line.constData(), "{\"connectMs\":%lf,\"cpuUsPerCall\":%lf,\"wallUsPerCall\":%lf}", &figures.connectMs,
                 &figures.cpuUsPerCall, &figures.wallUsPerCall);
     return figures;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // Runs a coroutine in a real event loop: the loop sleeps while nothing is

@@ -13,6 +13,7 @@
 //           thread's CPU time. Target: under 10 ms.
 //
 //   build/bench/bench_mcp_settings [open] [validate]
+#include "Median.h"
 #include "Velmora/MCPSettings/MCPSettingsFixture.h"
 
 #include "MCPClients/MCPStdioClient.h"
@@ -31,6 +32,7 @@
 #include <ctime>
 
 using namespace velmora;
+using bench::median;
 using namespace velmora::test;
 
 namespace {
@@ -40,12 +42,6 @@ double threadCpuMs()
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 const QUrl kScreen(QStringLiteral("qrc:/qt/qml/Velmora/MCPSettings/MCPSettingsScreen.qml"));

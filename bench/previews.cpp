@@ -9,6 +9,7 @@
 //       of one core. Targets: under 5 % shown, nothing hidden.
 // The renderer is Qt's default; QT_QUICK_BACKEND=software measures the
 // software renderer.
+#include "Median.h"
 #include "GalleryPageList.h"
 #include "Velmora/PreviewSupport/PreviewScope.h"
 #include "Velmora/Theme/QmlEngineSetup.h"
@@ -29,6 +30,8 @@
 #include <cstdio>
 #include <ctime>
 #include <vector>
+
+using velmora::bench::median;
 
 namespace {
 
@@ -66,12 +69,6 @@ QQuickItem *open(QQuickWindow &window, QQmlComponent &component, double &ms)
     window.grabWindow();
     ms = timer.nsecsElapsed() / 1e6;
     return item;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // CPU share of one core over ms of wall time, the event loop sleeping

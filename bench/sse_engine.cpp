@@ -28,6 +28,7 @@
 // reduced on one thread: the engine's own share.
 //
 //     build/bench/bench_sse_engine    (node and the npm packages installed)
+#include "Median.h"
 #include "Foundation/LineSplitter.h"
 #include "LLMClients/ChatCompletions/ChatCompletionsStreamParser.h"
 #include "LLMClients/StreamEventReducer.h"
@@ -58,6 +59,7 @@
 #include "LoopbackStreamServer.h"
 
 using namespace velmora;
+using bench::median;
 
 namespace {
 
@@ -84,12 +86,6 @@ double processCpuNs()
     ::getrusage(RUSAGE_SELF, &usage);
     return (double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec))
         * 1e3;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 enum class Regime { Batched, PerPacket };
