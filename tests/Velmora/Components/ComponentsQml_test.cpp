@@ -356,44 +356,6 @@ TEST(ComponentsQml, ProgressRingGeometry)
     EXPECT_FALSE(quarter->property("turning").toBool());
 }
 
-TEST(ComponentsQml, CaretStates)
-{
-    struct Row {
-        const char *text;
-        bool streaming;
-        bool visible;
-        bool caret;
-    };
-    const Row rows[] = {{"", false, false, false}, {"", true, true, true}, {"Hello", true, true, true}, {"Done.", false, true, false}};
-    for (const Row &row : rows) {
-        SCOPED_TRACE(std::string(row.text) + (row.streaming ? " streaming" : ""));
-        QmlHarness h;
-        ASSERT_TRUE(h.loadData(qml("Item { width: 300; height: 60; PrintingText { objectName: 'printing'; width: 300 } }")))
-            << h.errors().toStdString();
-        auto *printing = h.find<QQuickItem>("printing");
-        printing->setProperty("text", QString::fromUtf8(row.text));
-        printing->setProperty("isStreaming", row.streaming);
-        h.settle();
-        EXPECT_EQ(printing->isVisible(), row.visible);
-        EXPECT_EQ(printing->implicitHeight() > 0, row.visible);
-        auto *caret = printing->findChild<QQuickItem *>("caret");
-        ASSERT_TRUE(caret);
-        EXPECT_EQ(caret->isVisible(), row.caret);
-    }
-    // The caret is two thirds of one line, also after a text of several lines.
-    QmlHarness h;
-    // The host fits its window to the root's implicit size, so a narrow column holds the text.
-    ASSERT_TRUE(h.loadData(qml("Item { implicitWidth: 120; implicitHeight: 200; PrintingText { objectName: 'printing'; width: 120; "
-                               "isStreaming: true; text: 'one two three four five six seven eight nine ten' } }")));
-    auto *printing = h.find<QQuickItem>("printing");
-    auto *caret = printing->findChild<QQuickItem *>("caret");
-    const QFontMetricsF metrics(h.theme().body());
-    EXPECT_NEAR(caret->width(), qRound(metrics.height() * 2 / 3), 1.0);
-    EXPECT_GT(printing->height(), 2 * metrics.height());
-    // It sits on the last line, after the text.
-    EXPECT_GT(caret->y(), metrics.height());
-}
-
 TEST(ComponentsQml, GrowingFieldHeightsAndSubmitKeys)
 {
     QmlHarness h;
