@@ -32,8 +32,12 @@ tsan: setup
 asan: setup
 	cmake --preset asan >/dev/null
 	cmake --build build-asan -j $(JOBS)
+	# Full stacks on every allocation (so that a leak inside Qt is told from
+	# ours) deadlock with the JIT of Mesa's llvmpipe, which registers its
+	# frames while holding the unwinder's lock: windows under Xvfb draw with
+	# softpipe, the software renderer that compiles nothing.
 	ASAN_OPTIONS=fast_unwind_on_malloc=0 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
-	  UBSAN_OPTIONS=print_stacktrace=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1 GALLIUM_DRIVER=softpipe \
 	  ./scripts/run-tests.sh build-asan
 
 FUZZ_SECONDS ?= 20

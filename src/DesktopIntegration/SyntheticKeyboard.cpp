@@ -60,6 +60,12 @@ SyntheticKeyboard::SyntheticKeyboard(xcb_connection_t *connection, std::uint32_t
     QObject::connect(&m_releaseTimer, &QTimer::timeout, [this] { releaseSpares(); });
 }
 
+SyntheticKeyboard::~SyntheticKeyboard()
+{
+    if (m_symbols)
+        xcb_key_symbols_free(m_symbols);
+}
+
 void SyntheticKeyboard::loadKeymap()
 {
     const xcb_setup_t *setup = xcb_get_setup(m_connection);

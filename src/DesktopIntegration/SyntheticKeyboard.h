@@ -36,6 +36,9 @@ public:
     };
 
     static SyntheticKeyboard *shared();
+    ~SyntheticKeyboard();
+    SyntheticKeyboard(const SyntheticKeyboard &) = delete;
+    SyntheticKeyboard &operator=(const SyntheticKeyboard &) = delete;
 
     // Presses the key of keysym (and Shift when needed); none when no key can
     // be made to type it.

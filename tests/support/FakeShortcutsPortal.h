@@ -53,10 +53,13 @@ public:
     {
         qDBusRegisterMetaType<FakePortalShortcut>();
         qDBusRegisterMetaType<QList<FakePortalShortcut>>();
-        moveToThread(&m_thread);
-        m_thread.start();
+        // Registered before it moves: the bus gives it a child then, which
+        // it could not from another thread (the child would be left
+        // without a parent, and never freed).
         m_bus.registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop"), this,
                                     QDBusConnection::SubPath);
+        moveToThread(&m_thread);
+        m_thread.start();
         m_registered = m_bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
     }
     ~FakeShortcutsPortal() override
