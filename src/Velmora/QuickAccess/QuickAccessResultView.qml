@@ -159,7 +159,7 @@ ColumnLayout {
                 selectedProviderId: root.providerId
                 onPicked: (providerId, model) => root.modelChosen(root.modelId, providerId, model)
             }
-            MenuSeparator {}
+            KitMenuSeparator {}
             KitMenuItem {
                 objectName: "removeModel"
                 text: qsTr("Remove")

@@ -292,6 +292,52 @@ TEST(ComponentsQml, AMenuIsAsWideAsItsWidestRow)
     EXPECT_FALSE(title->property("truncated").toBool()) << "the title reads in full";
 }
 
+// The checkmark (and a submenu's chevron) take room of their own beside the
+// title: a checked provider or model reads in full, and only a title wider
+// than any menu may be ends in an ellipsis.
+TEST(ComponentsQml, ACheckedRowShowsItsWholeTitleBesideTheMark)
+{
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(qml(R"(
+        Item {
+            width: 1000; height: 400
+            KitMenu {
+                objectName: "checked"
+                KitMenu { title: "My Self-Hosted Inference Server"; marked: true }
+                KitMenuItem { text: "Claude Sonnet 4 Extended Thinking"; modelIcon: "claude-sonnet-4"; checkable: true; checked: true }
+            }
+            KitMenu {
+                objectName: "tooLong"
+                KitMenuItem { text: "A model whose name is far too long for any menu to show it whole, so it ends in an ellipsis"; checkable: true; checked: true }
+            }
+        }
+    )"))) << h.errors().toStdString();
+    const struct {
+        const char *menu;
+        int row;
+        bool elided;
+    } cases[] = {{"checked", 0, false}, {"checked", 1, false}, {"tooLong", 0, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.menu) + " " + std::to_string(c.row));
+        auto *menu = h.find<QObject>(QString::fromLatin1(c.menu));
+        ASSERT_TRUE(menu);
+        QMetaObject::invokeMethod(menu, "open");
+        h.settle();
+        h.grab();
+        QQuickItem *row = QmlHarness::menuItemAt(menu, c.row);
+        ASSERT_TRUE(row);
+        auto *title = row->findChild<QQuickItem *>("menuItemTitle");
+        auto *mark = row->findChild<QQuickItem *>("menuItemMark");
+        ASSERT_TRUE(title && mark);
+        EXPECT_TRUE(mark->isVisible());
+        const qreal titleEnd = title->mapToItem(row, QPointF(title->width(), 0)).x();
+        EXPECT_LE(titleEnd, mark->mapToItem(row, QPointF(0, 0)).x()) << "the mark is beside the title, not over it";
+        EXPECT_LE(mark->mapToItem(row, QPointF(mark->width(), 0)).x(), row->width()) << "the mark is inside the row";
+        EXPECT_EQ(title->property("truncated").toBool(), c.elided);
+        QMetaObject::invokeMethod(menu, "close");
+    }
+}
+
 TEST(ComponentsQml, CitationCardsOpenOnlyWebAddresses)
 {
     UrlSpy spy;
