@@ -14,6 +14,9 @@ TextEdit {
     property var styledText
     property MessageBlockModel blocks: null
     property int block: -1
+    // A growing text still being shown, a piece per frame (for test and
+    // screenshot hosts, which wait for it).
+    readonly property bool pendingContent: binder.revealing
 
     readOnly: true
     selectByMouse: true
