@@ -9,24 +9,34 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 
 using namespace velmora;
 
 namespace {
 
+// The application lives as long as the process, as in libFuzzer's own runs,
+// which never end it: destroyed among the statics at exit it would go after
+// Qt's per-thread storage, and take the font caches kept there with it
+// unfreed.
 void ensureApplication()
 {
-    static std::unique_ptr<QGuiApplication> app = [] {
+    static QGuiApplication *app = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
         static char name[] = "fuzz_markdown";
         static char *argv[] = {name, nullptr};
-        return std::make_unique<QGuiApplication>(argc, argv);
+        return new QGuiApplication(argc, argv);
     }();
+    (void)app;
 }
 
 } // namespace
+
+// Fontconfig keeps what it loads for the fonts measured here, unreachable.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace velmora;
 using namespace velmora::test;
 
@@ -128,12 +130,16 @@ TEST(OpenAIRealtimeClient, TalksToALocalPeerAndClosesWhenDropped)
 {
     QWebSocketServer server(QStringLiteral("peer"), QWebSocketServer::NonSecureMode);
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    QWebSocket *peer = nullptr;
     QList<QByteArray> received;
     QByteArray authorization;
     bool peerSawClose = false;
+    // The server leaves its sockets to whoever takes them; this one goes
+    // before what its handlers write to.
+    std::unique_ptr<QWebSocket> owned;
+    QWebSocket *peer = nullptr;
     QObject::connect(&server, &QWebSocketServer::newConnection, &server, [&] {
-        peer = server.nextPendingConnection();
+        owned.reset(server.nextPendingConnection());
+        peer = owned.get();
         authorization = peer->request().rawHeader("Authorization");
         QObject::connect(peer, &QWebSocket::textMessageReceived, peer,
                          [&](const QString &text) { received.append(text.toUtf8()); });

@@ -5,6 +5,7 @@
 #include "Velmora/Preferences/FileHelper.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -222,7 +223,10 @@ void FileImageItem::appear()
         }
         return decoded;
     });
-    future.then(this, [this, self, generation](Decoded decoded) {
+    // The continuation runs in the application's context: the item may be
+    // gone when the work ends (self tells), and a context that dies first
+    // leaves Qt's continuation without one.
+    future.then(QCoreApplication::instance(), [this, self, generation](Decoded decoded) {
         if (!self || generation != m_generation || !m_shown)
             return;
         if (decoded.full.isNull()) {
@@ -267,7 +271,7 @@ void FileImageItem::startWrite()
     const int source = m_sourceGeneration;
     QtConcurrent::run([image] {
         return FileHelper::shared().saveImage(image, FileHelper::BaseDirectory::caches, FileHelper::imagesFolder);
-    }).then(this, [this, self, source](std::optional<QUrl> url) {
+    }).then(QCoreApplication::instance(), [this, self, source](std::optional<QUrl> url) {
         if (!self)
             return;
         m_writing = false;

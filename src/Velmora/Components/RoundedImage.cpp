@@ -1,5 +1,6 @@
 #include "Velmora/Components/RoundedImage.h"
 
+#include <QCoreApplication>
 #include <QImageReader>
 #include <QPainter>
 #include <QPointer>
@@ -107,7 +108,10 @@ void RoundedImage::load()
     const FillMode mode = m_fillMode;
     QPointer<RoundedImage> self(this);
     auto future = QtConcurrent::run([url, box, mode] { return decode(url, box, mode); });
-    future.then(this, [self, generation](QImage image) {
+    // The continuation runs in the application's context: the item may be
+    // gone when the work ends (self tells), and a context that dies first
+    // leaves Qt's continuation without one.
+    future.then(QCoreApplication::instance(), [self, generation](QImage image) {
         if (!self || generation != self->m_generation)
             return;
         self->m_image = std::move(image);

@@ -94,12 +94,16 @@ StoredFileReader::~StoredFileReader()
 {
     if (!m_thread)
         return;
+    // The thread ends after the worker has gone, behind the reads queued
+    // before: a quit from here could end its loop with them (and the delete)
+    // still queued, never run nor freed.
     auto *worker = static_cast<Worker *>(m_worker);
-    QMetaObject::invokeMethod(worker, [worker] {
+    QThread *thread = m_thread;
+    QMetaObject::invokeMethod(worker, [worker, thread] {
         worker->close();
         delete worker;
+        thread->quit();
     });
-    m_thread->quit();
     m_thread->wait();
 }
 

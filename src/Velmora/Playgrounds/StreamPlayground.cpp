@@ -1,11 +1,13 @@
 #include "Velmora/Playgrounds/StreamPlayground.h"
 
 #include "Threading/EventChannel.h"
+#include "Velmora/AppShell/CronClock.h"
 #include "Velmora/AppShell/SignalStream.h"
 #include "Velmora/PreviewSupport/Preview.h"
 
-#include <QCoroTimer>
+#include <QCoreApplication>
 #include <QPointer>
+#include <QTimer>
 
 #include <chrono>
 #include <memory>
@@ -23,33 +25,48 @@ void writeLine(const QString &line)
     preview::Preview::writeLine(line);
 }
 
-// The one stream of SharedStream, produced from its first reading on.
-struct SharedCountStream {
-    EventChannel<int> channel;
+// Both producers run on a timer of the application rather than as sleeping
+// coroutines, and go with the application at the latest: nothing of theirs is
+// left waiting when the process ends.
 
+// The one stream of SharedStream, produced from its first reading on.
+class SharedCountStream : public QObject {
+public:
     static SharedCountStream &shared()
     {
-        static SharedCountStream stream;
-        return stream;
+        static auto *stream = new SharedCountStream(QCoreApplication::instance());
+        return *stream;
     }
 
-    SharedCountStream()
+    EventChannel<int> channel;
+
+private:
+    explicit SharedCountStream(QObject *parent) : QObject(parent)
     {
         auto [consumer, producer] = EventChannel<int>::create(BufferPolicy::newest(1));
         channel = std::move(consumer);
-        producer.setOnTermination([](ChannelTermination) { writeLine(QStringLiteral("terminated")); });
-        produce(std::move(producer));
+        m_producer = std::move(producer);
+        m_producer.setOnTermination([](ChannelTermination) { writeLine(QStringLiteral("terminated")); });
+        connect(&m_timer, &QTimer::timeout, this, &SharedCountStream::step);
+        m_timer.start(10ms);
+        step();
     }
 
-    static QCoro::Task<> produce(ChannelProducer<int> producer)
+    // Yields the next value; after the last one, or once the stream was ended
+    // by a reader, it stops.
+    void step()
     {
-        for (int i = 0; i < kValues; ++i) {
-            if (!producer.yield(i))
-                co_return;
-            co_await QCoro::sleepFor(10ms);
+        if (m_next == kValues) {
+            m_producer.finish();
+            m_timer.stop();
+        } else if (!m_producer.yield(m_next++)) {
+            m_timer.stop();
         }
-        producer.finish();
     }
+
+    ChannelProducer<int> m_producer;
+    QTimer m_timer;
+    int m_next = 0;
 };
 
 // The subject of PassThrough: each value goes to the streams listening now.
@@ -59,7 +76,7 @@ class CountSubject : public QObject {
 public:
     static QPointer<CountSubject> &shared()
     {
-        static QPointer<CountSubject> subject = start();
+        static QPointer<CountSubject> subject = new CountSubject(QCoreApplication::instance());
         return subject;
     }
 
@@ -67,21 +84,33 @@ Q_SIGNALS:
     void sent(int value);
 
 private:
-    static QPointer<CountSubject> start()
+    explicit CountSubject(QObject *parent) : QObject(parent)
     {
-        auto *subject = new CountSubject;
-        produce(subject);
-        return subject;
+        connect(&m_timer, &QTimer::timeout, this, &CountSubject::step);
+        m_timer.start(10ms);
+        QMetaObject::invokeMethod(this, &CountSubject::step, Qt::QueuedConnection);
     }
-    static QCoro::Task<> produce(CountSubject *subject)
+
+    void step()
     {
-        for (int i = 0; i < kValues; ++i) {
-            Q_EMIT subject->sent(i);
-            co_await QCoro::sleepFor(10ms);
+        if (m_next == kValues) {
+            m_timer.stop();
+            deleteLater();
+            return;
         }
-        delete subject;
+        Q_EMIT sent(m_next++);
     }
+
+    QTimer m_timer;
+    int m_next = 0;
 };
+
+// The pause of a reader between two values; ends early, throwing Cancelled,
+// when the reader is stopped, so a stopped reader never stays behind waiting.
+QCoro::Task<> pause(std::chrono::milliseconds duration, const std::stop_token &stop)
+{
+    return CronClock::system()->sleep(duration, stop);
+}
 
 } // namespace
 
@@ -153,7 +182,11 @@ QCoro::Task<> StreamPlayground::readShared(std::stop_token stop)
             co_return;
         }
         take(*value);
-        co_await QCoro::sleepFor(100ms);
+        try {
+            co_await pause(100ms, stop);
+        } catch (const Cancelled &) {
+            // A stopped reader ends at the top of the loop.
+        }
     }
 }
 
@@ -180,9 +213,7 @@ QCoro::Task<> StreamPlayground::readPassThrough(std::stop_token stop)
                 co_return;
             }
             take(*value);
-            co_await QCoro::sleepFor(100ms);
-            if (stop.stop_requested())
-                co_return;
+            co_await pause(100ms, stop);
         }
     } catch (const Cancelled &) {
         co_return;

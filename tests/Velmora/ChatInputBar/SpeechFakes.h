@@ -10,12 +10,14 @@
 
 #include "LLMClients/AppError.h"
 #include "Threading/Cancellation.h"
+#include "Threading/EventChannel.h"
+#include "Velmora/AppShell/SignalStream.h"
 
-#include <QCoroSignal>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <variant>
@@ -153,10 +155,21 @@ public:
         languages << language;
         files << file.filePath;
         ++running;
-        co_await qCoro(&gate, &Gate::opened);
-        --running;
-        if (stop.stop_requested())
+        // A stopped transcription ends at once, as a real one does: a
+        // service left waiting for a gate nobody opens would outlive the test.
+        // The fake may be gone by the time a stopped wait ends.
+        EventChannel<std::monostate> opened = signalStream(&gate, &Gate::opened);
+        QPointer<Gate> alive(&gate);
+        try {
+            co_await opened.next(stop);
+        } catch (const Cancelled &) {
+            if (alive)
+                --running;
+            throw;
+        }
+        if (!alive)
             throw Cancelled{};
+        --running;
         if (auto *error = std::get_if<std::exception_ptr>(&outcome))
             std::rethrow_exception(*error);
         co_return std::get<QString>(outcome);

@@ -8,11 +8,14 @@
 #include "support/QtPrinters.h"
 #include "support/TempDir.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 using namespace velmora;
 
@@ -23,10 +26,17 @@ QString svgTag(const QString &attributes)
     return QStringLiteral("<svg %1 xmlns=\"http://www.w3.org/2000/svg\"><path d=\"M0 0\"/></svg>").arg(attributes);
 }
 
-// One engine for the whole program: loading the converter takes a while.
+// One engine for the whole program: loading the converter takes a while. It
+// goes as the application's own does, while the event loops still deliver:
+// its script engine keeps what it compiled on a heap of its own, which only
+// deleting the engine gives back.
 FormulaEngine &engine()
 {
-    static FormulaEngine *shared = new FormulaEngine(std::chrono::seconds(30));
+    static FormulaEngine *shared = nullptr;
+    if (!shared) {
+        shared = new FormulaEngine(std::chrono::seconds(30));
+        qAddPostRoutine([] { delete std::exchange(shared, nullptr); });
+    }
     return *shared;
 }
 
