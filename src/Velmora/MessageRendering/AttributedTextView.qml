@@ -14,6 +14,9 @@ TextEdit {
     property var styledText
     property MessageBlockModel blocks: null
     property int block: -1
+    // A growing text still being shown, a piece per frame (for test and
+    // screenshot hosts, which wait for it).
+    readonly property bool pendingContent: binder.revealing
     // Or a plain text in the body font at fontSize: a model's (source),
     // followed in C++ and cut as it grows past growingTextLimit characters
     // like a block, or one given whole (plainText); with a trailer after it.
@@ -23,7 +26,7 @@ TextEdit {
     property real fontSize: 14
     property real lineSpacing: 4
     property string trailer
-    property int growingTextLimit: 4000
+    property int growingTextLimit: 1600
     readonly property bool hasText: binder.hasText
     // The document took a new text.
     signal written()

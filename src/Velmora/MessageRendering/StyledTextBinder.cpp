@@ -10,6 +10,7 @@
 #include <QTextFrame>
 #include <QQmlComponent>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTimer>
 
 namespace velmora {
@@ -58,6 +59,23 @@ QChar characterAt(const StyledText &text, qsizetype offset)
         offset -= p->length();
     }
     return {};
+}
+
+// Where the next step of a text shown up to from ends: kRevealStep further
+// (or the end when that is near), after a space when one is close, never
+// inside a surrogate pair.
+qsizetype revealEnd(const StyledText &text, qsizetype from, qsizetype total)
+{
+    if (total - from <= StyledTextBinder::kRevealStep * 3 / 2)
+        return total;
+    qsizetype end = from + StyledTextBinder::kRevealStep;
+    for (qsizetype at = end; at > end - 80; --at) {
+        if (characterAt(text, at - 1).isSpace())
+            return at;
+    }
+    if (characterAt(text, end - 1).isHighSurrogate())
+        ++end;
+    return end;
 }
 
 } // namespace
@@ -159,12 +177,16 @@ void StyledTextBinder::show(StyledText value)
         return;
     if (m_cutsGrowingText) {
         const qsizetype before = lengthOf(m_text);
-        m_grew = m_plainGrew ? *m_plainGrew : before > 0 && lengthOf(value) > before && startsWith(value, m_text, before);
-        if (!m_cuts.isEmpty() && !m_grew && !startsWith(value, m_text, m_cuts.last().end))
+        m_growing = m_plainGrew ? *m_plainGrew : before > 0 && lengthOf(value) > before && startsWith(value, m_text, before);
+        if (!m_cuts.isEmpty() && !m_growing && !startsWith(value, m_text, m_cuts.last().end))
             takeHeadsBack();
     }
     m_text = std::move(value);
     Q_EMIT textChanged();
+    // A growing text already being shown goes on at its next step: one
+    // write per frame.
+    if (m_growing && m_stepScheduled)
+        return;
     write();
 }
 
@@ -277,6 +299,7 @@ StyledText StyledTextBinder::headText(int head)
 void StyledTextBinder::takeHeadsBack()
 {
     m_cuts.clear();
+    m_growing = false;
     m_sliceSource.reset();
     m_slicePiece.reset();
     m_sliceFrom = -1;
@@ -285,33 +308,94 @@ void StyledTextBinder::takeHeadsBack()
         m_writer->setContinuesParagraph(false);
 }
 
-void StyledTextBinder::cutHead()
+bool StyledTextBinder::cutHead()
 {
     QTextDocument *document = m_document->textDocument();
     if (document->characterCount() <= m_longText || document->textWidth() <= 0
         || !document->rootFrame()->childFrames().isEmpty())
-        return;
+        return false;
     // Before the last paragraph: a long one was cut at one of its line ends
     // by the writer, so that what stays here is short.
     const int position = document->lastBlock().position();
     if (position < m_longText / 4)
-        return;
+        return false;
     const std::optional<StyledTextWriter::TextPosition> at = m_writer->textPosition(position);
     if (!at)
-        return;
+        return false;
     const qsizetype end = (m_cuts.isEmpty() ? 0 : m_cuts.last().end) + at->offset;
     if (!at->withinParagraph && characterAt(m_text, end - 1) != u'\n')
-        return;
+        return false;
     if (cutThisTurn)
-        return;
+        return false;
     cutThisTurn = true;
     QTimer::singleShot(0, QCoreApplication::instance(), [] { cutThisTurn = false; });
     m_cuts.append(Cut{end, at->withinParagraph});
     m_cutWidth = document->textWidth();
     m_cutFonts = m_writer->fonts();
     m_writer->setContinuesParagraph(at->withinParagraph);
-    m_writer->write(slice(end), palette());
+    m_writer->write(shownTail(end), palette());
     m_heads->add();
+    return true;
+}
+
+StyledText StyledTextBinder::shownTail(qsizetype from)
+{
+    if (m_shownEnd >= lengthOf(m_text))
+        return slice(from);
+    StyledText shown = slice(from, std::max(from, m_shownEnd));
+    // A plain text's trailer (the caret's place) follows the part shown.
+    if (m_plainMode && m_trailerPiece)
+        shown.append(m_trailerPiece);
+    return shown;
+}
+
+void StyledTextBinder::setRevealing(bool revealing)
+{
+    if (revealing == m_revealing)
+        return;
+    m_revealing = revealing;
+    Q_EMIT revealingChanged();
+}
+
+void StyledTextBinder::scheduleStep()
+{
+    setRevealing(true);
+    if (m_stepScheduled)
+        return;
+    m_stepScheduled = true;
+    // After the frame that shows this step, or a while later when no frame
+    // comes (a view not on screen).
+    QQuickWindow *window = m_view ? m_view->window() : nullptr;
+    if (window && window->isExposed())
+        m_stepFrame = connect(window, &QQuickWindow::frameSwapped, this, &StyledTextBinder::step,
+                              Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    QTimer::singleShot(50, this, [this] {
+        if (m_stepScheduled)
+            step();
+    });
+}
+
+void StyledTextBinder::step()
+{
+    if (!m_stepScheduled)
+        return;
+    m_stepScheduled = false;
+    disconnect(m_stepFrame);
+    if (!m_complete || !m_document || !m_document->textDocument() || !m_writer) {
+        setRevealing(false);
+        return;
+    }
+    // A move to a view above, or else the next piece of the text.
+    if (m_growing && cutHead()) {
+        Q_EMIT written();
+        scheduleStep();
+        return;
+    }
+    if (m_growing && m_shownEnd < lengthOf(m_text)) {
+        write();
+        return;
+    }
+    setRevealing(false);
 }
 
 void StyledTextBinder::setFontFamily(const QString &family)
@@ -395,10 +479,16 @@ void StyledTextBinder::write()
         if (!m_cuts.isEmpty() && (m_document->textDocument()->textWidth() != m_cutWidth || !(fonts == m_cutFonts)))
             takeHeadsBack();
         m_writer->setContinuesParagraph(!m_cuts.isEmpty() && m_cuts.last().withinParagraph);
-        m_writer->write(m_cuts.isEmpty() ? m_text : slice(m_cuts.last().end), palette());
-        // A text shown whole gains nothing from views above: only one that grows.
-        if (std::exchange(m_grew, false))
-            cutHead();
+        const qsizetype from = m_cuts.isEmpty() ? 0 : m_cuts.last().end;
+        const qsizetype total = lengthOf(m_text);
+        // A text shown whole gains nothing from views above or from steps:
+        // only one that grows.
+        m_shownEnd = m_growing ? revealEnd(m_text, std::max(from, m_shownEnd), total) : total;
+        m_writer->write(shownTail(from), palette());
+        if (m_growing && (m_shownEnd < total || m_document->textDocument()->characterCount() > m_longText))
+            scheduleStep();
+        else
+            setRevealing(false);
     }
     Q_EMIT written();
 }

@@ -27,6 +27,12 @@
 // head is its row. A change of width or fonts, or a text that no longer
 // starts with what moved, brings it all back into one document.
 //
+// Laying text out costs in proportion to its length, and a refresh of a fast
+// reply may bring kilobytes at once: a text that grows shows at most
+// kRevealStep more characters per frame (revealing is true meanwhile), and a
+// move to a view above takes a frame of its own, so that no frame lays out
+// more than a few lines' worth of text.
+//
 // Or the text is plain, shown as written in the body font at fontSize: given
 // whole (plain), or as a model keeps it (source), which the binder follows in
 // C++ like a block, so that a text streamed into a card never passes through
@@ -96,6 +102,7 @@ class StyledTextBinder : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QAbstractItemModel *heads READ heads CONSTANT)
     Q_PROPERTY(velmora::StyledTextBinder *headOf READ headOf WRITE setHeadOf NOTIFY headChanged)
     Q_PROPERTY(int head READ head WRITE setHead NOTIFY headChanged)
+    Q_PROPERTY(bool revealing READ revealing NOTIFY revealingChanged)
 public:
     explicit StyledTextBinder(QObject *parent = nullptr);
     ~StyledTextBinder() override;
@@ -129,7 +136,11 @@ public:
     int head() const { return m_head; }
     void setHead(int head);
     // Past this many characters a growing text moves its start to a view above.
-    static constexpr int kLongText = 4000;
+    static constexpr int kLongText = 1600;
+    // What a growing text shows more per frame, at most.
+    static constexpr qsizetype kRevealStep = 600;
+    // Part of a grown text is still to be shown.
+    bool revealing() const { return m_revealing; }
 
     void setTextColor(const QColor &c) { setPaletteValue(m_textColor, c); }
     void setLabelColor(const QColor &c) { setPaletteValue(m_labelColor, c); }
@@ -153,6 +164,7 @@ Q_SIGNALS:
     void fontsChanged();
     void cutsGrowingTextChanged();
     void headChanged();
+    void revealingChanged();
     void sourceChanged();
     void plainStyleChanged();
     void hasTextChanged();
@@ -192,8 +204,14 @@ private:
     StyledText slice(qsizetype from, qsizetype to = -1);
     StyledText headText(int head);
     void readHead();
-    void cutHead();
+    bool cutHead();
     void takeHeadsBack();
+    // The text after the views above, as far as it is shown.
+    StyledText shownTail(qsizetype from);
+    void setRevealing(bool revealing);
+    // The next step of a growing text, after the next frame.
+    void scheduleStep();
+    void step();
 
     struct Cut {
         qsizetype end = 0;            // where the text after the views above starts
@@ -237,7 +255,11 @@ private:
     QList<Cut> m_cuts;
     qreal m_cutWidth = 0;
     MarkdownFonts m_cutFonts;
-    bool m_grew = false; // the last text went on from the one before
+    bool m_growing = false; // the last text went on from the one before
+    qsizetype m_shownEnd = 0; // where the text shown so far ends
+    bool m_revealing = false;
+    bool m_stepScheduled = false;
+    QMetaObject::Connection m_stepFrame;
     // The piece the text after the cuts starts with, kept while its source
     // piece and offset stay, so that the writer sees the same piece.
     StyledText::Piece m_sliceSource;

@@ -11,6 +11,8 @@
 #include <QTextTable>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace velmora {
 
 QColor TextPalette::color(TextColor role) const
@@ -226,17 +228,22 @@ qsizetype sharedStart(const AttributedString &a, const AttributedString &b)
     const QString &x = a.string();
     const QString &y = b.string();
     const qsizetype n = std::min(x.size(), y.size());
-    qsizetype same = 0;
-    while (same < n && x[same] == y[same])
-        ++same;
+    const QChar *const start = x.constData();
+    const qsizetype same = std::mismatch(start, start + n, y.constData()).first - start;
+    // The runs side by side, once: a streamed paragraph holds thousands.
+    const QList<AttributedString::Run> &runsA = a.runs();
+    const QList<AttributedString::Run> &runsB = b.runs();
     qsizetype at = 0;
-    while (at < same) {
-        qsizetype startA = 0, lengthA = 0, startB = 0, lengthB = 0;
-        const TextAttributes &aa = a.attributes(at, &startA, &lengthA);
-        const TextAttributes &bb = b.attributes(at, &startB, &lengthB);
-        if (!(aa == bb))
+    for (qsizetype i = 0, j = 0; at < same && i < runsA.size() && j < runsB.size();) {
+        const AttributedString::Run &ra = runsA[i];
+        const AttributedString::Run &rb = runsB[j];
+        if (!(ra.attributes == rb.attributes))
             return at;
-        at = std::min(startA + lengthA, startB + lengthB);
+        const qsizetype endA = ra.start + ra.length;
+        const qsizetype endB = rb.start + rb.length;
+        at = std::min(endA, endB);
+        i += endA == at;
+        j += endB == at;
     }
     return same;
 }

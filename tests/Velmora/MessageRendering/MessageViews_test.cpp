@@ -152,6 +152,32 @@ TEST(MessageViews, AStreamedReplyKeepsItsFinishedBlocks)
     EXPECT_EQ(lastDocument->toPlainText(), QStringLiteral("Intro.\n\nSecond paragraph grows."));
 }
 
+// A view of a reply at a width, its model refreshing at once, with one text
+// view: the model, that view and its document (null when it is not so).
+struct StreamingView {
+    MessageBlockModel *model = nullptr;
+    QQuickItem *edit = nullptr;
+    QTextDocument *document = nullptr;
+};
+
+StreamingView openStreaming(QmlHarness &h, const QString &reply, int width)
+{
+    StreamingView view;
+    if (!h.load(kView, {{QStringLiteral("content"), reply}, {QStringLiteral("width"), width}}, QSize(width + 20, 600)))
+        return view;
+    view.model = h.rootItem()->property("blocks").value<MessageBlockModel *>();
+    if (!view.model)
+        return view;
+    view.model->setRefreshIntervals(std::chrono::milliseconds(0), std::chrono::milliseconds(0));
+    h.settle();
+    const QList<QQuickItem *> edits = textEdits(h.rootItem());
+    if (edits.size() != 1)
+        return view;
+    view.edit = edits[0];
+    view.document = view.edit->property("textDocument").value<QQuickTextDocument *>()->textDocument();
+    return view;
+}
+
 // A growing block's document is laid out once per refresh, at the block's
 // width: a TextEdit whose implicit width is read lays its text out twice more
 // (unwrapped to measure it, then at its width again) at every change.
@@ -159,14 +185,10 @@ TEST(MessageViews, AGrowingBlockIsLaidOutOncePerRefresh)
 {
     QmlHarness h;
     QString reply = QStringLiteral("First paragraph.\n\nA second one that grows");
-    ASSERT_TRUE(h.load(kView, {{QStringLiteral("content"), reply}, {QStringLiteral("width"), 200}}, QSize(220, 400)));
-    auto *model = h.rootItem()->property("blocks").value<MessageBlockModel *>();
-    ASSERT_TRUE(model);
-    model->setRefreshIntervals(std::chrono::milliseconds(0), std::chrono::milliseconds(0));
-    h.settle();
-    const QList<QQuickItem *> edits = textEdits(h.rootItem());
-    ASSERT_EQ(edits.size(), 1);
-    QTextDocument *document = edits[0]->property("textDocument").value<QQuickTextDocument *>()->textDocument();
+    const StreamingView view = openStreaming(h, reply, 200);
+    ASSERT_TRUE(view.document);
+    MessageBlockModel *model = view.model;
+    QTextDocument *document = view.document;
     QSignalSpy laidOut(document->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged);
     for (int i = 0; i < 4; ++i) {
         reply += QStringLiteral(" and grows over another line of the view");
@@ -175,7 +197,7 @@ TEST(MessageViews, AGrowingBlockIsLaidOutOncePerRefresh)
         h.settle();
     }
     EXPECT_EQ(laidOut.count(), 4);
-    EXPECT_TRUE(plainText(edits[0]).endsWith(QStringLiteral("another line of the view")));
+    EXPECT_TRUE(plainText(view.edit).endsWith(QStringLiteral("another line of the view")));
 }
 
 // The lines a view shows, top to bottom: their text and their top in the
@@ -247,6 +269,36 @@ TEST(MessageViews, ABlockThatGrowsLongIsDrawnAgainOnlyAtItsEnd)
         EXPECT_EQ(shownLines(h.rootItem()), shownLines(whole.rootItem())) << c.name;
         EXPECT_DOUBLE_EQ(h.rootItem()->implicitHeight(), whole.rootItem()->implicitHeight()) << c.name;
     }
+}
+
+// A fast reply brings kilobytes of its paragraph in one refresh: the view
+// shows them a few lines' worth per frame (no frame lays out kilobytes), and
+// ends as the view of the whole text.
+TEST(MessageViews, AParagraphThatJumpsAheadIsShownAFewLinesPerFrame)
+{
+    QmlHarness h;
+    QString reply = QStringLiteral("It starts.");
+    const StreamingView view = openStreaming(h, reply, 400);
+    ASSERT_TRUE(view.document);
+    int mostAdded = 0;
+    QObject::connect(view.document, &QTextDocument::contentsChange,
+                     [&](int, int, int added) { mostAdded = std::max(mostAdded, added); });
+    int sentence = 0;
+    for (int jump = 0; jump < 3; ++jump) {
+        while (reply.size() < (jump + 1) * 6000)
+            reply += QStringLiteral(" Sentence %1 goes on with *some* words and a `span` in it.").arg(sentence++);
+        h.rootItem()->setProperty("content", reply);
+        view.model->renderNow();
+        h.settle();
+    }
+    EXPECT_LE(mostAdded, StyledTextBinder::kLongText);
+    EXPECT_FALSE(view.edit->property("pendingContent").toBool());
+
+    QmlHarness whole;
+    ASSERT_TRUE(whole.load(kView, {{QStringLiteral("content"), reply}, {QStringLiteral("width"), 400}}, QSize(420, 600)));
+    whole.settle();
+    EXPECT_EQ(shownLines(h.rootItem()), shownLines(whole.rootItem()));
+    EXPECT_DOUBLE_EQ(h.rootItem()->implicitHeight(), whole.rootItem()->implicitHeight());
 }
 
 TEST(PrintingText, CaretStates)
