@@ -4,16 +4,24 @@
 //   bare  — a bare JSON-RPC client: blocking reads and writes on the pipes,
 //           the server's own floor
 // For each: the connect time (start the server, initialize, list the tools),
-// and per warm "echo" call the client's own CPU time and the wall time.
+// and per "echo" call the client's own CPU time (its whole process, user and
+// kernel), the wall time (the mean, and the median call) and its server's CPU.
 //
 // A call is a ping-pong between the client and the server, so the program and
 // every server it starts run on one CPU (BENCH_CPU, else the last one this
 // process may use): each side then runs as soon as the other waits, instead of
 // each call paying for waking an idle CPU, which on a shared machine costs more
-// than the client's own work and changes from moment to moment. Ours and the
-// bare client are connected side by side and take turns in batches of 100
-// calls, so a busy moment weighs on both alike; the SDK runs between rounds.
-// Usage: bench_mcp [CALLS]   (run from the source tree's build folder)
+// than the client's own work and changes from moment to moment. The three
+// clients are connected side by side and take turns in batches of 100 calls,
+// in a rotating order, so a busy moment weighs on all alike.
+//
+// The first few thousand calls cost the SDK and the servers several times what
+// later ones do: their JavaScript is still being compiled. So the first CALLS
+// calls are reported on their own, and the warm figures come from ROUNDS rounds
+// of CALLS calls each past WARMUP calls; each round's ratios compare figures
+// taken at the same moments, and the verdict is the median of the rounds'
+// ratios (every round is printed too).
+// Usage: bench_mcp [CALLS [ROUNDS [WARMUP]]]   (defaults 2000, 9, 10000)
 
 #include "Median.h"
 #include "MCPClients/MCPStdioClient.h"
@@ -21,8 +29,10 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
-#include <QProcess>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -45,22 +55,19 @@ using bench::median;
 
 namespace {
 
-struct Figures {
-    double connectMs = 0;
-    double cpuUsPerCall = 0;
-    double wallUsPerCall = 0;
-    double serverCpuUsPerCall = 0;
-};
-
-// A child's CPU time, user and kernel, from /proc.
-double processCpuMicroseconds(qint64 pid)
+// A child's CPU time, user and kernel, over all its threads, from the
+// scheduler's nanosecond counts (/proc/PID/stat counts 10 ms ticks, too coarse
+// for a batch of calls).
+double processCpuMicroseconds(pid_t pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    return fields.size() > 12 ? (fields[11].toDouble() + fields[12].toDouble()) * 1e6 / double(::sysconf(_SC_CLK_TCK)) : 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    double total = 0;
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (stat.open(QIODevice::ReadOnly))
+            total += stat.readAll().split(' ').value(0).toDouble() / 1e3;
+    }
+    return total;
 }
 
 double cpuMicroseconds()
@@ -70,37 +77,44 @@ double cpuMicroseconds()
     return usage.ru_utime.tv_sec * 1e6 + usage.ru_utime.tv_usec + usage.ru_stime.tv_sec * 1e6 + usage.ru_stime.tv_usec;
 }
 
+double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readLine().split(' ').value(0).toDouble() : 0;
+}
+
 QString everything()
 {
     return QStringLiteral(VELMORA_SOURCE_DIR "/node_modules/@modelcontextprotocol/server-everything/dist/index.js");
 }
 
-// The bare client: posix_spawn, one line out, read lines until the answer.
-class BareClient {
+// A child on two pipes, spoken to in lines with blocking reads and writes;
+// its standard error goes to /dev/null.
+class PipedChild {
 public:
-    BareClient()
+    explicit PipedChild(const std::vector<std::string> &arguments)
     {
         int in[2], out[2];
-        ::pipe(in);
-        ::pipe(out);
+        ::pipe2(in, O_CLOEXEC);
+        ::pipe2(out, O_CLOEXEC);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, in[0], 0);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addclose(&actions, in[1]);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        const std::string script = everything().toStdString();
         const std::string node = QStandardPaths::findExecutable(QStringLiteral("node")).toStdString();
-        char *argv[] = {const_cast<char *>(node.c_str()), const_cast<char *>(script.c_str()), const_cast<char *>("stdio"), nullptr};
-        ::posix_spawn(&m_pid, node.c_str(), &actions, nullptr, argv, environ);
+        std::vector<char *> argv{const_cast<char *>(node.c_str())};
+        for (const std::string &argument : arguments)
+            argv.push_back(const_cast<char *>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::posix_spawn(&m_pid, node.c_str(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(in[0]);
         ::close(out[1]);
         m_write = in[1];
         m_read = out[0];
     }
-    ~BareClient()
+    ~PipedChild()
     {
         ::close(m_write);
         ::close(m_read);
@@ -108,20 +122,7 @@ public:
         ::waitpid(m_pid, nullptr, 0);
     }
 
-    void request(int id, const std::string &method, const std::string &params)
-    {
-        send("{\"jsonrpc\":\"2.0\",\"id\":" + std::to_string(id) + ",\"method\":\"" + method + "\",\"params\":" + params + "}\n");
-        const std::string a = "\"id\":" + std::to_string(id) + "}", b = "\"id\":" + std::to_string(id) + ",";
-        while (true) {
-            const std::string line = readLine();
-            if (line.find(a) != std::string::npos || line.find(b) != std::string::npos)
-                return;
-        }
-    }
     void send(const std::string &text) { ::write(m_write, text.data(), text.size()); }
-    pid_t pid() const { return m_pid; }
-
-private:
     std::string readLine()
     {
         while (true) {
@@ -138,107 +139,258 @@ private:
             m_buffer.append(chunk, size_t(n));
         }
     }
+    pid_t pid() const { return m_pid; }
 
+private:
     pid_t m_pid = 0;
     int m_write = -1;
     int m_read = -1;
     std::string m_buffer;
 };
 
-// Ours and the bare client side by side: both connected, then warm calls in
-// turns of a batch each.
-struct SideBySide {
-    Figures ours;
-    Figures bare;
+// The bare client: one line out, read lines until the answer.
+class BareClient {
+public:
+    BareClient() : m_server({everything().toStdString(), "stdio"}) {}
+
+    void request(int id, const std::string &method, const std::string &params)
+    {
+        send("{\"jsonrpc\":\"2.0\",\"id\":" + std::to_string(id) + ",\"method\":\"" + method + "\",\"params\":" + params + "}\n");
+        const std::string a = "\"id\":" + std::to_string(id) + "}", b = "\"id\":" + std::to_string(id) + ",";
+        while (true) {
+            const std::string line = m_server.readLine();
+            if (line.empty() || line.find(a) != std::string::npos || line.find(b) != std::string::npos)
+                return;
+        }
+    }
+    void send(const std::string &text) { m_server.send(text); }
+    pid_t pid() const { return m_server.pid(); }
+
+private:
+    PipedChild m_server;
 };
 
-QCoro::Task<SideBySide> sideBySide(int calls)
+// The SDK client's process, which makes the calls it is told to and measures them itself.
+class SdkClient {
+public:
+    SdkClient() : m_client({VELMORA_SOURCE_DIR "/bench/mcp_sdk_client.mjs", everything().toStdString()})
+    {
+        connectMs = field(m_client.readLine(), "connectMs");
+    }
+    // Makes count calls; their CPU and wall time in microseconds.
+    std::pair<double, double> calls(int count)
+    {
+        m_client.send(std::to_string(count) + "\n");
+        const std::string line = m_client.readLine();
+        return {field(line, "cpuUs"), field(line, "wallUs")};
+    }
+
+    double connectMs = 0;
+
+private:
+    static double field(const std::string &line, const char *name)
+    {
+        return QJsonDocument::fromJson(QByteArray::fromStdString(line)).object().value(QLatin1String(name)).toDouble();
+    }
+
+    PipedChild m_client;
+};
+
+// One client's figures over some calls: sums, per call once divided.
+struct Figures {
+    double cpu = 0;
+    double wall = 0;
+    double serverCpu = 0;
+    std::vector<double> latencies; // each call's wall time
+    double medianLatency = 0;
+};
+
+struct Span {
+    Figures ours, bare, sdk;
+    int calls = 0;
+    double load = 0;
+
+    void finish()
+    {
+        for (Figures *figures : {&ours, &bare, &sdk}) {
+            figures->cpu /= calls;
+            figures->wall /= calls;
+            figures->serverCpu /= calls;
+            figures->medianLatency = median(std::move(figures->latencies));
+            figures->latencies = {};
+        }
+    }
+    double cpuRatio() const { return ours.cpu / sdk.cpu; }
+    double wallRatio() const { return ours.wall / bare.wall; }
+    double latencyRatio() const { return ours.medianLatency / bare.medianLatency; }
+};
+
+struct Connects {
+    double ours = 0, bare = 0, sdk = 0;
+};
+
+struct Run {
+    std::vector<Connects> connects;
+    Span firstCalls;
+    std::vector<Span> rounds;
+};
+
+// Connects bare: start its server, initialize, list the tools.
+void connectBare(BareClient &bare)
 {
-    constexpr int batch = 100;
-    SideBySide result;
-    QElapsedTimer timer;
-    timer.start();
-    BareClient bare;
     bare.request(1, "initialize",
                  R"({"protocolVersion":"2025-11-25","capabilities":{},"clientInfo":{"name":"bare","version":"1"}})");
     bare.send("{\"jsonrpc\":\"2.0\",\"method\":\"notifications/initialized\"}\n");
     bare.request(2, "tools/list", "{}");
-    result.bare.connectMs = timer.nsecsElapsed() / 1e6;
+}
 
+MCPStdioClient makeOurs()
+{
+    return MCPStdioClient(QStringLiteral("node"), {everything(), QStringLiteral("stdio")}, {});
+}
+
+// The connect times, in turns: the first of ours also asks the login shell for its PATH, as the application's first
+// server does.
+QCoro::Task<Connects> connectOnce()
+{
+    Connects result;
+    QElapsedTimer timer;
+    timer.start();
+    {
+        BareClient bare;
+        connectBare(bare);
+        result.bare = timer.nsecsElapsed() / 1e6;
+    }
     timer.restart();
-    MCPStdioClient ours(QStringLiteral("node"), {everything(), QStringLiteral("stdio")}, {});
+    {
+        MCPStdioClient ours = makeOurs();
+        QCoro::Task<QList<ToolDefinition>> listing = ours.listTools();
+        co_await listing;
+        result.ours = timer.nsecsElapsed() / 1e6;
+    }
+    result.sdk = SdkClient().connectMs;
+    co_return result;
+}
+
+// The three clients connected side by side, each call measured in turns of a
+// batch, in a rotating order: the first calls after connecting, then, past a
+// warm-up, rounds of warm calls.
+QCoro::Task<Run> measure(int calls, int rounds, int warmup)
+{
+    constexpr int batch = 100;
+    Run run;
+    for (int i = 0; i < 3; ++i) {
+        QCoro::Task<Connects> connecting = connectOnce();
+        run.connects.push_back(co_await connecting);
+    }
+
+    BareClient bare;
+    connectBare(bare);
+    MCPStdioClient ours = makeOurs();
     QCoro::Task<QList<ToolDefinition>> listing = ours.listTools();
     co_await listing;
-    result.ours.connectMs = timer.nsecsElapsed() / 1e6;
+    SdkClient sdk;
+    const pid_t oursServer = pid_t(ours.processId());
 
     const QString arguments = QStringLiteral(R"({"message":"hi"})");
     const std::string echo = R"({"name":"echo","arguments":{"message":"hi"}})";
     int id = 3;
-    const auto oursBatch = [&](int count) -> QCoro::Task<> {
+    QElapsedTimer timer;
+    const auto oursBatch = [&](int count, std::vector<double> &latencies) -> QCoro::Task<> {
+        qint64 last = timer.nsecsElapsed();
         for (int i = 0; i < count; ++i) {
             QCoro::Task<QString> call = ours.callTool(QStringLiteral("echo"), arguments);
             co_await call;
+            const qint64 now = timer.nsecsElapsed();
+            latencies.push_back((now - last) / 1e3);
+            last = now;
         }
     };
-    // Warm both: the server's JIT and each client's first allocations.
-    for (int i = 0; i < 200; ++i)
-        bare.request(id++, "tools/call", echo);
-    co_await oursBatch(200);
+    const auto span = [&](int spanCalls) -> QCoro::Task<Span> {
+        Span result;
+        result.calls = spanCalls;
+        const double load0 = loadAverage();
+        int turn = 0;
+        for (int done = 0; done < spanCalls; done += batch, ++turn) {
+            const int count = std::min(batch, spanCalls - done);
+            for (int k = 0; k < 3; ++k) {
+                switch ((turn + k) % 3) {
+                case 0: {
+                    const double server0 = processCpuMicroseconds(bare.pid());
+                    const double cpu0 = cpuMicroseconds();
+                    timer.restart();
+                    qint64 last = 0;
+                    for (int i = 0; i < count; ++i) {
+                        bare.request(id++, "tools/call", echo);
+                        const qint64 now = timer.nsecsElapsed();
+                        result.bare.latencies.push_back((now - last) / 1e3);
+                        last = now;
+                    }
+                    result.bare.wall += timer.nsecsElapsed() / 1e3;
+                    result.bare.cpu += cpuMicroseconds() - cpu0;
+                    result.bare.serverCpu += processCpuMicroseconds(bare.pid()) - server0;
+                    break;
+                }
+                case 1: {
+                    const double server0 = processCpuMicroseconds(oursServer);
+                    const double cpu0 = cpuMicroseconds();
+                    timer.restart();
+                    co_await oursBatch(count, result.ours.latencies);
+                    result.ours.wall += timer.nsecsElapsed() / 1e3;
+                    result.ours.cpu += cpuMicroseconds() - cpu0;
+                    result.ours.serverCpu += processCpuMicroseconds(oursServer) - server0;
+                    break;
+                }
+                case 2: {
+                    const auto [cpu, wall] = sdk.calls(count);
+                    result.sdk.cpu += cpu;
+                    result.sdk.wall += wall;
+                    break;
+                }
+                }
+            }
+        }
+        result.finish();
+        result.load = (load0 + loadAverage()) / 2;
+        co_return result;
+    };
 
-    double oursCpu = 0, oursWall = 0, bareCpu = 0, bareWall = 0;
-    const double bareServer0 = processCpuMicroseconds(bare.pid()), oursServer0 = processCpuMicroseconds(ours.processId());
-    for (int done = 0; done < calls; done += batch) {
-        const int count = std::min(batch, calls - done);
-        double cpu0 = cpuMicroseconds();
-        timer.restart();
-        for (int i = 0; i < count; ++i)
-            bare.request(id++, "tools/call", echo);
-        bareWall += timer.nsecsElapsed() / 1e3;
-        bareCpu += cpuMicroseconds() - cpu0;
-
-        cpu0 = cpuMicroseconds();
-        timer.restart();
-        co_await oursBatch(count);
-        oursWall += timer.nsecsElapsed() / 1e3;
-        oursCpu += cpuMicroseconds() - cpu0;
+    QCoro::Task<Span> first = span(calls);
+    run.firstCalls = co_await first;
+    if (warmup > calls) {
+        QCoro::Task<Span> warming = span(warmup - calls);
+        co_await warming;
     }
-    result.bare.serverCpuUsPerCall = (processCpuMicroseconds(bare.pid()) - bareServer0) / calls;
-    result.ours.serverCpuUsPerCall = (processCpuMicroseconds(ours.processId()) - oursServer0) / calls;
-    result.bare.cpuUsPerCall = bareCpu / calls;
-    result.bare.wallUsPerCall = bareWall / calls;
-    result.ours.cpuUsPerCall = oursCpu / calls;
-    result.ours.wallUsPerCall = oursWall / calls;
-    co_return result;
+    for (int r = 0; r < rounds; ++r) {
+        QCoro::Task<Span> measuring = span(calls);
+        run.rounds.push_back(co_await measuring);
+    }
+    co_return run;
 }
 
-Figures sdk(int calls)
-{
-    QProcess node;
-    node.start(QStringLiteral("node"), {QStringLiteral(VELMORA_SOURCE_DIR "/bench/mcp_sdk_client.mjs"), everything(),
-                                        QString::number(calls)});
-    node.waitForFinished(600000);
-    const QByteArray line = node.readAllStandardOutput().trimmed();
-    Figures figures;
-    std::sscanf(line.constData(), "{\"connectMs\":%lf,\"cpuUsPerCall\":%lf,\"wallUsPerCall\":%lf}", &figures.connectMs,
-                &figures.cpuUsPerCall, &figures.wallUsPerCall);
-    return figures;
-}
-
-// Runs a coroutine in a real event loop: the loop sleeps while nothing is
+// Runs the measurement in a real event loop: the loop sleeps while nothing is
 // due, so only the client's own work counts as CPU time.
-template<typename T>
-T runInLoop(QCoro::Task<T> (*body)(int), int calls)
+Run runInLoop(int calls, int rounds, int warmup)
 {
     QEventLoop loop;
-    T result;
+    Run result;
     auto driver = [&]() -> QCoro::Task<> {
-        QCoro::Task<T> running = body(calls);
+        QCoro::Task<Run> running = measure(calls, rounds, warmup);
         result = co_await running;
         loop.quit();
     };
     QCoro::Task<> task = driver();
     loop.exec();
     return result;
+}
+
+void printSpan(const char *name, const Span &s)
+{
+    std::printf("%s (load %.1f): ours cpu %.1f wall %.1f (median %.1f) server %.1f | bare cpu %.1f wall %.1f (median "
+                "%.1f) server %.1f | sdk cpu %.1f wall %.1f | ours/sdk cpu %.3f, ours/bare wall %.3f (median %.3f)\n",
+                name, s.load, s.ours.cpu, s.ours.wall, s.ours.medianLatency, s.ours.serverCpu, s.bare.cpu, s.bare.wall,
+                s.bare.medianLatency, s.bare.serverCpu, s.sdk.cpu, s.sdk.wall, s.cpuRatio(), s.wallRatio(),
+                s.latencyRatio());
 }
 
 // The whole program, and so every server it starts, on one CPU.
@@ -264,46 +416,58 @@ int pinToOneCpu()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int calls = argc > 1 ? std::atoi(argv[1]) : 2000;
+    const int calls = argc > 1 ? std::max(100, std::atoi(argv[1])) : 2000;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
+    const int warmup = argc > 3 ? std::max(0, std::atoi(argv[3])) : 10000;
     const int cpu = pinToOneCpu();
     std::printf("pinned to CPU %d\n", cpu);
-    // "ours" alone: for profiling our side.
-    if (argc > 2 && std::string(argv[2]) == "ours") {
-        const SideBySide o = runInLoop(&sideBySide, calls);
-        std::printf("ours: connect %.1f ms, wall %.1f us/call, cpu %.1f us/call, its server's cpu %.1f us/call\n",
-                    o.ours.connectMs, o.ours.wallUsPerCall, o.ours.cpuUsPerCall, o.ours.serverCpuUsPerCall);
-        return 0;
+    const Run run = runInLoop(calls, rounds, warmup);
+
+    std::vector<double> oursConnect, bareConnect, sdkConnect;
+    for (const Connects &c : run.connects) {
+        oursConnect.push_back(c.ours);
+        bareConnect.push_back(c.bare);
+        sdkConnect.push_back(c.sdk);
+        std::printf("connect ms: ours %.1f bare %.1f sdk %.1f\n", c.ours, c.bare, c.sdk);
     }
-    const int rounds = 7;
-    std::vector<double> oursConnect, bareConnect, sdkConnect, oursCpu, bareCpu, bareWall, oursWall, sdkCpu, sdkWall,
-        wallRatio, cpuRatio;
-    for (int round = 0; round < rounds; ++round) {
-        const SideBySide pair = runInLoop(&sideBySide, calls);
-        const Figures &b = pair.bare, &o = pair.ours;
-        const Figures s = sdk(calls);
-        bareConnect.push_back(b.connectMs);
-        oursConnect.push_back(o.connectMs);
-        sdkConnect.push_back(s.connectMs);
-        bareWall.push_back(b.wallUsPerCall);
-        bareCpu.push_back(b.cpuUsPerCall);
-        oursWall.push_back(o.wallUsPerCall);
-        oursCpu.push_back(o.cpuUsPerCall);
-        sdkCpu.push_back(s.cpuUsPerCall);
-        sdkWall.push_back(s.wallUsPerCall);
-        wallRatio.push_back(o.wallUsPerCall / b.wallUsPerCall);
-        cpuRatio.push_back(o.cpuUsPerCall / s.cpuUsPerCall);
-        std::printf("round %d: connect ms bare %.1f ours %.1f sdk %.1f | wall us/call bare %.1f ours %.1f sdk %.1f | "
-                    "cpu us/call bare %.1f ours %.1f sdk %.1f | server cpu us/call with bare %.1f with ours %.1f\n",
-                    round + 1, b.connectMs, o.connectMs, s.connectMs, b.wallUsPerCall, o.wallUsPerCall,
-                    s.wallUsPerCall, b.cpuUsPerCall, o.cpuUsPerCall, s.cpuUsPerCall, b.serverCpuUsPerCall,
-                    o.serverCpuUsPerCall);
-        std::fflush(stdout);
+    std::printf("per call (us): client cpu (its whole process), wall, its server's cpu; load = the 1-minute load "
+                "average\n");
+    printSpan("first calls", run.firstCalls);
+    std::vector<double> oursCpu, bareCpu, sdkCpu, oursWall, bareWall, sdkWall, oursServer, bareServer, cpuRatio,
+        wallRatio, latencyRatio, oursLatency, bareLatency, loads;
+    for (size_t r = 0; r < run.rounds.size(); ++r) {
+        const Span &s = run.rounds[r];
+        printSpan(("round " + std::to_string(r + 1)).c_str(), s);
+        oursCpu.push_back(s.ours.cpu);
+        bareCpu.push_back(s.bare.cpu);
+        sdkCpu.push_back(s.sdk.cpu);
+        oursWall.push_back(s.ours.wall);
+        bareWall.push_back(s.bare.wall);
+        sdkWall.push_back(s.sdk.wall);
+        oursServer.push_back(s.ours.serverCpu);
+        bareServer.push_back(s.bare.serverCpu);
+        cpuRatio.push_back(s.cpuRatio());
+        wallRatio.push_back(s.wallRatio());
+        latencyRatio.push_back(s.latencyRatio());
+        oursLatency.push_back(s.ours.medianLatency);
+        bareLatency.push_back(s.bare.medianLatency);
+        loads.push_back(s.load);
     }
-    std::printf("\nmedians over %d rounds of %d warm echo calls:\n", rounds, calls);
-    std::printf("  client CPU per call: ours %.1f us, SDK %.1f us, bare %.1f us (ours/SDK %.3f; target <= 0.1)\n",
+    const auto [lowLoad, highLoad] = std::minmax_element(loads.begin(), loads.end());
+    std::printf("\nfirst %d calls after connecting (the SDK's and the servers' code still being compiled): ours/SDK "
+                "cpu %.3f, ours/bare wall %.3f (median call %.3f)\n",
+                calls, run.firstCalls.cpuRatio(), run.firstCalls.wallRatio(), run.firstCalls.latencyRatio());
+    std::printf("warm calls, medians over %d rounds of %d calls per client after %d calls (load %.1f to %.1f):\n",
+                rounds, calls, std::max(warmup, calls), *lowLoad, *highLoad);
+    std::printf("  client CPU per call: ours %.1f us, SDK %.1f us, bare %.1f us; ours/SDK per round %.3f "
+                "(target <= 0.1)\n",
                 median(oursCpu), median(sdkCpu), median(bareCpu), median(cpuRatio));
-    std::printf("  wall per call: ours %.1f us, bare %.1f us, SDK %.1f us (ours/bare %.3f; target <= 1.05)\n",
+    std::printf("  wall per call: ours %.1f us, bare %.1f us, SDK %.1f us; ours/bare per round %.3f (target <= 1.05)\n",
                 median(oursWall), median(bareWall), median(sdkWall), median(wallRatio));
+    std::printf("  median call: ours %.1f us, bare %.1f us; ours/bare per round %.3f (target <= 1.05)\n",
+                median(oursLatency), median(bareLatency), median(latencyRatio));
+    std::printf("  server CPU per call: serving ours %.1f us, serving bare %.1f us\n", median(oursServer),
+                median(bareServer));
     std::printf("  connect (start, initialize, list tools): ours %.1f ms, bare %.1f ms, SDK %.1f ms "
                 "(ours - bare %.1f ms; target < 10)\n",
                 median(oursConnect), median(bareConnect), median(sdkConnect), median(oursConnect) - median(bareConnect));

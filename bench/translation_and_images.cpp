@@ -196,6 +196,9 @@ void imageFigures()
     }
     FrameMeter meter(h.window());
     int frames = 0;
+    // The frames in which an older page came in, by their place in the meter.
+    std::vector<size_t> arrivals;
+    int rows = vm->rowCount();
     while (frames < 4000) {
         const qreal top = list->property("originY").toReal();
         const qreal y = list->property("contentY").toReal();
@@ -207,10 +210,20 @@ void imageFigures()
         // its next pass; this loop of processEvents() calls would keep them.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ++frames;
+        if (vm->rowCount() != rows && !meter.all.values.empty())
+            arrivals.push_back(meter.all.values.size() - 1);
+        rows = vm->rowCount();
+    }
+    Figures arriving, others;
+    for (size_t i = 0; i < meter.all.values.size(); ++i) {
+        const bool arrival = std::any_of(arrivals.begin(), arrivals.end(), [&](size_t at) { return i >= at && i <= at + 1; });
+        (arrival ? arriving : others).values.push_back(meter.all.values[i]);
     }
     std::printf("images, 1,000 generations: open %.1f ms (target < 100); scroll to the top, %d frames, %d rows loaded: "
                 "per frame p50 %.2f ms, p95 %.2f ms, max %.2f ms (target < 16)\n",
                 opened, frames, vm->rowCount(), meter.all.at(0.5), meter.all.at(0.95), meter.all.max());
+    std::printf("images: the frames a page came in (and the next): max %.2f ms; the other frames: p95 %.2f ms, max %.2f ms\n",
+                arriving.max(), others.at(0.95), others.max());
     h.loadData("import QtQuick\nItem {}");
     delete vm;
 }

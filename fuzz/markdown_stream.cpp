@@ -52,8 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         state = state * 1664525u + 1013904223u + (at < qsizetype(size) ? data[at] : 0);
         at = std::min(text.size(), at + 1 + qsizetype((state >> 24) % 32));
         renderer.update(text.left(at));
-        // On the way (every few pieces, the whole parse costs) and at the end.
-        if ((++step % 5 == 0 || at == text.size())
+        // On the way (every so many pieces: the whole parse costs as much as
+        // the stream, and inputs are kilobytes long) and at the end.
+        if ((++step % 16 == 0 || at == text.size())
             && !(renderer.attributedString() == markdown.parse(text.left(at), 14, false)))
             std::abort();
     }

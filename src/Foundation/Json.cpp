@@ -105,6 +105,20 @@ QByteArray dump(const OrderedJson &value)
     return QByteArray::fromStdString(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
+QByteArray quoted(QStringView text)
+{
+    // Printable ASCII stands as it is, but for the quote and the backslash; anything else is dump's to escape.
+    QByteArray literal(text.size() + 2, '"');
+    char *out = literal.data() + 1;
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (unit < 0x20 || unit >= 0x7f || unit == u'"' || unit == u'\\')
+            return dump(OrderedJson(text.toString().toStdString()));
+        *out++ = char(unit);
+    }
+    return literal;
+}
+
 namespace {
 bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
 bool isLower(char c) { return c >= 'a' && c <= 'z'; }

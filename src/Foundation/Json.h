@@ -66,6 +66,9 @@ inline OrderedJson parseOrdered(const char *text) { return parseOrdered(std::str
 // Compact UTF-8 text. Invalid UTF-8 in strings is replaced rather than thrown on.
 QByteArray dump(const Json &value);
 QByteArray dump(const OrderedJson &value);
+// The string literal dump writes for text, without building a value for the
+// names and methods that go into every message.
+QByteArray quoted(QStringView text);
 
 // Foundation's key conversions, applied only to declared record keys.
 std::string toSnakeCase(std::string_view key);

@@ -142,7 +142,7 @@ QByteArray envelope(std::optional<qint64> id, const QString &method, const QByte
     text.append(R"({"jsonrpc":"2.0",)");
     if (id)
         text.append(R"("id":)").append(QByteArray::number(*id)).append(',');
-    text.append(R"("method":)").append(json::dump(OrderedJson(method.toStdString())));
+    text.append(R"("method":)").append(json::quoted(method));
     if (!params.isEmpty())
         text.append(R"(,"params":)").append(params);
     text.append('}');

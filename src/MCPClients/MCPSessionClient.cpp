@@ -91,7 +91,7 @@ QCoro::Task<QString> MCPSessionClient::callTool(QString name, std::optional<QStr
         QCoro::Task<> connecting = connect();
         co_await connecting;
     }
-    QByteArray params = R"({"name":)" + json::dump(OrderedJson(name.toStdString())) + R"(,"arguments":)"
+    QByteArray params = R"({"name":)" + json::quoted(name) + R"(,"arguments":)"
                       + mcpCallArguments(arguments) + '}';
     QCoro::Task<OrderedJson> calling = m_session->request(QStringLiteral("tools/call"), std::move(params),
                                                           m_options.requestTimeout);

@@ -137,6 +137,9 @@ public:
         m_speaking = false;
         m_next = Utterance{text, voiceName, languageIdentifier, rate};
         m_paused = false;
+        // A stop asked for while nothing sounded (a button going away idle) is
+        // no wish any more: kept, it would cut this text off as it starts.
+        m_stopWanted = false;
         reconcile();
     }
 

@@ -123,3 +123,29 @@ TEST(JsonDepth, DeepNestingIsAnErrorNotACrash)
         }
     }
 }
+
+TEST(JsonQuoted, WritesTheLiteralDumpWrites)
+{
+    struct Case {
+        QString text;
+        const char *literal;
+    };
+    const Case cases[] = {
+        {QString(), R"("")"},
+        {QStringLiteral("tools/call"), R"("tools/call")"},
+        {QStringLiteral("say \"hi\""), R"("say \"hi\"")"},
+        {QStringLiteral("a\\b"), R"("a\\b")"},
+        {QStringLiteral("line\nnext\ttab\x1f"), R"("line\nnext\ttab\u001f")"},
+        {QStringLiteral("del\x7f"), "\"del\x7f\""},
+        {QStringLiteral("café ☕ 🙂"), "\"café ☕ 🙂\""},
+        {QString(QChar(0xd800)), nullptr}, // a lone surrogate: whatever dump makes of it
+    };
+    for (const Case &c : cases) {
+        const QByteArray written = json::quoted(c.text);
+        EXPECT_EQ(written, json::dump(OrderedJson(c.text.toStdString()))) << c.text.toStdString();
+        if (c.literal)
+            EXPECT_EQ(written, QByteArray(c.literal)) << c.text.toStdString();
+        EXPECT_EQ(QString::fromStdString(json::parse(written).get<std::string>()),
+                  c.literal ? c.text : QString::fromUtf8(written.mid(1, written.size() - 2)));
+    }
+}

@@ -356,7 +356,7 @@ Item {
         id: keyMenu
         objectName: "keyMenu"
         property var itemId
-        MenuSeparator {}
+        KitMenuSeparator {}
         KitMenuItem {
             objectName: "deleteKeyItem"
             text: qsTr("Delete")
@@ -386,14 +386,14 @@ Item {
             symbol: "qrcode"
             onTriggered: root.viewModel.invite(memberMenu.itemId)
         }
-        MenuSeparator {}
+        KitMenuSeparator {}
         KitMenuItem {
             objectName: "resetTokenItem"
             text: qsTr("Reset Token")
             symbol: "repeat"
             onTriggered: root.viewModel.resetToken(memberMenu.itemId)
         }
-        MenuSeparator {}
+        KitMenuSeparator {}
         KitMenuItem {
             objectName: "deleteUserItem"
             text: qsTr("Delete")

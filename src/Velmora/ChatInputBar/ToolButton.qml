@@ -48,7 +48,7 @@ BottomBarButton {
                 return flat;
             }
 
-            MenuSeparator {}
+            Kit.KitMenuSeparator {}
             Kit.KitMenuItem {
                 objectName: "toolHelp"
                 text: qsTr("Help")

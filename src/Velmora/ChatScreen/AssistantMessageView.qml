@@ -60,16 +60,21 @@ Item {
             }
         }
 
+        // Takes the row's width whatever it holds: a reply still waiting for
+        // its first token (a name and the dot) starts where its text will.
         ColumnLayout {
             id: column
             Layout.fillWidth: true
+            Layout.maximumWidth: Infinity
             Layout.alignment: Qt.AlignTop
             spacing: 12
 
             Text {
                 objectName: "modelName"
                 visible: !root.hideHeader && root.model.length > 0
+                Layout.fillWidth: true
                 Layout.preferredHeight: 16
+                elide: Text.ElideRight
                 text: root.modelName
                 font: Theme.callout
                 color: Theme.textSecondary

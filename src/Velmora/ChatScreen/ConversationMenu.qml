@@ -51,7 +51,7 @@ KitMenu {
         // The last entry (100) stands apart, below this one separator. The
         // entries are made again whenever the counts change; the separator
         // is not.
-        MenuSeparator { objectName: "contextSeparator" }
+        KitMenuSeparator { objectName: "contextSeparator" }
         Instantiator {
             model: menuModel.contextEntries
             delegate: KitMenuItem {
@@ -68,7 +68,7 @@ KitMenu {
             onObjectRemoved: (index, object) => contextMenu.removeItem(object)
         }
     }
-    MenuSeparator {}
+    KitMenuSeparator {}
     KitMenuItem {
         objectName: "readAloudItem"
         text: qsTr("Read Aloud")
@@ -77,7 +77,7 @@ KitMenu {
         checked: menuModel.readAloud
         onToggled: menuModel.readAloud = checked
     }
-    MenuSeparator {}
+    KitMenuSeparator {}
     KitMenu {
         objectName: "deleteMessagesMenu"
         title: qsTr("Delete Messages")

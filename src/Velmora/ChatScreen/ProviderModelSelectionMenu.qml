@@ -86,7 +86,7 @@ KitMenu {
     }
     Component {
         id: separator
-        MenuSeparator {}
+        KitMenuSeparator {}
     }
     Component {
         id: rowItem

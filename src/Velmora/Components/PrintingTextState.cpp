@@ -13,9 +13,18 @@ void PrintingTextState::setText(const QString &text)
 {
     if (text == m_text)
         return;
-    const bool wasShown = shown();
     m_text = text;
     Q_EMIT textChanged();
+    setHasText(!m_text.isEmpty());
+}
+
+void PrintingTextState::setHasText(bool hasText)
+{
+    if (hasText == m_hasText)
+        return;
+    const bool wasShown = shown();
+    m_hasText = hasText;
+    Q_EMIT hasTextChanged();
     if (shown() != wasShown)
         Q_EMIT shownChanged();
 }

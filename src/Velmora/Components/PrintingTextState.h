@@ -19,6 +19,9 @@ class PrintingTextState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+    // Whether there is a text, for a view that keeps its text elsewhere
+    // (setting text sets it too).
+    Q_PROPERTY(bool hasText READ hasText WRITE setHasText NOTIFY hasTextChanged)
     Q_PROPERTY(bool streaming READ streaming WRITE setStreaming NOTIFY streamingChanged)
     Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
     Q_PROPERTY(bool caretVisible READ caretVisible NOTIFY caretVisibleChanged)
@@ -32,7 +35,9 @@ public:
     void setText(const QString &text);
     bool streaming() const { return m_streaming; }
     void setStreaming(bool streaming);
-    bool shown() const { return !m_text.isEmpty() || m_streaming; }
+    bool hasText() const { return m_hasText; }
+    void setHasText(bool hasText);
+    bool shown() const { return m_hasText || m_streaming; }
     bool caretVisible() const { return m_streaming && m_phaseVisible; }
     int blinkInterval() const { return m_blink.interval(); }
     void setBlinkInterval(int ms);
@@ -43,6 +48,7 @@ public:
 
 Q_SIGNALS:
     void textChanged();
+    void hasTextChanged();
     void streamingChanged();
     void shownChanged();
     void caretVisibleChanged();
@@ -54,6 +60,7 @@ private:
     void restartBlink();
 
     QString m_text;
+    bool m_hasText = false;
     bool m_streaming = false;
     bool m_phaseVisible = true;
     bool m_inView = true;

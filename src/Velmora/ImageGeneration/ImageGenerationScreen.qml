@@ -110,6 +110,7 @@ Item {
                     required property date date
                     required property var urls
                     required property int revision
+                    required property int rowKey
                     width: ListView.view.width
                     sourceComponent: kind === "user" ? userRow : kind === "files" ? filesRow : kind === "urls" ? urlsRow : null
                     height: item ? item.implicitHeight + 10 : 0
@@ -138,7 +139,8 @@ Item {
                             model: rowLoader.model
                             prompt: rowLoader.prompt
                             date: rowLoader.date
-                            imageFiles: { rowLoader.revision; return root.viewModel.filesOf(rowLoader.index, filesView) }
+                            // By key: rows coming in above change the index, not the files.
+                            imageFiles: { rowLoader.revision; return root.viewModel.filesOfKey(rowLoader.rowKey, filesView) }
                             onDeleteRequested: (files, removesAll) => root.viewModel.deleteFiles(rowLoader.index, files, removesAll)
                         }
                     }

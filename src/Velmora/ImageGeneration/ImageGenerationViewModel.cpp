@@ -161,6 +161,12 @@ QVariant ImageGenerationViewModel::data(const QModelIndex &index, int role) cons
     }
     case DateRole: return QDateTime::fromSecsSinceEpoch(row.createdAt());
     case RevisionRole: return m_revisions.value(&row);
+    case RowKeyRole: {
+        auto key = m_keys.find(&row);
+        if (key == m_keys.end())
+            key = m_keys.insert(&row, ++m_lastKey);
+        return *key;
+    }
     case UrlsRole: {
         QStringList urls;
         for (const QUrl &url : row.urls())
@@ -174,7 +180,8 @@ QVariant ImageGenerationViewModel::data(const QModelIndex &index, int role) cons
 QHash<int, QByteArray> ImageGenerationViewModel::roleNames() const
 {
     return {{IdRole, "rowId"}, {KindRole, "kind"}, {PromptRole, "prompt"},
-            {ModelRole, "model"}, {DateRole, "date"},  {UrlsRole, "urls"}, {RevisionRole, "revision"}};
+            {ModelRole, "model"}, {DateRole, "date"},  {UrlsRole, "urls"}, {RevisionRole, "revision"},
+            {RowKeyRole, "rowKey"}};
 }
 
 std::vector<std::shared_ptr<CDImage>> ImageGenerationViewModel::fetchPage(const std::optional<Key> &before) const
@@ -206,6 +213,7 @@ void ImageGenerationViewModel::loadLatestMessages()
     auto page = fetchPage(std::nullopt);
     beginResetModel();
     m_messages = std::move(page);
+    m_keys.clear();
     m_oldest = m_messages.empty() ? std::nullopt
                                   : std::optional<Key>(Key{m_messages.front()->createdAt(), m_messages.front()->id()});
     endResetModel();
@@ -376,6 +384,14 @@ QVariantList ImageGenerationViewModel::filesOf(int row, QObject *holder) const
     return list;
 }
 
+QVariantList ImageGenerationViewModel::filesOfKey(int key, QObject *holder) const
+{
+    for (size_t row = 0; row < m_messages.size(); ++row)
+        if (m_keys.value(m_messages[row].get()) == key)
+            return filesOf(int(row), holder);
+    return {};
+}
+
 std::optional<QString> ImageGenerationViewModel::acceptedPath(const QString &url) const
 {
     if (m_services.imagesFolder.isEmpty())
@@ -407,6 +423,7 @@ void ImageGenerationViewModel::removeRow(int row)
 {
     beginRemoveRows({}, row, row);
     m_revisions.remove(m_messages[size_t(row)].get());
+    m_keys.remove(m_messages[size_t(row)].get());
     m_messages.erase(m_messages.begin() + row);
     endRemoveRows();
 }

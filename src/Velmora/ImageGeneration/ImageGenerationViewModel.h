@@ -79,7 +79,9 @@ class ImageGenerationViewModel : public QAbstractListModel {
     Q_PROPERTY(bool canLoadPrevious READ canLoadPrevious NOTIFY canLoadPreviousChanged)
 
 public:
-    enum Role { IdRole = Qt::UserRole + 1, KindRole, PromptRole, ModelRole, DateRole, UrlsRole, RevisionRole };
+    // RowKeyRole: a number that names the loaded row for as long as it is in
+    // the list, whatever comes in before it (its index does not).
+    enum Role { IdRole = Qt::UserRole + 1, KindRole, PromptRole, ModelRole, DateRole, UrlsRole, RevisionRole, RowKeyRole };
     // How a row is shown: a user bubble, image files listed by URL, stored files, or not at all.
     enum class Kind { user, urls, files, hidden };
 
@@ -114,6 +116,9 @@ public:
     // their bytes go when the view goes, or when it asks again for another
     // row. The bytes are never read here.
     Q_INVOKABLE QVariantList filesOf(int row, QObject *holder) const;
+    // The same for the row of a key (RowKeyRole): a view that asks by key is
+    // not asked again when rows come in before its own.
+    Q_INVOKABLE QVariantList filesOfKey(int key, QObject *holder) const;
     // The file a URL of a row shows: inside the images folder by name, else
     // nothing (an empty URL) so that no other file is read.
     Q_INVOKABLE QUrl displayUrl(const QString &url) const;
@@ -170,6 +175,9 @@ private:
     std::vector<std::shared_ptr<CDImage>> m_messages;
     std::optional<Key> m_oldest;
     QHash<const CDImage *, int> m_revisions;
+    // Given on first sight, dropped with the row.
+    mutable QHash<const CDImage *, int> m_keys;
+    mutable int m_lastKey = 0;
     bool m_sending = false;
     bool m_canLoadPrevious = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -14,6 +14,21 @@ TextEdit {
     property var styledText
     property MessageBlockModel blocks: null
     property int block: -1
+    // Or a plain text in the body font at fontSize: a model's (source),
+    // followed in C++ and cut as it grows past growingTextLimit characters
+    // like a block, or one given whole (plainText); with a trailer after it.
+    property MessageTextSource source: null
+    property string plainText
+    property bool plain: false
+    property real fontSize: 14
+    property real lineSpacing: 4
+    property string trailer
+    property int growingTextLimit: 4000
+    readonly property bool hasText: binder.hasText
+    // The document took a new text.
+    signal written()
+    // The whole text, without its styles (and without a plain text's trailer).
+    function wholeText() { return binder.plainText() }
 
     readOnly: true
     selectByMouse: true
@@ -43,6 +58,7 @@ TextEdit {
                 textFormat: TextEdit.RichText
                 wrapMode: TextEdit.Wrap
                 color: edit.color
+                horizontalAlignment: edit.horizontalAlignment
                 selectionColor: edit.selectionColor
                 selectedTextColor: edit.selectedTextColor
                 onLinkActivated: link => MessageText.openLink(link)
@@ -75,8 +91,9 @@ TextEdit {
         blocks: edit.blocks
         block: edit.block
         text: edit.styledText
-        cutsGrowingText: edit.blocks !== null
-        textColor: Theme.textPrimary
+        cutsGrowingText: edit.blocks !== null || edit.plain
+        growingTextLimit: edit.growingTextLimit
+        textColor: edit.color
         labelColor: Theme.textPrimary
         linkColor: Theme.link
         secondaryColor: Theme.textSecondary
@@ -85,7 +102,14 @@ TextEdit {
         devicePixelRatio: Screen.devicePixelRatio
         fontFamily: Theme.fontFamily
         monoFontFamily: Theme.monoFontFamily
+        onWritten: edit.written()
     }
+    // Set only for a plain text: the binder then leaves styledText alone.
+    Binding { when: edit.plain; target: binder; property: "fontSize"; value: edit.fontSize; restoreMode: Binding.RestoreNone }
+    Binding { when: edit.plain; target: binder; property: "lineSpacing"; value: edit.lineSpacing; restoreMode: Binding.RestoreNone }
+    Binding { when: edit.plain; target: binder; property: "trailer"; value: edit.trailer; restoreMode: Binding.RestoreNone }
+    Binding { when: edit.plain; target: binder; property: "plain"; value: edit.plainText; restoreMode: Binding.RestoreNone }
+    Binding { when: edit.plain; target: binder; property: "source"; value: edit.source; restoreMode: Binding.RestoreNone }
 
     HoverHandler {
         cursorShape: edit.hoveredLink.length > 0 ? Qt.PointingHandCursor : Qt.IBeamCursor

@@ -12,14 +12,19 @@ MessageText::MessageText(QObject *parent) : QObject(parent) {}
 
 QVariant MessageText::plain(const QString &text, double fontSize, bool secondary) const
 {
+    return QVariant::fromValue(StyledText::of(plainString(text, fontSize, secondary)));
+}
+
+AttributedString MessageText::plainString(const QString &text, double fontSize, bool secondary, double lineSpacing)
+{
     TextAttributes a;
     a.font = TextFont{FontFamily::Body, fontSize, false, false};
     auto style = std::make_shared<ParagraphStyle>();
-    style->lineSpacing = 4;
+    style->lineSpacing = lineSpacing;
     a.paragraph = std::move(style);
     if (secondary)
         a.color = TextColor::Secondary;
-    return QVariant::fromValue(StyledText::of(AttributedString(text, a)));
+    return AttributedString(text, a);
 }
 
 void MessageText::copy(const QString &text) const

@@ -22,6 +22,9 @@ public:
     // text in the body font at fontSize with a line spacing of 4, in the
     // secondary colour when secondary is set (reasoning), else in the view's.
     Q_INVOKABLE QVariant plain(const QString &text, double fontSize, bool secondary = false) const;
+    // The same as one run, with the given line spacing.
+    static AttributedString plainString(const QString &text, double fontSize, bool secondary = false,
+                                        double lineSpacing = 4);
     Q_INVOKABLE void copy(const QString &text) const;
     // Opens http, https and mailto links in the desktop's handler; anything
     // else (files, other programs' schemes, this application's own links) is

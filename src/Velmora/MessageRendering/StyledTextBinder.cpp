@@ -2,7 +2,9 @@
 
 #include "Velmora/MessageRendering/LatexImageCache.h"
 #include "Velmora/MessageRendering/MessageBlockModel.h"
+#include "Velmora/MessageRendering/MessageText.h"
 
+#include <QCoreApplication>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -41,6 +43,12 @@ bool startsWith(const StyledText &b, const StyledText &a, qsizetype n)
     }
     return true;
 }
+
+// A view above is made for one text per turn of the event loop: texts
+// streamed side by side (a card per model) reach their length together,
+// and each cut makes a view and lays its text out. The others cut at their
+// next piece.
+bool cutThisTurn = false;
 
 QChar characterAt(const StyledText &text, qsizetype offset)
 {
@@ -94,8 +102,55 @@ void StyledTextBinder::setDocument(QQuickTextDocument *document)
 
 void StyledTextBinder::setText(const QVariant &text)
 {
-    if (!m_blocks)
+    if (!m_blocks && !m_plainMode)
         show(text.value<StyledText>());
+}
+
+void StyledTextBinder::setSource(MessageTextSource *source)
+{
+    if (source == m_source && m_plainMode)
+        return;
+    if (m_source)
+        disconnect(m_source, nullptr, this, nullptr);
+    m_plainMode = true;
+    m_source = source;
+    if (source)
+        connect(source, &MessageTextSource::textChanged, this, &StyledTextBinder::readPlain);
+    Q_EMIT sourceChanged();
+    readPlain();
+}
+
+void StyledTextBinder::setPlain(const QString &plain)
+{
+    if (plain == m_plain && m_plainMode)
+        return;
+    m_plainMode = true;
+    m_plain = plain;
+    Q_EMIT sourceChanged();
+    if (!m_source)
+        readPlain();
+}
+
+void StyledTextBinder::readPlain()
+{
+    if (!m_plainMode || m_blocks)
+        return;
+    const QString &text = m_source ? m_source->text() : m_plain;
+    if (!m_trailerPiece && !m_trailer.isEmpty())
+        m_trailerPiece = std::make_shared<const AttributedString>(
+            MessageText::plainString(m_trailer, m_fontSize, false, m_lineSpacing));
+    StyledText value;
+    value.append(std::make_shared<const AttributedString>(MessageText::plainString(text, m_fontSize, false, m_lineSpacing)));
+    value.append(m_trailerPiece);
+    // The trailer stays behind a growing text: whether it grew is the plain text's.
+    m_plainGrew = !m_plainShown.isEmpty() && text.size() > m_plainShown.size() && text.startsWith(m_plainShown);
+    m_plainShown = text;
+    show(std::move(value));
+    m_plainGrew.reset();
+    if (m_hasText != !text.isEmpty()) {
+        m_hasText = !text.isEmpty();
+        Q_EMIT hasTextChanged();
+    }
 }
 
 void StyledTextBinder::show(StyledText value)
@@ -104,7 +159,7 @@ void StyledTextBinder::show(StyledText value)
         return;
     if (m_cutsGrowingText) {
         const qsizetype before = lengthOf(m_text);
-        m_grew = before > 0 && lengthOf(value) > before && startsWith(value, m_text, before);
+        m_grew = m_plainGrew ? *m_plainGrew : before > 0 && lengthOf(value) > before && startsWith(value, m_text, before);
         if (!m_cuts.isEmpty() && !m_grew && !startsWith(value, m_text, m_cuts.last().end))
             takeHeadsBack();
     }
@@ -152,6 +207,8 @@ void StyledTextBinder::readBlock()
 
 QString StyledTextBinder::plainText() const
 {
+    if (m_plainMode)
+        return m_source ? m_source->text() : m_plain;
     return m_text.plainText();
 }
 
@@ -231,13 +288,13 @@ void StyledTextBinder::takeHeadsBack()
 void StyledTextBinder::cutHead()
 {
     QTextDocument *document = m_document->textDocument();
-    if (document->characterCount() <= kLongText || document->textWidth() <= 0
+    if (document->characterCount() <= m_longText || document->textWidth() <= 0
         || !document->rootFrame()->childFrames().isEmpty())
         return;
     // Before the last paragraph: a long one was cut at one of its line ends
     // by the writer, so that what stays here is short.
     const int position = document->lastBlock().position();
-    if (position < kLongText / 4)
+    if (position < m_longText / 4)
         return;
     const std::optional<StyledTextWriter::TextPosition> at = m_writer->textPosition(position);
     if (!at)
@@ -245,6 +302,10 @@ void StyledTextBinder::cutHead()
     const qsizetype end = (m_cuts.isEmpty() ? 0 : m_cuts.last().end) + at->offset;
     if (!at->withinParagraph && characterAt(m_text, end - 1) != u'\n')
         return;
+    if (cutThisTurn)
+        return;
+    cutThisTurn = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { cutThisTurn = false; });
     m_cuts.append(Cut{end, at->withinParagraph});
     m_cutWidth = document->textWidth();
     m_cutFonts = m_writer->fonts();
@@ -321,23 +382,25 @@ void StyledTextBinder::write()
     if (!m_writer)
         m_writer = std::make_unique<StyledTextWriter>(*m_document->textDocument(), fonts, &LatexImageCache::shared());
     m_writer->setFonts(fonts);
+    // A text cut early also has its last paragraph cut early.
+    if (m_longText < kLongText)
+        m_writer->setLongParagraph(m_longText);
     if (m_headOf) {
         m_writer->setContinuesParagraph(m_headContinues);
         m_writer->write(m_text, palette());
-        return;
-    }
-    if (!m_cutsGrowingText) {
+    } else if (!m_cutsGrowingText) {
         m_writer->write(m_text, palette());
-        return;
+    } else {
+        // Lines fall elsewhere at another width or in other fonts.
+        if (!m_cuts.isEmpty() && (m_document->textDocument()->textWidth() != m_cutWidth || !(fonts == m_cutFonts)))
+            takeHeadsBack();
+        m_writer->setContinuesParagraph(!m_cuts.isEmpty() && m_cuts.last().withinParagraph);
+        m_writer->write(m_cuts.isEmpty() ? m_text : slice(m_cuts.last().end), palette());
+        // A text shown whole gains nothing from views above: only one that grows.
+        if (std::exchange(m_grew, false))
+            cutHead();
     }
-    // Lines fall elsewhere at another width or in other fonts.
-    if (!m_cuts.isEmpty() && (m_document->textDocument()->textWidth() != m_cutWidth || !(fonts == m_cutFonts)))
-        takeHeadsBack();
-    m_writer->setContinuesParagraph(!m_cuts.isEmpty() && m_cuts.last().withinParagraph);
-    m_writer->write(m_cuts.isEmpty() ? m_text : slice(m_cuts.last().end), palette());
-    // A text shown whole gains nothing from views above: only one that grows.
-    if (std::exchange(m_grew, false))
-        cutHead();
+    Q_EMIT written();
 }
 
 } // namespace velmora

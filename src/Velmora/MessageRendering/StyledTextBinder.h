@@ -26,7 +26,15 @@
 // the rows of heads, each with a binder whose headOf is this one and whose
 // head is its row. A change of width or fonts, or a text that no longer
 // starts with what moved, brings it all back into one document.
+//
+// Or the text is plain, shown as written in the body font at fontSize: given
+// whole (plain), or as a model keeps it (source), which the binder follows in
+// C++ like a block, so that a text streamed into a card never passes through
+// the script engine either. Such a text may end with a trailer (the place of
+// a caret after it), and it cuts a growing text as a block does, past
+// growingTextLimit characters.
 
+#include "Velmora/MessageRendering/MessageTextSource.h"
 #include "Velmora/MessageRendering/StyledText.h"
 #include "Velmora/MessageRendering/StyledTextDocument.h"
 
@@ -78,6 +86,13 @@ class StyledTextBinder : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString fontFamily MEMBER m_family WRITE setFontFamily NOTIFY fontsChanged)
     Q_PROPERTY(QString monoFontFamily MEMBER m_monoFamily WRITE setMonoFontFamily NOTIFY fontsChanged)
     Q_PROPERTY(bool cutsGrowingText MEMBER m_cutsGrowingText NOTIFY cutsGrowingTextChanged)
+    Q_PROPERTY(velmora::MessageTextSource *source READ source WRITE setSource NOTIFY sourceChanged)
+    Q_PROPERTY(QString plain READ plain WRITE setPlain NOTIFY sourceChanged)
+    Q_PROPERTY(double fontSize MEMBER m_fontSize WRITE setFontSize NOTIFY plainStyleChanged)
+    Q_PROPERTY(double lineSpacing MEMBER m_lineSpacing WRITE setLineSpacing NOTIFY plainStyleChanged)
+    Q_PROPERTY(QString trailer MEMBER m_trailer WRITE setTrailer NOTIFY plainStyleChanged)
+    Q_PROPERTY(bool hasText READ hasText NOTIFY hasTextChanged)
+    Q_PROPERTY(int growingTextLimit MEMBER m_longText NOTIFY cutsGrowingTextChanged)
     Q_PROPERTY(QAbstractItemModel *heads READ heads CONSTANT)
     Q_PROPERTY(velmora::StyledTextBinder *headOf READ headOf WRITE setHeadOf NOTIFY headChanged)
     Q_PROPERTY(int head READ head WRITE setHead NOTIFY headChanged)
@@ -94,8 +109,19 @@ public:
     void setBlocks(MessageBlockModel *blocks);
     int block() const { return m_block; }
     void setBlock(int block);
-    // The text shown, without its styles (a copy button's).
+    // The text shown, without its styles (a copy button's); of a plain
+    // text, without its trailer.
     Q_INVOKABLE QString plainText() const;
+
+    MessageTextSource *source() const { return m_source; }
+    void setSource(MessageTextSource *source);
+    QString plain() const { return m_plain; }
+    void setPlain(const QString &plain);
+    void setFontSize(double size) { setPlainStyleValue(m_fontSize, size); }
+    void setLineSpacing(double spacing) { setPlainStyleValue(m_lineSpacing, spacing); }
+    void setTrailer(const QString &trailer) { setPlainStyleValue(m_trailer, trailer); }
+    // A plain text that is not empty (its trailer aside).
+    bool hasText() const { return m_hasText; }
 
     QAbstractItemModel *heads() const { return m_heads; }
     StyledTextBinder *headOf() const { return m_headOf; }
@@ -127,6 +153,11 @@ Q_SIGNALS:
     void fontsChanged();
     void cutsGrowingTextChanged();
     void headChanged();
+    void sourceChanged();
+    void plainStyleChanged();
+    void hasTextChanged();
+    // The document was brought to a new text.
+    void written();
 
 private:
     template<typename T>
@@ -138,9 +169,22 @@ private:
         Q_EMIT paletteChanged();
         scheduleWrite();
     }
+    // A plain text in another style is written again whole.
+    template<typename T>
+    void setPlainStyleValue(T &member, const T &value)
+    {
+        if (member == value)
+            return;
+        member = value;
+        m_trailerPiece.reset();
+        m_plainShown.clear();
+        Q_EMIT plainStyleChanged();
+        readPlain();
+    }
     Q_SLOT void completed();
     void show(StyledText value);
     void readBlock();
+    void readPlain();
     void scheduleWrite();
     void write();
     TextPalette palette() const;
@@ -175,7 +219,20 @@ private:
     bool m_scheduled = false;
     bool m_waitsForCompletion = false;
 
+    // A plain text: where it comes from, and how it is styled.
+    bool m_plainMode = false;
+    QPointer<MessageTextSource> m_source;
+    QString m_plain;
+    double m_fontSize = 14;
+    double m_lineSpacing = 4;
+    QString m_trailer;
+    StyledText::Piece m_trailerPiece;
+    QString m_plainShown; // the plain text last shown, for telling a growing one
+    std::optional<bool> m_plainGrew;
+    bool m_hasText = false;
+
     bool m_cutsGrowingText = false;
+    int m_longText = kLongText;
     StyledTextHeads *m_heads = nullptr;
     QList<Cut> m_cuts;
     qreal m_cutWidth = 0;

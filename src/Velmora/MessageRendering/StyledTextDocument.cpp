@@ -219,11 +219,6 @@ void collapseTrailingBlock(QTextDocument &document)
     cursor.setBlockFormat(f);
 }
 
-// A paragraph longer than this is laid out in pieces (see splitLongParagraph).
-constexpr int kLongParagraph = 3000;
-// What stays in the paragraph's last piece when it is split.
-constexpr int kParagraphTail = 1000;
-
 } // namespace
 
 qsizetype sharedStart(const AttributedString &a, const AttributedString &b)
@@ -316,30 +311,34 @@ void StyledTextWriter::splitLongParagraph()
 {
     // Qt lays a paragraph out whole at every change of it: the one a reply
     // streams into would be laid out again at every refresh, longer each
-    // time. Past kLongParagraph characters it is cut where one of its lines
-    // ends, into a paragraph that keeps the lines before and one that goes
-    // on with the same indents, so the lines fall where they fell; the next
-    // changes lay out only the short last one. (A copy of text across the cut
+    // time. Past m_longParagraph characters it is cut where one of its lines
+    // ends (a third of that before its end), into a paragraph that keeps the
+    // lines before and one that goes on with the same indents, so the lines
+    // fall where they fell; the next changes lay out only the short last one. (A copy of text across the cut
     // holds a line break there.) The cuts follow the width they were made at.
     if (m_written.isEmpty() || m_document.textWidth() <= 0)
         return;
     const QTextBlock block = m_document.lastBlock();
-    const qsizetype piece = m_written.size() - 1;
-    if (block.length() <= kLongParagraph || block.position() < m_starts[piece] || QTextCursor(block).currentTable())
+    // The piece the paragraph starts in: a short piece may follow it in the
+    // same paragraph (the place of a caret after a streamed text).
+    qsizetype piece = m_written.size() - 1;
+    while (piece > 0 && block.position() < m_starts[piece])
+        --piece;
+    if (block.length() <= m_longParagraph || block.position() < m_starts[piece] || QTextCursor(block).currentTable())
         return;
     m_document.documentLayout()->blockBoundingRect(block);
     const QTextLayout *layout = block.layout();
     int cut = -1;
     for (int i = layout->lineCount() - 1; i > 0; --i) {
         const QTextLine line = layout->lineAt(i);
-        if (line.textStart() <= block.length() - 1 - kParagraphTail) {
+        if (line.textStart() <= block.length() - 1 - m_longParagraph / 3) {
             cut = line.textStart();
             break;
         }
     }
-    if (cut <= 0)
-        return;
     const int at = block.position() + cut;
+    if (cut <= 0 || (piece + 1 < m_starts.size() && at >= m_starts[piece + 1]))
+        return;
     QTextCursor cursor(&m_document);
     cursor.setPosition(at);
     QTextBlockFormat rest = block.blockFormat();
@@ -347,7 +346,14 @@ void StyledTextWriter::splitLongParagraph()
     rest.setTopMargin(0);
     cursor.insertBlock(rest, cursor.charFormat());
     m_breaks[piece].append(at - m_starts[piece] - m_breaks[piece].size());
+    for (qsizetype later = piece + 1; later < m_starts.size(); ++later)
+        ++m_starts[later];
     m_splitWidth = m_document.textWidth();
+}
+
+void StyledTextWriter::setLongParagraph(int characters)
+{
+    m_longParagraph = std::max(300, characters);
 }
 
 void StyledTextWriter::setFonts(const MarkdownFonts &fonts)

@@ -56,6 +56,11 @@ public:
     const MarkdownFonts &fonts() const { return m_fonts; }
     void setFonts(const MarkdownFonts &fonts);
 
+    // Past this many characters (3000 unless set) the last paragraph is cut
+    // at the end of a line a third of that before its end; the next cut
+    // comes when it is that long again.
+    void setLongParagraph(int characters);
+
     // The text goes on from a paragraph shown elsewhere (the view above):
     // its first paragraph starts without the first line's indent and the
     // space before a paragraph.
@@ -87,6 +92,7 @@ private:
     // cut (an extra paragraph break in the document), in order.
     QList<QList<qsizetype>> m_breaks;
     qreal m_splitWidth = 0; // the width the cuts were made at
+    int m_longParagraph = 3000;
     int m_characters = 1; // the document's length after the last write
     bool m_touched = false; // written to since it was made
     bool m_continues = false;

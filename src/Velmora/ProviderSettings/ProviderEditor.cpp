@@ -206,10 +206,11 @@ QCoro::Task<> ProviderEditor::runValidation(QPointer<ProviderEditor> self, quint
 
 std::shared_ptr<CDProvider> ProviderEditor::existingProvider() const
 {
-    if (!m_arguments.providerID)
+    const std::optional<QUuid> id = m_arguments.providerID ? m_arguments.providerID : m_addedProviderID;
+    if (!id)
         return nullptr;
     FetchRequest request = CDProvider::sortedFetchRequest();
-    request.predicate = Predicate::equal("providerId", QVariant::fromValue(*m_arguments.providerID));
+    request.predicate = Predicate::equal("providerId", QVariant::fromValue(*id));
     return m_environment.context->fetchFirst<CDProvider>(request);
 }
 
@@ -242,7 +243,9 @@ void ProviderEditor::save()
         if (row) {
             previousName = row->name();
             previousData = row->data();
-            const auto record = recordCopy({});
+            // A page that added the row has no name field: the row keeps the
+            // name it was stored under.
+            const auto record = recordCopy(m_arguments.isEditMode ? std::nullopt : previousName);
             const QString data = QString::fromUtf8(record->toJson());
             row->setData(data);
             row->setName(record->providerName());
@@ -259,6 +262,8 @@ void ProviderEditor::save()
         }
         if (row)
             CDProviderManager(context, *m_environment.bus).save(*row);
+        if (inserted)
+            m_addedProviderID = row->providerId();
     } catch (...) {
         failure = std::current_exception();
     }

@@ -6,8 +6,10 @@
 // automatic save of an edited provider, the message alert, and the custom
 // models section with its remote model list.
 //
-// Adding: nothing reaches the store before save(); every save() stores a new
-// row named after the vendor ("OpenAI", then "OpenAI-2", ...). Editing: a
+// Adding: nothing reaches the store before save(); the first save() stores a
+// new row named after the vendor ("OpenAI", then "OpenAI-2", ...), and a
+// later Save on the same page updates that row rather than storing the
+// provider a second time (it keeps the name it was given). Editing: a
 // change that leaves the form valid is saved autoSaveDelay after the last one.
 // An editor never closes itself; a failed save (the keyring refusing the key,
 // say) shows its reason and keeps every edit.
@@ -222,6 +224,8 @@ private:
 
     Arguments m_arguments;
     ProviderSettingsEnvironment m_environment;
+    // Adding: the row this page's first save stored.
+    std::optional<QUuid> m_addedProviderID;
     bool m_validating = false;
     quint64 m_validationGeneration = 0;
     std::optional<std::stop_source> m_validationStop;

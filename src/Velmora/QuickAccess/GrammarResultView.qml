@@ -146,15 +146,18 @@ ColumnLayout {
     }
 
     ColumnLayout {
+        id: rawAnswer
         objectName: "rawAnswer"
-        visible: root.status === QuickAccessAnswer.Finished && !root.parsed
+        readonly property bool shown: root.status === QuickAccessAnswer.Finished && !root.parsed
+        visible: shown
         Layout.fillWidth: true
         spacing: 10
+        // Read once the answer is whole, not at every streamed piece.
         SelectableText {
             visible: text.length > 0
-            text: root.answer ? root.answer.text : ""
+            text: rawAnswer.shown && root.answer ? root.answer.text : ""
         }
-        CopyRow { text: root.answer ? root.answer.text : "" }
+        CopyRow { text: rawAnswer.shown && root.answer ? root.answer.text : "" }
     }
 
     component SelectableText: TextEdit {

@@ -85,8 +85,12 @@ void QuickAccessAnswer::flushText()
     QString text = m_response && m_response->completion() ? m_response->completion()->toString() : QString();
     if (text == m_text)
         return;
+    const bool had = hasText();
     m_text = std::move(text);
+    m_textSource->setText(m_text);
     Q_EMIT textChanged();
+    if (had != hasText())
+        Q_EMIT hasTextChanged();
 }
 
 void QuickAccessAnswer::setGrammar(std::optional<GrammarCheckResult> grammar)

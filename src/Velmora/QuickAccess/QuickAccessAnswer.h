@@ -7,6 +7,7 @@
 // when it finishes: never a partial answer, never on every redraw.
 
 #include "Velmora/AutoCompletion/GrammarCheckResult.h"
+#include "Velmora/MessageRendering/MessageTextSource.h"
 #include "Velmora/Providers/CompletionResponse.h"
 
 #include <QObject>
@@ -25,6 +26,10 @@ class QuickAccessAnswer : public QObject {
     Q_PROPERTY(bool present READ present NOTIFY changed)
     Q_PROPERTY(Status status READ status NOTIFY changed)
     Q_PROPERTY(QString text READ text NOTIFY textChanged)
+    // The same text for the card's view, which follows it in C++ (a streamed
+    // answer never goes through the script engine), and whether there is one.
+    Q_PROPERTY(velmora::MessageTextSource *textSource READ textSource CONSTANT)
+    Q_PROPERTY(bool hasText READ hasText NOTIFY hasTextChanged)
     Q_PROPERTY(bool isStreaming READ isStreaming NOTIFY changed)
     // The failure text; hasLastError tells an absent text from an empty one.
     Q_PROPERTY(QString lastError READ lastError NOTIFY changed)
@@ -47,6 +52,8 @@ public:
     bool present() const { return m_response != nullptr; }
     Status status() const;
     QString text() const { return m_text; }
+    MessageTextSource *textSource() const { return m_textSource; }
+    bool hasText() const { return !m_text.isEmpty(); }
     bool isStreaming() const;
     QString lastError() const;
     bool hasLastError() const;
@@ -61,6 +68,7 @@ public:
 Q_SIGNALS:
     void changed();
     void textChanged();
+    void hasTextChanged();
     void grammarChanged();
 
 private:
@@ -71,6 +79,7 @@ private:
     std::shared_ptr<CompletionResponse> m_response;
     QList<QMetaObject::Connection> m_connections;
     QString m_text;
+    MessageTextSource *m_textSource = new MessageTextSource(this);
     QTimer m_frame;
     std::optional<GrammarCheckResult> m_grammar;
 };

@@ -27,7 +27,9 @@ ColumnLayout {
 
     signal modelChosen(string modelId, string providerId, string model)
     signal removeChosen()
-    readonly property string text: answer ? answer.text : ""
+    // Whether the answer has text; the text itself is read only when a
+    // button takes it (the view follows it in C++ while it streams).
+    readonly property bool hasText: answer !== null && answer.hasText
     readonly property bool failed: answer !== null && answer.status === QuickAccessAnswer.Failed
 
     objectName: "quickAccessResult"
@@ -38,7 +40,7 @@ ColumnLayout {
     PrintingText {
         objectName: "answerText"
         Layout.fillWidth: true
-        text: root.text
+        source: root.answer ? root.answer.textSource : null
         isStreaming: root.answer !== null && root.answer.isStreaming
         font: Theme.body
     }
@@ -48,7 +50,7 @@ ColumnLayout {
         visible: root.failed && root.answer.lastError.length > 0
         Layout.fillWidth: true
         spacing: 5
-        readonly property color tone: root.text.length > 0 ? Theme.textSecondary : Theme.textPrimary
+        readonly property color tone: root.hasText ? Theme.textSecondary : Theme.textPrimary
 
         SymbolImage {
             Layout.alignment: Qt.AlignTop
@@ -79,18 +81,18 @@ ColumnLayout {
             symbol: "doc.on.doc"
             accessibilityLabel: qsTr("Copy")
             color: Theme.textPrimary
-            enabled: root.text.length > 0
-            onClicked: if (root.text.length > 0) MessageText.copy(root.text)
+            enabled: root.hasText
+            onClicked: if (root.hasText) MessageText.copy(root.answer.text)
         }
         T.Button {
             id: speech
             objectName: "speechButton"
             implicitWidth: 28
             implicitHeight: 28
-            enabled: root.text.length > 0
+            enabled: root.hasText
             opacity: enabled ? 1.0 : 0.4
             Accessible.name: qsTr("Speech")
-            onClicked: if (root.text.length > 0) speaker.speak(root.text)
+            onClicked: if (root.hasText) speaker.speak(root.answer.text)
             contentItem: Item {
                 SymbolImage {
                     anchors.centerIn: parent
@@ -157,7 +159,7 @@ ColumnLayout {
                 selectedProviderId: root.providerId
                 onPicked: (providerId, model) => root.modelChosen(root.modelId, providerId, model)
             }
-            MenuSeparator {}
+            KitMenuSeparator {}
             KitMenuItem {
                 objectName: "removeModel"
                 text: qsTr("Remove")

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora.Theme
 import Velmora.Components
+import Velmora.MessageRendering
 import Velmora.Translation
 
 // One model's translation: the model's name, a spinner while it answers, the
@@ -43,31 +44,16 @@ Rectangle {
                     model: root.viewModel.modelName
                 }
             }
-            // While the answer grows a plain text shows it (a text document laid
-            // out again for every piece costs a frame); once done, a selectable one.
-            Text {
-                objectName: "streamingText"
-                visible: root.viewModel.isTranslating
-                Layout.fillWidth: true
-                text: visible ? root.viewModel.result : ""
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                font: Theme.font(root.fontSize)
-                color: Theme.textPrimary
-                horizontalAlignment: root.viewModel.targetLanguageIdentifier === "ar" ? Text.AlignRight : Text.AlignLeft
-            }
-            TextEdit {
+            // Selectable from its first piece, and drawn from the result's
+            // source in C++: as it grows only its last paragraph is laid out
+            // again, and nothing changes when the answer ends.
+            PrintingText {
                 objectName: "resultText"
-                visible: !root.viewModel.isTranslating
                 Layout.fillWidth: true
-                text: visible ? root.viewModel.result : ""
-                textFormat: TextEdit.PlainText
-                readOnly: true
-                selectByMouse: true
-                wrapMode: TextEdit.Wrap
+                source: root.viewModel.resultSource
+                showsCaret: false
                 font: Theme.font(root.fontSize)
                 color: root.viewModel.failed ? Theme.destructive : Theme.textPrimary
-                selectionColor: Theme.selection
                 horizontalAlignment: root.viewModel.failed ? Text.AlignHCenter
                                    : root.viewModel.targetLanguageIdentifier === "ar" ? Text.AlignRight : Text.AlignLeft
             }
@@ -79,10 +65,11 @@ Rectangle {
             Layout.preferredHeight: 20
             enabled: !root.viewModel.isTranslating
             SpeechButton {
-                speechText: root.viewModel.result
+                // Read only once the answer is whole (the row is disabled until then).
+                speechText: parent.enabled ? root.viewModel.result : ""
                 languageIdentifier: root.viewModel.targetLanguageIdentifier
                 enabled: parent.enabled && speechModel.available && !root.viewModel.failed
-                         && root.viewModel.result.length > 0
+                         && root.viewModel.hasResult
             }
             Item { Layout.fillWidth: true }
             AnimatedSymbolButton {

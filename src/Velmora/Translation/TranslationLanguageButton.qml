@@ -73,6 +73,6 @@ AbstractButton {
     }
     Component {
         id: separator
-        MenuSeparator {}
+        KitMenuSeparator {}
     }
 }

@@ -13,6 +13,7 @@ TranslationResultViewModel::TranslationResultViewModel(TranslationModelWithProvi
     : QObject(parent), m_model(std::move(model)), m_source(std::move(sourceLanguage)),
       m_target(std::move(targetLanguage)), m_result(std::move(result)), m_isTranslating(isTranslating)
 {
+    m_resultSource->setText(m_result);
 }
 
 TranslationResultViewModel::~TranslationResultViewModel()
@@ -24,9 +25,17 @@ void TranslationResultViewModel::setResult(const QString &result, bool failed)
 {
     if (result == m_result && failed == m_failed)
         return;
+    const bool had = hasResult();
+    const bool wasFailed = std::exchange(m_failed, failed);
     m_result = result;
-    m_failed = failed;
+    // The view first: it is drawn from the source, and the signals below
+    // change only what stands around it.
+    m_resultSource->setText(result);
     Q_EMIT resultChanged();
+    if (had != hasResult())
+        Q_EMIT hasResultChanged();
+    if (wasFailed != failed)
+        Q_EMIT failedChanged();
 }
 
 void TranslationResultViewModel::setIsTranslating(bool translating)

@@ -4,6 +4,7 @@
 // whether the model is still answering. Identity is the object (its id);
 // changing the text never changes where it sits in a collection. Main thread.
 
+#include "Velmora/MessageRendering/MessageTextSource.h"
 #include "Velmora/Translation/TranslationModelWithProvider.h"
 
 #include <QObject>
@@ -22,9 +23,13 @@ class TranslationResultViewModel : public QObject {
     Q_PROPERTY(QString sourceLanguageIdentifier READ sourceLanguageIdentifier CONSTANT)
     Q_PROPERTY(QString targetLanguageIdentifier READ targetLanguageIdentifier CONSTANT)
     Q_PROPERTY(QString result READ result NOTIFY resultChanged)
+    // The same text for the card's view, which follows it in C++: a text
+    // streamed into four cards at once never goes through the script engine.
+    Q_PROPERTY(velmora::MessageTextSource *resultSource READ resultSource CONSTANT)
+    Q_PROPERTY(bool hasResult READ hasResult NOTIFY hasResultChanged)
     Q_PROPERTY(bool isTranslating READ isTranslating NOTIFY isTranslatingChanged)
     // The text is a failure's message (shown in red).
-    Q_PROPERTY(bool failed READ failed NOTIFY resultChanged)
+    Q_PROPERTY(bool failed READ failed NOTIFY failedChanged)
 
 public:
     TranslationResultViewModel(TranslationModelWithProvider model, QString sourceLanguage, QString targetLanguage,
@@ -38,6 +43,8 @@ public:
     QString sourceLanguageIdentifier() const { return m_source; }
     QString targetLanguageIdentifier() const { return m_target; }
     QString result() const { return m_result; }
+    MessageTextSource *resultSource() const { return m_resultSource; }
+    bool hasResult() const { return !m_result.isEmpty(); }
     bool isTranslating() const { return m_isTranslating; }
     bool failed() const { return m_failed; }
 
@@ -56,6 +63,8 @@ public:
 
 Q_SIGNALS:
     void resultChanged();
+    void hasResultChanged();
+    void failedChanged();
     void isTranslatingChanged();
 
 private:
@@ -64,6 +73,7 @@ private:
     QString m_source;
     QString m_target;
     QString m_result;
+    MessageTextSource *m_resultSource = new MessageTextSource(this);
     bool m_isTranslating = false;
     bool m_failed = false;
     std::stop_source m_stop;

@@ -241,6 +241,58 @@ QObject *loaded(QQuickItem *loader)
     return loader ? qvariant_cast<QObject *>(loader->property("item")) : nullptr;
 }
 
+// The reply's header (the model's icon and name) stays where it is when the
+// first token of a reply that was waiting for it arrives.
+TEST_F(ConversationScreenViewTest, TheModelLabelStaysPutFromWaitingToStreaming)
+{
+    server.setHandler([](const RecordedRequest &request) -> std::optional<HttpScript> {
+        if (isTitleRequest(request))
+            return textReply({QStringLiteral("Hi")});
+        HttpScript script;
+        script.head(200, {{"Content-Type", "text/event-stream"}}, BodyFraming::Chunked)
+            .waitForGate("first")
+            .body("data: " + sseChunk(textDelta(QStringLiteral("Hello"))) + "\n\n")
+            .waitForGate("rest")
+            .body("data: " + sseChunk("", "stop") + "\n\ndata: [DONE]\n\n");
+        return script;
+    });
+    ASSERT_NO_FATAL_FAILURE(
+        openWithRows(exchange(QStringLiteral("Earlier question"), QStringLiteral("Earlier answer")), 2));
+    field()->forceActiveFocus();
+    h.typeText(QStringLiteral("Hello?"));
+    h.keyClick(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return rows()->rowCount() == 4 && rows()->data(rows()->index(3), MessageListModel::LoadingRole).toBool(); }));
+    // Where the label is drawn: a grab lays the scene out and renders it.
+    auto named = [&](const char *name) -> QQuickItem * {
+        QQuickItem *row = nullptr;
+        QMetaObject::invokeMethod(list(), "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, 3));
+        const QList<QQuickItem *> items = row ? itemsNamed(row, QString::fromLatin1(name)) : QList<QQuickItem *>();
+        return items.size() == 1 && items[0]->isVisible() ? items[0] : nullptr;
+    };
+    auto header = [&]() -> std::optional<QPointF> {
+        h.grab();
+        QQuickItem *label = named("modelName");
+        return label ? std::optional(label->mapToScene(QPointF(0, 0))) : std::nullopt;
+    };
+    const auto waiting = header();
+    ASSERT_TRUE(waiting) << "the waiting reply shows its model";
+    QQuickItem *dot = named("loadingDot");
+    ASSERT_TRUE(dot);
+    EXPECT_EQ(dot->mapToScene(QPointF(0, 0)).x(), waiting->x()) << "the dot starts under the name";
+    h.saveShot("ConversationScreen-waiting");
+
+    server.openGate("first");
+    ASSERT_TRUE(spinUntil([&] { return rows()->data(rows()->index(3), MessageListModel::ContentRole).toString() == QStringLiteral("Hello"); }));
+    const auto streaming = header();
+    ASSERT_TRUE(streaming) << "the streaming reply shows its model";
+    h.saveShot("ConversationScreen-streaming");
+    EXPECT_EQ(streaming->x(), waiting->x());
+    EXPECT_EQ(streaming->y(), waiting->y());
+
+    server.openGate("rest");
+    ASSERT_TRUE(spinUntil([&] { return !state->isSending(); }));
+}
+
 // A row makes only the parts it shows (no scroll bar for code that fits, no
 // loading dot or sources for a finished reply that cites nothing); the action
 // bar of a finished reply is there and works by pointer and keyboard.

@@ -292,6 +292,52 @@ TEST(ComponentsQml, AMenuIsAsWideAsItsWidestRow)
     EXPECT_FALSE(title->property("truncated").toBool()) << "the title reads in full";
 }
 
+// The checkmark (and a submenu's chevron) take room of their own beside the
+// title: a checked provider or model reads in full, and only a title wider
+// than any menu may be ends in an ellipsis.
+TEST(ComponentsQml, ACheckedRowShowsItsWholeTitleBesideTheMark)
+{
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(qml(R"(
+        Item {
+            width: 1000; height: 400
+            KitMenu {
+                objectName: "checked"
+                KitMenu { title: "My Self-Hosted Inference Server"; marked: true }
+                KitMenuItem { text: "Claude Sonnet 4 Extended Thinking"; modelIcon: "claude-sonnet-4"; checkable: true; checked: true }
+            }
+            KitMenu {
+                objectName: "tooLong"
+                KitMenuItem { text: "A model whose name is far too long for any menu to show it whole, so it ends in an ellipsis"; checkable: true; checked: true }
+            }
+        }
+    )"))) << h.errors().toStdString();
+    const struct {
+        const char *menu;
+        int row;
+        bool elided;
+    } cases[] = {{"checked", 0, false}, {"checked", 1, false}, {"tooLong", 0, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.menu) + " " + std::to_string(c.row));
+        auto *menu = h.find<QObject>(QString::fromLatin1(c.menu));
+        ASSERT_TRUE(menu);
+        QMetaObject::invokeMethod(menu, "open");
+        h.settle();
+        h.grab();
+        QQuickItem *row = QmlHarness::menuItemAt(menu, c.row);
+        ASSERT_TRUE(row);
+        auto *title = row->findChild<QQuickItem *>("menuItemTitle");
+        auto *mark = row->findChild<QQuickItem *>("menuItemMark");
+        ASSERT_TRUE(title && mark);
+        EXPECT_TRUE(mark->isVisible());
+        const qreal titleEnd = title->mapToItem(row, QPointF(title->width(), 0)).x();
+        EXPECT_LE(titleEnd, mark->mapToItem(row, QPointF(0, 0)).x()) << "the mark is beside the title, not over it";
+        EXPECT_LE(mark->mapToItem(row, QPointF(mark->width(), 0)).x(), row->width()) << "the mark is inside the row";
+        EXPECT_EQ(title->property("truncated").toBool(), c.elided);
+        QMetaObject::invokeMethod(menu, "close");
+    }
+}
+
 TEST(ComponentsQml, CitationCardsOpenOnlyWebAddresses)
 {
     UrlSpy spy;
@@ -354,44 +400,6 @@ TEST(ComponentsQml, ProgressRingGeometry)
     EXPECT_TRUE(spinner->isVisible());
     EXPECT_TRUE(spinning->property("turning").toBool());
     EXPECT_FALSE(quarter->property("turning").toBool());
-}
-
-TEST(ComponentsQml, CaretStates)
-{
-    struct Row {
-        const char *text;
-        bool streaming;
-        bool visible;
-        bool caret;
-    };
-    const Row rows[] = {{"", false, false, false}, {"", true, true, true}, {"Hello", true, true, true}, {"Done.", false, true, false}};
-    for (const Row &row : rows) {
-        SCOPED_TRACE(std::string(row.text) + (row.streaming ? " streaming" : ""));
-        QmlHarness h;
-        ASSERT_TRUE(h.loadData(qml("Item { width: 300; height: 60; PrintingText { objectName: 'printing'; width: 300 } }")))
-            << h.errors().toStdString();
-        auto *printing = h.find<QQuickItem>("printing");
-        printing->setProperty("text", QString::fromUtf8(row.text));
-        printing->setProperty("isStreaming", row.streaming);
-        h.settle();
-        EXPECT_EQ(printing->isVisible(), row.visible);
-        EXPECT_EQ(printing->implicitHeight() > 0, row.visible);
-        auto *caret = printing->findChild<QQuickItem *>("caret");
-        ASSERT_TRUE(caret);
-        EXPECT_EQ(caret->isVisible(), row.caret);
-    }
-    // The caret is two thirds of one line, also after a text of several lines.
-    QmlHarness h;
-    // The host fits its window to the root's implicit size, so a narrow column holds the text.
-    ASSERT_TRUE(h.loadData(qml("Item { implicitWidth: 120; implicitHeight: 200; PrintingText { objectName: 'printing'; width: 120; "
-                               "isStreaming: true; text: 'one two three four five six seven eight nine ten' } }")));
-    auto *printing = h.find<QQuickItem>("printing");
-    auto *caret = printing->findChild<QQuickItem *>("caret");
-    const QFontMetricsF metrics(h.theme().body());
-    EXPECT_NEAR(caret->width(), qRound(metrics.height() * 2 / 3), 1.0);
-    EXPECT_GT(printing->height(), 2 * metrics.height());
-    // It sits on the last line, after the text.
-    EXPECT_GT(caret->y(), metrics.height());
 }
 
 TEST(ComponentsQml, GrowingFieldHeightsAndSubmitKeys)

@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QImage>
 #include <QSet>
+#include <QPointer>
 #include <QSignalSpy>
 
 namespace velmora {
@@ -90,6 +91,13 @@ protected:
         return row;
     }
 
+    // The screen over vm, once it has shown its first page at the end.
+    static bool openHistory(QmlHarness &h, ImageGenerationViewModel *vm)
+    {
+        return h.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/ImageGeneration/ImageGenerationScreen.qml")),
+                      {{QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(vm)}}, QSize(900, 600))
+            && spinUntil([&] { return !h.root()->property("firstLoading").toBool(); });
+    }
     qint64 storedRows() { return store.context().count(CDImage::fetchRequest()); }
 
     void generate(ImageGenerationViewModel &vm, const QString &prompt)
@@ -358,10 +366,7 @@ TEST_F(ImageGenerationTest, AnOlderPageComesInAboveWithoutMovingTheView)
     auto *vm = new ImageGenerationViewModel(services());
     {
         QmlHarness h;
-        ASSERT_TRUE(h.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/ImageGeneration/ImageGenerationScreen.qml")),
-                           {{QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(vm)}}, QSize(900, 600)))
-            << h.errors().toStdString();
-        ASSERT_TRUE(spinUntil([&] { return !h.root()->property("firstLoading").toBool(); }));
+        ASSERT_TRUE(openHistory(h, vm)) << h.errors().toStdString();
         auto *list = h.find<QQuickItem>(QStringLiteral("history"));
         ASSERT_EQ(vm->rowCount(), 50);
         const auto topRow = [&] {
@@ -405,6 +410,47 @@ TEST_F(ImageGenerationTest, AnOlderPageComesInAboveWithoutMovingTheView)
         const int count = vm->rowCount();
         EXPECT_TRUE(upAndBack(list->property("contentY").toReal() - list->property("originY").toReal()));
         EXPECT_GT(vm->rowCount(), count);
+        h.loadData("import QtQuick\nItem {}");
+    }
+    delete vm;
+}
+
+// Rows that come in above shift the index of every row in view: the rows'
+// views keep the files they read (reading them again would decode every
+// image in view once more, in the frame the page arrives).
+TEST_F(ImageGenerationTest, RowsInViewKeepTheirFilesWhenAnOlderPageComesIn)
+{
+    const QByteArray png = QByteArray::fromBase64(pngBase64(Qt::green));
+    for (int i = 0; i < 60; ++i) {
+        auto file = store.context().insertNew<CDFile>();
+        file->setId(QUuid::createUuid());
+        file->setData(png);
+        file->setIndex(0);
+        file->setImage(addRow(1'700'000'000 + i, QStringLiteral("row %1").arg(i)));
+    }
+    store.context().save();
+    auto *vm = new ImageGenerationViewModel(services());
+    {
+        QmlHarness h;
+        ASSERT_TRUE(openHistory(h, vm)) << h.errors().toStdString();
+        std::vector<std::pair<QPointer<QQuickItem>, QPointer<QObject>>> shown;
+        const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+            for (QQuickItem *child : item->childItems()) {
+                if (child->objectName() == QLatin1String("fileImage") && child->isVisible())
+                    shown.emplace_back(child, child->property("file").value<QObject *>());
+                collect(child);
+            }
+        };
+        collect(h.rootItem());
+        ASSERT_FALSE(shown.empty());
+        ASSERT_EQ(vm->loadPreviousMessages(), 10);
+        ASSERT_TRUE(h.waitForFrame());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const auto &[tile, file] : shown) {
+            ASSERT_TRUE(tile);
+            EXPECT_TRUE(file) << "the file object was dropped";
+            EXPECT_EQ(tile->property("file").value<QObject *>(), file.data());
+        }
         h.loadData("import QtQuick\nItem {}");
     }
     delete vm;

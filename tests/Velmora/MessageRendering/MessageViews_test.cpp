@@ -5,9 +5,11 @@
 #include "Velmora/MessageRendering/HorizontalScrollArea.h"
 #include "Velmora/MessageRendering/MessageBlockModel.h"
 #include "Velmora/MessageRendering/MessageText.h"
+#include "Velmora/MessageRendering/MessageTextSource.h"
 #include "Velmora/MessageRendering/StyledTextBinder.h"
 #include "Velmora/MessageRendering/TextGeometry.h"
 #include "Velmora/Notifications/NotificationBus.h"
+#include "Velmora/Theme/Theme.h"
 
 #include "support/QtPrinters.h"
 #include "support/qml/QmlHarness.h"
@@ -45,6 +47,11 @@ QList<QQuickItem *> textEdits(QQuickItem *item)
         out.append(textEdits(child));
     }
     return out;
+}
+
+QByteArray printingQml(const char *body)
+{
+    return QByteArray("import QtQuick\nimport QtQuick.Layouts\nimport Velmora.Theme\nimport Velmora.MessageRendering\n") + body;
 }
 
 QString plainText(QQuickItem *edit)
@@ -239,6 +246,102 @@ TEST(MessageViews, ABlockThatGrowsLongIsDrawnAgainOnlyAtItsEnd)
         EXPECT_EQ(textEdits(whole.rootItem()).size(), 1) << c.name << ": a text shown whole stays in one view";
         EXPECT_EQ(shownLines(h.rootItem()), shownLines(whole.rootItem())) << c.name;
         EXPECT_DOUBLE_EQ(h.rootItem()->implicitHeight(), whole.rootItem()->implicitHeight()) << c.name;
+    }
+}
+
+TEST(PrintingText, CaretStates)
+{
+    struct Row {
+        const char *text;
+        bool streaming;
+        bool visible;
+        bool caret;
+    };
+    const Row rows[] = {{"", false, false, false}, {"", true, true, true}, {"Hello", true, true, true}, {"Done.", false, true, false}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.text) + (row.streaming ? " streaming" : ""));
+        QmlHarness h;
+        ASSERT_TRUE(h.loadData(printingQml("Item { width: 300; height: 60; PrintingText { objectName: 'printing'; width: 300 } }")))
+            << h.errors().toStdString();
+        auto *printing = h.find<QQuickItem>("printing");
+        printing->setProperty("text", QString::fromUtf8(row.text));
+        printing->setProperty("isStreaming", row.streaming);
+        h.settle();
+        EXPECT_EQ(printing->isVisible(), row.visible);
+        EXPECT_EQ(printing->implicitHeight() > 0, row.visible);
+        auto *caret = printing->findChild<QQuickItem *>("caret");
+        ASSERT_TRUE(caret);
+        EXPECT_EQ(caret->isVisible(), row.caret);
+    }
+    // The caret is two thirds of one line, also after a text of several lines.
+    QmlHarness h;
+    // The host fits its window to the root's implicit size, so a narrow column holds the text.
+    ASSERT_TRUE(h.loadData(printingQml("Item { implicitWidth: 120; implicitHeight: 200; PrintingText { objectName: 'printing'; width: 120; "
+                               "isStreaming: true; text: 'one two three four five six seven eight nine ten' } }")));
+    auto *printing = h.find<QQuickItem>("printing");
+    auto *caret = printing->findChild<QQuickItem *>("caret");
+    const QFontMetricsF metrics(h.theme().body());
+    EXPECT_NEAR(caret->width(), qRound(metrics.height() * 2 / 3), 1.0);
+    EXPECT_GT(printing->height(), 2 * metrics.height());
+    // It sits on the last line, after the text.
+    EXPECT_GT(caret->y(), metrics.height());
+}
+
+// A card's answer streamed from its model's source: the text is followed in
+// C++, its start moves to views above once long (only the tail is drawn again
+// at each piece), the lines fall where they fall in a view of the whole text,
+// the whole text stays readable, and the caret follows the last word.
+TEST(PrintingText, AStreamedTextIsDrawnAgainOnlyAtItsEnd)
+{
+    const struct {
+        const char *name;
+        const char *sentence;
+    } cases[] = {
+        {"one paragraph", "Sentence %1 goes on with some words in it. "},
+        {"paragraphs", "Sentence %1 goes on with some words in it.\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageTextSource source;
+        QmlHarness h;
+        ASSERT_TRUE(h.loadData(printingQml("Item { width: 300; height: 600; PrintingText { objectName: 'printing'; "
+                                           "width: 300; isStreaming: true } }")))
+            << h.errors().toStdString();
+        auto *printing = h.find<QQuickItem>("printing");
+        printing->setProperty("source", QVariant::fromValue(&source));
+        QString text;
+        int sentence = 0;
+        int longest = 0;
+        while (text.size() < 5000) {
+            text += QString::fromLatin1(c.sentence).arg(sentence++);
+            source.setText(text);
+            h.settle();
+            for (QQuickItem *edit : textEdits(printing)) {
+                if (plainText(edit).contains(QStringLiteral("Sentence %1 goes").arg(sentence - 1)))
+                    longest = std::max(longest, int(plainText(edit).size()));
+            }
+        }
+        EXPECT_GT(textEdits(printing).size(), 2);
+        EXPECT_LT(longest, 1000 + 200);
+        QVariant whole;
+        QMetaObject::invokeMethod(printing, "plainText", Q_RETURN_ARG(QVariant, whole));
+        EXPECT_EQ(whole.toString(), text);
+
+        QmlHarness once;
+        ASSERT_TRUE(once.loadData(printingQml("Item { width: 300; height: 600; PrintingText { objectName: 'printing'; "
+                                              "width: 300; isStreaming: true } }")));
+        auto *all = once.find<QQuickItem>("printing");
+        all->setProperty("text", text);
+        once.settle();
+        EXPECT_EQ(textEdits(all).size(), 1) << "a text given whole stays in one view";
+        EXPECT_EQ(shownLines(printing), shownLines(all));
+        EXPECT_DOUBLE_EQ(printing->implicitHeight(), all->implicitHeight());
+
+        // The caret after the last word, on the last line.
+        auto *caret = printing->findChild<QQuickItem *>("caret");
+        ASSERT_TRUE(caret && caret->isVisible());
+        EXPECT_GT(caret->y(), printing->height() - 2 * caret->height() - 8);
+        EXPECT_LT(caret->y() + caret->height(), printing->height());
     }
 }
 

@@ -281,27 +281,52 @@ TEST(ProviderEditor, AddingStoresNewRowsNamedAfterTheVendor)
     f.storedProvider(defaultSettings(LLMVendor::groq), QStringLiteral("Groq-9"));
     QSignalSpy saved(&f.bus, &NotificationBus::providerPostSave);
     QSignalSpy deselect(&f.bus, &NotificationBus::deselectSettingsProvider);
+    auto openaiRows = [&f] {
+        QList<std::shared_ptr<CDProvider>> rows;
+        for (const auto &row : f.rows())
+            if (row->vendor() == QStringLiteral("openai"))
+                rows << row;
+        return rows;
+    };
+    auto keyOf = [](const std::shared_ptr<CDProvider> &row) {
+        const auto settings = LLMProviderSettings::fromProvider(*row);
+        return settings ? settings->as<APIKeyProviderSettings>()->key : QString();
+    };
 
     auto editor = newKeyBased(f, LLMVendor::openai);
     editor->setKey(QStringLiteral("sk-one"));
     editor->setName(QStringLiteral("Ignored"));
     editor->save();
-    editor->save(); // a second Save is a second provider
+    // A second Save on the same page (a corrected key, or a second click)
+    // updates the provider the first one stored.
+    editor->setKey(QStringLiteral("sk-two"));
+    editor->save();
     EXPECT_FALSE(editor->showError()) << editor->errorMessage().toStdString();
     EXPECT_EQ(saved.count(), 2);
     EXPECT_EQ(deselect.count(), 2);
     EXPECT_EQ(f.sink->events.count(QStringLiteral("provider_added")), 2);
-
-    QStringList names;
-    for (const auto &row : f.rows())
-        if (row->vendor() == QStringLiteral("openai"))
-            names << row->name().value_or(QString());
-    EXPECT_EQ(names, (QStringList{QStringLiteral("OpenAI-2"), QStringLiteral("OpenAI")}));
-    EXPECT_EQ(editor->name(), QStringLiteral("Ignored")) << "the page's own record keeps its name";
+    auto rows = openaiRows();
+    ASSERT_EQ(rows.size(), 1) << "one provider, not two";
+    EXPECT_EQ(rows.front()->name(), QStringLiteral("OpenAI")) << "the stored row keeps its name";
     // The key lives in the secret store, not in the database.
-    const auto settings = LLMProviderSettings::fromProvider(*f.rows().front());
-    ASSERT_TRUE(settings);
-    EXPECT_EQ(settings->as<APIKeyProviderSettings>()->key, QStringLiteral("sk-one"));
+    EXPECT_EQ(keyOf(rows.front()), QStringLiteral("sk-two"));
+    EXPECT_EQ(editor->name(), QStringLiteral("Ignored")) << "the page's own record keeps its name";
+
+    // Another page adds another provider, with the next suffix; a provider
+    // removed under a page that added it is stored again by its next Save.
+    auto second = newKeyBased(f, LLMVendor::openai);
+    second->setKey(QStringLiteral("sk-three"));
+    second->save();
+    rows = openaiRows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0]->name(), QStringLiteral("OpenAI-2"));
+    EXPECT_EQ(keyOf(rows[0]), QStringLiteral("sk-three"));
+    f.context().deleteObject(*rows[0]);
+    f.context().save();
+    second->save();
+    rows = openaiRows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0]->name(), QStringLiteral("OpenAI-2"));
 }
 
 TEST(ProviderEditor, AKeyringThatRefusesTheKeyKeepsTheFormAndLeavesNothingBehind)

@@ -146,12 +146,12 @@ TEST_F(PanelTest, TheShortcutOpensItCentredAndTypingAsksTwoModelsAtOnce)
     EXPECT_EQ(server.connectionCount(), 2);
     ASSERT_TRUE(spinUntil([&] {
         QQuickItem *text = item("answerText");
-        return text && text->property("text").toString().startsWith(QLatin1String("alpha 0"));
+        return text && shownText(text).startsWith(QLatin1String("alpha 0"));
     }));
     ASSERT_TRUE(spinUntil([&] { return !session->isRunning(); }));
     for (const IdentifiedProviderModel &model : session->allModels())
         EXPECT_TRUE(session->response(model.id)->completion()->toString().endsWith(model.model + QStringLiteral(" 9")));
-    EXPECT_EQ(item("answerText")->property("text").toString(),
+    EXPECT_EQ(shownText(item("answerText")),
               QStringLiteral("alpha 0alpha 1alpha 2alpha 3alpha 4alpha 5alpha 6alpha 7alpha 8alpha 9"));
     // The panel grew at its bottom.
     EXPECT_EQ(window->y(), available.y() + available.height() / 2 - 200);

@@ -5,6 +5,7 @@
 #include "Velmora/ConversationState/ChatFixture.h"
 
 #include "support/qml/QmlHarness.h"
+#include "support/qml/QuickItems.h"
 
 #include "Velmora/ConversationState/StreamingSpeech.h"
 #include "Velmora/QuickAccess/QuickAccessSettings.h"
@@ -166,7 +167,7 @@ TEST_F(QuickAccessViewTest, ReturnSendsShiftReturnBreaksTheLineAndTheAnswerShows
     EXPECT_FALSE(send->isEnabled()); // streaming
     ASSERT_TRUE(test::spinUntil([&] {
         QQuickItem *text = item(QStringLiteral("answerText"));
-        return text && text->property("text").toString() == QStringLiteral("An answer.");
+        return text && shownText(text) == QStringLiteral("An answer.");
     }));
     EXPECT_TRUE(item(QStringLiteral("answers"))->isVisible());
     // Return while it streams sends again, replacing the run.

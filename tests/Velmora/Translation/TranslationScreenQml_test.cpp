@@ -5,6 +5,7 @@
 
 #include "Foundation/UuidText.h"
 #include "support/qml/QmlHarness.h"
+#include "support/qml/QuickItems.h"
 
 #include "Velmora/ChatScreen/ProviderModelMenu.h"
 #include "Velmora/Models/ModelCapabilityService.h"
@@ -80,7 +81,7 @@ TEST_F(TranslationScreenTest, CardsShowTheirResultsAndGoWhenRemoved)
     ASSERT_TRUE(h.waitForFrame());
     auto *text = item("resultText");
     ASSERT_TRUE(text);
-    EXPECT_EQ(text->property("text").toString(), QStringLiteral("مرحبا"));
+    EXPECT_EQ(test::shownText(text), QStringLiteral("مرحبا"));
     EXPECT_EQ(text->property("horizontalAlignment").toInt(), int(Qt::AlignRight));
     EXPECT_FALSE(item("progress")->isVisible());
     h.saveShot(QStringLiteral("TranslationScreen-arabic"));

@@ -1,7 +1,7 @@
 #pragma once
 
 // Finding the items of a window that tests and benchmarks did not load
-// through QmlHarness (a window a controller made itself).
+// through QmlHarness (a window a controller made itself), and what they show.
 
 #include <QQuickItem>
 
@@ -20,6 +20,15 @@ inline QQuickItem *findItem(QQuickItem *item, const QString &name, bool visibleO
         if (QQuickItem *found = findItem(child, name, visibleOnly))
             return found;
     return nullptr;
+}
+
+// The whole text a streaming text view (PrintingText) shows: it keeps no
+// text property of its own, its model's source holds the text.
+inline QString shownText(QQuickItem *view)
+{
+    QVariant text;
+    QMetaObject::invokeMethod(view, "plainText", Q_RETURN_ARG(QVariant, text));
+    return text.toString();
 }
 
 } // namespace velmora::test

@@ -3,8 +3,8 @@ import QtQuick.Layouts
 import Velmora.Theme
 import Velmora.Components
 
-// Streaming text with its caret in its four states, the scrolling text view
-// in its four configurations, and text drawn at its measured size.
+// The scrolling text view in its four configurations, and text drawn at its
+// measured size.
 Rectangle {
     implicitWidth: 760
     implicitHeight: layout.implicitHeight + 64
@@ -21,17 +21,6 @@ Rectangle {
         columnSpacing: 32
         rowSpacing: 24
 
-        PageSection {
-            title: "Streaming with text"
-            Layout.preferredWidth: 330
-            PrintingText { Layout.fillWidth: true; text: "Hello, this is a streaming response..."; isStreaming: true }
-        }
-        PageSection {
-            title: "Streaming, empty (the caret alone) / finished"
-            Layout.preferredWidth: 330
-            PrintingText { Layout.fillWidth: true; text: ""; isStreaming: true }
-            PrintingText { Layout.fillWidth: true; text: "This is the final result."; isStreaming: false }
-        }
         PageSection {
             title: "Default (reserveSpace: false, removeLineBreak: false)"
             Layout.preferredWidth: 330

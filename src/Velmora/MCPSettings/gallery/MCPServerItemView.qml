@@ -87,7 +87,7 @@ RowLayout {
                     symbol: "checkmark.icloud.fill"
                     symbolColor: Theme.success
                 }
-                MenuSeparator {}
+                KitMenuSeparator {}
                 KitMenuItem { text: "本机运行"; header: true }
                 KitMenuItem {
                     text: "导入配置"
