@@ -4,6 +4,8 @@
 // Unlike QCoro::waitFor it rethrows the coroutine's exception and gives up
 // after a timeout instead of hanging the test program.
 
+#include "Sanitizer.h"
+
 #include <QCoro/QCoroTask>
 
 #include <QCoreApplication>
@@ -51,6 +53,8 @@ QCoro::Task<> drive(std::shared_ptr<Outcome<T>> out, Awaitable awaitable)
 } // namespace detail
 
 // Runs the event loop until pred() holds or the timeout passes; returns pred().
+// The timeout is a bound against a hang, not a measure: it stretches by the
+// build's slowdown.
 // Between checks the thread sleeps until an event comes, or for 5 ms at most,
 // for a condition that another thread changes without posting anything. It
 // must not spin: a busy waiting thread takes the core that the threads it
@@ -59,7 +63,7 @@ QCoro::Task<> drive(std::shared_ptr<Outcome<T>> out, Awaitable awaitable)
 template<typename Pred>
 bool spinUntil(Pred pred, std::chrono::milliseconds timeout = std::chrono::seconds(10))
 {
-    QDeadlineTimer deadline(timeout);
+    QDeadlineTimer deadline(timeout * slowdown);
     QTimer wake;
     wake.start(5);
     while (!pred()) {

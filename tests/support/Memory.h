@@ -9,6 +9,10 @@
 
 #include <QtGlobal>
 
+// ASan's quarantine keeps freed memory resident, so RSS bounds do not hold
+// under it (underAsan).
+#include "Sanitizer.h"
+
 namespace velmora::test {
 
 // The resident set of this process now, in bytes.
@@ -28,18 +32,5 @@ inline qint64 heapInUseBytes()
     const struct mallinfo2 info = mallinfo2();
     return qint64(info.uordblks + info.hblkhd);
 }
-
-// ASan's quarantine keeps freed memory resident, so RSS bounds do not hold under it.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool underAsan = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool underAsan = true;
-#else
-inline constexpr bool underAsan = false;
-#endif
-#else
-inline constexpr bool underAsan = false;
-#endif
 
 } // namespace velmora::test

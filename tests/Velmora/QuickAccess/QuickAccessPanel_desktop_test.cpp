@@ -19,6 +19,7 @@
 #include "Velmora/QuickAccess/QuickAccessWindowController.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QQuickItem>
 #include <QScreen>
@@ -45,6 +46,48 @@ QString modelOf(const RecordedRequest &request)
 const QByteArray kGrammar =
     R"({"issues":[{"type":"spelling","original":"Teh","correction":"The","explanation":"typo"},)"
     R"({"type":"grammar","original":"is","correction":"are","explanation":"agreement"}],"correctedText":"The cats are"})";
+
+// With accessibility on, Qt's accessibility bridge holds each key event the
+// window system sends to a window until the accessibility registry says that
+// no listener took it, then delivers a copy to the window; a copy still held
+// when the window goes is never freed. This counts the key events sent to a
+// window and those that reached it, so that a test can end once all did.
+class KeyDelivery {
+public:
+    // Installed on the application after the bridge's own filter, so that it
+    // sees each key event before the bridge holds it.
+    explicit KeyDelivery(QWindow *window) : m_sent(window, m_sentCount, true), m_arrived(window, m_arrivedCount, false)
+    {
+        qApp->installEventFilter(&m_sent);
+        window->installEventFilter(&m_arrived);
+    }
+    bool allArrived() const { return m_arrivedCount == m_sentCount; }
+
+private:
+    class Counter : public QObject {
+    public:
+        Counter(QWindow *window, int &count, bool sentByTheSystem)
+            : m_window(window), m_count(count), m_sentByTheSystem(sentByTheSystem)
+        {
+        }
+        bool eventFilter(QObject *target, QEvent *event) override
+        {
+            if (target == m_window && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+                && (!m_sentByTheSystem || event->spontaneous()))
+                ++m_count;
+            return false;
+        }
+
+    private:
+        QPointer<QWindow> m_window;
+        int &m_count;
+        bool m_sentByTheSystem;
+    };
+    int m_sentCount = 0;
+    int m_arrivedCount = 0;
+    Counter m_sent;
+    Counter m_arrived;
+};
 
 class PanelTest : public testing::Test {
 protected:
@@ -200,12 +243,17 @@ TEST_F(PanelTest, EscapeHidesItHereAndInAnotherApplicationAndTheShortcutOpensItA
     EXPECT_TRUE(target.waitForText(QStringLiteral("line"), [](const QString &text) { return text == QLatin1String("ok"); }));
 
     // Escape while hidden does nothing; the panel opens again as before.
+    const KeyDelivery keys(controller->window());
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
     ASSERT_TRUE(spinUntil([&] { return fieldHasKeys(); }, std::chrono::seconds(10)));
     // Ctrl+Escape hides it as Escape does.
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+Escape")});
     ASSERT_TRUE(spinUntil([&] { return !shown(); }));
+    // The test ends once its keys reached the window, none left held for it:
+    // those the X server has sent are read first.
+    QGuiApplication::sync();
+    EXPECT_TRUE(spinUntil([&] { return keys.allArrived(); }));
 }
 
 TEST_F(PanelTest, TheWindowGrowsToHoldAnOpenMenuAndShowsOnlyThePanelAndTheMenu)
