@@ -35,11 +35,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include <malloc.h>
 #include <unistd.h>
@@ -206,7 +208,16 @@ void streamFigures()
     FrameMeter meter(panel.controller->window());
     state->runSelectedTab();
     QuickAccessTabSessionBase *session = state->currentSession();
-    spinUntil([&] { return session->hasResponses() && !session->isRunning(); }, std::chrono::seconds(60));
+    // A plain event loop that ends with the run: spinUntil's 5 ms wake timer
+    // would add the bench's own work to every frame it measures.
+    QEventLoop loop;
+    QObject::connect(session, &QuickAccessTabSessionBase::runningChanged, &loop, [&] {
+        if (!session->isRunning())
+            loop.quit();
+    });
+    QTimer::singleShot(std::chrono::seconds(60), &loop, &QEventLoop::quit);
+    if (session->isRunning())
+        loop.exec();
     std::printf("two models at 100 tokens/s each (%d requests on %d connections), %s: %zu frames; main-thread work per "
                 "frame p50 %.2f ms, p95 %.2f ms, max %.2f ms (target < 4); with sync and drawing p50 %.2f, p95 %.2f, "
                 "max %.2f ms\n",
