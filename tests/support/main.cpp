@@ -18,6 +18,8 @@ int main(int argc, char **argv)
     // Settings, stores and caches of a test program live in a folder of its own,
     // never in the user's: the shared and standard suites open their files under
     // XDG_CONFIG_HOME, the store under XDG_DATA_HOME. Child processes inherit it.
+    // (Qt's test mode puts them under the user's home instead, in folders every
+    // test program running at the same time shares and empties: a test leaves it off.)
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/velmora-test-home-XXXXXX"));
     if (!home.isValid())
         qFatal("cannot create a throw-away home for the tests");

@@ -135,8 +135,9 @@ void shoot(QQuickWindow *window, const char *name)
 TEST(AddingAProvider, FromANewProfileToAStreamedReply)
 {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "runs under Xvfb";
-    // A new profile: the application's folders in Qt's test locations, emptied.
-    QStandardPaths::setTestModeEnabled(true);
+    // A new profile: the application's folders, emptied. They are in this test
+    // program's own throw-away home (tests/support/main.cpp), not in Qt's test
+    // locations, which every test program running at the same time shares.
     const QList<QStandardPaths::StandardLocation> locations{QStandardPaths::AppDataLocation,
                                                             QStandardPaths::GenericConfigLocation,
                                                             QStandardPaths::AppConfigLocation,

@@ -6,12 +6,12 @@
 #include "Velmora/Persistence/CDConversation.h"
 #include "Velmora/Persistence/CDMessage.h"
 #include "Velmora/Persistence/CDProvider.h"
+#include "Velmora/Persistence/CDProviderManager.h"
 #include "Velmora/Persistence/ConversationManager.h"
 #include "Velmora/Persistence/PersistenceController.h"
 #include "Velmora/Preferences/UserSettings.h"
 #include "Velmora/Providers/LLMProviderSettings.h"
 #include "Velmora/Providers/OpenAICompatibleSettings.h"
-#include "Velmora/Preferences/SharedDefaults.h"
 #include "Velmora/Sheets/GlobalSheet.h"
 #include "Velmora/Shell/DesktopApp.h"
 #include "Velmora/Shell/RootViewModel.h"
@@ -22,8 +22,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -37,11 +35,15 @@ class MainWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        QStandardPaths::setTestModeEnabled(true);
-        QDir(settingsFolder()).removeRecursively();
-        QFileInfo store(PersistenceController::defaultStorePath());
-        for (const QString &file : store.dir().entryList({store.fileName() + u'*'}))
-            QFile::remove(store.dir().filePath(file));
+        // A new profile in this program's own folders (tests/support/main.cpp);
+        // Qt's test locations would be shared with every test program running
+        // at once. The store is emptied through its own connection: a test
+        // before may have opened it, and its files removed under that
+        // connection would take what it writes next out of every later reader's sight.
+        ManagedObjectContext &context = defaultViewContext();
+        CDProviderManager(context).deleteProviders(context.fetch<CDProvider>(CDProvider::fetchRequest()));
+        for (const FetchRequest &all : {CDMessage::fetchRequest(), CDConversation::fetchRequest()})
+            context.batchDelete(all);
     }
 };
 
