@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <variant>
 
 namespace velmora {
@@ -65,8 +66,10 @@ public:
 
     // The transcript in pieces, in the vendor's order. A failure before the
     // transcript starts fails the call; one while pieces arrive ends the
-    // stream. Dropping the stream stops the upload or the reading.
-    virtual QCoro::Task<EventChannel<TranscriptionChunk>> transcribe(TranscriptionRequest request) = 0;
+    // stream. Dropping the stream, or the stop token, stops the upload or the
+    // reading (the token also while the call waits for the answer).
+    virtual QCoro::Task<EventChannel<TranscriptionChunk>> transcribe(TranscriptionRequest request,
+                                                                     std::stop_token stop = {}) = 0;
 };
 
 } // namespace velmora

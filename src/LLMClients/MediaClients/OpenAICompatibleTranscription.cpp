@@ -32,10 +32,11 @@ QCoro::Task<> forwardTranscript(EventChannel<TranscriptionStreamMessage> source,
     }
 }
 
-QCoro::Task<EventChannel<TranscriptionChunk>> transcribeThrough(MediaEndpoint endpoint, OpenAITranscriptionRequest request)
+QCoro::Task<EventChannel<TranscriptionChunk>> transcribeThrough(MediaEndpoint endpoint, OpenAITranscriptionRequest request,
+                                                               std::stop_token stop)
 {
     const OpenAITranscriptionClient sdk(std::move(endpoint.url), std::move(endpoint.headers));
-    auto pending = sdk.transcribe(std::move(request));
+    auto pending = sdk.transcribe(std::move(request), stop);
     auto source = co_await std::move(pending);
     auto [channel, producer] = EventChannel<TranscriptionChunk>::create();
     forwardTranscript(std::move(source), std::move(producer));
@@ -44,11 +45,12 @@ QCoro::Task<EventChannel<TranscriptionChunk>> transcribeThrough(MediaEndpoint en
 
 } // namespace
 
-QCoro::Task<EventChannel<TranscriptionChunk>> OpenAICompatibleTranscription::transcribe(TranscriptionRequest request)
+QCoro::Task<EventChannel<TranscriptionChunk>> OpenAICompatibleTranscription::transcribe(TranscriptionRequest request,
+                                                                                std::stop_token stop)
 {
     MediaEndpoint endpoint =
         mediaEndpoint(dynamic_cast<const OpenAICompatibleProtocol &>(*this), OpenAIEndpoint::createTranscribe, request.model);
-    auto pending = transcribeThrough(std::move(endpoint), sdkRequest(std::move(request)));
+    auto pending = transcribeThrough(std::move(endpoint), sdkRequest(std::move(request)), stop);
     co_return co_await std::move(pending);
 }
 

@@ -14,7 +14,8 @@ class OpenAICompatibleTranscription : public TranscriptionClient {
 public:
     // A recording given as a stream is uploaded as it is read. Dropping the
     // returned stream stops the upload or the reading.
-    QCoro::Task<EventChannel<TranscriptionChunk>> transcribe(TranscriptionRequest request) override;
+    QCoro::Task<EventChannel<TranscriptionChunk>> transcribe(TranscriptionRequest request,
+                                                             std::stop_token stop = {}) override;
 };
 
 } // namespace velmora

@@ -176,13 +176,13 @@ ElevenLabsRealtimeSpeechRecognizer::ElevenLabsRealtimeSpeechRecognizer(QString a
         m_configuration.endpoint = endpoint;
 }
 
-QCoro::Task<SpeechChunkStream> ElevenLabsRealtimeSpeechRecognizer::transcribe(QString)
+QCoro::Task<SpeechChunkStream> ElevenLabsRealtimeSpeechRecognizer::transcribe(QString, std::stop_token)
 {
     throw ElevenLabsRecognizerError::fileTranscriptionNotSupported();
     co_return SpeechChunkStream();
 }
 
-QCoro::Task<SpeechChunkStream> ElevenLabsRealtimeSpeechRecognizer::streaming(AudioBufferStream audio)
+QCoro::Task<SpeechChunkStream> ElevenLabsRealtimeSpeechRecognizer::streaming(AudioBufferStream audio, std::stop_token)
 {
     auto [stream, producer] = SpeechChunkStream::create();
     auto client = std::make_shared<ElevenLabsRealtimeClient>(ElevenLabsRealtimeClient::AuthenticationMethod::apiKey(m_apiKey),

@@ -42,8 +42,8 @@ public:
         QString apiKey, std::optional<QString> endpoint = std::nullopt, std::optional<Headers> extraHeaders = std::nullopt,
         ElevenLabsRealtimeConfiguration configuration = ElevenLabsRealtimeConfiguration::recognizerDefault());
 
-    QCoro::Task<SpeechChunkStream> transcribe(QString file) override;
-    QCoro::Task<SpeechChunkStream> streaming(AudioBufferStream audio) override;
+    QCoro::Task<SpeechChunkStream> transcribe(QString file, std::stop_token stop = {}) override;
+    QCoro::Task<SpeechChunkStream> streaming(AudioBufferStream audio, std::stop_token stop = {}) override;
     void setFileSavedCallback(FileSavedCallback callback) override { m_fileSavedCallback = std::move(callback); }
 
     const ElevenLabsRealtimeConfiguration &configuration() const { return m_configuration; }

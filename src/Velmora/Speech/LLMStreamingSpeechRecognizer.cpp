@@ -1,5 +1,6 @@
 #include "Velmora/Speech/LLMStreamingSpeechRecognizer.h"
 
+#include "Threading/Cancellation.h"
 #include "Velmora/Speech/SpeechRecorder.h"
 #include "Velmora/Speech/WavFile.h"
 
@@ -45,7 +46,7 @@ QCoro::Task<FileRead> readFile(QString path)
 }
 
 QCoro::Task<> transcribeRecording(std::shared_ptr<TranscriptionClient> client, QString model, QByteArray bytes,
-                                  QString fileName, ChannelProducer<SpeechRecognizerChunk> out)
+                                  QString fileName, std::stop_token stop, ChannelProducer<SpeechRecognizerChunk> out)
 {
     auto fail = [&](std::exception_ptr error) {
         modelLog(QStringLiteral("Transcription error - ") + errorMessage(error));
@@ -53,7 +54,7 @@ QCoro::Task<> transcribeRecording(std::shared_ptr<TranscriptionClient> client, Q
     };
     EventChannel<TranscriptionChunk> chunks;
     try {
-        chunks = co_await client->transcribe(TranscriptionRequest(model, fileName, std::move(bytes)));
+        chunks = co_await client->transcribe(TranscriptionRequest(model, fileName, std::move(bytes)), stop);
     } catch (...) {
         fail(std::current_exception());
         co_return;
@@ -62,7 +63,7 @@ QCoro::Task<> transcribeRecording(std::shared_ptr<TranscriptionClient> client, Q
     for (;;) {
         std::optional<TranscriptionChunk> chunk;
         try {
-            chunk = co_await chunks.next();
+            chunk = co_await chunks.next(stop);
         } catch (...) {
             fail(std::current_exception());
             co_return;
@@ -82,22 +83,35 @@ QCoro::Task<> transcribeRecording(std::shared_ptr<TranscriptionClient> client, Q
 }
 
 QCoro::Task<> record(std::shared_ptr<TranscriptionClient> client, QString model, AudioBufferStream audio, QString path,
-                     std::shared_ptr<FileSavedCallback> callback, ChannelProducer<SpeechRecognizerChunk> out)
+                     std::shared_ptr<FileSavedCallback> callback, std::stop_token stop,
+                     ChannelProducer<SpeechRecognizerChunk> out)
 {
     std::unique_ptr<QFile> file;
     qint64 written = 0;
-    auto fail = [&](std::exception_ptr error) {
-        modelLog(QStringLiteral("Error - ") + errorMessage(error));
-        out.fail(error);
+    auto discard = [&] {
         if (file) {
             file->close();
             file->remove(); // nobody will transcribe it
         }
     };
+    auto fail = [&](std::exception_ptr error) {
+        modelLog(QStringLiteral("Error - ") + errorMessage(error));
+        out.fail(error);
+        discard();
+    };
+    // An abandoned recording is neither uploaded nor kept for a retry.
+    auto abandon = [&] {
+        modelLog(QStringLiteral("Recording abandoned; nothing is sent"));
+        discard();
+        out.fail(Cancelled());
+    };
     for (;;) {
         std::optional<CapturedAudioBuffer> element;
         try {
-            element = co_await audio.next();
+            element = co_await audio.next(stop);
+        } catch (const Cancelled &) {
+            abandon();
+            co_return;
         } catch (...) {
             fail(std::current_exception());
             co_return;
@@ -128,6 +142,10 @@ QCoro::Task<> record(std::shared_ptr<TranscriptionClient> client, QString model,
         }
         written += pcm.size();
     }
+    if (stop.stop_requested()) {
+        abandon();
+        co_return;
+    }
     if (!file) {
         // Nothing was recorded: no file to report or to upload.
         fail(std::make_exception_ptr(RecordingReadError(QStringLiteral("Nothing was recorded."))));
@@ -147,8 +165,13 @@ QCoro::Task<> record(std::shared_ptr<TranscriptionClient> client, QString model,
     QByteArray bytes = std::move(read.bytes);
     if (!handedOver)
         QFile::remove(path);
+    if (stop.stop_requested()) {
+        // Stopped while the file was read: the recording was handed over, its owner decides.
+        out.fail(Cancelled());
+        co_return;
+    }
     const QString fileName = QFileInfo(path).fileName();
-    co_await transcribeRecording(client, model, std::move(bytes), fileName, out);
+    co_await transcribeRecording(client, model, std::move(bytes), fileName, stop, out);
 }
 
 } // namespace
@@ -167,19 +190,19 @@ void LLMStreamingSpeechRecognizer::setFileSavedCallback(FileSavedCallback callba
     *m_fileSavedCallback = std::move(callback);
 }
 
-QCoro::Task<SpeechChunkStream> LLMStreamingSpeechRecognizer::streaming(AudioBufferStream audio)
+QCoro::Task<SpeechChunkStream> LLMStreamingSpeechRecognizer::streaming(AudioBufferStream audio, std::stop_token stop)
 {
     auto [stream, producer] = SpeechChunkStream::create();
     const QString folder = m_recordingsFolder.isEmpty() ? recordingsFolder() : m_recordingsFolder;
     const QString path = folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".wav");
-    record(m_client, m_model, std::move(audio), path, m_fileSavedCallback, producer);
+    record(m_client, m_model, std::move(audio), path, m_fileSavedCallback, stop, producer);
     co_return std::move(stream);
 }
 
-QCoro::Task<SpeechChunkStream> LLMStreamingSpeechRecognizer::transcribe(QString file)
+QCoro::Task<SpeechChunkStream> LLMStreamingSpeechRecognizer::transcribe(QString file, std::stop_token stop)
 {
     auto [stream, producer] = SpeechChunkStream::create();
-    auto run = [](std::shared_ptr<TranscriptionClient> client, QString model, QString file,
+    auto run = [](std::shared_ptr<TranscriptionClient> client, QString model, QString file, std::stop_token stop,
                   ChannelProducer<SpeechRecognizerChunk> out) -> QCoro::Task<> {
         FileRead read = co_await readFile(file);
         if (!read.error.isEmpty()) {
@@ -188,9 +211,9 @@ QCoro::Task<SpeechChunkStream> LLMStreamingSpeechRecognizer::transcribe(QString 
             co_return;
         }
         const QString fileName = QFileInfo(file).fileName();
-        co_await transcribeRecording(client, model, std::move(read.bytes), fileName, out);
+        co_await transcribeRecording(client, model, std::move(read.bytes), fileName, stop, out);
     };
-    run(m_client, m_model, file, producer);
+    run(m_client, m_model, file, stop, producer);
     co_return std::move(stream);
 }
 

@@ -8,7 +8,9 @@
 // reported through the file-saved callback once complete (never a file that
 // does not exist); without a callback it is deleted after the upload. Also
 // transcribes a given file. A consumer that stops reading stops neither the
-// recording nor the upload. Main thread.
+// recording nor the upload; the stop token stops both: a recording stopped
+// before its upload is deleted and never sent, an upload under way is
+// aborted. Main thread.
 
 #include "LLMClients/TranscriptionClient.h"
 #include "Velmora/Speech/TranscriptionPipelineProtocol.h"
@@ -22,8 +24,8 @@ public:
     LLMStreamingSpeechRecognizer(std::shared_ptr<TranscriptionClient> client, QString model,
                                  QString recordingsFolder = {});
 
-    QCoro::Task<SpeechChunkStream> transcribe(QString file) override;
-    QCoro::Task<SpeechChunkStream> streaming(AudioBufferStream audio) override;
+    QCoro::Task<SpeechChunkStream> transcribe(QString file, std::stop_token stop = {}) override;
+    QCoro::Task<SpeechChunkStream> streaming(AudioBufferStream audio, std::stop_token stop = {}) override;
     void setFileSavedCallback(FileSavedCallback callback) override;
 
 private:

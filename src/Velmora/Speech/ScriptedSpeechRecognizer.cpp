@@ -14,7 +14,7 @@ void ScriptedSpeechRecognizer::setFileSavedCallback(FileSavedCallback callback)
     *m_callback = std::move(callback);
 }
 
-QCoro::Task<SpeechChunkStream> ScriptedSpeechRecognizer::transcribe(QString file)
+QCoro::Task<SpeechChunkStream> ScriptedSpeechRecognizer::transcribe(QString file, std::stop_token)
 {
     m_record->filesTranscribed.append(file);
     auto [stream, producer] = SpeechChunkStream::create();
@@ -27,7 +27,7 @@ QCoro::Task<SpeechChunkStream> ScriptedSpeechRecognizer::transcribe(QString file
     co_return std::move(stream);
 }
 
-QCoro::Task<SpeechChunkStream> ScriptedSpeechRecognizer::streaming(AudioBufferStream audio)
+QCoro::Task<SpeechChunkStream> ScriptedSpeechRecognizer::streaming(AudioBufferStream audio, std::stop_token)
 {
     if (m_script.setupFailure)
         std::rethrow_exception(m_script.setupFailure);

@@ -40,8 +40,8 @@ public:
 
     explicit ScriptedSpeechRecognizer(Script script);
 
-    QCoro::Task<SpeechChunkStream> transcribe(QString file) override;
-    QCoro::Task<SpeechChunkStream> streaming(AudioBufferStream audio) override;
+    QCoro::Task<SpeechChunkStream> transcribe(QString file, std::stop_token stop = {}) override;
+    QCoro::Task<SpeechChunkStream> streaming(AudioBufferStream audio, std::stop_token stop = {}) override;
     void setFileSavedCallback(FileSavedCallback callback) override;
 
     // Shared, so it stays readable after the recognizer is gone.

@@ -272,7 +272,7 @@ void SiriRealtimeSpeechRecognizer::setFileSavedCallback(FileSavedCallback callba
     m_shared->fileSavedCallback = std::move(callback);
 }
 
-QCoro::Task<SpeechChunkStream> SiriRealtimeSpeechRecognizer::streaming(AudioBufferStream audio)
+QCoro::Task<SpeechChunkStream> SiriRealtimeSpeechRecognizer::streaming(AudioBufferStream audio, std::stop_token)
 {
     siriLog(QStringLiteral("Starting speech recognition"));
     auto [stream, producer] = SpeechChunkStream::create();
@@ -295,7 +295,7 @@ QCoro::Task<SpeechChunkStream> SiriRealtimeSpeechRecognizer::streaming(AudioBuff
     co_return std::move(stream);
 }
 
-QCoro::Task<SpeechChunkStream> SiriRealtimeSpeechRecognizer::transcribe(QString file)
+QCoro::Task<SpeechChunkStream> SiriRealtimeSpeechRecognizer::transcribe(QString file, std::stop_token)
 {
     siriLog(QStringLiteral("Starting file transcription for ") + QFileInfo(file).fileName());
     auto [stream, producer] = SpeechChunkStream::create();

@@ -69,8 +69,8 @@ public:
     explicit SiriRealtimeSpeechRecognizer(const QLocale &locale, Options options = {});
     ~SiriRealtimeSpeechRecognizer() override;
 
-    QCoro::Task<SpeechChunkStream> transcribe(QString file) override;
-    QCoro::Task<SpeechChunkStream> streaming(AudioBufferStream audio) override;
+    QCoro::Task<SpeechChunkStream> transcribe(QString file, std::stop_token stop = {}) override;
+    QCoro::Task<SpeechChunkStream> streaming(AudioBufferStream audio, std::stop_token stop = {}) override;
     void setFileSavedCallback(FileSavedCallback callback) override;
 
     // Whether the system recognizer can be built for the locale now.

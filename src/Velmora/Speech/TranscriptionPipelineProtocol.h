@@ -16,6 +16,10 @@
 //   setting up makes the call itself throw, before any stream exists;
 // - a consumer may stop reading early; what the recognizer then stops is its
 //   own (documented on each recognizer);
+// - a triggered stop token abandons the recognition: a recognizer that sends
+//   audio away sends nothing more (what it has not sent yet never leaves the
+//   machine, a transfer under way is aborted), a recording it kept is
+//   discarded, and the stream ends with Cancelled;
 // - a recognizer that keeps a copy of the audio in a file calls the file-saved
 //   callback with its path once the file is complete, so that its owner can
 //   later offer transcribe() on the same recording. The callback may run on
@@ -36,6 +40,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <stop_token>
 
 namespace velmora {
 
@@ -50,9 +55,9 @@ public:
     virtual ~TranscriptionPipelineProtocol() = default;
 
     // The chunks of a recorded audio file (a path).
-    virtual QCoro::Task<SpeechChunkStream> transcribe(QString file) = 0;
+    virtual QCoro::Task<SpeechChunkStream> transcribe(QString file, std::stop_token stop = {}) = 0;
     // The chunks of live audio; reads audio until it ends.
-    virtual QCoro::Task<SpeechChunkStream> streaming(AudioBufferStream audio) = 0;
+    virtual QCoro::Task<SpeechChunkStream> streaming(AudioBufferStream audio, std::stop_token stop = {}) = 0;
     // Replaces the stored callback (an empty one clears it).
     virtual void setFileSavedCallback(FileSavedCallback callback) = 0;
 };

@@ -118,7 +118,8 @@ QCoro::Task<> TranscriptionPipeline::runLive(std::stop_token stop)
                 state->setRecordedFile(file);
         });
     });
-    SpeechChunkStream chunks = co_await recognizer->streaming(std::move(relayed));
+    // The recognizer gets the stop too: a cancelled dictation uploads nothing.
+    SpeechChunkStream chunks = co_await recognizer->streaming(std::move(relayed), stop);
     co_await consume(std::move(chunks), stop);
 }
 
@@ -126,7 +127,7 @@ QCoro::Task<> TranscriptionPipeline::runFile(QString file, std::stop_token stop)
 {
     std::unique_ptr<TranscriptionPipelineProtocol> recognizer = makeRecognizer();
     m_state.setInputState(VoiceInputState::WindowState::uploading);
-    SpeechChunkStream chunks = co_await recognizer->transcribe(file);
+    SpeechChunkStream chunks = co_await recognizer->transcribe(file, stop);
     co_await consume(std::move(chunks), stop);
 }
 

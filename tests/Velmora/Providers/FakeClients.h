@@ -47,7 +47,7 @@ public:
 class FakeTranscriptionClient : public FakeClient, public TranscriptionClient {
 public:
     using FakeClient::FakeClient;
-    QCoro::Task<EventChannel<TranscriptionChunk>> transcribe(TranscriptionRequest) override
+    QCoro::Task<EventChannel<TranscriptionChunk>> transcribe(TranscriptionRequest, std::stop_token) override
     {
         co_return EventChannel<TranscriptionChunk>::failed(std::make_exception_ptr(Error(QStringLiteral("fake"))));
     }

@@ -51,8 +51,8 @@ public:
         }
     };
     explicit HeldRecognizer(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
-    QCoro::Task<SpeechChunkStream> transcribe(QString) override { co_return SpeechChunkStream::failed({}); }
-    QCoro::Task<SpeechChunkStream> streaming(AudioBufferStream audio) override
+    QCoro::Task<SpeechChunkStream> transcribe(QString, std::stop_token) override { co_return SpeechChunkStream::failed({}); }
+    QCoro::Task<SpeechChunkStream> streaming(AudioBufferStream audio, std::stop_token) override
     {
         auto [stream, producer] = SpeechChunkStream::create();
         m_shared->out = producer;

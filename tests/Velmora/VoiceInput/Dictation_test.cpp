@@ -4,6 +4,12 @@
 // cancel from every phase (nothing typed after it), the clipboard choice.
 #include "DictationFixture.h"
 
+#include "LLMClients/VendorClients/OpenAIClient.h"
+#include "Velmora/Speech/LLMStreamingSpeechRecognizer.h"
+#include "support/ScriptedHttpServer.h"
+
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 namespace velmora {
@@ -194,6 +200,67 @@ INSTANTIATE_TEST_SUITE_P(EveryPhase, CancelledDictation,
                              }
                              return "";
                          });
+
+// The recording recognizer against a scripted transcription server: the
+// user's abandoned speech never leaves the machine.
+class CancelledUpload : public Dictation {
+protected:
+    CancelledUpload()
+    {
+        QDir().mkpath(folder);
+        auto client = std::make_shared<OpenAIClient>(QStringLiteral("sk"), std::nullopt, std::nullopt, QStringList{},
+                                                     QStringLiteral("http://127.0.0.1:%1/v1").arg(server.port()));
+        environment.makeRecognizer = [this, client](const QString &model, std::optional<QUuid>, const QString &) {
+            return std::make_unique<LLMStreamingSpeechRecognizer>(client, model, folder);
+        };
+    }
+    QStringList recordings() const { return QDir(folder).entryList(QDir::Files); }
+    bool hasRecordedAudio() const
+    {
+        const QStringList files = recordings();
+        return !files.isEmpty() && QFileInfo(QDir(folder).filePath(files.first())).size() > 44;
+    }
+
+    test::ScriptedHttpServer server;
+    QString folder = home.filePath(QStringLiteral("recordings"));
+};
+
+TEST_F(CancelledUpload, ACancelWhileRecordingSendsNothingAndKeepsNoRecording)
+{
+    server.enqueue(test::HttpScript::sse({R"({"type":"transcript.text.done","text":"never typed"})"}));
+    auto state = makeState();
+    state->startTranscription();
+    ASSERT_TRUE(isRecording(*state));
+    speak(3);
+    ASSERT_TRUE(waitUntil([&] { return hasRecordedAudio(); }));
+    state->cancel();
+    // The recording ends as a discarded one: removed, never handed over for a retry.
+    EXPECT_TRUE(waitUntil([&] { return dismissals == 2 && recordings().isEmpty(); }));
+    EXPECT_EQ(server.requestCount(), 0);
+    EXPECT_FALSE(state->recordedFile());
+    EXPECT_TRUE(insertion->edits.empty());
+    EXPECT_TRUE(clipboard.empty());
+    EXPECT_FALSE(state->hasError());
+}
+
+TEST_F(CancelledUpload, ACancelWhileUploadingAbortsTheRequest)
+{
+    server.enqueue(test::HttpScript()
+                       .head(200, {{"Content-Type", "text/event-stream"}}, test::BodyFraming::Chunked)
+                       .stall());
+    auto state = makeState();
+    state->startTranscription();
+    ASSERT_TRUE(isRecording(*state));
+    speak(3);
+    state->stopRecording();
+    ASSERT_TRUE(server.waitForRequests(1));
+    state->cancel();
+    EXPECT_TRUE(server.waitForClientClose(server.requests().first().connection).has_value());
+    EXPECT_TRUE(waitUntil([&] { return dismissals == 2; }));
+    EXPECT_TRUE(insertion->edits.empty());
+    EXPECT_TRUE(clipboard.empty());
+    EXPECT_FALSE(state->hasError());
+}
 
 TEST_F(Dictation, RetryWithoutARecordingChangesNothingAndTheAlertTitles)
 {
