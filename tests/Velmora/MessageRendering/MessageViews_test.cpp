@@ -389,9 +389,11 @@ TEST(PrintingText, AStreamedTextIsDrawnAgainOnlyAtItsEnd)
         EXPECT_EQ(shownLines(printing), shownLines(all));
         EXPECT_DOUBLE_EQ(printing->implicitHeight(), all->implicitHeight());
 
-        // The caret after the last word, on the last line.
+        // The caret after the last word, on the last line. It blinks every
+        // half second, so a slow run may look at it in its hidden half.
         auto *caret = printing->findChild<QQuickItem *>("caret");
-        ASSERT_TRUE(caret && caret->isVisible());
+        ASSERT_NE(caret, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return caret->isVisible(); }, 2000));
         EXPECT_GT(caret->y(), printing->height() - 2 * caret->height() - 8);
         EXPECT_LT(caret->y() + caret->height(), printing->height());
     }
