@@ -390,11 +390,14 @@ TEST(PrintingText, AStreamedTextIsDrawnAgainOnlyAtItsEnd)
         EXPECT_DOUBLE_EQ(printing->implicitHeight(), all->implicitHeight());
 
         // The caret after the last word, on the last line. It blinks every
-        // half second, so a slow run may look at it in its hidden half.
+        // half second, so a slow run may look at it in its hidden half, and a
+        // text that came in a burst is shown a few lines per frame, the caret
+        // following what is shown so far.
         auto *caret = printing->findChild<QQuickItem *>("caret");
         ASSERT_NE(caret, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return caret->isVisible(); }, 2000));
-        EXPECT_GT(caret->y(), printing->height() - 2 * caret->height() - 8);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return caret->isVisible() && caret->y() > printing->height() - 2 * caret->height() - 8;
+        }, 3000)) << caret->y() << " of " << printing->height();
         EXPECT_LT(caret->y() + caret->height(), printing->height());
     }
 }
