@@ -84,6 +84,7 @@ void translateFigures()
                 "(target < 4); all p95 %.2f ms, max %.2f ms\n",
                 meter.work.values.size(), meter.work.at(0.5), meter.work.at(0.95), meter.work.max(), meter.all.at(0.95),
                 meter.all.max());
+    meter.printWorst("translate", true);
     h.loadData("import QtQuick\nItem {}");
     delete vm;
 }
@@ -224,6 +225,7 @@ void imageFigures()
                 opened, frames, vm->rowCount(), meter.all.at(0.5), meter.all.at(0.95), meter.all.max());
     std::printf("images: the frames a page came in (and the next): max %.2f ms; the other frames: p95 %.2f ms, max %.2f ms\n",
                 arriving.max(), others.at(0.95), others.max());
+    meter.printWorst("images");
     h.loadData("import QtQuick\nItem {}");
     delete vm;
 }

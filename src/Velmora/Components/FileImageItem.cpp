@@ -1,6 +1,7 @@
 #include "Velmora/Components/FileImageItem.h"
 
 #include "Foundation/FilePermissions.h"
+#include "Velmora/Components/ImageNode.h"
 #include "Velmora/Persistence/CDFile.h"
 #include "Velmora/Preferences/FileHelper.h"
 
@@ -17,7 +18,9 @@
 #include <QQuickWindow>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <QtConcurrent/qtconcurrenttask.h>
 
 #include <cstdio>
 #include <unistd.h>
@@ -48,6 +51,24 @@ QHash<QString, int> &fileUsers()
     return users;
 }
 
+// Tiles decode and write their files on a few threads of their own. A list
+// scrolled fast asks for a few images every frame: handed to the
+// application's pool, each would wake one more idle thread, a system call on
+// the main thread each time; here they queue behind the ones being decoded.
+// The writes, which nothing on screen waits for, give way to the decodes.
+QThreadPool &tilePool()
+{
+    static QThreadPool pool;
+    static const bool configured = [] {
+        pool.setMaxThreadCount(2);
+        return true;
+    }();
+    (void)configured;
+    return pool;
+}
+
+enum TileWork { writeWork = 0, decodeWork = 1 };
+
 void removeCachedFile(const QString &path)
 {
     QFile file(path);
@@ -57,9 +78,9 @@ void removeCachedFile(const QString &path)
 
 } // namespace
 
-FileImageItem::FileImageItem(QQuickItem *parent) : QQuickPaintedItem(parent)
+FileImageItem::FileImageItem(QQuickItem *parent) : QQuickItem(parent)
 {
-    setAntialiasing(true);
+    setFlag(ItemHasContents);
 }
 
 FileImageItem::~FileImageItem()
@@ -158,7 +179,7 @@ QByteArray FileImageItem::currentBytes() const
 
 void FileImageItem::itemChange(ItemChange change, const ItemChangeData &value)
 {
-    QQuickPaintedItem::itemChange(change, value);
+    QQuickItem::itemChange(change, value);
     if (change == ItemSceneChange || change == ItemVisibleHasChanged) {
         const bool shown = window() && isVisible();
         if (shown && !m_shown)
@@ -170,7 +191,7 @@ void FileImageItem::itemChange(ItemChange change, const ItemChangeData &value)
 
 void FileImageItem::componentComplete()
 {
-    QQuickPaintedItem::componentComplete();
+    QQuickItem::componentComplete();
     if (window() && isVisible() && !m_shown)
         appear();
 }
@@ -194,7 +215,7 @@ void FileImageItem::appear()
     // is a plain copy on the main thread.
     const qreal radius = m_radius;
     const qreal shownHeight = height() > 0 ? height() : tileHeight;
-    auto future = QtConcurrent::run([bytes, dpr, radius, shownHeight] {
+    auto future = QtConcurrent::task([bytes, dpr, radius, shownHeight] {
         Decoded decoded;
         QBuffer buffer;
         buffer.setData(bytes);
@@ -222,7 +243,7 @@ void FileImageItem::appear()
             }
         }
         return decoded;
-    });
+    }).onThreadPool(tilePool()).withPriority(decodeWork).spawn();
     // The continuation runs in the application's context: the item may be
     // gone when the work ends (self tells), and a context that dies first
     // leaves Qt's continuation without one.
@@ -234,6 +255,7 @@ void FileImageItem::appear()
             return;
         }
         m_image = decoded.shown;
+        m_imageChanged = true;
         m_imageSize = decoded.full.size();
         if (m_url.isEmpty() && !m_deleteRequested)
             m_fullImage = decoded.full;
@@ -249,6 +271,7 @@ void FileImageItem::disappear()
     m_shown = false;
     ++m_generation;
     m_image = QImage();
+    m_imageChanged = true;
     setPhase(Phase::Loading);
     update();
 }
@@ -269,9 +292,9 @@ void FileImageItem::startWrite()
     QImage image = std::exchange(m_fullImage, QImage());
     QPointer<FileImageItem> self(this);
     const int source = m_sourceGeneration;
-    QtConcurrent::run([image] {
+    QtConcurrent::task([image] {
         return FileHelper::shared().saveImage(image, FileHelper::BaseDirectory::caches, FileHelper::imagesFolder);
-    }).then(QCoreApplication::instance(), [this, self, source](std::optional<QUrl> url) {
+    }).onThreadPool(tilePool()).withPriority(writeWork).spawn().then(QCoreApplication::instance(), [this, self, source](std::optional<QUrl> url) {
         if (!self)
             return;
         m_writing = false;
@@ -363,16 +386,21 @@ void FileImageItem::deleteImageFile()
         removeCachedFile(url.toLocalFile());
 }
 
-void FileImageItem::paint(QPainter *painter)
+void FileImageItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
-    if (m_image.isNull())
-        return;
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        update();
+}
+
+QSGNode *FileImageItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
+{
+    // The image comes with its corners cut (see appear()), fitted to the tile.
     const QSizeF fitted = QSizeF(m_image.size()).scaled(size(), Qt::KeepAspectRatio);
-    const QRectF target((width() - fitted.width()) / 2, (height() - fitted.height()) / 2, fitted.width(),
-                        fitted.height());
-    // The image comes with its corners cut (see appear()).
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->drawImage(target, m_image);
+    const QRectF rect((width() - fitted.width()) / 2, (height() - fitted.height()) / 2, fitted.width(), fitted.height());
+    QSGNode *node = imageNode(this, old, m_image, !m_imageChanged, rect);
+    m_imageChanged = false;
+    return node;
 }
 
 } // namespace velmora

@@ -12,7 +12,7 @@
 
 #include <QImage>
 #include <QPointer>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
@@ -22,7 +22,7 @@
 
 namespace velmora {
 
-class FileImageItem : public QQuickPaintedItem {
+class FileImageItem : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     // A file record, or any object holding the bytes as its imageData property.
@@ -71,8 +71,6 @@ public:
     // is removed when its write ends. The tile writes no file after this.
     Q_INVOKABLE void deleteImageFile();
 
-    void paint(QPainter *painter) override;
-
     static void setSaveAsker(SaveAsker asker);
     // Where drag copies go: a folder of the user's own, mode 0700.
     static QString privateDragFolder();
@@ -87,6 +85,10 @@ Q_SIGNALS:
 
 protected:
     void itemChange(ItemChange change, const ItemChangeData &value) override;
+    // The decoded image as a texture of its own, made once per decode: the
+    // scene graph copies it as it is, no painting on the main thread.
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
     void componentComplete() override;
 
 private:
@@ -105,6 +107,7 @@ private:
     QByteArray m_data;
     Phase m_phase = Phase::Loading;
     QImage m_image;      // what is drawn (scaled to the tile), while on screen
+    bool m_imageChanged = false; // the node's texture is not m_image yet
     QImage m_fullImage;  // kept only until the file is written
     QSize m_imageSize;
     QUrl m_url;
