@@ -58,13 +58,14 @@ QHash<QString, int> &fileUsers()
 // The writes, which nothing on screen waits for, give way to the decodes.
 QThreadPool &tilePool()
 {
-    static QThreadPool pool;
-    static const bool configured = [] {
-        pool.setMaxThreadCount(2);
-        return true;
-    }();
-    (void)configured;
-    return pool;
+    // The application owns it: its jobs end before the application and the
+    // helpers they use go away. Main thread.
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(2);
+    }
+    return *pool;
 }
 
 enum TileWork { writeWork = 0, decodeWork = 1 };
