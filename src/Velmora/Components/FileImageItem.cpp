@@ -79,6 +79,11 @@ void removeCachedFile(const QString &path)
 
 } // namespace
 
+QThreadPool &FileImageItem::workPool()
+{
+    return tilePool();
+}
+
 FileImageItem::FileImageItem(QQuickItem *parent) : QQuickItem(parent)
 {
     setFlag(ItemHasContents);

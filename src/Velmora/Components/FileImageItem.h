@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QQuickItem>
+#include <QThreadPool>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
@@ -72,6 +73,9 @@ public:
     Q_INVOKABLE void deleteImageFile();
 
     static void setSaveAsker(SaveAsker asker);
+    // The threads the tiles decode and write their files on (a test waits
+    // for them).
+    static QThreadPool &workPool();
     // Where drag copies go: a folder of the user's own, mode 0700.
     static QString privateDragFolder();
 

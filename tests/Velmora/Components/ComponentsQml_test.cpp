@@ -618,8 +618,8 @@ TEST(ComponentsQml, DeletingATileKeepsTheFileAnotherTileUses)
     first->setVisible(false);
     first->setVisible(true);
     ASSERT_TRUE(deletes.wait(5000));
-    // The write ends on the pool and reports back on the next turn.
-    QThreadPool::globalInstance()->waitForDone();
+    // The write ends on the tiles' threads and reports back on the next turn.
+    FileImageItem::workPool().waitForDone();
     QCoreApplication::processEvents();
     const QString images = cache.path() + QStringLiteral("/velmora/images");
     EXPECT_TRUE(QDir(images).entryList(QDir::Files).isEmpty())
