@@ -73,7 +73,7 @@ QCoro::Task<QString> RouterTranscriptionService::transcribe(QString model, Audio
 
     // An empty language is sent as it is: the user chose none.
     EventChannel<TranscriptionChunk> chunks =
-        co_await client->transcribe(TranscriptionRequest(model, file.fileName, read.bytes, language));
+        co_await client->transcribe(TranscriptionRequest(model, file.fileName, read.bytes, language), stop);
     throwIfCancelled(stop);
     // Only the first whole transcript counts; the pieces before it are not shown.
     while (const std::optional<TranscriptionChunk> chunk = co_await chunks.next(stop)) {

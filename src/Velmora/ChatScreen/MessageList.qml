@@ -93,10 +93,14 @@ Item {
     }
 
     // The view makes the rows of its cache over the following frames, but
-    // only on the side it last moved towards: opened at its end (a move
-    // down), it would make none above, where the user can only go, and the
-    // first frames of a scroll up would make their rows whole. A new cache
-    // size makes it fill both sides again.
+    // only on the side it last moved towards, and a move that is not a
+    // flick counts as one down: at the end, where nothing lies below, it
+    // would make none above, where the user can only go, and the first
+    // frames of a scroll up would make their rows whole. A new cache size
+    // makes it fill both sides again. It is asked again after every move
+    // that is not the user's: rows that reach their height after the list
+    // went to its end move it once more (on a slow machine, always), and
+    // that move would end the filling above.
     function prepareAbove() {
         list.cacheBuffer = rowCache + 1
         list.cacheBuffer = rowCache
@@ -176,6 +180,7 @@ Item {
         easing.type: Easing.OutCubic
         onStopped: {
             root.stickToBottom = root.atEnd()
+            root.prepareAbove()
             root.reportGeometry()
         }
     }
@@ -197,6 +202,8 @@ Item {
             // The user's scroll (wheel, drag, keys, scroll bar): follow again only at the end.
             if (root.ready && !root.adjusting && !scrollAnimation.running)
                 root.stickToBottom = root.atEnd()
+            if (root.ready && !moving && !scrollAnimation.running)
+                Qt.callLater(root.prepareAbove)
             root.reportGeometry()
         }
         onHeightChanged: {

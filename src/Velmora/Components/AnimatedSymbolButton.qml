@@ -19,6 +19,9 @@ T.Button {
     // the bounce is made at the first press.
     property Animation bounce: null
 
+    // Without a hover look it takes no hover: Qt would otherwise visit it
+    // with the pointer's position at every frame in which anything moves.
+    hoverEnabled: false
     implicitWidth: Math.max(28, icon.width + 8)
     implicitHeight: Math.max(28, icon.height + 8)
     opacity: enabled ? 1.0 : 0.4

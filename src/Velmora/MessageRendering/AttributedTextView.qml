@@ -4,7 +4,8 @@ import Velmora.Theme
 import Velmora.MessageRendering
 
 // Styled text, selectable and not editable, laid out at its width. Links
-// open in the desktop's handler when they are http, https or mailto.
+// open in the desktop's handler when they are http, https or mailto; the
+// binder gives the view hover (the pointing hand) only while it shows one.
 TextEdit {
     id: edit
 
@@ -80,10 +81,6 @@ TextEdit {
                     fontFamily: binder.fontFamily
                     monoFontFamily: binder.monoFontFamily
                 }
-
-                HoverHandler {
-                    cursorShape: head.hoveredLink.length > 0 ? Qt.PointingHandCursor : Qt.IBeamCursor
-                }
             }
         }
     }
@@ -113,8 +110,4 @@ TextEdit {
     Binding { when: edit.plain; target: binder; property: "trailer"; value: edit.trailer; restoreMode: Binding.RestoreNone }
     Binding { when: edit.plain; target: binder; property: "plain"; value: edit.plainText; restoreMode: Binding.RestoreNone }
     Binding { when: edit.plain; target: binder; property: "source"; value: edit.source; restoreMode: Binding.RestoreNone }
-
-    HoverHandler {
-        cursorShape: edit.hoveredLink.length > 0 ? Qt.PointingHandCursor : Qt.IBeamCursor
-    }
 }

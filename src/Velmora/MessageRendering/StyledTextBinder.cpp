@@ -51,6 +51,17 @@ bool startsWith(const StyledText &b, const StyledText &a, qsizetype n)
 // next piece.
 bool cutThisTurn = false;
 
+bool hasLinks(const StyledText &text)
+{
+    for (const StyledText::Piece &p : text.pieces()) {
+        for (const AttributedString::Run &run : p->runs()) {
+            if (!run.attributes.link.isEmpty())
+                return true;
+        }
+    }
+    return false;
+}
+
 QChar characterAt(const StyledText &text, qsizetype offset)
 {
     for (const StyledText::Piece &p : text.pieces()) {
@@ -112,8 +123,12 @@ void StyledTextBinder::setDocument(QQuickTextDocument *document)
     // A long paragraph is laid out in pieces cut for the view's width: at
     // another width they are joined and cut again.
     m_view = document ? qobject_cast<QQuickItem *>(document->parent()) : nullptr;
-    if (m_view)
+    if (m_view) {
         connect(m_view, &QQuickItem::widthChanged, this, &StyledTextBinder::scheduleWrite);
+        if (m_view->metaObject()->indexOfSignal("linkHovered(QString)") >= 0)
+            connect(m_view, SIGNAL(linkHovered(QString)), this, SLOT(showLinkCursor(QString)));
+        followLinks();
+    }
     Q_EMIT documentChanged();
     write();
 }
@@ -453,6 +468,30 @@ void StyledTextBinder::scheduleWrite()
     });
 }
 
+void StyledTextBinder::followLinks()
+{
+    if (!m_view)
+        return;
+    const bool links = !m_plainMode && hasLinks(m_text);
+    if (links == m_view->acceptHoverEvents())
+        return;
+    m_view->setAcceptHoverEvents(links);
+    if (!links)
+        showLinkCursor(QString());
+}
+
+void StyledTextBinder::showLinkCursor(const QString &link)
+{
+#if QT_CONFIG(cursor)
+    if (!m_view)
+        return;
+    const bool selectable = m_view->property("selectByMouse").toBool();
+    m_view->setCursor(!link.isEmpty() ? Qt::PointingHandCursor : selectable ? Qt::IBeamCursor : Qt::ArrowCursor);
+#else
+    Q_UNUSED(link);
+#endif
+}
+
 TextPalette StyledTextBinder::palette() const
 {
     return TextPalette{m_textColor, m_labelColor, m_linkColor, m_secondaryColor, m_tableBorderColor, m_dark, m_dpr};
@@ -462,6 +501,7 @@ void StyledTextBinder::write()
 {
     if (!m_complete || !m_document || !m_document->textDocument())
         return;
+    followLinks();
     const MarkdownFonts fonts(m_family, m_monoFamily);
     if (!m_writer)
         m_writer = std::make_unique<StyledTextWriter>(*m_document->textDocument(), fonts, &LatexImageCache::shared());

@@ -39,6 +39,13 @@
 // the script engine either. Such a text may end with a trailer (the place of
 // a caret after it), and it cuts a growing text as a block does, past
 // growingTextLimit characters.
+//
+// The view takes hover events only while its text holds a link, and shows the
+// pointing hand over one. Qt re-sends the pointer's position to every item
+// that takes hover at each frame in which anything moved, and a text view
+// answers with a hit test of its document: a streamed text under a resting
+// pointer would pay it at every frame. Selectable text shows its I-beam
+// without hover.
 
 #include "Velmora/MessageRendering/MessageTextSource.h"
 #include "Velmora/MessageRendering/StyledText.h"
@@ -194,6 +201,9 @@ private:
         readPlain();
     }
     Q_SLOT void completed();
+    // The view takes hover for its links, and only for them.
+    void followLinks();
+    Q_SLOT void showLinkCursor(const QString &link);
     void show(StyledText value);
     void readBlock();
     void readPlain();

@@ -18,5 +18,6 @@ Text {
     font: Theme.caption
     color: Theme.textSecondary
     // The whole address: the part an elision would hide (path, api-version) is what the user checks.
-    wrapMode: Text.WrapAnywhere
+    // Words break at spaces; only an address longer than the line is broken inside.
+    wrapMode: Text.Wrap
 }

@@ -90,6 +90,8 @@ ColumnLayout {
             implicitWidth: 28
             implicitHeight: 28
             enabled: root.hasText
+            // No hover look, so no hover (see AnimatedSymbolButton).
+            hoverEnabled: false
             opacity: enabled ? 1.0 : 0.4
             Accessible.name: qsTr("Speech")
             onClicked: if (root.hasText) speaker.speak(root.answer.text)

@@ -254,6 +254,35 @@ TEST(Dictation, RecordingIsTranscribedByTheProviderAndDeleted)
     EXPECT_EQ(mic.errorMessage(), QStringLiteral("You did not deploy the model"));
 }
 
+// A stop while the provider has not answered yet ends the upload at once:
+// the user cancelled, and nothing should keep the recording on the wire.
+TEST(Dictation, AStopDuringTheUploadEndsItsRequest)
+{
+    ScriptedHttpServer server;
+    server.enqueue(HttpScript().stall());
+    const LLMProvider provider = compatibleProvider(server);
+    RouterTranscriptionService transcription([provider] { return LLMRouter({provider}); });
+    const QString path = recordingsFolder() + QStringLiteral("/held.wav");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'a'));
+    }
+    std::stop_source stop;
+    auto outcome = std::make_shared<velmora::test::detail::Outcome<QString>>();
+    auto driver = velmora::test::detail::drive<QString>(
+        outcome, transcription.transcribe(QStringLiteral("whisper-1"), AudioFile{QStringLiteral("held.wav"), path},
+                                          QString(), stop.get_token()));
+    ASSERT_TRUE(spinUntil([&] { return server.requestCount() == 1; }));
+    stop.request_stop();
+    ASSERT_TRUE(spinUntil([&] { return outcome->done; }, std::chrono::seconds(5)))
+        << "the call still waits for an answer that will never come";
+    EXPECT_TRUE(outcome->error);
+    EXPECT_TRUE(spinUntil([&] { return server.connections().value(0).closedByClientAt.has_value(); }))
+        << "the request was left open";
+    QFile::remove(path);
+}
+
 TEST(Dictation, WithoutATranscribingProviderNothingIsSent)
 {
     RouterTranscriptionService none([] { return LLMRouter({}); });

@@ -120,16 +120,32 @@ TEST_F(ConversationScreenViewTest, OpensAtItsEndAndPagesBackWithTheAnchorRowAtTh
 
 // Opened at its end, the list makes the rows above its view over the next
 // frames, as it does ahead of a scroll: the first frames of a scroll up then
-// find their rows made instead of making them whole.
-TEST_F(ConversationScreenViewTest, TheRowsAboveTheEndAreMadeAheadOfAScrollUp)
+// find their rows made instead of making them whole. So it does when the
+// view moves again before they are made, as a reply that grows at the end
+// moves it (and, on a slow machine, rows that reach their height late).
+class RowsAboveTheEndTest : public ConversationScreenViewTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(RowsAboveTheEndTest, AreMadeAheadOfAScrollUp)
 {
+    const bool replyGrows = GetParam();
     auto conversation = this->conversation();
     QString tall;
     for (int line = 0; line < 8; ++line)
         tall += QStringLiteral("A paragraph of the message, line %1.\n\n").arg(line);
+    std::shared_ptr<CDMessage> last;
     for (int i = 0; i < ConversationMessageStore::firstPageSize; ++i)
-        addMessage(conversation, i % 2 ? "assistant" : "user", tall, QStringLiteral("gpt-4o"));
+        last = addMessage(conversation, i % 2 ? "user" : "assistant", tall, QStringLiteral("gpt-4o"));
     ASSERT_NO_FATAL_FAILURE(openWithRows(conversation, ConversationMessageStore::firstPageSize, {600, 500}));
+    if (replyGrows) {
+        // A frame per piece, each moving the view further down to the new end.
+        ASSERT_TRUE(spinUntil([&] { return list()->property("contentY").toReal() > 0; }));
+        QString text = tall;
+        for (int piece = 0; piece < 20; ++piece) {
+            text += QStringLiteral("\n\nPiece %1 of a growing reply.").arg(piece);
+            last->setContent(text);
+            ASSERT_TRUE(h.waitForFrame());
+        }
+    }
     h.settle();
     ASSERT_TRUE(atEnd());
     // The rows made wholly above the view.
@@ -150,6 +166,11 @@ TEST_F(ConversationScreenViewTest, TheRowsAboveTheEndAreMadeAheadOfAScrollUp)
     EXPECT_TRUE(atEnd()) << "rows made above do not move the view";
     EXPECT_FALSE(madeAbove().contains(0)) << "beyond the cache, rows wait until they are scrolled to";
 }
+
+INSTANTIATE_TEST_SUITE_P(ConversationScreenViewTest, RowsAboveTheEndTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool> &info) {
+                             return info.param ? "WhileAReplyGrowsAtTheEnd" : "Opened";
+                         });
 
 TEST_F(ConversationScreenViewTest, FollowsAGrowingReplyUntilTheUserScrollsUp)
 {

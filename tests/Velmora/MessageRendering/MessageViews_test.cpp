@@ -301,6 +301,52 @@ TEST(MessageViews, AParagraphThatJumpsAheadIsShownAFewLinesPerFrame)
     EXPECT_DOUBLE_EQ(h.rootItem()->implicitHeight(), whole.rootItem()->implicitHeight());
 }
 
+// Qt re-sends the resting pointer to every item that takes hover at each
+// frame in which anything moved, and a text view answers with a hit test of
+// its document: only a view that shows a link takes hover, for the pointing
+// hand over it. Selectable text shows the I-beam without.
+TEST(MessageViews, OnlyATextWithALinkTakesHover)
+{
+    QmlHarness h;
+    const QString markdown = QStringLiteral("Read [the guide](https://example.test) first.\n\n```\ncode\n```\n\nNo link here.");
+    ASSERT_TRUE(h.load(kView, {{QStringLiteral("content"), markdown}, {QStringLiteral("width"), 400}}, QSize(440, 300)))
+        << h.errors().toStdString();
+    h.settle();
+    const QList<QQuickItem *> edits = textEdits(h.rootItem());
+    ASSERT_EQ(edits.size(), 3);
+    EXPECT_TRUE(edits[0]->acceptHoverEvents());
+    EXPECT_FALSE(edits[1]->acceptHoverEvents()) << "code";
+    EXPECT_FALSE(edits[2]->acceptHoverEvents());
+
+    auto pointAt = [&](QQuickItem *edit, int position) {
+        QRectF at;
+        QMetaObject::invokeMethod(edit, "positionToRectangle", Q_RETURN_ARG(QRectF, at), Q_ARG(int, position));
+        return edit->mapToScene(at.center() + QPointF(2, 0)).toPoint();
+    };
+    const int link = int(plainText(edits[0]).indexOf(QStringLiteral("guide")));
+    QTest::mouseMove(h.window(), pointAt(edits[0], link));
+    h.settle();
+    EXPECT_EQ(h.window()->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseMove(h.window(), pointAt(edits[0], link + 12));
+    h.settle();
+    EXPECT_EQ(h.window()->cursor().shape(), Qt::IBeamCursor) << "past the link";
+    QTest::mouseMove(h.window(), pointAt(edits[2], 3));
+    h.settle();
+    EXPECT_EQ(h.window()->cursor().shape(), Qt::IBeamCursor);
+
+    // A plain text, as a card streams it, has no links.
+    MessageTextSource source;
+    QmlHarness printing;
+    ASSERT_TRUE(printing.loadData(printingQml("Item { width: 300; height: 100; PrintingText { objectName: 'printing'; "
+                                              "width: 300; isStreaming: true } }")));
+    printing.find<QQuickItem>("printing")->setProperty("source", QVariant::fromValue(&source));
+    source.setText(QStringLiteral("See https://example.test for more."));
+    printing.settle();
+    const QList<QQuickItem *> plainEdits = textEdits(printing.rootItem());
+    ASSERT_EQ(plainEdits.size(), 1);
+    EXPECT_FALSE(plainEdits[0]->acceptHoverEvents());
+}
+
 TEST(PrintingText, CaretStates)
 {
     struct Row {

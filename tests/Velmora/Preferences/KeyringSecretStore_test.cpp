@@ -34,50 +34,64 @@ TEST(KeyringSecretStore, NoSessionBusMeansAClearErrorAndNoFallback)
         << "nothing may be written in clear instead";
 }
 
+namespace {
+
+// Each case runs in a process of its own: the keyring thread and the D-Bus
+// client below it live for the whole process, and a connection attempt to the
+// bus of a case that has ended can still be under way when the next case asks.
+void expectAHangingServiceTimesOut(bool prefetched)
+{
+    test::TempDir dir;
+    // A bus that accepts connections and never answers.
+    QLocalServer silent;
+    silent.setMaxPendingConnections(16);
+    ASSERT_TRUE(silent.listen(dir.filePath(QStringLiteral("silent-bus"))));
+    test::ScopedEnvironment bus("DBUS_SESSION_BUS_ADDRESS",
+                                "unix:path=" + QFile::encodeName(silent.fullServerName()));
+    KeyringSecretStore store(QStringLiteral("velmora-test-hanging"), 300ms);
+    if (prefetched)
+        store.prefetch({QStringLiteral("cloudToken"), QStringLiteral("apiKey")});
+
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_THROW(store.read(QStringLiteral("cloudToken")), SecretStoreError);
+    EXPECT_GE(timer.elapsed(), 250);
+
+    timer.restart();
+    if (prefetched) { // an answer asked ahead is not waited for either
+        EXPECT_THROW(store.read(QStringLiteral("apiKey")), SecretStoreError);
+    }
+    try {
+        store.write(QStringLiteral("cloudToken"), QStringLiteral("tok"));
+        FAIL() << "the write should have failed";
+    } catch (const SecretStoreError &error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("not answering"))) << error.message().toStdString();
+    }
+    EXPECT_LT(timer.elapsed(), 250) << "a hanging keyring is not waited for again";
+
+    // Once the hanging call ends, calls reach the keyring again (and fail at once: there is no bus).
+    silent.close();
+    EXPECT_TRUE(test::spinUntil(
+        [&] {
+            try {
+                store.read(QStringLiteral("cloudToken"));
+            } catch (const SecretStoreError &error) {
+                return !error.message().contains(QStringLiteral("not answering"));
+            }
+            return true;
+        },
+        10s));
+}
+
+} // namespace
+
 TEST(KeyringSecretStore, AServiceThatHangsTimesOutAndLaterCallsFailAtOnce)
 {
-    // A read that waits for an answer asked ahead (prefetch) times out as a plain read does.
-    for (const bool prefetched : {false, true}) {
-        SCOPED_TRACE(prefetched ? "prefetched" : "plain read");
-        test::TempDir dir;
-        // A bus that accepts connections and never answers.
-        QLocalServer silent;
-        silent.setMaxPendingConnections(16);
-        ASSERT_TRUE(silent.listen(dir.filePath(QStringLiteral("silent-bus"))));
-        test::ScopedEnvironment bus("DBUS_SESSION_BUS_ADDRESS",
-                                    "unix:path=" + QFile::encodeName(silent.fullServerName()));
-        KeyringSecretStore store(QStringLiteral("velmora-test-hanging"), 300ms);
-        if (prefetched)
-            store.prefetch({QStringLiteral("cloudToken"), QStringLiteral("apiKey")});
+    expectAHangingServiceTimesOut(false);
+}
 
-        QElapsedTimer timer;
-        timer.start();
-        EXPECT_THROW(store.read(QStringLiteral("cloudToken")), SecretStoreError);
-        EXPECT_GE(timer.elapsed(), 250);
-
-        timer.restart();
-        if (prefetched) { // an answer asked ahead is not waited for either
-            EXPECT_THROW(store.read(QStringLiteral("apiKey")), SecretStoreError);
-        }
-        try {
-            store.write(QStringLiteral("cloudToken"), QStringLiteral("tok"));
-            FAIL() << "the write should have failed";
-        } catch (const SecretStoreError &error) {
-            EXPECT_TRUE(error.message().contains(QStringLiteral("not answering"))) << error.message().toStdString();
-        }
-        EXPECT_LT(timer.elapsed(), 250) << "a hanging keyring is not waited for again";
-
-        // Once the hanging call ends, calls reach the keyring again (and fail at once: there is no bus).
-        silent.close();
-        EXPECT_TRUE(test::spinUntil(
-            [&] {
-                try {
-                    store.read(QStringLiteral("cloudToken"));
-                } catch (const SecretStoreError &error) {
-                    return !error.message().contains(QStringLiteral("not answering"));
-                }
-                return true;
-            },
-            10s));
-    }
+// A read that waits for an answer asked ahead (prefetch) times out as a plain read does.
+TEST(KeyringSecretStore, APrefetchedReadOfAHangingServiceTimesOutToo)
+{
+    expectAHangingServiceTimesOut(true);
 }
