@@ -112,11 +112,11 @@ Item {
                 // Four points between the lines: a fixed line height puts them above each line.
                 readonly property real lineGap: 4
                 readonly property real lineHeight: Math.ceil(lineMetrics.lineSpacing) + lineGap
-                width: text.width + 24
+                width: messageText.width + 24
                 // Not above the first line: the padding is the same above and below the text.
-                height: text.contentHeight - lineGap + 2 * verticalPadding
+                height: messageText.contentHeight - lineGap + 2 * verticalPadding
 
-                FontMetrics { id: lineMetrics; font: text.font }
+                FontMetrics { id: lineMetrics; font: messageText.font }
 
                 // Purple at 10 % over white at 10 %, rounded on three corners;
                 // the bottom-trailing corner is square.
@@ -146,7 +146,7 @@ Item {
                     wrapMode: Text.Wrap
                     maximumLineCount: 10
                     elide: Text.ElideRight
-                    font: text.font
+                    font: messageText.font
                     lineHeightMode: Text.FixedHeight
                     lineHeight: bubble.lineHeight
                 }
@@ -155,14 +155,17 @@ Item {
                     id: cut
                     active: measure.truncated
                     sourceComponent: TextEdit {
+                        id: cutText
                         visible: false
                         width: bubble.maxTextWidth
                         text: root.content
                         textFormat: TextEdit.PlainText
                         wrapMode: TextEdit.Wrap
-                        font: text.font
-                        FixedLineHeight { document: parent.textDocument; lineHeight: bubble.lineHeight }
+                        font: messageText.font
+                        FixedLineHeight { document: cutText.textDocument; lineHeight: bubble.lineHeight }
+                        // Asked again once the text is laid out: before that every point is at its start.
                         readonly property string shown: {
+                            void contentHeight
                             const end = positionAt(width, bubble.lineHeight * 9.5)
                             return root.content.substring(0, Math.max(0, end - 1)).replace(/\s+$/, "") + "\u2026"
                         }
@@ -170,7 +173,7 @@ Item {
                 }
 
                 TextEdit {
-                    id: text
+                    id: messageText
                     objectName: "userText"
                     x: 12
                     y: bubble.verticalPadding - bubble.lineGap
@@ -186,7 +189,7 @@ Item {
                     font.family: Theme.fontFamily
                     font.pixelSize: root.fontSize
                     // Four points between the lines.
-                    FixedLineHeight { document: text.textDocument; lineHeight: bubble.lineHeight }
+                    FixedLineHeight { document: messageText.textDocument; lineHeight: bubble.lineHeight }
                 }
             }
         }

@@ -301,4 +301,25 @@ TEST(WhisperLoadingMessageTest, TheRowSwapsRingForFailureAndOffersRetry)
     EXPECT_TRUE(ring->isVisible());
 }
 
+// A user message over ten lines is cut at the end of its tenth line, as laid
+// out in the bubble's own font and line spacing, and ends with "…".
+TEST(UserMessageViewTest, ALongMessageIsCutAtItsTenthLine)
+{
+    QStringList lines;
+    for (int i = 1; i <= 30; ++i)
+        lines << QStringLiteral("Line %1 of a long note that goes on past the width of the bubble, so it wraps.").arg(i);
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData("import QtQuick\nimport Velmora.ChatScreen\n"
+                           "Item { width: 700; height: 600\n"
+                           "  UserMessageView { width: parent.width; fontSize: 18; content: \"" +
+                               lines.join(QLatin1Char(' ')).toUtf8() + "\" } }",
+                           {}, QSize(700, 600)));
+    h.settle();
+    auto *text = h.find<QQuickItem>("userText");
+    ASSERT_NE(text, nullptr);
+    const QString shown = text->property("text").toString();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_EQ(text->property("lineCount").toInt(), 10) << shown.toStdString();
+}
+
 } // namespace
