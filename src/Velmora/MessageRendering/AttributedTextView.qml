@@ -29,8 +29,8 @@ TextEdit {
     property string trailer
     property int growingTextLimit: 1600
     readonly property bool hasText: binder.hasText
-    // The document took a new text.
-    signal written()
+    // Goes up each time the document takes a new text.
+    readonly property alias revision: binder.revision
     // The whole text, without its styles (and without a plain text's trailer).
     function wholeText() { return binder.plainText() }
 
@@ -102,7 +102,6 @@ TextEdit {
         devicePixelRatio: Screen.devicePixelRatio
         fontFamily: Theme.fontFamily
         monoFontFamily: Theme.monoFontFamily
-        onWritten: edit.written()
     }
     // Set only for a plain text: the binder then leaves styledText alone.
     Binding { when: edit.plain; target: binder; property: "fontSize"; value: edit.fontSize; restoreMode: Binding.RestoreNone }

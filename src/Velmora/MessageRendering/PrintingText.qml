@@ -64,9 +64,6 @@ Item {
         growingTextLimit: root.growingTextLimit
         color: root.color
         horizontalAlignment: root.horizontalAlignment
-        // Where the caret goes: looked up only while it shows.
-        property int revision: 0
-        onWritten: revision += 1
     }
 
     Rectangle {
@@ -75,6 +72,7 @@ Item {
         readonly property rect slot: {
             if (!state.caretVisible)
                 return Qt.rect(0, 0, 0, 0)
+            // Looked up again after each write, only while it shows.
             edit.revision; edit.width; edit.contentHeight
             return edit.positionToRectangle(Math.max(0, edit.length - 1))
         }

@@ -402,6 +402,7 @@ void StyledTextBinder::step()
     }
     // A move to a view above, or else the next piece of the text.
     if (m_growing && cutHead()) {
+        ++m_revision;
         Q_EMIT written();
         scheduleStep();
         return;
@@ -530,6 +531,7 @@ void StyledTextBinder::write()
         else
             setRevealing(false);
     }
+    ++m_revision;
     Q_EMIT written();
 }
 

@@ -110,6 +110,9 @@ class StyledTextBinder : public QObject, public QQmlParserStatus {
     Q_PROPERTY(velmora::StyledTextBinder *headOf READ headOf WRITE setHeadOf NOTIFY headChanged)
     Q_PROPERTY(int head READ head WRITE setHead NOTIFY headChanged)
     Q_PROPERTY(bool revealing READ revealing NOTIFY revealingChanged)
+    // Counts the writes: a view bound to it (a caret placed after the text)
+    // follows each one without a script handler run at every write.
+    Q_PROPERTY(int revision READ revision NOTIFY written)
 public:
     explicit StyledTextBinder(QObject *parent = nullptr);
     ~StyledTextBinder() override;
@@ -148,6 +151,7 @@ public:
     static constexpr qsizetype kRevealStep = 600;
     // Part of a grown text is still to be shown.
     bool revealing() const { return m_revealing; }
+    int revision() const { return m_revision; }
 
     void setTextColor(const QColor &c) { setPaletteValue(m_textColor, c); }
     void setLabelColor(const QColor &c) { setPaletteValue(m_labelColor, c); }
@@ -268,6 +272,7 @@ private:
     bool m_growing = false; // the last text went on from the one before
     qsizetype m_shownEnd = 0; // where the text shown so far ends
     bool m_revealing = false;
+    int m_revision = 0;
     bool m_stepScheduled = false;
     QMetaObject::Connection m_stepFrame;
     // The piece the text after the cuts starts with, kept while its source
