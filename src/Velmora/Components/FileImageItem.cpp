@@ -23,6 +23,7 @@
 #include <QtConcurrent/qtconcurrenttask.h>
 
 #include <cstdio>
+#include <utility>
 #include <unistd.h>
 
 namespace velmora {
@@ -56,16 +57,22 @@ QHash<QString, int> &fileUsers()
 // application's pool, each would wake one more idle thread, a system call on
 // the main thread each time; here they queue behind the ones being decoded.
 // The writes, which nothing on screen waits for, give way to the decodes.
+QThreadPool *tiles = nullptr;
+
 QThreadPool &tilePool()
 {
-    // The application owns it: its jobs end before the application and the
-    // helpers they use go away. Main thread.
-    static QPointer<QThreadPool> pool;
-    if (!pool) {
-        pool = new QThreadPool(QCoreApplication::instance());
-        pool->setMaxThreadCount(2);
+    // Its jobs end as the application begins to close, while it is whole: the
+    // application's destructor calls its post routines first. A child of the
+    // application would be deleted only after that destructor had taken down
+    // what the jobs use (the application their results are posted to, the
+    // image plugins, the event dispatcher), and a job ending then corrupted
+    // the heap now and then. Main thread.
+    if (!tiles) {
+        tiles = new QThreadPool;
+        tiles->setMaxThreadCount(2);
+        qAddPostRoutine([] { delete std::exchange(tiles, nullptr); });
     }
-    return *pool;
+    return *tiles;
 }
 
 enum TileWork { writeWork = 0, decodeWork = 1 };

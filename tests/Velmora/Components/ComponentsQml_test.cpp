@@ -627,6 +627,18 @@ TEST(ComponentsQml, DeletingATileKeepsTheFileAnotherTileUses)
     EXPECT_TRUE(first->property("fileUrl").toUrl().isEmpty());
 }
 
+// A tile's decode or write still running as the application quits ends while
+// the application is whole, before its destructor takes down what the job
+// uses (once it corrupted the heap at exit now and then).
+TEST(ComponentsQml, TileJobsEndBeforeTheApplicationIsTakenDown)
+{
+    QProcess quitter;
+    quitter.start(QStringLiteral(TILE_POOL_QUITTER), {});
+    ASSERT_TRUE(quitter.waitForFinished(60000));
+    EXPECT_EQ(quitter.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(quitter.exitCode(), 0) << quitter.readAllStandardOutput().toStdString();
+}
+
 // What the cell asks its owner to delete: a tile's own Delete gives that
 // image, flagged when it was the only one; the More menu's Delete gives every
 // image, flagged, even none.
