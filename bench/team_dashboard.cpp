@@ -18,6 +18,8 @@
 #include "Velmora/Persistence/PersistenceController.h"
 #include "Velmora/Preferences/SecretStore.h"
 
+#include "FrameMeter.h"
+
 #include "Foundation/Json.h"
 #include "support/Await.h"
 #include "support/qml/QmlHarness.h"
@@ -29,48 +31,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 
 using namespace velmora;
+using velmora::bench::FrameMeter;
 using Api = VelmoraTeamServerAPI;
 
 namespace {
-
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-// CPU of the main thread between two frames.
-class FrameMeter {
-public:
-    explicit FrameMeter(QQuickWindow *window)
-    {
-        m_connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [this] {
-            const double now = threadCpuMs();
-            if (m_last > 0)
-                frames.push_back(now - m_last);
-            m_last = now;
-        });
-    }
-    ~FrameMeter() { QObject::disconnect(m_connection); }
-    double at(double q) const
-    {
-        if (frames.empty())
-            return 0;
-        auto sorted = frames;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[std::min(sorted.size() - 1, size_t(q * double(sorted.size())))];
-    }
-    double max() const { return frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end()); }
-    std::vector<double> frames;
-
-private:
-    QMetaObject::Connection m_connection;
-    double m_last = 0;
-};
 
 struct Replies {
     QByteArray keys, users, usages;
@@ -162,12 +128,12 @@ int main(int argc, char **argv)
         }
     }
     if (qEnvironmentVariableIsSet("BENCH_FRAMES"))
-        for (size_t i = 0; i < meter.frames.size(); ++i)
-            if (meter.frames[i] > 8)
-                std::printf("frame %zu: %.2f ms\n", i, meter.frames[i]);
+        for (size_t i = 0; i < meter.all.values.size(); ++i)
+            if (meter.all.values[i] > 8)
+                std::printf("frame %zu: %.2f ms\n", i, meter.all.values[i]);
     std::printf("team dashboard, 1,000 keys and 1,001 members: open %.1f ms (target < 100); scroll down and up, %d "
                 "frames: per frame p50 %.2f ms, p95 %.2f ms, max %.2f ms (target < 16)\n",
-                opened, frames, meter.at(0.5), meter.at(0.95), meter.max());
+                opened, frames, meter.all.at(0.5), meter.all.at(0.95), meter.all.max());
     h.loadData("import QtQuick\nItem {}");
     delete model;
     AccountsEnvironment::setApplication([] { return AccountsEnvironment(); });
