@@ -66,16 +66,17 @@ Item {
         horizontalAlignment: root.horizontalAlignment
     }
 
+    // Looked up again after each write, only while the caret shows.
+    TextEndPlace {
+        id: slot
+        view: edit
+        revision: edit.revision
+        active: state.caretVisible
+    }
+
     Rectangle {
         id: caret
         objectName: "caret"
-        readonly property rect slot: {
-            if (!state.caretVisible)
-                return Qt.rect(0, 0, 0, 0)
-            // Looked up again after each write, only while it shows.
-            edit.revision; edit.width; edit.contentHeight
-            return edit.positionToRectangle(Math.max(0, edit.length - 1))
-        }
         x: slot.x + Math.max(0, (metrics.advanceWidth("\u2003") - width) / 2)
         y: slot.y + (slot.height - height) / 2
         width: root.caretDiameter
