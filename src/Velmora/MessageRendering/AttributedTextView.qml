@@ -57,6 +57,8 @@ TextEdit {
                 id: head
                 required property int index
                 width: heads.width
+                // The view kept ready for the next move shows nothing yet.
+                visible: headBinder.headShown
                 readOnly: true
                 selectByMouse: true
                 textFormat: TextEdit.RichText
@@ -68,6 +70,7 @@ TextEdit {
                 onLinkActivated: link => MessageText.openLink(link)
 
                 StyledTextBinder {
+                    id: headBinder
                     document: head.textDocument
                     headOf: binder
                     head: head.index

@@ -253,7 +253,11 @@ void StyledTextBinder::setHeadOf(StyledTextBinder *binder)
 {
     if (binder == m_headOf)
         return;
+    if (m_headOf)
+        disconnect(m_headOf, nullptr, this, nullptr);
     m_headOf = binder;
+    if (binder)
+        connect(binder, &StyledTextBinder::cutsChanged, this, &StyledTextBinder::readHead);
     Q_EMIT headChanged();
     readHead();
 }
@@ -269,10 +273,12 @@ void StyledTextBinder::setHead(int head)
 
 void StyledTextBinder::readHead()
 {
-    if (!m_headOf || m_head < 0 || m_head >= m_headOf->m_cuts.size())
+    if (m_headShown || !m_headOf || m_head < 0 || m_head >= m_headOf->m_cuts.size())
         return;
     m_headContinues = m_head > 0 && m_headOf->m_cuts[m_head - 1].withinParagraph;
     show(m_headOf->headText(m_head));
+    m_headShown = true;
+    Q_EMIT headShownChanged();
 }
 
 StyledText StyledTextBinder::slice(qsizetype from, qsizetype to)
@@ -349,8 +355,18 @@ bool StyledTextBinder::cutHead()
     m_cutFonts = m_writer->fonts();
     m_writer->setContinuesParagraph(at->withinParagraph);
     m_writer->write(shownTail(end), palette());
-    m_heads->add();
+    if (m_heads->rowCount() < m_cuts.size())
+        m_heads->add();
+    Q_EMIT cutsChanged();
     return true;
+}
+
+bool StyledTextBinder::wantsSpareHead() const
+{
+    if (!m_growing || !m_cutsGrowingText || m_heads->rowCount() > m_cuts.size() || !m_document)
+        return false;
+    const QTextDocument *document = m_document->textDocument();
+    return document && document->characterCount() > m_longText / 2 && document->rootFrame()->childFrames().isEmpty();
 }
 
 StyledText StyledTextBinder::shownTail(qsizetype from)
@@ -400,10 +416,16 @@ void StyledTextBinder::step()
         setRevealing(false);
         return;
     }
-    // A move to a view above, or else the next piece of the text.
+    // A move to a view above, or the view for the next one, or else the
+    // next piece of the text.
     if (m_growing && cutHead()) {
         ++m_revision;
         Q_EMIT written();
+        scheduleStep();
+        return;
+    }
+    if (wantsSpareHead()) {
+        m_heads->add();
         scheduleStep();
         return;
     }
@@ -526,7 +548,7 @@ void StyledTextBinder::write()
         // only one that grows.
         m_shownEnd = m_growing ? revealEnd(m_text, std::max(from, m_shownEnd), total) : total;
         m_writer->write(shownTail(from), palette());
-        if (m_growing && (m_shownEnd < total || m_document->textDocument()->characterCount() > m_longText))
+        if (m_growing && (m_shownEnd < total || m_document->textDocument()->characterCount() > m_longText || wantsSpareHead()))
             scheduleStep();
         else
             setRevealing(false);

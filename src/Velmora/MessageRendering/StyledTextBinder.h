@@ -27,6 +27,11 @@
 // head is its row. A change of width or fonts, or a text that no longer
 // starts with what moved, brings it all back into one document.
 //
+// Making a view costs more than laying its text out, so a growing text keeps
+// the next one ready: once its document is half as long as the limit, a row
+// is made beyond the last cut, empty and hidden (headShown is false), in a
+// frame of its own; the move then only fills it.
+//
 // Laying text out costs in proportion to its length, and a refresh of a fast
 // reply may bring kilobytes at once: a text that grows shows at most
 // kRevealStep more characters per frame (revealing is true meanwhile), and a
@@ -109,6 +114,9 @@ class StyledTextBinder : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QAbstractItemModel *heads READ heads CONSTANT)
     Q_PROPERTY(velmora::StyledTextBinder *headOf READ headOf WRITE setHeadOf NOTIFY headChanged)
     Q_PROPERTY(int head READ head WRITE setHead NOTIFY headChanged)
+    // A view above whose part of the text has moved there (else it is the
+    // one kept ready for the next move).
+    Q_PROPERTY(bool headShown READ headShown NOTIFY headShownChanged)
     Q_PROPERTY(bool revealing READ revealing NOTIFY revealingChanged)
     // Counts the writes: a view bound to it (a caret placed after the text)
     // follows each one without a script handler run at every write.
@@ -145,6 +153,7 @@ public:
     void setHeadOf(StyledTextBinder *binder);
     int head() const { return m_head; }
     void setHead(int head);
+    bool headShown() const { return m_headShown; }
     // Past this many characters a growing text moves its start to a view above.
     static constexpr int kLongText = 1600;
     // What a growing text shows more per frame, at most.
@@ -175,6 +184,9 @@ Q_SIGNALS:
     void fontsChanged();
     void cutsGrowingTextChanged();
     void headChanged();
+    void headShownChanged();
+    // The start of the text moved to one more view above.
+    void cutsChanged();
     void revealingChanged();
     void sourceChanged();
     void plainStyleChanged();
@@ -219,6 +231,8 @@ private:
     StyledText headText(int head);
     void readHead();
     bool cutHead();
+    // A view above is not kept ready yet, and the text is long enough to want one.
+    bool wantsSpareHead() const;
     void takeHeadsBack();
     // The text after the views above, as far as it is shown.
     StyledText shownTail(qsizetype from);
@@ -284,6 +298,7 @@ private:
     QPointer<StyledTextBinder> m_headOf;
     int m_head = -1;
     bool m_headContinues = false;
+    bool m_headShown = false;
 };
 
 } // namespace velmora
