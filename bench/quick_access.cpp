@@ -11,6 +11,7 @@
 //           each from a local OpenAI-compatible server into the panel; per
 //           frame, the main thread's CPU time before the scene graph's sync
 //           ("work") and with sync and rendering ("all"). Target: work under 4 ms.
+//           VELMORA_BENCH_WORST=N prints the N costliest frames.
 // memory:   resident memory of a process whose engine and a window are up,
 //           before and after the panel's controller and shortcut service are
 //           made and started (the panel not yet shown): with the key listener
@@ -225,6 +226,7 @@ void streamFigures()
                 meter.threaded ? "render thread" : "rendering on the main thread", meter.work.values.size(),
                 meter.threaded ? meter.all.at(0.5) : meter.work.at(0.5), meter.threaded ? meter.all.at(0.95) : meter.work.at(0.95),
                 meter.threaded ? meter.all.max() : meter.work.max(), meter.all.at(0.5), meter.all.at(0.95), meter.all.max());
+    meter.printWorst("stream", !meter.threaded);
 }
 
 // In a process of its own, so that nothing measured before counts.
