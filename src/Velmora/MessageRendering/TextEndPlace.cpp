@@ -12,9 +12,14 @@ void TextEndPlace::setView(QQuickItem *view)
         disconnect(m_view, nullptr, this, nullptr);
     m_view = view;
     if (view) {
+        // The text's lines move with the view's width and height, and with
+        // its top padding (what stands above them: a long text's start).
         connect(view, &QQuickItem::widthChanged, this, &TextEndPlace::update);
-        if (view->metaObject()->indexOfSignal("contentHeightChanged()") >= 0)
-            connect(view, SIGNAL(contentHeightChanged()), this, SLOT(update()));
+        connect(view, &QQuickItem::heightChanged, this, &TextEndPlace::update);
+        for (const char *signal : {SIGNAL(contentHeightChanged()), SIGNAL(topPaddingChanged())}) {
+            if (view->metaObject()->indexOfSignal(signal + 1) >= 0)
+                connect(view, signal, this, SLOT(update()));
+        }
     }
     Q_EMIT viewChanged();
     update();

@@ -8,6 +8,7 @@
 #include "Velmora/MessageRendering/MessageTextSource.h"
 #include "Velmora/MessageRendering/StyledTextBinder.h"
 #include "Velmora/MessageRendering/TextGeometry.h"
+#include "Velmora/Components/PrintingTextState.h"
 #include "Velmora/Notifications/NotificationBus.h"
 #include "Velmora/Theme/Theme.h"
 
@@ -446,6 +447,46 @@ TEST(PrintingText, AStreamedTextIsDrawnAgainOnlyAtItsEnd)
         }, 3000)) << caret->y() << " of " << printing->height();
         EXPECT_LT(caret->y() + caret->height(), printing->height());
     }
+}
+
+// A text that grows past the length at which its start moves to a view
+// above, a few times per frame as a fast model sends it, and then stops: the
+// move is the last thing that happens to it, and the caret follows the text
+// down to where the move put its end.
+TEST(PrintingText, TheCaretFollowsTheTextWhenItsStartMovesAbove)
+{
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(printingQml(R"(
+Item {
+    width: 340; height: 700
+    property string grown
+    function grow() {
+        if (grown.length > 1400)
+            return
+        grown += "The keeper climbed the spiral stairs every evening, counting the steps as his father had done. "
+            + (grown.length % 3 === 0 ? "\n\n" : "")
+        Qt.callLater(grow)
+    }
+    Component.onCompleted: Qt.callLater(grow)
+    ColumnLayout {
+        width: 340
+        PrintingText { objectName: 'printing'; Layout.fillWidth: true; text: grown; isStreaming: true }
+    }
+})")))
+        << h.errors().toStdString();
+    auto *printing = h.find<QQuickItem>("printing");
+    // No blink: the caret is looked at where the last change left it.
+    auto *state = printing->findChild<PrintingTextState *>();
+    ASSERT_NE(state, nullptr);
+    state->setBlinkInterval(60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.rootItem()->property("grown").toString().size() > 1400; }, 3000));
+    h.settle();
+    ASSERT_GT(textEdits(printing).size(), 1) << "the start moved to a view above";
+    auto *caret = printing->findChild<QQuickItem *>("caret");
+    ASSERT_NE(caret, nullptr);
+    ASSERT_TRUE(caret->isVisible());
+    EXPECT_GT(caret->y(), printing->height() - 2 * caret->height() - 8) << "of " << printing->height();
+    EXPECT_LT(caret->y() + caret->height(), printing->height());
 }
 
 // A list reuses a message's view for another message: the texts its blocks
