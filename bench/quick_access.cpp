@@ -226,7 +226,7 @@ void streamFigures()
                 meter.threaded ? "render thread" : "rendering on the main thread", meter.work.values.size(),
                 meter.threaded ? meter.all.at(0.5) : meter.work.at(0.5), meter.threaded ? meter.all.at(0.95) : meter.work.at(0.95),
                 meter.threaded ? meter.all.max() : meter.work.max(), meter.all.at(0.5), meter.all.at(0.95), meter.all.max());
-    meter.printWorst("stream", !meter.threaded);
+    meter.printWorst("stream", true);
 }
 
 // In a process of its own, so that nothing measured before counts.
