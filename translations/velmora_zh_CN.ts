@@ -3085,6 +3085,33 @@ Keep this root token: the server accepts no other administrator, and this is its
     </message>
 </context>
 <context>
+    <name>VoiceInputError</name>
+    <message>
+        <source>Recognition error: %1</source>
+        <translation>识别错误: %1</translation>
+    </message>
+    <message>
+        <source>Audio error: %1</source>
+        <translation>音频错误: %1</translation>
+    </message>
+    <message>
+        <source>Error: %1</source>
+        <translation>错误: %1</translation>
+    </message>
+    <message>
+        <source>Microphone access required</source>
+        <translation>需要麦克风权限</translation>
+    </message>
+    <message>
+        <source>Accessibility access required</source>
+        <translation>需要辅助功能权限</translation>
+    </message>
+    <message>
+        <source>Permission required</source>
+        <translation>需要权限</translation>
+    </message>
+</context>
+<context>
     <name>VoiceInputHelpView</name>
     <message>
         <source>Voice Input Help</source>
