@@ -1823,6 +1823,10 @@ Keep this root token: the server accepts no other administrator, and this is its
         <source>Please allow microphone access in your system&apos;s sound and privacy settings.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Speech recognition model</source>
+        <translation>语音识别模型</translation>
+    </message>
 </context>
 <context>
     <name>MicrophoneStatusComponent</name>
