@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>AXElementHelper</name>
+    <message>
+        <source>Cannot read the text value</source>
+        <translation>无法获取文本值</translation>
+    </message>
+    <message>
+        <source>Cannot set the new text value</source>
+        <translation>无法设置新的文本值</translation>
+    </message>
+</context>
+<context>
     <name>AccessibilityStatusComponent</name>
     <message>
         <source>Accessibility permission is required</source>
@@ -982,6 +993,13 @@ Keep this root token: the server accepts no other administrator, and this is its
     </message>
 </context>
 <context>
+    <name>HuggingFaceModelService</name>
+    <message>
+        <source>Online search failed, only local models are used: %1</source>
+        <translation>在线搜索失败，仅使用本地模型: %1</translation>
+    </message>
+</context>
+<context>
     <name>ImageControlsPage</name>
     <message>
         <source>Size</source>
@@ -1519,6 +1537,53 @@ Keep this root token: the server accepts no other administrator, and this is its
     </message>
 </context>
 <context>
+    <name>MLXClient</name>
+    <message>
+        <source>Found model: %1</source>
+        <translation>发现模型: %1</translation>
+    </message>
+    <message>
+        <source>Scanning the local models failed: %1</source>
+        <translation>扫描本地模型失败: %1</translation>
+    </message>
+    <message>
+        <source>Model supported</source>
+        <translation>模型支持</translation>
+    </message>
+    <message>
+        <source>Unsupported model: %1</source>
+        <translation>不支持的模型: %1</translation>
+    </message>
+    <message>
+        <source>Using the loaded model: %1</source>
+        <translation>使用已加载的模型: %1</translation>
+    </message>
+    <message>
+        <source>The model path does not exist: %1</source>
+        <translation>模型路径不存在: %1</translation>
+    </message>
+    <message>
+        <source>Not enough available memory: loading a model needs at least 4 GB</source>
+        <translation>可用内存不足，需要至少 4GB 内存来加载模型</translation>
+    </message>
+    <message>
+        <source>Loading the local model: %1 (%2)...</source>
+        <translation>开始加载本地模型: %1 (%2)...</translation>
+    </message>
+    <message>
+        <source>Model loading progress: %1%</source>
+        <translation>模型加载进度: %1%</translation>
+    </message>
+    <message>
+        <source>Loading the model failed: %1, error: %2</source>
+        <translation>模型加载失败: %1, 错误: %2</translation>
+    </message>
+    <message>
+        <source>Model %1 (%2) loaded</source>
+        <translation>模型 %1 (%2) 加载完成！</translation>
+    </message>
+</context>
+<context>
     <name>MLXDeleteButtonView</name>
     <message>
         <source>Delete %1</source>
@@ -1577,6 +1642,25 @@ Keep this root token: the server accepts no other administrator, and this is its
     <message>
         <source>The download has been paused due to a network error. You can resume it later when the connection is restored.</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MLXModelPathManager</name>
+    <message>
+        <source>Invalid model id: %1</source>
+        <translation>无效的模型ID: %1</translation>
+    </message>
+    <message>
+        <source>Getting the remote model size failed: %1</source>
+        <translation>获取远程模型大小失败: %1</translation>
+    </message>
+    <message>
+        <source>Getting the model file information failed, status code: %1</source>
+        <translation>获取模型文件信息失败，状态码: %1</translation>
+    </message>
+    <message>
+        <source>Cannot parse the model file information</source>
+        <translation>无法解析模型文件信息</translation>
     </message>
 </context>
 <context>
@@ -2562,6 +2646,17 @@ Keep this root token: the server accepts no other administrator, and this is its
     <message>
         <source>Speech recognition is not allowed.</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SlowInputStream</name>
+    <message>
+        <source>All data read</source>
+        <translation>完成所有数据读取</translation>
+    </message>
+    <message>
+        <source>Read %1 bytes (total: %2/%3, %4%)</source>
+        <translation>读取 %1 字节 (总计: %2/%3, %4%)</translation>
     </message>
 </context>
 <context>
@@ -3570,6 +3665,164 @@ Your data is not used for training their models.</source>
     <message>
         <source>Failed to save server: </source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>velmora::MLXDownloader</name>
+    <message>
+        <source>Download cancelled</source>
+        <translation>下载已取消</translation>
+    </message>
+    <message>
+        <source>Updating the model configuration failed: %1</source>
+        <translation>更新模型配置失败: %1</translation>
+    </message>
+    <message>
+        <source>Model configuration updated</source>
+        <translation>模型配置已更新</translation>
+    </message>
+    <message>
+        <source>Starting download task %1</source>
+        <translation>开始下载任务 %1</translation>
+    </message>
+    <message>
+        <source>Pausing download task: %1</source>
+        <translation>暂停下载任务: %1</translation>
+    </message>
+    <message>
+        <source>Resuming download task: %1</source>
+        <translation>恢复下载任务: %1</translation>
+    </message>
+    <message>
+        <source>The task is not paused and cannot be resumed: %1</source>
+        <translation>任务不是暂停状态，无法恢复: %1</translation>
+    </message>
+    <message>
+        <source>Task added to the queue: %1</source>
+        <translation>任务已添加到队列: %1</translation>
+    </message>
+    <message>
+        <source>Cancelling download task: %1</source>
+        <translation>取消下载任务: %1</translation>
+    </message>
+    <message>
+        <source>Removing the failed task: %1</source>
+        <translation>移除失败的任务: %1</translation>
+    </message>
+    <message>
+        <source>Deleting the existing model folder: %1</source>
+        <translation>删除已存在的模型文件夹: %1</translation>
+    </message>
+    <message>
+        <source>Model moved to its final place: %1 -&gt; %2</source>
+        <translation>模型已移动到最终位置: %1 -&gt; %2</translation>
+    </message>
+    <message>
+        <source>Moving the model failed: %1</source>
+        <translation>移动模型失败: %1</translation>
+    </message>
+    <message>
+        <source>Download task %1 finished, path: %2</source>
+        <translation>下载任务 %1 完成，路径: %2</translation>
+    </message>
+    <message>
+        <source>Saving the download states failed: %1</source>
+        <translation>持久化下载状态失败: %1</translation>
+    </message>
+    <message>
+        <source>Download task states saved: %1</source>
+        <translation>已持久化 %1 个下载任务状态</translation>
+    </message>
+    <message>
+        <source>Restoring the download states failed: %1</source>
+        <translation>恢复下载状态失败: %1</translation>
+    </message>
+    <message>
+        <source>Download tasks restored from storage: %1</source>
+        <translation>从存储中恢复 %1 个下载任务</translation>
+    </message>
+    <message>
+        <source>Restored task: %1, status: %2</source>
+        <translation>已恢复任务: %1, 状态: %2</translation>
+    </message>
+    <message>
+        <source>Downloaded models found: %1</source>
+        <translation>扫描到已下载的模型: %1</translation>
+    </message>
+    <message>
+        <source>Model does not exist: %1</source>
+        <translation>模型不存在: %1</translation>
+    </message>
+    <message>
+        <source>Deleting the model failed: %1</source>
+        <translation>删除模型失败: %1</translation>
+    </message>
+    <message>
+        <source>Model deleted: %1</source>
+        <translation>已删除模型: %1</translation>
+    </message>
+    <message>
+        <source>Temporary files cleaned up: %1</source>
+        <translation>已清理临时文件: %1</translation>
+    </message>
+    <message>
+        <source>Cleaning up the temporary files failed: %1</source>
+        <translation>清理临时文件失败: %1</translation>
+    </message>
+    <message>
+        <source>Cleaning up all temporary files failed: %1</source>
+        <translation>清理所有临时文件失败: %1</translation>
+    </message>
+    <message>
+        <source>Cleaning temporary file: %1</source>
+        <translation>清理临时文件: %1</translation>
+    </message>
+    <message>
+        <source>All temporary files cleaned up</source>
+        <translation>所有临时文件已清理</translation>
+    </message>
+</context>
+<context>
+    <name>velmora::MLXModelDownloadViewModel</name>
+    <message>
+        <source>Download button clicked: %1</source>
+        <translation>点击下载按钮: %1</translation>
+    </message>
+    <message>
+        <source>Starting the download: %1</source>
+        <translation>开始下载流程: %1</translation>
+    </message>
+    <message>
+        <source>Progress: %1, taskId: %2, progress: %3%</source>
+        <translation type="vanished">进度回调: %1, taskId: %2, 进度: %3%</translation>
+    </message>
+    <message>
+        <source>Download failed: %1, taskId: %2, error: %3</source>
+        <translation>下载失败: %1, taskId: %2, 错误: %3</translation>
+    </message>
+    <message>
+        <source>Download succeeded: %1, taskId: %2, path: %3</source>
+        <translation>下载成功: %1, taskId: %2, 路径: %3</translation>
+    </message>
+    <message>
+        <source>Download task created: %1, taskId: %2</source>
+        <translation>下载任务已创建: %1, taskId: %2</translation>
+    </message>
+    <message>
+        <source>Cancel button clicked: %1</source>
+        <translation>点击取消按钮: %1</translation>
+    </message>
+    <message>
+        <source>Model deleted: %1</source>
+        <translation>模型删除成功: %1</translation>
+    </message>
+    <message>
+        <source>Deleting the model failed: %1</source>
+        <translation>模型删除失败: %1</translation>
+    </message>
+    <message>
+        <source>Progress callback: %1, taskId: %2, progress: %3%</source>
+        <translation>进度回调: %1, taskId: %2, 进度: %3%</translation>
     </message>
 </context>
 <context>
