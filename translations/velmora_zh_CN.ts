@@ -467,6 +467,13 @@ Keep this root token: the server accepts no other administrator, and this is its
     </message>
 </context>
 <context>
+    <name>ClaudeMessage</name>
+    <message>
+        <source>type is not document</source>
+        <translation>type 不是 document</translation>
+    </message>
+</context>
+<context>
     <name>CloseButton</name>
     <message>
         <source>Close</source>
@@ -1147,6 +1154,13 @@ Keep this root token: the server accepts no other administrator, and this is its
     <message>
         <source>Velmora Tour</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>JSONValue</name>
+    <message>
+        <source>The JSON value cannot be decoded as a known type</source>
+        <translation>无法将 JSON 值解码为已知类型</translation>
     </message>
 </context>
 <context>
@@ -1847,6 +1861,105 @@ Keep this root token: the server accepts no other administrator, and this is its
     <message>
         <source>Help</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MapsToolProvider</name>
+    <message>
+        <source>Provide map services.</source>
+        <translation>提供地图服务功能</translation>
+    </message>
+    <message>
+        <source>Latitude</source>
+        <translation>纬度</translation>
+    </message>
+    <message>
+        <source>Longitude</source>
+        <translation>经度</translation>
+    </message>
+    <message>
+        <source>Latitude of the origin</source>
+        <translation>起点纬度</translation>
+    </message>
+    <message>
+        <source>Longitude of the origin</source>
+        <translation>起点经度</translation>
+    </message>
+    <message>
+        <source>Latitude of the destination</source>
+        <translation>终点纬度</translation>
+    </message>
+    <message>
+        <source>Longitude of the destination</source>
+        <translation>终点经度</translation>
+    </message>
+    <message>
+        <source>Convert an address to coordinates</source>
+        <translation>将地址转换为坐标</translation>
+    </message>
+    <message>
+        <source>The address</source>
+        <translation>地址信息</translation>
+    </message>
+    <message>
+        <source>The city</source>
+        <translation>城市信息</translation>
+    </message>
+    <message>
+        <source>Convert coordinates to an address</source>
+        <translation>将坐标转换为地址信息</translation>
+    </message>
+    <message>
+        <source>Plan a route</source>
+        <translation>计算路线规划</translation>
+    </message>
+    <message>
+        <source>Means of transport (walking/driving/transit)</source>
+        <translation>交通方式(walking/driving/transit)</translation>
+    </message>
+    <message>
+        <source>Search nearby</source>
+        <translation>周边搜索</translation>
+    </message>
+    <message>
+        <source>Search keywords</source>
+        <translation>搜索关键词</translation>
+    </message>
+    <message>
+        <source>Latitude of the centre</source>
+        <translation>中心点纬度</translation>
+    </message>
+    <message>
+        <source>Longitude of the centre</source>
+        <translation>中心点经度</translation>
+    </message>
+    <message>
+        <source>Search radius (metres)</source>
+        <translation>搜索半径(米)</translation>
+    </message>
+    <message>
+        <source>Calculate the distance between two points</source>
+        <translation>计算两点之间的距离</translation>
+    </message>
+    <message>
+        <source>Invalid arguments</source>
+        <translation>无效参数</translation>
+    </message>
+    <message>
+        <source>The address is missing</source>
+        <translation>缺少address参数</translation>
+    </message>
+    <message>
+        <source>The coordinates are missing</source>
+        <translation>缺少坐标参数</translation>
+    </message>
+    <message>
+        <source>The route is missing</source>
+        <translation>缺少路线参数</translation>
+    </message>
+    <message>
+        <source>The search arguments are missing</source>
+        <translation>缺少搜索参数</translation>
     </message>
 </context>
 <context>
