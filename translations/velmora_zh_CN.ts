@@ -998,6 +998,44 @@ Keep this root token: the server accepts no other administrator, and this is its
         <source>Done</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Quick Chat:
+`velmora://conversations?message=Hello`
+
+Conversation:
+`velmora://conversations/CONVERSATION_TITLE?message=Hello`</source>
+        <translation>随便聊聊：
+`velmora://conversations?message=Hello`
+
+其它对话：
+`velmora://conversations/对话标题?message=Hello`</translation>
+    </message>
+    <message>
+        <source>How to get an API key</source>
+        <translation>如何获得 API Key</translation>
+    </message>
+    <message>
+        <source>Apply for an API key and create it on OpenAI&apos;s website:
+[%1](%1)</source>
+        <translation>请在 OpenAI 官网申请并创建 API Key：
+[%1](%1)</translation>
+    </message>
+    <message>
+        <source>What do “context messages” mean?</source>
+        <translation>“上下文消息”是什么意思？</translation>
+    </message>
+    <message>
+        <source>This setting matters if you want the model to remember what you said.
+
+The model remembers what you said because every new message is sent together with your earlier messages and its replies, so that it can carry on from the conversation so far.
+
+But sending more context messages uses more tokens: set it to suit what the conversation is for.</source>
+        <translation>如果您想让 ChatGPT 记住您说过的话，那么这个选项至关重要。
+
+ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把之前的您发送话和 ChatGPT 的回复都一并发过去，这样 ChatGPT 就能根据以前的对话继续下去。
+
+但发送过多的上下文消息会消耗更多的 Token，所以请根据您的对话目的设置该参数。</translation>
+    </message>
 </context>
 <context>
     <name>HuggingFaceModelService</name>
@@ -2184,6 +2222,57 @@ Keep this root token: the server accepts no other administrator, and this is its
         <source>Continue</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>More Features</source>
+        <translation>更多功能</translation>
+    </message>
+</context>
+<context>
+    <name>OnboardingFeatures</name>
+    <message>
+        <source>Inline Commands</source>
+        <translation>键盘扩展</translation>
+    </message>
+    <message>
+        <source>Use AI in any application</source>
+        <translation>在任意 App 中使用 AI</translation>
+    </message>
+    <message>
+        <source>Smart Translation</source>
+        <translation>智能翻译</translation>
+    </message>
+    <message>
+        <source>Translation across the desktop</source>
+        <translation>系统级翻译集成</translation>
+    </message>
+    <message>
+        <source>Model Context Protocol</source>
+        <translation>MCP 协议</translation>
+    </message>
+    <message>
+        <source>Let AI use external tools</source>
+        <translation>让 AI 调用外部工具</translation>
+    </message>
+    <message>
+        <source>Local Models</source>
+        <translation>本地模型</translation>
+    </message>
+    <message>
+        <source>Runs offline, your data stays yours</source>
+        <translation>离线运行，隐私无忧</translation>
+    </message>
+    <message>
+        <source>Bring your own API key, no usage limits</source>
+        <translation>自带 API Key，无限使用</translation>
+    </message>
+    <message>
+        <source>Switch on autocompletion in Settings ▸ Keyboard, then type a command such as /chat and a prompt in any text field, in a mail, a note or a chat: Velmora writes the answer straight into the field, with no copying and pasting.</source>
+        <translation>安装 Velmora 键盘后，你可以在备忘录、微信、邮件等任何 App 中直接调用 AI 助手。输入指令后，AI 会自动将结果填充到输入框中，无需复制粘贴。</translation>
+    </message>
+    <message>
+        <source>Select text in any application and press Ctrl+Alt+K: Velmora&apos;s result window translates it with AI, in high quality, into any of more than 100 languages.</source>
+        <translation>Velmora 可以作为系统默认翻译引擎，在 Safari、备忘录等 App 中选中文字后，直接使用「翻译」功能即可调用 AI 进行高质量翻译，支持 100+ 语言。</translation>
+    </message>
 </context>
 <context>
     <name>OnboardingScreen</name>
@@ -2197,6 +2286,10 @@ Keep this root token: the server accepts no other administrator, and this is its
     <message>
         <source>Welcome to Velmora</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Your all-round AI assistant</source>
+        <translation>你的全能 AI 助手</translation>
     </message>
 </context>
 <context>
@@ -2542,7 +2635,7 @@ Keep this root token: the server accepts no other administrator, and this is its
     </message>
     <message>
         <source>Local Models</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">本地模型</translation>
     </message>
     <message>
         <source>Providers</source>
