@@ -143,6 +143,10 @@
 Keep this root token: the server accepts no other administrator, and this is its only copy.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Documentation</source>
+        <translation>文档</translation>
+    </message>
 </context>
 <context>
     <name>AddUserSheet</name>
@@ -426,6 +430,54 @@ Keep this root token: the server accepts no other administrator, and this is its
     <message>
         <source>Continue</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Team Edition</source>
+        <translation>团队版</translation>
+    </message>
+    <message>
+        <source>One API key serves your whole team</source>
+        <translation>仅需一个 API Key 即可让整个团队享受服务</translation>
+    </message>
+    <message>
+        <source>Private Deployment</source>
+        <translation>私有部署</translation>
+    </message>
+    <message>
+        <source>You keep full control of your data</source>
+        <translation>您完全掌握数据安全</translation>
+    </message>
+    <message>
+        <source>Super Simple</source>
+        <translation>超级简单</translation>
+    </message>
+    <message>
+        <source>Deploy it with a single command</source>
+        <translation>只需一行命令即可完成部署</translation>
+    </message>
+    <message>
+        <source>API Key Management</source>
+        <translation>API Key 管理</translation>
+    </message>
+    <message>
+        <source>Manage your API keys, and add several to take turns</source>
+        <translation>管理您的 API Key，可以添加多个来轮询</translation>
+    </message>
+    <message>
+        <source>User Management</source>
+        <translation>用户管理</translation>
+    </message>
+    <message>
+        <source>Manage and invite the users of Velmora</source>
+        <translation>使用 Velmora 管理和邀请用户来使用</translation>
+    </message>
+    <message>
+        <source>Join in Seconds</source>
+        <translation>快速接入</translation>
+    </message>
+    <message>
+        <source>Every member of your team joins with Velmora in seconds</source>
+        <translation>您的团队成员都可以使用 Velmora 快速接入</translation>
     </message>
 </context>
 <context>
@@ -1214,6 +1266,18 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <message>
         <source>Join</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start now, and enjoy AI wherever you are</source>
+        <translation>立刻开始，随时随地享受 AI 服务</translation>
+    </message>
+    <message>
+        <source>Every Computer</source>
+        <translation>全平台</translation>
+    </message>
+    <message>
+        <source>Join the team with the same invitation on each computer you use</source>
+        <translation>在您使用的每台电脑上，用同一个邀请加入团队</translation>
     </message>
 </context>
 <context>
@@ -2267,11 +2331,11 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
     <message>
         <source>Switch on autocompletion in Settings ▸ Keyboard, then type a command such as /chat and a prompt in any text field, in a mail, a note or a chat: Velmora writes the answer straight into the field, with no copying and pasting.</source>
-        <translation>安装 Velmora 键盘后，你可以在备忘录、微信、邮件等任何 App 中直接调用 AI 助手。输入指令后，AI 会自动将结果填充到输入框中，无需复制粘贴。</translation>
+        <translation>在“设置 ▸ 键盘”中打开自动补全后，你可以在邮件、笔记、聊天等任何应用的输入框中输入 /chat 等指令和提示词，AI 会自动将结果填充到输入框中，无需复制粘贴。</translation>
     </message>
     <message>
         <source>Select text in any application and press Ctrl+Alt+K: Velmora&apos;s result window translates it with AI, in high quality, into any of more than 100 languages.</source>
-        <translation>Velmora 可以作为系统默认翻译引擎，在 Safari、备忘录等 App 中选中文字后，直接使用「翻译」功能即可调用 AI 进行高质量翻译，支持 100+ 语言。</translation>
+        <translation>在任意应用中选中文字后按 Ctrl+Alt+K，Velmora 的结果窗口即可调用 AI 进行高质量翻译，支持 100+ 语言。</translation>
     </message>
 </context>
 <context>
@@ -3089,6 +3153,10 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
         <source>%1
 Keep this token: the server no longer accepts the old one.</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Usage of the last 30 days</source>
+        <translation>显示数据为最近30天的用量</translation>
     </message>
 </context>
 <context>
