@@ -395,6 +395,13 @@ Keep this root token: the server accepts no other administrator, and this is its
     </message>
 </context>
 <context>
+    <name>BlendPlay</name>
+    <message>
+        <source>Hello there, let’s talk and talk</source>
+        <translation>你好哦哦交流交流</translation>
+    </message>
+</context>
+<context>
     <name>BottomBar</name>
     <message>
         <source>Write a message...</source>
@@ -953,6 +960,10 @@ Keep this root token: the server accepts no other administrator, and this is its
         <source>HTTPS Proxy</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The models you can use are limited in your region. &lt;a href=&quot;%1&quot;&gt;Learn more&lt;/a&gt;</source>
+        <translation>由于您所在的地区可用模型受到限制，&lt;a href=&quot;%1&quot;&gt;查看更多&lt;/a&gt;</translation>
+    </message>
 </context>
 <context>
     <name>GeneratingHUDView</name>
@@ -1355,6 +1366,10 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
         <source>Summarize</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Please order me a pizza and a coffee</source>
+        <translation>请帮我点一份披萨和一杯咖啡</translation>
+    </message>
 </context>
 <context>
     <name>LLMVendor</name>
@@ -1482,6 +1497,22 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
         <source>Cloud</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Available as a Cloud Service</source>
+        <translation>云服务可用</translation>
+    </message>
+    <message>
+        <source>Baidu Maps</source>
+        <translation>百度地图</translation>
+    </message>
+    <message>
+        <source>Baidu Maps’ official MCP server</source>
+        <translation>百度地图官方 MCP</translation>
+    </message>
+    <message>
+        <source>Read web pages</source>
+        <translation>访问网页内容</translation>
+    </message>
 </context>
 <context>
     <name>MCPListScreen</name>
@@ -1507,6 +1538,41 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <message>
         <source>Incomplete configuration</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MCPServerItemView</name>
+    <message>
+        <source>Get</source>
+        <translation>获取</translation>
+    </message>
+    <message>
+        <source>Cloud Service</source>
+        <translation>云服务</translation>
+    </message>
+    <message>
+        <source>Call in the Cloud</source>
+        <translation>云端调用</translation>
+    </message>
+    <message>
+        <source>Use the Cloud service, nothing to set up</source>
+        <translation>使用 Cloud 服务，零配置</translation>
+    </message>
+    <message>
+        <source>On This Computer</source>
+        <translation>本机运行</translation>
+    </message>
+    <message>
+        <source>Import Configuration</source>
+        <translation>导入配置</translation>
+    </message>
+    <message>
+        <source>Set it up by hand, call it locally</source>
+        <translation>手动配置，本地调用</translation>
+    </message>
+    <message>
+        <source>Cloud calls supported</source>
+        <translation>支持云调用</translation>
     </message>
 </context>
 <context>
@@ -2265,6 +2331,18 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
         <source>Tracked History</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>You can ask it to</source>
+        <translation>您可以让</translation>
+    </message>
+    <message>
+        <source>Translate everything I say</source>
+        <translation>请翻译我说的每段话</translation>
+    </message>
+    <message>
+        <source>Start Conversation</source>
+        <translation>开始对话</translation>
+    </message>
 </context>
 <context>
     <name>NewSessionSeparator</name>
@@ -2692,6 +2770,17 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
 </context>
 <context>
+    <name>SettingsScreensGallery</name>
+    <message>
+        <source>Translator</source>
+        <translation>翻译</translation>
+    </message>
+    <message>
+        <source>Translate what the user says into English.</source>
+        <translation>把用户的话翻译成英文。</translation>
+    </message>
+</context>
+<context>
     <name>SettingsTabs</name>
     <message>
         <source>General</source>
@@ -2754,6 +2843,17 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
 </context>
 <context>
+    <name>ShortcutGuidePage</name>
+    <message>
+        <source>Into English</source>
+        <translation>翻译成英文</translation>
+    </message>
+    <message>
+        <source>Translate what I say into English</source>
+        <translation>把我说的话翻译成英文</translation>
+    </message>
+</context>
+<context>
     <name>ShortcutIntroductionView</name>
     <message>
         <source>Desktop Shortcuts</source>
@@ -2774,6 +2874,10 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <message>
         <source>Earth’s smallest scuba diver may be a Costa Rican lizard with a body roughly as long as a toothpick.</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The smallest scuba diver on Earth may be a Costa Rican lizard about as long as a toothpick</source>
+        <translation>地球上最小的水肺潜水员可能是哥斯达黎加蜥蜴，其身体大约有牙签那么长</translation>
     </message>
 </context>
 <context>
@@ -3424,6 +3528,13 @@ Keep this token: the server no longer accepts the old one.</source>
     </message>
 </context>
 <context>
+    <name>TypographyPage</name>
+    <message>
+        <source>The quick brown fox jumps over the lazy dog</source>
+        <translation>The quick brown fox 敏捷的棕色狐狸 素早い茶色の狐</translation>
+    </message>
+</context>
+<context>
     <name>UnsavedTokenPage</name>
     <message>
         <source>The team could not be stored</source>
@@ -3615,6 +3726,13 @@ Keep this root token: the server accepts no other administrator, and this is its
     <message>
         <source>Play</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>VoicesScreen</name>
+    <message>
+        <source>Gentle and graceful, natural</source>
+        <translation>温婉大气，自然</translation>
     </message>
 </context>
 <context>

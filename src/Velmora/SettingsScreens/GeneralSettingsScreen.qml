@@ -109,7 +109,7 @@ Rectangle {
                     Layout.leftMargin: 8
                     Layout.fillWidth: true
                     textFormat: Text.StyledText
-                    text: "由于您所在的地区可用模型受到限制，<a href=\"" + root.model.regionNoteURL + "\">查看更多</a>"
+                    text: qsTr("The models you can use are limited in your region. <a href=\"%1\">Learn more</a>").arg(root.model.regionNoteURL)
                     linkColor: Theme.link
                     font: Theme.footnote
                     color: Theme.textSecondary
