@@ -297,7 +297,7 @@ Keep this root token: the server accepts no other administrator, and this is its
     <name>AutoCompletionFloatWindowView</name>
     <message>
         <source>Rewrite</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">重写</translation>
     </message>
     <message>
         <source>Preview results...</source>
@@ -344,7 +344,7 @@ Keep this root token: the server accepts no other administrator, and this is its
     <name>AutocompletionTranslateButton</name>
     <message>
         <source>Translate</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">翻译</translation>
     </message>
 </context>
 <context>
@@ -430,6 +430,13 @@ Keep this root token: the server accepts no other administrator, and this is its
     <message>
         <source>Choose Image</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>BottomBarMockup</name>
+    <message>
+        <source>Cheer Me Up</source>
+        <translation>夸夸</translation>
     </message>
 </context>
 <context>
@@ -631,7 +638,7 @@ Keep this root token: the server accepts no other administrator, and this is its
     <name>CompatibleSettingsScreen</name>
     <message>
         <source>General</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">通用</translation>
     </message>
     <message>
         <source>Provider name</source>
@@ -708,7 +715,7 @@ Keep this root token: the server accepts no other administrator, and this is its
     <name>ConversationMenu</name>
     <message>
         <source>More</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">更多</translation>
     </message>
     <message>
         <source>Change prompt</source>
@@ -751,7 +758,7 @@ Keep this root token: the server accepts no other administrator, and this is its
     </message>
     <message>
         <source>More</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">更多</translation>
     </message>
 </context>
 <context>
@@ -815,7 +822,7 @@ Keep this root token: the server accepts no other administrator, and this is its
     </message>
     <message>
         <source>Casual Chat</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">随便聊聊</translation>
     </message>
 </context>
 <context>
@@ -830,7 +837,7 @@ Keep this root token: the server accepts no other administrator, and this is its
     </message>
     <message>
         <source>Model</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">模型</translation>
     </message>
     <message>
         <source>Delete</source>
@@ -892,7 +899,7 @@ Keep this root token: the server accepts no other administrator, and this is its
     <name>FileImageMessageView</name>
     <message>
         <source>More</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">更多</translation>
     </message>
     <message>
         <source>Delete</source>
@@ -1055,7 +1062,7 @@ Keep this root token: the server accepts no other administrator, and this is its
     <name>HelpScreen</name>
     <message>
         <source>Help</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">帮助</translation>
     </message>
     <message>
         <source>Done</source>
@@ -1220,6 +1227,33 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
 </context>
 <context>
+    <name>InnerPopoverContent</name>
+    <message>
+        <source>Option A</source>
+        <translation>选项 A</translation>
+    </message>
+    <message>
+        <source>Option A clicked</source>
+        <translation>选项 A 被点击</translation>
+    </message>
+    <message>
+        <source>Option B</source>
+        <translation>选项 B</translation>
+    </message>
+    <message>
+        <source>Option B clicked</source>
+        <translation>选项 B 被点击</translation>
+    </message>
+    <message>
+        <source>Option C</source>
+        <translation>选项 C</translation>
+    </message>
+    <message>
+        <source>Option C clicked</source>
+        <translation>选项 C 被点击</translation>
+    </message>
+</context>
+<context>
     <name>InsufficientQuotaScreen</name>
     <message>
         <source>tokens</source>
@@ -1295,7 +1329,7 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <name>KeyBasedSettingsScreen</name>
     <message>
         <source>General</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">通用</translation>
     </message>
     <message>
         <source>Provider name</source>
@@ -1318,7 +1352,7 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <name>KeyComboRecordingView</name>
     <message>
         <source>Shortcut</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">快捷键</translation>
     </message>
     <message>
         <source>Type shortcut</source>
@@ -1352,7 +1386,7 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
     <message>
         <source>Translate</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">翻译</translation>
     </message>
     <message>
         <source>Reply Email</source>
@@ -1369,6 +1403,29 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <message>
         <source>Please order me a pizza and a coffee</source>
         <translation>请帮我点一份披萨和一杯咖啡</translation>
+    </message>
+</context>
+<context>
+    <name>KeyboardSettingsMockup</name>
+    <message>
+        <source>Quick Translation</source>
+        <translation>快速翻译</translation>
+    </message>
+    <message>
+        <source>Shortcut</source>
+        <translation>快捷键</translation>
+    </message>
+    <message>
+        <source>Model</source>
+        <translation>模型</translation>
+    </message>
+    <message>
+        <source>Since I came today anyway, roughly</source>
+        <translation type="vanished">我今天都来了就是大概</translation>
+    </message>
+    <message>
+        <source>Je suis content</source>
+        <translation>我今天都来了就是大概</translation>
     </message>
 </context>
 <context>
@@ -1410,7 +1467,7 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
     <message>
         <source>Search</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">搜索</translation>
     </message>
     <message>
         <source>Auto Detect</source>
@@ -1599,11 +1656,11 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
     <message>
         <source>Help</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">帮助</translation>
     </message>
     <message>
         <source>Tools</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">工具</translation>
     </message>
     <message>
         <source>Tool providers</source>
@@ -1948,6 +2005,45 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
 </context>
 <context>
+    <name>MacQuickAccessMockup</name>
+    <message>
+        <source>Notes</source>
+        <translation>备忘录</translation>
+    </message>
+    <message>
+        <source>Unknown application</source>
+        <translation>未能识别应用</translation>
+    </message>
+    <message>
+        <source>Enter a prompt</source>
+        <translation>输入提示词</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>预览结果</translation>
+    </message>
+    <message>
+        <source>Translate</source>
+        <translation>翻译</translation>
+    </message>
+    <message>
+        <source>Rewrite</source>
+        <translation>重写</translation>
+    </message>
+    <message>
+        <source>Translation Assistant</source>
+        <translation>翻译助理</translation>
+    </message>
+    <message>
+        <source>Preview result XXXXXXX</source>
+        <translation>预览结果 XXXXXXX</translation>
+    </message>
+    <message>
+        <source>Insert into Notes</source>
+        <translation>插入 备忘录</translation>
+    </message>
+</context>
+<context>
     <name>MacSettingsProviderView</name>
     <message>
         <source>Delete</source>
@@ -1973,7 +2069,7 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <name>MacSettingsTabs</name>
     <message>
         <source>General</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">通用</translation>
     </message>
     <message>
         <source>Subscription</source>
@@ -1993,7 +2089,7 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
     <message>
         <source>Providers</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">服务商</translation>
     </message>
     <message>
         <source>MCP</source>
@@ -2028,7 +2124,7 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
     <message>
         <source>Help</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">帮助</translation>
     </message>
 </context>
 <context>
@@ -2221,6 +2317,21 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
 </context>
 <context>
+    <name>MockData</name>
+    <message>
+        <source>Answer Mail</source>
+        <translation>回复邮件</translation>
+    </message>
+    <message>
+        <source>Work Assistant</source>
+        <translation>工作助理</translation>
+    </message>
+    <message>
+        <source>Translate</source>
+        <translation>翻译</translation>
+    </message>
+</context>
+<context>
     <name>ModelBadges</name>
     <message>
         <source>Available</source>
@@ -2268,6 +2379,45 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
         <source>on</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>New File</source>
+        <translation>新建文件</translation>
+    </message>
+    <message>
+        <source>Open File</source>
+        <translation>打开文件</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>导出</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>帮助</translation>
+    </message>
+</context>
+<context>
+    <name>MorphMenuLongContentExample</name>
+    <message>
+        <source>Menu Item %1</source>
+        <translation>菜单项 %1</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>导出</translation>
+    </message>
+    <message>
+        <source>Submenu %1</source>
+        <translation>子菜单 %1</translation>
+    </message>
+    <message>
+        <source>Clicked menu item %1</source>
+        <translation>点击菜单项 %1</translation>
+    </message>
 </context>
 <context>
     <name>MorphMenuPreview</name>
@@ -2283,6 +2433,22 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
         <source>Menu2</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Menu 1</source>
+        <translation>菜单1</translation>
+    </message>
+    <message>
+        <source>Menu 2</source>
+        <translation>菜单2</translation>
+    </message>
+    <message>
+        <source>Very Long Menu</source>
+        <translation>超长菜单</translation>
+    </message>
+    <message>
+        <source>Native Menu</source>
+        <translation>原生菜单</translation>
+    </message>
 </context>
 <context>
     <name>MorphSubMenuContentExample</name>
@@ -2293,6 +2459,22 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <message>
         <source>5x</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export as PDF</source>
+        <translation>导出为 PDF</translation>
+    </message>
+    <message>
+        <source>Export as Markdown</source>
+        <translation>导出为 Markdown</translation>
+    </message>
+    <message>
+        <source>Export as JSON</source>
+        <translation>导出为 JSON</translation>
+    </message>
+    <message>
+        <source>Export as Plain Text</source>
+        <translation>导出为纯文本</translation>
     </message>
 </context>
 <context>
@@ -2311,6 +2493,50 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <message>
         <source>GPT 5.2</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Answers questions simply</source>
+        <translation>简单回答问题</translation>
+    </message>
+    <message>
+        <source>Runs tools</source>
+        <translation>执行工具</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>导出</translation>
+    </message>
+    <message>
+        <source>Export › As</source>
+        <translation>导出 › 为</translation>
+    </message>
+    <message>
+        <source>Clicked</source>
+        <translation>点击</translation>
+    </message>
+    <message>
+        <source>Fast</source>
+        <translation>快速</translation>
+    </message>
+    <message>
+        <source>Less thinking, quicker answers</source>
+        <translation>减少思考，快速回答</translation>
+    </message>
+    <message>
+        <source>Think</source>
+        <translation>思考</translation>
+    </message>
+    <message>
+        <source>Deep thinking</source>
+        <translation>深度思考</translation>
+    </message>
+    <message>
+        <source>Tools</source>
+        <translation>工具</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>搜索</translation>
     </message>
 </context>
 <context>
@@ -2435,10 +2661,95 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
 </context>
 <context>
+    <name>OuterPopoverContent</name>
+    <message>
+        <source>Settings</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>Settings clicked</source>
+        <translation>设置被点击</translation>
+    </message>
+    <message>
+        <source>More Options</source>
+        <translation>更多选项</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>帮助</translation>
+    </message>
+    <message>
+        <source>Help clicked</source>
+        <translation>帮助被点击</translation>
+    </message>
+</context>
+<context>
     <name>PendingImagesView</name>
     <message>
         <source>Remove Image</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PopOverPopMockup</name>
+    <message>
+        <source>Show Menu</source>
+        <translation>显示菜单</translation>
+    </message>
+</context>
+<context>
+    <name>PromptsScreenMockup</name>
+    <message>
+        <source>Casual Chat</source>
+        <translation>随便聊聊</translation>
+    </message>
+    <message>
+        <source>Writing Assistant</source>
+        <translation>写作助手</translation>
+    </message>
+    <message>
+        <source>Translate</source>
+        <translation>翻译</translation>
+    </message>
+    <message>
+        <source>Generate Images</source>
+        <translation>生成图片</translation>
+    </message>
+    <message>
+        <source>Counsellor</source>
+        <translation>心理助手</translation>
+    </message>
+    <message>
+        <source>Word Helper</source>
+        <translation>单词助手</translation>
+    </message>
+    <message>
+        <source>Count</source>
+        <translation>个数</translation>
+    </message>
+    <message>
+        <source>More</source>
+        <translation>更多</translation>
+    </message>
+    <message>
+        <source>Continue Your Last Chat</source>
+        <translation>继续上次的聊天</translation>
+    </message>
+    <message>
+        <source>A talk about the crops of the past</source>
+        <translation>关于历史农作物的讨论</translation>
+    </message>
+    <message>
+        <source>Saying Hello</source>
+        <translation>问好</translation>
+    </message>
+    <message>
+        <source>A talk about ancient ruins</source>
+        <translation>古遗迹的讨论</translation>
+    </message>
+    <message>
+        <source>Translation Assistant</source>
+        <translation>翻译助手</translation>
     </message>
 </context>
 <context>
@@ -2520,7 +2831,7 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <name>ProvidersListPage</name>
     <message>
         <source>Providers</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">服务商</translation>
     </message>
     <message>
         <source>%1 (its settings cannot be read)</source>
@@ -2563,7 +2874,7 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
     <message>
         <source>Casual Chat</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">随便聊聊</translation>
     </message>
 </context>
 <context>
@@ -2578,7 +2889,7 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
     <message>
         <source>Translate</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">翻译</translation>
     </message>
     <message>
         <source>Enter text to translate</source>
@@ -2624,7 +2935,7 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
     <message>
         <source>Model</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">模型</translation>
     </message>
     <message>
         <source>Remove</source>
@@ -2639,7 +2950,7 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
     <message>
         <source>Rewrite</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">重写</translation>
     </message>
     <message>
         <source>Grammar check</source>
@@ -2648,6 +2959,14 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <message>
         <source>Summarize</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shortcut</source>
+        <translation>快捷键</translation>
+    </message>
+    <message>
+        <source>Read the clipboard automatically</source>
+        <translation>自动读取剪贴板</translation>
     </message>
 </context>
 <context>
@@ -2658,7 +2977,7 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
     <message>
         <source>Shortcut</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">快捷键</translation>
     </message>
     <message>
         <source>This shortcut cannot be heard in this session. Under Wayland choose a key combination, which the desktop&apos;s global shortcuts portal binds where the session offers one.</source>
@@ -2678,7 +2997,7 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <name>QuickAccessTabBar</name>
     <message>
         <source>Translate</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">翻译</translation>
     </message>
     <message>
         <source>Auto</source>
@@ -2755,7 +3074,7 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <name>SearchModeButton</name>
     <message>
         <source>Search</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">搜索</translation>
     </message>
 </context>
 <context>
@@ -2784,7 +3103,7 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <name>SettingsTabs</name>
     <message>
         <source>General</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">通用</translation>
     </message>
     <message>
         <source>Local Models</source>
@@ -2792,7 +3111,7 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
     <message>
         <source>Providers</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">服务商</translation>
     </message>
     <message>
         <source>MCP</source>
@@ -2839,7 +3158,7 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <name>SettingsWindow</name>
     <message>
         <source>Settings</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">设置</translation>
     </message>
 </context>
 <context>
@@ -2977,7 +3296,7 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
     <message>
         <source>Settings</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">设置</translation>
     </message>
     <message>
         <source>Prompts</source>
@@ -3005,6 +3324,26 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <message>
         <source>Back</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>通用</translation>
+    </message>
+    <message>
+        <source>Providers</source>
+        <translation>服务商</translation>
+    </message>
+    <message>
+        <source>Input Extensions</source>
+        <translation>输入扩展</translation>
+    </message>
+    <message>
+        <source>Menu Bar</source>
+        <translation>菜单栏</translation>
+    </message>
+    <message>
+        <source>Added</source>
+        <translation>已添加</translation>
     </message>
 </context>
 <context>
@@ -3227,7 +3566,7 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
     <message>
         <source>More</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">更多</translation>
     </message>
     <message>
         <source>Delete</source>
@@ -3278,7 +3617,7 @@ Keep this token: the server no longer accepts the old one.</source>
     </message>
     <message>
         <source>Model</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">模型</translation>
     </message>
     <message>
         <source>Temperature</source>
@@ -3304,11 +3643,11 @@ Keep this token: the server no longer accepts the old one.</source>
     <name>ThinkingEffortMenuButton</name>
     <message>
         <source>Fast</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">快速</translation>
     </message>
     <message>
         <source>Think</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">思考</translation>
     </message>
     <message>
         <source>Thinks hard</source>
@@ -3323,7 +3662,7 @@ Keep this token: the server no longer accepts the old one.</source>
     <name>ThinkingEffortToggleButton</name>
     <message>
         <source>Think</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">思考</translation>
     </message>
 </context>
 <context>
@@ -3345,7 +3684,7 @@ Keep this token: the server no longer accepts the old one.</source>
     </message>
     <message>
         <source>Help</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">帮助</translation>
     </message>
     <message>
         <source>Unavailable MCP</source>
@@ -3398,7 +3737,38 @@ Keep this token: the server no longer accepts the old one.</source>
     </message>
     <message>
         <source>Help</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">帮助</translation>
+    </message>
+</context>
+<context>
+    <name>ToolsMenuContent</name>
+    <message>
+        <source>Generate Images</source>
+        <translation>生成图片</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>搜索</translation>
+    </message>
+    <message>
+        <source>This model cannot search yet</source>
+        <translation>此模型暂不支持搜索</translation>
+    </message>
+    <message>
+        <source>System Tools</source>
+        <translation>系统工具</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>时间</translation>
+    </message>
+    <message>
+        <source>Calendar</source>
+        <translation>日历</translation>
+    </message>
+    <message>
+        <source>Maps</source>
+        <translation>地图</translation>
     </message>
 </context>
 <context>
@@ -3457,7 +3827,7 @@ Keep this token: the server no longer accepts the old one.</source>
     <name>TranslationModelButton</name>
     <message>
         <source>Model</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">模型</translation>
     </message>
 </context>
 <context>
@@ -3483,7 +3853,7 @@ Keep this token: the server no longer accepts the old one.</source>
     </message>
     <message>
         <source>Translate</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">翻译</translation>
     </message>
     <message>
         <source> / 5000</source>
@@ -3619,7 +3989,7 @@ Keep this root token: the server accepts no other administrator, and this is its
     </message>
     <message>
         <source>Shortcut</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">快捷键</translation>
     </message>
     <message>
         <source>On an X11 desktop a right-hand modifier key alone works as the shortcut. On Wayland choose a custom combination, which the desktop binds for Velmora, or bind the command &lt;b&gt;velmora dictate&lt;/b&gt; to a key in your desktop&apos;s keyboard settings.</source>
@@ -3680,7 +4050,7 @@ Keep this root token: the server accepts no other administrator, and this is its
     </message>
     <message>
         <source>Model</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">模型</translation>
     </message>
     <message>
         <source>Provider</source>
@@ -3942,7 +4312,7 @@ Keep this root token: the server accepts no other administrator, and this is its
     <name>velmora::ConversationTexts</name>
     <message>
         <source>Casual Chat</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">随便聊聊</translation>
     </message>
     <message>
         <source>New Chat</source>
@@ -4221,7 +4591,7 @@ Your data is not used for training their models.</source>
     <name>velmora::MenuBarController</name>
     <message>
         <source>Casual Chat</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">随便聊聊</translation>
     </message>
     <message>
         <source>Translation</source>
@@ -4311,7 +4681,7 @@ Your data is not used for training their models.</source>
     <name>velmora::MenubarSettingsModel</name>
     <message>
         <source>Casual Chat</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">随便聊聊</translation>
     </message>
     <message>
         <source>New Chat</source>
@@ -4395,7 +4765,7 @@ Your data is not used for training their models.</source>
     </message>
     <message>
         <source>Casual Chat</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">随便聊聊</translation>
     </message>
     <message>
         <source>Image Generation</source>
@@ -4433,7 +4803,7 @@ Your data is not used for training their models.</source>
     </message>
     <message>
         <source>Casual Chat</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">随便聊聊</translation>
     </message>
     <message>
         <source>Unpin</source>
@@ -4559,11 +4929,11 @@ Your data is not used for training their models.</source>
     <name>velmora::builtin</name>
     <message>
         <source>System Tools</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">系统工具</translation>
     </message>
     <message>
         <source>Calendar</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">日历</translation>
     </message>
     <message>
         <source>Manage your calendars.</source>
@@ -4595,7 +4965,7 @@ Your data is not used for training their models.</source>
     </message>
     <message>
         <source>Time</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">时间</translation>
     </message>
 </context>
 <context>
