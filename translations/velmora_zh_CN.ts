@@ -267,15 +267,15 @@ Keep this root token: the server accepts no other administrator, and this is its
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Type **/tov prompt** in any input boxes of other app or web pages</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Press **%1** to trigger auto complete</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Please note that some applications and web pages may not support this feature</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Type **/chat prompt** in any input boxes of other app or web pages</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1418,10 +1418,6 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <message>
         <source>Model</source>
         <translation>模型</translation>
-    </message>
-    <message>
-        <source>Since I came today anyway, roughly</source>
-        <translation type="vanished">我今天都来了就是大概</translation>
     </message>
     <message>
         <source>Je suis content</source>
@@ -3206,34 +3202,34 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Right Command ⌘</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Right Shift ⇧</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Right Option ⌥</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Right Control ⌃</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Fn 🌐</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Custom</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Right Ctrl</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Right Shift</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Right Alt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Right Super</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fn</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
     <name>ShortcutKeysMockup</name>
     <message>
-        <source>⌘ ⇧ G</source>
+        <source>Ctrl+Shift+G</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -4555,10 +4551,6 @@ Your data is not used for training their models.</source>
         <translation>开始下载流程: %1</translation>
     </message>
     <message>
-        <source>Progress: %1, taskId: %2, progress: %3%</source>
-        <translation type="vanished">进度回调: %1, taskId: %2, 进度: %3%</translation>
-    </message>
-    <message>
         <source>Download failed: %1, taskId: %2, error: %3</source>
         <translation>下载失败: %1, taskId: %2, 错误: %3</translation>
     </message>
@@ -4706,10 +4698,6 @@ Your data is not used for training their models.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>We&apos;ve changed the provider architecture so that we can now sync via the iCloud cloud and create as many Providers as we want. are we migrating the old data to the new architecture?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>If you have migrated on another device, please don&apos;t migrate again.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -4747,6 +4735,10 @@ Your data is not used for training their models.</source>
     </message>
     <message>
         <source>Migration Succeed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>We&apos;ve changed how providers are kept, so that you can now create as many providers as you want. Shall we migrate the old data to the new form?</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -165,7 +165,7 @@ Rectangle {
 
                         HelpLine {
                             symbol: "01.circle"
-                            text: qsTr("Type **/tov prompt** in any input boxes of other app or web pages")
+                            text: qsTr("Type **/chat prompt** in any input boxes of other app or web pages")
                         }
                         HelpLine {
                             objectName: "triggerHelp"

@@ -39,7 +39,7 @@ TEST(ShortcutKey, ACombinationIsStoredAsItsKeyComboUnderCustom)
 
 TEST(ShortcutKey, OnlyRawValuesParse)
 {
-    for (const char *text : {"Right Control ⌃", "custom", "{}", R"({"other":{}})", "", "RIGHTCTRL"})
+    for (const char *text : {"Right Super", "custom", "{}", R"({"other":{}})", "", "RIGHTCTRL"})
         EXPECT_FALSE(ShortcutKey::fromRawValue(QString::fromUtf8(text))) << text;
 }
 
