@@ -14,11 +14,14 @@ AsyncWebSocket::~AsyncWebSocket()
         m_task->abort();
 }
 
-int AsyncWebSocket::upgradeStatus(const QString &errorText)
+int AsyncWebSocket::upgradeStatus(const QString &errorText, QString *reason)
 {
-    static const QRegularExpression status(QStringLiteral("http status code: (\\d{3})"),
+    // "…: Unhandled http status code: 401 (Unauthorized)."
+    static const QRegularExpression status(QStringLiteral("http status code: (\\d{3})(?: \\((.*)\\))?"),
                                            QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = status.match(errorText);
+    if (reason)
+        *reason = match.captured(2).trimmed();
     return match.hasMatch() ? match.captured(1).toInt() : 0;
 }
 
@@ -35,8 +38,9 @@ QCoro::Task<AsyncWebSocket::MessageStream> AsyncWebSocket::connect(QNetworkReque
 
     // The socket's own failure; a refused upgrade names its HTTP status.
     auto failed = [producer, openProducer](const QString &text) {
-        if (const int status = upgradeStatus(text))
-            openProducer.fail(WebSocketError(status));
+        QString reason;
+        if (const int status = upgradeStatus(text, &reason))
+            openProducer.fail(WebSocketError(status, reason));
         else
             openProducer.fail(WebSocketTransportError(text));
         producer.fail(WebSocketTransportError(text));

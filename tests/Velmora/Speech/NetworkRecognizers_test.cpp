@@ -131,7 +131,7 @@ TEST(ElevenLabsRealtimeRecognizer, ConnectionFailuresEndTheStream)
     test::ScriptedHttpServer refusing;
     refusing.enqueue(test::HttpScript::json(401, R"({"detail":"no"})"));
     refusing.enqueue(test::HttpScript().close());
-    for (const char *expected : {"HTTP 401: HTTP error 401", ""}) {
+    for (const char *expected : {"HTTP 401: Unauthorized", ""}) {
         SCOPED_TRACE(expected);
         ElevenLabsRealtimeSpeechRecognizer recognizer(QStringLiteral("key"), QStringLiteral("http://127.0.0.1:%1").arg(refusing.port()));
         auto [audio, producer] = AudioBufferStream::create();
