@@ -42,7 +42,9 @@ private:
 };
 
 // A failure with a domain and code: "AsyncWebSocket" and the close code of a
-// connection closed before it opened, or the end of an open connection.
+// connection closed before it opened, or the end of an open connection. It
+// reads "The server closed the connection: <its reason> (<code>)", or "The
+// connection was closed (<code>)" when this side closed it.
 class AsyncWebSocketError : public Error {
 public:
     AsyncWebSocketError(int code, QString description) : Error(std::move(description)), m_code(code) {}
@@ -91,6 +93,9 @@ private:
 
     State m_state = State::idle;
     std::unique_ptr<WebSocketTransport> m_task;
+    // Set when this side closes the open connection, so that its end is not
+    // reported as the server's.
+    std::shared_ptr<bool> m_closedHere;
 };
 
 } // namespace velmora

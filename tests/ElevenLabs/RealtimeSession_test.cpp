@@ -92,9 +92,21 @@ TEST(AsyncWebSocket, MessagesInOrderAndTheEnds)
     const std::optional<AsyncWebSocket::Message> second = nextOf(messages);
     ASSERT_TRUE(second);
     EXPECT_EQ(std::get<QByteArray>(*second), QByteArray("two"));
-    // The server closed: the stream ends with an error, the state stays.
-    EXPECT_THROW(nextOf(messages), AsyncWebSocketError);
+    // The server closed: the stream ends with an error, the state stays, and
+    // a late write says that the connection is gone.
+    try {
+        nextOf(messages);
+        ADD_FAILURE() << "the stream goes on";
+    } catch (const AsyncWebSocketError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("The server closed the connection (1000)"));
+    }
     EXPECT_EQ(socket.state(), AsyncWebSocket::State::connected);
+    try {
+        await(socket.send(QStringLiteral("late")));
+        ADD_FAILURE() << "a write to a closed connection";
+    } catch (const WebSocketTransportError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("The connection is no longer open.")) << error.message().toStdString();
+    }
     socket.close();
     socket.close();
     EXPECT_EQ(socket.state(), AsyncWebSocket::State::idle);
