@@ -16,9 +16,9 @@ namespace velmora {
 QString interfaceCatalogue(const QStringList &uiLanguages);
 
 // Installs on the application the catalogue for the given languages, or for
-// the system's (QLocale::system().uiLanguages()), in place of the one installed
-// before (English removes it); returns its name. Installed before the first window is made, every
-// text is looked up in it.
+// the system's (QLocale::system().uiLanguages()), in place of the one
+// installed before (English removes it); returns its name. Installed before
+// the first window is made, every text is looked up in it.
 QString installInterfaceLanguage();
 QString installInterfaceLanguage(const QStringList &uiLanguages);
 

@@ -6,12 +6,12 @@
 
 #include <QCoreApplication>
 #include <QCursor>
-#include <QGuiApplication>
-#include <QQuickWindow>
-#include <QElapsedTimer>
-#include <QQuickItem>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTextStream>
 
 namespace velmora::gallery {
