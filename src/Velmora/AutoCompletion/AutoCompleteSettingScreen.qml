@@ -95,6 +95,7 @@ Rectangle {
                                 onClicked: triggerMenu.popup(triggerButton, 0, triggerButton.height + 4)
                                 KitMenu {
                                     id: triggerMenu
+                                    objectName: "triggerMenu"
                                     Repeater {
                                         model: root.model.triggerOptions
                                         MenuItem {

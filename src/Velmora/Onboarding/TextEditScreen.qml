@@ -65,6 +65,7 @@ Rectangle {
                 onClicked: modelMenu.popup(modelButton, 0, modelButton.height + 4)
                 KitMenu {
                     id: modelMenu
+                    objectName: "modelMenu"
                     Repeater {
                         model: root.models
                         MenuItem {

@@ -77,6 +77,7 @@ Rectangle {
                                 onClicked: modelMenu.popup(modelButton, 0, modelButton.height + 4)
                                 ProviderModelSelectionMenu {
                                     id: modelMenu
+                                    objectName: "modelMenu"
                                     selectedModel: root.model.defaultModel
                                     selectedProviderId: root.model.defaultProviderID
                                     onPicked: (providerId, model) => root.model.chooseModel(providerId, model)
@@ -188,6 +189,7 @@ Rectangle {
                     }
                 }
                 Text {
+                    objectName: "proxyError"
                     visible: root.model.proxyError.length > 0
                     Layout.leftMargin: 8
                     Layout.fillWidth: true

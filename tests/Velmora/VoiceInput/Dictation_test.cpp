@@ -18,11 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 using Phase = VoiceInputState::WindowState;
 using test::DictationFixture;
-
-SpeechRecognizerChunk chunk(const char *text, bool final = false)
-{
-    return {QString::fromUtf8(text), final};
-}
+using test::chunk;
 
 class Dictation : public ::testing::Test, protected DictationFixture {
 protected:
