@@ -891,4 +891,58 @@ TEST_F(ConversationScreenViewTest, TheChatsAlertsDoWhatTheirButtonsSay)
     h.saveShot("ConversationScreen-afterAlerts");
 }
 
+// The prompt sheet shows the chat's name and system prompt; Cancel keeps
+// them, Save is refused while the prompt is empty and stores what was typed.
+TEST_F(ConversationScreenViewTest, ThePromptSheetChangesTheChatOnlyOnSave)
+{
+    auto conversation = this->conversation();
+    conversation->setTitle(QStringLiteral("Old name"));
+    conversation->setSystemPrompt(QStringLiteral("Be brief"));
+    context().save();
+    ASSERT_NO_FATAL_FAILURE(open(conversation));
+    auto *screen = qvariant_cast<ConversationScreenModel *>(h.root()->property("screen"));
+    ASSERT_TRUE(screen);
+    auto openSheet = [&]() -> QObject * {
+        screen->setShowPromptChangeSheet(true);
+        QObject *sheet = nullptr;
+        const bool ok = spinUntil([&] {
+            h.settle();
+            sheet = h.find<QObject>("promptSheet");
+            return sheet && sheet->property("opened").toBool();
+        });
+        return ok ? sheet : nullptr;
+    };
+    auto text = [&](const char *name) { return h.find<QQuickItem>(QString::fromLatin1(name))->property("text").toString(); };
+    auto replaceText = [&](const char *name, const QString &with) {
+        QQuickItem *field = h.find<QQuickItem>(QString::fromLatin1(name));
+        h.click(field);
+        h.keyClick(Qt::Key_A, Qt::ControlModifier);
+        h.keyClick(Qt::Key_Backspace);
+        h.typeText(with);
+    };
+
+    ASSERT_TRUE(openSheet());
+    EXPECT_EQ(text("promptSheetTitle"), QStringLiteral("Change prompt"));
+    EXPECT_EQ(text("promptTitleField"), QStringLiteral("Old name"));
+    EXPECT_EQ(text("promptTextField"), QStringLiteral("Be brief"));
+    replaceText("promptTextField", QStringLiteral("Be kind"));
+    h.click(h.find<QQuickItem>("promptCancel"));
+    ASSERT_TRUE(spinUntil([&] { return !screen->showPromptChangeSheet(); }));
+    EXPECT_EQ(conversation->systemPrompt(), QStringLiteral("Be brief")) << "Cancel changes nothing";
+
+    ASSERT_TRUE(openSheet());
+    EXPECT_EQ(text("promptTextField"), QStringLiteral("Be brief")) << "a new opening shows the stored prompt";
+    replaceText("promptTextField", QString());
+    QQuickItem *save = h.find<QQuickItem>("promptSaveButton");
+    EXPECT_FALSE(save->isEnabled()) << "no empty prompt";
+    replaceText("promptTextField", QStringLiteral("Be kind"));
+    replaceText("promptTitleField", QStringLiteral("New name"));
+    EXPECT_TRUE(save->isEnabled());
+    h.click(save);
+    ASSERT_TRUE(spinUntil([&] { return !screen->showPromptChangeSheet(); }));
+    EXPECT_EQ(conversation->systemPrompt(), QStringLiteral("Be kind"));
+    EXPECT_EQ(conversation->title(), QStringLiteral("New name"));
+    EXPECT_FALSE(context().hasChanges()) << "and stored";
+}
+
 } // namespace
