@@ -21,6 +21,7 @@
 #include "Velmora/Persistence/CDConversation.h"
 #include "Velmora/Preferences/SettingsStore.h"
 #include "Velmora/Preferences/SharedDefaults.h"
+#include "Velmora/Shell/ContentModel.h"
 #include "Velmora/Shell/DesktopApp.h"
 #include "Velmora/Shell/HotKeyRegistry.h"
 #include "Velmora/Shell/MenuBarController.h"
@@ -95,6 +96,10 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
     setUpQmlEngine(engine, {.followDesktopAppearance = true});
     installSpeechServices();
     DesktopApp::startLoadingMainWindow(engine);
+    // A store file that does not open is left as it is: a store in memory
+    // stands in for it, and the first window says why.
+    if (const auto &unreadable = PersistenceController::sharedOrStandIn().unreadableStore())
+        printError(ContentModel::unreadableStoreMessage(*unreadable));
     LaunchSetup::prefetchSecrets();
     prepareHeadlessLaunch();
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
