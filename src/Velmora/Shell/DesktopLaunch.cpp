@@ -10,6 +10,7 @@
 #include "Velmora/Entry/CommandLine.h"
 #include "Velmora/Entry/InstanceBus.h"
 #include "Velmora/Entry/URLScheme.h"
+#include "Velmora/LocalModels/MLXDownloader.h"
 #include "Velmora/Persistence/PersistenceController.h"
 #include "Velmora/Preferences/UserSettings.h"
 #include "Velmora/Providers/ModelService.h"
@@ -264,6 +265,9 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
         if (startServices) {
             std::exchange(startServices, nullptr)();
             DesktopApp::prepareFirstChat(engine, UserSettings::shared().fontSize());
+            // From now on a model put into the local models folder by hand
+            // reaches the model pickers.
+            MLXDownloader::shared();
         }
     };
     *firstFrame = QObject::connect(first, &QQuickWindow::frameSwapped, &desktop, startServicesOnce, Qt::QueuedConnection);
