@@ -107,12 +107,13 @@ QUuid MapsToolProvider::id() const
 
 QString MapsToolProvider::name() const
 {
-    return builtin::tr("Apple Maps");
+    // Places and routes come from services over OpenStreetMap's data.
+    return builtin::tr("OpenStreetMap");
 }
 
 std::optional<QString> MapsToolProvider::descriptions() const
 {
-    return QStringLiteral("使用 Apple Maps 提供地图服务功能");
+    return builtin::tr("Places, addresses and routes from OpenStreetMap");
 }
 
 std::optional<QString> MapsToolProvider::group() const
