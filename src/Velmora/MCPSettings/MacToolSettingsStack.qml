@@ -241,6 +241,8 @@ Item {
         onClosed: root.viewModel.showErrorAlert = false
     }
 
+    MCPImportConfirmation { viewModel: root.viewModel }
+
     MCPStepsSheet {
         shown: root.viewModel ? root.viewModel.showHelp : false
         onClosed: root.viewModel.showHelp = false
