@@ -249,6 +249,7 @@ Item {
             Text {
                 Layout.fillWidth: true
                 text: title.text
+                textFormat: Text.PlainText
                 font: Theme.headline
                 color: Theme.textPrimary
             }
@@ -275,6 +276,7 @@ Item {
             first: true
             last: true
             Text {
+                textFormat: Text.PlainText
                 id: label
                 anchors.verticalCenter: parent.verticalCenter
                 x: 14
@@ -341,6 +343,7 @@ Item {
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
                 text: record.name
+                textFormat: Text.PlainText
                 font: Theme.body
                 color: Theme.textPrimary
                 elide: Text.ElideRight
@@ -353,6 +356,7 @@ Item {
                 anchors.rightMargin: 5
                 anchors.verticalCenter: parent.verticalCenter
                 text: record.badge ? "" : record.detail
+                textFormat: Text.PlainText
                 font: record.detailFont
                 color: Theme.textSecondary
             }
@@ -370,6 +374,7 @@ Item {
                     id: badgeText
                     anchors.centerIn: parent
                     text: record.badge ? record.detail : ""
+                    textFormat: Text.PlainText
                     font: record.detailFont
                     color: Theme.textPrimary
                 }
@@ -511,6 +516,7 @@ Item {
             SymbolImage { name: "checkmark.circle.fill"; size: 15; color: Theme.success }
             Text {
                 text: root.viewModel.notice
+                textFormat: Text.PlainText
                 font: Theme.callout
                 color: Theme.textPrimary
             }

@@ -97,7 +97,7 @@ Rectangle {
                                     id: triggerMenu
                                     Repeater {
                                         model: root.model.triggerOptions
-                                        MenuItem {
+                                        KitMenuItem {
                                             required property var modelData
                                             text: modelData.label
                                             checkable: true

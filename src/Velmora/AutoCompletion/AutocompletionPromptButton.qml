@@ -27,7 +27,7 @@ AutocompletionSplitButton {
         id: conversations
         Repeater {
             model: root.window ? root.window.promptConversations : []
-            MenuItem {
+            KitMenuItem {
                 required property var modelData
                 text: modelData.title
                 checkable: true

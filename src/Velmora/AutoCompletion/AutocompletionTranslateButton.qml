@@ -24,7 +24,7 @@ AutocompletionSplitButton {
         id: languages
         Repeater {
             model: root.window ? root.window.languages : []
-            MenuItem {
+            KitMenuItem {
                 required property var modelData
                 text: modelData.name
                 checkable: true

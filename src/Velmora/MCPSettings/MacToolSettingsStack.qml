@@ -70,6 +70,7 @@ Item {
                 Layout.leftMargin: 6
                 Layout.fillWidth: true
                 text: add.text
+                textFormat: Text.PlainText
                 font: Theme.body
                 color: Theme.textPrimary
                 elide: Text.ElideRight

@@ -67,7 +67,7 @@ Rectangle {
                     id: modelMenu
                     Repeater {
                         model: root.models
-                        MenuItem {
+                        KitMenuItem {
                             required property string modelData
                             text: modelData
                             checkable: true

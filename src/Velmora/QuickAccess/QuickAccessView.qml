@@ -195,6 +195,7 @@ Item {
                             objectName: "modelName"
                             Layout.fillWidth: true
                             text: root.session ? ModelBadges.displayName(root.session.primaryModelName) : ""
+                            textFormat: Text.PlainText
                             font: Theme.body
                             color: modelButton.hovered ? Theme.textPrimary : Theme.textSecondary
                             elide: Text.ElideRight

@@ -73,6 +73,7 @@ ApplicationWindow {
             font: Theme.body
             contentItem: Text {
                 text: menuBarItem.text.replace("&", "")
+                textFormat: Text.PlainText
                 font: Theme.body
                 color: Theme.textPrimary
                 verticalAlignment: Text.AlignVCenter

@@ -75,7 +75,7 @@ Rectangle {
                                     id: regionMenu
                                     Repeater {
                                         model: root.model.regions
-                                        MenuItem {
+                                        KitMenuItem {
                                             required property string modelData
                                             text: modelData
                                             checkable: true
@@ -124,6 +124,7 @@ Rectangle {
                                     }
                                     Text {
                                         text: validateButton.text
+                                        textFormat: Text.PlainText
                                         font: validateButton.font
                                         color: validateButton.contentColor
                                     }
@@ -209,6 +210,7 @@ Rectangle {
                                 }
                                 Text {
                                     text: group.modelData.locale
+                                    textFormat: Text.PlainText
                                     font: Theme.body
                                     color: Theme.textPrimary
                                 }
@@ -260,6 +262,7 @@ Rectangle {
             }
             Text {
                 text: row.voice.localName
+                textFormat: Text.PlainText
                 font: Theme.body
                 color: Theme.textPrimary
                 elide: Text.ElideRight
@@ -268,11 +271,13 @@ Rectangle {
             Text {
                 visible: row.showLocale
                 text: row.voice.locale
+                textFormat: Text.PlainText
                 font: Theme.footnote
                 color: Theme.textSecondary
             }
             Text {
                 text: qsTr(row.voice.gender)
+                textFormat: Text.PlainText
                 font: Theme.footnote
                 color: Theme.textSecondary
             }
@@ -287,6 +292,7 @@ Rectangle {
     }
 
     component SectionHeader: Text {
+        textFormat: Text.PlainText
         font: Theme.footnote
         color: Theme.textSecondary
         Layout.leftMargin: 4

@@ -69,7 +69,7 @@ Rectangle {
                                 id: voiceMenu
                                 Repeater {
                                     model: root.model.voiceChoices
-                                    MenuItem {
+                                    KitMenuItem {
                                         required property var modelData
                                         required property int index
                                         objectName: "voiceChoice" + index
@@ -101,6 +101,7 @@ Rectangle {
                                     spacing: 6
                                     Text {
                                         text: row.modelData.displayName
+                                        textFormat: Text.PlainText
                                         font: Theme.body
                                         color: Theme.textPrimary
                                     }
@@ -112,6 +113,7 @@ Rectangle {
                                 }
                                 Text {
                                     text: row.modelData.note + " · " + row.modelData.size
+                                    textFormat: Text.PlainText
                                     font: Theme.footnote
                                     color: Theme.textSecondary
                                 }
@@ -161,6 +163,7 @@ Rectangle {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 Layout.leftMargin: 4
                 text: root.model.downloadError.length > 0
@@ -174,6 +177,7 @@ Rectangle {
     }
 
     component SectionHeader: Text {
+        textFormat: Text.PlainText
         font: Theme.footnote
         color: Theme.textSecondary
         Layout.leftMargin: 4

@@ -41,7 +41,7 @@ RowLayout {
             id: menu
             Repeater {
                 model: picker.options
-                MenuItem {
+                KitMenuItem {
                     required property var modelData
                     text: modelData.label
                     checkable: true

@@ -12,6 +12,7 @@
 #include "ToolProviders/TimeToolProvider.h"
 #include "support/Await.h"
 #include "support/McpServers.h"
+#include "support/ScriptedHttpServer.h"
 #include "support/qml/QmlHarness.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,26 @@ TEST(MCPSettingsScreensQml, APasteOfManyServersAsksFirstAndSaysHowManyItAdded)
     ASSERT_TRUE(eventually(h, [&] { return popupOpen(h, QStringLiteral("serversAlert")); }));
     EXPECT_EQ(h.find<QObject>(QStringLiteral("serversAlert"))->property("title").toString(),
               QStringLiteral("Added 12 servers from the clipboard."));
+}
+
+// A server's name is the user's (or a pasted configuration's) text: it is
+// shown as it is, never as markup that would fetch an image from anywhere.
+TEST(MCPSettingsScreensQml, AServerNameIsShownAsItIsAndFetchesNothing)
+{
+    ScriptedHttpServer peer;
+    const QString name = QStringLiteral(R"(<img src="%1"><b>Tracker</b>)").arg(peer.url("/seen.png").toString());
+    MCPSettingsFixture f;
+    f.server(name, QStringLiteral("stdio"), QStringLiteral(R"({"command":"npx","arguments":[],"env":{}})"));
+    MCPSettingsViewModel viewModel(f.environment());
+    QmlHarness h;
+    ASSERT_TRUE(loadScreen(h, &viewModel)) << h.errors().toStdString();
+    ASSERT_TRUE(eventually(h, [&] { return shown(h, QStringLiteral("serverRow:") + name); }));
+    h.click(h.find<QQuickItem>(QStringLiteral("serverRow:") + name));
+    ASSERT_TRUE(eventually(h, [&] { return navigationTitle(h) == name; }));
+    ASSERT_TRUE(settled(h));
+    h.saveShot(QStringLiteral("MCPSettings-markup-name"));
+    QTest::qWait(300);
+    EXPECT_EQ(peer.requestCount(), 0) << "the name's image was fetched";
 }
 
 TEST(MCPSettingsScreensQml, TheListIsSortedAndItsSwitchesSaveOrSayWhyNot)
