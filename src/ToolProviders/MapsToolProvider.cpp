@@ -108,7 +108,8 @@ QUuid MapsToolProvider::id() const
 
 QString MapsToolProvider::name() const
 {
-    return builtin::tr("Apple Maps");
+    // Places and routes come from services over OpenStreetMap's data.
+    return builtin::tr("OpenStreetMap");
 }
 
 std::optional<QString> MapsToolProvider::descriptions() const

@@ -41,11 +41,13 @@ Item {
         }
         Text {
             text: parent.text
+            textFormat: Text.PlainText
             font: Theme.font(Theme.headline.pixelSize, Font.Bold)
             color: Theme.textPrimary
         }
     }
     component Caption: Text {
+        textFormat: Text.PlainText
         font: Theme.monoFont(Theme.subheadline.pixelSize)
         color: Theme.textSecondary
     }

@@ -100,6 +100,7 @@ Item {
             Layout.leftMargin: 40
             Layout.rightMargin: 40
             text: root.viewModel.serverText
+            textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WrapAnywhere
             font: Theme.monoFont(Theme.footnote.pixelSize)
@@ -112,6 +113,7 @@ Item {
             Layout.rightMargin: 40
             visible: text.length > 0
             text: root.viewModel.refusal
+            textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             font: Theme.footnote

@@ -98,7 +98,7 @@ Rectangle {
                                     objectName: "triggerMenu"
                                     Repeater {
                                         model: root.model.triggerOptions
-                                        MenuItem {
+                                        KitMenuItem {
                                             required property var modelData
                                             text: modelData.label
                                             checkable: true

@@ -46,6 +46,7 @@ Rectangle {
         x: root.outlined ? 14 : 8
         y: root.outlined ? 9 : 0
         text: root.placeholder
+        textFormat: Text.PlainText
         font: Theme.body
         color: Theme.textSecondary
         opacity: editor.text.length === 0 ? 1 : 0

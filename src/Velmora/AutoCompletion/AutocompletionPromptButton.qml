@@ -28,7 +28,7 @@ AutocompletionSplitButton {
         objectName: "conversationMenu"
         Repeater {
             model: root.window ? root.window.promptConversations : []
-            MenuItem {
+            KitMenuItem {
                 required property var modelData
                 text: modelData.title
                 checkable: true

@@ -61,6 +61,7 @@ Item {
                 Text {
                     visible: root.menuLabel.length > 0
                     text: root.menuLabel
+                    textFormat: Text.PlainText
                     font: Theme.callout
                     color: Theme.textSecondary
                 }

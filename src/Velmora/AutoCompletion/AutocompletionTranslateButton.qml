@@ -25,7 +25,7 @@ AutocompletionSplitButton {
         objectName: "languageMenu"
         Repeater {
             model: root.window ? root.window.languages : []
-            MenuItem {
+            KitMenuItem {
                 required property var modelData
                 text: modelData.name
                 checkable: true

@@ -54,8 +54,8 @@ Item {
                 background: Rectangle { radius: height / 2; color: Theme.accentColor }
                 KitMenu {
                     id: languageMenu
-                    MenuItem { text: qsTr("English") }
-                    MenuItem { text: qsTr("Chinese") }
+                    KitMenuItem { text: qsTr("English") }
+                    KitMenuItem { text: qsTr("Chinese") }
                 }
             }
             RowLayout {

@@ -131,6 +131,7 @@ Rectangle {
                 objectName: "chatTitle"
                 Layout.fillWidth: true
                 text: root.screen.title
+                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font: root.inPopover ? Theme.font(Theme.body.pixelSize, Font.Bold) : Theme.headline
                 color: Theme.textPrimary
@@ -140,6 +141,7 @@ Rectangle {
                 visible: !root.inPopover && text.length > 0
                 Layout.fillWidth: true
                 text: root.screen.subtitle
+                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font: Theme.caption
                 color: Theme.textSecondary

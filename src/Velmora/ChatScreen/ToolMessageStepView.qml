@@ -30,6 +30,7 @@ ColumnLayout {
             objectName: "toolName"
             visible: root.step.hasToolCall
             text: root.step.name
+            textFormat: Text.PlainText
             font: Theme.font(Theme.body.pixelSize, Font.Medium)
             color: Theme.textPrimary
         }

@@ -50,6 +50,7 @@ T.Control {
 
     contentItem: Item {
         Text {
+            textFormat: Text.PlainText
             objectName: "comboText"
             anchors.left: parent.left
             anchors.right: clearButton.visible ? clearButton.left : parent.right

@@ -54,10 +54,26 @@ QString noProviderHint()
                           "address, Validate and Save; then make one of its models the default model.");
 }
 
-void printUsage()
+const char *const programUsage =
+    "usage: velmora [chat [--prompt PROMPT] [--] [TEXT...] | dictate [--model MODEL] [--provider ID] "
+    "| dictate --stop | dictate --cancel | 'velmora://LINK' | --version | --help]\n";
+
+const char *const chatUsage =
+    "usage: velmora chat [--prompt PROMPT] [--] [TEXT...]\n"
+    "\n"
+    "Asks your default model one question and prints the reply as it streams. The question is\n"
+    "TEXT, else standard input when it is not a terminal, else \"Hello\". Follow-up questions\n"
+    "within ten minutes keep the earlier exchange as context.\n"
+    "\n"
+    "  --prompt PROMPT  the system prompt of the question (its history is kept apart)\n"
+    "  --               what follows is the question, even when it begins with \"-\"\n"
+    "  -h, --help       shows this text\n";
+
+// On standard output when asked for, on standard error after a mistake.
+void printUsage(const char *usage, FILE *to)
 {
-    QTextStream(stderr) << "usage: velmora [chat [--prompt PROMPT] [TEXT...] | dictate [--model MODEL] [--provider ID] "
-                           "| dictate --stop | dictate --cancel | 'velmora://LINK']\n";
+    std::fputs(usage, to);
+    std::fflush(to);
 }
 
 // Asks the data-sharing question once, as the chat window does, when both the
@@ -122,17 +138,29 @@ int chatCommand(QCoreApplication &app, QStringList args)
     std::optional<QString> prompt;
     QStringList words;
     for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--prompt")) {
+        const QString &arg = args[i];
+        if (arg == QLatin1String("--")) {
+            words << args.mid(i + 1);
+            break;
+        }
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            printUsage(chatUsage, stdout);
+            return 0;
+        }
+        if (arg == QLatin1String("--prompt")) {
             if (i + 1 >= args.size()) {
-                printUsage();
+                printError(QStringLiteral("--prompt needs the prompt after it."));
+                printUsage(chatUsage, stderr);
                 return 2;
             }
             prompt = args[++i];
-        } else if (args[i] == QLatin1String("--")) {
-            words << args.mid(i + 1);
-            break;
+        } else if (arg.size() > 1 && arg.startsWith(u'-')) {
+            // A question that begins with "-" goes after "--".
+            printError(QStringLiteral("Unknown option %1.").arg(arg));
+            printUsage(chatUsage, stderr);
+            return 2;
         } else {
-            words << args[i];
+            words << arg;
         }
     }
     std::optional<QString> text;
@@ -164,7 +192,14 @@ int chatCommand(QCoreApplication &app, QStringList args)
 int serve(QCoreApplication &app, const std::optional<QString> &firstLink)
 {
     prepareHeadlessLaunch();
-    LinkActions links(PersistenceController::shared().viewContext());
+    ManagedObjectContext *context = nullptr;
+    try {
+        context = &PersistenceController::shared().viewContext();
+    } catch (const std::exception &e) {
+        printError(errorMessage(e));
+        return 1;
+    }
+    LinkActions links(*context);
     QObject::connect(&links, &LinkActions::casualChatRequested, [](const std::optional<QString> &draft) {
         printError(draft ? QStringLiteral("Opened the casual chat; the linked message waits in its input field.")
                          : QStringLiteral("Opened the casual chat."));
@@ -255,7 +290,7 @@ int runCommandLine(QCoreApplication &app, const QStringList &arguments)
     if (first == QLatin1String("dictate"))
         return dictateCommand(app, args.mid(1));
     if (first == QLatin1String("--help") || first == QLatin1String("-h")) {
-        printUsage();
+        printUsage(programUsage, stdout);
         return 0;
     }
     if (first == QLatin1String("--version")) {
@@ -264,7 +299,7 @@ int runCommandLine(QCoreApplication &app, const QStringList &arguments)
     }
     if (first.contains(u':') && args.size() == 1)
         return linkCommand(app, first);
-    printUsage();
+    printUsage(programUsage, stderr);
     return 2;
 }
 

@@ -115,7 +115,8 @@ QString InstanceService::Chat(const QString &text, const QString &prompt)
         return {};
     }
     setDelayedReply(true);
-    answerChat(m_chat, connection(), message(), text.isEmpty() ? std::nullopt : std::optional<QString>(text),
+    // The bus has no absent text: an empty one is the question, and refused.
+    answerChat(m_chat, connection(), message(), text,
                prompt.isEmpty() ? std::nullopt : std::optional<QString>(prompt));
     return {};
 }

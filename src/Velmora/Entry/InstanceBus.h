@@ -38,7 +38,7 @@ bool activate(const QDBusConnection &bus);
 } // namespace InstanceBus
 
 // Exported on the session bus by the running instance.
-//   Chat(text, prompt) -> reply   the chat action; an empty text or prompt means none was given
+//   Chat(text, prompt) -> reply   the chat action; an empty prompt means none, an empty text is refused
 //   OpenURL(link)                 a link of the velmora scheme
 //   Activate()                    bring up a window
 class InstanceService : public QObject, protected QDBusContext {

@@ -192,6 +192,7 @@ Item {
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
                     text: root.notice
+                    textFormat: Text.PlainText
                     font: Theme.callout
                     color: Theme.textPrimary
                 }

@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileSystemWatcher>
 #include <QFileInfo>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -130,6 +131,7 @@ MLXDownloader::MLXDownloader(MLXDownloaderEnvironment environment, QObject *pare
     : QObject(parent), m_env(std::move(environment))
 {
     scanDownloadedModels();
+    watchModelsFolder();
     restoreDownloadStates();
 }
 
@@ -157,10 +159,40 @@ void MLXDownloader::setTask(const MLXDownloadTask &task)
     Q_EMIT downloadTasksChanged();
 }
 
-void MLXDownloader::setDownloadedModels(QSet<QString> names)
+bool MLXDownloader::setDownloadedModels(QSet<QString> names)
 {
+    const bool changed = names != m_downloadedModels;
     m_downloadedModels = std::move(names);
     Q_EMIT downloadedModelsChanged();
+    // The first scan is the launch's: it loads the lists itself.
+    const bool refresh = changed && m_scanned && m_env.refreshModelLists;
+    m_scanned = true;
+    if (refresh)
+        m_env.refreshModelLists();
+    return refresh;
+}
+
+void MLXDownloader::watchModelsFolder()
+{
+    // The models folder, or the nearest folder above it that exists, so that
+    // a folder made by hand is seen as well as what is put into it.
+    if (!m_watcher) {
+        m_watcher = new QFileSystemWatcher(this);
+        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+            scanDownloadedModels();
+            watchModelsFolder();
+        });
+    }
+    QString folder = m_env.modelsDirectory;
+    for (int up = 0; up < 3 && !folder.isEmpty() && !QFileInfo(folder).isDir(); ++up)
+        folder = QFileInfo(folder).absolutePath();
+    const QStringList watched = m_watcher->directories();
+    if (watched == QStringList{folder})
+        return;
+    if (!watched.isEmpty())
+        m_watcher->removePaths(watched);
+    if (QFileInfo(folder).isDir())
+        m_watcher->addPath(folder);
 }
 
 QString MLXDownloader::generateTaskId(const MLXModelInfo &model) const
@@ -444,7 +476,7 @@ void MLXDownloader::completeDownload(const QString &taskId, const QString &final
     }
     QSet<QString> names = m_downloadedModels;
     names.insert(model.name());
-    setDownloadedModels(std::move(names));
+    const bool refreshed = setDownloadedModels(std::move(names));
     m_progressCallbacks.remove(taskId);
     m_completionCallbacks.remove(taskId);
     m_jobs.remove(taskId);
@@ -452,7 +484,8 @@ void MLXDownloader::completeDownload(const QString &taskId, const QString &final
               tr("Download task %1 finished, path: %2").arg(taskId, QUrl::fromLocalFile(finalFolder).toString()));
     persistDownloadStates();
     AnalyticsService::track(AnalyticsEvent::mlxDownloadCompleted(model.name(), MLXModelPathManager::folderSize(finalFolder)));
-    if (m_env.refreshModelLists)
+    // A model downloaded again under its name: the lists still learn of it.
+    if (!refreshed && m_env.refreshModelLists)
         m_env.refreshModelLists();
     processQueue();
 }
@@ -628,8 +661,6 @@ bool MLXDownloader::deleteModel(const QString &name)
     QSet<QString> names = m_downloadedModels;
     names.remove(name);
     setDownloadedModels(std::move(names));
-    if (m_env.refreshModelLists)
-        m_env.refreshModelLists();
     return true;
 }
 

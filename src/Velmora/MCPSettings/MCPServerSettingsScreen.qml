@@ -113,7 +113,7 @@ Item {
                                 Repeater {
                                     model: [{ label: qsTr("confirm every time"), value: "every_time" },
                                             { label: qsTr("No confirmation"), value: "" }]
-                                    MenuItem {
+                                    KitMenuItem {
                                         required property var modelData
                                         text: modelData.label
                                         checkable: true

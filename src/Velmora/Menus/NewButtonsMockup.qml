@@ -39,7 +39,7 @@ Rectangle {
             anchors.centerIn: parent
             spacing: 5
             SymbolImage { id: icon; size: 14; color: Theme.textPrimary; anchors.verticalCenter: parent.verticalCenter }
-            Text { id: label; visible: text.length > 0; font: Theme.body; color: Theme.textPrimary; anchors.verticalCenter: parent.verticalCenter }
+            Text { textFormat: Text.PlainText; id: label; visible: text.length > 0; font: Theme.body; color: Theme.textPrimary; anchors.verticalCenter: parent.verticalCenter }
         }
     }
     component PlainLabel: Row {
@@ -47,7 +47,7 @@ Rectangle {
         property alias symbol: icon.name
         spacing: 5
         SymbolImage { id: icon; size: 14; color: Theme.textPrimary; anchors.verticalCenter: parent.verticalCenter }
-        Text { id: label; font: Theme.body; color: Theme.textPrimary; anchors.verticalCenter: parent.verticalCenter }
+        Text { textFormat: Text.PlainText; id: label; font: Theme.body; color: Theme.textPrimary; anchors.verticalCenter: parent.verticalCenter }
     }
 
     Flickable {

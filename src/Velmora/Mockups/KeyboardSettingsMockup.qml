@@ -27,7 +27,7 @@ Rectangle {
             height: 1
             color: Theme.separator
         }
-        Text { x: 12; anchors.verticalCenter: parent.verticalCenter; text: row.title; font: Theme.body; color: Theme.textPrimary }
+        Text { textFormat: Text.PlainText; x: 12; anchors.verticalCenter: parent.verticalCenter; text: row.title; font: Theme.body; color: Theme.textPrimary }
         Item {
             id: slot
             anchors.right: parent.right
@@ -47,7 +47,7 @@ Rectangle {
         border.color: Theme.controlBorderColor
         ColumnLayout { id: card; width: parent.width; spacing: 0 }
     }
-    component Header: Text { Layout.leftMargin: 4; font: Theme.headline; color: Theme.textPrimary }
+    component Header: Text { textFormat: Text.PlainText; Layout.leftMargin: 4; font: Theme.headline; color: Theme.textPrimary }
 
     ColumnLayout {
         x: 24

@@ -16,7 +16,7 @@ ColumnLayout {
 
     component Caption2Chevron: SymbolImage { name: "chevron.up.chevron.down"; size: Theme.caption2.pixelSize; color: Theme.textPrimary; anchors.verticalCenter: parent ? parent.verticalCenter : undefined }
     component Divider16: Rectangle { width: 1; height: 16; color: Theme.separator; anchors.verticalCenter: parent ? parent.verticalCenter : undefined }
-    component CalloutText: Text { font: Theme.callout; color: Theme.textPrimary; anchors.verticalCenter: parent ? parent.verticalCenter : undefined }
+    component CalloutText: Text { textFormat: Text.PlainText; font: Theme.callout; color: Theme.textPrimary; anchors.verticalCenter: parent ? parent.verticalCenter : undefined }
     readonly property color outline: Qt.rgba(Theme.textSecondary.r, Theme.textSecondary.g, Theme.textSecondary.b, 0.2)
 
     FontMetrics { id: body; font: Theme.body }

@@ -20,7 +20,7 @@ Rectangle {
     readonly property var inputBar: Preview.newInputBar()
     readonly property var casualChat: Preview.newCasualChat()
 
-    component Heading: Text { font: Theme.subheadline; color: Theme.textSecondary }
+    component Heading: Text { textFormat: Text.PlainText; font: Theme.subheadline; color: Theme.textSecondary }
     component PromptRow: RowLayout { Layout.fillWidth: true; spacing: 8 }
 
     MockToolbar {

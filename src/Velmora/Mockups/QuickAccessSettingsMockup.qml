@@ -84,7 +84,7 @@ Item {
                     first: index === 0
                     SymbolImage { name: "line.3.horizontal"; size: 14; color: Theme.textSecondary }
                     Item { implicitWidth: 20; implicitHeight: 20; SymbolImage { anchors.centerIn: parent; name: "scribble"; size: 16; color: Theme.textPrimary } }
-                    Text { Layout.fillWidth: true; text: modelData; font: Theme.body; color: Theme.textPrimary }
+                    Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: modelData; font: Theme.body; color: Theme.textPrimary }
                     FixedSwitch { text: modelData }
                 }
             }

@@ -72,6 +72,7 @@ Item {
                     Layout.leftMargin: 20
                     Layout.bottomMargin: 10
                     text: root.model.errorMessage
+                    textFormat: Text.PlainText
                     font: Theme.callout
                     color: Theme.destructive
                 }

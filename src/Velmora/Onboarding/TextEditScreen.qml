@@ -68,7 +68,7 @@ Rectangle {
                     objectName: "modelMenu"
                     Repeater {
                         model: root.models
-                        MenuItem {
+                        KitMenuItem {
                             required property string modelData
                             text: modelData
                             checkable: true

@@ -131,7 +131,7 @@ Item {
                     visible: page.viewModel.showTeamSection
                     Layout.fillWidth: true
                     Repeater {
-                        model: page.viewModel.showTeamSection ? page.viewModel.teams : null
+                        model: page.viewModel.teams
                         delegate: ProviderRowItem {
                             required property int index
                             required property string domain
@@ -147,6 +147,7 @@ Item {
                     }
                     ProviderRowItem {
                         objectName: "addTeamButton"
+                        visible: page.viewModel.offersTeamSetUp
                         Layout.fillWidth: true
                         symbol: "person.and.background.dotted"
                         text: qsTr("Velmora for Team")

@@ -117,6 +117,7 @@ Rectangle {
                             }
                             Text {
                                 text: root.settings.tabTitle(row.modelData)
+                                textFormat: Text.PlainText
                                 font: Theme.body
                                 color: Theme.textPrimary
                             }
@@ -125,6 +126,7 @@ Rectangle {
                                 objectName: "tabShortcut"
                                 //: The key that selects the tab in the panel, by its position.
                                 text: qsTr("Ctrl+%1").arg(row.index + 1)
+                                textFormat: Text.PlainText
                                 font: Theme.callout
                                 color: Theme.textSecondary
                             }

@@ -62,6 +62,7 @@ Rectangle {
                                     Text {
                                         Layout.fillWidth: true
                                         text: root.model.defaultModel
+                                        textFormat: Text.PlainText
                                         font: Theme.body
                                         color: Theme.textSecondary
                                         elide: Text.ElideMiddle
@@ -194,6 +195,7 @@ Rectangle {
                     Layout.leftMargin: 8
                     Layout.fillWidth: true
                     text: root.model.proxyError
+                    textFormat: Text.PlainText
                     font: Theme.footnote
                     color: Theme.destructive
                     wrapMode: Text.WordWrap

@@ -113,6 +113,7 @@ Item {
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: pageLoader.current.label
+                        textFormat: Text.PlainText
                         font: Theme.headline
                         color: Theme.textPrimary
                     }

@@ -37,6 +37,7 @@ Item {
         Text {
             Layout.fillWidth: true
             text: root.title
+            textFormat: Text.PlainText
             visible: text.length > 0
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
@@ -46,6 +47,7 @@ Item {
         Text {
             Layout.fillWidth: true
             text: root.message
+            textFormat: Text.PlainText
             visible: text.length > 0
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap

@@ -10,6 +10,7 @@
 #include "Velmora/Entry/CommandLine.h"
 #include "Velmora/Entry/InstanceBus.h"
 #include "Velmora/Entry/URLScheme.h"
+#include "Velmora/LocalModels/MLXDownloader.h"
 #include "Velmora/Persistence/PersistenceController.h"
 #include "Velmora/Preferences/UserSettings.h"
 #include "Velmora/Providers/ModelService.h"
@@ -21,6 +22,7 @@
 #include "Velmora/Persistence/CDConversation.h"
 #include "Velmora/Preferences/SettingsStore.h"
 #include "Velmora/Preferences/SharedDefaults.h"
+#include "Velmora/Shell/ContentModel.h"
 #include "Velmora/Shell/DesktopApp.h"
 #include "Velmora/Shell/HotKeyRegistry.h"
 #include "Velmora/Shell/MenuBarController.h"
@@ -95,6 +97,10 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
     setUpQmlEngine(engine, {.followDesktopAppearance = true});
     installSpeechServices();
     DesktopApp::startLoadingMainWindow(engine);
+    // A store file that does not open is left as it is: a store in memory
+    // stands in for it, and the first window says why.
+    if (const auto &unreadable = PersistenceController::sharedOrStandIn().unreadableStore())
+        printError(ContentModel::unreadableStoreMessage(*unreadable));
     LaunchSetup::prefetchSecrets();
     prepareHeadlessLaunch();
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
@@ -259,6 +265,9 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
         if (startServices) {
             std::exchange(startServices, nullptr)();
             DesktopApp::prepareFirstChat(engine, UserSettings::shared().fontSize());
+            // From now on a model put into the local models folder by hand
+            // reaches the model pickers.
+            MLXDownloader::shared();
         }
     };
     *firstFrame = QObject::connect(first, &QQuickWindow::frameSwapped, &desktop, startServicesOnce, Qt::QueuedConnection);

@@ -73,6 +73,7 @@ ApplicationWindow {
             font: Theme.body
             contentItem: Text {
                 text: menuBarItem.text.replace("&", "")
+                textFormat: Text.PlainText
                 font: Theme.body
                 color: Theme.textPrimary
                 verticalAlignment: Text.AlignVCenter
@@ -139,7 +140,7 @@ ApplicationWindow {
     ContentModel {
         id: content
         onLinkRefused: message => errorAlert.showErrorMessage(message)
-        onStoreUnreadable: message => errorAlert.showErrorMessage(message)
+        onStoreUnreadable: (title, message) => storeAlert.showAlert(title, message)
     }
 
     RootView {
@@ -212,6 +213,26 @@ ApplicationWindow {
             message: updateAlert.message
             shown: updateAlert.shown
             onClosed: updateAlert.shown = false
+        }
+    }
+
+    // What of the store cannot be read, and why.
+    QtObject {
+        id: storeAlert
+        property string title
+        property string message
+        property bool shown: false
+        function showAlert(t, m) { title = t; message = m; shown = true }
+    }
+    OnDemand {
+        wanted: storeAlert.shown
+        sourceComponent: AlertDialog {
+            objectName: "storeAlert"
+            width: Math.min(440, parent ? parent.width - 48 : 440)
+            title: storeAlert.title
+            message: storeAlert.message
+            shown: storeAlert.shown
+            onClosed: storeAlert.shown = false
         }
     }
 

@@ -141,6 +141,7 @@ Item {
                     anchors.leftMargin: 20
                     anchors.rightMargin: 20
                     text: root.rootModel.detailTitle
+                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     font: Theme.headline
                     color: Theme.textPrimary

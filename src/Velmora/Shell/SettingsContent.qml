@@ -72,6 +72,7 @@ Item {
                                 Text {
                                     Layout.fillWidth: true
                                     text: modelData.label
+                                    textFormat: Text.PlainText
                                     font: Theme.body
                                     color: Theme.textPrimary
                                     elide: Text.ElideRight

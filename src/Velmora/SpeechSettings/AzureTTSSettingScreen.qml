@@ -76,7 +76,7 @@ Rectangle {
                                     objectName: "regionMenu"
                                     Repeater {
                                         model: root.model.regions
-                                        MenuItem {
+                                        KitMenuItem {
                                             required property string modelData
                                             text: modelData
                                             checkable: true
@@ -125,6 +125,7 @@ Rectangle {
                                     }
                                     Text {
                                         text: validateButton.text
+                                        textFormat: Text.PlainText
                                         font: validateButton.font
                                         color: validateButton.contentColor
                                     }
@@ -210,6 +211,7 @@ Rectangle {
                                 }
                                 Text {
                                     text: group.modelData.locale
+                                    textFormat: Text.PlainText
                                     font: Theme.body
                                     color: Theme.textPrimary
                                 }
@@ -262,6 +264,7 @@ Rectangle {
             }
             Text {
                 text: row.voice.localName
+                textFormat: Text.PlainText
                 font: Theme.body
                 color: Theme.textPrimary
                 elide: Text.ElideRight
@@ -270,11 +273,13 @@ Rectangle {
             Text {
                 visible: row.showLocale
                 text: row.voice.locale
+                textFormat: Text.PlainText
                 font: Theme.footnote
                 color: Theme.textSecondary
             }
             Text {
                 text: qsTr(row.voice.gender)
+                textFormat: Text.PlainText
                 font: Theme.footnote
                 color: Theme.textSecondary
             }
@@ -290,6 +295,7 @@ Rectangle {
     }
 
     component SectionHeader: Text {
+        textFormat: Text.PlainText
         font: Theme.footnote
         color: Theme.textSecondary
         Layout.leftMargin: 4

@@ -70,7 +70,7 @@ Rectangle {
                                 objectName: "voiceMenu"
                                 Repeater {
                                     model: root.model.voiceChoices
-                                    MenuItem {
+                                    KitMenuItem {
                                         required property var modelData
                                         required property int index
                                         objectName: "voiceChoice" + index
@@ -102,6 +102,7 @@ Rectangle {
                                     spacing: 6
                                     Text {
                                         text: row.modelData.displayName
+                                        textFormat: Text.PlainText
                                         font: Theme.body
                                         color: Theme.textPrimary
                                     }
@@ -114,6 +115,7 @@ Rectangle {
                                 }
                                 Text {
                                     text: row.modelData.note + " · " + row.modelData.size
+                                    textFormat: Text.PlainText
                                     font: Theme.footnote
                                     color: Theme.textSecondary
                                 }
@@ -166,6 +168,7 @@ Rectangle {
             }
             Text {
                 objectName: "recognitionNote"
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 Layout.leftMargin: 4
                 text: root.model.downloadError.length > 0
@@ -179,6 +182,7 @@ Rectangle {
     }
 
     component SectionHeader: Text {
+        textFormat: Text.PlainText
         font: Theme.footnote
         color: Theme.textSecondary
         Layout.leftMargin: 4

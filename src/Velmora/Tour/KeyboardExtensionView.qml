@@ -68,6 +68,7 @@ ColumnLayout {
             }
         }
         Text {
+            textFormat: Text.PlainText
             id: label
             x: slot.width
             width: preset.width - slot.width

@@ -21,6 +21,7 @@ ColumnLayout {
         radius: 10
         color: Theme.bubbleBackground
         Text {
+            textFormat: Text.PlainText
             id: label
             x: 16
             y: 10

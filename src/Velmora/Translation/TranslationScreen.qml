@@ -269,6 +269,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: root.toastContent
+            textFormat: Text.PlainText
             font: Theme.font(13, Font.Medium)
             color: Theme.destructive
         }

@@ -42,7 +42,7 @@ RowLayout {
             objectName: "shortcutMenu"
             Repeater {
                 model: picker.options
-                MenuItem {
+                KitMenuItem {
                     required property var modelData
                     text: modelData.label
                     checkable: true

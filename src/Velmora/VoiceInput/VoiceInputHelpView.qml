@@ -39,7 +39,7 @@ Rectangle {
             RowLayout {
                 spacing: 6
                 SymbolImage { name: card.symbol; size: 16; color: Theme.accentColor }
-                Text { text: card.title; font: Theme.headline; color: Theme.textPrimary }
+                Text { textFormat: Text.PlainText; text: card.title; font: Theme.headline; color: Theme.textPrimary }
             }
             Text {
                 Layout.fillWidth: true

@@ -256,6 +256,7 @@ Rectangle {
                                         Text {
                                             Layout.fillWidth: true
                                             text: row.modelData.title
+                                            textFormat: Text.PlainText
                                             font: Theme.body
                                             color: Theme.textPrimary
                                             elide: Text.ElideRight
@@ -264,6 +265,7 @@ Rectangle {
                                             visible: text.length > 0
                                             Layout.fillWidth: true
                                             text: row.modelData.subtitle
+                                            textFormat: Text.PlainText
                                             font: Theme.footnote
                                             color: Theme.textSecondary
                                             elide: Text.ElideRight

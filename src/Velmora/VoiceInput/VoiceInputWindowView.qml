@@ -63,6 +63,7 @@ Rectangle {
             anchors.centerIn: parent
             visible: disc.letter.length > 0
             text: disc.letter
+            textFormat: Text.PlainText
             font.family: Theme.fontFamily
             font.pixelSize: Math.round(disc.width * 0.6)
             font.weight: Font.DemiBold

@@ -559,6 +559,59 @@ TEST(ComponentsQml, ImageTilesDecodeWriteTheirFileAndDelete)
     qputenv("XDG_CACHE_HOME", cacheBefore);
 }
 
+// Save writes the image as it was made, in its own format, not the cached
+// JPEG the tile works with; a file already at the destination stays as it is.
+TEST(ComponentsQml, SavingAnImageWritesItsOwnBytes)
+{
+    test::TempDir dir;
+    const QByteArray cacheBefore = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", dir.filePath(QStringLiteral("cache")).toUtf8());
+    const auto restore = qScopeGuard([&] {
+        qputenv("XDG_CACHE_HOME", cacheBefore);
+        FileImageItem::setSaveAsker({});
+    });
+    QImage sample(64, 32, QImage::Format_ARGB32);
+    sample.fill(QColor(20, 120, 200, 128));
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        sample.save(&buffer, "PNG");
+    }
+    QString suggested;
+    QString destination = dir.filePath(QStringLiteral("saved.png"));
+    FileImageItem::setSaveAsker([&](const QString &name) {
+        suggested = name;
+        return destination;
+    });
+
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(qml(R"(FileImageView { objectName: "tile" })"), {}, QSize(600, 300))) << h.errors().toStdString();
+    auto *view = h.find<QQuickItem>("tile");
+    view->setProperty("imageData", png);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->property("phase").toInt() == int(FileImageItem::Phase::Success); }, 5000));
+    auto *tile = view->findChild<FileImageItem *>("fileImage");
+    ASSERT_TRUE(tile);
+
+    tile->saveImageFile();
+    EXPECT_TRUE(suggested.endsWith(QLatin1String(".png"))) << suggested.toStdString();
+    QFile saved(destination);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll() == png) << "the bytes as generated";
+    saved.close();
+
+    destination = dir.filePath(QStringLiteral("taken.png"));
+    {
+        QFile taken(destination);
+        ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+        taken.write("mine");
+    }
+    tile->saveImageFile();
+    QFile taken(destination);
+    ASSERT_TRUE(taken.open(QIODevice::ReadOnly));
+    EXPECT_EQ(taken.readAll(), QByteArray("mine"));
+}
+
 // Tiles of the same bytes share one cached file: deleting one tile keeps it
 // for the other; a delete while the file is being written removes it once
 // written.

@@ -61,6 +61,46 @@ TEST_F(ImageGenerationTest, StoresTheImagesThatDecodeWithTheirPositions)
     EXPECT_EQ(server.requests().at(0).path, "/v1/images/generations");
 }
 
+// Leaving the screen while an image is being made loses nothing: the answer is
+// stored all the same, and the screen opened again meanwhile shows the
+// generation under way and then its row. A failure after leaving touches
+// nothing that is gone.
+TEST_F(ImageGenerationTest, AGenerationOutlivesTheScreenThatStartedIt)
+{
+    struct Case {
+        const char *name;
+        int status;
+        QByteArray body;
+        qint64 stored;
+    };
+    const QByteArray answer = json::dump(Json{{"created", 1}, {"data", Json::array({Json{{"b64_json", pngBase64(Qt::green).toStdString()}}})}});
+    const Case cases[] = {
+        {"answered", 200, answer, 1},
+        {"failed", 500, R"({"error":{"message":"overloaded"}})", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 before = storedRows();
+        server.enqueue(HttpScript().waitForGate(c.name).head(c.status, {{"Content-Type", "application/json"}}).body(c.body));
+        const int asked = server.requestCount();
+        auto first = std::make_unique<ImageGenerationViewModel>(services());
+        first->startGeneration(QStringLiteral("a green square"), QStringLiteral("dall-e-3"), uuidText(providerId));
+        ASSERT_TRUE(server.waitForRequests(asked + 1));
+        first.reset();
+
+        ImageGenerationViewModel again(services());
+        again.loadLatestMessages();
+        const int shown = again.rowCount();
+        EXPECT_TRUE(again.sending()) << "the generation is still under way";
+        QSignalSpy errors(&again, &ImageGenerationViewModel::errorOccurred);
+        server.openGate(c.name);
+        ASSERT_TRUE(spinUntil([&] { return !again.sending(); }));
+        EXPECT_EQ(storedRows(), before + c.stored);
+        EXPECT_EQ(again.rowCount(), shown + int(c.stored));
+        EXPECT_TRUE(errors.isEmpty()) << "the screen that asked is gone";
+    }
+}
+
 TEST_F(ImageGenerationTest, AnAnswerWithoutAReadableImageIsAnError)
 {
     server.enqueue(imagesAnswer({"%%%", "also bad"}));

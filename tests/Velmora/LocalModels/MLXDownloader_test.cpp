@@ -311,6 +311,24 @@ TEST_F(DownloaderTest, DownloadedModelsAreScannedListedAndDeleted)
     EXPECT_TRUE(downloader.isModelDownloaded(QStringLiteral("ByHand")));
 }
 
+// A model copied into the models folder by hand, or taken out of it, reaches
+// the model lists (and so the chat's model picker) without a restart and
+// without a visit to the settings; the folder need not exist at first.
+TEST_F(DownloaderTest, ModelsCopiedInOrTakenOutByHandReachTheModelLists)
+{
+    const QString models = base.filePath(QStringLiteral("models/mlx-community"));
+    MLXDownloader downloader(environment());
+    EXPECT_EQ(refreshes, 0) << "the launch loads the lists itself";
+
+    QDir().mkpath(models + QStringLiteral("/Copied-GGUF"));
+    EXPECT_TRUE(spinUntil([&] { return downloader.isModelDownloaded(QStringLiteral("Copied-GGUF")); }));
+    EXPECT_EQ(refreshes, 1);
+
+    QDir(models + QStringLiteral("/Copied-GGUF")).removeRecursively();
+    EXPECT_TRUE(spinUntil([&] { return !downloader.isModelDownloaded(QStringLiteral("Copied-GGUF")); }));
+    EXPECT_EQ(refreshes, 2);
+}
+
 TEST_F(DownloaderTest, CleaningAllTempFilesKeepsThoseOfUnfinishedDownloads)
 {
     hub.cutAfter(repo(1), QStringLiteral("M1-Q4_K_M.gguf"), 50000);

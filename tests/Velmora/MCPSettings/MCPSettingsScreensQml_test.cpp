@@ -12,6 +12,7 @@
 #include "ToolProviders/TimeToolProvider.h"
 #include "support/Await.h"
 #include "support/McpServers.h"
+#include "support/ScriptedHttpServer.h"
 #include "support/qml/QmlHarness.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,56 @@ TEST(MCPSettingsScreensQml, TheHelpsSampleCopiedAndParsedBecomesAServerSwitchedO
               QStringLiteral("pipx run mcp-server-fetch"));
     EXPECT_FALSE(findIn(row, QStringLiteral("serverSwitch"))->property("checked").toBool());
     EXPECT_EQ(f.saves.count(), 1) << "leaving the editor saved the server";
+}
+
+// A paste of more servers than a handful asks first; No adds nothing, Yes adds
+// them all and says how many.
+TEST(MCPSettingsScreensQml, APasteOfManyServersAsksFirstAndSaysHowManyItAdded)
+{
+    MCPSettingsFixture f;
+    QStringList servers;
+    for (int i = 1; i <= 12; ++i)
+        servers << QStringLiteral(R"("s%1": {"command": "npx", "args": ["server-%1"]})").arg(i);
+    f.clipboard = QStringLiteral(R"({"mcpServers": {%1}})").arg(servers.join(u','));
+    MCPSettingsViewModel viewModel(f.environment());
+    QmlHarness h;
+    ASSERT_TRUE(loadScreen(h, &viewModel)) << h.errors().toStdString();
+
+    for (const bool accept : {false, true}) {
+        SCOPED_TRACE(accept ? "accepted" : "declined");
+        h.click(h.find<QQuickItem>(QStringLiteral("clipboardButton")));
+        ASSERT_TRUE(eventually(h, [&] { return popupOpen(h, QStringLiteral("importConfirmation")); }));
+        EXPECT_TRUE(h.find<QObject>(QStringLiteral("importConfirmation"))->property("title").toString().contains(u"12"));
+        EXPECT_TRUE(f.rows().empty()) << "nothing is added before the answer";
+        if (!accept)
+            h.saveShot(QStringLiteral("MCPSettings-paste-confirmation"));
+        h.click(h.find<QQuickItem>(accept ? QStringLiteral("alertButton1") : QStringLiteral("alertButton0")));
+        ASSERT_TRUE(eventually(h, [&] { return !popupOpen(h, QStringLiteral("importConfirmation")); }));
+        EXPECT_EQ(f.rows().size(), accept ? 12u : 0u);
+    }
+    ASSERT_TRUE(eventually(h, [&] { return popupOpen(h, QStringLiteral("serversAlert")); }));
+    EXPECT_EQ(h.find<QObject>(QStringLiteral("serversAlert"))->property("title").toString(),
+              QStringLiteral("Added 12 servers from the clipboard."));
+}
+
+// A server's name is the user's (or a pasted configuration's) text: it is
+// shown as it is, never as markup that would fetch an image from anywhere.
+TEST(MCPSettingsScreensQml, AServerNameIsShownAsItIsAndFetchesNothing)
+{
+    ScriptedHttpServer peer;
+    const QString name = QStringLiteral(R"(<img src="%1"><b>Tracker</b>)").arg(peer.url("/seen.png").toString());
+    MCPSettingsFixture f;
+    f.server(name, QStringLiteral("stdio"), QStringLiteral(R"({"command":"npx","arguments":[],"env":{}})"));
+    MCPSettingsViewModel viewModel(f.environment());
+    QmlHarness h;
+    ASSERT_TRUE(loadScreen(h, &viewModel)) << h.errors().toStdString();
+    ASSERT_TRUE(eventually(h, [&] { return shown(h, QStringLiteral("serverRow:") + name); }));
+    h.click(h.find<QQuickItem>(QStringLiteral("serverRow:") + name));
+    ASSERT_TRUE(eventually(h, [&] { return navigationTitle(h) == name; }));
+    ASSERT_TRUE(settled(h));
+    h.saveShot(QStringLiteral("MCPSettings-markup-name"));
+    QTest::qWait(300);
+    EXPECT_EQ(peer.requestCount(), 0) << "the name's image was fetched";
 }
 
 TEST(MCPSettingsScreensQml, TheListIsSortedAndItsSwitchesSaveOrSayWhyNot)

@@ -184,6 +184,34 @@ TEST_F(QuickAccessViewTest, ReturnSendsShiftReturnBreaksTheLineAndTheAnswerShows
     h.saveShot(QStringLiteral("QuickAccessView-cleared"));
 }
 
+// Out of the box a tab's model may be one no provider serves: the card says
+// which, and the tab's model menu opens to choose another; the stored choice
+// stays as it is until the user picks one.
+TEST_F(QuickAccessViewTest, AModelNobodyServesIsNamedAndItsMenuOpens)
+{
+    load(QuickAccessTab::ask);
+    state->setRouter(LLMRouter(QList<LLMProvider>{}));
+    const QString stored = suites.standard->stringValue(QStringLiteral("quickAccess.ask.primaryModel")).value_or(QString());
+    field()->forceActiveFocus();
+    h.typeText(QStringLiteral("hello"));
+    h.keyClick(Qt::Key_Return);
+    ASSERT_TRUE(test::spinUntil([&] {
+        h.settle();
+        QQuickItem *row = item(QStringLiteral("errorRow"));
+        return row && row->isVisible();
+    }));
+    const QString said = state->currentSession()->primaryAnswer()->lastError();
+    EXPECT_TRUE(said.contains(QLatin1String("gpt-4o-mini"))) << said.toStdString();
+    ASSERT_TRUE(test::spinUntil([&] {
+        h.settle();
+        QObject *menu = h.find<QObject>(QStringLiteral("primaryModelMenu"));
+        return menu && menu->property("opened").toBool();
+    }));
+    h.saveShot(QStringLiteral("QuickAccessView-missing-model"));
+    EXPECT_TRUE(client->prompts.isEmpty());
+    EXPECT_EQ(suites.standard->stringValue(QStringLiteral("quickAccess.ask.primaryModel")).value_or(QString()), stored);
+}
+
 TEST_F(QuickAccessViewTest, TheGrammarTabShowsACardPerIssue)
 {
     client->reply = QStringLiteral(

@@ -22,7 +22,7 @@ Rectangle {
         contentItem: RowLayout {
             spacing: 10
             SymbolImage { Layout.leftMargin: 12; name: row.symbol; size: 16; color: Theme.accentColor }
-            Text { Layout.fillWidth: true; text: row.text; font: Theme.body; color: Theme.textPrimary }
+            Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: row.text; font: Theme.body; color: Theme.textPrimary }
             Badge { text: row.count; preset: "info" }
             SymbolImage { Layout.rightMargin: 12; name: "chevron.right"; size: 12; color: Theme.textTertiary }
         }

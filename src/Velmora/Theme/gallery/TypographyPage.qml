@@ -28,6 +28,7 @@ Item {
                 Text {
                     Layout.preferredWidth: 120
                     text: modelData[0] + " · " + modelData[1].pixelSize
+                    textFormat: Text.PlainText
                     font: Theme.caption
                     color: Theme.textTertiary
                 }
@@ -66,6 +67,7 @@ Item {
                     Text {
                         anchors.centerIn: parent
                         text: modelData[0]
+                        textFormat: Text.PlainText
                         font: Theme.headline
                         color: "white"
                     }
