@@ -1,6 +1,6 @@
-// Every design-preview page opens offscreen, runs for 300 ms with its timers
-// and streams going, draws, and closes, without a QML warning and without a
-// single request leaving the machine.
+// Every page of the gallery, of every section, opens offscreen, runs for
+// 300 ms with its timers and streams going, draws, and closes, without a QML
+// warning and without a single request leaving the machine.
 #include "GalleryPageList.h"
 #include "Velmora/PreviewSupport/PreviewScope.h"
 
@@ -16,15 +16,11 @@ using namespace velmora;
 
 namespace {
 
-const char *const kSections[] = {"Tour", "Mockups", "Menus", "Playgrounds", "Assets"};
-
 std::vector<std::string> previewPages()
 {
     std::vector<std::string> names;
     for (const gallery::PageEntry &entry : gallery::pageEntries())
-        for (const char *section : kSections)
-            if (qstrcmp(entry.section, section) == 0)
-                names.push_back(std::string(entry.section) + "/" + entry.title);
+        names.push_back(std::string(entry.section) + "/" + entry.title);
     return names;
 }
 
