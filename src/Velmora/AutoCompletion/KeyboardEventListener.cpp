@@ -61,8 +61,7 @@ void KeyboardEventListener::startMonitoring()
             if (event.pressed)
                 Q_EMIT keyPressed(KeyboardEventType::floatWindow);
         },
-        QStringLiteral("autocompletion-result-window"),
-        QCoreApplication::translate("KeyboardEventListener", "Open the autocompletion window"));
+        DesktopShortcuts::Action::resultWindow);
 }
 
 void KeyboardEventListener::stopMonitoring()

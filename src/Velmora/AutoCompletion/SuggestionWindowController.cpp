@@ -45,7 +45,7 @@ SuggestionWindowController::SuggestionWindowController(Environment environment, 
             if (event.pressed)
                 isVisible() ? hide() : show();
         },
-        QStringLiteral("suggestion-window"), QCoreApplication::translate("SuggestionWindow", "Open the suggestion window"));
+        DesktopShortcuts::Action::suggestions);
 }
 
 SuggestionWindowController::~SuggestionWindowController()

@@ -52,8 +52,7 @@ VoiceInputService::VoiceInputService(Environment environment)
     }
     if (!m_environment.listen) {
         m_environment.listen = [](const ShortcutKey &key, Trigger trigger) -> std::shared_ptr<void> {
-            return std::make_shared<GlobalKeyEventListener>(key, std::move(trigger), QStringLiteral("voice-input"),
-                                                            QCoreApplication::translate("VoiceInputService", "Dictation"));
+            return std::make_shared<GlobalKeyEventListener>(key, std::move(trigger), DesktopShortcuts::Action::dictation);
         };
     }
     m_powerTimer.setSingleShot(true);
