@@ -1,5 +1,7 @@
 #include "Velmora/Shell/DesktopLaunch.h"
 
+#include "DesktopIntegration/PortalAppIdentity.h"
+
 #include "Foundation/Error.h"
 #include "Foundation/UuidText.h"
 #include "Velmora/AppShell/AppServiceManager.h"
@@ -98,7 +100,8 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
     LaunchSetup::prefetchSecrets();
     prepareHeadlessLaunch();
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));
+    // The installed desktop file, by which the compositor and the portal know the windows.
+    QGuiApplication::setDesktopFileName(PortalAppIdentity::applicationId());
 
     // System-wide dictation: registered before the other launch services.
     QmlVoiceInputWindow voiceInputWindow(engine);

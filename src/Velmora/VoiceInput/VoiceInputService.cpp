@@ -1,5 +1,7 @@
 #include "Velmora/VoiceInput/VoiceInputService.h"
 
+#include "DesktopIntegration/AXElementHelper.h"
+#include "DesktopIntegration/AccessibilityHelper.h"
 #include "Foundation/Json.h"
 #include "Foundation/Logger.h"
 #include "Velmora/AutoCompletion/GlobalKeyEventListener.h"
@@ -9,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 
 namespace velmora {
 
@@ -34,6 +37,30 @@ KeyboardTranscriptionState bridgeState(VoiceInputState::WindowState state)
         break;
     }
     return KeyboardTranscriptionState::error;
+}
+
+// A Wayland compositor may give the dictation's floating window the keyboard
+// focus when it shows (an xdg-shell window cannot decline it), and hand it
+// back only when the window hides. The text then goes to the field that had
+// the focus when the dictation started, as long as the focus is in our own
+// window; anywhere else it goes where the focus is.
+DictationEnvironment keepingTheStartField(DictationEnvironment environment)
+{
+    if (QGuiApplication::platformName() != QLatin1String("wayland") || !environment.makeInsertion
+        || !AccessibilityHelper::isTrusted())
+        return environment;
+    const std::optional<AccessibleElement> focused = AXElementHelper::focusedElement();
+    if (!focused)
+        return environment;
+    const AccessibleElement field = AXElementHelper::findTextField(*focused).value_or(*focused);
+    if (field.isPasswordField() || !field.hasState(AccessibleElement::StateEditable))
+        return environment;
+    environment.makeInsertion = [base = environment.makeInsertion, field]() -> std::shared_ptr<TextInsertionProtocol> {
+        if (QGuiApplication::focusWindow() && !AXElementHelper::focusedElement())
+            return std::make_shared<AccessibleTextInsertion>(field);
+        return base();
+    };
+    return environment;
 }
 
 } // namespace
@@ -179,7 +206,7 @@ void VoiceInputService::startRecording()
 void VoiceInputService::startDictation(std::optional<VoiceInputState::Options> keyboard)
 {
     std::weak_ptr<VoiceInputService> weak = weak_from_this();
-    auto state = std::make_shared<VoiceInputState>(m_settings, m_dictation, std::function<void()>{},
+    auto state = std::make_shared<VoiceInputState>(m_settings, keepingTheStartField(m_dictation), std::function<void()>{},
                                                    keyboard.value_or(VoiceInputState::Options{}));
     const VoiceInputState *identity = state.get();
     // Not the state itself: its running task keeps it, and it keeps this handler.
