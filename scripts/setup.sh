@@ -39,10 +39,9 @@ PACKAGES=(
   # desktop integration tests
   at-spi2-core python3-gi gir1.2-gtk-3.0 xclip
   # the Wayland desktops of the Wayland tests: KDE's compositor, its global
-  # shortcuts and portal, weston for a desktop without them, the Wayland
-  # platforms of Qt 6 and Qt 5 for the clients, and the key-press helper's
-  # protocol (KWin's fake input)
-  kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde weston qt6-wayland qtwayland5
+  # shortcuts and portal, the Wayland platforms of Qt 6 and Qt 5 for the
+  # clients, and the key-press helper's protocol (KWin's fake input)
+  kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde qt6-wayland qtwayland5
   libwayland-dev libwayland-bin plasma-wayland-protocols
 )
 

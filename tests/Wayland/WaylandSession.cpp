@@ -254,29 +254,21 @@ bool WaylandSession::start(Desktop desktop)
     setEnv("DBUS_SESSION_BUS_ADDRESS", m_busAddress);
 
     const QString socket = runtime.filePath(QString::fromLatin1(kSocket));
-    if (desktop == Desktop::kde) {
-        // A copy of the compositor loses the file capability the container refuses.
-        const QString kwin = runtime.filePath(QStringLiteral("kwin_wayland"));
-        std::error_code error;
-        std::filesystem::copy_file("/usr/bin/kwin_wayland", kwin.toStdString(), error);
-        if (error) {
-            std::fprintf(stderr, "wayland session: cannot copy kwin_wayland: %s\n", error.message().c_str());
-            return false;
-        }
-        // Fake input (our key presses) is offered only to clients the
-        // desktop names; the tests' session lets every client have it.
-        if (!startProcess(QStringLiteral("kwin"), kwin,
-                          {QStringLiteral("--virtual"), QStringLiteral("--socket"), QString::fromLatin1(kSocket),
-                           QStringLiteral("--width"), QStringLiteral("1280"), QStringLiteral("--height"),
-                           QStringLiteral("800")},
-                          {QStringLiteral("KWIN_WAYLAND_NO_PERMISSION_CHECKS=1")}))
-            return false;
-    } else {
-        if (!startProcess(QStringLiteral("weston"), QStringLiteral("weston"),
-                          {QStringLiteral("--backend=headless-backend.so"), QStringLiteral("--socket=") + QString::fromLatin1(kSocket),
-                           QStringLiteral("--width=1280"), QStringLiteral("--height=800"), QStringLiteral("--idle-time=0")}))
-            return false;
+    // A copy of the compositor loses the file capability the container refuses.
+    const QString kwin = runtime.filePath(QStringLiteral("kwin_wayland"));
+    std::error_code error;
+    std::filesystem::copy_file("/usr/bin/kwin_wayland", kwin.toStdString(), error);
+    if (error) {
+        std::fprintf(stderr, "wayland session: cannot copy kwin_wayland: %s\n", error.message().c_str());
+        return false;
     }
+    // Fake input (our key presses) is offered only to clients the desktop
+    // names; the tests' session lets every client have it.
+    if (!startProcess(QStringLiteral("kwin"), kwin,
+                      {QStringLiteral("--virtual"), QStringLiteral("--socket"), QString::fromLatin1(kSocket),
+                       QStringLiteral("--width"), QStringLiteral("1280"), QStringLiteral("--height"), QStringLiteral("800")},
+                      {QStringLiteral("KWIN_WAYLAND_NO_PERMISSION_CHECKS=1")}))
+        return false;
     if (!waitFor([&] { return QFile::exists(socket); }, 20s)) {
         std::fprintf(stderr, "wayland session: the compositor did not start (see %s)\n", qPrintable(m_runtime));
         return false;
@@ -289,6 +281,14 @@ bool WaylandSession::start(Desktop desktop)
             return false;
         }
     }
+    // GNOME 43's portal backends offer no global shortcuts: without KDE's
+    // the portal has none.
+    const QString portals = runtime.filePath(QStringLiteral("portals"));
+    QDir().mkpath(portals);
+    if (desktop == Desktop::kde)
+        QFile::link(QStringLiteral("/usr/share/xdg-desktop-portal/portals/kde.portal"),
+                    QDir(portals).filePath(QStringLiteral("kde.portal")));
+    setEnv("XDG_DESKTOP_PORTAL_DIR", portals);
     if (!startProcess(QStringLiteral("portal"), QStringLiteral("/usr/libexec/xdg-desktop-portal"), {})
         || !waitForBusName(QStringLiteral("org.freedesktop.portal.Desktop"), 20000)) {
         std::fprintf(stderr, "wayland session: no desktop portal\n");

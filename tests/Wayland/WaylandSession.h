@@ -2,16 +2,19 @@
 
 // A Wayland desktop session of the test program's own, started before its
 // QApplication: a private D-Bus session (services it may start: the
-// accessibility bus and the portals' stores only), a headless compositor,
-// the desktop portal with the desktop's backend, and the accessibility bus
-// switched on. The program itself then runs as a Wayland client of it, as
-// Velmora would in that desktop, with no X display.
+// accessibility bus and the portals' stores only), KDE's compositor
+// (kwin_wayland --virtual; keys are pressed through its fake input:
+// pressKeys()), the desktop portal, and the accessibility bus switched on.
+// The program itself then runs as a Wayland client of it, as Velmora would
+// in that desktop, with no X display.
 //
-//   kde:   kwin_wayland --virtual, xdg-desktop-portal with xdg-desktop-portal-kde
-//          (global shortcuts through KDE's global shortcut service, keys
-//          pressed through KWin's fake input: pressKeys()).
-//   gnome: weston's headless backend and xdg-desktop-portal as on GNOME 43,
-//          with no global shortcuts portal.
+//   kde:   the portal with xdg-desktop-portal-kde: global shortcuts through
+//          KDE's global shortcut service.
+//   gnome: the portal as GNOME 43 has it, with no global shortcuts
+//          interface (no backend offers one). GNOME's own compositor run
+//          headless (mutter --headless) gives a new client window no keyboard
+//          focus without an activation token, so the fields could not be
+//          focused there.
 //
 // The packaged kwin_wayland carries a file capability that a container
 // refuses; a copy without it runs. The program runs in a systemd-named

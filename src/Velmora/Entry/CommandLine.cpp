@@ -18,6 +18,9 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QThread>
 #include <QFile>
 #include <QTextStream>
 #include <QTimer>
@@ -57,7 +60,8 @@ QString noProviderHint()
 void printUsage()
 {
     QTextStream(stderr) << "usage: velmora [chat [--prompt PROMPT] [TEXT...] | dictate [--model MODEL] [--provider ID] "
-                           "| dictate --stop | dictate --cancel | 'velmora://LINK']\n";
+                           "| dictate --stop | dictate --cancel | shortcut dictation|quick-access|result-window|suggestions "
+                           "| 'velmora://LINK']\n";
 }
 
 // Asks the data-sharing question once, as the chat window does, when both the
@@ -196,6 +200,41 @@ int serve(QCoreApplication &app, const std::optional<QString> &firstLink)
     return app.exec();
 }
 
+// `velmora shortcut ID`, which a desktop keyboard shortcut runs where the
+// desktop binds no shortcuts for applications.
+int shortcutCommand(const QStringList &args)
+{
+    if (args.size() != 1 || !DesktopShortcuts::fromId(args.first())) {
+        printUsage();
+        return 2;
+    }
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    try {
+        if (InstanceBus::pressShortcut(bus, args.first()))
+            return 0;
+        // Nobody runs Velmora: it starts, and takes the action once it answers.
+        QProcess application;
+        application.setProgram(QCoreApplication::applicationFilePath());
+        application.setStandardInputFile(QProcess::nullDevice());
+        application.setStandardOutputFile(QProcess::nullDevice());
+        application.setStandardErrorFile(QProcess::nullDevice());
+        if (!application.startDetached()) {
+            printError(QStringLiteral("Velmora could not be started."));
+            return 1;
+        }
+        QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired()) {
+            QThread::msleep(100);
+            if (InstanceBus::pressShortcut(bus, args.first()))
+                return 0;
+        }
+        printError(QStringLiteral("Velmora did not answer."));
+    } catch (const std::exception &e) {
+        printError(errorMessage(e));
+    }
+    return 1;
+}
+
 int linkCommand(QCoreApplication &app, const QString &link)
 {
     if (!InstanceBus::isOwnSchemeLink(link)) {
@@ -254,6 +293,8 @@ int runCommandLine(QCoreApplication &app, const QStringList &arguments)
         return chatCommand(app, args.mid(1));
     if (first == QLatin1String("dictate"))
         return dictateCommand(app, args.mid(1));
+    if (first == QLatin1String("shortcut"))
+        return shortcutCommand(args.mid(1));
     if (first == QLatin1String("--help") || first == QLatin1String("-h")) {
         printUsage();
         return 0;

@@ -42,6 +42,21 @@ bool activate(const QDBusConnection &bus)
     return reply.type() != QDBusMessage::ErrorMessage;
 }
 
+bool pressShortcut(const QDBusConnection &bus, const QString &id)
+{
+    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(serviceName).value())
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("Shortcut"));
+    call << id;
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 10000);
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown"))
+            return false;
+        throw Error(reply.errorMessage());
+    }
+    return true;
+}
+
 } // namespace InstanceBus
 
 InstanceService::InstanceService(ChatHandler chat, LinkHandler link, QObject *parent)
@@ -79,6 +94,20 @@ void InstanceService::Activate()
 {
     if (m_activate)
         m_activate();
+}
+
+void InstanceService::Shortcut(const QString &id)
+{
+    const std::optional<DesktopShortcuts::Action> action = DesktopShortcuts::fromId(id);
+    if (!action) {
+        sendErrorReply(InstanceBus::errorName, QStringLiteral("There is no shortcut \"%1\".").arg(id.left(64)));
+        return;
+    }
+    if (!m_shortcut) {
+        sendErrorReply(InstanceBus::errorName, QStringLiteral("This instance has no windows for its shortcuts."));
+        return;
+    }
+    m_shortcut(*action);
 }
 
 void InstanceService::OpenURL(const QString &link)

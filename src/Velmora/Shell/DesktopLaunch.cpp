@@ -211,6 +211,24 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
         else
             desktop.openLink(url);
     });
+    // The global actions' commands (`velmora shortcut ...`), for desktops that
+    // bind no shortcuts for applications: each as a press of its shortcut.
+    service.setShortcutHandler([&, voiceInput](DesktopShortcuts::Action action) {
+        switch (action) {
+        case DesktopShortcuts::Action::dictation:
+            voiceInput->tapShortcut();
+            break;
+        case DesktopShortcuts::Action::quickAccess:
+            quickAccessWindow.show();
+            break;
+        case DesktopShortcuts::Action::resultWindow:
+            autoCompletion.toggleFloatWindow();
+            break;
+        case DesktopShortcuts::Action::suggestions:
+            suggestions.toggle();
+            break;
+        }
+    });
     service.setActivateHandler([&desktop] {
         if (desktop.mainWindowCount() == 0)
             desktop.openMainWindow();

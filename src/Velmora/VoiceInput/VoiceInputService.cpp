@@ -194,6 +194,12 @@ void VoiceInputService::handleKeyUp()
     m_awaitingHoldDecision = false;
 }
 
+void VoiceInputService::tapShortcut()
+{
+    handleKeyDown();
+    handleKeyUp();
+}
+
 void VoiceInputService::startRecording()
 {
     m_isRecording = true;
