@@ -122,6 +122,16 @@ public:
         return true;
     }
 
+    // A target program whose editor holds "x", has the focus and its caret after the x.
+    static std::unique_ptr<TextTarget> focusedTarget(TextTarget::Toolkit toolkit)
+    {
+        auto target = std::make_unique<TextTarget>(toolkit);
+        if (!target->start() || !target->setText(QStringLiteral("multi"), QStringLiteral("x"))
+            || !target->focus(QStringLiteral("multi")) || !target->setCaret(QStringLiteral("multi"), 1))
+            return nullptr;
+        return target;
+    }
+
     QmlHarness qml;
     ScriptedHttpServer transcription;
     std::unique_ptr<QmlVoiceInputWindow> voiceWindow;

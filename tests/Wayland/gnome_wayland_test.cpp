@@ -82,11 +82,9 @@ TEST_F(GnomeDesktop, TheDesktopHasNoGlobalShortcutsPortal)
 TEST_F(GnomeDesktop, TheDictationCommandWritesIntoTheFocusedFieldOfGtkAndQtClients)
 {
     for (TextTarget::Toolkit toolkit : {TextTarget::Toolkit::Gtk, TextTarget::Toolkit::Qt}) {
-        TextTarget target(toolkit);
-        ASSERT_TRUE(target.start()) << target.name();
-        ASSERT_TRUE(target.setText(QStringLiteral("multi"), QStringLiteral("x")));
-        ASSERT_TRUE(target.focus(QStringLiteral("multi"))) << target.name();
-        ASSERT_TRUE(target.setCaret(QStringLiteral("multi"), 1));
+        const std::unique_ptr<TextTarget> started = test::SessionServices::focusedTarget(toolkit);
+        ASSERT_TRUE(started);
+        TextTarget &target = *started;
         const std::size_t before = services->microphones.size();
         ASSERT_EQ(run(QStringLiteral("dictation")), 0);
         ASSERT_TRUE(services->speakOnceRecording(before)) << target.name();

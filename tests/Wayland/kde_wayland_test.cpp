@@ -98,11 +98,9 @@ TEST_F(KdeDesktop, TheDictationKeyWritesTheTextIntoGtkAndQtWaylandClients)
     ASSERT_TRUE(test::spinUntil([] { return allBound(); }, 20s));
     WaylandSession &session = WaylandSession::shared();
     for (TextTarget::Toolkit toolkit : {TextTarget::Toolkit::Gtk, TextTarget::Toolkit::Qt}) {
-        TextTarget target(toolkit);
-        ASSERT_TRUE(target.start()) << target.name();
-        ASSERT_TRUE(target.setText(QStringLiteral("multi"), QStringLiteral("x")));
-        ASSERT_TRUE(target.focus(QStringLiteral("multi"))) << target.name();
-        ASSERT_TRUE(target.setCaret(QStringLiteral("multi"), 1));
+        const std::unique_ptr<TextTarget> started = test::SessionServices::focusedTarget(toolkit);
+        ASSERT_TRUE(started);
+        TextTarget &target = *started;
 
         // A tap starts the dictation (the portal reports the release too:
         // tapped, it goes on until the next press).

@@ -17,12 +17,15 @@ bool isOwnSchemeLink(const QString &text)
     return colon > 0 && text.left(colon).compare(QLatin1String("velmora"), Qt::CaseInsensitive) == 0;
 }
 
-bool forwardLink(const QDBusConnection &bus, const QString &link)
+namespace {
+
+// Calls the running instance: false when none answers; Error with its reply when it refused.
+bool callInstance(const QDBusConnection &bus, const QString &method, const QString &argument)
 {
-    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(serviceName))
+    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(serviceName).value())
         return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("OpenURL"));
-    call << link;
+    QDBusMessage call = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, method);
+    call << argument;
     const QDBusMessage reply = bus.call(call, QDBus::Block, 10000);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         // The name vanished between the check and the call: nobody is running.
@@ -31,6 +34,13 @@ bool forwardLink(const QDBusConnection &bus, const QString &link)
         throw Error(reply.errorMessage());
     }
     return true;
+}
+
+} // namespace
+
+bool forwardLink(const QDBusConnection &bus, const QString &link)
+{
+    return callInstance(bus, QStringLiteral("OpenURL"), link);
 }
 
 bool activate(const QDBusConnection &bus)
@@ -44,17 +54,7 @@ bool activate(const QDBusConnection &bus)
 
 bool pressShortcut(const QDBusConnection &bus, const QString &id)
 {
-    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(serviceName).value())
-        return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("Shortcut"));
-    call << id;
-    const QDBusMessage reply = bus.call(call, QDBus::Block, 10000);
-    if (reply.type() == QDBusMessage::ErrorMessage) {
-        if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown"))
-            return false;
-        throw Error(reply.errorMessage());
-    }
-    return true;
+    return callInstance(bus, QStringLiteral("Shortcut"), id);
 }
 
 } // namespace InstanceBus
