@@ -10,6 +10,8 @@
 
 #include "DesktopIntegration/AXElementHelper.h"
 #include "DesktopIntegration/GlobalShortcutsPortal.h"
+#include "DesktopIntegration/RemoteDesktopKeyboard.h"
+#include "DesktopIntegration/SyntheticKeyboard.h"
 #include "DesktopIntegration/X11Display.h"
 #include "Velmora/AutoCompletion/DesktopShortcuts.h"
 
@@ -152,6 +154,25 @@ TEST_F(KdeDesktop, SlashChatAndShiftReturnStreamTheAnswerIntoGtkAndQtWaylandClie
         }, 15s)) << target.name() << ": " << target.text(QStringLiteral("multi")).toStdString();
         ASSERT_TRUE(test::spinUntil([] { return services->completion->runningCount() == 0; }));
     }
+}
+
+// KDE's question whether Velmora may use the keyboard is a Plasma dialog,
+// which this session cannot show (its QML modules come with Plasma): the
+// desktop answers no, as when the user declines. The request reaches that
+// question through the real portal (its session and device choice taken);
+// the keyboard stays off and a kept permission is forgotten.
+TEST_F(KdeDesktop, TheDesktopIsAskedForItsKeyboardAndANoLeavesItOff)
+{
+    RemoteDesktopKeyboard &keyboard = RemoteDesktopKeyboard::shared();
+    QString kept = QStringLiteral("an old permission");
+    keyboard.setRestoreTokenStore([&] { return kept; }, [&](const QString &token) { kept = token; });
+    ASSERT_TRUE(keyboard.isAvailable());
+    keyboard.requestAccess();
+    ASSERT_TRUE(test::spinUntil([&] { return keyboard.state() != RemoteDesktopKeyboard::State::starting; }, 20s));
+    EXPECT_EQ(keyboard.state(), RemoteDesktopKeyboard::State::refused);
+    EXPECT_EQ(SyntheticKeyboard::shared(), nullptr);
+    EXPECT_TRUE(kept.isEmpty());
+    keyboard.setRestoreTokenStore({}, {});
 }
 
 } // namespace

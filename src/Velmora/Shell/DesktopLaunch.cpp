@@ -1,6 +1,7 @@
 #include "Velmora/Shell/DesktopLaunch.h"
 
 #include "DesktopIntegration/PortalAppIdentity.h"
+#include "DesktopIntegration/RemoteDesktopKeyboard.h"
 
 #include "Foundation/Error.h"
 #include "Foundation/UuidText.h"
@@ -102,6 +103,19 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
     // The installed desktop file, by which the compositor and the portal know the windows.
     QGuiApplication::setDesktopFileName(PortalAppIdentity::applicationId());
+
+    // Typing into other applications without X11 goes through the desktop
+    // portal's keyboard once the user allowed it; a permission the desktop
+    // lets Velmora keep starts it again without asking.
+    RemoteDesktopKeyboard &portalKeyboard = RemoteDesktopKeyboard::shared();
+    portalKeyboard.setRestoreTokenStore(
+        [] { return sharedDefaults().stringValue(QStringLiteral("remoteDesktopRestoreToken")).value_or(QString()); },
+        [](const QString &token) {
+            sharedDefaults().setValue(QStringLiteral("remoteDesktopRestoreToken"), token.isEmpty() ? QVariant() : QVariant(token));
+        });
+    if (QGuiApplication::platformName() == QLatin1String("wayland")
+        && sharedDefaults().stringValue(QStringLiteral("remoteDesktopRestoreToken")))
+        QTimer::singleShot(2000, &portalKeyboard, [&portalKeyboard] { portalKeyboard.requestAccess(); });
 
     // System-wide dictation: registered before the other launch services.
     QmlVoiceInputWindow voiceInputWindow(engine);
