@@ -1,13 +1,12 @@
 #include "DesktopIntegration/GlobalShortcutsPortal.h"
 
 #include "DesktopIntegration/PortalAppIdentity.h"
+#include "DesktopIntegration/PortalRequest.h"
 #include "Foundation/Logger.h"
 
 #include <QDBusArgument>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QTimer>
 
@@ -18,7 +17,6 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
-const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
 const QString kSession = QStringLiteral("org.freedesktop.portal.Session");
 // The same session name in every run: KDE names the shortcuts' component
 // after it, so what the user changed there is found again.
@@ -118,9 +116,8 @@ void GlobalShortcutsPortal::reset()
                          SLOT(onDeactivated(QDBusMessage)));
     portalBus.disconnect(kService, kPath, kInterface, QStringLiteral("ShortcutsChanged"), this,
                          SLOT(onShortcutsChanged(QDBusMessage)));
-    if (!m_pendingPath.isEmpty())
-        portalBus.disconnect(kService, m_pendingPath, kRequest, QStringLiteral("Response"), this,
-                             SLOT(onResponse(QDBusMessage)));
+    if (m_request)
+        m_request->cancel();
     if (!m_session.isEmpty())
         portalBus.asyncCall(QDBusMessage::createMethodCall(kService, m_session, kSession, QStringLiteral("Close")));
     m_available = -1;
@@ -128,7 +125,6 @@ void GlobalShortcutsPortal::reset()
     m_session.clear();
     m_sessionShortcuts.clear();
     m_bound.clear();
-    m_pendingPath.clear();
     m_rebindAfter = false;
 }
 
@@ -234,13 +230,6 @@ QString GlobalShortcutsPortal::nextToken()
     return QStringLiteral("velmora%1").arg(++m_tokenCounter);
 }
 
-QString GlobalShortcutsPortal::requestPath(const QString &token) const
-{
-    QString sender = bus().baseService().mid(1);
-    sender.replace(u'.', u'_');
-    return QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
-}
-
 void GlobalShortcutsPortal::createSession()
 {
     const QString token = nextToken();
@@ -271,52 +260,21 @@ void GlobalShortcutsPortal::listShortcuts()
 void GlobalShortcutsPortal::request(Step step, const QString &method, const QList<QVariant> &arguments,
                                     const QString &token)
 {
-    QDBusConnection portalBus = bus();
-    m_pendingStep = step;
-    m_pendingPath = requestPath(token);
-    // Listening before asking, so that a quick answer is not missed.
-    portalBus.connect(kService, m_pendingPath, kRequest, QStringLiteral("Response"), this,
-                      SLOT(onResponse(QDBusMessage)));
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
-    call.setArguments(arguments);
-    auto *watcher = new QDBusPendingCallWatcher(portalBus.asyncCall(call), this);
-    const QString expected = m_pendingPath;
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, expected, method] {
-        watcher->deleteLater();
-        if (m_pendingPath != expected)
-            return;
-        const QDBusPendingReply<QDBusObjectPath> reply = *watcher;
-        if (reply.isError()) {
-            VLOG_WARNING(portalLog(), QStringLiteral("The desktop refused %1: %2").arg(method, reply.error().message()));
-            bus().disconnect(kService, m_pendingPath, kRequest, QStringLiteral("Response"), this,
-                             SLOT(onResponse(QDBusMessage)));
-            m_pendingPath.clear();
+    m_request = PortalRequest::send(
+        bus(), kInterface, method, arguments, token,
+        [this, step](uint code, const QVariantMap &results) { answered(step, code, results); },
+        [this](const QString &why) {
+            VLOG_WARNING(portalLog(), QStringLiteral("The desktop refused %1").arg(why));
             m_bound.clear();
             setState(State::failed);
             Q_EMIT shortcutsBound({});
-            return;
-        }
-        // An older portal answers on a request path of its own making.
-        const QString path = reply.value().path();
-        if (!path.isEmpty() && path != m_pendingPath) {
-            bus().disconnect(kService, m_pendingPath, kRequest, QStringLiteral("Response"), this,
-                             SLOT(onResponse(QDBusMessage)));
-            m_pendingPath = path;
-            bus().connect(kService, path, kRequest, QStringLiteral("Response"), this, SLOT(onResponse(QDBusMessage)));
-        }
-    });
+            if (std::exchange(m_rebindAfter, false))
+                rebind();
+        });
 }
 
-void GlobalShortcutsPortal::onResponse(const QDBusMessage &message)
+void GlobalShortcutsPortal::answered(Step step, uint code, const QVariantMap &results)
 {
-    bus().disconnect(kService, message.path(), kRequest, QStringLiteral("Response"), this,
-                     SLOT(onResponse(QDBusMessage)));
-    if (message.path() != m_pendingPath)
-        return;
-    m_pendingPath.clear();
-    const QVariantList arguments = message.arguments();
-    const uint code = arguments.isEmpty() ? 2 : arguments.at(0).toUInt();
-    const QVariantMap results = arguments.size() > 1 ? qdbus_cast<QVariantMap>(arguments.at(1)) : QVariantMap();
     if (code != 0) {
         // 1: the user said no; 2: anything else.
         VLOG_WARNING(portalLog(), code == 1 ? QStringLiteral("The global shortcuts were not bound: the request was cancelled")
@@ -328,7 +286,7 @@ void GlobalShortcutsPortal::onResponse(const QDBusMessage &message)
             rebind();
         return;
     }
-    switch (m_pendingStep) {
+    switch (step) {
     case Step::createSession:
         m_session = pathText(results.value(QStringLiteral("session_handle")));
         if (m_session.isEmpty()) {

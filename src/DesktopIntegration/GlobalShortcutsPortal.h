@@ -24,6 +24,7 @@
 #include <QDBusMessage>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -83,7 +84,6 @@ private Q_SLOTS:
     void onActivated(const QDBusMessage &message);
     void onDeactivated(const QDBusMessage &message);
     void onShortcutsChanged(const QDBusMessage &message);
-    void onResponse(const QDBusMessage &message);
 
 private:
     enum class Step { createSession, bindShortcuts, listShortcuts };
@@ -96,10 +96,10 @@ private:
     void bindShortcuts();
     void listShortcuts();
     void request(Step step, const QString &method, const QList<QVariant> &arguments, const QString &token);
+    void answered(Step step, uint code, const QVariantMap &results);
     void takeBound(const QVariant &shortcuts);
     void setState(State state);
     void finish(const QVariant &shortcuts);
-    QString requestPath(const QString &token) const;
     QString nextToken();
 
     int m_available = -1; // unknown
@@ -110,9 +110,7 @@ private:
     QList<Shortcut> m_sessionShortcuts; // what the current session was made with
     QList<Bound> m_bound;
     bool m_rebindAfter = false;         // the set changed while a binding was under way
-    // The request being waited for: its object path, step and the binding it belongs to.
-    QString m_pendingPath;
-    Step m_pendingStep = Step::createSession;
+    QPointer<class PortalRequest> m_request; // the one being waited for
     int m_tokenCounter = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "DesktopIntegration/RemoteDesktopKeyboard.h"
 
 #include "DesktopIntegration/PortalAppIdentity.h"
+#include "DesktopIntegration/PortalRequest.h"
 #include "Foundation/Logger.h"
 
 #include <QDBusObjectPath>
@@ -15,7 +16,6 @@ namespace {
 const QString kDesktopService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kDesktopPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kRemoteDesktop = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
-const QString kPortalRequest = QStringLiteral("org.freedesktop.portal.Request");
 const QString kPortalSession = QStringLiteral("org.freedesktop.portal.Session");
 constexpr uint kKeyboard = 1;
 // Kept until the user takes the permission back in the desktop's settings.
@@ -78,48 +78,19 @@ void RemoteDesktopKeyboard::requestAccess()
 void RemoteDesktopKeyboard::request(Step step, const QString &method, const QList<QVariant> &arguments,
                                     const QString &token)
 {
-    QString sender = bus().baseService().mid(1);
-    sender.replace(u'.', u'_');
-    m_pendingStep = step;
-    m_pendingPath = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
-    bus().connect(kDesktopService, m_pendingPath, kPortalRequest, QStringLiteral("Response"), this,
-                  SLOT(onResponse(QDBusMessage)));
-    QDBusMessage call = QDBusMessage::createMethodCall(kDesktopService, kDesktopPath, kRemoteDesktop, method);
-    call.setArguments(arguments);
-    // The desktop's dialog waits for the user: no timeout on the answer.
-    auto *watcher = new QDBusPendingCallWatcher(bus().asyncCall(call, -1), this);
-    const QString expected = m_pendingPath;
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, expected, method] {
-        watcher->deleteLater();
-        const QDBusPendingReply<QDBusObjectPath> reply = *watcher;
-        if (m_pendingPath != expected)
-            return;
-        if (reply.isError()) {
-            VLOG_WARNING(remoteDesktopLog(), QStringLiteral("The desktop refused %1: %2").arg(method, reply.error().message()));
+    // The desktop's question waits for the user: no timeout on the answer.
+    m_request = PortalRequest::send(
+        bus(), kRemoteDesktop, method, arguments, token,
+        [this, step](uint code, const QVariantMap &results) { answered(step, code, results); },
+        [this](const QString &why) {
+            VLOG_WARNING(remoteDesktopLog(), QStringLiteral("The desktop refused %1").arg(why));
             fail(State::unavailable);
-            return;
-        }
-        const QString path = reply.value().path();
-        if (!path.isEmpty() && path != m_pendingPath) {
-            bus().disconnect(kDesktopService, m_pendingPath, kPortalRequest, QStringLiteral("Response"), this,
-                             SLOT(onResponse(QDBusMessage)));
-            m_pendingPath = path;
-            bus().connect(kDesktopService, path, kPortalRequest, QStringLiteral("Response"), this,
-                          SLOT(onResponse(QDBusMessage)));
-        }
-    });
+        },
+        -1);
 }
 
-void RemoteDesktopKeyboard::onResponse(const QDBusMessage &message)
+void RemoteDesktopKeyboard::answered(Step step, uint code, const QVariantMap &results)
 {
-    bus().disconnect(kDesktopService, message.path(), kPortalRequest, QStringLiteral("Response"), this,
-                     SLOT(onResponse(QDBusMessage)));
-    if (message.path() != m_pendingPath)
-        return;
-    m_pendingPath.clear();
-    const QVariantList arguments = message.arguments();
-    const uint code = arguments.isEmpty() ? 2 : arguments.at(0).toUInt();
-    const QVariantMap results = arguments.size() > 1 ? qdbus_cast<QVariantMap>(arguments.at(1)) : QVariantMap();
     if (code != 0) {
         VLOG_INFO(remoteDesktopLog(), code == 1 ? QStringLiteral("The user did not let Velmora use the keyboard")
                                                 : QStringLiteral("The desktop could not give Velmora the keyboard"));
@@ -129,7 +100,7 @@ void RemoteDesktopKeyboard::onResponse(const QDBusMessage &message)
         fail(State::refused);
         return;
     }
-    switch (m_pendingStep) {
+    switch (step) {
     case Step::createSession: {
         const QVariant handle = results.value(QStringLiteral("session_handle"));
         m_session = handle.canConvert<QDBusObjectPath>() ? handle.value<QDBusObjectPath>().path() : handle.toString();
@@ -226,13 +197,11 @@ void RemoteDesktopKeyboard::setState(State state)
 
 void RemoteDesktopKeyboard::reset()
 {
-    if (!m_pendingPath.isEmpty())
-        bus().disconnect(kDesktopService, m_pendingPath, kPortalRequest, QStringLiteral("Response"), this,
-                         SLOT(onResponse(QDBusMessage)));
+    if (m_request)
+        m_request->cancel();
     if (!m_session.isEmpty())
         bus().disconnect(kDesktopService, m_session, kPortalSession, QStringLiteral("Closed"), this,
                          SLOT(onClosed(QDBusMessage)));
-    m_pendingPath.clear();
     m_session.clear();
     m_keys.clear();
     m_sending = false;

@@ -19,6 +19,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -55,7 +56,6 @@ Q_SIGNALS:
     void stateChanged();
 
 private Q_SLOTS:
-    void onResponse(const QDBusMessage &message);
     void onClosed(const QDBusMessage &message);
 
 private:
@@ -64,6 +64,7 @@ private:
     RemoteDesktopKeyboard() = default;
     QDBusConnection bus() const;
     void request(Step step, const QString &method, const QList<QVariant> &arguments, const QString &token);
+    void answered(Step step, uint code, const QVariantMap &results);
     void fail(State state);
     void setState(State state);
     void sendNextKey();
@@ -72,8 +73,7 @@ private:
     uint m_version = 0;
     State m_state = State::idle;
     QString m_session;
-    QString m_pendingPath;
-    Step m_pendingStep = Step::createSession;
+    QPointer<class PortalRequest> m_request;
     int m_tokenCounter = 0;
     std::function<QString()> m_loadToken;
     std::function<void(const QString &)> m_saveToken;
