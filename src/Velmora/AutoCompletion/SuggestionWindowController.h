@@ -74,6 +74,7 @@ private:
     Environment m_env;
     GlobalKeyListener::Subscription m_keys;
     std::unique_ptr<GlobalKeyEventListener> m_portalKeys;
+    QMetaObject::Connection m_accessibilityKeys;
     std::unique_ptr<TextFieldObserverProtocol> m_textObserver;
     std::unique_ptr<SuggestionWindowModel> m_model;
 };

@@ -42,23 +42,28 @@ KeyboardTranscriptionState bridgeState(VoiceInputState::WindowState state)
 // A Wayland compositor may give the dictation's floating window the keyboard
 // focus when it shows (an xdg-shell window cannot decline it), and hand it
 // back only when the window hides. The text then goes to the field that had
-// the focus when the dictation started, as long as the focus is in our own
-// window; anywhere else it goes where the focus is.
+// the focus when the dictation started while the focus is in our own window
+// (or on its way between windows); anywhere else it goes where the focus is.
 DictationEnvironment keepingTheStartField(DictationEnvironment environment)
 {
     if (QGuiApplication::platformName() != QLatin1String("wayland") || !environment.makeInsertion
         || !AccessibilityHelper::isTrusted())
         return environment;
     const std::optional<AccessibleElement> focused = AXElementHelper::focusedElement();
-    if (!focused)
+    if (!focused) {
+        VLOG_INFO(serviceLog(), QStringLiteral("No field of another application has the focus as the dictation starts"));
         return environment;
+    }
     const AccessibleElement field = AXElementHelper::findTextField(*focused).value_or(*focused);
     if (field.isPasswordField() || !field.hasState(AccessibleElement::StateEditable))
         return environment;
     environment.makeInsertion = [base = environment.makeInsertion, field]() -> std::shared_ptr<TextInsertionProtocol> {
-        if (QGuiApplication::focusWindow() && !AXElementHelper::focusedElement())
-            return std::make_shared<AccessibleTextInsertion>(field);
-        return base();
+        const bool focusInOurWindow = QGuiApplication::focusWindow() && !AXElementHelper::focusedElement();
+        if (!focusInOurWindow)
+            if (std::shared_ptr<TextInsertionProtocol> insertion = base())
+                return insertion;
+        // The focus is ours, or moving between windows.
+        return std::make_shared<AccessibleTextInsertion>(field);
     };
     return environment;
 }
