@@ -9,6 +9,7 @@
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -189,6 +190,9 @@ Outcome ensure()
         const QString id = applicationId();
         if (knownAs(id))
             return Outcome::alreadyKnown;
+        // Only the application itself names itself so (not a test, say).
+        if (QGuiApplication::desktopFileName() != id)
+            return Outcome::unknown;
         if (registerWithPortal(connection(), id))
             return Outcome::registered;
         // The portal remembers that this connection named no id: the

@@ -41,7 +41,8 @@ enum class Outcome {
 };
 
 // Makes the portal know this process as applicationId(), once; later calls
-// answer what the first did.
+// answer what the first did. Only a process whose desktop file name is that
+// id (the application) registers or moves itself.
 Outcome ensure();
 
 // The session bus connection for the portal's requests, made after ensure().
