@@ -18,12 +18,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
-extern char **environ;
 
 namespace velmora::test {
 
@@ -33,7 +32,7 @@ using namespace std::chrono_literals;
 
 const char kSocket[] = "velmora-wayland";
 
-// A child process started with posix_spawn (the session starts before the
+// A child process, forked (the session starts before the
 // program's QApplication, so without QProcess), its output in a log file.
 struct Child {
     pid_t pid = 0;
@@ -50,22 +49,22 @@ pid_t spawn(const QStringList &argv, const QString &log, int stdinFd = -1, int s
     for (QByteArray &arg : args)
         raw.push_back(arg.data());
     raw.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
     const QByteArray logPath = log.toLocal8Bit();
-    if (stdinFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, stdinFd, 0);
-    else
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (stdoutFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
-    else
-        posix_spawn_file_actions_addopen(&actions, 1, logPath.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, logPath.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    pid_t pid = 0;
-    const int failed = posix_spawnp(&pid, raw[0], &actions, nullptr, raw.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return failed ? 0 : pid;
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid < 0 ? 0 : pid;
+    // The child ends with the test program, even when that one crashes.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent)
+        ::_exit(127);
+    const int in = stdinFd >= 0 ? stdinFd : ::open("/dev/null", O_RDONLY);
+    const int out = ::open(logPath.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    ::dup2(in, 0);
+    ::dup2(stdoutFd >= 0 ? stdoutFd : out, 1);
+    ::dup2(out, 2);
+    ::execvp(raw[0], raw.data());
+    ::_exit(127);
 }
 
 // Runs a command to its end and returns what it printed.
@@ -199,12 +198,12 @@ bool WaylandSession::start(Desktop desktop)
     m_runtime = QString::fromLocal8Bit(pattern);
     const QDir runtime(m_runtime);
 
-    // The services the bus may start: the accessibility bus and what the
-    // portal needs for its stores; the portals themselves are started here.
+    // The services the bus may start: the accessibility bus and the portal's
+    // permission store; the portals themselves are started here (not the
+    // document portal, which mounts a file system).
     const QString services = runtime.filePath(QStringLiteral("services"));
     QDir().mkpath(services);
-    for (const char *service : {"org.a11y.Bus", "org.freedesktop.impl.portal.PermissionStore",
-                                "org.freedesktop.portal.Documents"}) {
+    for (const char *service : {"org.a11y.Bus", "org.freedesktop.impl.portal.PermissionStore"}) {
         const QString file = QStringLiteral("/usr/share/dbus-1/services/%1.service").arg(QLatin1String(service));
         if (QFile::exists(file))
             QFile::link(file, QDir(services).filePath(QFileInfo(file).fileName()));

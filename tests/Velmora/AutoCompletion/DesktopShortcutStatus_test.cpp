@@ -14,6 +14,7 @@ struct Case {
     bool showsCommand;
     const char *textHas; // a part of the text
     const char *howToHas; // a part of the instructions; empty: none
+    friend void PrintTo(const Case &c, std::ostream *out) { *out << c.name; }
 };
 
 class Status : public ::testing::TestWithParam<Case> {};
