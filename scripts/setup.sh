@@ -40,6 +40,11 @@ PACKAGES=(
   # the accessibility bus, the GTK target program and the clipboard peer of the
   # desktop integration tests
   at-spi2-core python3-gi gir1.2-gtk-3.0 xclip
+  # the Wayland desktops of the Wayland tests: KDE's compositor, its global
+  # shortcuts and portal, the Wayland platforms of Qt 6 and Qt 5 for the
+  # clients, and the key-press helper's protocol (KWin's fake input)
+  kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde qt6-wayland qtwayland5
+  libwayland-dev libwayland-bin plasma-wayland-protocols
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include "DesktopIntegration/AccessibilityHelper.h"
 #include "DesktopIntegration/EditQueue.h"
 #include "DesktopIntegration/Notification.h"
+#include "DesktopIntegration/RemoteDesktopKeyboard.h"
 #include "DesktopIntegration/SyntheticKeyboard.h"
 #include "DesktopIntegration/X11Display.h"
 
@@ -387,6 +388,12 @@ std::unique_ptr<TextInsertionProtocol> makeTextInsertion()
     }
     if (ClipboardTextInsertion::isAvailable())
         return std::make_unique<ClipboardTextInsertion>();
+    // Without X11: typed through the portal's keyboard, once the user let
+    // Velmora use it; the first time the desktop asks, and this text waits.
+    if (KeyPressTextInsertion::isAvailable())
+        return std::make_unique<KeyPressTextInsertion>();
+    if (!X11Display::isX11Session())
+        RemoteDesktopKeyboard::shared().requestAccess();
     return nullptr;
 }
 

@@ -9,7 +9,8 @@
 //                            accessibility bus (X11 and Wayland); the first choice.
 //   ClipboardTextInsertion   puts the text on the clipboard and presses Ctrl+V
 //                            (X11); saves and restores the user's clipboard.
-//   KeyPressTextInsertion    types one key per Unicode scalar (X11).
+//   KeyPressTextInsertion    types one key per Unicode scalar (X11, or the
+//                            desktop portal's keyboard once the user allowed it).
 //
 // makeTextInsertion() picks the first that can serve the focused field.
 // insert() returns at once; the strategies that synthesize keys queue their
@@ -118,7 +119,9 @@ private:
 };
 
 // The strategy for the field that has the focus now: its EditableText when it
-// answers, else the clipboard on X11; null when nothing can write there.
+// answers, else the clipboard on X11, else typing through the portal's
+// keyboard (Wayland; the first time, the desktop asks the user and nothing is
+// returned); null when nothing can write there.
 std::unique_ptr<TextInsertionProtocol> makeTextInsertion();
 
 } // namespace velmora

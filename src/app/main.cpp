@@ -17,7 +17,7 @@ bool isTerminalCommand(int argc, char **argv)
 {
     if (argc < 2)
         return false;
-    for (const char *command : {"chat", "dictate", "--help", "-h", "--version"})
+    for (const char *command : {"chat", "dictate", "shortcut", "--help", "-h", "--version"})
         if (std::strcmp(argv[1], command) == 0)
             return true;
     return false;

@@ -16,6 +16,8 @@ Rectangle {
     property AutoCompleteSettingScreenModel model: AutoCompleteSettingScreenModel {}
     readonly property bool isPermissionGranted: permission.isPermissionGranted
     readonly property AccessibilityStatus permissionStatus: permission.status
+    readonly property DesktopShortcutStatus resultWindowShortcutStatus: resultWindowShortcut.status
+    readonly property DesktopShortcutStatus suggestionsShortcutStatus: suggestionsShortcut.status
     readonly property bool optionsEnabled: isPermissionGranted && model.serviceEnabled
 
     objectName: "autoCompleteSettingScreen"
@@ -137,6 +139,20 @@ Rectangle {
                 font: Theme.footnote
                 color: Theme.warning
                 wrapMode: Text.WordWrap
+            }
+
+            // The two windows' combinations, where the desktop binds them (or a command must).
+            DesktopShortcutNote {
+                id: resultWindowShortcut
+                objectName: "resultWindowShortcutNote"
+                Layout.fillWidth: true
+                action: "result-window"
+            }
+            DesktopShortcutNote {
+                id: suggestionsShortcut
+                objectName: "suggestionsShortcutNote"
+                Layout.fillWidth: true
+                action: "suggestions"
             }
 
             ColumnLayout {

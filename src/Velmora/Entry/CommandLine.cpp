@@ -18,6 +18,9 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QThread>
 #include <QFile>
 #include <QTextStream>
 #include <QTimer>
@@ -56,7 +59,8 @@ QString noProviderHint()
 
 const char *const programUsage =
     "usage: velmora [chat [--prompt PROMPT] [--] [TEXT...] | dictate [--model MODEL] [--provider ID] "
-    "| dictate --stop | dictate --cancel | 'velmora://LINK' | --version | --help]\n";
+    "| dictate --stop | dictate --cancel | shortcut dictation|quick-access|result-window|suggestions "
+    "| 'velmora://LINK' | --version | --help]\n";
 
 const char *const chatUsage =
     "usage: velmora chat [--prompt PROMPT] [--] [TEXT...]\n"
@@ -68,6 +72,13 @@ const char *const chatUsage =
     "  --prompt PROMPT  the system prompt of the question (its history is kept apart)\n"
     "  --               what follows is the question, even when it begins with \"-\"\n"
     "  -h, --help       shows this text\n";
+
+const char *const shortcutUsage =
+    "usage: velmora shortcut dictation|quick-access|result-window|suggestions\n"
+    "\n"
+    "Takes one of Velmora's global actions in the running instance (it starts Velmora when it is\n"
+    "not running): bind it to a key in the desktop's keyboard settings where the desktop binds no\n"
+    "shortcuts for applications.\n";
 
 // On standard output when asked for, on standard error after a mistake.
 void printUsage(const char *usage, FILE *to)
@@ -231,6 +242,45 @@ int serve(QCoreApplication &app, const std::optional<QString> &firstLink)
     return app.exec();
 }
 
+// `velmora shortcut ID`, which a desktop keyboard shortcut runs where the
+// desktop binds no shortcuts for applications.
+int shortcutCommand(const QStringList &args)
+{
+    if (args.size() == 1 && (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))) {
+        printUsage(shortcutUsage, stdout);
+        return 0;
+    }
+    if (args.size() != 1 || !DesktopShortcuts::fromId(args.first())) {
+        printUsage(shortcutUsage, stderr);
+        return 2;
+    }
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    try {
+        if (InstanceBus::pressShortcut(bus, args.first()))
+            return 0;
+        // Nobody runs Velmora: it starts, and takes the action once it answers.
+        QProcess application;
+        application.setProgram(QCoreApplication::applicationFilePath());
+        application.setStandardInputFile(QProcess::nullDevice());
+        application.setStandardOutputFile(QProcess::nullDevice());
+        application.setStandardErrorFile(QProcess::nullDevice());
+        if (!application.startDetached()) {
+            printError(QStringLiteral("Velmora could not be started."));
+            return 1;
+        }
+        QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired()) {
+            QThread::msleep(100);
+            if (InstanceBus::pressShortcut(bus, args.first()))
+                return 0;
+        }
+        printError(QStringLiteral("Velmora did not answer."));
+    } catch (const std::exception &e) {
+        printError(errorMessage(e));
+    }
+    return 1;
+}
+
 int linkCommand(QCoreApplication &app, const QString &link)
 {
     if (!InstanceBus::isOwnSchemeLink(link)) {
@@ -289,6 +339,8 @@ int runCommandLine(QCoreApplication &app, const QStringList &arguments)
         return chatCommand(app, args.mid(1));
     if (first == QLatin1String("dictate"))
         return dictateCommand(app, args.mid(1));
+    if (first == QLatin1String("shortcut"))
+        return shortcutCommand(args.mid(1));
     if (first == QLatin1String("--help") || first == QLatin1String("-h")) {
         printUsage(programUsage, stdout);
         return 0;

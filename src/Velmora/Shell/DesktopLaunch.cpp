@@ -1,5 +1,8 @@
 #include "Velmora/Shell/DesktopLaunch.h"
 
+#include "DesktopIntegration/PortalAppIdentity.h"
+#include "DesktopIntegration/RemoteDesktopKeyboard.h"
+
 #include "Foundation/Error.h"
 #include "Foundation/UuidText.h"
 #include "Velmora/AppShell/AppServiceManager.h"
@@ -104,7 +107,21 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
     LaunchSetup::prefetchSecrets();
     prepareHeadlessLaunch();
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));
+    // The installed desktop file, by which the compositor and the portal know the windows.
+    QGuiApplication::setDesktopFileName(PortalAppIdentity::applicationId());
+
+    // Typing into other applications without X11 goes through the desktop
+    // portal's keyboard once the user allowed it; a permission the desktop
+    // lets Velmora keep starts it again without asking.
+    RemoteDesktopKeyboard &portalKeyboard = RemoteDesktopKeyboard::shared();
+    portalKeyboard.setRestoreTokenStore(
+        [] { return sharedDefaults().stringValue(QStringLiteral("remoteDesktopRestoreToken")).value_or(QString()); },
+        [](const QString &token) {
+            sharedDefaults().setValue(QStringLiteral("remoteDesktopRestoreToken"), token.isEmpty() ? QVariant() : QVariant(token));
+        });
+    if (QGuiApplication::platformName() == QLatin1String("wayland")
+        && sharedDefaults().stringValue(QStringLiteral("remoteDesktopRestoreToken")))
+        QTimer::singleShot(2000, &portalKeyboard, [&portalKeyboard] { portalKeyboard.requestAccess(); });
 
     // System-wide dictation: registered before the other launch services.
     QmlVoiceInputWindow voiceInputWindow(engine);
@@ -213,6 +230,24 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
             voiceInput->startKeyboardTask(dictation->taskId, dictation->model, dictation->providerId);
         else
             desktop.openLink(url);
+    });
+    // The global actions' commands (`velmora shortcut ...`), for desktops that
+    // bind no shortcuts for applications: each as a press of its shortcut.
+    service.setShortcutHandler([&, voiceInput](DesktopShortcuts::Action action) {
+        switch (action) {
+        case DesktopShortcuts::Action::dictation:
+            voiceInput->tapShortcut();
+            break;
+        case DesktopShortcuts::Action::quickAccess:
+            quickAccessWindow.show();
+            break;
+        case DesktopShortcuts::Action::resultWindow:
+            autoCompletion.toggleFloatWindow();
+            break;
+        case DesktopShortcuts::Action::suggestions:
+            suggestions.toggle();
+            break;
+        }
     });
     service.setActivateHandler([&desktop] {
         if (desktop.mainWindowCount() == 0)

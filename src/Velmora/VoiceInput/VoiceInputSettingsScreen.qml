@@ -17,6 +17,7 @@ Rectangle {
     readonly property bool isMicrophonePermissionGranted: microphone.isPermissionGranted
     readonly property AccessibilityStatus accessibilityStatus: accessibility.status
     readonly property MicrophoneStatus microphoneStatus: microphone.status
+    readonly property DesktopShortcutStatus desktopShortcutStatus: desktopShortcut.status
 
     objectName: "voiceInputSettingsScreen"
     implicitWidth: 600
@@ -103,14 +104,11 @@ Rectangle {
                         color: Theme.textSecondary
                         wrapMode: Text.WordWrap
                     }
-                    Text {
-                        objectName: "sessionNote"
-                        visible: !root.model.shortcutAvailable
+                    DesktopShortcutNote {
+                        id: desktopShortcut
+                        objectName: "desktopShortcutNote"
                         Layout.fillWidth: true
-                        text: qsTr("This shortcut cannot be heard in this session: Velmora sees no keys pressed in other applications here. Choose a custom combination, or bind `velmora dictate` to a key of your desktop.")
-                        font: Theme.footnote
-                        color: Theme.warning
-                        wrapMode: Text.WordWrap
+                        action: "dictation"
                     }
                 }
             }
