@@ -25,6 +25,7 @@ Column {
         objectName: "desktopShortcutText"
         width: root.width
         text: status.text
+        textFormat: Text.PlainText
         font: Theme.footnote
         color: status.showsCommand ? Theme.warning : Theme.textSecondary
         wrapMode: Text.WordWrap
@@ -75,6 +76,7 @@ Column {
                 onClicked: status.copyCommand()
                 contentItem: Text {
                     text: copy.text
+                    textFormat: Text.PlainText
                     font: copy.font
                     color: Theme.textPrimary
                     horizontalAlignment: Text.AlignHCenter
@@ -94,6 +96,7 @@ Column {
         visible: text.length > 0
         width: root.width
         text: status.howTo
+        textFormat: Text.PlainText
         font: Theme.footnote
         color: Theme.textSecondary
         wrapMode: Text.WordWrap

@@ -10,9 +10,12 @@ namespace velmora {
 
 DesktopShortcutStatus::DesktopShortcutStatus(QObject *parent) : QObject(parent)
 {
+    // Queued: the portal settles its state the first time it is asked, which
+    // happens inside the bindings that read this status.
     GlobalShortcutsPortal &portal = GlobalShortcutsPortal::shared();
-    connect(&portal, &GlobalShortcutsPortal::stateChanged, this, &DesktopShortcutStatus::changed);
-    connect(&portal, &GlobalShortcutsPortal::shortcutsBound, this, &DesktopShortcutStatus::changed);
+    connect(&portal, &GlobalShortcutsPortal::stateChanged, this, &DesktopShortcutStatus::changed, Qt::QueuedConnection);
+    connect(&portal, &GlobalShortcutsPortal::shortcutsBound, this, &DesktopShortcutStatus::changed,
+            Qt::QueuedConnection);
 }
 
 void DesktopShortcutStatus::setAction(const QString &action)
