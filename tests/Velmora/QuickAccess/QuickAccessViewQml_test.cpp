@@ -355,7 +355,8 @@ TEST(QuickAccessSettingsScreen, SwitchesFollowTheDisabledTabsInTheirNaturalOrder
 }
 
 // The shortcut row: the picker stores what is chosen (a recorded combination
-// too), and a key this session cannot hear is said so; None needs no note.
+// too); where the session hears no keys the note under it gives the command
+// to bind, and on X11 it says nothing.
 TEST(QuickAccessSettingsScreen, TheShortcutPickerStoresTheChoiceAndTheNoteFollowsTheSession)
 {
     TestSuites suites;
@@ -372,12 +373,22 @@ TEST(QuickAccessSettingsScreen, TheShortcutPickerStoresTheChoiceAndTheNoteFollow
         h.waitForFrame();
         h.click(QmlHarness::menuItemAt(menu, row));
     };
-    settings.setShortcutAvailability(false);
-    choose(4); // Right Control
+    auto shows = [&](const char *name) {
+        h.settle();
+        auto *item = h.find<QQuickItem>(QString::fromLatin1(name));
+        for (QQuickItem *it = item; it; it = it->parentItem())
+            if (!it->isVisible())
+                return false;
+        return item != nullptr;
+    };
+    auto *status = h.rootItem()->property("desktopShortcutStatus").value<QObject *>();
+    ASSERT_TRUE(status);
+    status->setProperty("preview", QVariantMap{{QStringLiteral("session"), QStringLiteral("none")}});
+    choose(4);
     EXPECT_EQ(settings.shortcutKey(), ShortcutKey::rightCtrl);
-    EXPECT_TRUE(h.find<QQuickItem>(QStringLiteral("sessionNote"))->isVisible());
-    settings.setShortcutAvailability(true);
-    EXPECT_FALSE(h.find<QQuickItem>(QStringLiteral("sessionNote"))->isVisible());
+    EXPECT_TRUE(shows("desktopShortcutCommand")) << "a desktop that binds nothing gets the command";
+    status->setProperty("preview", QVariantMap{{QStringLiteral("session"), QStringLiteral("x11")}});
+    EXPECT_FALSE(shows("desktopShortcutNote"));
 
     choose(6); // Custom, then the combination
     EXPECT_EQ(settings.shortcutKey(), ShortcutKey::rightCtrl) << "Custom alone stores nothing";
@@ -387,10 +398,8 @@ TEST(QuickAccessSettingsScreen, TheShortcutPickerStoresTheChoiceAndTheNoteFollow
     EXPECT_EQ(settings.shortcutKey().chord()->keysym, std::uint32_t('j'));
     EXPECT_EQ(settings.shortcutKey().chord()->modifiers, KeyModifier::Control | KeyModifier::Shift);
 
-    settings.setShortcutAvailability(false);
     choose(0); // Disable
     EXPECT_EQ(settings.shortcutKey(), ShortcutKey::none);
-    EXPECT_FALSE(h.find<QQuickItem>(QStringLiteral("sessionNote"))->isVisible()) << "nothing to hear, nothing to say";
 }
 
 } // namespace

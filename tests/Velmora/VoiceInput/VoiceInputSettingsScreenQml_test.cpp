@@ -115,13 +115,15 @@ TEST_F(VoiceInputSettingsPage, TheProviderMenuListsWhoTranscribesAndARowStoresIt
 TEST_F(VoiceInputSettingsPage, TheShortcutAndTheClipboardAreStoredAsTheyAreChosen)
 {
     auto *model = h.root()->property("model").value<QObject *>();
-    model->setProperty("shortcutAvailable", true);
-    EXPECT_FALSE(shows(QStringLiteral("sessionNote")));
+    auto *status = h.root()->property("desktopShortcutStatus").value<QObject *>();
+    ASSERT_TRUE(status);
+    status->setProperty("preview", QVariantMap{{QStringLiteral("session"), QStringLiteral("x11")}});
+    EXPECT_FALSE(shows(QStringLiteral("desktopShortcutNote"))) << "on X11 Velmora hears the key itself";
     choose("shortcutMenu", "shortcutMenuButton", 2); // Right Shift
     EXPECT_EQ(settings.shortcutKeyRawValue(), QStringLiteral("rightShift"));
     EXPECT_FALSE(shows(QStringLiteral("comboRecorder")));
-    model->setProperty("shortcutAvailable", false);
-    EXPECT_TRUE(shows(QStringLiteral("sessionNote"))) << "a key this session cannot hear is said so";
+    status->setProperty("preview", QVariantMap{{QStringLiteral("session"), QStringLiteral("none")}});
+    EXPECT_TRUE(shows(QStringLiteral("desktopShortcutCommand"))) << "a desktop that binds nothing gets the command";
 
     choose("shortcutMenu", "shortcutMenuButton", 6); // Custom
     ASSERT_TRUE(shows(QStringLiteral("comboRecorder")));
