@@ -52,6 +52,7 @@ struct AccessibleElement::Data {
     QString service;
     QString path;
     std::optional<unsigned> role;
+    std::optional<QStringList> interfaces;
 
     QDBusMessage call(const QString &interface, const QString &method, const QVariantList &arguments = {}) const
     {
@@ -188,6 +189,29 @@ QString AccessibleElement::toolkitName() const
     if (value)
         cache.insert(d->service, toolkit);
     return toolkit;
+}
+
+QStringList AccessibleElement::interfaces() const
+{
+    if (!d)
+        return {};
+    if (!d->interfaces) {
+        const QDBusMessage reply = d->call(kAccessible, QStringLiteral("GetInterfaces"));
+        if (!succeeded(reply) || reply.arguments().isEmpty())
+            return {};
+        d->interfaces = reply.arguments().constFirst().toStringList();
+    }
+    return *d->interfaces;
+}
+
+bool AccessibleElement::offersEditableText() const
+{
+    return interfaces().contains(kEditableText);
+}
+
+bool AccessibleElement::offersText() const
+{
+    return interfaces().contains(kText);
 }
 
 bool AccessibleElement::isPasswordField() const

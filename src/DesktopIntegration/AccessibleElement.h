@@ -23,6 +23,7 @@
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -92,6 +93,14 @@ public:
     std::optional<QString> applicationName() const;
     // "Qt", "gtk", ... as the application reports it; empty when unknown.
     QString toolkitName() const;
+
+    // The AT-SPI interfaces the object implements ("org.a11y.atspi.Text", ...);
+    // asked once per element. Empty when unreadable.
+    QStringList interfaces() const;
+    // Whether the object offers EditableText: a field that only shares its
+    // text (a browser's page with renderer accessibility) is not written through it.
+    bool offersEditableText() const;
+    bool offersText() const;
 
     bool isPasswordField() const;
     bool isTerminal() const;

@@ -83,6 +83,12 @@ public:
     void insert(const QString &text) override;
     QCoro::Task<void> deleteBackward() override;
     QCoro::Task<void> finished() override;
+    // Pastes text after what is queued; resolves with whether the focused
+    // application took it from the clipboard (it asked this process for it).
+    QCoro::Task<bool> pasteTaken(const QString &text);
+    // Leaves text on the clipboard after what is queued; the saved contents
+    // are forgotten.
+    void keepText(const QString &text);
 
     // Keeps the clipboard's contents, to put them back with restoreClipboard().
     void saveClipboard();

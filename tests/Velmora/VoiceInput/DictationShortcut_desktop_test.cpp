@@ -51,6 +51,12 @@ void setClipboardFromOutside(const QByteArray &text)
     test::spinUntil([&] { return clipboardText() == text; });
 }
 
+// The focused field with its EditableText left out: the text goes by paste.
+struct PastingField final : FocusedField {
+    using FocusedField::FocusedField;
+    bool canWriteAccessibly() override { return false; }
+};
+
 struct Case {
     const char *name;
     TextTarget::Toolkit toolkit;
@@ -77,10 +83,11 @@ protected:
         settings.setCopyToClipboard(c.copyToClipboard);
         scripts.assign(2, {.finals = {{QString::fromUtf8(c.text), true}}});
         environment.requestAccessibility = [] { return test::enableAccessibilityBus(); };
-        environment.makeInsertion = [clipboard = c.clipboardStrategy]() -> std::shared_ptr<TextInsertionProtocol> {
+        environment.focusedField = [clipboard = c.clipboardStrategy]() -> std::shared_ptr<WriteTarget> {
+            std::shared_ptr<FocusedField> focused = FocusedField::now();
             if (clipboard)
-                return std::make_shared<ClipboardTextInsertion>();
-            return makeTextInsertion();
+                return std::make_shared<PastingField>(focused->element(), focused->window());
+            return focused;
         };
         environment.setClipboardText = DictationEnvironment::application().setClipboardText;
 
