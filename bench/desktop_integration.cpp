@@ -115,6 +115,8 @@ QByteArray delta(const char *content)
 class NoWindows final : public AutoCompletionWindows {
 public:
     std::unique_ptr<QObject> showLoadingWindow(const QRect &, std::function<void()>) override { return nullptr; }
+    void showUnwrittenAnswer(const QRect &, const QString &) override {}
+    void showUnreadableNotice(const QRect &) override {}
     void showFloatWindow(AutoCompletionFloatWindow &) override {}
     void closeFloatWindow() override {}
     bool isFloatWindowVisible() const override { return false; }

@@ -320,6 +320,23 @@ std::optional<QRect> AccessibleElement::characterExtents(int offset) const
     return rect;
 }
 
+std::optional<QRect> AccessibleElement::extents() const
+{
+    if (!d)
+        return std::nullopt;
+    const QDBusMessage reply = d->call(QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GetExtents"), {kCoordScreen});
+    if (!succeeded(reply) || reply.arguments().isEmpty())
+        return std::nullopt;
+    const QDBusArgument box = qvariant_cast<QDBusArgument>(reply.arguments().constFirst());
+    int x = 0, y = 0, width = 0, height = 0;
+    box.beginStructure();
+    box >> x >> y >> width >> height;
+    box.endStructure();
+    if (width <= 0 || height <= 0)
+        return std::nullopt;
+    return QRect(x, y, width, height);
+}
+
 bool AccessibleElement::insertText(int position, const QString &text) const
 {
     if (!d)

@@ -122,6 +122,9 @@ public:
     // coordinates of Qt's global positions); none when empty or unreadable.
     std::optional<QRect> characterExtents(int offset) const;
 
+    // The object's rectangle on the screen (Component interface); none when unreadable.
+    std::optional<QRect> extents() const;
+
     // EditableText interface.
     bool insertText(int position, const QString &text) const;
     bool deleteText(int start, int end) const;

@@ -136,18 +136,31 @@ std::shared_ptr<FocusedField> FocusedField::now()
     return std::make_shared<FocusedField>(std::move(element), window);
 }
 
+std::shared_ptr<FocusedField> FocusedField::forElement(AccessibleElement element)
+{
+    std::optional<std::uint32_t> window;
+    if (X11Display *x11 = X11Display::shared())
+        window = x11->inputFocus();
+    return std::make_shared<FocusedField>(std::move(element), window);
+}
+
+bool FocusedField::isReadableField(const AccessibleElement &element)
+{
+    // Only a text field is read back: the page of a browser whose content is
+    // not on the bus has a Text interface too, which shows nothing of what a
+    // paste puts into its fields.
+    if (element.isPasswordField() || !element.offersText())
+        return false;
+    return element.isTerminal() || element.hasState(AccessibleElement::StateEditable);
+}
+
 FocusedField::FocusedField(std::optional<AccessibleElement> element, std::optional<std::uint32_t> window)
     : m_element(std::move(element)), m_window(window)
 {
     if (m_element) {
         m_pid = m_element->processId();
+        m_readable = isReadableField(*m_element);
         const std::optional<quint64> states = m_element->states();
-        const bool editable = states && (*states & stateBit(AccessibleElement::StateEditable));
-        // Only a text field is read back: the page of a browser whose content
-        // is not on the bus has a Text interface too, which shows nothing of
-        // what a paste puts into its fields.
-        m_readable = !m_element->isPasswordField() && m_element->offersText()
-                     && (editable || m_element->isTerminal());
         m_flatten = m_element->isTerminal() || (states && (*states & stateBit(kStateSingleLine)));
     }
     if (!m_flatten && !m_readable && m_window)
@@ -155,6 +168,16 @@ FocusedField::FocusedField(std::optional<AccessibleElement> element, std::option
 }
 
 FocusedField::~FocusedField() = default;
+
+std::optional<QRect> FocusedField::area() const
+{
+    if (m_element)
+        if (std::optional<QRect> extents = m_element->extents(); extents && !extents->isEmpty())
+            return extents;
+    if (X11Display *x11 = X11Display::shared(); x11 && m_window)
+        return x11->frameOf(*m_window);
+    return std::nullopt;
+}
 
 std::optional<FieldState> FocusedField::read()
 {

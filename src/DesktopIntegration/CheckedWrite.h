@@ -30,6 +30,7 @@
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QRect>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -116,6 +117,8 @@ bool landedNow(WriteTarget &target, const FieldState &before, const QString &tex
 class FocusedField : public WriteTarget {
 public:
     static std::shared_ptr<FocusedField> now();
+    // The field of element, in the window that has the X input focus now.
+    static std::shared_ptr<FocusedField> forElement(AccessibleElement element);
     FocusedField(std::optional<AccessibleElement> element, std::optional<std::uint32_t> window);
     ~FocusedField() override;
 
@@ -123,6 +126,12 @@ public:
     const std::optional<std::uint32_t> &window() const { return m_window; }
     // Whether the field can be read back (on the bus, a text field, no password).
     bool isReadable() const { return m_readable; }
+    // Where the field is on the screen (its window's rectangle when the field
+    // is not on the bus); none when neither is known.
+    std::optional<QRect> area() const;
+    // Whether element is a text field this system reads and writes: it
+    // shares its text, is editable (or a terminal) and holds no password.
+    static bool isReadableField(const AccessibleElement &element);
 
     std::optional<FieldState> read() override;
     std::optional<QString> text(int start, int end) override;
