@@ -40,7 +40,7 @@ PACKAGES=(
   at-spi2-core python3-gi gir1.2-gtk-3.0 xclip
   # real applications the text of dictation and inline answers must land in:
   # two browsers and editors of two toolkits (GTK 3, Qt 5)
-  firefox-esr chromium mousepad featherpad
+  firefox-esr chromium mousepad featherpad x11-utils
 )
 
 missing=()
