@@ -396,23 +396,6 @@ QCoro::Task<void> KeyPressTextInsertion::finished()
     co_await edits->waitIdle();
 }
 
-// Choice
-
-std::unique_ptr<TextInsertionProtocol> makeTextInsertion()
-{
-    if (AccessibilityHelper::isTrusted()) {
-        if (std::optional<AccessibleElement> focused = AXElementHelper::focusedElement()) {
-            const AccessibleElement field = AXElementHelper::findTextField(*focused).value_or(*focused);
-            if (!field.isPasswordField() && field.hasState(AccessibleElement::StateEditable)
-                && field.characterCount())
-                return std::make_unique<AccessibleTextInsertion>(field);
-        }
-    }
-    if (ClipboardTextInsertion::isAvailable())
-        return std::make_unique<ClipboardTextInsertion>();
-    return nullptr;
-}
-
 } // namespace velmora
 
 #include "TextInsertion.moc"

@@ -11,18 +11,18 @@
 //                            (X11); saves and restores the user's clipboard.
 //   KeyPressTextInsertion    types one key per Unicode scalar (X11).
 //
-// makeTextInsertion() picks the first that can serve the focused field.
-// insert() returns at once; the strategies that synthesize keys queue their
+// Which strategy writes where, and whether what it wrote landed, is the
+// business of writeChecked() (CheckedWrite.h). insert() returns at once; the strategies that synthesize keys queue their
 // work and never block the event loop: edits reach the target in the order
 // they were made. Await deleteBackward() before the next edit, and finished()
 // before looking at the result. Text bound for a terminal loses its line
 // breaks, so it can never run a command.
 //
-//     auto insertion = makeTextInsertion();
+//     KeyPressTextInsertion insertion;
 //     TextStreamingDiffer differ;
 //     for (const auto &part : differ.diff(transcript))
-//         if (part.isBackspace()) co_await insertion->deleteBackward(); else insertion->insert(part.text);
-//     co_await insertion->finished();
+//         if (part.isBackspace()) co_await insertion.deleteBackward(); else insertion.insert(part.text);
+//     co_await insertion.finished();
 
 #include "DesktopIntegration/AccessibleElement.h"
 
@@ -122,9 +122,5 @@ private:
     std::chrono::microseconds m_delay;
     std::shared_ptr<Queue> m_queue;
 };
-
-// The strategy for the field that has the focus now: its EditableText when it
-// answers, else the clipboard on X11; null when nothing can write there.
-std::unique_ptr<TextInsertionProtocol> makeTextInsertion();
 
 } // namespace velmora

@@ -331,8 +331,9 @@ TEST_P(Roads, EndWithTheTextInTheFieldOrHeldInTheWindow)
     EXPECT_EQ(state->inputState(), Phase::error);
     EXPECT_EQ(state->heldText(), QStringLiteral("Hello world"));
     EXPECT_FALSE(state->heldMessage().isEmpty());
-    if (std::string_view(d.held) == "notLanded")
+    if (std::string_view(d.held) == "notLanded") {
         EXPECT_EQ(field->clipboardNow, QStringLiteral("Hello world"));
+    }
     state->copyHeldText();
     EXPECT_EQ(clipboard, std::vector<QString>{QStringLiteral("Hello world")});
 }
