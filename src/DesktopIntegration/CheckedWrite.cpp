@@ -40,13 +40,13 @@ constexpr unsigned kStateSingleLine = 26;
 
 bool landedNow(WriteTarget &target, const FieldState &before, const QString &text)
 {
-    const std::optional<FieldState> now = target.read();
-    if (!now)
+    const std::optional<int> count = target.length();
+    if (!count)
         return false;
     const int length = target.lengthOf(text);
     // The field must have grown by the text: text that was already there
     // after the caret is no sign of a write.
-    if (now->count < before.count - before.selection.length + length)
+    if (*count < before.count - before.selection.length + length)
         return false;
     const int start = before.selection.location;
     const std::optional<QString> there = target.text(start, start + length);
@@ -191,6 +191,11 @@ std::optional<FieldState> FocusedField::read()
     return FieldState{*count, TextRange{location, std::clamp(selection->length, 0, *count - location)}};
 }
 
+std::optional<int> FocusedField::length()
+{
+    return m_readable ? m_element->characterCount() : std::nullopt;
+}
+
 std::optional<QString> FocusedField::text(int start, int end)
 {
     return m_readable ? m_element->text(start, end) : std::nullopt;
@@ -213,13 +218,11 @@ bool FocusedField::canWriteAccessibly()
 
 void FocusedField::writeAccessibly(TextRange range, const QString &text)
 {
-    if (range.length > 0) {
+    // The range is what the field held a moment ago: no need to ask again.
+    if (range.length > 0)
         m_element->deleteText(range.location, range.location + range.length);
-        AXElementHelper::insertText(text, *m_element, range.location);
-        m_element->moveCaret(range.location + m_element->lengthOf(text));
-    } else {
-        AXElementHelper::insertText(text, *m_element, range.location);
-    }
+    m_element->insertText(range.location, text);
+    m_element->moveCaret(range.location + m_element->lengthOf(text));
 }
 
 void FocusedField::setCaret(int offset)
@@ -395,8 +398,8 @@ QCoro::Task<void> StreamedWrite::pump()
         if (ok) {
             m_position += m_target->lengthOf(batch);
             m_checkedAt = m_position;
-            if (const std::optional<FieldState> after = m_target->read())
-                m_checkedCount = after->count;
+            if (const std::optional<int> after = m_target->length())
+                m_checkedCount = *after;
             continue;
         }
         m_pending = batch + m_pending;

@@ -72,6 +72,8 @@ public:
 
     // What the field holds now; none when it cannot be read.
     virtual std::optional<FieldState> read() = 0;
+    // Its length alone (one question fewer than read()).
+    virtual std::optional<int> length() = 0;
     virtual std::optional<QString> text(int start, int end) = 0;
     virtual int lengthOf(QStringView text) = 0;
     // The text as the field can hold it (a terminal or a one-line field gets
@@ -134,6 +136,7 @@ public:
     static bool isReadableField(const AccessibleElement &element);
 
     std::optional<FieldState> read() override;
+    std::optional<int> length() override;
     std::optional<QString> text(int start, int end) override;
     int lengthOf(QStringView text) override;
     QString adapted(const QString &text) override;

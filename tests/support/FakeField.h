@@ -39,6 +39,10 @@ public:
         const int location = std::clamp(selection.location, 0, int(content.size()));
         return FieldState{int(content.size()), {location, std::clamp(selection.length, 0, int(content.size()) - location)}};
     }
+    std::optional<int> length() override
+    {
+        return behaviour.onBus ? std::optional<int>(int(content.size())) : std::nullopt;
+    }
     std::optional<QString> text(int start, int end) override
     {
         if (!behaviour.onBus)
