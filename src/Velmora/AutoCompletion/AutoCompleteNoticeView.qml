@@ -44,7 +44,7 @@ Rectangle {
             }
             Text {
                 objectName: "noticeMessage"
-                Layout.fillWidth: true
+                Layout.preferredWidth: root.implicitWidth - 24 - 24
                 text: root.message
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
@@ -55,8 +55,8 @@ Rectangle {
 
         Rectangle {
             visible: root.answer.length > 0
-            Layout.fillWidth: true
-            Layout.preferredHeight: Math.min(answerView.contentHeight, 160) + 16
+            Layout.preferredWidth: root.implicitWidth - 24
+            Layout.preferredHeight: Math.min(answerView.implicitHeight, 160) + 16
             radius: 8
             color: Theme.secondaryBackground
             border.width: 1
@@ -68,13 +68,14 @@ Rectangle {
                 anchors.margins: 8
                 clip: true
                 contentWidth: width
-                contentHeight: answerView.contentHeight
+                contentHeight: answerView.implicitHeight
                 boundsBehavior: Flickable.StopAtBounds
 
                 TextEdit {
                     id: answerView
                     objectName: "noticeAnswer"
-                    width: answerScroll.width
+                    // The box's inner width, fixed: the text's height follows from it.
+                    width: root.implicitWidth - 24 - 16
                     text: root.answer
                     textFormat: TextEdit.PlainText
                     readOnly: true

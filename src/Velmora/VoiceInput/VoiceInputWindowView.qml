@@ -221,7 +221,7 @@ Rectangle {
 
             Text {
                 objectName: "heldMessage"
-                Layout.fillWidth: true
+                Layout.preferredWidth: 312
                 text: root.dictation ? root.dictation.heldMessage : ""
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
@@ -230,8 +230,8 @@ Rectangle {
             }
 
             Rectangle {
-                Layout.fillWidth: true
-                Layout.preferredHeight: Math.min(heldTextView.contentHeight, 140) + 16
+                Layout.preferredWidth: 312
+                Layout.preferredHeight: Math.min(heldTextView.implicitHeight, 140) + 16
                 radius: 8
                 color: Theme.secondaryBackground
                 border.width: 1
@@ -243,13 +243,14 @@ Rectangle {
                     anchors.margins: 8
                     clip: true
                     contentWidth: width
-                    contentHeight: heldTextView.contentHeight
+                    contentHeight: heldTextView.implicitHeight
                     boundsBehavior: Flickable.StopAtBounds
 
                     TextEdit {
                         id: heldTextView
                         objectName: "heldText"
-                        width: heldScroll.width
+                        // The box's inner width, fixed: the text's height follows from it.
+                        width: 312 - 16
                         text: root.heldText
                         textFormat: TextEdit.PlainText
                         readOnly: true
