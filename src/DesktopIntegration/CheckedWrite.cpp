@@ -80,10 +80,16 @@ QCoro::Task<WriteReport> writeChecked(std::shared_ptr<WriteTarget> target, QStri
     if (before && target->canWriteAccessibly()) {
         report.tried.append(WriteRoad::accessibility);
         target->writeAccessibly(before->selection, written);
-        if (co_await landedWithin(*target, *before, written, options.accessibleBound))
+        if (co_await landedWithin(*target, *before, written, options.accessibleBound)) {
             done(WriteOutcome::landed, WriteRoad::accessibility);
-        else
-            before = target->read(); // as the failed write left it
+        } else {
+            // The write may have moved the caret without writing: the keys
+            // go where the user left it.
+            const std::optional<int> count = target->length();
+            if (count && *count == before->count)
+                target->select(before->selection);
+            before = target->read();
+        }
     }
     if (!report.road && target->keysReach()) {
         if (target->canPaste()) {
@@ -225,10 +231,10 @@ void FocusedField::writeAccessibly(TextRange range, const QString &text)
     m_element->moveCaret(range.location + m_element->lengthOf(text));
 }
 
-void FocusedField::setCaret(int offset)
+void FocusedField::select(TextRange range)
 {
     if (m_readable)
-        m_element->setCaretOffset(offset);
+        m_element->setSelection(range);
 }
 
 bool FocusedField::keysReach()
@@ -368,7 +374,7 @@ QCoro::Task<void> StreamedWrite::pump()
             // Nothing written since the last good check is there: it goes by keys.
             m_pending = std::exchange(m_sinceCheck, QString()) + m_pending;
             m_position = m_checkedAt;
-            m_target->setCaret(m_position);
+            m_target->select(TextRange{m_position, 0});
             fallBack();
             continue;
         }
@@ -418,7 +424,7 @@ QCoro::Task<WriteReport> StreamedWrite::finish()
         && !co_await checkSinceLastCheck(m_options.accessibleBound)) {
         m_pending = std::exchange(m_sinceCheck, QString());
         m_position = m_checkedAt;
-        m_target->setCaret(m_position);
+        m_target->select(TextRange{m_position, 0});
         fallBack();
         pump();
         while (m_pumping)

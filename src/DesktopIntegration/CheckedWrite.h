@@ -83,7 +83,8 @@ public:
     virtual bool canWriteAccessibly() = 0;
     // Replaces range with text over the bus and puts the caret after it.
     virtual void writeAccessibly(TextRange range, const QString &text) = 0;
-    virtual void setCaret(int offset) = 0;
+    // Selects range (puts the caret there when it is empty).
+    virtual void select(TextRange range) = 0;
     // Whether synthesized keys reach the field: the keyboard focus is still there.
     virtual bool keysReach() = 0;
     virtual bool canPaste() = 0;
@@ -142,7 +143,7 @@ public:
     QString adapted(const QString &text) override;
     bool canWriteAccessibly() override;
     void writeAccessibly(TextRange range, const QString &text) override;
-    void setCaret(int offset) override;
+    void select(TextRange range) override;
     bool keysReach() override;
     bool canPaste() override;
     QCoro::Task<bool> paste(const QString &text) override;

@@ -5,7 +5,7 @@
 // showing a local page with a textarea, an input and a contenteditable block.
 // The page reports its fields' values (and which one has the focus) to the
 // test's own loopback server and takes commands from it (focus a field, set
-// its text with the caret at its end), so a test reads back exactly what
+// its text and put the caret), so a test reads back exactly what
 // landed in the page, whatever the browser shares on the accessibility bus.
 // Start a browser once per test: it costs a few CPU seconds.
 
@@ -72,12 +72,14 @@ public:
     QString focused() const { return report().value(QStringLiteral("focused")).toString(); }
     bool loaded() const { return !report().isEmpty(); }
 
-    // Focuses the field and sets its text with the caret at its end; resolves once the page said so.
-    bool setField(const char *field, const QString &text)
+    // Focuses the field and sets its text with the caret at caret (its end
+    // when negative); resolves once the page said so.
+    bool setField(const char *field, const QString &text, int caret = -1)
     {
         {
             std::lock_guard lock(m_mutex);
-            m_commands.push_back({{"focus", QLatin1String(field)}, {"text", text}});
+            m_commands.push_back(
+                {{"focus", QLatin1String(field)}, {"text", text}, {"caret", caret < 0 ? int(text.size()) : caret}});
         }
         return spinUntil([&] { return focused() == QLatin1String(field) && value(field) == text; },
                          std::chrono::seconds(10));
@@ -120,13 +122,12 @@ async function poll() {
       const e = document.getElementById(c.focus);
       e.focus();
       if (c.focus === 'editable') {
-        e.innerText = c.text;
+        e.textContent = c.text;
         const s = window.getSelection();
-        s.selectAllChildren(e);
-        s.collapseToEnd();
+        if (e.firstChild) s.collapse(e.firstChild, c.caret); else s.collapse(e, 0);
       } else {
         e.value = c.text;
-        e.setSelectionRange(c.text.length, c.text.length);
+        e.setSelectionRange(c.caret, c.caret);
       }
       report();
     } catch (x) {

@@ -60,8 +60,10 @@ public:
         roads.push_back(WriteRoad::accessibility);
         if (behaviour.insertLands)
             replace(range, text);
+        else
+            selection = {range.location + int(text.size()), 0}; // the caret moves all the same
     }
-    void setCaret(int offset) override { selection = {std::clamp(offset, 0, int(content.size())), 0}; }
+    void select(TextRange range) override { selection = range; }
     bool keysReach() override { return behaviour.keysReach; }
     bool canPaste() override { return behaviour.canPaste; }
     QCoro::Task<bool> paste(const QString &text) override

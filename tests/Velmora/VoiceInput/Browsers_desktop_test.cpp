@@ -50,10 +50,10 @@ protected:
         ASSERT_TRUE(browser.start(page)) << browser.log().toStdString();
     }
 
-    // Puts text into the field with the caret at its end and the keyboard there.
-    bool prepare(const char *field, const QString &text)
+    // Puts text into the field with the caret at caret (its end when negative) and the keyboard there.
+    bool prepare(const char *field, const QString &text, int caret = -1)
     {
-        if (!page.setField(field, text) || !browser.focusWindow())
+        if (!page.setField(field, text, caret) || !browser.focusWindow())
             return false;
         if (!browser.sharesPageText())
             return true;
@@ -94,10 +94,10 @@ TEST_P(InBrowser, DictationAndInlineAnswersLandOnceAtTheCaret)
 {
     for (const char *field : FieldPage::fields) {
         SCOPED_TRACE(field);
-        ASSERT_TRUE(prepare(field, QStringLiteral("Note:")));
+        ASSERT_TRUE(prepare(field, QStringLiteral("Note: end"), 5));
         ASSERT_TRUE(test::clipboardFromXclip(usersClipboard));
         const std::shared_ptr<VoiceInputState> state = dictate(QStringLiteral("Hello world"));
-        EXPECT_TRUE(page.holdsOnce(field, QStringLiteral("Note:Hello world"))) << page.value(field).toStdString();
+        EXPECT_TRUE(page.holdsOnce(field, QStringLiteral("Note:Hello world end"))) << page.value(field).toStdString();
         // Read back from the page's field, or (with nothing on the bus) pasted and said so.
         EXPECT_EQ(state->heldReason(), browser.sharesPageText() ? QString() : QStringLiteral("unchecked"));
         EXPECT_TRUE(test::spinUntil([&] { return test::clipboardThroughXclip() == usersClipboard; }))

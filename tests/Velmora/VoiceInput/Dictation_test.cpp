@@ -307,6 +307,8 @@ TEST_P(Roads, EndWithTheTextInTheFieldOrHeldInTheWindow)
     const Delivery &d = GetParam();
     settings.setCopyToClipboard(false);
     field = std::make_shared<test::FakeField>(d.field);
+    field->content = QStringLiteral("Note: end");
+    field->selection = {5, 0};
     scripts.push_back({.finals = {chunk("Hello world", true)}});
     auto state = makeState();
     bool ended = false;
@@ -321,7 +323,7 @@ TEST_P(Roads, EndWithTheTextInTheFieldOrHeldInTheWindow)
     EXPECT_EQ(state->heldReason(), QString::fromLatin1(d.held));
     EXPECT_FALSE(state->hasError());
     if (std::string_view(d.held).empty()) {
-        EXPECT_EQ(field->content, QStringLiteral("Hello world"));
+        EXPECT_EQ(field->content, QStringLiteral("Note:Hello world end"));
         EXPECT_EQ(dismissals, 1);
         EXPECT_EQ(field->clipboardNow, field->usersClipboard);
         return;
