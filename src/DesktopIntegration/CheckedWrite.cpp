@@ -154,10 +154,11 @@ bool FocusedField::isReadableField(const AccessibleElement &element)
 {
     // Only a text field is read back: the page of a browser whose content is
     // not on the bus has a Text interface too, which shows nothing of what a
-    // paste puts into its fields.
+    // paste puts into its fields. A read-only field is one, and shows that
+    // nothing went in.
     if (element.isPasswordField() || !element.offersText())
         return false;
-    return element.isTerminal() || element.hasState(AccessibleElement::StateEditable);
+    return element.isTerminal() || element.isTextField() || element.hasState(AccessibleElement::StateEditable);
 }
 
 FocusedField::FocusedField(std::optional<AccessibleElement> element, std::optional<std::uint32_t> window)

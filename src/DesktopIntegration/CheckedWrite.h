@@ -132,8 +132,9 @@ public:
     // Where the field is on the screen (its window's rectangle when the field
     // is not on the bus); none when neither is known.
     std::optional<QRect> area() const;
-    // Whether element is a text field this system reads and writes: it
-    // shares its text, is editable (or a terminal) and holds no password.
+    // Whether element is a text field this system reads back: it shares its
+    // text, is a text field (read-only too), editable or a terminal, and holds
+    // no password.
     static bool isReadableField(const AccessibleElement &element);
 
     std::optional<FieldState> read() override;

@@ -2,7 +2,8 @@
 
 // Firefox ESR and Chromium from Debian for the desktop tests, each with a
 // fresh profile in a temporary folder and nothing to reach but loopback,
-// showing a local page with a textarea, an input and a contenteditable block.
+// showing a local page with a textarea, an input, a contenteditable block and
+// a read-only textarea.
 // The page reports its fields' values (and which one has the focus) to the
 // test's own loopback server and takes commands from it (focus a field, set
 // its text and put the caret), so a test reads back exactly what
@@ -32,6 +33,8 @@ namespace velmora::test {
 class FieldPage {
 public:
     static constexpr const char *fields[] = {"textarea", "input", "editable"};
+    // A read-only text area: nothing can write there.
+    static constexpr const char *locked = "locked";
 
     FieldPage()
     {
@@ -101,15 +104,16 @@ private:
 <textarea id="textarea" rows="4" cols="50"></textarea><br>
 <input id="input" size="50"><br>
 <div id="editable" contenteditable="true" style="border:1px solid #888;min-height:40px;width:400px"></div>
+<textarea id="locked" rows="2" cols="50" readonly></textarea>
 <script>
 let n = 0;
 function value(id) { const e = document.getElementById(id); return id === 'editable' ? e.innerText : e.value; }
 function report() {
   const body = {n: ++n, focused: document.activeElement ? document.activeElement.id : ''};
-  for (const id of ['textarea', 'input', 'editable']) body[id] = value(id);
+  for (const id of ['textarea', 'input', 'editable', 'locked']) body[id] = value(id);
   fetch('/report', {method: 'POST', body: JSON.stringify(body)});
 }
-for (const id of ['textarea', 'input', 'editable']) {
+for (const id of ['textarea', 'input', 'editable', 'locked']) {
   const e = document.getElementById(id);
   e.addEventListener('input', report);
   e.addEventListener('focus', report);

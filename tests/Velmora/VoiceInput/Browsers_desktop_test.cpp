@@ -104,6 +104,24 @@ TEST_P(InBrowser, DictationAndInlineAnswersLandOnceAtTheCaret)
             << test::clipboardThroughXclip().constData();
     }
 
+    // A field nothing can write to: the text stays in the window and on the
+    // clipboard, and Retry writes it into the field focused then.
+    {
+        ASSERT_TRUE(page.setField(FieldPage::locked, QStringLiteral("read only")) && browser.focusWindow());
+        const std::shared_ptr<VoiceInputState> state = dictate(QStringLiteral("Hello world"));
+        EXPECT_EQ(state->heldText(), QStringLiteral("Hello world"));
+        if (browser.sharesPageText()) {
+            EXPECT_EQ(dismissals, int(std::size(FieldPage::fields))); // only the ones that landed
+            EXPECT_EQ(state->heldReason(), QStringLiteral("notLanded"));
+            EXPECT_EQ(test::clipboardThroughXclip(), QByteArray("Hello world"));
+        }
+        EXPECT_EQ(page.value(FieldPage::locked), QStringLiteral("read only"));
+        ASSERT_TRUE(prepare("textarea", QStringLiteral("Again:")));
+        state->retryDelivery();
+        EXPECT_TRUE(page.holdsOnce("textarea", QStringLiteral("Again:Hello world"))) << page.value("textarea").toStdString();
+        EXPECT_TRUE(test::spinUntil([&] { return state->heldText().isEmpty() == browser.sharesPageText(); }));
+    }
+
     test::CompletionPeer peer;
     peer.settings.setValue(rawValue(StorageKey::autoCompleteServiceEnabled), false);
     NotificationBus bus;
