@@ -45,6 +45,9 @@ PACKAGES=(
   # clients, and the key-press helper's protocol (KWin's fake input)
   kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde qt6-wayland qtwayland5
   libwayland-dev libwayland-bin plasma-wayland-protocols
+  # real applications the text of dictation and inline answers must land in:
+  # two browsers and editors of two toolkits (GTK 3, Qt 5)
+  firefox-esr chromium mousepad featherpad x11-utils
 )
 
 missing=()

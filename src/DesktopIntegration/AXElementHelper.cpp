@@ -133,12 +133,12 @@ std::optional<AccessibleElement> focusedElement()
     FocusTracker &tracker = FocusTracker::shared();
     tracker.start();
     AccessibilityBus &bus = AccessibilityBus::shared();
-    if (std::optional<AccessibleElement> last = tracker.lastFocused()) {
-        if (bus.isOwnProcess(last->service()))
-            return std::nullopt;
-        if (last->hasState(AccessibleElement::StateFocused))
+    // One of our own windows that took the focus in between (the dictation's,
+    // say) hides nothing: the other application's element counts while it
+    // still has the focus, and otherwise the X input focus is searched.
+    if (std::optional<AccessibleElement> last = tracker.lastFocusedElsewhere())
+        if (!bus.isOwnProcess(last->service()) && last->hasState(AccessibleElement::StateFocused))
             return last;
-    }
     return searchFocus();
 }
 

@@ -96,7 +96,10 @@ public:
         m_status = 0;
         QByteArray out = m_tty ? QByteArray("\r\033[K") : QByteArray();
         appendTerminalText(m_final, out);
-        out += '\n';
+        // A reader of the text (`velmora dictate | xdotool type --file -`)
+        // gets it alone: a line break would end up typed as a Return.
+        if (m_tty)
+            out += '\n';
         std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
         std::fflush(stdout);
         m_app.exit(0);

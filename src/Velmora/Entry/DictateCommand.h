@@ -10,7 +10,7 @@
 //   velmora dictate --cancel    abandon it
 //
 // On a terminal the text grows on one line and Enter finishes the recording;
-// elsewhere only the final text is printed, once. Ctrl+C (or SIGTERM)
+// elsewhere only the final text is printed, once, with no line break after it. Ctrl+C (or SIGTERM)
 // abandons the dictation. Exit status: 0 with the text printed, 1 on a
 // failure, 130 when abandoned.
 

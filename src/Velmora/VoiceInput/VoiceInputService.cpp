@@ -226,6 +226,16 @@ void VoiceInputService::startDictation(std::optional<VoiceInputState::Options> k
             self->resetAfterDismiss(identity);
     });
     m_currentState = state;
+    // A text held in the window after its run waits for the user there; the
+    // shortcut starts the next dictation meanwhile.
+    connect(state.get(), &VoiceInputState::runEnded, this, [this, identity] {
+        if (m_currentState.get() == identity && !m_currentState->heldText().isEmpty()) {
+            m_isRecording = false;
+            m_awaitingHoldDecision = false;
+            m_isToggleRecording = false;
+            m_keyDownTime.reset();
+        }
+    });
     if (keyboard)
         watchKeyboardTask(*state);
     if (m_environment.windows) {

@@ -70,7 +70,7 @@ TEST_F(DictateCommand, PrintsTheFinalTextOfADictationItStarted)
     startDictate(dictate, {QStringLiteral("--model"), QStringLiteral("gpt-4o-mini-transcribe")});
     ASSERT_TRUE(finish(dictate));
     EXPECT_EQ(dictate.exitCode(), 0) << dictate.readAllStandardError().constData();
-    EXPECT_EQ(dictate.readAllStandardOutput(), "Hello world \xe2\x80\x94 caf\xc3\xa9\n");
+    EXPECT_EQ(dictate.readAllStandardOutput(), "Hello world \xe2\x80\x94 caf\xc3\xa9");
     ASSERT_EQ(host->starts.size(), 1u);
     EXPECT_EQ(std::get<1>(host->starts[0]), QStringLiteral("gpt-4o-mini-transcribe"));
     EXPECT_FALSE(std::get<2>(host->starts[0]));
@@ -91,7 +91,7 @@ TEST_F(DictateCommand, ASecondCommandStopsOrAbandonsIt)
     end(QStringLiteral("stopped here"));
     ASSERT_TRUE(finish(dictate));
     EXPECT_EQ(dictate.exitCode(), 0);
-    EXPECT_EQ(dictate.readAllStandardOutput(), "stopped here\n");
+    EXPECT_EQ(dictate.readAllStandardOutput(), "stopped here");
 
     // SIGTERM abandons the next one: cancelled in the application, nothing printed.
     QProcess abandoned;
@@ -144,7 +144,7 @@ TEST_F(DictateCommand, OpensTheApplicationThroughItsLinkWhenNoServerAnswers)
     ASSERT_TRUE(finish(dictate));
     bus.unregisterService(InstanceBus::serviceName);
     EXPECT_EQ(dictate.exitCode(), 0) << dictate.readAllStandardError().constData();
-    EXPECT_EQ(dictate.readAllStandardOutput(), "from the link\n");
+    EXPECT_EQ(dictate.readAllStandardOutput(), "from the link");
     ASSERT_TRUE(linked);
     EXPECT_EQ(linked->taskId, defaults.requestID());
     EXPECT_EQ(linked->model, QStringLiteral("a b&providerId=x"));

@@ -124,7 +124,7 @@ TEST_F(DictationWindow, StopTypesTheTextAndCloseAbandonsIt)
     speak(2);
     click(QStringLiteral("stopButton"));
     ASSERT_TRUE(waitUntil([&] { return dismissals == 1; }));
-    EXPECT_EQ(insertion->edits, std::vector<QString>{QStringLiteral("Hello world")});
+    EXPECT_EQ(field->content, QStringLiteral("Hello world"));
 
     // One that answers while the user speaks: the words show, the stop button
     // gives way to the ring, and the close button abandons what was said.
@@ -142,7 +142,7 @@ TEST_F(DictationWindow, StopTypesTheTextAndCloseAbandonsIt)
     EXPECT_TRUE(second->wasCancelled());
     EXPECT_TRUE(waitUntil([&] { return microphoneReleased(); }));
     test::spinFor(50ms);
-    EXPECT_EQ(insertion->edits.size(), 1u) << "nothing of the abandoned dictation is typed";
+    EXPECT_EQ(field->content, QStringLiteral("Hello world")) << "nothing of the abandoned dictation is typed";
 }
 
 // The failure's alert: the buttons it offers and what the one pressed does.
@@ -199,8 +199,11 @@ TEST_P(DictationAlert, OffersWhatFitsTheFailureAndEachButtonDoesItsPart)
     })) << before.bottom() << " " << windows.window()->geometry().bottom();
 
     click(QString::fromUtf8(c.pressed));
-    ASSERT_TRUE(waitUntil([&] { return dismissals == c.dismissals && insertion->edits == c.typed; }))
-        << dismissals << " dismissals, " << insertion->edits.size() << " edits";
+    QString typed;
+    for (const QString &text : c.typed)
+        typed += text;
+    ASSERT_TRUE(waitUntil([&] { return dismissals == c.dismissals && field->content == typed; }))
+        << dismissals << " dismissals, field holds " << field->content.toStdString();
     EXPECT_FALSE(shows(QStringLiteral("alert")));
     QQuickWindow *help = helpWindow();
     if (c.helpSection) {

@@ -1,7 +1,9 @@
 // One dictation from the press to the typed text, over a fed microphone, a
 // scripted recognizer and a field that records what it is given: the normal
 // end, the missing permission, a failure with a recording and its retry, a
-// cancel from every phase (nothing typed after it), the clipboard choice.
+// cancel from every phase (nothing typed after it), the clipboard choice, and
+// the roads to a field with what each ends in: the text in the field, or
+// held in the window with Copy and Retry.
 #include "DictationFixture.h"
 
 #include "LLMClients/VendorClients/OpenAIClient.h"
@@ -38,11 +40,11 @@ TEST_F(Dictation, TypesTheFinalTextOnceAndDismisses)
     ASSERT_TRUE(waitUntil([&] {
         return state->transcriptText() == QStringLiteral("Hello") && state->inputState() == Phase::transcripting;
     }));
-    EXPECT_TRUE(insertion->edits.empty());                // nothing typed while the user speaks
+    EXPECT_TRUE(field->roads.empty());                // nothing typed while the user speaks
     state->stopRecording();
     ASSERT_TRUE(waitUntil([&] { return dismissals == 1; }));
-    EXPECT_EQ(insertion->edits, std::vector<QString>{QStringLiteral("Hello world")});
-    EXPECT_EQ(clipboard, std::vector<QString>{QStringLiteral("Hello world")});
+    EXPECT_EQ(field->content, QStringLiteral("Hello world"));
+    EXPECT_EQ(field->clipboardNow, QStringLiteral("Hello world"));
     EXPECT_EQ(state->transcriptText(), QString());
     EXPECT_TRUE(microphoneReleased());
     EXPECT_FALSE(state->hasError());
@@ -59,10 +61,10 @@ TEST_F(Dictation, ARecognizerThatWaitsForTheEndGoesThroughUploading)
     ASSERT_TRUE(isRecording(*state));
     speak();
     state->stopRecording();
-    ASSERT_TRUE(waitUntil([&] { return dismissals == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return dismissals == 1 && phases.size() >= 2; }));
     EXPECT_EQ(phases, (std::vector<Phase>{Phase::uploading, Phase::transcripting}));
-    EXPECT_EQ(insertion->edits, std::vector<QString>{QStringLiteral("Hi")});
-    EXPECT_TRUE(clipboard.empty()); // the user's clipboard stays (the strategy restores what it used)
+    EXPECT_EQ(field->content, QStringLiteral("Hi"));
+    EXPECT_EQ(field->clipboardNow, field->usersClipboard); // the user's clipboard stays
 }
 
 TEST_F(Dictation, NoTextTypesNothing)
@@ -72,8 +74,8 @@ TEST_F(Dictation, NoTextTypesNothing)
     ASSERT_TRUE(isRecording(*state));
     state->stopRecording();
     ASSERT_TRUE(waitUntil([&] { return dismissals == 1; }));
-    EXPECT_TRUE(insertion->edits.empty());
-    EXPECT_TRUE(clipboard.empty());
+    EXPECT_TRUE(field->roads.empty());
+    EXPECT_EQ(field->clipboardNow, field->usersClipboard);
 }
 
 TEST_F(Dictation, WithoutAccessibilityNothingIsRecordedAndTheWindowStays)
@@ -110,7 +112,7 @@ TEST_F(Dictation, AFailureWithARecordingOffersARetryThatTypesTheRecordedText)
     EXPECT_EQ(state->inputState(), Phase::error);
     EXPECT_EQ(state->errorTitle(), QStringLiteral("Error: the service hung up"));
     EXPECT_EQ(state->recordedFile(), recording);
-    EXPECT_TRUE(insertion->edits.empty());
+    EXPECT_TRUE(field->roads.empty());
     EXPECT_EQ(dismissals, 0);
     EXPECT_TRUE(microphoneReleased());
 
@@ -124,9 +126,9 @@ TEST_F(Dictation, AFailureWithARecordingOffersARetryThatTypesTheRecordedText)
     state->retry();
     EXPECT_FALSE(state->hasError());        // at once
     EXPECT_EQ(state->inputState(), Phase::error); // until the file reaches a recognizer
-    ASSERT_TRUE(waitUntil([&] { return dismissals == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return dismissals == 1 && phases.size() >= 2; }));
     EXPECT_EQ(phases, (std::vector<Phase>{Phase::uploading, Phase::transcripting}));
-    EXPECT_EQ(insertion->edits, std::vector<QString>{QStringLiteral("retried text")});
+    EXPECT_EQ(field->content, QStringLiteral("retried text"));
 }
 
 TEST_F(Dictation, ARecognizerThatCannotBeMadeReleasesTheMicrophone)
@@ -175,8 +177,8 @@ TEST_P(CancelledDictation, DismissesAtOnceReleasesTheMicrophoneAndTypesNothing)
     // The stopped task dismisses once more when it ends; the owner tells dictations apart.
     EXPECT_TRUE(waitUntil([&] { return dismissals == 2; }));
     test::spinFor(50ms);
-    EXPECT_TRUE(insertion->edits.empty());
-    EXPECT_TRUE(clipboard.empty());
+    EXPECT_TRUE(field->roads.empty());
+    EXPECT_EQ(field->clipboardNow, field->usersClipboard);
     EXPECT_FALSE(state->hasError());
 }
 
@@ -234,8 +236,8 @@ TEST_F(CancelledUpload, ACancelWhileRecordingSendsNothingAndKeepsNoRecording)
     EXPECT_TRUE(waitUntil([&] { return dismissals == 2 && recordings().isEmpty(); }));
     EXPECT_EQ(server.requestCount(), 0);
     EXPECT_FALSE(state->recordedFile());
-    EXPECT_TRUE(insertion->edits.empty());
-    EXPECT_TRUE(clipboard.empty());
+    EXPECT_TRUE(field->roads.empty());
+    EXPECT_EQ(field->clipboardNow, field->usersClipboard);
     EXPECT_FALSE(state->hasError());
 }
 
@@ -253,8 +255,8 @@ TEST_F(CancelledUpload, ACancelWhileUploadingAbortsTheRequest)
     state->cancel();
     EXPECT_TRUE(server.waitForClientClose(server.requests().first().connection).has_value());
     EXPECT_TRUE(waitUntil([&] { return dismissals == 2; }));
-    EXPECT_TRUE(insertion->edits.empty());
-    EXPECT_TRUE(clipboard.empty());
+    EXPECT_TRUE(field->roads.empty());
+    EXPECT_EQ(field->clipboardNow, field->usersClipboard);
     EXPECT_FALSE(state->hasError());
 }
 
@@ -281,6 +283,115 @@ TEST_F(Dictation, RetryWithoutARecordingChangesNothingAndTheAlertTitles)
     state->setError(titles[2].first);
     state->setError(titles[2].first);
     EXPECT_EQ(notices, 1);
+}
+
+// The roads tried for a field that behaves one way, and where the text ends.
+struct Delivery {
+    const char *name;
+    test::FakeField::Behaviour field;
+    std::vector<WriteRoad> roads;
+    const char *held; // "" (landed: the window closes), "notLanded", "unchecked"
+};
+
+using Road = WriteRoad;
+constexpr test::FakeField::Behaviour lands{};
+
+class Roads : public ::testing::TestWithParam<Delivery>, protected DictationFixture {};
+
+TEST_P(Roads, EndWithTheTextInTheFieldOrHeldInTheWindow)
+{
+    const Delivery &d = GetParam();
+    settings.setCopyToClipboard(false);
+    field = std::make_shared<test::FakeField>(d.field);
+    field->content = QStringLiteral("Note: end");
+    field->selection = {5, 0};
+    scripts.push_back({.finals = {chunk("Hello world", true)}});
+    auto state = makeState();
+    bool ended = false;
+    QObject::connect(state.get(), &VoiceInputState::runEnded, [&] { ended = true; });
+    state->startTranscription();
+    ASSERT_TRUE(test::spinUntil([&] { return !microphones.empty() && microphones.back()->started; }));
+    speak();
+    state->stopRecording();
+    ASSERT_TRUE(test::spinUntil([&] { return ended; }, 10s));
+
+    EXPECT_EQ(field->roads, d.roads);
+    EXPECT_EQ(state->heldReason(), QString::fromLatin1(d.held));
+    EXPECT_FALSE(state->hasError());
+    if (std::string_view(d.held).empty()) {
+        EXPECT_EQ(field->content, QStringLiteral("Note:Hello world end"));
+        EXPECT_EQ(dismissals, 1);
+        EXPECT_EQ(field->clipboardNow, field->usersClipboard);
+        return;
+    }
+    // Never dismissed as a success: the text stays in full, with Copy.
+    EXPECT_EQ(dismissals, 0);
+    EXPECT_EQ(state->inputState(), Phase::error);
+    EXPECT_EQ(state->heldText(), QStringLiteral("Hello world"));
+    EXPECT_FALSE(state->heldMessage().isEmpty());
+    if (std::string_view(d.held) == "notLanded") {
+        EXPECT_EQ(field->clipboardNow, QStringLiteral("Hello world"));
+    }
+    state->copyHeldText();
+    EXPECT_EQ(clipboard, std::vector<QString>{QStringLiteral("Hello world")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, Roads,
+    ::testing::Values(
+        Delivery{"InsertLands", lands, {Road::accessibility}, ""},
+        Delivery{"InsertReportsSuccessAndChangesNothing", {.insertLands = false}, {Road::accessibility, Road::paste}, ""},
+        Delivery{"NoEditableText", {.offersEditableText = false}, {Road::paste}, ""},
+        Delivery{"PasteNotTaken", {.insertLands = false, .pasteTaken = false},
+                 {Road::accessibility, Road::paste, Road::typing}, ""},
+        Delivery{"PasteTakenButNotInTheField", {.offersEditableText = false, .pasteLands = false},
+                 {Road::paste, Road::typing}, ""},
+        Delivery{"NotOnTheBusPasteTaken", {.onBus = false}, {Road::paste}, "unchecked"},
+        Delivery{"NotOnTheBusPasteNotTaken", {.onBus = false, .pasteTaken = false}, {Road::paste}, "notLanded"},
+        Delivery{"NoRoadLands", {.insertLands = false, .pasteLands = false, .typingLands = false},
+                 {Road::accessibility, Road::paste, Road::typing}, "notLanded"},
+        Delivery{"KeysGoElsewhere", {.insertLands = false, .keysReach = false}, {Road::accessibility}, "notLanded"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Dictation, HeldTextIsWrittenAgainIntoTheFieldFocusedNow)
+{
+    field = std::make_shared<test::FakeField>(test::FakeField::Behaviour{.insertLands = false, .pasteLands = false,
+                                                                         .typingLands = false});
+    const std::shared_ptr<test::FakeField> unwritable = field;
+    scripts.push_back({.finals = {chunk("Hello world", true)}});
+    auto state = makeState();
+    state->startTranscription();
+    ASSERT_TRUE(isRecording(*state));
+    speak();
+    state->stopRecording();
+    ASSERT_TRUE(waitUntil([&] { return state->heldReason() == QStringLiteral("notLanded"); }));
+
+    // The user puts the caret into another field and presses Retry.
+    field = std::make_shared<test::FakeField>();
+    state->retryDelivery();
+    ASSERT_TRUE(waitUntil([&] { return dismissals == 1; }));
+    EXPECT_EQ(field->content, QStringLiteral("Hello world"));
+    EXPECT_TRUE(unwritable->content.isEmpty());
+    EXPECT_TRUE(state->heldText().isEmpty());
+}
+
+TEST_F(Dictation, TheTextGoesToTheFieldFocusedWhenTheUserFinishedSpeaking)
+{
+    held = std::make_shared<test::HeldRecognizer::Shared>();
+    held->finalText = QStringLiteral("Hello world");
+    auto state = makeState();
+    state->startTranscription();
+    ASSERT_TRUE(isRecording(*state));
+    speak();
+    const std::shared_ptr<test::FakeField> spokenInto = field;
+    state->stopRecording();
+    ASSERT_TRUE(waitUntil([&] { return held->audioEnded; }));
+    // Recognition takes a while; meanwhile the focus moves elsewhere.
+    field = std::make_shared<test::FakeField>();
+    held->release();
+    ASSERT_TRUE(waitUntil([&] { return dismissals == 1; }));
+    EXPECT_EQ(spokenInto->content, QStringLiteral("Hello world"));
+    EXPECT_TRUE(field->roads.empty());
 }
 
 } // namespace
