@@ -62,7 +62,7 @@ public:
             -> std::unique_ptr<TranscriptionPipelineProtocol> {
             return std::make_unique<LLMStreamingSpeechRecognizer>(client, model, recordings);
         };
-        environment.makeInsertion = []() -> std::shared_ptr<TextInsertionProtocol> { return makeTextInsertion(); };
+        environment.focusedField = []() -> std::shared_ptr<WriteTarget> { return FocusedField::now(); };
         environment.requestAccessibility = [] { return enableAccessibilityBus(); };
         settings.setShortcutKey(dictationShortcut());
         settings.setCopyToClipboard(false);

@@ -2,6 +2,7 @@
 
 #include "DesktopIntegration/AXElementHelper.h"
 #include "DesktopIntegration/AccessibilityHelper.h"
+#include "DesktopIntegration/CheckedWrite.h"
 #include "Foundation/Json.h"
 #include "Foundation/Logger.h"
 #include "Velmora/AutoCompletion/GlobalKeyEventListener.h"
@@ -46,7 +47,7 @@ KeyboardTranscriptionState bridgeState(VoiceInputState::WindowState state)
 // (or on its way between windows); anywhere else it goes where the focus is.
 DictationEnvironment keepingTheStartField(DictationEnvironment environment)
 {
-    if (QGuiApplication::platformName() != QLatin1String("wayland") || !environment.makeInsertion
+    if (QGuiApplication::platformName() != QLatin1String("wayland") || !environment.focusedField
         || !AccessibilityHelper::isTrusted())
         return environment;
     const std::optional<AccessibleElement> focused = AXElementHelper::focusedElement();
@@ -57,13 +58,13 @@ DictationEnvironment keepingTheStartField(DictationEnvironment environment)
     const AccessibleElement field = AXElementHelper::findTextField(*focused).value_or(*focused);
     if (field.isPasswordField() || !field.hasState(AccessibleElement::StateEditable))
         return environment;
-    environment.makeInsertion = [base = environment.makeInsertion, field]() -> std::shared_ptr<TextInsertionProtocol> {
+    environment.focusedField = [base = environment.focusedField, field]() -> std::shared_ptr<WriteTarget> {
         const bool focusInOurWindow = QGuiApplication::focusWindow() && !AXElementHelper::focusedElement();
         if (!focusInOurWindow)
-            if (std::shared_ptr<TextInsertionProtocol> insertion = base())
-                return insertion;
-        // The focus is ours, or moving between windows.
-        return std::make_shared<AccessibleTextInsertion>(field);
+            if (std::shared_ptr<WriteTarget> target = base(); target && target->read())
+                return target;
+        // The focus is ours, or moving between windows (no field has it).
+        return FocusedField::forElement(field);
     };
     return environment;
 }
