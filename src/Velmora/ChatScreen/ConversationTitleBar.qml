@@ -39,7 +39,10 @@ Rectangle {
         x: 0
         y: modelButton.height + 6
         padding: 0
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+        // Not on Escape: an open popup that Escape closes takes the window's
+        // key sequences (Ctrl+Q, Ctrl+,) for itself, and this one stays open
+        // while the user works around it.
+        closePolicy: Popup.CloseOnPressOutsideParent
         background: null
         contentItem: Item {
             implicitWidth: card.implicitWidth
