@@ -31,6 +31,8 @@ int main(int argc, char **argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velmora-gallery"));
+    // The version the pages show (About) is the application's.
+    QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Every component and screen of Velmora with sample data."));
