@@ -166,7 +166,7 @@ TEST_F(MainWindowTest, WindowsMenusAndTheSidebar)
     h.settle();
     app.openSettingsWindow();
     EXPECT_EQ(app.settingsWindow()->property("selectedTab").toString(), QStringLiteral("general"));
-    // Every tab shows its page, or says that this build lacks it.
+    // Every tab shows its own page.
     for (const QVariant &row : app.settingsWindow()->property("tabRows").toList()) {
         const QString tab = row.toMap().value(QStringLiteral("tab")).toString();
         SCOPED_TRACE(tab.toStdString());
@@ -176,6 +176,9 @@ TEST_F(MainWindowTest, WindowsMenusAndTheSidebar)
         ASSERT_NE(pages, nullptr);
         auto *shown = qvariant_cast<QQuickItem *>(pages->property("item"));
         ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(shown->property("source").toUrl().path().endsWith(QLatin1String("Screen.qml")))
+            << shown->property("source").toUrl().toString().toStdString();
+        ASSERT_NE(qvariant_cast<QQuickItem *>(shown->property("item")), nullptr);
         EXPECT_GT(shown->width(), 400);
     }
 
