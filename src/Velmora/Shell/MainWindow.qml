@@ -70,6 +70,8 @@ ApplicationWindow {
         }
         delegate: MenuBarItem {
             id: menuBarItem
+            // Without the mnemonic's marker.
+            Accessible.name: menuBarItem.text.replace("&", "")
             font: Theme.body
             contentItem: Text {
                 text: menuBarItem.text.replace("&", "")

@@ -53,6 +53,7 @@ Item {
                         AbstractButton {
                             id: rowButton
                             objectName: "settingsTab:" + modelData.tab
+                            Accessible.name: modelData.label
                             Layout.fillWidth: true
                             implicitHeight: 32
                             hoverEnabled: true

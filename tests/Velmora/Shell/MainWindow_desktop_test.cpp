@@ -20,6 +20,7 @@
 #include "Velmora/Shell/RootViewModel.h"
 #include "Velmora/Shell/SidebarModel.h"
 
+#include "ChatReply.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/qml/QmlHarness.h"
 
@@ -35,6 +36,7 @@
 using namespace velmora;
 using velmora::test::HttpScript;
 using velmora::test::ScriptedHttpServer;
+using velmora::test::chatReplyOf;
 
 namespace {
 
@@ -189,16 +191,6 @@ TEST_F(MainWindowTest, WindowsMenusAndTheSidebar)
 
 namespace {
 
-// A streamed chat-completions reply of one text.
-HttpScript replyOf(const QString &text)
-{
-    const auto chunk = [](const QByteArray &delta, const char *finish) {
-        return R"({"id":"c","object":"chat.completion.chunk","created":1,"model":"test-model","choices":[{"index":0,"delta":{)"
-            + delta + R"(},"finish_reason":)" + (finish ? QByteArray("\"") + finish + "\"" : QByteArray("null")) + "}]}";
-    };
-    const QByteArray content = "\"content\":" + QByteArray::fromStdString(Json(text.toStdString()).dump());
-    return HttpScript::sse({chunk(content, nullptr), chunk("", "stop"), "[DONE]"});
-}
 
 void clickItem(QQuickWindow *window, QQuickItem *target)
 {
@@ -285,8 +277,8 @@ TEST_F(MainWindowTest, ANewProfileFindsItsProvidersAndKeepsWhatItSendsAfterADele
     // A send: its reply, then the conversation's title.
     int requests = 0;
     const auto sendInWindow = [&](const QString &text) {
-        server.enqueue(replyOf(QStringLiteral("Answer to ") + text));
-        server.enqueue(replyOf(QStringLiteral("Title")));
+        server.enqueue(chatReplyOf(QStringLiteral("Answer to ") + text));
+        server.enqueue(chatReplyOf(QStringLiteral("Title")));
         auto *state = qobject_cast<ConversationState *>(rootModel->chatState());
         ASSERT_NE(state, nullptr);
         ASSERT_TRUE(state->send(text));
@@ -357,7 +349,7 @@ TEST_F(MainWindowTest, AChatDeletedWhileTwoWindowsShowItGivesWayInBoth)
     UserSettings::shared().setDefaultModel(QStringLiteral("test-model"));
     UserSettings::shared().setThirdPartyDataSharingConsented(true);
     for (int i = 0; i < 4; ++i)
-        server.enqueue(replyOf(QStringLiteral("Answer %1 with **some** Markdown and `code`.").arg(i)));
+        server.enqueue(chatReplyOf(QStringLiteral("Answer %1 with **some** Markdown and `code`.").arg(i)));
 
     QmlHarness h;
     DesktopApp app(h.engine());
