@@ -114,17 +114,19 @@ Rectangle {
                 height: 26
                 model: root.screen.model
             }
+            function openMenu() {
+                tip.close()
+                titleMenu.active = true
+                titleMenu.item.popup(modelButton, 0, modelButton.height + 4)
+            }
             HoverHandler { id: modelHover; cursorShape: Qt.PointingHandCursor }
             TapHandler {
                 enabled: root.appeared
-                onTapped: {
-                    tip.close()
-                    titleMenu.active = true
-                    titleMenu.item.popup(modelButton, 0, modelButton.height + 4)
-                }
+                onTapped: modelButton.openMenu()
             }
             Accessible.role: Accessible.Button
             Accessible.name: qsTr("Switch Model")
+            Accessible.onPressAction: if (root.appeared) modelButton.openMenu()
         }
 
         ColumnLayout {
@@ -165,17 +167,19 @@ Rectangle {
                 size: 16
                 color: Theme.textSecondary
             }
+            function openMenu() {
+                conversationMenu.active = true
+                const menu = conversationMenu.item
+                menu.popup(moreButton, moreButton.width - menu.width, moreButton.height + 4)
+            }
             HoverHandler { id: moreHover }
             TapHandler {
                 enabled: root.appeared
-                onTapped: {
-                    conversationMenu.active = true
-                    const menu = conversationMenu.item
-                    menu.popup(moreButton, moreButton.width - menu.width, moreButton.height + 4)
-                }
+                onTapped: moreButton.openMenu()
             }
             Accessible.role: Accessible.Button
             Accessible.name: qsTr("More")
+            Accessible.onPressAction: if (root.appeared) moreButton.openMenu()
         }
     }
 
