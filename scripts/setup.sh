@@ -12,6 +12,8 @@ PACKAGES=(
   # application
   qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-svg-dev qt6-multimedia-dev
   qt6-speech-dev qt6-positioning-dev qt6-declarative-dev libqt6sql6-sqlite
+  # the interface's catalogues: Qt's translation tools (lupdate, lrelease) and their CMake functions
+  qt6-l10n-tools qt6-tools-dev
   # the system voice for reading aloud (Qt TextToSpeech's Flite engine)
   qt6-speech-flite-plugin
   # user interface: Qt Quick modules, the QML compiler, fonts (Noto covers CJK and emoji)

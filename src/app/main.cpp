@@ -1,3 +1,4 @@
+#include "Foundation/InterfaceLanguage.h"
 #include "Velmora/Entry/CommandLine.h"
 #include "Velmora/Shell/DesktopLaunch.h"
 
@@ -28,6 +29,7 @@ void describe(QCoreApplication &app)
     QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     // Read back by the version text and the support mail.
     app.setProperty("buildVersion", QStringLiteral(VELMORA_BUILD_NUMBER));
+    velmora::installInterfaceLanguage();
 }
 
 } // namespace

@@ -156,7 +156,7 @@ Item {
                             implicitWidth: docsRow.implicitWidth + 24
                             implicitHeight: 26
                             hoverEnabled: true
-                            Accessible.name: "文档"
+                            Accessible.name: qsTr("Documentation")
                             onClicked: root.viewModel.openDocumentation()
                             HoverHandler { cursorShape: Qt.PointingHandCursor }
                             contentItem: Item {
@@ -165,7 +165,7 @@ Item {
                                     anchors.centerIn: parent
                                     spacing: 5
                                     SymbolImage { name: "safari"; size: 13; color: Theme.link }
-                                    Text { text: "文档"; font: Theme.footnote; color: Theme.link }
+                                    Text { text: qsTr("Documentation"); font: Theme.footnote; color: Theme.link }
                                 }
                             }
                             background: Rectangle {

@@ -65,7 +65,7 @@ Item {
             Text {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.bottomMargin: 32
-                text: "立刻开始，随时随地享受 AI 服务"
+                text: qsTr("Start now, and enjoy AI wherever you are")
                 font: Theme.body
                 color: Theme.textSecondary
             }
@@ -74,8 +74,8 @@ Item {
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
                 icon: "ipad.and.iphone"
-                title: "全平台"
-                description: "在 App Store 下载 iOS/iPadOS 和 macOS 版本，数据自动同步"
+                title: qsTr("Every Computer")
+                description: qsTr("Join the team with the same invitation on each computer you use")
             }
         }
     }

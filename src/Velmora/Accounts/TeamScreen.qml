@@ -111,7 +111,7 @@ Item {
                         Text {
                             x: root.columnX + 4
                             y: 8
-                            text: "显示数据为最近30天的用量"
+                            text: qsTr("Usage of the last 30 days")
                             font: Theme.footnote
                             color: Theme.textSecondary
                         }

@@ -96,6 +96,7 @@ Rectangle {
                                 onClicked: triggerMenu.popup(triggerButton, 0, triggerButton.height + 4)
                                 KitMenu {
                                     id: triggerMenu
+                                    objectName: "triggerMenu"
                                     Repeater {
                                         model: root.model.triggerOptions
                                         MenuItem {
@@ -166,7 +167,7 @@ Rectangle {
 
                         HelpLine {
                             symbol: "01.circle"
-                            text: qsTr("Type **/tov prompt** in any input boxes of other app or web pages")
+                            text: qsTr("Type **/chat prompt** in any input boxes of other app or web pages")
                         }
                         HelpLine {
                             objectName: "triggerHelp"

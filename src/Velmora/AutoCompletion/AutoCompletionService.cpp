@@ -79,8 +79,7 @@ AutoCompletionService::~AutoCompletionService()
 {
     if (sharedService() == this)
         sharedService() = nullptr;
-    if (m_env.windows)
-        m_env.windows->closeFloatWindow();
+    dropFloatWindow();
     for (auto &[key, run] : m_runs)
         run->stop.request_stop();
 }
@@ -381,8 +380,7 @@ void AutoCompletionService::saveMessage(const QString &text, CDConversation &con
 void AutoCompletionService::toggleFloatWindow()
 {
     if (m_env.windows && m_floatWindow && m_env.windows->isFloatWindowVisible()) {
-        m_env.windows->closeFloatWindow();
-        m_floatWindow.reset();
+        dropFloatWindow();
         return;
     }
     const std::optional<FocusedSelection> selection = AXElementHelper::focusedSelection();
@@ -396,9 +394,7 @@ void AutoCompletionService::showFloatWindow(const QString &content, const std::o
                                             const std::optional<QString> &appIcon,
                                             const std::optional<AccessibleElement> &element)
 {
-    if (m_env.windows)
-        m_env.windows->closeFloatWindow();
-    m_floatWindow.reset();
+    dropFloatWindow();
 
     AutoCompletionFloatWindow::Environment environment;
     environment.sharedDefaults = m_env.sharedDefaults;
@@ -417,6 +413,19 @@ void AutoCompletionService::showFloatWindow(const QString &content, const std::o
     });
     if (m_env.windows)
         m_env.windows->showFloatWindow(*m_floatWindow);
+}
+
+void AutoCompletionService::dropFloatWindow()
+{
+    if (m_env.windows)
+        m_env.windows->closeFloatWindow();
+    if (!m_floatWindow)
+        return;
+    // The window goes at the next turn of the event loop (it may be closing
+    // from one of its own handlers), its model after it: gone first, the model
+    // would leave the window's bindings reading nothing. Its answer stops now.
+    m_floatWindow->stop();
+    m_floatWindow.release()->deleteLater();
 }
 
 // Helpers

@@ -142,6 +142,8 @@ private:
     };
 
     void deliver(KeyboardEventListener::KeyboardEventType type);
+    // Closes the result window and lets its model go after it.
+    void dropFloatWindow();
     void finishRun(const std::shared_ptr<Run> &run);
     std::optional<Request> conversationRequest(const QString &word, const QString &prompt);
 

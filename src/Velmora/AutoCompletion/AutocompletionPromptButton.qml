@@ -25,6 +25,7 @@ AutocompletionSplitButton {
 
     menu: KitMenu {
         id: conversations
+        objectName: "conversationMenu"
         Repeater {
             model: root.window ? root.window.promptConversations : []
             MenuItem {

@@ -22,6 +22,7 @@ AutocompletionSplitButton {
 
     menu: KitMenu {
         id: languages
+        objectName: "languageMenu"
         Repeater {
             model: root.window ? root.window.languages : []
             MenuItem {

@@ -77,6 +77,7 @@ Item {
                 Item { implicitWidth: 12; implicitHeight: 12 }
             }
             AbstractButton {
+                objectName: "insertMark"
                 anchors.centerIn: parent
                 visible: root.cell === 2
                 implicitWidth: 20
@@ -86,6 +87,7 @@ Item {
                 background: null
             }
             SymbolImage {
+                objectName: "infoMark"
                 anchors.centerIn: parent
                 visible: root.cell === 3
                 name: "info.circle.fill"

@@ -25,6 +25,7 @@ Item {
         Repeater {
             model: root.responses
             SuggestionItem {
+                objectName: "suggestionRow"
                 required line
                 required text
                 required modelName

@@ -62,7 +62,7 @@ Item {
                 Kit.KitMenu {
                     id: methods
                     objectName: "micMethodMenu"
-                    Kit.KitMenuItem { header: true; text: "语音识别模型" }
+                    Kit.KitMenuItem { header: true; text: qsTr("Speech recognition model") }
                 }
                 Instantiator {
                     model: root.model.methods

@@ -146,6 +146,7 @@ Item {
         active: root.previewUrl.toString().length > 0
         onLoaded: item.open()
         sourceComponent: ImagePreview {
+            objectName: "imagePreview"
             source: root.previewUrl
             onClosed: root.previewUrl = ""
         }

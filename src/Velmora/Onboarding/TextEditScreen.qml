@@ -67,6 +67,7 @@ Rectangle {
                 onClicked: modelMenu.popup(modelButton, 0, modelButton.height + 4)
                 KitMenu {
                     id: modelMenu
+                    objectName: "modelMenu"
                     Repeater {
                         model: root.models
                         MenuItem {

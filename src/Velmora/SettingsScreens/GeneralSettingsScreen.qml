@@ -77,6 +77,7 @@ Rectangle {
                                 onClicked: modelMenu.popup(modelButton, 0, modelButton.height + 4)
                                 ProviderModelSelectionMenu {
                                     id: modelMenu
+                                    objectName: "modelMenu"
                                     selectedModel: root.model.defaultModel
                                     selectedProviderId: root.model.defaultProviderID
                                     onPicked: (providerId, model) => root.model.chooseModel(providerId, model)
@@ -109,7 +110,7 @@ Rectangle {
                     Layout.leftMargin: 8
                     Layout.fillWidth: true
                     textFormat: Text.StyledText
-                    text: "由于您所在的地区可用模型受到限制，<a href=\"" + root.model.regionNoteURL + "\">查看更多</a>"
+                    text: qsTr("The models you can use are limited in your region. <a href=\"%1\">Learn more</a>").arg(root.model.regionNoteURL)
                     linkColor: Theme.link
                     font: Theme.footnote
                     color: Theme.textSecondary
@@ -188,6 +189,7 @@ Rectangle {
                     }
                 }
                 Text {
+                    objectName: "proxyError"
                     visible: root.model.proxyError.length > 0
                     Layout.leftMargin: 8
                     Layout.fillWidth: true

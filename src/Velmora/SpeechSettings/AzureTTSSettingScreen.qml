@@ -73,6 +73,7 @@ Rectangle {
                                 onClicked: regionMenu.popup(regionButton, 0, regionButton.height + 4)
                                 KitMenu {
                                     id: regionMenu
+                                    objectName: "regionMenu"
                                     Repeater {
                                         model: root.model.regions
                                         MenuItem {
@@ -253,6 +254,7 @@ Rectangle {
             anchors.rightMargin: 8
             spacing: 8
             PlainIconButton {
+                objectName: "toggleVoice:" + row.voice.shortName
                 symbol: row.selected ? "xmark" : "plus"
                 symbolSize: 12
                 accessibilityLabel: row.selected ? qsTr("Remove Voice") : qsTr("Add Voice")
@@ -277,6 +279,7 @@ Rectangle {
                 color: Theme.textSecondary
             }
             PlainIconButton {
+                objectName: "playVoice:" + row.voice.shortName
                 Layout.preferredWidth: 40
                 symbol: "speaker.wave.2.fill"
                 symbolSize: 14

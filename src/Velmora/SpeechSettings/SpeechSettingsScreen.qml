@@ -67,6 +67,7 @@ Rectangle {
                             onClicked: voiceMenu.popup(voiceButton, 0, voiceButton.height + 4)
                             KitMenu {
                                 id: voiceMenu
+                                objectName: "voiceMenu"
                                 Repeater {
                                     model: root.model.voiceChoices
                                     MenuItem {
@@ -105,6 +106,7 @@ Rectangle {
                                         color: Theme.textPrimary
                                     }
                                     Badge {
+                                        objectName: "inUseBadge"
                                         visible: row.modelData.inUse
                                         preset: "success"
                                         text: qsTr("In use")
@@ -122,6 +124,7 @@ Rectangle {
                             implicitWidth: 160
                             ProgressBar {
                                 id: bar
+                                objectName: "downloadProgress"
                                 visible: row.modelData.downloading
                                 anchors.verticalCenter: parent.verticalCenter
                                 anchors.right: cancel.left
@@ -131,6 +134,7 @@ Rectangle {
                             }
                             PlainIconButton {
                                 id: cancel
+                                objectName: "cancelDownload"
                                 visible: row.modelData.downloading
                                 anchors.verticalCenter: parent.verticalCenter
                                 anchors.right: parent.right
@@ -161,6 +165,7 @@ Rectangle {
                 }
             }
             Text {
+                objectName: "recognitionNote"
                 Layout.fillWidth: true
                 Layout.leftMargin: 4
                 text: root.model.downloadError.length > 0

@@ -157,7 +157,7 @@ ColumnLayout {
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             leftPadding: 10
-                            text: "请帮我点一份披萨和一杯咖啡"
+                            text: qsTr("Please order me a pizza and a coffee")
                             textFormat: Text.PlainText
                             font: Theme.body
                             color: Theme.textPrimary

@@ -39,6 +39,7 @@ RowLayout {
 
         KitMenu {
             id: menu
+            objectName: "shortcutMenu"
             Repeater {
                 model: picker.options
                 MenuItem {

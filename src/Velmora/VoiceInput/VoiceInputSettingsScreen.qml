@@ -163,6 +163,7 @@ Rectangle {
                         onClicked: providerMenu.popup(providerButton, 0, providerButton.height + 4)
                         KitMenu {
                             id: providerMenu
+                            objectName: "providerMenu"
                             KitMenuItem {
                                 text: qsTr("Select Provider")
                                 reserveSymbol: true
@@ -180,7 +181,13 @@ Rectangle {
                                     reserveSymbol: true
                                     checkable: true
                                     checked: root.model.selectedProviderId === modelData.id
-                                    onTriggered: root.model.selectedProviderId = modelData.id
+                                    // A new choice makes the rows again, this one with them: the
+                                    // menu closes first, or nothing is left to close it.
+                                    onTriggered: {
+                                        const id = modelData.id
+                                        providerMenu.close()
+                                        root.model.selectedProviderId = id
+                                    }
                                 }
                             }
                         }

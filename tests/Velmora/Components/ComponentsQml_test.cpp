@@ -715,6 +715,53 @@ TEST(ComponentsQml, GenerationCellReportsWhatToDelete)
     }
 }
 
+// A click on a generated image opens it large over the window, showing the
+// tile's own file; Escape or a click on it closes the preview, which is then
+// gone until the next click.
+TEST(ComponentsQml, AClickedImageOpensInThePreviewAndClosesAgain)
+{
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(qml(R"(
+        FileImageMessageView {
+            width: 640
+            model: "gpt-image-1"
+            prompt: "A lighthouse"
+        })"), {}, QSize(700, 900))) << h.errors().toStdString();
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    h.root()->setProperty("imageFiles", QVariantList{QVariantMap{{"imageData", png}, {"name", "a"}}});
+    auto *image = h.find<FileImageItem>("fileImage");
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return image->phase() == FileImageItem::Phase::Success; }, 5000));
+    auto *tile = qobject_cast<QQuickItem *>(image->parent());
+    ASSERT_TRUE(tile);
+    // Its file is written just after it shows; a click hands that file over.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tile->property("fileUrl").toUrl().isEmpty(); }, 5000));
+
+    auto preview = [&] { return h.find<QObject>("imagePreview"); };
+    EXPECT_EQ(preview(), nullptr) << "nothing is built before a click";
+    for (const char *closing : {"Escape", "click"}) {
+        SCOPED_TRACE(closing);
+        h.click(tile);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return preview() && preview()->property("opened").toBool(); }, 5000));
+        const QUrl shown = preview()->property("source").toUrl();
+        EXPECT_TRUE(shown.isLocalFile());
+        EXPECT_EQ(QImage(shown.toLocalFile()).size(), picture.size()) << "the tile's own image";
+        if (QByteArray(closing) == "Escape") {
+            h.keyClick(Qt::Key_Escape);
+        } else {
+            auto *content = qvariant_cast<QQuickItem *>(preview()->property("contentItem"));
+            h.click(content ? content : h.rootItem());
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { h.settle(); return preview() == nullptr; }, 5000))
+            << "closing drops the preview";
+    }
+}
+
 TEST(ComponentsQml, KeyRecorderRecordsAndClears)
 {
     QmlHarness h;

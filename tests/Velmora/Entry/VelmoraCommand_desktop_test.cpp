@@ -200,7 +200,7 @@ TEST_F(VelmoraCommand, AFailingProviderExitsWithTheErrorText)
     const Run r = run({QStringLiteral("chat"), QStringLiteral("--prompt"), QStringLiteral("Be brief")}, "hi");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
-    EXPECT_EQ(r.err, QByteArray("Error : Invalid API key provided\n"));
+    EXPECT_EQ(r.err, QByteArray("Error: Invalid API key provided\n"));
 }
 
 TEST_F(VelmoraCommand, WithoutTheDataSharingConsentNothingIsSent)

@@ -128,7 +128,7 @@ TEST_F(DownloaderTest, ThreeRunAtOnceAndTheFourthWaitsItsTurn)
     downloader.cancelDownload(ids[1]);
     EXPECT_EQ(downloader.task(ids[1])->status, MLXDownloadStatus::failed(MLXDownloadFailure::cancelled()));
     ASSERT_TRUE(cancelled && std::holds_alternative<MLXDownloadFailure>(*cancelled));
-    EXPECT_EQ(std::get<MLXDownloadFailure>(*cancelled).message, QStringLiteral("下载已取消"));
+    EXPECT_EQ(std::get<MLXDownloadFailure>(*cancelled).message, QStringLiteral("Download cancelled"));
     EXPECT_EQ(kind(downloader, ids[3]), Kind::downloading);
     EXPECT_FALSE(QFile::exists(partialFolder(2))) << "a cancelled download leaves no partial files";
 

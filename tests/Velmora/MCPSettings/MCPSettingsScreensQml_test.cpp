@@ -277,4 +277,45 @@ ProviderNavigationStack {
     EXPECT_EQ(changing->listed, 3);
 }
 
+// The tool list in its sheet (the input bar's MCP help): it opens at the
+// list with Done, "What's MCP?" leads to the page on tools and back, Done
+// closes the sheet, and the next opening starts at the list again.
+TEST(MCPSettingsScreensQml, TheToolSheetOpensAtTheListAndDoneClosesIt)
+{
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(R"(
+import QtQuick
+import Velmora.MCPSettings
+Item {
+    width: 600; height: 700
+    MCPListSheet { objectName: "sheet" }
+})", {}, QSize(600, 700)))
+        << h.errors().toStdString();
+    QObject *sheet = h.find<QObject>(QStringLiteral("sheet"));
+    ASSERT_TRUE(sheet);
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        sheet->setProperty("shown", true);
+        ASSERT_TRUE(eventually(h, [&] { return popupOpen(h, QStringLiteral("sheet")) && settled(h); }));
+        EXPECT_EQ(navigationTitle(h), QStringLiteral("MCP")) << "at the list";
+        ASSERT_TRUE(eventually(h, [&] { return shown(h, QStringLiteral("doneButton")); }));
+        if (opening == 0) {
+            h.click(h.find<QQuickItem>(QStringLiteral("whatsMcpLink")));
+            EXPECT_TRUE(eventually(h, [&] { return navigationTitle(h) == QStringLiteral("What's MCP"); }));
+            ASSERT_TRUE(settled(h));
+            h.click(h.find<QQuickItem>(QStringLiteral("navigationBack")));
+            EXPECT_TRUE(eventually(h, [&] { return navigationTitle(h) == QStringLiteral("MCP"); }));
+            ASSERT_TRUE(settled(h));
+            h.click(h.find<QQuickItem>(QStringLiteral("whatsMcpLink")));
+            EXPECT_TRUE(eventually(h, [&] { return navigationTitle(h) == QStringLiteral("What's MCP"); }));
+            ASSERT_TRUE(settled(h));
+            sheet->setProperty("shown", false); // closed while on the help page
+            ASSERT_TRUE(eventually(h, [&] { return !sheet->property("visible").toBool(); }));
+        } else {
+            h.click(h.find<QQuickItem>(QStringLiteral("doneButton")));
+            ASSERT_TRUE(eventually(h, [&] { return !sheet->property("visible").toBool(); })) << "Done closes it";
+        }
+    }
+}
+
 } // namespace

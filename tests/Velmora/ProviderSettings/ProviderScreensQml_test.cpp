@@ -7,6 +7,7 @@
 #include "Velmora/ProviderSettings/CompatibleProviderEditor.h"
 #include "Velmora/ProviderSettings/KeyBasedProviderEditor.h"
 #include "Velmora/ProviderSettings/ProviderRows.h"
+#include "Velmora/ProviderSettings/ProviderSectionViewModel.h"
 #include "Velmora/ProviderSettings/ProvidersListViewModel.h"
 
 #include "support/Await.h"
@@ -15,9 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <functional>
 
 using namespace velmora;
 using velmora::test::HttpScript;
@@ -295,6 +299,65 @@ TEST(ProviderScreensQml, TheProvidersListOpensEditorsAndGoesBack)
     ASSERT_TRUE(eventually(h, [&] { return shown(h, "baseURLField"); }));
     EXPECT_EQ(h.find<QQuickItem>("navigationTitle")->property("text").toString(), QStringLiteral("Ollama"));
     h.saveShot(QStringLiteral("ProvidersList-ollama"));
+}
+
+// The providers tab of the tabbed settings window: a vendor row opens a new
+// provider's editor beside the list, a stored provider's row its own editor,
+// and Delete in a row's menu removes the provider at once, with its editor.
+TEST(ProviderScreensQml, TheTabbedProvidersViewEditsBesideItsListAndDeletesFromTheMenu)
+{
+    ProviderSettingsFixture f;
+    f.storedProvider(LLMProviderSettings(LLMVendor::groq, APIKeyProviderSettings(QStringLiteral("Groq"),
+                                                                                 LLMVendor::groq, std::nullopt,
+                                                                                 QStringLiteral("gsk-1"))),
+                     QStringLiteral("Fast one"));
+    ProviderSectionViewModel section(f.environment());
+    QmlHarness h;
+    // A page left bound to an editor that is gone reads null in its bindings.
+    QStringList warnings;
+    QObject::connect(&h.engine(), &QQmlEngine::warnings, [&](const QList<QQmlError> &list) {
+        for (const QQmlError &error : list)
+            warnings << error.toString();
+    });
+    ASSERT_TRUE(h.loadData(R"(
+        import QtQuick
+        import Velmora.ProviderSettings
+        MacSettingsProviderView { width: 760; height: 900 })",
+                           {{QStringLiteral("viewModel"), QVariant::fromValue(&section)}}, QSize(760, 900)))
+        << h.errors().toStdString();
+    EXPECT_FALSE(shown(h, "sectionEditor")) << "nothing chosen yet";
+
+    ASSERT_TRUE(eventually(h, [&] { return shown(h, "sectionVendor:openaiCompatible"); }));
+    h.click(h.find<QQuickItem>("sectionVendor:openaiCompatible"));
+    ASSERT_TRUE(eventually(h, [&] { return shown(h, "sectionEditor") && shown(h, "baseURLField"); }));
+    EXPECT_EQ(section.selectionKind(), QStringLiteral("newVendor"));
+
+    h.click(h.find<QQuickItem>("sectionProvider:Fast one"));
+    ASSERT_TRUE(eventually(h, [&] {
+        auto *title = h.find<QQuickItem>("navigationTitle");
+        return title && title->property("text").toString() == QStringLiteral("Fast one") && shown(h, "keyInput")
+            && !shown(h, "baseURLField");
+    })) << "the stored provider's own editor replaces the new one";
+    h.saveShot(QStringLiteral("ProvidersTab-stored"));
+
+    h.click(h.find<QQuickItem>("sectionProvider:Fast one"), Qt::RightButton);
+    QQuickItem *deleteEntry = nullptr;
+    std::function<void(QQuickItem *)> search = [&](QQuickItem *item) {
+        if (item->inherits("QQuickMenuItem") && item->isVisible()
+            && item->property("text").toString() == QLatin1String("Delete"))
+            deleteEntry = item;
+        for (QQuickItem *child : item->childItems())
+            search(child);
+    };
+    ASSERT_TRUE(eventually(h, [&] {
+        QQuickItem *content = h.window()->contentItem();
+        search(content->parentItem() ? content->parentItem() : content);
+        return deleteEntry != nullptr;
+    }));
+    h.click(deleteEntry);
+    EXPECT_TRUE(f.rows().empty()) << "deleted at once, without a question";
+    EXPECT_TRUE(eventually(h, [&] { return !shown(h, "sectionEditor") && !h.find<QQuickItem>("sectionProvider:Fast one"); }));
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(ProviderScreensQml, BrowsingShowsTheRemoteModelsWhoseSwitchesWriteTheCustomModels)

@@ -326,5 +326,44 @@ TEST(QuickAccessSettingsScreen, SwitchesFollowTheDisabledTabsInTheirNaturalOrder
     h.saveShot(QStringLiteral("QuickAccessSettingsScreen-allOff"));
 }
 
+// The shortcut row: the picker stores what is chosen (a recorded combination
+// too), and a key this session cannot hear is said so; None needs no note.
+TEST(QuickAccessSettingsScreen, TheShortcutPickerStoresTheChoiceAndTheNoteFollowsTheSession)
+{
+    TestSuites suites;
+    QuickAccessSettings settings(*suites.shared);
+    QmlHarness h;
+    ASSERT_TRUE(h.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/QuickAccess/QuickAccessSettingsScreen.qml")),
+                       {{QStringLiteral("settings"), QVariant::fromValue<QObject *>(&settings)}}))
+        << h.errors().toStdString();
+    ASSERT_TRUE(h.waitForFrame());
+    auto choose = [&](int row) {
+        h.click(h.find<QQuickItem>(QStringLiteral("shortcutMenuButton")));
+        auto *menu = h.find<QObject>(QStringLiteral("shortcutMenu"));
+        ASSERT_TRUE(menu && menu->property("opened").toBool());
+        h.waitForFrame();
+        h.click(QmlHarness::menuItemAt(menu, row));
+    };
+    settings.setShortcutAvailability(false);
+    choose(4); // Right Control
+    EXPECT_EQ(settings.shortcutKey(), ShortcutKey::rightCtrl);
+    EXPECT_TRUE(h.find<QQuickItem>(QStringLiteral("sessionNote"))->isVisible());
+    settings.setShortcutAvailability(true);
+    EXPECT_FALSE(h.find<QQuickItem>(QStringLiteral("sessionNote"))->isVisible());
+
+    choose(6); // Custom, then the combination
+    EXPECT_EQ(settings.shortcutKey(), ShortcutKey::rightCtrl) << "Custom alone stores nothing";
+    h.click(h.find<QQuickItem>(QStringLiteral("comboRecorder")));
+    h.keyClick(Qt::Key_J, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(settings.shortcutKey().chord());
+    EXPECT_EQ(settings.shortcutKey().chord()->keysym, std::uint32_t('j'));
+    EXPECT_EQ(settings.shortcutKey().chord()->modifiers, KeyModifier::Control | KeyModifier::Shift);
+
+    settings.setShortcutAvailability(false);
+    choose(0); // Disable
+    EXPECT_EQ(settings.shortcutKey(), ShortcutKey::none);
+    EXPECT_FALSE(h.find<QQuickItem>(QStringLiteral("sessionNote"))->isVisible()) << "nothing to hear, nothing to say";
+}
+
 } // namespace
 } // namespace velmora

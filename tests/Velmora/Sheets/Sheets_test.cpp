@@ -265,6 +265,42 @@ TEST(ErrorAlert, HoldsTheLatestFailure)
     EXPECT_EQ(alert.errorMessage(), QStringLiteral("later"));
 }
 
+// The error alert on screen: a failure opens it with its message as the
+// title; OK, or Escape, closes it and clears the failure, and the next
+// failure opens it again.
+TEST(ErrorAlertDialog, ShowsEachFailureUntilClosed)
+{
+    ErrorAlert alert;
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(R"(
+        import QtQuick
+        import Velmora.Sheets
+        Item {
+            id: page
+            width: 600; height: 400
+            required property ErrorAlert alert
+            ErrorAlertDialog { objectName: "dialog"; alert: page.alert }
+        })", {{"alert", QVariant::fromValue<QObject *>(&alert)}}, QSize(600, 400)))
+        << h.errors().toStdString();
+    QObject *dialog = h.find<QObject>("dialog");
+    ASSERT_TRUE(dialog);
+    auto isOpen = [&] { h.settle(); return dialog->property("opened").toBool(); };
+    EXPECT_FALSE(isOpen());
+    for (const char *closing : {"OK", "Escape"}) {
+        SCOPED_TRACE(closing);
+        alert.perform([] { throw Error(QStringLiteral("The disk is full.")); });
+        ASSERT_TRUE(QTest::qWaitFor(isOpen, 3000));
+        EXPECT_EQ(h.find<QQuickItem>("alertTitle")->property("text").toString(), QStringLiteral("The disk is full."));
+        if (QByteArray(closing) == "OK")
+            h.click(h.find<QQuickItem>("alertButton0"));
+        else
+            h.keyClick(Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }, 3000));
+        EXPECT_FALSE(alert.showAlert());
+        EXPECT_TRUE(alert.errorMessage().isEmpty());
+    }
+}
+
 TEST(ConfirmButton, AsksBeforeItActsInQml)
 {
     QmlHarness h;

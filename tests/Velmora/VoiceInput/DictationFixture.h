@@ -23,6 +23,11 @@
 
 namespace velmora::test {
 
+inline SpeechRecognizerChunk chunk(const char *text, bool final = false)
+{
+    return {QString::fromUtf8(text), final};
+}
+
 class RecordingInsertion : public TextInsertionProtocol {
 public:
     std::vector<QString> edits; // "<" for a backspace

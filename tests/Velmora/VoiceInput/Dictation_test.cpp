@@ -18,11 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 using Phase = VoiceInputState::WindowState;
 using test::DictationFixture;
-
-SpeechRecognizerChunk chunk(const char *text, bool final = false)
-{
-    return {QString::fromUtf8(text), final};
-}
+using test::chunk;
 
 class Dictation : public ::testing::Test, protected DictationFixture {
 protected:
@@ -88,7 +84,7 @@ TEST_F(Dictation, WithoutAccessibilityNothingIsRecordedAndTheWindowStays)
     ASSERT_TRUE(waitUntil([&] { return state->hasError(); }));
     EXPECT_EQ(state->inputState(), Phase::error);
     EXPECT_EQ(state->error()->kind(), VoiceInputError::Kind::noAccessibilityPermission);
-    EXPECT_EQ(state->errorTitle(), QStringLiteral("需要辅助功能权限"));
+    EXPECT_EQ(state->errorTitle(), QStringLiteral("Accessibility access required"));
     EXPECT_TRUE(state->isPermissionError());
     EXPECT_FALSE(state->canRetry());
     EXPECT_TRUE(microphones.empty());
@@ -112,7 +108,7 @@ TEST_F(Dictation, AFailureWithARecordingOffersARetryThatTypesTheRecordedText)
     state->stopRecording();
     ASSERT_TRUE(waitUntil([&] { return state->hasError() && state->recordedFile(); }));
     EXPECT_EQ(state->inputState(), Phase::error);
-    EXPECT_EQ(state->errorTitle(), QStringLiteral("错误: the service hung up"));
+    EXPECT_EQ(state->errorTitle(), QStringLiteral("Error: the service hung up"));
     EXPECT_EQ(state->recordedFile(), recording);
     EXPECT_TRUE(insertion->edits.empty());
     EXPECT_EQ(dismissals, 0);
@@ -139,7 +135,7 @@ TEST_F(Dictation, ARecognizerThatCannotBeMadeReleasesTheMicrophone)
     auto state = makeState();
     state->startTranscription();
     ASSERT_TRUE(waitUntil([&] { return state->hasError(); }));
-    EXPECT_EQ(state->errorTitle(), QStringLiteral("错误: No speech model is installed"));
+    EXPECT_EQ(state->errorTitle(), QStringLiteral("Error: No speech model is installed"));
     ASSERT_EQ(microphones.size(), 1u);
     EXPECT_TRUE(waitUntil([&] { return microphoneReleased(); }));
 }
@@ -270,16 +266,16 @@ TEST_F(Dictation, RetryWithoutARecordingChangesNothingAndTheAlertTitles)
     EXPECT_TRUE(state->hasError());
     EXPECT_FALSE(state->hasTask());
     const std::pair<VoiceInputError, const char *> titles[] = {
-        {VoiceInputError(VoiceInputError::Kind::recognitionError, QStringLiteral("x")), "识别错误: x"},
-        {VoiceInputError(VoiceInputError::Kind::audioEngineError, QStringLiteral("y")), "音频错误: y"},
-        {VoiceInputError(VoiceInputError::Kind::unknown, QStringLiteral("z")), "错误: z"},
-        {VoiceInputError(VoiceInputError::Kind::noMicrophonePermission), "需要麦克风权限"},
-        {VoiceInputError(VoiceInputError::Kind::noAccessibilityPermission), "需要辅助功能权限"},
+        {VoiceInputError(VoiceInputError::Kind::recognitionError, QStringLiteral("x")), "Recognition error: x"},
+        {VoiceInputError(VoiceInputError::Kind::audioEngineError, QStringLiteral("y")), "Audio error: y"},
+        {VoiceInputError(VoiceInputError::Kind::unknown, QStringLiteral("z")), "Error: z"},
+        {VoiceInputError(VoiceInputError::Kind::noMicrophonePermission), "Microphone access required"},
+        {VoiceInputError(VoiceInputError::Kind::noAccessibilityPermission), "Accessibility access required"},
     };
     for (const auto &[error, title] : titles)
         EXPECT_EQ(error.alertTitle(), QString::fromUtf8(title));
     state->setError(std::nullopt);
-    EXPECT_EQ(state->errorTitle(), QStringLiteral("需要权限"));
+    EXPECT_EQ(state->errorTitle(), QStringLiteral("Permission required"));
     int notices = 0;
     QObject::connect(state.get(), &VoiceInputState::errorChanged, [&] { ++notices; });
     state->setError(titles[2].first);

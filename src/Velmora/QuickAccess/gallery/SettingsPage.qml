@@ -24,7 +24,7 @@ Rectangle {
             QuickAccessSettingsScreen { settings: QuickAccessSample.settings("default") }
         }
         PageSection {
-            title: "Right Control, Ask and Polish off"
+            title: "Right Super, Ask and Polish off"
             QuickAccessSettingsScreen { settings: QuickAccessSample.settings("custom") }
         }
         PageSection {

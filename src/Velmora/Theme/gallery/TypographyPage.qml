@@ -33,7 +33,7 @@ Item {
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: "The quick brown fox 敏捷的棕色狐狸 素早い茶色の狐"
+                    text: qsTr("The quick brown fox jumps over the lazy dog")
                     font: modelData[1]
                     color: Theme.textPrimary
                     elide: Text.ElideRight
