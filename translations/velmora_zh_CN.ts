@@ -341,6 +341,13 @@ Keep this root token: the server accepts no other administrator, and this is its
     </message>
 </context>
 <context>
+    <name>AutocompletionSplitButton</name>
+    <message>
+        <source>%1 Options</source>
+        <translation>%1选项</translation>
+    </message>
+</context>
+<context>
     <name>AutocompletionTranslateButton</name>
     <message>
         <source>Translate</source>
@@ -399,6 +406,17 @@ Keep this root token: the server accepts no other administrator, and this is its
     <message>
         <source>Hello there, let’s talk and talk</source>
         <translation>你好哦哦交流交流</translation>
+    </message>
+</context>
+<context>
+    <name>BlurBottomText</name>
+    <message>
+        <source>Fold Output</source>
+        <translation>收起输出</translation>
+    </message>
+    <message>
+        <source>Unfold Output</source>
+        <translation>展开输出</translation>
     </message>
 </context>
 <context>
@@ -861,13 +879,6 @@ Keep this root token: the server accepts no other administrator, and this is its
     </message>
 </context>
 <context>
-    <name>DetailView</name>
-    <message>
-        <source>This screen is not part of this build yet.</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>DismissSheetButton</name>
     <message>
         <source>Close</source>
@@ -915,6 +926,10 @@ Keep this root token: the server accepts no other administrator, and this is its
     <message>
         <source>Delete</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Image</source>
+        <translation>图片</translation>
     </message>
 </context>
 <context>
@@ -976,29 +991,6 @@ Keep this root token: the server accepts no other administrator, and this is its
     <name>GeneratingHUDView</name>
     <message>
         <source>Generating</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>GlobalSheetContainer</name>
-    <message>
-        <source>Join a Team Server</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>A link invites you to join the team server %1. This version of Velmora cannot join team servers yet; nothing was sent to the server.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Quota Used Up</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The cloud service refused the request because your quota is used up.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>This screen is not part of this build yet.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1211,12 +1203,23 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
         <source>Delete</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Image</source>
+        <translation>图片</translation>
+    </message>
 </context>
 <context>
     <name>ImagePickButton</name>
     <message>
         <source>Choose Image</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ImagePreview</name>
+    <message>
+        <source>Close Preview</source>
+        <translation>关闭预览</translation>
     </message>
 </context>
 <context>
@@ -1736,6 +1739,14 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
         <source>Validating ...</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Headers</source>
+        <translation>请求头</translation>
+    </message>
+    <message>
+        <source>Environment</source>
+        <translation>环境变量</translation>
+    </message>
 </context>
 <context>
     <name>MCPStepsView</name>
@@ -2055,13 +2066,6 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
 </context>
 <context>
-    <name>MacSettingsScreen</name>
-    <message>
-        <source>These settings are not part of this build yet.</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>MacSettingsTabs</name>
     <message>
         <source>General</source>
@@ -2223,18 +2227,10 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
 </context>
 <context>
-    <name>MenuBarPopup</name>
+    <name>MessageInputField</name>
     <message>
-        <source>Translation</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Conversation</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>This screen is not part of this build yet.</source>
-        <translation type="unfinished"></translation>
+        <source>Message</source>
+        <translation>消息</translation>
     </message>
 </context>
 <context>
@@ -2284,6 +2280,10 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
         <source>Speech recognition model</source>
         <translation>语音识别模型</translation>
     </message>
+    <message>
+        <source>Cancel Transcription</source>
+        <translation>取消转写</translation>
+    </message>
 </context>
 <context>
     <name>MicrophoneStatusComponent</name>
@@ -2296,19 +2296,19 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Microphone permission denied</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Please enable microphone access in System Settings to use voice input features.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Open System Settings</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Continue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No microphone found</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connect a microphone, or choose one as the input device in your desktop&apos;s sound settings, to use voice input.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -3079,10 +3079,6 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
         <source>Cloud</source>
         <translation type="unfinished"></translation>
     </message>
-    <message>
-        <source>These settings are not part of this build yet.</source>
-        <translation type="unfinished"></translation>
-    </message>
 </context>
 <context>
     <name>SettingsScreensGallery</name>
@@ -3480,6 +3476,13 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
 </context>
 <context>
+    <name>SuggestionPromptsView</name>
+    <message>
+        <source>Prompt</source>
+        <translation>提示词</translation>
+    </message>
+</context>
+<context>
     <name>SuggestionWindow</name>
     <message>
         <source>Open the suggestion window</source>
@@ -3622,6 +3625,10 @@ Keep this token: the server no longer accepts the old one.</source>
     <message>
         <source>Submit</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Input</source>
+        <translation>输入</translation>
     </message>
 </context>
 <context>
@@ -3768,6 +3775,21 @@ Keep this token: the server no longer accepts the old one.</source>
     </message>
 </context>
 <context>
+    <name>TranscriptionButtonView</name>
+    <message>
+        <source>Stop Recording</source>
+        <translation>停止录音</translation>
+    </message>
+    <message>
+        <source>Transcribing</source>
+        <translation>正在转写</translation>
+    </message>
+    <message>
+        <source>Start Recording</source>
+        <translation>开始录音</translation>
+    </message>
+</context>
+<context>
     <name>TranslatedView</name>
     <message>
         <source>Copy</source>
@@ -3862,6 +3884,10 @@ Keep this token: the server no longer accepts the old one.</source>
     <message>
         <source>Clear text</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Text to Translate</source>
+        <translation>待翻译文本</translation>
     </message>
 </context>
 <context>
@@ -4238,6 +4264,17 @@ Keep this root token: the server accepts no other administrator, and this is its
     <message>
         <source>The key works, but the keyring did not keep it: %1</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>velmora::ApplicationVersion</name>
+    <message>
+        <source>Version %1</source>
+        <translation>版本 %1</translation>
+    </message>
+    <message>
+        <source>Version %1 (%2)</source>
+        <translation>版本 %1 (%2)</translation>
     </message>
 </context>
 <context>

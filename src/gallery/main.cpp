@@ -34,6 +34,8 @@ int main(int argc, char **argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velmora-gallery"));
+    // The version the pages show (About) is the application's.
+    QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     velmora::installInterfaceLanguage();
 
     QCommandLineParser parser;

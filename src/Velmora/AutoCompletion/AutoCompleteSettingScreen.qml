@@ -87,6 +87,7 @@ Rectangle {
                             AbstractButton {
                                 id: triggerButton
                                 objectName: "triggerPicker"
+                                Accessible.name: triggerLabel.text
                                 anchors.right: parent.right
                                 implicitWidth: triggerLabel.implicitWidth
                                 implicitHeight: triggerLabel.implicitHeight

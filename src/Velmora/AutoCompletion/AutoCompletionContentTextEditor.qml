@@ -29,6 +29,7 @@ Rectangle {
         TextArea {
             id: editor
             objectName: "editor"
+            Accessible.name: root.placeholder
             leftPadding: root.outlined ? 10 : 0
             rightPadding: root.outlined ? 10 : 0
             topPadding: root.outlined ? 9 : 0

@@ -39,6 +39,7 @@ Item {
             AbstractButton {
                 id: languageButton
                 objectName: "languageMenu"
+                Accessible.name: qsTr("English")
                 implicitWidth: languageRow.implicitWidth + 16
                 implicitHeight: languageRow.implicitHeight + 6
                 onClicked: languageMenu.popup(languageButton, 0, languageButton.height + 4)

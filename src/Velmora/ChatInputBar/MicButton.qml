@@ -86,6 +86,7 @@ Item {
         id: transcribing
         AbstractButton {
             objectName: "micTranscribing"
+            Accessible.name: qsTr("Cancel Transcription")
             implicitWidth: 34
             implicitHeight: 26
             focusPolicy: Qt.NoFocus

@@ -48,6 +48,7 @@ ColumnLayout {
             TapHandler { onTapped: root.toggleArguments = !root.toggleArguments }
             Accessible.role: Accessible.Button
             Accessible.name: qsTr("Toggle Arguments")
+            Accessible.onPressAction: root.toggleArguments = !root.toggleArguments
         }
         Item { Layout.fillWidth: true }
 

@@ -29,6 +29,9 @@ Popup {
         fillMode: Image.PreserveAspectFit
         asynchronous: true
         smooth: true
+        Accessible.role: Accessible.Button
+        Accessible.name: qsTr("Close Preview")
+        Accessible.onPressAction: root.close()
         MouseArea { anchors.fill: parent; onClicked: root.close() }
     }
 }

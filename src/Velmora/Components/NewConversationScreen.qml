@@ -37,6 +37,7 @@ ColumnLayout {
     }
     Text { text: qsTr("Tracked History"); font: Theme.title2; color: Theme.textPrimary }
     AbstractButton {
+        Accessible.name: startLabel.text
         implicitWidth: startLabel.implicitWidth + 30
         implicitHeight: startLabel.implicitHeight + 20
         contentItem: Text { id: startLabel; text: qsTr("Start Conversation"); font: Theme.body; color: "#ffffff"; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }

@@ -196,6 +196,10 @@ Item {
                     font: Theme.callout
                     color: Theme.textPrimary
                 }
+                // A click, or a press through the accessibility bus, dismisses it.
+                Accessible.role: Accessible.Button
+                Accessible.name: root.notice
+                Accessible.onPressAction: root.notice = ""
                 TapHandler { onTapped: root.notice = "" }
             }
         }

@@ -102,6 +102,9 @@ Item {
                             size: 24
                             color: Theme.textTertiary
                         }
+                        Accessible.role: Accessible.Button
+                        Accessible.name: qsTr("Image")
+                        Accessible.onPressAction: root.previewUrl = cell.shown
                         TapHandler {
                             acceptedButtons: Qt.LeftButton
                             onTapped: root.previewUrl = cell.shown

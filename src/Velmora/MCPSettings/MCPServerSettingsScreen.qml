@@ -181,6 +181,7 @@ Item {
                 SectionRow {
                     PlaceholderTextEditor {
                         objectName: "headerEditor"
+                        accessibleName: qsTr("Headers")
                         readonly property string shown: page.editor.type === "http" ? page.editor.httpHeader
                                                                                     : page.editor.sseHeader
                         text: shown
@@ -221,6 +222,7 @@ Item {
                 SectionRow {
                     PlaceholderTextEditor {
                         objectName: "argumentsEditor"
+                        accessibleName: qsTr("Arguments")
                         text: page.editor.argument
                         placeholder: qsTr("One argument per line")
                         onEdited: text => page.editor.argument = text
@@ -234,6 +236,7 @@ Item {
                 SectionRow {
                     PlaceholderTextEditor {
                         objectName: "environmentEditor"
+                        accessibleName: qsTr("Environment")
                         text: page.editor.environment
                         placeholder: "Key=Value"
                         secret: true

@@ -45,6 +45,7 @@ Rectangle {
             border.color: Theme.controlBorderColor
             PlainTextEditor {
                 objectName: "inputEditor"
+                accessibleName: qsTr("Input")
                 anchors.fill: parent
                 text: root.input
                 textArea.onTextChanged: root.input = textArea.text
@@ -59,6 +60,7 @@ Rectangle {
             AbstractButton {
                 id: modelButton
                 objectName: "modelPicker"
+                Accessible.name: root.model
                 implicitWidth: modelLabel.implicitWidth
                 implicitHeight: modelLabel.implicitHeight
                 contentItem: DropMenuLabel { id: modelLabel; text: root.model }

@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Layouts
 import Velmora.Theme
 
-// Stands in for a screen that this build does not contain yet: a symbol, a
-// title and a short explanation, centred.
+// A notice in place of a screen's content (not signed in, a list that could
+// not be read): a symbol, a title and a short explanation, centred.
 Item {
     id: root
 

@@ -194,7 +194,10 @@ void DesktopApp::windowAppeared(QQuickWindow *)
 
 void DesktopApp::quit()
 {
-    QCoreApplication::quit();
+    if (m_hooks.quit)
+        m_hooks.quit();
+    else
+        QCoreApplication::quit();
 }
 
 QList<QQuickWindow *> DesktopApp::mainWindows() const

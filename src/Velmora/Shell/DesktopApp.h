@@ -38,6 +38,8 @@ public:
         std::function<void()> windowAppeared;
         // Once, at the first appearance: the LLM service.
         std::function<void()> firstWindowAppeared;
+        // Quit, from a menu or a key sequence of any window (the event loop's end when unset).
+        std::function<void()> quit;
     };
 
     explicit DesktopApp(QQmlEngine &engine, Hooks hooks = {}, QObject *parent = nullptr);

@@ -70,6 +70,8 @@ ApplicationWindow {
         }
         delegate: MenuBarItem {
             id: menuBarItem
+            // Without the mnemonic's marker.
+            Accessible.name: menuBarItem.text.replace("&", "")
             font: Theme.body
             contentItem: Text {
                 text: menuBarItem.text.replace("&", "")
@@ -103,11 +105,12 @@ ApplicationWindow {
                     model: menu.modelData.items
                     delegate: KitMenuItem {
                         required property var modelData
+                        readonly property var state: modelData.separator ? null : commands.items[modelData.id]
                         objectName: "menu:" + modelData.id
-                        text: modelData.separator ? "" : modelData.text
+                        text: state ? state.text : ""
                         separator: modelData.separator === true
                         shortcutText: modelData.shortcut || ""
-                        enabled: !modelData.separator && modelData.enabled !== false
+                        enabled: state !== null && state.enabled
                         onTriggered: commands.trigger(modelData.id)
                     }
                     onObjectAdded: (index, object) => menu.insertItem(index, object)

@@ -26,6 +26,7 @@ Item {
     implicitHeight: 32
     Accessible.role: Accessible.Button
     Accessible.name: title
+    Accessible.onPressAction: root.activated()
 
     Rectangle {
         anchors.fill: parent

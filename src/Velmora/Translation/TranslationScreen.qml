@@ -162,6 +162,7 @@ Item {
                         PlainTextEditor {
                             id: editor
                             objectName: "editor"
+                            accessibleName: qsTr("Text to Translate")
                             Layout.fillWidth: true
                             Layout.fillHeight: true
                             inset: Qt.size(12, 12)

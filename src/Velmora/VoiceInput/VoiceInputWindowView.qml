@@ -301,6 +301,8 @@ Rectangle {
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         Accessible.role: Accessible.Button
+        // A click of the area without a pointer (the mouse argument is not read).
+        Accessible.onPressAction: discButton.clicked(null)
         SymbolDisc {
             anchors.fill: parent
             symbol: discButton.symbol

@@ -1,7 +1,7 @@
 // Every page of the gallery, of every section, opens offscreen, runs for
 // 300 ms with its timers and streams going, draws, and closes, without a QML
 // warning and without a single request leaving the machine.
-#include "GalleryPageList.h"
+#include "GalleryPages.h"
 #include "Velmora/PreviewSupport/PreviewScope.h"
 
 #include "support/qml/QmlHarness.h"
@@ -18,10 +18,7 @@ namespace {
 
 std::vector<std::string> previewPages()
 {
-    std::vector<std::string> names;
-    for (const gallery::PageEntry &entry : gallery::pageEntries())
-        names.push_back(std::string(entry.section) + "/" + entry.title);
-    return names;
+    return test::galleryPages([](const char *) { return true; });
 }
 
 QStringList *g_warnings = nullptr;
@@ -81,19 +78,11 @@ protected:
 preview::PreviewScope *PreviewPage::scope = nullptr;
 RequestTrap *PreviewPage::trap = nullptr;
 
-const gallery::PageEntry *entryNamed(const std::string &name)
-{
-    for (const gallery::PageEntry &entry : gallery::pageEntries())
-        if (std::string(entry.section) + "/" + entry.title == name)
-            return &entry;
-    return nullptr;
-}
-
 } // namespace
 
 TEST_P(PreviewPage, OpensRunsDrawsAndClosesSendingNothing)
 {
-    const gallery::PageEntry *entry = entryNamed(GetParam());
+    const gallery::PageEntry *entry = test::galleryPage(GetParam());
     ASSERT_NE(entry, nullptr);
     QStringList warnings;
     g_warnings = &warnings;
@@ -118,8 +107,4 @@ TEST_P(PreviewPage, OpensRunsDrawsAndClosesSendingNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Gallery, PreviewPage, ::testing::ValuesIn(previewPages()),
-                         [](const ::testing::TestParamInfo<std::string> &info) {
-                             std::string name = info.param;
-                             std::replace(name.begin(), name.end(), '/', '_');
-                             return name;
-                         });
+                         [](const ::testing::TestParamInfo<std::string> &info) { return test::testNameOf(info.param); });

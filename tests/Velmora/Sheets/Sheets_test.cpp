@@ -47,14 +47,33 @@ std::function<QCoro::Task<>()> counting(QStringList &ran, QString name)
 
 } // namespace
 
+namespace {
+QStringList logged;
+void keep(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type == QtCriticalMsg)
+        logged << text;
+}
+} // namespace
+
+// Every screen the shell names is built; a name that no module provides is a
+// mistake in the program, logged as such (the caller shows nothing for it).
 TEST(ScreenDirectory, FindsAScreenByItsTypeNameInAnyModule)
 {
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keep);
     EXPECT_EQ(ScreenDirectory::url(QStringLiteral("AlertDialog")),
               QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Sheets/AlertDialog.qml")));
-    EXPECT_EQ(ScreenDirectory::url(QStringLiteral("Sheets/AlertDialog")), QUrl()); // a type name, not a path
-    EXPECT_FALSE(ScreenDirectory::has(QStringLiteral("NoSuchScreen")));
     EXPECT_FALSE(ScreenDirectory::has(QStringLiteral("qmldir"))); // files other than QML are no screens
     EXPECT_FALSE(ScreenDirectory::has(QString()));
+    EXPECT_EQ(ScreenDirectory::url(QString()), QUrl()); // none asked for
+    EXPECT_TRUE(logged.isEmpty()) << "asking whether a screen exists is no mistake";
+    EXPECT_EQ(ScreenDirectory::url(QStringLiteral("Sheets/AlertDialog")), QUrl()); // a type name, not a path
+    EXPECT_EQ(ScreenDirectory::url(QStringLiteral("NoSuchScreen")), QUrl());
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(logged.size(), 2);
+    EXPECT_TRUE(logged[1].contains(QLatin1String("NoSuchScreen"))) << logged[1].toStdString();
+    EXPECT_TRUE(logged[1].contains(QLatin1String("programming error"))) << logged[1].toStdString();
 }
 
 TEST(GlobalSheet, OneSheetAtATimeKeyedByItsIdentity)

@@ -19,6 +19,7 @@ Rectangle {
         property int count
         implicitHeight: 40
         hoverEnabled: true
+        Accessible.name: text
         contentItem: RowLayout {
             spacing: 10
             SymbolImage { Layout.leftMargin: 12; name: row.symbol; size: 16; color: Theme.accentColor }
@@ -72,6 +73,7 @@ Rectangle {
             }
             AbstractButton {
                 id: addBackend
+                Accessible.name: "Add Backend"
                 Layout.topMargin: 8
                 implicitWidth: addRow.implicitWidth + 20
                 implicitHeight: 30
