@@ -34,6 +34,7 @@ Rectangle {
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: Math.round(parent.modelData * 100) + " %"
+                    textFormat: Text.PlainText
                     font: Theme.caption
                     color: Theme.textSecondary
                 }
