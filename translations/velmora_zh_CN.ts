@@ -933,6 +933,13 @@ Keep this root token: the server accepts no other administrator, and this is its
     </message>
 </context>
 <context>
+    <name>FoundationModelsClient</name>
+    <message>
+        <source>System Model</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>GeneralSettingsScreen</name>
     <message>
         <source>Chat</source>
