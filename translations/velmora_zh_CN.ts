@@ -28,6 +28,25 @@
     </message>
 </context>
 <context>
+    <name>Accounts</name>
+    <message>
+        <source>The team server sent a reply that is not valid JSON.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The team server sent a reply that is not what Velmora expected.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The cloud sent a reply that is not valid JSON.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The cloud sent a reply that is not what Velmora expected.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>AcknowledgementsScreen</name>
     <message>
         <source>Acknowledgements</source>
@@ -81,7 +100,7 @@
     </message>
     <message>
         <source>Prompt</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">提示词</translation>
     </message>
     <message>
         <source>Cancel</source>
@@ -236,11 +255,34 @@ Keep this root token: the server accepts no other administrator, and this is its
         <source>The microphone could not be opened: %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>No microphone was found.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The microphone could not be opened.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>AutoCompleteLoadingView</name>
     <message>
         <source>Stop</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>AutoCompleteNoticeView</name>
+    <message>
+        <source>Copied</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -458,6 +500,49 @@ Keep this root token: the server accepts no other administrator, and this is its
     </message>
 </context>
 <context>
+    <name>BuiltInTools</name>
+    <message>
+        <source>System Tools</source>
+        <translation type="unfinished">系统工具</translation>
+    </message>
+    <message>
+        <source>Calendar</source>
+        <translation type="unfinished">日历</translation>
+    </message>
+    <message>
+        <source>Manage your calendars.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Geo Location</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Provide your location</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OpenStreetMap</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reminders</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Manage your reminders.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>💭 Thought</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation type="unfinished">时间</translation>
+    </message>
+</context>
+<context>
     <name>BusinessIntroView</name>
     <message>
         <source>Continue</source>
@@ -634,7 +719,7 @@ Keep this root token: the server accepts no other administrator, and this is its
     </message>
     <message>
         <source>Image</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">图片</translation>
     </message>
     <message>
         <source>Embedding</source>
@@ -769,6 +854,53 @@ Keep this root token: the server accepts no other administrator, and this is its
     </message>
 </context>
 <context>
+    <name>ConversationScreen</name>
+    <message>
+        <source>Casual Chat</source>
+        <translation type="unfinished">随便聊聊</translation>
+    </message>
+    <message>
+        <source>New Chat</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error from %1(%2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Your selected model %1 is not available</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This app uses %1 to generate responses.
+
+To provide this service, the text you input will be sent to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> for processing.
+
+Your data is not used for training their models.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> for processing.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It is not allowed to use white spaces or new lines in a shortcut.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Use only English characters and numbers as the shortcut name.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>default</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ConversationTitleBar</name>
     <message>
         <source>Switch Model</source>
@@ -875,6 +1007,32 @@ Keep this root token: the server accepts no other administrator, and this is its
     </message>
     <message>
         <source>Add model mapping</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DesktopShortcutNote</name>
+    <message>
+        <source>Copy</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DesktopShortcuts</name>
+    <message>
+        <source>Dictation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open the quick-access panel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open the autocompletion window</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open the suggestion window</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1147,7 +1305,7 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
     <message>
         <source>Prompt</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">提示词</translation>
     </message>
     <message>
         <source>Describe the image</source>
@@ -1378,13 +1536,6 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
 </context>
 <context>
-    <name>KeyboardEventListener</name>
-    <message>
-        <source>Open the autocompletion window</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>KeyboardExtensionView</name>
     <message>
         <source>Keyboard Extension</source>
@@ -1432,6 +1583,33 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <message>
         <source>Je suis content</source>
         <translation>我今天都来了就是大概</translation>
+    </message>
+</context>
+<context>
+    <name>KeyboardVoiceInputError</name>
+    <message>
+        <source>Microphone permission required</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No transcription service configured</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Voice input service not running</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to connect to voice input service</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Transcription cancelled</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Request timeout</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -1489,6 +1667,17 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
     <message>
         <source>All languages</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>LoadingWindowPage</name>
+    <message>
+        <source>The answer could not be written into the field. Copy it from here.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This application does not share its text with the accessibility bus, so Velmora cannot read a command here.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1551,6 +1740,40 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
 </context>
 <context>
+    <name>MCPConfigParser</name>
+    <message>
+        <source>No server configuration found</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invalid JSON format</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No &apos;mcpServers&apos; key found or invalid format</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MCPImportConfirmation</name>
+    <message>
+        <source>Add %1 MCP servers?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The configuration on the clipboard lists %1 servers. Each becomes a server of its own, switched off until you turn it on.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add %1 Servers</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>MCPLibraryScreen</name>
     <message>
         <source>MCP Tools</source>
@@ -1600,6 +1823,37 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <name>MCPServerConfiguration</name>
     <message>
         <source>Incomplete configuration</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>invalid type</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invalid stdio config</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invalid sse config</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invalid http config</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MCPServerCreation</name>
+    <message>
+        <source>No string content in pasteboard</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to save servers: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to save server: </source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1894,6 +2148,41 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
     <message>
         <source>The download has been paused due to a network error. You can resume it later when the connection is restored.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MLXModelDownloader</name>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The model hub answered %1 for %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The transfer of %1 ended early</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 does not match the checksum the model hub lists; it was deleted</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot rename %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The model hub&apos;s file list of %1 cannot be read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 has no GGUF model file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot create %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -2265,11 +2554,11 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <name>MicButton</name>
     <message>
         <source>Start Recording</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">开始录音</translation>
     </message>
     <message>
         <source>Stop Recording</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">停止录音</translation>
     </message>
     <message>
         <source>Choose model</source>
@@ -2290,6 +2579,34 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <message>
         <source>Cancel Transcription</source>
         <translation>取消转写</translation>
+    </message>
+    <message>
+        <source>On-device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Realtime, medium quality</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Whisper</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Above medium quality</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Medium quality</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to Recognize Text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You did not deploy the model</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -2881,6 +3198,17 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
 </context>
 <context>
+    <name>QmlAutoCompletionWindows</name>
+    <message>
+        <source>The answer could not be written into the field. Copy it from here.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This application does not share its text with the accessibility bus, so Velmora cannot read a command here.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>QuickAccess</name>
     <message>
         <source>Ask</source>
@@ -2983,10 +3311,6 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
         <translation type="unfinished">快捷键</translation>
     </message>
     <message>
-        <source>This shortcut cannot be heard in this session. Under Wayland choose a key combination, which the desktop&apos;s global shortcuts portal binds where the session offers one.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Tabs</source>
         <translation type="unfinished"></translation>
     </message>
@@ -3004,6 +3328,13 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
     <message>
         <source>Auto</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>QuickAccessTabSession</name>
+    <message>
+        <source>No provider you set up serves %1. Choose the model of this tab in its menu, or add a provider that serves it in Settings.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -3472,6 +3803,13 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
 </context>
 <context>
+    <name>StoreUnreadablePage</name>
+    <message>
+        <source>The conversations cannot be read</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>SuggestionItem</name>
     <message>
         <source>Insert</source>
@@ -3487,13 +3825,6 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <message>
         <source>Prompt</source>
         <translation>提示词</translation>
-    </message>
-</context>
-<context>
-    <name>SuggestionWindow</name>
-    <message>
-        <source>Open the suggestion window</source>
-        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -3607,6 +3938,14 @@ Keep this token: the server no longer accepts the old one.</source>
         <source>Usage of the last 30 days</source>
         <translation>显示数据为最近30天的用量</translation>
     </message>
+    <message>
+        <source>Velmora could not ask the team server who you are: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Try Again</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>TeamStackScreen</name>
@@ -3619,7 +3958,7 @@ Keep this token: the server no longer accepts the old one.</source>
     <name>TextEditScreen</name>
     <message>
         <source>Prompt</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">提示词</translation>
     </message>
     <message>
         <source>Model</source>
@@ -4039,10 +4378,6 @@ Keep this root token: the server accepts no other administrator, and this is its
 <context>
     <name>VoiceInputService</name>
     <message>
-        <source>Dictation</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>No microphone was found.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -4067,10 +4402,6 @@ Keep this root token: the server accepts no other administrator, and this is its
     </message>
     <message>
         <source>2. Or press and hold to start recording, release to finish recording.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>This shortcut cannot be heard in this session: Velmora sees no keys pressed in other applications here. Choose a custom combination, or bind `velmora dictate` to a key of your desktop.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -4117,6 +4448,14 @@ Keep this root token: the server accepts no other administrator, and this is its
     </message>
     <message>
         <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copied</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -4195,14 +4534,7 @@ Keep this root token: the server accepts no other administrator, and this is its
     </message>
 </context>
 <context>
-    <name>WhisperTranscriptionView</name>
-    <message>
-        <source>Retry</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>velmora</name>
+    <name>WhisperModels</name>
     <message>
         <source>Base</source>
         <translation type="unfinished"></translation>
@@ -4233,6 +4565,13 @@ Keep this root token: the server accepts no other administrator, and this is its
     </message>
     <message>
         <source>English only</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WhisperTranscriptionView</name>
+    <message>
+        <source>Retry</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -4319,7 +4658,23 @@ Keep this root token: the server accepts no other administrator, and this is its
 <context>
     <name>velmora::ContentModel</name>
     <message>
-        <source>Velmora could not read its saved providers: %1</source>
+        <source>Velmora cannot read its store, the file %1.
+
+%2
+
+The file was left as it is. Move it away or put back a backup of it, then start Velmora again. Until then nothing you do in Velmora is saved.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The conversations cannot be read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The saved providers cannot be read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The settings of a saved provider are damaged or were written by a newer version of Velmora. Settings ▸ Providers lists it: delete it there and add the provider again.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -4349,49 +4704,33 @@ Keep this root token: the server accepts no other administrator, and this is its
     </message>
 </context>
 <context>
-    <name>velmora::ConversationTexts</name>
+    <name>velmora::DesktopShortcutStatus</name>
     <message>
-        <source>Casual Chat</source>
-        <translation type="unfinished">随便聊聊</translation>
-    </message>
-    <message>
-        <source>New Chat</source>
+        <source>This desktop binds no global shortcuts for applications. To use a key for &quot;%1&quot;, bind this command to it:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Error from %1(%2)</source>
+        <source>Asking the desktop to bind &quot;%1&quot;…</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Your selected model %1 is not available</source>
+        <source>The desktop did not bind &quot;%1&quot;. Bind this command to a key in its keyboard settings:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>This app uses %1 to generate responses.
-
-To provide this service, the text you input will be sent to %1</source>
+        <source>The desktop bound &quot;%1&quot; to no key yet: give it one in the desktop&apos;s shortcut settings (on KDE: System Settings ▸ Shortcuts ▸ Velmora).</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source> for processing.
-
-Your data is not used for training their models.</source>
+        <source>The desktop runs &quot;%1&quot; with %2. Its shortcut settings can change the key.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source> for processing.</source>
+        <source>On GNOME: Settings ▸ Keyboard ▸ View and Customize Shortcuts ▸ Custom Shortcuts ▸ Add Shortcut, with this command and the key you want.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>It is not allowed to use white spaces or new lines in a shortcut.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Use only English characters and numbers as the shortcut name.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>default</source>
+        <source>Add it as a custom shortcut in the desktop&apos;s keyboard settings, with the key you want.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -4426,24 +4765,6 @@ Your data is not used for training their models.</source>
     </message>
 </context>
 <context>
-    <name>velmora::MCPConfigParser</name>
-    <message>
-        <source>Invalid JSON format</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No &apos;mcpServers&apos; key found or invalid format</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>velmora::MCPConfigParserError</name>
-    <message>
-        <source>No server configuration found</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>velmora::MCPServerEditor</name>
     <message>
         <source>Create server</source>
@@ -4466,6 +4787,14 @@ Your data is not used for training their models.</source>
     <name>velmora::MCPSettingsViewModel</name>
     <message>
         <source>Failed to save server: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Added 1 server from the clipboard.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Added %1 servers from the clipboard.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -4787,13 +5116,6 @@ Your data is not used for training their models.</source>
     </message>
 </context>
 <context>
-    <name>velmora::QuickAccessService</name>
-    <message>
-        <source>Open the quick-access panel</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>velmora::RootViewModel</name>
     <message>
         <source>New Chat</source>
@@ -4951,6 +5273,17 @@ Your data is not used for training their models.</source>
     </message>
 </context>
 <context>
+    <name>velmora::VoiceInputState</name>
+    <message>
+        <source>Pasted. This application does not share its text, so Velmora could not check that it arrived.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The text could not be written into the field. It is on the clipboard.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>velmora::WhisperLoadingMessage</name>
     <message>
         <source>Transcription Failed, Long Press to Retry</source>
@@ -4958,64 +5291,6 @@ Your data is not used for training their models.</source>
     </message>
     <message>
         <source>Transcribing Voice to Text...</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>velmora::builtin</name>
-    <message>
-        <source>System Tools</source>
-        <translation type="unfinished">系统工具</translation>
-    </message>
-    <message>
-        <source>Calendar</source>
-        <translation type="unfinished">日历</translation>
-    </message>
-    <message>
-        <source>Manage your calendars.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Geo Location</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Provide your location</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Apple Maps</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Reminders</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Manage your reminders.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>💭 Thought</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Time</source>
-        <translation type="unfinished">时间</translation>
-    </message>
-</context>
-<context>
-    <name>velmora::mcpsettings</name>
-    <message>
-        <source>No string content in pasteboard</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Failed to save servers: </source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Failed to save server: </source>
         <translation type="unfinished"></translation>
     </message>
 </context>

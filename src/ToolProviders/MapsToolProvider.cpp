@@ -109,7 +109,7 @@ QUuid MapsToolProvider::id() const
 QString MapsToolProvider::name() const
 {
     // Places and routes come from services over OpenStreetMap's data.
-    return builtin::tr("OpenStreetMap");
+    return builtin::Texts::tr("OpenStreetMap");
 }
 
 std::optional<QString> MapsToolProvider::descriptions() const

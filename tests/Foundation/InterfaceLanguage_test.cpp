@@ -1,12 +1,12 @@
 #include "Foundation/InterfaceLanguage.h"
 
+#include "support/CatalogueLookups.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QProcess>
-#include <QXmlStreamReader>
 
 namespace velmora {
 namespace {
@@ -33,7 +33,8 @@ TEST(InterfaceLanguage, FirstLanguageWithACatalogueWins)
 }
 
 // A text changed in the code but not in the catalogue loses its translation
-// without a word: every translation still has its text in the sources.
+// without a word: every translation still has its text in the sources, and
+// every tr() has a context lupdate can tell.
 TEST(InterfaceLanguage, EveryTranslationStillHasItsText)
 {
     test::TempDir dir;
@@ -46,28 +47,19 @@ TEST(InterfaceLanguage, EveryTranslationStillHasItsText)
                   {QStringLiteral("-silent"), QStringLiteral("-locations"), QStringLiteral("none"), QStringLiteral("-I"),
                    sources, sources, QStringLiteral("-ts"), catalogue});
     ASSERT_TRUE(lupdate.waitForFinished(120000));
-    ASSERT_EQ(lupdate.exitCode(), 0) << lupdate.readAllStandardError().toStdString();
+    const QString warnings = QString::fromUtf8(lupdate.readAllStandardError());
+    ASSERT_EQ(lupdate.exitCode(), 0) << warnings.toStdString();
+    // A tr() of no class that declares its context (a free helper in a
+    // namespace) is filed under the namespace, which no lookup asks for.
+    EXPECT_FALSE(warnings.contains(QLatin1String("lacks Q_OBJECT macro"))) << warnings.toStdString();
 
-    QFile file(catalogue);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QXmlStreamReader xml(&file);
-    QString context;
-    QString source;
+    const QList<test::CatalogueMessage> messages = test::readCatalogue(catalogue);
+    ASSERT_FALSE(messages.isEmpty());
     QStringList orphans;
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        if (xml.name() == u"name") {
-            context = xml.readElementText();
-        } else if (xml.name() == u"source") {
-            source = xml.readElementText();
-        } else if (xml.name() == u"translation") {
-            const QString type = xml.attributes().value(QLatin1String("type")).toString();
-            if ((type == u"vanished" || type == u"obsolete") && !xml.readElementText().isEmpty())
-                orphans << context + QStringLiteral(": ") + source;
-        }
+    for (const test::CatalogueMessage &message : messages) {
+        if ((message.type == u"vanished" || message.type == u"obsolete") && !message.translation.isEmpty())
+            orphans << message.context + QStringLiteral(": ") + message.source;
     }
-    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     EXPECT_EQ(orphans, QStringList()) << orphans.join(u'\n').toStdString();
 }
 

@@ -7,6 +7,14 @@
 
 namespace velmora::accounts {
 
+namespace {
+
+struct AccountsTexts {
+    Q_DECLARE_TR_FUNCTIONS(Accounts)
+};
+
+} // namespace
+
 QString unreadableReplyText(ReplySender sender, const DecodingError &error)
 {
     const bool notJson = error.kind() == DecodingError::Kind::DataCorrupted;
@@ -14,12 +22,11 @@ QString unreadableReplyText(ReplySender sender, const DecodingError &error)
     VLOG_DEBUG(logger(), QStringLiteral("%1 reply could not be read: %2")
                              .arg(team ? QStringLiteral("A team server's") : QStringLiteral("The cloud's"),
                                   error.message()));
-    const auto tr = [](const char *text) { return QCoreApplication::translate("Accounts", text); };
     if (team)
-        return notJson ? tr("The team server sent a reply that is not valid JSON.")
-                       : tr("The team server sent a reply that is not what Velmora expected.");
-    return notJson ? tr("The cloud sent a reply that is not valid JSON.")
-                   : tr("The cloud sent a reply that is not what Velmora expected.");
+        return notJson ? AccountsTexts::tr("The team server sent a reply that is not valid JSON.")
+                       : AccountsTexts::tr("The team server sent a reply that is not what Velmora expected.");
+    return notJson ? AccountsTexts::tr("The cloud sent a reply that is not valid JSON.")
+                   : AccountsTexts::tr("The cloud sent a reply that is not what Velmora expected.");
 }
 
 } // namespace velmora::accounts
