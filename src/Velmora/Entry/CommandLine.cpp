@@ -4,6 +4,7 @@
 #include "LLMClients/AppError.h"
 #include "Velmora/AppShell/AppSupport.h"
 #include "Velmora/Entry/ChatIntent.h"
+#include "Velmora/Entry/CommandOptions.h"
 #include "Velmora/Entry/DictateCommand.h"
 #include "Velmora/Entry/InstanceBus.h"
 #include "Velmora/Entry/LinkActions.h"
@@ -146,37 +147,14 @@ QCoro::Task<> runChat(QCoreApplication *app, std::optional<QString> text, std::o
 
 int chatCommand(QCoreApplication &app, QStringList args)
 {
-    std::optional<QString> prompt;
-    QStringList words;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &arg = args[i];
-        if (arg == QLatin1String("--")) {
-            words << args.mid(i + 1);
-            break;
-        }
-        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            printUsage(chatUsage, stdout);
-            return 0;
-        }
-        if (arg == QLatin1String("--prompt")) {
-            if (i + 1 >= args.size()) {
-                printError(QStringLiteral("--prompt needs the prompt after it."));
-                printUsage(chatUsage, stderr);
-                return 2;
-            }
-            prompt = args[++i];
-        } else if (arg.size() > 1 && arg.startsWith(u'-')) {
-            // A question that begins with "-" goes after "--".
-            printError(QStringLiteral("Unknown option %1.").arg(arg));
-            printUsage(chatUsage, stderr);
-            return 2;
-        } else {
-            words << arg;
-        }
-    }
+    // A question that begins with "-" goes after "--".
+    const CommandOptions options = readCommandOptions(args, {{"--prompt", "the prompt"}}, chatUsage, true);
+    if (options.exitStatus)
+        return *options.exitStatus;
+    std::optional<QString> prompt = options.value("--prompt");
     std::optional<QString> text;
-    if (!words.isEmpty()) {
-        text = words.join(u' ');
+    if (!options.words.isEmpty()) {
+        text = options.words.join(u' ');
     } else if (!isatty(STDIN_FILENO)) {
         // Piped text keeps the message out of the process arguments.
         QFile in;

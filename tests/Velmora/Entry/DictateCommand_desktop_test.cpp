@@ -122,6 +122,46 @@ TEST_F(DictateCommand, ARefusalOfTheRunningApplicationIsPrinted)
     EXPECT_TRUE(dictate.readAllStandardError().contains("A dictation is already running\n"));
 }
 
+// The options are read before anything starts: help goes to standard output,
+// a mistake to standard error with the usage, and no dictation begins.
+TEST_F(DictateCommand, OptionsAreReadBeforeAnythingStarts)
+{
+    ASSERT_FALSE(server.start());
+    struct Case {
+        const char *name;
+        QStringList args;
+        int exitCode;
+        const char *out;
+        const char *err;
+    };
+    const Case cases[] = {
+        {"--help", {"--help"}, 0, "usage: velmora dictate", nullptr},
+        {"-h after an option", {"--model", "m", "-h"}, 0, "usage: velmora dictate", nullptr},
+        {"an unknown option", {"--foo"}, 2, nullptr, "Unknown option --foo."},
+        {"an option without its value", {"--model"}, 2, nullptr, "--model needs the model after it."},
+        {"a word", {"hello"}, 2, nullptr, "Unexpected argument hello."},
+        {"stop with cancel", {"--stop", "--cancel"}, 2, nullptr, "--stop and --cancel take no other option."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess dictate;
+        startDictate(dictate, c.args);
+        ASSERT_TRUE(finish(dictate));
+        const QByteArray out = dictate.readAllStandardOutput();
+        const QByteArray err = dictate.readAllStandardError();
+        EXPECT_EQ(dictate.exitCode(), c.exitCode) << err.constData();
+        if (c.out) {
+            EXPECT_TRUE(out.startsWith(c.out)) << out.constData();
+            EXPECT_TRUE(err.isEmpty()) << err.constData();
+        } else {
+            EXPECT_TRUE(out.isEmpty()) << out.constData();
+            EXPECT_TRUE(err.startsWith(c.err)) << err.constData();
+            EXPECT_TRUE(err.contains("usage: velmora dictate")) << err.constData();
+        }
+    }
+    EXPECT_TRUE(host->starts.empty());
+}
+
 TEST_F(DictateCommand, OpensTheApplicationThroughItsLinkWhenNoServerAnswers)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
