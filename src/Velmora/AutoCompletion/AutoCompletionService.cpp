@@ -461,11 +461,8 @@ void AutoCompletionService::dropFloatWindow()
         m_env.windows->closeFloatWindow();
     if (!m_floatWindow)
         return;
-    // The window goes at the next turn of the event loop (it may be closing
-    // from one of its own handlers), its model after it: gone first, the model
-    // would leave the window's bindings reading nothing. Its answer stops now.
     m_floatWindow->stop();
-    m_floatWindow.release()->deleteLater();
+    m_floatWindow.reset();
 }
 
 // Helpers

@@ -65,7 +65,8 @@ public:
     // Says near the place of typing that the focused application does not
     // share its text with the accessibility bus (so no command can be read there).
     virtual void showUnreadableNotice(const QRect &near) = 0;
-    // Shows the result window over model, which outlives the window.
+    // Shows the result window over model; the window goes with the model at
+    // the latest.
     virtual void showFloatWindow(AutoCompletionFloatWindow &model) = 0;
     virtual void closeFloatWindow() = 0;
     virtual bool isFloatWindowVisible() const = 0;
@@ -159,7 +160,7 @@ private:
     };
 
     void deliver(KeyboardEventListener::KeyboardEventType type);
-    // Closes the result window and lets its model go after it.
+    // Closes the result window and lets its model go.
     void dropFloatWindow();
     // The trigger came where no field can be read: says why, where it can.
     void noticeUnreadable();

@@ -154,6 +154,11 @@ void QmlAutoCompletionWindows::showFloatWindow(AutoCompletionFloatWindow &model)
     if (!window)
         return;
     m_floatWindow = window;
+    // Closed, the window goes at the next turn of the event loop (it may be
+    // closing from one of its own handlers); a model that goes before that
+    // takes it along at once, so that none of its bindings reads a model that
+    // is gone.
+    QObject::connect(&model, &AutoCompletionFloatWindow::aboutToBeDestroyed, window, [window] { delete window; });
     const QRect screen = screenAt(QCursor::pos())->availableGeometry();
     window->setPosition(screen.center() - QPoint(window->width() / 2, window->height() / 2));
     roundCorners(*window, 10);

@@ -139,11 +139,10 @@ protected:
         EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
     }
 
-    // The window goes before its model, as the service lets them go.
+    // As the service lets them go: the window closed, then its model.
     void closeWindow()
     {
         windows.closeFloatWindow();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         model.reset();
     }
     AutoCompletionFloatWindow &open(const std::optional<QString> &appName = QStringLiteral("Editor"))
@@ -294,8 +293,7 @@ TEST_F(ResultWindowQml, InsertCopyAFailureAndClose)
 }
 
 // The service's own result windows: a new one replaces the open one, the
-// shortcut closes it; the window always goes before its model, so that none
-// of its bindings reads a model that is gone.
+// shortcut closes it, and none of their bindings reads a model that is gone.
 TEST_F(ResultWindowQml, TheServiceReplacesAndClosesItsWindowCleanly)
 {
     NotificationBus bus;
@@ -315,6 +313,19 @@ TEST_F(ResultWindowQml, TheServiceReplacesAndClosesItsWindowCleanly)
     test::spinFor(std::chrono::milliseconds(20));
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
     warnings.clear();
+}
+
+// A model that goes while its window is on screen takes the window with it:
+// no binding of the window is left reading a model that is gone.
+TEST_F(ResultWindowQml, AModelThatGoesTakesItsWindowFirst)
+{
+    open();
+    QPointer<QQuickWindow> shown(window());
+    ASSERT_TRUE(shown);
+    model.reset();
+    EXPECT_TRUE(shown.isNull());
+    EXPECT_FALSE(windows.isFloatWindowVisible());
+    test::spinFor(std::chrono::milliseconds(20));
 }
 
 TEST(LoadingWindowQml, ItsStopButtonStopsTheAnswer)
