@@ -79,7 +79,9 @@ const char *const shortcutUsage =
     "\n"
     "Takes one of Velmora's global actions in the running instance (it starts Velmora when it is\n"
     "not running): bind it to a key in the desktop's keyboard settings where the desktop binds no\n"
-    "shortcuts for applications.\n";
+    "shortcuts for applications.\n"
+    "\n"
+    "  -h, --help  shows this text\n";
 
 // On standard output when asked for, on standard error after a mistake.
 void printUsage(const char *usage, FILE *to)
@@ -224,17 +226,17 @@ int serve(QCoreApplication &app, const std::optional<QString> &firstLink)
 // desktop binds no shortcuts for applications.
 int shortcutCommand(const QStringList &args)
 {
-    if (args.size() == 1 && (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))) {
-        printUsage(shortcutUsage, stdout);
-        return 0;
-    }
-    if (args.size() != 1 || !DesktopShortcuts::fromId(args.first())) {
-        printUsage(shortcutUsage, stderr);
-        return 2;
-    }
+    const CommandOptions options = readCommandOptions(args, {}, shortcutUsage, true);
+    if (options.exitStatus)
+        return *options.exitStatus;
+    if (options.words.size() != 1)
+        return commandLineMistake(QStringLiteral("Name one action."), shortcutUsage);
+    const QString &action = options.words.first();
+    if (!DesktopShortcuts::fromId(action))
+        return commandLineMistake(QStringLiteral("Unknown action %1.").arg(action), shortcutUsage);
     QDBusConnection bus = QDBusConnection::sessionBus();
     try {
-        if (InstanceBus::pressShortcut(bus, args.first()))
+        if (InstanceBus::pressShortcut(bus, action))
             return 0;
         // Nobody runs Velmora: it starts, and takes the action once it answers.
         QProcess application;
@@ -249,7 +251,7 @@ int shortcutCommand(const QStringList &args)
         QDeadlineTimer deadline(30000);
         while (!deadline.hasExpired()) {
             QThread::msleep(100);
-            if (InstanceBus::pressShortcut(bus, args.first()))
+            if (InstanceBus::pressShortcut(bus, action))
                 return 0;
         }
         printError(QStringLiteral("Velmora did not answer."));

@@ -298,9 +298,9 @@ TEST_F(VelmoraCommand, ADeeplyNestedChunkIsAnErrorNotACrash)
     }
 }
 
-// Options are options, not words of the question: help goes to standard
-// output, anything unknown is an error with the usage, and a question with
-// nothing in it is refused. None of them reaches the server.
+// Options are options, not words of the question or names of an action: help
+// goes to standard output, anything unknown is an error with the usage, and a
+// question with nothing in it is refused. None of them reaches the server.
 TEST_F(VelmoraCommand, OptionsAndEmptyQuestionsSendNothing)
 {
     struct Case {
@@ -318,6 +318,9 @@ TEST_F(VelmoraCommand, OptionsAndEmptyQuestionsSendNothing)
         {"an unknown option", {"chat", "--foo", "hi"}, {}, 2, nullptr, "--foo"},
         {"an empty argument", {"chat", ""}, {}, 1, nullptr, "empty"},
         {"empty standard input", {"chat"}, "\n", 1, nullptr, "empty"},
+        {"a shortcut's help", {"shortcut", "dictation", "-h"}, {}, 0, "usage: velmora shortcut", nullptr},
+        {"a shortcut's unknown option", {"shortcut", "--foo"}, {}, 2, nullptr, "Unknown option --foo."},
+        {"an unknown shortcut", {"shortcut", "fly"}, {}, 2, nullptr, "Unknown action fly."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -331,7 +334,7 @@ TEST_F(VelmoraCommand, OptionsAndEmptyQuestionsSendNothing)
             EXPECT_TRUE(r.err.contains(c.err)) << r.err.toStdString();
         }
         if (c.exitCode == 2) {
-            EXPECT_TRUE(r.err.contains("usage: velmora chat")) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains("usage: velmora " + c.args.first().toUtf8())) << r.err.toStdString();
         }
     }
     EXPECT_EQ(server.requestCount(), 0);
