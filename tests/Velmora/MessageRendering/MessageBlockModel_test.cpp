@@ -219,12 +219,13 @@ TEST_F(MessageBlockModelTest, PendingFormulasRenderWhenReady)
     EXPECT_EQ(inserted.first().at(1).toInt(), 1);
 }
 
-// A reply that goes on as one long paragraph is rendered on the thread pool
-// once its last block is long: the main thread only takes the rows in. Its
+// A reply that goes on as one long paragraph that cannot be cut (an emphasis
+// opened early may close at its very end) is rendered on the thread pool once
+// its last block is long: the main thread only takes the rows in. Its
 // formulas show as they become ready, and the rows end as a fresh rendering.
 TEST_F(MessageBlockModelTest, ALongLastBlockRendersAwayFromTheMainThread)
 {
-    QString paragraph = QStringLiteral("Intro.\n\n");
+    QString paragraph = QStringLiteral("Intro.\n\nA *stray star, then ");
     for (int i = 0; paragraph.size() < MessageBlockModel::kAsyncTail + 4000; ++i)
         paragraph += QStringLiteral("Sentence %1 has $x_%1$ and \\(later\\) in it. ").arg(i);
     model.setMarkdown(paragraph.left(MessageBlockModel::kAsyncTail));
