@@ -609,13 +609,16 @@ qsizetype IncrementalMarkdownRenderer::firstDifference(const QList<Block> &previ
     return first;
 }
 
-qsizetype IncrementalMarkdownRenderer::formulaReady(const QString &formula, bool last)
+qsizetype IncrementalMarkdownRenderer::formulasReady(const QStringList &formulas, bool last)
 {
     const QList<Block> previous = m_blocks;
     m_lastParsed = 0;
+    const QSet<QString> ready(formulas.cbegin(), formulas.cend());
     auto shows = [&](const Piece &piece) {
-        return std::any_of(piece.blocks.cbegin(), piece.blocks.cend(),
-                           [&](const Block &b) { return b->pendingFormulas.contains(formula); });
+        return std::any_of(piece.blocks.cbegin(), piece.blocks.cend(), [&](const Block &b) {
+            return std::any_of(b->pendingFormulas.cbegin(), b->pendingFormulas.cend(),
+                               [&](const QString &f) { return ready.contains(f); });
+        });
     };
     qsizetype offset = 0;
     for (qsizetype i = 0; i + 1 < m_pieces.size(); ++i) {

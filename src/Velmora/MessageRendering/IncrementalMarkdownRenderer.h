@@ -68,9 +68,10 @@ public:
     // extendsLast: the caller knows that text starts with the last text, which
     // then need not be compared.
     qsizetype update(const QString &text, bool extendsLast = false);
-    // Renders again the pieces that show formula as code (the last one too
-    // unless last is false); returns as update.
-    qsizetype formulaReady(const QString &formula, bool last = true);
+    // Renders again the pieces that show one of formulas as code (the last
+    // one too unless last is false), each once; returns as update.
+    qsizetype formulasReady(const QStringList &formulas, bool last = true);
+    qsizetype formulaReady(const QString &formula, bool last = true) { return formulasReady({formula}, last); }
 
     // The top-level blocks; each but the last is followed by its separator.
     const QList<Block> &blocks() const { return m_blocks; }
