@@ -12,9 +12,10 @@
 // memory:   resident memory (VmRSS) after launch, after each of ten 200 KB
 //           replies (each in a new chat, 100 events a second of 200
 //           characters), and after a new chat opened once the tenth is
-//           done, 10 s and 60 s later; for a reply that is one paragraph and
+//           done, 30 s and 60 s later; for a reply that is one paragraph and
 //           for mixed Markdown with code and formulas. Target: the end within
-//           50 MB of the start.
+//           50 MB of the start. And the main thread's stalls while the
+//           replies streamed, as the windows group measures them.
 // windows:  twenty windows, each sending a message whose reply streams at 100
 //           tokens a second, all at once; the main thread's stalls measured
 //           as the delay of the window manager's ping, sent every 10 ms, and
@@ -237,6 +238,14 @@ bool waitFor(Done done, std::chrono::milliseconds timeout)
     return true;
 }
 
+double quantile(std::vector<double> values, double q)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(q * double(values.size())))];
+}
+
 // One run of the application in a home of its own.
 class Application {
 public:
@@ -364,14 +373,6 @@ private:
     XDisplayDriver m_display;
 };
 
-double quantile(std::vector<double> values, double q)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(q * double(values.size())))];
-}
-
 // Sends a message in the window and waits until its reply has streamed and
 // the application has stored it and asked for the chat's title.
 bool converse(Application &app, Provider &provider, xcb_window_t window)
@@ -402,10 +403,15 @@ void memoryFigures(const char *shape, const std::string &reply)
     const int replies = qEnvironmentVariableIsSet("VELMORA_BENCH_REPLIES")
                           ? qEnvironmentVariableIntValue("VELMORA_BENCH_REPLIES")
                           : 10;
+    std::vector<double> delays; // of the pings while the replies streamed
     for (int i = 0; i < replies; ++i) {
         if (i > 0)
             app.newChat(window);
-        if (!converse(app, provider, window)) {
+        app.display().startPinging(window, 10ms);
+        const bool ended = converse(app, provider, window);
+        const std::vector<double> these = app.display().stopPinging();
+        delays.insert(delays.end(), these.begin(), these.end());
+        if (!ended) {
             std::printf("  reply %d never ended\n", i + 1);
             return;
         }
@@ -413,12 +419,14 @@ void memoryFigures(const char *shape, const std::string &reply)
                     app.files());
         std::fflush(stdout);
     }
+    std::printf("  main thread while the replies streamed (ping delay over %zu pings): p50 %.1f, p99 %.1f, max %.1f ms\n",
+                delays.size(), quantile(delays, 0.5), quantile(delays, 0.99), quantile(delays, 1.0));
     app.newChat(window);
-    sleepFor(10s);
+    sleepFor(30s);
     const double end = app.rss();
-    sleepFor(50s);
+    sleepFor(30s);
     const double later = app.rss();
-    std::printf("memory, %s: %.1f MB 10 s after a new chat, %+.1f MB from the start (target within 50); "
+    std::printf("memory, %s: %.1f MB 30 s after a new chat, %+.1f MB from the start (target within 50); "
                 "%.1f MB a minute later (%+.1f; anonymous %.1f, files %.1f); %d of %d replies stored whole\n",
                 shape, end, end - start, later, later - start, app.anonymous(), app.files(), app.storedReplies(reply),
                 replies);
