@@ -13,6 +13,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -95,20 +97,29 @@ public:
     static constexpr std::uint32_t kShift = 0xffe1;
 
     // Pings window every interval from a thread of its own, each ping sent
-    // once the one before was answered; the delays of the answers (ms) are
-    // kept until stop().
-    void startPinging(xcb_window_t window, std::chrono::milliseconds interval)
+    // once the one before was answered; kept until stopPinging(): the delay
+    // of each answer (ms) and, when the main thread of process pid is given,
+    // the CPU time that thread spent meanwhile (ms, from its schedstat): a
+    // delay the thread spent waiting for a processor (a busy machine) is not
+    // time it worked.
+    struct Ping {
+        double delay = 0;
+        double busy = -1;
+        double at = 0; // when it was sent, in seconds since the pinging started
+        double monotonic = 0; // and on CLOCK_MONOTONIC (for perf record -k CLOCK_MONOTONIC)
+    };
+    void startPinging(xcb_window_t window, std::chrono::milliseconds interval, int pid = 0)
     {
         m_pinging = true;
-        m_pinger = std::thread([this, window, interval] { ping(window, interval); });
+        m_pinger = std::thread([this, window, interval, pid] { ping(window, interval, pid); });
     }
-    std::vector<double> stopPinging()
+    std::vector<Ping> stopPinging()
     {
         m_pinging = false;
         if (m_pinger.joinable())
             m_pinger.join();
         std::lock_guard lock(m_mutex);
-        return std::exchange(m_delays, {});
+        return std::exchange(m_pings, {});
     }
 
 private:
@@ -151,8 +162,23 @@ private:
                             0, 0, 0);
     }
 
+    // The time the thread has run on a processor so far, in ms; -1 unknown.
+    static double runMs(int pid)
+    {
+        if (pid <= 0)
+            return -1;
+        const std::string path = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat";
+        FILE *file = std::fopen(path.c_str(), "r");
+        if (!file)
+            return -1;
+        unsigned long long ns = 0;
+        const int read = std::fscanf(file, "%llu", &ns);
+        std::fclose(file);
+        return read == 1 ? double(ns) / 1e6 : -1;
+    }
+
     // A connection of its own: its answers are read there.
-    void ping(xcb_window_t window, std::chrono::milliseconds interval)
+    void ping(xcb_window_t window, std::chrono::milliseconds interval, int pid)
     {
         xcb_connection_t *c = xcb_connect(nullptr, nullptr);
         const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
@@ -161,7 +187,8 @@ private:
         const xcb_atom_t netPing = atom("_NET_WM_PING");
         std::uint32_t sequence = 1;
         using Clock = std::chrono::steady_clock;
-        auto next = Clock::now();
+        const auto started = Clock::now();
+        auto next = started;
         while (m_pinging) {
             std::this_thread::sleep_until(next);
             xcb_client_message_event_t event{};
@@ -172,6 +199,9 @@ private:
             event.data.data32[0] = netPing;
             event.data.data32[1] = sequence;
             event.data.data32[2] = window;
+            const double ranBefore = runMs(pid);
+            timespec mono{};
+            clock_gettime(CLOCK_MONOTONIC, &mono);
             const auto sent = Clock::now();
             xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
             xcb_flush(c);
@@ -192,8 +222,12 @@ private:
                 std::free(e);
             }
             if (answered) {
+                const double delay = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+                const double ranAfter = runMs(pid);
                 std::lock_guard lock(m_mutex);
-                m_delays.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+                m_pings.push_back(Ping{delay, ranBefore < 0 || ranAfter < 0 ? -1 : ranAfter - ranBefore,
+                                       std::chrono::duration<double>(sent - started).count(),
+                                       double(mono.tv_sec) + double(mono.tv_nsec) / 1e9});
             }
             ++sequence;
             next = std::max(sent + interval, Clock::now());
@@ -211,7 +245,7 @@ private:
     std::atomic<bool> m_pinging{false};
     std::thread m_pinger;
     std::mutex m_mutex;
-    std::vector<double> m_delays;
+    std::vector<Ping> m_pings;
 };
 
 } // namespace velmora::bench

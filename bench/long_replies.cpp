@@ -121,17 +121,21 @@ const std::string kClosing =
     R"(data: {"id":"c","object":"chat.completion.chunk","created":1,"model":"m","choices":[{"index":0,"delta":{},"finish_reason":"stop"}]})"
     "\n\ndata: [DONE]\n\n";
 
-// The provider: every chat request but the title's gets the current reply,
-// cut into events of `chunk` bytes (never inside a UTF-8 sequence: the
-// replies are ASCII), one every interval; a title request gets a title at once.
+// The provider: every chat request but the title's and the icon's gets the
+// current reply, cut into events of `chunk` bytes (never inside a UTF-8
+// sequence: the replies are ASCII), one every interval; those two get a word
+// at once.
 class Provider {
 public:
     Provider()
         : m_server([this](const std::string &request) -> StreamServer::Pieces {
+              // The chat's title and icon, asked for once a reply has ended.
               if (request.find("Create a simple and clear title") != std::string::npos) {
                   ++m_titles;
                   return chunkedEventStream(1, [](int) { return sseEvent("A title"); }, kClosing);
               }
+              if (request.find("SF Symbol") != std::string::npos)
+                  return chunkedEventStream(1, [](int) { return sseEvent("star"); }, kClosing);
               return stream();
           })
     {
@@ -244,6 +248,38 @@ double quantile(std::vector<double> values, double q)
         return 0;
     std::sort(values.begin(), values.end());
     return values[std::min(values.size() - 1, size_t(q * double(values.size())))];
+}
+
+// The pings' delays and the main thread's CPU time during each, summed up:
+// p50, p99 and max of the delays, how many were over 50 ms, and the most CPU
+// the main thread spent during one ping's wait (its work, where a delay may
+// also hold time it waited for a processor).
+std::string pingSummary(const std::vector<XDisplayDriver::Ping> &pings)
+{
+    std::vector<double> delays;
+    double busiest = 0;
+    int busyOver = 0;
+    for (const XDisplayDriver::Ping &p : pings) {
+        delays.push_back(p.delay);
+        busiest = std::max(busiest, p.busy);
+        busyOver += p.busy > 50 ? 1 : 0;
+    }
+    const int over = int(std::count_if(delays.begin(), delays.end(), [](double d) { return d > 50; }));
+    // VELMORA_BENCH_WORST=N: the N pings the main thread worked longest in, when.
+    if (const int worst = qEnvironmentVariableIntValue("VELMORA_BENCH_WORST"); worst > 0) {
+        std::vector<XDisplayDriver::Ping> sorted = pings;
+        std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.busy > b.busy; });
+        for (size_t i = 0; i < std::min(sorted.size(), size_t(worst)); ++i)
+            std::printf("  ping at %.2f s (monotonic %.6f): delay %.1f ms, main thread's CPU %.1f ms\n", sorted[i].at,
+                        sorted[i].monotonic, sorted[i].delay, sorted[i].busy);
+    }
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "ping delay over %zu pings p50 %.1f, p99 %.1f, max %.1f ms, %d over 50 ms; main thread's CPU during "
+                  "one ping at most %.1f ms, %d over 50 ms",
+                  delays.size(), quantile(delays, 0.5), quantile(delays, 0.99), quantile(delays, 1.0), over, busiest,
+                  busyOver);
+    return text;
 }
 
 // One run of the application in a home of its own.
@@ -403,14 +439,14 @@ void memoryFigures(const char *shape, const std::string &reply)
     const int replies = qEnvironmentVariableIsSet("VELMORA_BENCH_REPLIES")
                           ? qEnvironmentVariableIntValue("VELMORA_BENCH_REPLIES")
                           : 10;
-    std::vector<double> delays; // of the pings while the replies streamed
+    std::vector<XDisplayDriver::Ping> pings; // while the replies streamed
     for (int i = 0; i < replies; ++i) {
         if (i > 0)
             app.newChat(window);
-        app.display().startPinging(window, 10ms);
+        app.display().startPinging(window, 10ms, int(app.pid()));
         const bool ended = converse(app, provider, window);
-        const std::vector<double> these = app.display().stopPinging();
-        delays.insert(delays.end(), these.begin(), these.end());
+        const std::vector<XDisplayDriver::Ping> these = app.display().stopPinging();
+        pings.insert(pings.end(), these.begin(), these.end());
         if (!ended) {
             std::printf("  reply %d never ended\n", i + 1);
             return;
@@ -419,8 +455,7 @@ void memoryFigures(const char *shape, const std::string &reply)
                     app.files());
         std::fflush(stdout);
     }
-    std::printf("  main thread while the replies streamed (ping delay over %zu pings): p50 %.1f, p99 %.1f, max %.1f ms\n",
-                delays.size(), quantile(delays, 0.5), quantile(delays, 0.99), quantile(delays, 1.0));
+    std::printf("  main thread while the replies streamed: %s\n", pingSummary(pings).c_str());
     app.newChat(window);
     sleepFor(30s);
     const double end = app.rss();
@@ -451,18 +486,17 @@ void windowFigures()
     }
     app.waitUntilIdle();
     const int started = provider.started();
-    app.display().startPinging(windows.front(), 10ms);
+    app.display().startPinging(windows.front(), 10ms, int(app.pid()));
     sleepFor(1000ms);
     for (const xcb_window_t w : windows)
         app.send(w);
     const bool done = waitFor([&] { return provider.finished() >= started + 20; }, 300s);
     app.waitUntilIdle();
-    const std::vector<double> delays = app.display().stopPinging();
-    const int over = int(std::count_if(delays.begin(), delays.end(), [](double d) { return d > 50; }));
-    std::printf("20 windows streaming at 100 tokens/s: %d of 20 replies streamed%s, %d stored whole; main thread "
-                "(ping delay over %zu pings) p50 %.1f, p99 %.1f, max %.1f ms, over 50 ms: %d (target 0)\n",
-                provider.finished() - started, done ? "" : " (timed out)", app.storedReplies(reply), delays.size(),
-                quantile(delays, 0.5), quantile(delays, 0.99), quantile(delays, 1.0), over);
+    const std::vector<XDisplayDriver::Ping> pings = app.display().stopPinging();
+    std::printf("20 windows streaming at 100 tokens/s: %d of 20 replies streamed%s, %d stored whole; %s (target: "
+                "none over 50 ms)\n",
+                provider.finished() - started, done ? "" : " (timed out)", app.storedReplies(reply),
+                pingSummary(pings).c_str());
     std::fflush(stdout);
 }
 
