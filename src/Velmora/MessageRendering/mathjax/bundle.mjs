@@ -3,20 +3,28 @@
 //
 //   node bundle.mjs ENTRY OUTFILE
 //
-// MathJax's attribute lists are changed in one place. Each list is four
+// Two changes make MathJax several times faster in Qt's script engine, with
+// the same output.
+//
+// Its attribute lists are changed in one place. Each list is four
 // objects, each the prototype of the next (explicit, inherited, default and
 // global values), and MathJax adds properties to the default and inherited
 // layers after they became prototypes. Qt's engine answers every property
 // added to a prototype by walking all the object shapes it knows, which took
-// nine tenths of a conversion's time. Here the default layer is filled before
+// three quarters of a conversion's time. Here the default layer is filled before
 // it becomes a prototype, and the explicit layer is a plain object that a
 // lookup reads before the inherited one: every lookup returns what it did.
+//
+// And the helpers its ES5 build loops and destructures through take arrays
+// the short way: over an array, __values steps through it by index, and
+// __read takes a slice, as the iteration they stand for does; through the
+// iteration protocol, Qt's engine took a third of the rest.
 import { build } from 'esbuild';
 import fs from 'node:fs';
 
 const [entry, outfile] = process.argv.slice(2);
 
-const replacements = [
+const attributeReplacements = [
   [
     `        this.defaults = Object.create(global);
         this.inherited = Object.create(this.defaults);
@@ -35,16 +43,50 @@ const replacements = [
   ],
 ];
 
-const attributeLists = {
-  name: 'attribute-lists',
+const helperReplacements = [
+  [
+    `var __values = (this && this.__values) || function(o) {
+    var s = typeof Symbol === "function" && Symbol.iterator, m = s && o[s], i = 0;`,
+    `var __values = (this && this.__values) || function(o) {
+    if (Array.isArray(o)) {
+        var at = 0, step = { value: void 0, done: false };
+        return { next: function () {
+            if (at < o.length) step.value = o[at++];
+            else { step.value = void 0; step.done = true; }
+            return step;
+        } };
+    }
+    var s = typeof Symbol === "function" && Symbol.iterator, m = s && o[s], i = 0;`,
+  ],
+  [
+    `var __read = (this && this.__read) || function (o, n) {
+    var m = typeof Symbol === "function" && o[Symbol.iterator];`,
+    `var __read = (this && this.__read) || function (o, n) {
+    if (Array.isArray(o)) return n === void 0 ? o.slice() : o.slice(0, n);
+    var m = typeof Symbol === "function" && o[Symbol.iterator];`,
+  ],
+];
+
+function replaced(path, source, replacements, required) {
+  for (const [from, to] of replacements) {
+    if (!source.includes(from)) {
+      if (required)
+        throw new Error(`${path} is not the one this build changes (another MathJax version?)`);
+      continue;
+    }
+    source = source.split(from).join(to);
+  }
+  return source;
+}
+
+const fasterMathJax = {
+  name: 'faster-mathjax',
   setup(bundler) {
-    bundler.onLoad({ filter: /[\\/]core[\\/]MmlTree[\\/]Attributes\.js$/ }, (args) => {
+    bundler.onLoad({ filter: /[\\/]mathjax-full[\\/]js[\\/].*\.js$/ }, (args) => {
       let source = fs.readFileSync(args.path, 'utf8');
-      for (const [from, to] of replacements) {
-        if (!source.includes(from))
-          throw new Error(`${args.path} is not the one this build changes (another MathJax version?)`);
-        source = source.replace(from, to);
-      }
+      if (/[\\/]core[\\/]MmlTree[\\/]Attributes\.js$/.test(args.path))
+        source = replaced(args.path, source, attributeReplacements, true);
+      source = replaced(args.path, source, helperReplacements, false);
       return { contents: source, loader: 'js' };
     });
   },
@@ -62,5 +104,5 @@ await build({
   logLevel: 'warning',
   // Qt 6.4's script engine has no globalThis.
   banner: { js: 'var globalThis = (function () { return this; })();' },
-  plugins: [attributeLists],
+  plugins: [fasterMathJax],
 });
