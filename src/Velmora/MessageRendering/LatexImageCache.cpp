@@ -75,7 +75,10 @@ LatexImageCache &LatexImageCache::shared()
         } catch (const CacheError &) {
             store = std::make_unique<SvgStore>(std::nullopt, svgMemoryConfig());
         }
-        return new LatexImageCache(engine, std::move(store));
+        auto *made = new LatexImageCache(engine, std::move(store));
+        // SVG files still being written are finished while the application is whole.
+        qAddPostRoutine([] { LatexImageCache::shared().m_writes.waitForDone(); });
+        return made;
     }();
     return *cache;
 }
