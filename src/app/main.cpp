@@ -1,3 +1,4 @@
+#include "Foundation/HeapRelease.h"
 #include "Foundation/InterfaceLanguage.h"
 #include "Velmora/Entry/CommandLine.h"
 #include "Velmora/Shell/DesktopLaunch.h"
@@ -42,6 +43,8 @@ int main(int argc, char **argv)
         describe(app);
         return velmora::runCommandLine(app, QCoreApplication::arguments());
     }
+    // Before any thread starts: the allocator's settings hold for the heaps made after.
+    velmora::heaprelease::tuneAllocator();
     QApplication app(argc, argv);
     describe(app);
     return velmora::runDesktopApplication(app, QCoreApplication::arguments());

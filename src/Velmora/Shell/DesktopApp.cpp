@@ -118,6 +118,7 @@ QQuickWindow *DesktopApp::openMainWindow()
     if (!window)
         return nullptr;
     m_mainWindows.append(window);
+    m_framePacer.watch(window);
     connect(window, &QWindow::activeChanged, this, [this, w = QPointer<QQuickWindow>(window)] {
         if (w && w->isActive() && m_lastActive != w) {
             m_lastActive = w;

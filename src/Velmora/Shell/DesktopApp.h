@@ -12,6 +12,7 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlregistration.h>
 
+#include "Velmora/Shell/FramePacer.h"
 #include "Velmora/Theme/QmlEngineSetup.h"
 
 #include <functional>
@@ -97,6 +98,8 @@ private:
     QPointer<QQuickWindow> m_settingsWindow;
     QPointer<QQuickWindow> m_lastActive;
     bool m_appeared = false;
+    // Main windows take turns to draw when many want a frame at once.
+    FramePacer m_framePacer;
 };
 
 } // namespace velmora
