@@ -209,6 +209,30 @@ TEST_F(AccountsSheets, TheSetUpPageSaysWhyAServerCannotBeSetUp)
     EXPECT_EQ(succeeded.at(0).at(0).toString(), AccountsFixture::idOf(f.teams().front()));
 }
 
+// Back leads from the set-up page to the introduction, and from there out of the sheet.
+TEST_F(AccountsSheets, TheSetUpStacksBackLeadsToTheIntroductionThenOut)
+{
+    ASSERT_TRUE(load("TeamStackScreen"));
+    QSignalSpy closeRequested(h.rootItem(), SIGNAL(closeRequested()));
+    const auto still = [&] {
+        return spinUntil([&] {
+            h.settle();
+            return !item(QStringLiteral("teamStack"))->property("busy").toBool();
+        });
+    };
+    ASSERT_TRUE(shown(QStringLiteral("continueButton")));
+    h.click(item(QStringLiteral("continueButton")));
+    ASSERT_TRUE(still());
+    ASSERT_TRUE(shown(QStringLiteral("domainField")));
+    h.click(item(QStringLiteral("teamStackBack")));
+    ASSERT_TRUE(still());
+    EXPECT_FALSE(item(QStringLiteral("domainField")));
+    EXPECT_TRUE(closeRequested.isEmpty());
+    h.click(item(QStringLiteral("teamStackBack")));
+    EXPECT_EQ(closeRequested.size(), 1);
+    EXPECT_TRUE(shown(QStringLiteral("continueButton")));
+}
+
 // What the page does with a plain-http address of another machine. The
 // address is this machine's, written as an IPv6-mapped IPv4 address: the page
 // takes it for another host while nothing leaves the loopback interface.
