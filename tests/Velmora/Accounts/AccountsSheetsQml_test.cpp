@@ -169,6 +169,8 @@ TEST_F(AccountsSheets, TheSetUpPageSaysWhyAServerCannotBeSetUp)
 
     // Nothing listens: the reason, and the page can connect again.
     type(QStringLiteral("domainField"), QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
+    h.click(item(QStringLiteral("addTeamForm")), Qt::LeftButton, QPointF(4, 4));
+    EXPECT_FALSE(item(QStringLiteral("domainField"))->hasActiveFocus()) << "a click beside the fields ends the typing";
     h.click(item(QStringLiteral("connectButton")));
     ASSERT_TRUE(opened(QStringLiteral("addTeamAlert")));
     EXPECT_FALSE(popupTitle(QStringLiteral("addTeamAlert")).isEmpty());

@@ -241,6 +241,14 @@ TEST(ProviderScreensQml, CustomModelsAndDeploymentsAreEditedInPlace)
         h.click(remove);
         EXPECT_TRUE(editor->customModels().isEmpty());
         EXPECT_FALSE(shown(h, "customModel:gpt-4.1-mini"));
+
+        // A click beside the fields ends the typing, which keeps the name too.
+        h.click(h.find<QQuickItem>("addCustomModelButton"));
+        ASSERT_TRUE(eventually(h, [&] { return h.find<QQuickItem>("newModelNameField")->hasActiveFocus(); }));
+        h.typeText(QStringLiteral("o3"));
+        h.click(h.find<QQuickItem>("editorForm"), Qt::LeftButton, QPointF(4, 4));
+        EXPECT_EQ(editor->customModels(), QStringList{QStringLiteral("o3")});
+        EXPECT_TRUE(eventually(h, [&] { return !shown(h, "newModelNameField"); }));
     }
     {
         auto editor = newEditor(f, LLMVendor::volcano);
