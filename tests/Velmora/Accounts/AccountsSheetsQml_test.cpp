@@ -28,19 +28,6 @@ namespace {
 
 using namespace test;
 
-QQuickItem *itemIn(QQuickItem *item, const QString &name)
-{
-    if (!item)
-        return nullptr;
-    for (QQuickItem *child : item->childItems()) {
-        if (child->objectName() == name)
-            return child;
-        if (QQuickItem *found = itemIn(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 class AccountsSheets : public testing::Test {
 protected:
     AccountsFixture f;
@@ -98,7 +85,7 @@ protected:
     QQuickItem *inPopup(const QString &popupName, const QString &name)
     {
         QObject *found = popup(popupName);
-        return found ? itemIn(found->property("contentItem").value<QQuickItem *>(), name) : nullptr;
+        return found ? QmlHarness::findIn(found->property("contentItem").value<QQuickItem *>(), name) : nullptr;
     }
     void clickInPopup(const QString &popupName, const QString &name)
     {
@@ -328,12 +315,12 @@ TEST_F(AccountsSheets, AMemberAddedOnTheDashboardGetsTheirInvitationLink)
     EXPECT_EQ(ana.name, QStringLiteral("Ana"));
     const QString link = URLScheme::teamInvitation(f.server.address(), ana.token);
     QQuickItem *sheet = popup(QStringLiteral("invitationSheet"))->property("contentItem").value<QQuickItem *>();
-    EXPECT_EQ(itemIn(sheet, QStringLiteral("tokenSheetTitle"))->property("text").toString(), QStringLiteral("Invite Ana"));
-    EXPECT_EQ(itemIn(sheet, QStringLiteral("tokenSheetText"))->property("text").toString(), link);
+    EXPECT_EQ(QmlHarness::findIn(sheet, QStringLiteral("tokenSheetTitle"))->property("text").toString(), QStringLiteral("Invite Ana"));
+    EXPECT_EQ(QmlHarness::findIn(sheet, QStringLiteral("tokenSheetText"))->property("text").toString(), link);
     h.saveShot(QStringLiteral("Accounts-Invitation"));
-    h.click(itemIn(sheet, QStringLiteral("tokenSheetCopy")));
+    h.click(QmlHarness::findIn(sheet, QStringLiteral("tokenSheetCopy")));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), link);
-    h.click(itemIn(sheet, QStringLiteral("tokenSheetDone")));
+    h.click(QmlHarness::findIn(sheet, QStringLiteral("tokenSheetDone")));
     ASSERT_TRUE(opened(QStringLiteral("invitationSheet"), false));
     EXPECT_TRUE(dashboard->inviteLink().isEmpty());
     ASSERT_TRUE(shown(QStringLiteral("userRow:Ana")));
@@ -345,7 +332,7 @@ TEST_F(AccountsSheets, AMemberAddedOnTheDashboardGetsTheirInvitationLink)
     ASSERT_TRUE(opened(QStringLiteral("invitationSheet")));
     const QString newToken = f.server.members().at(1).token;
     EXPECT_NE(newToken, ana.token);
-    EXPECT_EQ(itemIn(sheet, QStringLiteral("tokenSheetText"))->property("text").toString(),
+    EXPECT_EQ(QmlHarness::findIn(sheet, QStringLiteral("tokenSheetText"))->property("text").toString(),
               URLScheme::teamInvitation(f.server.address(), newToken));
     h.keyClick(Qt::Key_Escape);
     ASSERT_TRUE(opened(QStringLiteral("invitationSheet"), false));
@@ -367,10 +354,10 @@ TEST_F(AccountsSheets, AMemberAddedOnTheDashboardGetsTheirInvitationLink)
     ASSERT_TRUE(opened(QStringLiteral("unsavedTokenSheet")));
     QQuickItem *unsaved = popup(QStringLiteral("unsavedTokenSheet"))->property("contentItem").value<QQuickItem *>();
     EXPECT_NE(f.server.rootToken(), stored);
-    EXPECT_EQ(itemIn(unsaved, QStringLiteral("tokenSheetText"))->property("text").toString(), f.server.rootToken());
-    h.click(itemIn(unsaved, QStringLiteral("tokenSheetCopy")));
+    EXPECT_EQ(QmlHarness::findIn(unsaved, QStringLiteral("tokenSheetText"))->property("text").toString(), f.server.rootToken());
+    h.click(QmlHarness::findIn(unsaved, QStringLiteral("tokenSheetCopy")));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), f.server.rootToken());
-    h.click(itemIn(unsaved, QStringLiteral("tokenSheetDone")));
+    h.click(QmlHarness::findIn(unsaved, QStringLiteral("tokenSheetDone")));
     ASSERT_TRUE(opened(QStringLiteral("unsavedTokenSheet"), false));
     EXPECT_TRUE(dashboard->unsavedToken().isEmpty());
 }

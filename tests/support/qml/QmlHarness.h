@@ -61,6 +61,15 @@ public:
         return nullptr;
     }
 
+    // The first item below item with that objectName, in the item tree (the
+    // delegates of a view, a popup's content, another window's items) or
+    // among the QObject children; null for a null item.
+    template<class T = QQuickItem>
+    static T *findIn(QQuickItem *item, const QString &objectName)
+    {
+        return item ? findItem<T>(item, objectName) : nullptr;
+    }
+
     void setDark(bool dark);
     void settle();
     QImage grab();
