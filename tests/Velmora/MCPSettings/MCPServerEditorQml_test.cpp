@@ -3,6 +3,8 @@
 // values and headers read as dots until their editor has the focus, the run
 // confirmation is picked from its menu, and what the fields hold reaches the
 // stored row, its secrets in the keyring and the database's copy without them.
+// And the compact servers page with its own navigation stack: its rows, the
+// editor they open, the servers a paste adds, a row's Delete and the help.
 #include "MCPSettingsFixture.h"
 
 #include "Velmora/MCPSettings/MCPServerEditor.h"
@@ -190,6 +192,68 @@ TEST_F(MCPServerEditorQml, SecretsAreDottedAndReachTheKeyringNotTheDatabase)
     ASSERT_TRUE(secret);
     EXPECT_TRUE(secret->contains(QStringLiteral("Bearer hdr-secret-2")));
     EXPECT_FALSE(secret->contains(QStringLiteral("env-secret-1"))) << "the environment of a type not chosen is not kept";
+}
+
+TEST(MCPToolStackQml, RowsOpenTheEditorAPasteAddsAndARowsMenuDeletes)
+{
+    MCPSettingsFixture f;
+    f.server(QStringLiteral("Alpha"), QStringLiteral("stdio"), QStringLiteral(R"({"command":"npx","arguments":[],"env":{}})"));
+    f.server(QStringLiteral("Beta"), QStringLiteral("sse"), QStringLiteral(R"({"url":"https://h/sse"})"), false);
+    MCPSettingsViewModel viewModel(f.environment());
+    QmlHarness h;
+    ASSERT_TRUE(h.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/MCPSettings/MacToolSettingsStack.qml")),
+                       {{QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(&viewModel)}}, QSize(480, 700)))
+        << h.errors().toStdString();
+    const auto row = [&](const char *name) { return h.find<QQuickItem>(QStringLiteral("stackRow:") + QLatin1String(name)); };
+    const auto eventually = [&](auto condition) {
+        return spinUntil([&] {
+            h.settle();
+            return bool(condition());
+        });
+    };
+    const auto still = [&] {
+        return eventually([&] { return !h.find<QObject>(QStringLiteral("navigationStack"))->property("busy").toBool(); });
+    };
+    ASSERT_TRUE(row("Alpha") && row("Beta"));
+    EXPECT_TRUE(QmlHarness::findIn(row("Alpha"), QStringLiteral("enabledDot"))->isVisible()) << "a dot while on";
+    EXPECT_FALSE(QmlHarness::findIn(row("Beta"), QStringLiteral("enabledDot"))->isVisible());
+
+    // A row opens its server's editor; Back leaves it.
+    h.click(row("Alpha"));
+    ASSERT_TRUE(still());
+    ASSERT_TRUE(eventually([&] { return h.find<QQuickItem>(QStringLiteral("nameField")) != nullptr; }));
+    EXPECT_EQ(h.find<QQuickItem>(QStringLiteral("nameField"))->property("text").toString(), QStringLiteral("Alpha"));
+    h.click(h.find<QQuickItem>(QStringLiteral("navigationBack")));
+    ASSERT_TRUE(still());
+    EXPECT_EQ(h.find<QQuickItem>(QStringLiteral("navigationTitle"))->property("text").toString(), QStringLiteral("MCP Tools"));
+
+    // A paste adds its servers to the list, switched off, without opening one.
+    f.clipboard = QStringLiteral(R"({"mcpServers":{"fetch":{"command":"uvx","args":["mcp-server-fetch"]},"time":{"command":"uvx","args":["mcp-server-time"]}}})");
+    h.click(h.find<QQuickItem>(QStringLiteral("parseClipboardButton")));
+    ASSERT_TRUE(eventually([&] { return row("fetch") && row("time"); }));
+    EXPECT_FALSE(QmlHarness::findIn(row("fetch"), QStringLiteral("enabledDot"))->isVisible());
+    EXPECT_EQ(h.find<QQuickItem>(QStringLiteral("navigationTitle"))->property("text").toString(), QStringLiteral("MCP Tools"));
+    EXPECT_EQ(f.rows().size(), 4u);
+
+    // A row's menu deletes that row, and goes with it.
+    h.click(row("Beta"), Qt::RightButton);
+    QObject *menu = nullptr;
+    for (QObject *child : row("Beta")->findChildren<QObject *>())
+        if (child->inherits("QQuickMenu"))
+            menu = child;
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(eventually([&] { return menu->property("opened").toBool(); }));
+    EXPECT_TRUE(h.popupOpen());
+    h.click(QmlHarness::menuItemAt(menu, 0));
+    ASSERT_TRUE(eventually([&] { return f.deletes.count() == 1 && !row("Beta"); }));
+    EXPECT_EQ(f.rows().size(), 3u);
+    EXPECT_TRUE(eventually([&] { return !h.popupOpen(); })) << "no menu is left open";
+
+    // The help comes as a sheet and goes with Escape.
+    h.click(h.find<QQuickItem>(QStringLiteral("stackHelpButton")));
+    ASSERT_TRUE(eventually([&] { return h.find<QObject>(QStringLiteral("mcpStepsSheet"))->property("opened").toBool(); }));
+    h.keyClick(Qt::Key_Escape);
+    EXPECT_TRUE(eventually([&] { return !viewModel.showHelp(); }));
 }
 
 } // namespace

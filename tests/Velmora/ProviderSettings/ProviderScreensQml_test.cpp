@@ -249,6 +249,21 @@ TEST(ProviderScreensQml, CustomModelsAndDeploymentsAreEditedInPlace)
         h.click(h.find<QQuickItem>("editorForm"), Qt::LeftButton, QPointF(4, 4));
         EXPECT_EQ(editor->customModels(), QStringList{QStringLiteral("o3")});
         EXPECT_TRUE(eventually(h, [&] { return !shown(h, "newModelNameField"); }));
+
+        // The row's own menu deletes it, and goes with it.
+        auto *row = h.find<QQuickItem>("customModel:o3");
+        ASSERT_TRUE(row);
+        h.click(row, Qt::RightButton);
+        QObject *menu = nullptr;
+        for (QObject *child : row->findChildren<QObject *>())
+            if (child->inherits("QQuickMenu"))
+                menu = child;
+        ASSERT_TRUE(menu);
+        ASSERT_TRUE(eventually(h, [&] { return menu->property("opened").toBool(); }));
+        EXPECT_TRUE(h.popupOpen());
+        h.click(QmlHarness::menuItemAt(menu, 0));
+        EXPECT_TRUE(editor->customModels().isEmpty());
+        EXPECT_TRUE(eventually(h, [&] { return !h.popupOpen(); })) << "no menu is left open";
     }
     {
         auto editor = newEditor(f, LLMVendor::volcano);

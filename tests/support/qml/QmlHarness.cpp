@@ -135,6 +135,15 @@ void QmlHarness::typeText(const QString &text)
     settle();
 }
 
+bool QmlHarness::popupOpen() const
+{
+    if (QQuickWindow *w = window())
+        for (QQuickItem *child : w->contentItem()->childItems())
+            if (child->inherits("QQuickOverlay"))
+                return child->isVisible();
+    return false;
+}
+
 QQuickItem *QmlHarness::menuItemAt(QObject *menu, int i)
 {
     QQuickItem *item = nullptr;

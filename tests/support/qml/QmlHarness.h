@@ -70,6 +70,10 @@ public:
         return item ? findItem<T>(item, objectName) : nullptr;
     }
 
+    // Whether any popup (a menu, a sheet, an alert) is open in the window:
+    // its overlay shows while one is.
+    bool popupOpen() const;
+
     void setDark(bool dark);
     void settle();
     QImage grab();
