@@ -236,13 +236,8 @@ TEST(MCPToolStackQml, RowsOpenTheEditorAPasteAddsAndARowsMenuDeletes)
     EXPECT_EQ(f.rows().size(), 4u);
 
     // A row's menu deletes that row, and goes with it.
-    h.click(row("Beta"), Qt::RightButton);
-    QObject *menu = nullptr;
-    for (QObject *child : row("Beta")->findChildren<QObject *>())
-        if (child->inherits("QQuickMenu"))
-            menu = child;
+    QObject *menu = h.openContextMenu(row("Beta"));
     ASSERT_TRUE(menu);
-    ASSERT_TRUE(eventually([&] { return menu->property("opened").toBool(); }));
     EXPECT_TRUE(h.popupOpen());
     h.click(QmlHarness::menuItemAt(menu, 0));
     ASSERT_TRUE(eventually([&] { return f.deletes.count() == 1 && !row("Beta"); }));
@@ -254,6 +249,33 @@ TEST(MCPToolStackQml, RowsOpenTheEditorAPasteAddsAndARowsMenuDeletes)
     ASSERT_TRUE(eventually([&] { return h.find<QObject>(QStringLiteral("mcpStepsSheet"))->property("opened").toBool(); }));
     h.keyClick(Qt::Key_Escape);
     EXPECT_TRUE(eventually([&] { return !viewModel.showHelp(); }));
+}
+
+// A right-click on a server's row opens the row's menu and leaves the page where it is.
+TEST(MCPServerRowsQml, TheRightButtonOpensTheRowsMenuNotItsEditor)
+{
+    const struct {
+        const char *page;
+        const char *row;
+        const char *title;
+    } pages[] = {{"MCPSettingsScreen", "serverRow:Alpha", "MCP"}, {"MacToolSettingsStack", "stackRow:Alpha", "MCP Tools"}};
+    for (const auto &p : pages) {
+        SCOPED_TRACE(p.page);
+        MCPSettingsFixture f;
+        f.server(QStringLiteral("Alpha"), QStringLiteral("stdio"), QStringLiteral(R"({"command":"npx","arguments":[],"env":{}})"));
+        MCPSettingsViewModel viewModel(f.environment());
+        QmlHarness h;
+        ASSERT_TRUE(h.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/MCPSettings/%1.qml").arg(QLatin1String(p.page))),
+                           {{QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(&viewModel)}}, QSize(480, 700)))
+            << h.errors().toStdString();
+        h.click(h.find<QQuickItem>(QString::fromLatin1(p.row)), Qt::RightButton);
+        EXPECT_TRUE(spinUntil([&] {
+            h.settle();
+            return h.popupOpen();
+        }));
+        EXPECT_EQ(h.find<QQuickItem>(QStringLiteral("navigationTitle"))->property("text").toString(), QLatin1String(p.title));
+        EXPECT_FALSE(h.find<QQuickItem>(QStringLiteral("nameField"))) << "no editor opened";
+    }
 }
 
 } // namespace

@@ -251,15 +251,8 @@ TEST(ProviderScreensQml, CustomModelsAndDeploymentsAreEditedInPlace)
         EXPECT_TRUE(eventually(h, [&] { return !shown(h, "newModelNameField"); }));
 
         // The row's own menu deletes it, and goes with it.
-        auto *row = h.find<QQuickItem>("customModel:o3");
-        ASSERT_TRUE(row);
-        h.click(row, Qt::RightButton);
-        QObject *menu = nullptr;
-        for (QObject *child : row->findChildren<QObject *>())
-            if (child->inherits("QQuickMenu"))
-                menu = child;
+        QObject *menu = h.openContextMenu(h.find<QQuickItem>("customModel:o3"));
         ASSERT_TRUE(menu);
-        ASSERT_TRUE(eventually(h, [&] { return menu->property("opened").toBool(); }));
         EXPECT_TRUE(h.popupOpen());
         h.click(QmlHarness::menuItemAt(menu, 0));
         EXPECT_TRUE(editor->customModels().isEmpty());
@@ -313,6 +306,30 @@ TEST(ProviderScreensQml, TheProvidersListOpensEditorsAndGoesBack)
     h.click(h.find<QQuickItem>("navigationBack"));
     ASSERT_TRUE(eventually(h, [&] { return shown(h, "vendorRow:ollama"); }));
     ASSERT_TRUE(eventually(h, [&] { return !h.find<QQuickItem>("navigationStack")->property("busy").toBool(); }));
+
+    // A row's Delete asks first; Cancel keeps the provider, Delete removes it.
+    const auto deleteFromMenu = [&] {
+        QObject *menu = h.openContextMenu(h.find<QQuickItem>("providerRow:Fast one"));
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(h.find<QQuickItem>("navigationTitle")->property("text").toString(), QStringLiteral("Providers"))
+            << "the right button opens the menu, not the provider";
+        h.click(QmlHarness::menuItemAt(menu, 0));
+        ASSERT_TRUE(eventually(h, [&] { return h.find<QObject>("deleteConfirmation")->property("opened").toBool(); }));
+    };
+    const auto answer = [&](const char *button) {
+        QObject *alert = h.find<QObject>("deleteConfirmation");
+        h.click(QmlHarness::findIn(alert->property("contentItem").value<QQuickItem *>(), QString::fromLatin1(button)));
+        EXPECT_TRUE(eventually(h, [&] { return !alert->property("visible").toBool(); }));
+    };
+    deleteFromMenu();
+    answer("alertButton0");
+    EXPECT_EQ(f.context().count(CDProvider::fetchRequest()), 1);
+    EXPECT_TRUE(shown(h, "providerRow:Fast one"));
+    deleteFromMenu();
+    answer("alertButton1");
+    EXPECT_EQ(f.context().count(CDProvider::fetchRequest()), 0);
+    EXPECT_TRUE(eventually(h, [&] { return !shown(h, "providerRow:Fast one"); }));
+    EXPECT_FALSE(h.popupOpen());
 
     h.click(h.find<QQuickItem>("vendorRow:ollama"));
     ASSERT_TRUE(eventually(h, [&] { return shown(h, "baseURLField"); }));

@@ -70,6 +70,10 @@ public:
         return item ? findItem<T>(item, objectName) : nullptr;
     }
 
+    // Right-clicks the item and returns the menu among its children once it
+    // is open; null when none opened.
+    QObject *openContextMenu(QQuickItem *item);
+
     // Whether any popup (a menu, a sheet, an alert) is open in the window:
     // its overlay shows while one is.
     bool popupOpen() const;
