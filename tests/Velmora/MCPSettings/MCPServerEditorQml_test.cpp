@@ -258,7 +258,7 @@ TEST(MCPServerRowsQml, TheRightButtonOpensTheRowsMenuNotItsEditor)
         const char *page;
         const char *row;
         const char *title;
-    } pages[] = {{"MCPSettingsScreen", "serverRow:Alpha", "MCP"}, {"MacToolSettingsStack", "stackRow:Alpha", "MCP Tools"}};
+    } pages[] = {{"MCPSettingsScreen", "serverRow:Alpha", "MCP Servers"}, {"MacToolSettingsStack", "stackRow:Alpha", "MCP Tools"}};
     for (const auto &p : pages) {
         SCOPED_TRACE(p.page);
         MCPSettingsFixture f;

@@ -328,7 +328,8 @@ TEST(ProviderScreensQml, TheProvidersListOpensEditorsAndGoesBack)
     deleteFromMenu();
     answer("alertButton1");
     EXPECT_EQ(f.context().count(CDProvider::fetchRequest()), 0);
-    EXPECT_TRUE(eventually(h, [&] { return !shown(h, "providerRow:Fast one"); }));
+    // The view keeps the row's item for reuse, out of sight: the list is what shows.
+    EXPECT_TRUE(eventually(h, [&] { return h.find<QQuickItem>("providersList")->property("count").toInt() == 0; }));
     EXPECT_FALSE(h.popupOpen());
 
     h.click(h.find<QQuickItem>("vendorRow:ollama"));
