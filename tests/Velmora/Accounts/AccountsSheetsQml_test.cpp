@@ -1,8 +1,8 @@
-// The team set-up page, the dashboard's member sheet and the sheets that hand
-// over a token, the used-up quota sheet and the cloud usage page, as real QML
-// offscreen against the scripted team server: what each shows when the server
-// refuses, cannot be reached or is asked over plain HTTP, and what reaches the
-// server, the store and the clipboard.
+// The team set-up page and its sheet's Back, the dashboard's member sheet and
+// the sheets that hand over a token, the used-up quota sheet, the cloud usage
+// and recent charges pages, as real QML offscreen against the scripted team
+// server: what each shows when the server refuses, cannot be reached or is
+// asked over plain HTTP, and what reaches the server, the store and the clipboard.
 
 #include "AccountsFixture.h"
 
@@ -425,6 +425,25 @@ TEST_F(AccountsSheets, TheUsagePageWithoutAnAccountWithProductsAndWhenTheCloudFa
     EXPECT_FALSE(item(QStringLiteral("usageTotal")));
     h.keyClick(Qt::Key_Escape);
     EXPECT_TRUE(opened(QStringLiteral("cloudUsageAlert"), false));
+}
+
+// The recent charges: a failed load says why, and Try Again shows the list.
+TEST_F(AccountsSheets, TheChargesPageTriesAgainAfterAFailedLoad)
+{
+    f.server.setCloudBodies("{}", "[]", R"([{"id":7,"model":"gpt-4o","totalCost":0.05,"createdAt":1700000000,"details":[{"type":"input","units":10}]}])");
+    f.server.failNext("GET", "/1.1/charges", HttpScript::text(502, "<html>bad gateway</html>"));
+    ASSERT_TRUE(load("CloudRecentChargesScreen", {}, QSize(600, 500)));
+    ASSERT_TRUE(opened(QStringLiteral("recordsAlert")));
+    EXPECT_EQ(popupTitle(QStringLiteral("recordsAlert")), QStringLiteral("HTTP 502"));
+    clickInPopup(QStringLiteral("recordsAlert"), QStringLiteral("alertButton0"));
+    ASSERT_TRUE(opened(QStringLiteral("recordsAlert"), false));
+    ASSERT_TRUE(shown(QStringLiteral("recordsRetry")));
+    EXPECT_TRUE(hidden(QStringLiteral("recordRows")));
+    h.click(item(QStringLiteral("recordsRetry")));
+    ASSERT_TRUE(shown(QStringLiteral("recordRows")));
+    EXPECT_TRUE(hidden(QStringLiteral("recordsRetry")));
+    EXPECT_EQ(item(QStringLiteral("recordRows"))->property("count").toInt(), 1);
+    EXPECT_EQ(f.server.count("GET", "/1.1/charges"), 2);
 }
 
 } // namespace
