@@ -274,6 +274,12 @@ TEST(ProviderScreensQml, CustomModelsAndDeploymentsAreEditedInPlace)
         EXPECT_EQ(mapping[0].toMap()[QStringLiteral("value")].toString(), QStringLiteral("doubao-pro"));
         EXPECT_TRUE(h.find<QQuickItem>("deploymentKeyField")->property("text").toString().isEmpty());
         EXPECT_FALSE(h.find<QQuickItem>("addDeploymentButton")->isEnabled());
+
+        QObject *menu = h.openContextMenu(h.find<QQuickItem>("deployment:ep-2024-a"));
+        ASSERT_TRUE(menu);
+        h.click(QmlHarness::menuItemAt(menu, 0));
+        EXPECT_TRUE(keyBased->modelMapping().isEmpty());
+        EXPECT_TRUE(eventually(h, [&] { return !h.popupOpen(); })) << "the menu goes with its row";
     }
 }
 
