@@ -177,6 +177,9 @@ struct SocketWatch {
 // longer than it would to be shown. Streams slower than this are read as
 // each event comes.
 constexpr auto EventStreamRest = std::chrono::milliseconds(33);
+// A read that brings more than this is a stream in bulk (a large tool result,
+// a server far ahead): it is read as fast as it comes, never rested.
+constexpr qint64 EventStreamBulk = 64 * 1024;
 
 // The client's state; HttpClient::Private is this type.
 struct ClientCore {
@@ -743,8 +746,8 @@ bool ClientCore::carriesEventStream(const SocketWatch &watch) const
 // per event, most of it the kernel's and the event loop's. When such a socket
 // is read again soon after its last read, it rests: it is read a rest's worth
 // at a time by a timer that repeats while each of its reads finds something,
-// instead of waking for every event. A read that finds nothing ends the rest,
-// and the socket is read as each event comes again.
+// instead of waking for every event. A read that finds nothing, or much, ends
+// the rest, and the socket is read as soon as something comes again.
 void ClientCore::holdEventStream(curl_socket_t fd, bool rested)
 {
     const auto found = watchOf.find(fd);
@@ -755,8 +758,9 @@ void ClientCore::holdEventStream(curl_socket_t fd, bool rested)
     const bool stream = transfer != transfers.end() && transfer->second->eventStream && !transfer->second->done;
     const qint64 bytes = stream ? transfer->second->bodyBytes : 0;
     const Clock::time_point now = Clock::now();
-    const bool keep = stream && watch->wantRead
-        && (rested ? bytes != watch->bytesAtRead : now - watch->lastRead < EventStreamRest);
+    const qint64 came = bytes - watch->bytesAtRead;
+    const bool keep = stream && watch->wantRead && came < EventStreamBulk
+        && (rested ? came > 0 : now - watch->lastRead < EventStreamRest);
     watch->lastRead = now;
     watch->bytesAtRead = bytes;
     if (!keep) {
