@@ -944,9 +944,12 @@ void ClientCore::checkDeadline(const std::shared_ptr<Transfer> &t)
     if (t->done)
         return;
     const auto now = Clock::now();
-    // Waiting for our own side (a slow consumer, an upload source with nothing yet)
-    // is not the peer being idle.
-    if (t->flow->recvPaused.load() || t->sendPaused)
+    // Waiting for our own side (a slow consumer, an upload source with nothing
+    // yet, a socket resting between reads) is not the peer being idle.
+    const bool resting = std::any_of(watchOf.begin(), watchOf.end(), [&t](const auto &entry) {
+        return entry.second->resting && entry.second->easy == t->easy;
+    });
+    if (t->flow->recvPaused.load() || t->sendPaused || resting)
         t->lastActivity = now;
     auto next = Clock::time_point::max();
     if (t->idle.count() > 0) {

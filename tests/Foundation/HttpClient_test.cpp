@@ -205,6 +205,23 @@ TEST(HttpClient, AnEventStreamFasterThanTheScreenIsReadAFewEventsAtATime)
     }
 }
 
+// A socket resting between reads is this side waiting, not the peer being
+// idle: an idle limit shorter than the rest does not end a stream that
+// keeps sending.
+TEST(HttpClient, ARestingEventStreamIsNotIdle)
+{
+    QList<QByteArray> events;
+    for (int i = 0; i < 40; ++i)
+        events.append("{\"n\":" + QByteArray::number(i) + "}");
+    ScriptedHttpServer server;
+    server.enqueue(HttpScript::sse(events, 2));
+    HttpClient client;
+    HttpRequest request = get(server.url("/v1/stream"));
+    request.idleTimeout = 30ms;
+    HttpResponse response = await(client.send(request));
+    EXPECT_EQ(await(chunksOf(response)).join().count("data: "), 40);
+}
+
 TEST(HttpClient, ResetMidBodyFailsTheBodyWithAReadableError)
 {
     ScriptedHttpServer server;
