@@ -71,6 +71,11 @@ bool isPlainScript(QChar::Script script)
 
 bool isForeign(char32_t c)
 {
+    // The common blocks first, without looking the script up: Latin, kana
+    // and CJK signs, Han, Hangul syllables, emoji.
+    if (c < 0x0300 || (c >= 0x3000 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3)
+        || (c >= 0x1F300 && c <= 0x1FAFF))
+        return false;
     const QChar::Script script = QChar::script(c);
     return script != QChar::Script_Common && script != QChar::Script_Inherited && !isPlainScript(script);
 }
