@@ -107,8 +107,9 @@ TEST_F(MCPServerEditorQml, TheTypeDecidesTheFieldsAndEveryTypeKeepsItsOwn)
         for (const char *other : {"type:stdio", "type:sse", "type:http"})
             EXPECT_EQ(h.find<QQuickItem>(QString::fromLatin1(other))->property("checked").toBool(),
                       QLatin1String(other).endsWith(QLatin1String(t.type)));
-        if (t.url)
+        if (t.url) {
             EXPECT_EQ(h.find<QQuickItem>(QStringLiteral("urlField"))->property("text").toString(), QLatin1String(t.url));
+        }
         if (t.type == QLatin1String("sse") && !typedSse) {
             retype(QStringLiteral("urlField"), {QStringLiteral("https://h/sse")});
             typedSse = true;
@@ -234,6 +235,10 @@ TEST(MCPToolStackQml, RowsOpenTheEditorAPasteAddsAndARowsMenuDeletes)
     EXPECT_FALSE(QmlHarness::findIn(row("fetch"), QStringLiteral("enabledDot"))->isVisible());
     EXPECT_EQ(h.find<QQuickItem>(QStringLiteral("navigationTitle"))->property("text").toString(), QStringLiteral("MCP Tools"));
     EXPECT_EQ(f.rows().size(), 4u);
+    EXPECT_TRUE(viewModel.showErrorAlert());
+    EXPECT_EQ(viewModel.errorMessage(), QStringLiteral("Added 2 servers from the clipboard."));
+    h.keyClick(Qt::Key_Escape);
+    ASSERT_TRUE(eventually([&] { return !viewModel.showErrorAlert() && !h.popupOpen(); })) << "the note goes with Escape";
 
     // A row's menu deletes that row, and goes with it.
     QObject *menu = h.openContextMenu(row("Beta"));
