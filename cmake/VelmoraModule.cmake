@@ -51,6 +51,10 @@ endfunction()
 # One test program per folder of tests/. Files named *_desktop_test.cpp go into
 # a second program labelled "desktop" (needs X11, a D-Bus session, the keyring).
 # QML: the programs load real QML (every module of src/ and QmlHarness).
+# The tests' own code is assertions and fixtures around the optimised
+# libraries: -O1 compiles it a quarter faster and runs it no slower to notice.
+set(VELMORA_TEST_OPTIONS ${VELMORA_WARNINGS} $<$<CONFIG:RelWithDebInfo>:-O1>)
+
 function(velmora_tests name)
   cmake_parse_arguments(ARG "QML" "" "DEPS" ${ARGN})
   if(ARG_QML)
@@ -66,7 +70,7 @@ function(velmora_tests name)
   if(_plain)
     add_executable(${name} ${_plain} ${_helpers})
     target_link_libraries(${name} PRIVATE velmora_test_support ${ARG_DEPS})
-    target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS})
+    target_compile_options(${name} PRIVATE ${VELMORA_TEST_OPTIONS})
     velmora_unity(${name})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
@@ -74,7 +78,7 @@ function(velmora_tests name)
   if(_desk)
     add_executable(${name}_desktop ${_desk} ${_helpers})
     target_link_libraries(${name}_desktop PRIVATE velmora_test_support ${ARG_DEPS})
-    target_compile_options(${name}_desktop PRIVATE ${VELMORA_WARNINGS})
+    target_compile_options(${name}_desktop PRIVATE ${VELMORA_TEST_OPTIONS})
     velmora_unity(${name}_desktop)
     gtest_discover_tests(${name}_desktop DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES TIMEOUT 300 LABELS desktop)
