@@ -16,7 +16,8 @@ Item {
     required property MCPServerEditor editor
 
     property string navigationTitle: editor.title
-    function leaving() { editor.leave() }
+    // A save that fails keeps the page, showing why.
+    function leaving() { return editor.leave() }
     Component.onDestruction: editor.leave()
 
     TrackScreen { name: "MCPServerSettingsScreen" }
