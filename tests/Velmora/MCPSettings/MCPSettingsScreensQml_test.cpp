@@ -264,7 +264,8 @@ TEST(MCPSettingsScreensQml, TheCompactPagesRightButtonIsTheRowMenusOnly)
 }
 
 // A keyring that refuses the environment values keeps the editor open with
-// them, saying why; once it takes them, Back saves and leaves.
+// them, saying why; once it takes them, Back saves and leaves. A window closed
+// over a refusing keyring asks it once.
 TEST(MCPSettingsScreensQml, AKeyringThatRefusesTheSecretsKeepsTheEditorOpen)
 {
     MCPSettingsFixture f;
@@ -291,6 +292,7 @@ TEST(MCPSettingsScreensQml, AKeyringThatRefusesTheSecretsKeepsTheEditorOpen)
     EXPECT_TRUE(shown(h, QStringLiteral("commandField")));
     EXPECT_EQ(editor->environment(), QStringLiteral("TOKEN=secret"));
     EXPECT_EQ(f.saves.count(), 0);
+    EXPECT_EQ(f.secrets.refusedWrites, 1);
     h.keyClick(Qt::Key_Escape);
     ASSERT_TRUE(eventually(h, [&] { return !popupOpen(h, QStringLiteral("editorAlert")); }));
 
@@ -301,6 +303,19 @@ TEST(MCPSettingsScreensQml, AKeyringThatRefusesTheSecretsKeepsTheEditorOpen)
     EXPECT_FALSE(f.context().hasChanges());
     ASSERT_EQ(f.rows().size(), 1u);
     EXPECT_TRUE(f.rows()[0]->transportSettings().value_or(QString()).contains(QStringLiteral("secret")));
+
+    ASSERT_TRUE(settled(h));
+    h.click(h.find<QQuickItem>(QStringLiteral("serverRow:gh")));
+    ASSERT_TRUE(eventually(h, [&] { return shown(h, QStringLiteral("commandField")); }));
+    page = h.find<QObject>(QStringLiteral("mcpNavigation"))->property("currentPage").value<QObject *>();
+    page->property("editor").value<MCPServerEditor *>()->setEnvironment(QStringLiteral("TOKEN=other"));
+    f.secrets.refuseWrites = true;
+    h.window()->hide();
+    ASSERT_TRUE(eventually(h, [&] { return f.secrets.refusedWrites >= 2; }));
+    QTest::qWait(100);
+    h.settle();
+    EXPECT_EQ(f.secrets.refusedWrites, 2);
+    EXPECT_TRUE(f.context().hasChanges()) << "left for the next save";
 }
 
 // A provider whose second listing fails and third lists one tool more.
