@@ -11,7 +11,8 @@
 //            fonts and the Markdown library readied, as the application does
 //            after its first frame); the later ones do not. The first opens
 //            of the seven others and the reopens of all eight (the second time
-//            round) are reported apart. Target: under 50 ms.
+//            round) are reported apart. Targets: under 50 ms, reopens a median
+//            of 16 ms (a frame).
 // stream:    a reply streamed at 100 tokens/s under 10 and under 1,000
 //            messages of history; per frame, the main thread's CPU time
 //            without the scene graph's sync, render and flush ("work"), and
@@ -424,7 +425,8 @@ void openFigures(Driver &d)
     }
     const auto minimum = [](const Stats &stats) { return *std::min_element(stats.values.begin(), stats.values.end()); };
     std::printf("open 400 messages (select in an open window, target < 50 ms): first in the process %.1f ms; "
-                "first opens of 7 others median %.1f, min %.1f, max %.1f ms; reopens of 8 median %.1f, min %.1f, max %.1f ms\n",
+                "first opens of 7 others median %.1f, min %.1f, max %.1f ms; reopens of 8 median %.1f, min %.1f, max %.1f ms "
+                "(target: median 16)\n",
                 first, firstOpens.at(0.5), minimum(firstOpens), firstOpens.max(), reopens.at(0.5), minimum(reopens),
                 reopens.max());
     // The detail area goes before the model it shows.

@@ -6,16 +6,22 @@
 // shows the welcome sheet, then Velmora with a provider whose key is in the
 // keyring, as a user's every launch after the first), so that a busy moment
 // weighs on each alike; "first frame" is from starting the process to its
-// first frame on screen; RSS is read two seconds after that, with 100 stored
-// conversations (and once more with 5,000, for the sidebar over a long history).
+// first frame on screen; RSS is read two seconds after that, from outside the
+// process, with 100 stored conversations (and once more with 5,000, for the
+// sidebar over a long history). Targets: the launch with a provider and its
+// key within twice the minimal window's first frame (the ratio is also taken
+// round by round), idle RSS at most 60 MB.
 // A second argument names another build of the application to measure, for
-// A/B runs against a build of an earlier commit.
+// A/B runs against a build of an earlier commit. `bench_desktop --home DIR`
+// only makes the home with a provider and its key in a new folder in DIR and
+// prints its path, for a launch profiled by hand (in the same keyring session).
 //
 // With two programs or more after the count (`bench_desktop 9 old/velmora
 // new/velmora`), it compares builds instead: each is started in turn, round
-// after round, with the software renderer and 100 stored conversations, and it
-// prints the median and the minimum of each figure, with the shared libraries
-// mapped when idle.
+// after round, with the software renderer, 100 stored conversations and a
+// provider with its key (when the keyring can be reached), and it prints the
+// median and the minimum of each figure, with the shared libraries mapped
+// when idle.
 #include "Velmora/Persistence/CDConversation.h"
 #include "Velmora/Persistence/ConversationManager.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
@@ -179,6 +185,17 @@ void compare(const QStringList &programs, int rounds, QProcessEnvironment env, Q
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && QByteArrayView(argv[1]) == "--home") {
+        // For profiling a launch by hand: the home with a provider and its key
+        // (in this session's keyring), kept in the folder given.
+        const QString folder = QString::fromLocal8Bit(argv[2]);
+        QTemporaryDir home(folder + QStringLiteral("/home-XXXXXX"));
+        home.setAutoRemove(false);
+        if (!seedProvider(home))
+            return 1;
+        QTextStream(stdout) << home.path() << "\n";
+        return 0;
+    }
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     const QString application = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(VELMORA_EXECUTABLE);
     QTemporaryDir home;
@@ -202,13 +219,24 @@ int main(int argc, char **argv)
         QStringList programs;
         for (int i = 2; i < argc; ++i)
             programs << QString::fromLocal8Bit(argv[i]);
-        compare(programs, rounds, env, out);
+        // A user's every launch after the first: a provider and its key in the
+        // keyring (without a keyring, the first launch and its welcome sheet).
+        QTemporaryDir keyedHome;
+        QProcessEnvironment keyedEnv = env;
+        for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            keyedEnv.insert(QString::fromLatin1(name), keyedHome.filePath(QString::fromLatin1(name)));
+        const bool keyed = seedProvider(keyedHome);
+        out << (keyed ? "with a provider and its key\n" : "(no keyring: the first launch, with the welcome sheet)\n");
+        compare(programs, rounds, keyed ? keyedEnv : env, out);
         return 0;
     }
     // Medians of `rounds` starts of each program, in turns: first frame, idle
     // RSS and the new window's first frame.
     using Program = std::pair<QString, QProcessEnvironment>;
-    const auto medians = [rounds](const std::vector<Program> &programs) {
+    // Each round's first frame of the last program over the first's: the
+    // ratio to the floor, taken pair by pair as the machine's speed drifts.
+    std::vector<double> ratios;
+    const auto medians = [rounds, &ratios](const std::vector<Program> &programs) {
         std::vector<std::vector<double>> frames(programs.size()), rss(programs.size()), second(programs.size());
         for (int i = 0; i < rounds; ++i) {
             for (size_t p = 0; p < programs.size(); ++p) {
@@ -218,6 +246,9 @@ int main(int argc, char **argv)
                 second[p].push_back(run.newWindowMs);
             }
         }
+        ratios.clear();
+        for (int i = 0; i < rounds; ++i)
+            ratios.push_back(frames.back()[size_t(i)] / frames.front()[size_t(i)]);
         std::vector<Run> result;
         for (size_t p = 0; p < programs.size(); ++p)
             result.push_back(Run{median(frames[p]), median(rss[p]), median(second[p])});
@@ -253,6 +284,9 @@ int main(int argc, char **argv)
         const char *names[] = {"minimal window", "velmora, welcome", "velmora, provider+key"};
         for (size_t p = 0; p < runs.size(); ++p)
             row(QString::fromLatin1(names[p]), QString::fromLatin1(renderer), runs[p]);
+        out << "  " << names[runs.size() - 1] << " over the minimal window, " << renderer << ", round by round: median "
+            << QString::number(median(ratios), 'f', 2) << " (min " << QString::number(minimum(ratios), 'f', 2)
+            << ", target 2)\n";
     }
 
     // A sidebar over many conversations: the same start with 5,000 stored.

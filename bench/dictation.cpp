@@ -8,20 +8,46 @@
 //    frame of the dictation window.
 // 3. The recognizer's final 200-character text to its last character in the Qt
 //    target's field, through the accessibility bus and through the clipboard.
+// 4. A 10-minute dictation into the on-device recognizer, buffer by buffer as
+//    the capture delivers them (4,096 frames at 48 kHz, every 85 ms of audio,
+//    converted to 16 kHz): the CPU each buffer costs the main thread, in the
+//    first and in the last minute. The engine answers at once, so the figure
+//    is the recognizer's own work (recording, keeping the audio, the passes).
+// 5. A 30-minute recording through the model transcription recognizer to a
+//    local OpenAI-compatible server: the process's resident memory
+//    before the recording and at its highest while it is recorded and
+//    uploaded, sampled every 5 ms.
+//
+//   build/bench/bench_dictation [capture] [upload] [differ] [desktop]
+//   (all of them without arguments)
+#include "FrameMeter.h"
 #include "Median.h"
 #include "support/TextTargets.h"
 #include "support/qml/QmlHarness.h"
 #include "Velmora/VoiceInput/DictationFixture.h"
 
+#include "support/Await.h"
+#include "support/ScriptedHttpServer.h"
+
 #include "DesktopIntegration/GlobalKeyListener.h"
+#include "LLMClients/VendorClients/OpenAIClient.h"
+#include "Velmora/Speech/AudioConverter.h"
+#include "Velmora/Speech/LLMStreamingSpeechRecognizer.h"
+#include "Velmora/Speech/OnDeviceSpeechEngine.h"
+#include "Velmora/Speech/SiriRealtimeSpeechRecognizer.h"
 #include "DesktopIntegration/TextStreamingDiffer.h"
 #include "Velmora/VoiceInput/QmlVoiceInputWindow.h"
 #include "Velmora/VoiceInput/VoiceInputService.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
+
+#include <cmath>
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -78,6 +104,154 @@ void differ()
     }
     out << "differ, per version: " << bench::median(first) << " µs among the first 100, " << bench::median(last)
         << " µs among the last 100 (of 10,000 characters), ratio " << bench::median(last) / bench::median(first) << "\n";
+    out.flush();
+}
+
+// An engine that answers every pass at once.
+class InstantEngine : public OnDeviceSpeechEngine {
+public:
+    bool isAvailable() const override { return true; }
+    std::optional<QString> language(const QLocale &) const override { return QStringLiteral("en"); }
+    QCoro::Task<QString> transcribe(std::vector<float> samples, QString, bool, std::stop_token) override
+    {
+        co_return QStringLiteral("words of %1 samples").arg(samples.size());
+    }
+};
+
+// Reads a recognizer's chunks until it ends; `ended` is set then.
+QCoro::Task<> drain(SpeechChunkStream stream, bool &ended, QString &last)
+{
+    try {
+        while (std::optional<SpeechRecognizerChunk> chunk = co_await stream.next())
+            last = chunk->transcriptionText;
+    } catch (const std::exception &error) {
+        last = QStringLiteral("failed: ") + QString::fromUtf8(error.what());
+    }
+    ended = true;
+}
+
+// One capture buffer of a 440 Hz tone, at 48 kHz, as the microphone gives it.
+AudioPCMBuffer toneBuffer(qint64 firstFrame)
+{
+    constexpr int frames = 4096;
+    AudioPCMBuffer buffer(PCMFormat{48000.0, 1, PCMFormat::CommonFormat::float32, true}, frames);
+    float *samples = buffer.floatChannelData();
+    for (int i = 0; i < frames; ++i)
+        samples[i] = 0.3f * float(std::sin(2 * 3.14159265358979 * 440.0 * double(firstFrame + i) / 48000.0));
+    buffer.setFrameLength(frames);
+    return buffer;
+}
+
+void captureCost()
+{
+    QTemporaryDir folder;
+    SystemRecognizerOptions options;
+    options.engine = std::make_shared<InstantEngine>();
+    options.recordingsFolder = folder.path();
+    SiriRealtimeSpeechRecognizer recognizer(QLocale(QLocale::English), options);
+    recognizer.setFileSavedCallback([](const QString &path) { QFile::remove(path); });
+    auto [audio, producer] = AudioBufferStream::create();
+    SpeechChunkStream chunks = test::await(recognizer.streaming(std::move(audio)));
+    bool ended = false;
+    QString last;
+    drain(std::move(chunks), ended, last);
+    const PCMFormat captured{48000.0, 1, PCMFormat::CommonFormat::float32, true};
+    std::unique_ptr<AudioConverter> converter = AudioConverter::make(captured);
+    constexpr int perMinute = 60 * 48000 / 4096; // 703
+    constexpr int minutes = 10;
+    // Per buffer: the capture's conversion, and the recognizer's work once the buffer is handed on.
+    std::vector<double> convertFirst, convertLast, first, lastMinute;
+    for (int i = 0; i < perMinute * minutes; ++i) {
+        const AudioPCMBuffer input = toneBuffer(qint64(i) * 4096);
+        const double start = bench::threadCpuMs();
+        auto output = std::make_shared<AudioPCMBuffer>(PCMFormat::recognizerFormat(),
+                                                       AudioConverter::outputCapacity(4096, 48000.0));
+        converter->convert(input, *output);
+        const double converted = bench::threadCpuMs();
+        producer.yield(CapturedAudioBuffer{std::move(output), {}});
+        while (producer.bufferedCount() > 0)
+            QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        const double done = bench::threadCpuMs();
+        if (i < perMinute) {
+            convertFirst.push_back(converted - start);
+            first.push_back(done - converted);
+        } else if (i >= perMinute * (minutes - 1)) {
+            convertLast.push_back(converted - start);
+            lastMinute.push_back(done - converted);
+        }
+    }
+    producer.finish();
+    test::spinUntil([&] { return ended; }, 30s);
+    const auto mean = [](const std::vector<double> &v) {
+        double sum = 0;
+        for (const double x : v)
+            sum += x;
+        return v.empty() ? 0 : sum / double(v.size());
+    };
+    const auto ms = [](double value) { return QString::number(value, 'f', 3); };
+    out << "on-device dictation, 10 minutes in 85 ms capture buffers: the recognizer per buffer, first minute mean "
+        << ms(mean(first)) << " ms (median " << ms(bench::median(first)) << "), last minute mean " << ms(mean(lastMinute))
+        << " ms (median " << ms(bench::median(lastMinute)) << "), last / first "
+        << QString::number(mean(lastMinute) / mean(first), 'f', 2) << "; the capture's conversion per buffer "
+        << ms(mean(convertFirst)) << " ms, then " << ms(mean(convertLast)) << " ms\n";
+    out.flush();
+}
+
+void uploadMemory()
+{
+    QTemporaryDir folder;
+    test::ScriptedHttpServer server;
+    server.setMaxRecordedBody(1024);
+    const QByteArray answer = "data: {\"type\":\"transcript.text.delta\",\"delta\":\"Half an hour\"}\n\n"
+                              "data: {\"type\":\"transcript.text.done\",\"text\":\"Half an hour of words.\"}\n\n";
+    server.setHandler([answer](const test::RecordedRequest &) {
+        return test::HttpScript().head(200, {{"Content-Type", "text/event-stream"}}).body(answer);
+    });
+    auto client = std::make_shared<OpenAIClient>(QStringLiteral("sk"), std::nullopt, std::nullopt, QStringList{},
+                                                 QStringLiteral("http://127.0.0.1:%1/v1").arg(server.port()));
+    // A short dictation first, so the connection, the allocator and the code are warm.
+    const auto dictate = [&](int buffers, double *peak) {
+        LLMStreamingSpeechRecognizer recognizer(client, QStringLiteral("gpt-4o-transcribe"), folder.path());
+        QString saved;
+        recognizer.setFileSavedCallback([&](const QString &path) { saved = path; });
+        auto [audio, producer] = AudioBufferStream::create();
+        SpeechChunkStream chunks = test::await(recognizer.streaming(std::move(audio)));
+        bool ended = false;
+        QString last;
+        drain(std::move(chunks), ended, last);
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout, [&] { *peak = std::max(*peak, bench::residentMegabytes()); });
+        sampler.start(5);
+        std::vector<std::int16_t> samples(1366);
+        for (int i = 0; i < buffers; ++i) {
+            for (size_t k = 0; k < samples.size(); ++k)
+                samples[k] = std::int16_t(8000 * std::sin(double(i * 1366 + int(k)) * 0.17));
+            producer.yield(CapturedAudioBuffer{makeRecognizerBuffer(samples.data(), int(samples.size())), {}});
+            if (i % 16 == 0)
+                while (producer.bufferedCount() > 0)
+                    QCoreApplication::processEvents();
+        }
+        producer.finish();
+        test::spinUntil([&] { return ended; }, 120s);
+        sampler.stop();
+        *peak = std::max(*peak, bench::residentMegabytes());
+        const qint64 size = QFileInfo(saved).size();
+        QFile::remove(saved);
+        return std::make_pair(size, last);
+    };
+    double ignored = 0;
+    dictate(200, &ignored);
+    const double before = bench::residentMegabytes();
+    double peak = before;
+    constexpr int buffers = 30 * 60 * 16000 / 1366;
+    const auto [size, text] = dictate(buffers, &peak);
+    const auto sent = server.requests().last();
+    out << "model transcription, a 30-minute recording (" << QString::number(double(size) / 1e6, 'f', 1)
+        << " MB, " << QString::number(double(sent.bodySize) / 1e6, 'f', 1) << " MB uploaded"
+        << (sent.chunked ? ", chunked" : "") << "; \"" << text << "\"): resident memory "
+        << QString::number(before, 'f', 1) << " MB before, at most " << QString::number(peak, 'f', 1)
+        << " MB while recording and uploading: " << QString::number(peak - before, 'f', 1) << " MB more\n";
     out.flush();
 }
 
@@ -232,8 +406,21 @@ void finalTextToField(test::TextTarget &target, bool clipboard)
 
 int main(int argc, char **argv)
 {
+    // The first parts need no display.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    differ();
+    QStringList groups = QCoreApplication::arguments().mid(1);
+    if (groups.isEmpty())
+        groups = {QStringLiteral("capture"), QStringLiteral("upload"), QStringLiteral("differ"), QStringLiteral("desktop")};
+    if (groups.contains(QStringLiteral("capture")))
+        captureCost();
+    if (groups.contains(QStringLiteral("upload")))
+        uploadMemory();
+    if (groups.contains(QStringLiteral("differ")))
+        differ();
+    if (!groups.contains(QStringLiteral("desktop")))
+        return 0;
     if (!GlobalKeyListener::shared().isAvailable()) {
         out << "no X11 session: the rest needs a display\n";
         return 0;

@@ -1,23 +1,28 @@
 // The chat-completions engine's cost per streamed delta, against the vendor's
 // npm SDK (bench/sse_sdk_client.mjs, the `openai` package pinned in
-// package.json) in the same run, interleaved stream by stream.
+// package.json) and against the floor, a bare epoll and recv loop in C
+// (bench/sse_floor_client.c), on the same stream in the same run, interleaved
+// stream by stream.
 //
-// BM_EngineVsSdk/batched and /per_packet: a local server in a process of its
-// own (this program with --serve) streams OpenAI-style deltas on a chunked
-// response:
-//   batched     32 events per send(), as fast as the socket takes them;
-//   per_packet  one event per send(), 100 us apart, so that every event
-//               arrives alone however idle or busy the machine is.
+// BM_EngineVsSdk/regime: a local server in a process of its own (this program
+// with --serve) streams OpenAI-style deltas on a chunked response:
+//   batched  (0)  32 events per send(), as fast as the socket takes them;
+//   every_2ms (1) one event per send(), 2 ms apart, and
+//   every_10ms (2) 10 ms apart: a provider's rate, where every event arrives
+//                 alone and the client sleeps between them.
 // The engine runs the whole road a chat takes on this process's main thread:
 // HttpClient, line splitting, chunk parsing, events, the reducer, and a
 // consumer that reads every StreamEvent. Counters (medians over the rounds):
-// velmora_cpu_ns_per_delta and sdk_cpu_ns_per_delta (the whole client
-// process's CPU, user and kernel, all threads, from the request to the last
-// delta), sdk_over_velmora (how many times cheaper the engine is), and for
-// the engine allocs_per_delta (heap allocations of the client thread per delta
-// over the second half of the stream, the steady state).
-// Targets: batched under 1,500 ns and at most 2 allocations per delta;
-// per_packet at least 4 times cheaper than the SDK.
+// velmora_cpu_ns_per_delta, sdk_cpu_ns_per_delta and floor_cpu_ns_per_delta
+// (the whole client process's CPU, user and kernel, all threads, from the
+// request to the last delta), sdk_over_velmora (how many times cheaper the
+// engine is than the SDK), velmora_over_floor (how many times the floor's
+// cost the engine's is), and for the engine allocs_per_delta (heap
+// allocations of the client thread per delta over the second half of the
+// stream, the steady state).
+// Targets: batched under 1,500 ns and at most 2 allocations per delta; one
+// event every 2 ms and every 10 ms within 1.5 times the floor and at least 8
+// times cheaper than the SDK.
 //
 // BM_EnginePeakRss: the same stream of 10,000, 100,000 and 200,000 deltas, each
 // in a fresh process of this program, and that process's peak resident size.
@@ -88,23 +93,36 @@ double processCpuNs()
         * 1e3;
 }
 
-enum class Regime { Batched, PerPacket };
+enum class Regime { Batched, Every2ms, Every10ms };
 constexpr int EventsPerBatch = 32;
-constexpr auto PacketGap = std::chrono::microseconds(100);
 
+std::chrono::microseconds gapOf(Regime regime)
+{
+    return regime == Regime::Every2ms ? std::chrono::microseconds(2000) : std::chrono::microseconds(10000);
+}
+
+// About five seconds a stream at a provider's rate.
 int deltasFor(Regime regime)
 {
-    return regime == Regime::Batched ? 100000 : 20000;
+    switch (regime) {
+    case Regime::Batched:
+        return 100000;
+    case Regime::Every2ms:
+        return 2500;
+    case Regime::Every10ms:
+        return 500;
+    }
+    return 0;
 }
 
 // The pieces of one response in a regime: batched groups events into one
-// chunk per send(), per_packet sends each alone and waits before the next.
+// chunk per send(), the others send each alone and wait before the next.
 bench::StreamServer::Pieces regimeStream(Regime regime, int deltas)
 {
-    if (regime == Regime::PerPacket) {
-        return [inner = eventStream(deltas), first = true](std::string &piece) mutable {
+    if (regime != Regime::Batched) {
+        return [inner = eventStream(deltas), first = true, gap = gapOf(regime)](std::string &piece) mutable {
             if (!std::exchange(first, false))
-                std::this_thread::sleep_for(PacketGap);
+                std::this_thread::sleep_for(gap);
             return inner(piece);
         };
     }
@@ -120,7 +138,7 @@ bench::StreamServer::Pieces regimeStream(Regime regime, int deltas)
 // The server's process: serves the regime's stream until its stdin closes.
 int serveChild(Regime regime, int deltas)
 {
-    ::prctl(PR_SET_TIMERSLACK, 1UL); // the gaps stay 100 us, not 150
+    ::prctl(PR_SET_TIMERSLACK, 1UL); // the gaps stay as given, not 50 us longer
     bench::StreamServer server([regime, deltas] { return regimeStream(regime, deltas); });
     std::printf("%d\n", server.port());
     std::fflush(stdout);
@@ -170,6 +188,31 @@ bool streamOnce(OpenAICompatibleClient &client, int deltas, Run &run)
     return !run.failed && run.deltas == deltas;
 }
 
+// The engine as a client process of its own, for profiling it alone against
+// a server started with --serve: two streams, the second measured, printed
+// as the other clients print theirs (with its user and kernel parts).
+int clientChild(int port, int deltas)
+{
+    OpenAICompatibleClient client(QStringLiteral("http://127.0.0.1:%1/v1").arg(port), QStringLiteral("k"));
+    Run warm, run;
+    if (!streamOnce(client, deltas, warm))
+        return 1;
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_SELF, &before);
+    const bool ok = streamOnce(client, deltas, run);
+    ::getrusage(RUSAGE_SELF, &after);
+    const auto ns = [](const timeval &a, const timeval &b) {
+        return (double(b.tv_sec - a.tv_sec) * 1e6 + double(b.tv_usec - a.tv_usec)) * 1e3;
+    };
+    const double user = ns(before.ru_utime, after.ru_utime);
+    const double system = ns(before.ru_stime, after.ru_stime);
+    std::printf("{\"deltas\":%lld,\"cpuNs\":%.0f,\"userNs\":%.0f,\"systemNs\":%.0f,\"minorFaults\":%ld,"
+                "\"switches\":%ld,\"ok\":%s}\n",
+                run.deltas, user + system, user, system, after.ru_minflt - before.ru_minflt,
+                (after.ru_nvcsw + after.ru_nivcsw) - (before.ru_nvcsw + before.ru_nivcsw), ok ? "true" : "false");
+    return 0;
+}
+
 // The server in a process of its own, so that its CPU is neither ours nor the SDK's.
 class ServerProcess {
 public:
@@ -193,20 +236,31 @@ private:
     int m_port = 0;
 };
 
-struct SdkStream {
+struct ClientStream {
     double cpuNs = 0;
     bool ok = false;
 };
 
-SdkStream sdkStream(int port, int deltas)
+// A client in a process of its own that prints {"cpuNs":…,"ok":…} for its second stream.
+ClientStream clientStream(const QString &program, const QStringList &arguments)
 {
-    QProcess node;
-    node.start(QStringLiteral("node"), {QStringLiteral(VELMORA_SOURCE_DIR "/bench/sse_sdk_client.mjs"),
-                                        QStringLiteral("http://127.0.0.1:%1/v1").arg(port), QString::number(deltas)});
-    if (!node.waitForFinished(600000))
+    QProcess client;
+    client.start(program, arguments);
+    if (!client.waitForFinished(600000))
         return {};
-    const QJsonObject result = QJsonDocument::fromJson(node.readAllStandardOutput().trimmed()).object();
+    const QJsonObject result = QJsonDocument::fromJson(client.readAllStandardOutput().trimmed()).object();
     return {result.value(QLatin1String("cpuNs")).toDouble(), result.value(QLatin1String("ok")).toBool()};
+}
+
+ClientStream sdkStream(int port, int deltas)
+{
+    return clientStream(QStringLiteral("node"), {QStringLiteral(VELMORA_SOURCE_DIR "/bench/sse_sdk_client.mjs"),
+                                                 QStringLiteral("http://127.0.0.1:%1/v1").arg(port), QString::number(deltas)});
+}
+
+ClientStream floorStream(int port, int deltas)
+{
+    return clientStream(QStringLiteral(VELMORA_FLOOR_CLIENT), {QString::number(port), QString::number(deltas)});
 }
 
 void BM_EngineVsSdk(benchmark::State &state)
@@ -227,7 +281,7 @@ void BM_EngineVsSdk(benchmark::State &state)
     }
 
     bench::CountAllocations counting;
-    std::vector<double> ours, sdk;
+    std::vector<double> ours, sdk, floor;
     qint64 steadyAllocations = 0;
     qint64 steadyDeltas = 0;
     for (auto _ : state) {
@@ -240,25 +294,34 @@ void BM_EngineVsSdk(benchmark::State &state)
         ours.push_back((processCpuNs() - before) / deltas);
         steadyAllocations += run.allocationsAtEnd - run.allocationsAtHalf;
         steadyDeltas += run.deltas - deltas / 2;
-        const SdkStream theirs = sdkStream(server.port(), deltas);
+        const ClientStream theirs = sdkStream(server.port(), deltas);
         if (!theirs.ok) {
             state.SkipWithError("the SDK's stream failed or lost deltas (node and npm packages installed?)");
             return;
         }
         sdk.push_back(theirs.cpuNs / deltas);
+        const ClientStream bare = floorStream(server.port(), deltas);
+        if (!bare.ok) {
+            state.SkipWithError("the floor's stream failed or lost deltas");
+            return;
+        }
+        floor.push_back(bare.cpuNs / deltas);
     }
     state.counters["velmora_cpu_ns_per_delta"] = median(ours);
     state.counters["sdk_cpu_ns_per_delta"] = median(sdk);
+    state.counters["floor_cpu_ns_per_delta"] = median(floor);
     state.counters["sdk_over_velmora"] = median(sdk) / median(ours);
+    state.counters["velmora_over_floor"] = median(ours) / median(floor);
     state.counters["allocs_per_delta"] = double(steadyAllocations) / double(steadyDeltas);
 }
 BENCHMARK(BM_EngineVsSdk)
     ->ArgName("regime")
     ->Arg(int(Regime::Batched))
-    ->Arg(int(Regime::PerPacket))
+    ->Arg(int(Regime::Every2ms))
+    ->Arg(int(Regime::Every10ms))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(7);
+    ->Iterations(5);
 
 // The child's part: one stream of that many deltas, then its peak resident size in kB on stdout.
 int peakRssChild(int deltas)
@@ -339,6 +402,8 @@ int main(int argc, char **argv)
         return peakRssChild(std::atoi(argv[2]));
     if (argc == 4 && std::strcmp(argv[1], "--serve") == 0)
         return serveChild(Regime(std::atoi(argv[2])), std::atoi(argv[3]));
+    if (argc == 4 && std::strcmp(argv[1], "--client") == 0)
+        return clientChild(std::atoi(argv[2]), std::atoi(argv[3]));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

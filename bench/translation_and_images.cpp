@@ -6,8 +6,10 @@
 //            per frame, the main thread's CPU time without the scene graph's
 //            sync and render ("work") and with them ("all"). Target: work
 //            under 4 ms.
-// counter:   the input's character counter at 100,000 characters: the cost
-//            of one keystroke (the text set, the count read). Target: under 1 ms.
+// counter:   the input's character counter at 100,000 characters of ASCII,
+//            CJK and emoji text: the cost of one keystroke at the end, in the
+//            middle and at the start (the text set, the count read). Target:
+//            under 1 ms.
 // images:    a store of 1,000 generations (one 512-pixel picture each): the
 //            wall time from creating the image screen to its first frame
 //            with rows, then the list scrolled from its end to its top (older
@@ -21,6 +23,7 @@
 #include "Velmora/Persistence/CDFile.h"
 #include "Velmora/Persistence/CDImage.h"
 #include "Velmora/Translation/TranslationViewModel.h"
+#include "LLMClients/Graphemes.h"
 
 #include "support/qml/QmlHarness.h"
 
@@ -89,35 +92,69 @@ void translateFigures()
     delete vm;
 }
 
+// A text of `count` user-perceived characters made of the words given, in turn.
+QString textOf(const QStringList &words, qsizetype count)
+{
+    QString text;
+    qsizetype characters = 0;
+    for (qsizetype i = 0; characters < count; ++i) {
+        const QString &word = words[i % words.size()];
+        const qsizetype length = characterCount(word);
+        if (characters + length > count) {
+            // The first characters of the last word.
+            const QString rest = afterCharacters(word, count - characters);
+            text += word.first(word.size() - rest.size());
+            break;
+        }
+        text += word;
+        characters += length;
+    }
+    return text;
+}
+
 void counterFigures()
 {
     ChatFixture chat;
     TranslationServices services;
     services.shared = chat.suites.shared.get();
     services.userSettings = &chat.settings;
-    TranslationViewModel vm(services);
-    QString text;
-    for (int i = 0; text.size() < 100'000; ++i)
-        text += i % 9 == 0 ? QStringLiteral("Grüße, 世界 👋🏽! ") : QStringLiteral("plain words ");
-    text.truncate(100'000);
-    // The text arrives as one paste; the keystrokes after it are measured.
-    vm.setInputText(text);
-    std::printf("counter: a paste of 100,000 characters counted in %.3f ms\n", [&] {
-        const double start = threadCpuMs();
-        (void)vm.characterCount();
-        return threadCpuMs() - start;
-    }());
-    Figures costs;
-    for (int i = 0; i < 200; ++i) {
-        text += QLatin1Char(i % 2 ? 'a' : ' ');
-        const double start = threadCpuMs();
+    const std::pair<const char *, QString> texts[] = {
+        {"ASCII", textOf({QStringLiteral("plain words, "), QStringLiteral("more of them. ")}, 100'000)},
+        {"CJK", textOf({QStringLiteral("今日は良い天気ですね。"), QStringLiteral("我们明天见，"), QStringLiteral("한국어 문장. ")}, 100'000)},
+        {"emoji", textOf({QStringLiteral("👋🏽"), QStringLiteral("😀"), QStringLiteral("👨‍👩‍👧"), QStringLiteral("🇩🇪"),
+                          QStringLiteral("❤️"), QStringLiteral(" ")},
+                         100'000)},
+    };
+    for (const auto &[name, original] : texts) {
+        TranslationViewModel vm(services);
+        // The text arrives as one paste; the keystrokes after it are measured.
+        const QString text = original;
+        const double pasteStart = threadCpuMs();
         vm.setInputText(text);
-        volatile int count = vm.characterCount();
-        (void)count;
-        costs.values.push_back(threadCpuMs() - start);
+        (void)vm.characterCount();
+        const double paste = threadCpuMs() - pasteStart;
+        // Typing a character at the end, in the middle and at the start, then
+        // deleting it: the text set and the count read, for each keystroke.
+        Figures costs;
+        for (int i = 0; i < 300; ++i) {
+            const qsizetype at = i % 3 == 0 ? text.size() : i % 3 == 1 ? text.size() / 2 : 0;
+            // The editor's own copy of its text is not the counter's: made before the clock starts.
+            QString typed = text;
+            typed.insert(at, i % 2 ? QStringLiteral("a") : QStringLiteral("字"));
+            double start = threadCpuMs();
+            vm.setInputText(typed);
+            volatile int count = vm.characterCount();
+            costs.values.push_back(threadCpuMs() - start);
+            start = threadCpuMs();
+            vm.setInputText(text);
+            count = vm.characterCount();
+            (void)count;
+            costs.values.push_back(threadCpuMs() - start);
+        }
+        std::printf("counter, 100,000 characters of %s text: paste counted in %.2f ms; per keystroke (end, middle, start) "
+                    "p50 %.3f ms, max %.3f ms (target < 1)\n",
+                    name, paste, costs.at(0.5), costs.max());
     }
-    std::printf("counter at 100,000 characters: per keystroke p50 %.3f ms, max %.3f ms (target < 1)\n", costs.at(0.5),
-                costs.max());
 }
 
 // A 512-pixel PNG of coloured noise: about as large as a generated picture.

@@ -163,13 +163,23 @@ struct SocketWatch {
     bool resting = false;
     QTimer *rest = nullptr;
     Clock::time_point lastRead{};
+    qint64 bytesAtRead = 0; // the body bytes of `easy` after the last read
 };
 
-// How long an event stream's socket rests between reads while its events come
-// faster than this: what arrives meanwhile is read in one go, a wake-up and a
-// read for many events instead of each. Streams slower than this (a model's
-// tokens) are read as each event comes.
-constexpr auto EventStreamRest = std::chrono::milliseconds(1);
+// How long an event stream's socket rests after a read while its events come
+// faster than this: what arrives meanwhile is read in one go when the rest
+// ends, one wake-up and one read for all of it instead of one for each event.
+// A model's tokens come 2 to 20 ms apart, each in a packet of its own, and a
+// wake-up of the event loop costs several times what its event does (the
+// loop alone, reading a socket and doing nothing else, costs 1.7 times a
+// bare epoll and recv loop). Two frames of a 60 Hz display: the screen shows
+// a streamed text at most once a frame, so a token waits at most a frame
+// longer than it would to be shown. Streams slower than this are read as
+// each event comes.
+constexpr auto EventStreamRest = std::chrono::milliseconds(33);
+// A read that brings more than this is a stream in bulk (a large tool result,
+// a server far ahead): it is read as fast as it comes, never rested.
+constexpr qint64 EventStreamBulk = 64 * 1024;
 
 // The client's state; HttpClient::Private is this type.
 struct ClientCore {
@@ -200,9 +210,10 @@ struct ClientCore {
 
     std::shared_ptr<Transfer> start(HttpRequest &request, ChannelProducer<HttpResponseHead> head,
                                     ChannelProducer<QByteArray> body);
-    void socketEvent(curl_socket_t fd, int flags);
+    // rested: the read that ends a rest of the socket (see holdEventStream()).
+    void socketEvent(curl_socket_t fd, int flags, bool rested = false);
     bool carriesEventStream(const SocketWatch &watch) const;
-    void holdEventStream(curl_socket_t fd);
+    void holdEventStream(curl_socket_t fd, bool rested);
     void timerEvent();
     void drainMessages();
     void flushBodies();
@@ -712,7 +723,7 @@ int ClientCore::onTimer(CURLM *, long timeoutMs, void *userp)
     return 0;
 }
 
-void ClientCore::socketEvent(curl_socket_t fd, int flags)
+void ClientCore::socketEvent(curl_socket_t fd, int flags, bool rested)
 {
     // The readers of what this reads run when this returns, in the same turn.
     const ResumeBatch batch;
@@ -722,7 +733,7 @@ void ClientCore::socketEvent(curl_socket_t fd, int flags)
     inCurl = false;
     afterAction();
     if (flags & CURL_CSELECT_IN)
-        holdEventStream(fd);
+        holdEventStream(fd, rested);
 }
 
 bool ClientCore::carriesEventStream(const SocketWatch &watch) const
@@ -732,36 +743,46 @@ bool ClientCore::carriesEventStream(const SocketWatch &watch) const
 }
 
 // A server that writes each event by itself makes a wake-up, a poll and a read
-// per event, most of it the kernel's. When such a socket is read again soon
-// after its last read, it rests a moment, and the events that arrive meanwhile
-// are read together when it wakes.
-void ClientCore::holdEventStream(curl_socket_t fd)
+// per event, most of it the kernel's and the event loop's. When such a socket
+// is read again soon after its last read, it rests: it is read a rest's worth
+// at a time by a timer that repeats while each of its reads finds something,
+// instead of waking for every event. A read that finds nothing, or much, ends
+// the rest, and the socket is read as soon as something comes again.
+void ClientCore::holdEventStream(curl_socket_t fd, bool rested)
 {
     const auto found = watchOf.find(fd);
-    if (found == watchOf.end() || !carriesEventStream(*found->second))
+    if (found == watchOf.end())
         return;
     SocketWatch *watch = found->second;
+    const auto transfer = transfers.find(watch->easy);
+    const bool stream = transfer != transfers.end() && transfer->second->eventStream && !transfer->second->done;
+    const qint64 bytes = stream ? transfer->second->bodyBytes : 0;
     const Clock::time_point now = Clock::now();
-    const bool fast = now - watch->lastRead < 2 * EventStreamRest;
+    const qint64 came = bytes - watch->bytesAtRead;
+    const bool keep = stream && watch->wantRead && came < EventStreamBulk
+        && (rested ? came > 0 : now - watch->lastRead < EventStreamRest);
     watch->lastRead = now;
-    if (!fast || !watch->wantRead)
+    watch->bytesAtRead = bytes;
+    if (!keep) {
+        if (watch->resting) {
+            watch->resting = false;
+            watch->rest->stop();
+            if (watch->read->isEnabled() != watch->wantRead)
+                watch->read->setEnabled(watch->wantRead);
+        }
         return;
+    }
     if (!watch->rest) {
         watch->rest = new QTimer(q);
-        watch->rest->setSingleShot(true);
         watch->rest->setTimerType(Qt::PreciseTimer);
-        QObject::connect(watch->rest, &QTimer::timeout, q, [this, fd] {
-            const auto it = watchOf.find(fd);
-            if (it == watchOf.end())
-                return;
-            it->second->resting = false;
-            if (it->second->wantRead)
-                it->second->read->setEnabled(true);
-        });
+        watch->rest->setInterval(EventStreamRest);
+        QObject::connect(watch->rest, &QTimer::timeout, q, [this, fd] { socketEvent(fd, CURL_CSELECT_IN, true); });
     }
-    watch->resting = true;
-    watch->read->setEnabled(false);
-    watch->rest->start(EventStreamRest);
+    if (!watch->resting) {
+        watch->resting = true;
+        watch->read->setEnabled(false);
+        watch->rest->start();
+    }
 }
 
 void ClientCore::timerEvent()
@@ -923,9 +944,12 @@ void ClientCore::checkDeadline(const std::shared_ptr<Transfer> &t)
     if (t->done)
         return;
     const auto now = Clock::now();
-    // Waiting for our own side (a slow consumer, an upload source with nothing yet)
-    // is not the peer being idle.
-    if (t->flow->recvPaused.load() || t->sendPaused)
+    // Waiting for our own side (a slow consumer, an upload source with nothing
+    // yet, a socket resting between reads) is not the peer being idle.
+    const bool resting = std::any_of(watchOf.begin(), watchOf.end(), [&t](const auto &entry) {
+        return entry.second->resting && entry.second->easy == t->easy;
+    });
+    if (t->flow->recvPaused.load() || t->sendPaused || resting)
         t->lastActivity = now;
     auto next = Clock::time_point::max();
     if (t->idle.count() > 0) {

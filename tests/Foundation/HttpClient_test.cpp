@@ -174,6 +174,54 @@ TEST(HttpClient, BodySentOneByteAtATimeArrivesInPiecesAndReassembles)
     }
 }
 
+// A model's tokens come a few milliseconds apart, each in a packet of its
+// own; the screen shows them a frame at a time. Such a stream is read a few
+// events at a time, one wake-up for each; a slow one as each event comes.
+TEST(HttpClient, AnEventStreamFasterThanTheScreenIsReadAFewEventsAtATime)
+{
+    struct Case {
+        int events;
+        int gapMs;
+        int mostPieces;
+    };
+    for (const Case c : {Case{60, 2, 15}, Case{3, 150, 3}}) {
+        SCOPED_TRACE(c.gapMs);
+        QList<QByteArray> events;
+        QByteArray expected;
+        for (int i = 0; i < c.events; ++i) {
+            events.append("{\"n\":" + QByteArray::number(i) + "}");
+            expected += "data: " + events.last() + "\n\n";
+        }
+        ScriptedHttpServer server;
+        server.enqueue(HttpScript::sse(events, c.gapMs));
+        HttpClient client;
+        HttpResponse response = await(client.send(get(server.url("/v1/stream"))));
+        const QList<QByteArray> pieces = await(chunksOf(response));
+        EXPECT_EQ(pieces.join(), expected);
+        if (c.gapMs > 100)
+            EXPECT_EQ(pieces.size(), c.events) << "each event is read as it comes";
+        else
+            EXPECT_LE(pieces.size(), c.mostPieces);
+    }
+}
+
+// A socket resting between reads is this side waiting, not the peer being
+// idle: an idle limit shorter than the rest does not end a stream that
+// keeps sending.
+TEST(HttpClient, ARestingEventStreamIsNotIdle)
+{
+    QList<QByteArray> events;
+    for (int i = 0; i < 40; ++i)
+        events.append("{\"n\":" + QByteArray::number(i) + "}");
+    ScriptedHttpServer server;
+    server.enqueue(HttpScript::sse(events, 2));
+    HttpClient client;
+    HttpRequest request = get(server.url("/v1/stream"));
+    request.idleTimeout = 30ms;
+    HttpResponse response = await(client.send(request));
+    EXPECT_EQ(await(chunksOf(response)).join().count("data: "), 40);
+}
+
 TEST(HttpClient, ResetMidBodyFailsTheBodyWithAReadableError)
 {
     ScriptedHttpServer server;

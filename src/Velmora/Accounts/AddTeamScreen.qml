@@ -27,9 +27,6 @@ Item {
         function onSucceeded(teamId) { root.succeeded(teamId) }
     }
 
-    // A click outside a field ends its editing.
-    TapHandler { onTapped: root.forceActiveFocus() }
-
     component StepHeading: RowLayout {
         property string symbol
         property string text
@@ -61,6 +58,10 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         ScrollBar.vertical: ScrollBar {}
+        // A click outside a field ends its editing. The handler is the
+        // Flickable's own: one on the page would never see a press, as the
+        // Flickable above it takes every press the fields leave.
+        TapHandler { onTapped: root.forceActiveFocus() }
 
         ColumnLayout {
             id: column

@@ -27,20 +27,11 @@ std::optional<LLMRouter> loadOrNothing(const std::function<LLMRouter()> &load)
     }
 }
 
-struct ReadOutcome {
-    QByteArray bytes;
-    QString error;
-};
-
-ReadOutcome readWhole(const QString &path)
+// Why the file cannot be read ("" when it can).
+QString unreadable(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {{}, file.errorString()};
-    ReadOutcome outcome{file.readAll(), {}};
-    if (file.error() != QFileDevice::NoError)
-        outcome.error = file.errorString();
-    return outcome;
+    return file.open(QIODevice::ReadOnly) ? QString() : file.errorString();
 }
 
 } // namespace
@@ -65,15 +56,17 @@ QCoro::Task<QString> RouterTranscriptionService::transcribe(QString model, Audio
     if (!client)
         throw AppError::noServiceFound();
 
-    // A long recording is megabytes: read off the main thread.
-    const ReadOutcome read = co_await QtConcurrent::run(readWhole, file.filePath);
+    // Looked at off the main thread; the recording then goes out as it is read
+    // from its file, so a long one is never held in memory.
+    const QString why = co_await QtConcurrent::run(unreadable, file.filePath);
     throwIfCancelled(stop);
-    if (!read.error.isEmpty())
-        throw RecordingError::recordingFailed(read.error);
+    if (!why.isEmpty())
+        throw RecordingError::recordingFailed(why);
 
     // An empty language is sent as it is: the user chose none.
-    EventChannel<TranscriptionChunk> chunks =
-        co_await client->transcribe(TranscriptionRequest(model, file.fileName, read.bytes, language), stop);
+    TranscriptionRequest request = TranscriptionRequest::fromFile(model, file.filePath, language);
+    request.fileName = file.fileName;
+    EventChannel<TranscriptionChunk> chunks = co_await client->transcribe(std::move(request), stop);
     throwIfCancelled(stop);
     // Only the first whole transcript counts; the pieces before it are not shown.
     while (const std::optional<TranscriptionChunk> chunk = co_await chunks.next(stop)) {

@@ -27,9 +27,6 @@ Item {
 
     TrackScreen { name: "MCPServerSettingsScreen" }
 
-    // A click outside a field ends its editing.
-    TapHandler { onTapped: page.forceActiveFocus() }
-
     readonly property bool remote: editor.type === "sse" || editor.type === "http"
 
     Flickable {
@@ -41,6 +38,10 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         ScrollBar.vertical: ScrollBar {}
+        // A click outside a field ends its editing. The handler is the
+        // Flickable's own: one on the page would never see a press, as the
+        // Flickable above it takes every press the fields leave.
+        TapHandler { onTapped: page.forceActiveFocus() }
 
         ColumnLayout {
             id: form

@@ -87,14 +87,22 @@ Popup {
         id: loader
         objectName: "globalSheetLoader"
         clip: true
+        // The identity of the sheet the loader's item was built for.
+        property string builtFor
         // Only while shown here; rebuilt whenever the identity of the
         // wanted sheet changes.
         sourceComponent: root.wanted && root.visible ? chooser : null
+        onLoaded: builtFor = GlobalSheet.identity
         Connections {
             target: GlobalSheet
             function onIdentityChanged() {
-                loader.active = false
-                loader.active = true
+                // A sheet opened from none was built for its identity as it
+                // opened, before this signal: built again, its screen would
+                // start twice (and ask its server twice).
+                if (!loader.item || loader.builtFor !== GlobalSheet.identity) {
+                    loader.active = false
+                    loader.active = true
+                }
                 root.follow()
             }
         }

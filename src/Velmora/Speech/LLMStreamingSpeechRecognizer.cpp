@@ -26,27 +26,22 @@ public:
     using Error::Error;
 };
 
-struct FileRead {
-    QByteArray bytes;
-    QString error; // "" when read
-};
-
-// Off the main thread: the whole file. (Returns its failure rather than
-// throwing it: the caller awaits it inside a try block.)
-QCoro::Task<FileRead> readFile(QString path)
+// Off the main thread: whether the file can be read, and why not. (Returns
+// its failure rather than throwing it: the caller awaits it inside a try block.)
+QCoro::Task<QString> checkReadable(QString path)
 {
     // Named: GCC 12 destroys the temporaries of a co_await expression twice.
-    QFuture<FileRead> reading = QtConcurrent::run([path] {
+    QFuture<QString> opening = QtConcurrent::run([path] {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return FileRead{{}, file.errorString()};
-        return FileRead{file.readAll(), {}};
+        return file.open(QIODevice::ReadOnly) ? QString() : file.errorString();
     });
-    co_return co_await reading;
+    co_return co_await opening;
 }
 
-QCoro::Task<> transcribeRecording(std::shared_ptr<TranscriptionClient> client, QString model, QByteArray bytes,
-                                  QString fileName, std::stop_token stop, ChannelProducer<SpeechRecognizerChunk> out)
+// The recording goes out as it is read from its file, so a long one is never
+// held in memory.
+QCoro::Task<> transcribeRecording(std::shared_ptr<TranscriptionClient> client, QString model, QString path,
+                                  std::stop_token stop, ChannelProducer<SpeechRecognizerChunk> out)
 {
     auto fail = [&](std::exception_ptr error) {
         modelLog(QStringLiteral("Transcription error - ") + errorMessage(error));
@@ -54,7 +49,7 @@ QCoro::Task<> transcribeRecording(std::shared_ptr<TranscriptionClient> client, Q
     };
     EventChannel<TranscriptionChunk> chunks;
     try {
-        chunks = co_await client->transcribe(TranscriptionRequest(model, fileName, std::move(bytes)), stop);
+        chunks = co_await client->transcribe(TranscriptionRequest::fromFile(model, path), stop);
     } catch (...) {
         fail(std::current_exception());
         co_return;
@@ -157,21 +152,21 @@ QCoro::Task<> record(std::shared_ptr<TranscriptionClient> client, QString model,
     const bool handedOver = *callback != nullptr;
     if (handedOver)
         (*callback)(path);
-    FileRead read = co_await readFile(path);
-    if (!read.error.isEmpty()) {
-        fail(std::make_exception_ptr(RecordingReadError(read.error)));
+    const QString unreadable = co_await checkReadable(path);
+    if (!unreadable.isEmpty()) {
+        fail(std::make_exception_ptr(RecordingReadError(unreadable)));
         co_return;
     }
-    QByteArray bytes = std::move(read.bytes);
-    if (!handedOver)
-        QFile::remove(path);
     if (stop.stop_requested()) {
-        // Stopped while the file was read: the recording was handed over, its owner decides.
+        // Stopped while the file was looked at: the recording was handed over, its owner decides.
+        if (!handedOver)
+            QFile::remove(path);
         out.fail(Cancelled());
         co_return;
     }
-    const QString fileName = QFileInfo(path).fileName();
-    co_await transcribeRecording(client, model, std::move(bytes), fileName, stop, out);
+    co_await transcribeRecording(client, model, path, stop, out);
+    if (!handedOver)
+        QFile::remove(path);
 }
 
 } // namespace
@@ -204,14 +199,13 @@ QCoro::Task<SpeechChunkStream> LLMStreamingSpeechRecognizer::transcribe(QString 
     auto [stream, producer] = SpeechChunkStream::create();
     auto run = [](std::shared_ptr<TranscriptionClient> client, QString model, QString file, std::stop_token stop,
                   ChannelProducer<SpeechRecognizerChunk> out) -> QCoro::Task<> {
-        FileRead read = co_await readFile(file);
-        if (!read.error.isEmpty()) {
-            modelLog(QStringLiteral("Transcription error - ") + read.error);
-            out.fail(RecordingReadError(read.error));
+        const QString unreadable = co_await checkReadable(file);
+        if (!unreadable.isEmpty()) {
+            modelLog(QStringLiteral("Transcription error - ") + unreadable);
+            out.fail(RecordingReadError(unreadable));
             co_return;
         }
-        const QString fileName = QFileInfo(file).fileName();
-        co_await transcribeRecording(client, model, std::move(read.bytes), fileName, stop, out);
+        co_await transcribeRecording(client, model, file, stop, out);
     };
     run(m_client, m_model, file, stop, producer);
     co_return std::move(stream);

@@ -3,7 +3,8 @@
 // The recognizer of speech-to-text models reached through a provider's
 // transcription client: records the live audio (16 kHz mono WAV in the
 // private recordings folder) while the user speaks, and when the audio ends
-// uploads the whole recording in one request; text deltas become growing
+// uploads the whole recording in one request, read from the file as it goes
+// out (a long recording is never held in memory); text deltas become growing
 // chunks (not final), the complete text the one final chunk. The recording is
 // reported through the file-saved callback once complete (never a file that
 // does not exist); without a callback it is deleted after the upload. Also

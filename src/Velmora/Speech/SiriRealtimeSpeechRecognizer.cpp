@@ -196,11 +196,15 @@ QCoro::Task<> audioLoop(std::shared_ptr<Session> session, AudioBufferStream audi
         const int stride = buffer->stride();
         QByteArray pcm(qsizetype(frames) * 2, Qt::Uninitialized);
         auto *out = reinterpret_cast<std::int16_t *>(pcm.data());
-        session->samples.reserve(session->samples.size() + std::size_t(frames));
+        // Grown by the vector's own doubling: a reserve to the exact new size
+        // would copy the whole recording again for every buffer.
+        const std::size_t had = session->samples.size();
+        session->samples.resize(had + std::size_t(frames));
+        float *samples = session->samples.data() + had;
         for (int i = 0; i < frames; ++i) {
             const std::int16_t sample = data[std::size_t(i) * std::size_t(stride)];
             out[i] = sample;
-            session->samples.push_back(float(sample) / 32768.0f);
+            samples[i] = float(sample) / 32768.0f;
         }
         if (!file) {
             file = std::make_unique<QFile>(recordingPath);

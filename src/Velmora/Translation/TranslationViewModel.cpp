@@ -143,43 +143,10 @@ void TranslationViewModel::setInputText(const QString &text)
     Q_EMIT inputTextChanged();
 }
 
-namespace {
-
-// Whether position i of text is a grapheme boundary that no edit after it can
-// move: both neighbours are ASCII, which join only as CR LF.
-bool isStableBoundary(const QString &text, qsizetype i)
-{
-    if (i <= 0 || i >= text.size())
-        return i == 0;
-    const char16_t before = text[i - 1].unicode();
-    const char16_t after = text[i].unicode();
-    return before < 0x80 && after < 0x80 && !(before == u'\r' && after == u'\n');
-}
-
-} // namespace
-
 int TranslationViewModel::characterCount() const
 {
-    if (m_characterCount >= 0)
-        return m_characterCount;
-    // A keystroke changes the text near one place: count again only from a
-    // boundary before the first difference, not the whole text.
-    if (m_countedCount >= 0) {
-        const QString &old = m_countedText;
-        const auto [a, b] = std::mismatch(old.cbegin(), old.cend(), m_inputText.cbegin(), m_inputText.cend());
-        qsizetype from = a - old.cbegin();
-        const qsizetype limit = std::max<qsizetype>(0, from - 64);
-        while (from > limit && !isStableBoundary(old, from))
-            --from;
-        if (isStableBoundary(old, from) && isStableBoundary(m_inputText, from)) {
-            m_characterCount = int(m_countedCount - velmora::characterCount(old.sliced(from))
-                                   + velmora::characterCount(m_inputText.sliced(from)));
-        }
-    }
     if (m_characterCount < 0)
-        m_characterCount = int(velmora::characterCount(m_inputText));
-    m_countedText = m_inputText;
-    m_countedCount = m_characterCount;
+        m_characterCount = int(m_counter.count(m_inputText));
     return m_characterCount;
 }
 

@@ -12,6 +12,7 @@
 // translates. Streamed text reaches the results at most once per frame.
 // Main thread.
 
+#include "Velmora/Translation/CharacterCounter.h"
 #include "Velmora/Translation/TranslationModelWithProvider.h"
 #include "Velmora/Translation/TranslationResult.h"
 #include "Velmora/Translation/TranslationResultViewModel.h"
@@ -166,9 +167,7 @@ private:
     std::shared_ptr<Run> m_run;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     mutable int m_characterCount = -1;
-    // The text last counted and its count, for counting a changed text from where it changed.
-    mutable QString m_countedText;
-    mutable int m_countedCount = -1;
+    mutable CharacterCounter m_counter;
 };
 
 } // namespace velmora

@@ -247,6 +247,7 @@ TEST(Dictation, RecordingIsTranscribedByTheProviderAndDeleted)
     EXPECT_TRUE(fields.value("file").startsWith("RIFF")) << "the recorded WAV is uploaded";
     EXPECT_EQ(fields.value("file").size(), 44 + 16000 * 2 * 3 / 2);
     EXPECT_EQ(fields.value("language"), "en");
+    EXPECT_TRUE(sent.chunked) << "read from its file as it goes out, never held whole in memory";
 
     dictate();
     EXPECT_EQ(submitted.size(), 1);

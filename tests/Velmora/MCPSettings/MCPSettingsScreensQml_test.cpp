@@ -218,7 +218,8 @@ TEST(MCPSettingsScreensQml, TheListIsSortedAndItsSwitchesSaveOrSayWhyNot)
     ASSERT_TRUE(deleteItem);
     h.click(deleteItem);
     ASSERT_TRUE(eventually(h, [&] { return f.deletes.count() == 1; }));
-    EXPECT_TRUE(eventually(h, [&] { return !shown(h, QStringLiteral("serverRow:Alpha")); }));
+    // The view keeps the row's item for reuse, out of sight: the list is what shows.
+    EXPECT_TRUE(eventually(h, [&] { return h.find<QQuickItem>(QStringLiteral("serversList"))->property("count").toInt() == 1; }));
     ASSERT_EQ(f.rows().size(), 1u);
     EXPECT_EQ(f.rows()[0]->name(), QStringLiteral("Beta"));
 }

@@ -246,6 +246,22 @@ TEST(ProviderScreensQml, CustomModelsAndDeploymentsAreEditedInPlace)
         h.click(remove);
         EXPECT_TRUE(editor->customModels().isEmpty());
         EXPECT_FALSE(shown(h, "customModel:gpt-4.1-mini"));
+
+        // A click beside the fields ends the typing, which keeps the name too.
+        h.click(h.find<QQuickItem>("addCustomModelButton"));
+        ASSERT_TRUE(eventually(h, [&] { return h.find<QQuickItem>("newModelNameField")->hasActiveFocus(); }));
+        h.typeText(QStringLiteral("o3"));
+        h.click(h.find<QQuickItem>("editorForm"), Qt::LeftButton, QPointF(4, 4));
+        EXPECT_EQ(editor->customModels(), QStringList{QStringLiteral("o3")});
+        EXPECT_TRUE(eventually(h, [&] { return !shown(h, "newModelNameField"); }));
+
+        // The row's own menu deletes it, and goes with it.
+        QObject *menu = h.openContextMenu(h.find<QQuickItem>("customModel:o3"));
+        ASSERT_TRUE(menu);
+        EXPECT_TRUE(h.popupOpen());
+        h.click(QmlHarness::menuItemAt(menu, 0));
+        EXPECT_TRUE(editor->customModels().isEmpty());
+        EXPECT_TRUE(eventually(h, [&] { return !h.popupOpen(); })) << "no menu is left open";
     }
     {
         auto editor = newEditor(f, LLMVendor::volcano);
@@ -263,6 +279,12 @@ TEST(ProviderScreensQml, CustomModelsAndDeploymentsAreEditedInPlace)
         EXPECT_EQ(mapping[0].toMap()[QStringLiteral("value")].toString(), QStringLiteral("doubao-pro"));
         EXPECT_TRUE(h.find<QQuickItem>("deploymentKeyField")->property("text").toString().isEmpty());
         EXPECT_FALSE(h.find<QQuickItem>("addDeploymentButton")->isEnabled());
+
+        QObject *menu = h.openContextMenu(h.find<QQuickItem>("deployment:ep-2024-a"));
+        ASSERT_TRUE(menu);
+        h.click(QmlHarness::menuItemAt(menu, 0));
+        EXPECT_TRUE(keyBased->modelMapping().isEmpty());
+        EXPECT_TRUE(eventually(h, [&] { return !h.popupOpen(); })) << "the menu goes with its row";
     }
 }
 
@@ -295,6 +317,31 @@ TEST(ProviderScreensQml, TheProvidersListOpensEditorsAndGoesBack)
     h.click(h.find<QQuickItem>("navigationBack"));
     ASSERT_TRUE(eventually(h, [&] { return shown(h, "vendorRow:ollama"); }));
     ASSERT_TRUE(eventually(h, [&] { return !h.find<QQuickItem>("navigationStack")->property("busy").toBool(); }));
+
+    // A row's Delete asks first; Cancel keeps the provider, Delete removes it.
+    const auto deleteFromMenu = [&] {
+        QObject *menu = h.openContextMenu(h.find<QQuickItem>("providerRow:Fast one"));
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(h.find<QQuickItem>("navigationTitle")->property("text").toString(), QStringLiteral("Providers"))
+            << "the right button opens the menu, not the provider";
+        h.click(QmlHarness::menuItemAt(menu, 0));
+        ASSERT_TRUE(eventually(h, [&] { return h.find<QObject>("deleteConfirmation")->property("opened").toBool(); }));
+    };
+    const auto answer = [&](const char *button) {
+        QObject *alert = h.find<QObject>("deleteConfirmation");
+        h.click(QmlHarness::findIn(alert->property("contentItem").value<QQuickItem *>(), QString::fromLatin1(button)));
+        EXPECT_TRUE(eventually(h, [&] { return !alert->property("visible").toBool(); }));
+    };
+    deleteFromMenu();
+    answer("alertButton0");
+    EXPECT_EQ(f.context().count(CDProvider::fetchRequest()), 1);
+    EXPECT_TRUE(shown(h, "providerRow:Fast one"));
+    deleteFromMenu();
+    answer("alertButton1");
+    EXPECT_EQ(f.context().count(CDProvider::fetchRequest()), 0);
+    // The view keeps the row's item for reuse, out of sight: the list is what shows.
+    EXPECT_TRUE(eventually(h, [&] { return h.find<QQuickItem>("providersList")->property("count").toInt() == 0; }));
+    EXPECT_FALSE(h.popupOpen());
 
     h.click(h.find<QQuickItem>("vendorRow:ollama"));
     ASSERT_TRUE(eventually(h, [&] { return shown(h, "baseURLField"); }));

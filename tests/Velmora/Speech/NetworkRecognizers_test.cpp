@@ -214,6 +214,15 @@ TEST(LLMStreamingSpeechRecognizer, RecordsThenUploadsAndStreamsTheText)
     EXPECT_TRUE(upload.contains(("filename=\"" + QFileInfo(saved.first()).fileName() + "\"").toUtf8()));
     EXPECT_TRUE(upload.contains("RIFF"));
     EXPECT_FALSE(upload.contains("name=\"language\""));
+    // A long recording is never held in memory: it is read from its file as it goes out.
+    EXPECT_TRUE(server.requests().first().chunked);
+
+    server.enqueue(eventStream(streamedAnswer));
+    EXPECT_EQ(readAll(await(recognizer.transcribe(saved.first()))).chunks.size(), 3u);
+    ASSERT_EQ(server.requestCount(), 2);
+    const auto again = server.requests().at(1);
+    EXPECT_TRUE(again.chunked);
+    EXPECT_GT(again.bodySize, QFileInfo(saved.first()).size());
 }
 
 TEST(LLMStreamingSpeechRecognizer, NoAudioAndUnreadableFiles)

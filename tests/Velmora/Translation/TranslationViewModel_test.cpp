@@ -314,6 +314,37 @@ TEST_F(TranslationTest, TheCounterFollowsEditsCharacterByCharacter)
     }
 }
 
+TEST_F(TranslationTest, TheCounterFollowsEditsAnywhereInMixedText)
+{
+    // Pieces that join their neighbours (marks, joiners, skin tones, flags,
+    // CR LF, jamo) beside ones that stand alone; the second set adds scripts
+    // whose clusters follow rules of their own (Indic, Thai, Arabic), which
+    // take in the spaces and emoji after them.
+    const QStringList common = {"plain ", "世界", "こんにちは", "👋", "🏽", "\u200d", "👩", "🇩", "🇪", "🇫🇷", "\r",
+                                "\n", "e", "\u0301", "\u1100", "\u1161", "\u11a8", "한국", "\ufe0f", "❤", "Grüße", ""};
+    const QStringList scripts = common + QStringList{"क्षि", "\u0600", "٣", "สวัสดี", "ក្ញុំ", "𑀓𑀸"};
+    for (const QStringList &pieces : {common, scripts}) {
+        TranslationViewModel vm(services());
+        QString text;
+        for (int i = 0; i < 300; ++i)
+            text += pieces[(i * 7) % pieces.size()];
+        vm.setInputText(text);
+        ASSERT_EQ(vm.characterCount(), characterCount(text));
+        // Replacements of up to three code units by a piece, at the start, anywhere and at the end.
+        quint32 state = 12345;
+        const auto next = [&state](qsizetype bound) {
+            state = state * 1664525u + 1013904223u;
+            return bound <= 0 ? 0 : qsizetype((state >> 8) % quint32(bound));
+        };
+        for (int i = 0; i < 600; ++i) {
+            const qsizetype at = i % 3 == 0 ? 0 : i % 3 == 1 ? next(text.size() + 1) : text.size();
+            text.replace(at, std::min<qsizetype>(next(4), text.size() - at), pieces[next(pieces.size())]);
+            vm.setInputText(text);
+            ASSERT_EQ(vm.characterCount(), characterCount(text)) << "edit " << i << " at " << at;
+        }
+    }
+}
+
 TEST_F(TranslationTest, SwapAndClear)
 {
     TranslationViewModel vm(services());

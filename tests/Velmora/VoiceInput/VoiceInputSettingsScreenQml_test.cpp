@@ -21,11 +21,6 @@ namespace {
 const QUuid kOpenAI = QUuid::fromString(QStringLiteral("{6f1d0c0e-8f2a-4d47-9d3c-2b1f4f6a7e01}"));
 const QUuid kElevenLabs = QUuid::fromString(QStringLiteral("{6f1d0c0e-8f2a-4d47-9d3c-2b1f4f6a7e02}"));
 
-QString idText(const QUuid &id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
 class VoiceInputSettingsPage : public ::testing::Test {
 protected:
     void SetUp() override
@@ -114,7 +109,6 @@ TEST_F(VoiceInputSettingsPage, TheProviderMenuListsWhoTranscribesAndARowStoresIt
 
 TEST_F(VoiceInputSettingsPage, TheShortcutAndTheClipboardAreStoredAsTheyAreChosen)
 {
-    auto *model = h.root()->property("model").value<QObject *>();
     auto *status = h.root()->property("desktopShortcutStatus").value<QObject *>();
     ASSERT_TRUE(status);
     status->setProperty("preview", QVariantMap{{QStringLiteral("session"), QStringLiteral("x11")}});

@@ -1,0 +1,121 @@
+/* The floor under any client of a streamed chat completion: a bare epoll and
+ * recv loop that sends the request and reads the chunked event stream to its
+ * end, one recv() for each time epoll_wait() wakes it, counting the deltas
+ * and parsing nothing else. Like the SDK's client it streams twice on one
+ * connection (the first warms the connection and the pages it touches) and
+ * reports the process's CPU time (user and kernel) of the second, from the
+ * request to the end of the stream, as one JSON line.
+ *
+ *   sse_floor_client PORT EXPECTED_DELTAS
+ */
+#define _GNU_SOURCE
+#include <arpa/inet.h>
+#include <errno.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+static double cpu_ns(void)
+{
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return ((double)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6
+            + (double)(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec))
+        * 1e3;
+}
+
+static int send_all(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == EAGAIN)
+            continue;
+        if (n <= 0)
+            return -1;
+        data += n;
+        size -= (size_t)n;
+    }
+    return 0;
+}
+
+/* One stream: the deltas it held, or -1 when the connection failed. */
+static long stream_once(int fd, int epoll, int port)
+{
+    static const char body[] = "{\"model\":\"gpt-4o\",\"messages\":[{\"role\":\"user\",\"content\":\"hi\"}],\"stream\":true}";
+    char request[512];
+    int length = snprintf(request, sizeof request,
+                          "POST /v1/chat/completions HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nAuthorization: Bearer k\r\n"
+                          "Content-Type: application/json\r\nAccept: text/event-stream\r\nContent-Length: %zu\r\n\r\n%s",
+                          port, sizeof body - 1, body);
+    if (send_all(fd, request, (size_t)length) != 0)
+        return -1;
+    static const char delta[] = "\"delta\":{\"content\":";
+    static const char end[] = "\r\n0\r\n\r\n";
+    /* What the last read left of a pattern cut in two, ahead of the next one. */
+    char buffer[sizeof delta + 65536];
+    size_t kept = 0;
+    long deltas = 0;
+    for (;;) {
+        struct epoll_event event;
+        if (epoll_wait(epoll, &event, 1, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        ssize_t n = recv(fd, buffer + kept, sizeof buffer - kept, 0);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        if (n <= 0)
+            return -1;
+        size_t size = kept + (size_t)n;
+        for (const char *at = buffer; (at = memmem(at, (size_t)(buffer + size - at), delta, sizeof delta - 1)) != NULL;
+             at += sizeof delta - 1)
+            ++deltas;
+        if (size >= sizeof end - 1 && memcmp(buffer + size - (sizeof end - 1), end, sizeof end - 1) == 0)
+            return deltas;
+        kept = size < sizeof delta - 2 ? size : sizeof delta - 2; /* shorter than a whole delta */
+        memmove(buffer, buffer + size - kept, kept);
+    }
+}
+
+int main(int argc, char **argv)
+{
+    if (argc != 3) {
+        fprintf(stderr, "usage: %s PORT EXPECTED_DELTAS\n", argv[0]);
+        return 2;
+    }
+    const int port = atoi(argv[1]);
+    const long expected = atol(argv[2]);
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    struct sockaddr_in address;
+    memset(&address, 0, sizeof address);
+    address.sin_family = AF_INET;
+    address.sin_port = htons((unsigned short)port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, (struct sockaddr *)&address, sizeof address) != 0 && errno != EINPROGRESS)
+        return 1;
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    int epoll = epoll_create1(0);
+    struct epoll_event wanted = {.events = EPOLLOUT, .data.fd = fd};
+    epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &wanted);
+    struct epoll_event ready;
+    if (epoll_wait(epoll, &ready, 1, 10000) != 1)
+        return 1;
+    wanted.events = EPOLLIN;
+    epoll_ctl(epoll, EPOLL_CTL_MOD, fd, &wanted);
+
+    if (stream_once(fd, epoll, port) < 0)
+        return 1;
+    const double before = cpu_ns();
+    const long deltas = stream_once(fd, epoll, port);
+    const double spent = cpu_ns() - before;
+    printf("{\"deltas\":%ld,\"cpuNs\":%.0f,\"ok\":%s}\n", deltas, spent, deltas == expected ? "true" : "false");
+    return 0;
+}
