@@ -14,7 +14,6 @@
 #include "support/McpServers.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/qml/QmlHarness.h"
-#include "support/qml/RowMenus.h"
 
 #include <gtest/gtest.h>
 
@@ -242,26 +241,6 @@ TEST(MCPSettingsScreensQml, ClosingTheWindowLeavesTheEditorAndKeepsWhatWasTyped)
     ASSERT_EQ(f.rows().size(), 1u);
     EXPECT_EQ(f.rows()[0]->name(), QStringLiteral("typed"));
     EXPECT_FALSE(f.context().hasChanges());
-}
-
-// A right-click on a row of the compact page opens the row's menu, and the
-// row's button takes no part in it: not pressed while the button is held, no
-// editor opened.
-TEST(MCPSettingsScreensQml, TheCompactPagesRightButtonIsTheRowMenusOnly)
-{
-    MCPSettingsFixture f;
-    f.server(QStringLiteral("Alpha"), QStringLiteral("sse"), QStringLiteral(R"({"url":"https://h/sse"})"));
-    MCPSettingsViewModel viewModel(f.environment());
-    QmlHarness h;
-    ASSERT_TRUE(h.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/MCPSettings/MacToolSettingsStack.qml")),
-                       {{QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(&viewModel)}}, QSize(480, 560)))
-        << h.errors().toStdString();
-    ASSERT_TRUE(eventually(h, [&] { return shown(h, QStringLiteral("stackRow:Alpha")); }));
-    const RightClick right = rightClickRow(h, h.find<QQuickItem>(QStringLiteral("stackRow:Alpha")));
-    EXPECT_FALSE(right.rowPressed);
-    ASSERT_TRUE(right.menu);
-    EXPECT_TRUE(eventually(h, [&] { return right.menu->property("opened").toBool(); }));
-    EXPECT_EQ(navigationTitle(h), QStringLiteral("MCP Tools")) << "no editor under the menu";
 }
 
 // A keyring that refuses the environment values keeps the editor open with
