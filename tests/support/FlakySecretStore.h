@@ -10,10 +10,13 @@ namespace velmora::test {
 class FlakySecretStore : public InMemorySecretStore {
 public:
     bool refuseWrites = false;
+    int refusedWrites = 0;
     void write(const QString &account, const QString &value) override
     {
-        if (refuseWrites)
+        if (refuseWrites) {
+            ++refusedWrites;
             throw SecretStoreError(QStringLiteral("The keyring is locked"));
+        }
         InMemorySecretStore::write(account, value);
     }
 };

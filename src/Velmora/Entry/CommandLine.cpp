@@ -329,10 +329,16 @@ int runCommandLine(QCoreApplication &app, const QStringList &arguments)
         QTextStream(stdout) << "velmora " << appVersionText() << Qt::endl;
         return 0;
     }
-    if (first.contains(u':') && args.size() == 1)
-        return linkCommand(app, first);
-    printUsage(programUsage, stderr);
-    return 2;
+    if (first.size() > 1 && first.startsWith(u'-'))
+        return unknownProgramOption(first);
+    if (args.size() > 1)
+        return commandLineMistake(QStringLiteral("Unexpected argument %1.").arg(args[1]), programUsage);
+    return linkCommand(app, first);
+}
+
+int unknownProgramOption(const QString &option)
+{
+    return commandLineMistake(QStringLiteral("Unknown option %1.").arg(option), programUsage);
 }
 
 } // namespace velmora

@@ -11,6 +11,7 @@
 //                                 quick-access, result-window, suggestions
 //   velmora 'velmora://...'       open a link in the running instance, starting it if needed
 
+#include <QString>
 #include <QStringList>
 
 #include <QCoro/QCoroTask>
@@ -26,6 +27,10 @@ namespace velmora {
 void prepareHeadlessLaunch();
 
 int runCommandLine(QCoreApplication &app, const QStringList &arguments);
+
+// An option the program itself does not take, named on standard error with the
+// program's usage; returns the status of such a mistake, 2.
+int unknownProgramOption(const QString &option);
 
 // The chat action as the session bus offers it: the default model's answer.
 QCoro::Task<QString> chatOverBus(std::optional<QString> text, std::optional<QString> prompt);

@@ -196,11 +196,10 @@ QString MCPServerEditor::masked(const QString &text) const
     return MCPServerFields::maskedKeyValueLines(text);
 }
 
-void MCPServerEditor::leave()
+bool MCPServerEditor::leave()
 {
     if (m_left)
-        return;
-    m_left = true;
+        return true;
     ManagedObjectContext &context = *m_services.context;
     CDMcpServerManager manager = m_services.bus ? CDMcpServerManager(context, *m_services.bus)
                                                    : CDMcpServerManager(context);
@@ -208,18 +207,24 @@ void MCPServerEditor::leave()
         try {
             manager.save(*m_server);
         } catch (const StoreError &e) {
-            // The changes stay pending in the context; the next save writes them.
+            // The changes stay pending in the context, and on the screen when
+            // it can stay: a screen that goes all the same (its window closed)
+            // leaves them to the next save.
             VLOG_ERROR(editorLogger(), QStringLiteral("The server could not be saved: %1").arg(e.message()));
-            return;
+            showAlert(mcpsettings::MCPError::coreDataError(tr("Failed to save server: ") + e.message()).message());
+            return false;
         }
+        m_left = true;
         if (m_isNew && m_services.analytics)
             m_services.analytics->trackEvent(AnalyticsEvent::mcpServerAdded(analyticsTransport(m_type)));
-        return;
+        return true;
     }
+    m_left = true;
     try {
         manager.deleteServer(*m_server);
     } catch (const StoreError &) {
     }
+    return true;
 }
 
 void MCPServerEditor::importFromPasteboard()

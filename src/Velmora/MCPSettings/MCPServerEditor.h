@@ -101,9 +101,12 @@ public:
 
     Q_INVOKABLE void importFromPasteboard();
     Q_INVOKABLE void validateConfiguration();
-    // The screen is gone: save the row, or delete a new one without a usable
-    // configuration. Only the first call acts.
-    Q_INVOKABLE void leave();
+    // The screen is going: save the row, or delete a new one without a usable
+    // configuration. A save that fails (the keyring refusing the environment
+    // values or headers, say) shows its reason and answers false: the screen
+    // stays with every value, and the next call tries again. Once it has
+    // answered true, later calls do nothing.
+    Q_INVOKABLE bool leave();
     // The lines with their values dotted (see MCPServerFields).
     Q_INVOKABLE QString masked(const QString &text) const;
 

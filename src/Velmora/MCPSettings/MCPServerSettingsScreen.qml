@@ -16,8 +16,14 @@ Item {
     required property MCPServerEditor editor
 
     property string navigationTitle: editor.title
-    function leaving() { editor.leave() }
-    Component.onDestruction: editor.leave()
+    // A save that fails keeps the page, showing why. A page that goes without
+    // being left saves as it goes; one left already asks the keyring no more.
+    property bool leavingTried: false
+    function leaving() {
+        leavingTried = true
+        return editor.leave()
+    }
+    Component.onDestruction: if (!leavingTried) editor.leave()
 
     TrackScreen { name: "MCPServerSettingsScreen" }
 

@@ -158,9 +158,13 @@ Item {
                                             color: Theme.textSecondary
                                         }
                                     }
-                                    TapHandler {
+                                    // A mouse area, not a handler: a handler in a button makes the button
+                                    // take every mouse button, so a right-click pressed the row too (its
+                                    // click was cancelled only as the focus moved to the menu).
+                                    MouseArea {
+                                        anchors.fill: parent
                                         acceptedButtons: Qt.RightButton
-                                        onTapped: rowMenu.popup()
+                                        onClicked: rowMenu.popup()
                                     }
                                     KitMenu {
                                         id: rowMenu

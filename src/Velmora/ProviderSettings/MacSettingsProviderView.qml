@@ -164,9 +164,13 @@ Item {
             color: row.selected ? Qt.alpha(Theme.textPrimary, 0.1)
                  : row.hovered ? Qt.alpha(Theme.textPrimary, 0.05) : "transparent"
         }
-        TapHandler {
+        // A mouse area, not a handler: a handler in a button makes the button
+        // take every mouse button, so a right-click pressed the row too (its
+        // click was cancelled only as the focus moved to the menu).
+        MouseArea {
+            anchors.fill: parent
             acceptedButtons: Qt.RightButton
-            onTapped: row.menuRequested()
+            onClicked: row.menuRequested()
         }
     }
 }

@@ -7,7 +7,8 @@ import Velmora.ProviderSettings
 // Pages on a stack under a bar: a back button while a page lies below, the
 // current page's title, and the page's own action at the trailing end. A page
 // gives `navigationTitle`, may give `navigationAction` (a Component) and a
-// function `leaving()` that runs before it is popped.
+// function `leaving()` that runs before it is popped; Back keeps a page whose
+// leaving() answers false (a reset leaves every page all the same).
 Item {
     id: root
 
@@ -33,8 +34,8 @@ Item {
         const page = stack.currentItem
         if (stack.depth < 2)
             return
-        if (page && typeof page.leaving === "function")
-            page.leaving()
+        if (page && typeof page.leaving === "function" && page.leaving() === false)
+            return
         stack.pop()
     }
 

@@ -74,6 +74,9 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
     QDBusConnection bus = QDBusConnection::sessionBus();
     try {
         if (link) {
+            // Qt's own options are taken out of the arguments by now.
+            if (link->size() > 1 && link->startsWith(u'-'))
+                return unknownProgramOption(*link);
             if (!InstanceBus::isOwnSchemeLink(*link)) {
                 printError(QStringLiteral("Only velmora links can be opened."));
                 return 2;

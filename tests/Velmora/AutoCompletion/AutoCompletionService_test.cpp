@@ -165,7 +165,10 @@ TEST_P(StreamedAnswer, LandsOnceInTheFieldOrIsShownWithCopy)
     AutoCompletionService::Environment env = peer.environment(bus, &windows);
     env.fieldFor = [field](const AccessibleElement &) { return field; };
     AutoCompletionService service(env);
-    peer.replyWith({test::delta("Hello"), test::delta(" there"), test::delta(", friend."), test::delta(nullptr, "stop"),
+    // The reply is written as its chunks give it, trimmed at both ends: the
+    // first token's space and the last line break stay out of the field, the
+    // spaces between pieces do not.
+    peer.replyWith({test::delta(" Hello"), test::delta(" there"), test::delta(", friend.\n"), test::delta(nullptr, "stop"),
                     "[DONE]"},
                    30);
     test::await(service.runCompletion(AccessibleElement(), 9,

@@ -340,6 +340,27 @@ TEST_F(VelmoraCommand, OptionsAndEmptyQuestionsSendNothing)
     EXPECT_EQ(server.requestCount(), 0);
 }
 
+// What the program itself does not take is named, whether it starts its
+// windows or, without a display, serves the bus only.
+TEST_F(VelmoraCommand, WhatTheProgramDoesNotTakeIsNamed)
+{
+    for (const bool display : {true, false}) {
+        SCOPED_TRACE(display ? "with a display" : "without a display");
+        if (!display) {
+            for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+                env.remove(QString::fromLatin1(name));
+        }
+        const Run option = run({QStringLiteral("--foo")});
+        EXPECT_EQ(option.exitCode, 2);
+        EXPECT_TRUE(option.out.isEmpty()) << option.out.toStdString();
+        EXPECT_TRUE(option.err.startsWith("Unknown option --foo.\nusage: velmora [")) << option.err.toStdString();
+        const Run word = run({QStringLiteral("foo")});
+        EXPECT_EQ(word.exitCode, 2);
+        EXPECT_EQ(word.err, "Only velmora links can be opened.\n");
+    }
+    EXPECT_EQ(server.requestCount(), 0);
+}
+
 TEST_F(VelmoraCommand, TheVersionNamesTheBuild)
 {
     const Run r = run({QStringLiteral("--version")});

@@ -13,6 +13,7 @@
 #include "Foundation/Json.h"
 #include "support/Await.h"
 #include "support/qml/QmlHarness.h"
+#include "support/qml/RowMenus.h"
 
 #include <gtest/gtest.h>
 
@@ -256,7 +257,9 @@ TEST(MCPToolStackQml, RowsOpenTheEditorAPasteAddsAndARowsMenuDeletes)
     EXPECT_TRUE(eventually([&] { return !viewModel.showHelp(); }));
 }
 
-// A right-click on a server's row opens the row's menu and leaves the page where it is.
+// A right-click on a server's row opens the row's menu and leaves the page
+// where it is: the row's button takes no part in it, not even pressed while
+// the button is held.
 TEST(MCPServerRowsQml, TheRightButtonOpensTheRowsMenuNotItsEditor)
 {
     const struct {
@@ -273,7 +276,7 @@ TEST(MCPServerRowsQml, TheRightButtonOpensTheRowsMenuNotItsEditor)
         ASSERT_TRUE(h.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/MCPSettings/%1.qml").arg(QLatin1String(p.page))),
                            {{QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(&viewModel)}}, QSize(480, 700)))
             << h.errors().toStdString();
-        h.click(h.find<QQuickItem>(QString::fromLatin1(p.row)), Qt::RightButton);
+        EXPECT_FALSE(rightClickRow(h, h.find<QQuickItem>(QString::fromLatin1(p.row))).rowPressed);
         EXPECT_TRUE(spinUntil([&] {
             h.settle();
             return h.popupOpen();

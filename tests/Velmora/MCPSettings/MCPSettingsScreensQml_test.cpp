@@ -243,6 +243,61 @@ TEST(MCPSettingsScreensQml, ClosingTheWindowLeavesTheEditorAndKeepsWhatWasTyped)
     EXPECT_FALSE(f.context().hasChanges());
 }
 
+// A keyring that refuses the environment values keeps the editor open with
+// them, saying why; once it takes them, Back saves and leaves. A window closed
+// over a refusing keyring asks it once.
+TEST(MCPSettingsScreensQml, AKeyringThatRefusesTheSecretsKeepsTheEditorOpen)
+{
+    MCPSettingsFixture f;
+    f.server(QStringLiteral("gh"), QStringLiteral("stdio"), QStringLiteral(R"({"command":"npx","arguments":[],"env":{}})"));
+    MCPSettingsViewModel viewModel(f.environment());
+    QmlHarness h;
+    ASSERT_TRUE(loadScreen(h, &viewModel)) << h.errors().toStdString();
+    h.click(h.find<QQuickItem>(QStringLiteral("serverRow:gh")));
+    ASSERT_TRUE(eventually(h, [&] { return navigationTitle(h) == QLatin1String("gh"); }));
+    ASSERT_TRUE(settled(h));
+    auto *page = h.find<QObject>(QStringLiteral("mcpNavigation"))->property("currentPage").value<QObject *>();
+    auto *editor = page ? page->property("editor").value<MCPServerEditor *>() : nullptr;
+    ASSERT_TRUE(editor);
+    editor->setEnvironment(QStringLiteral("TOKEN=secret"));
+
+    f.secrets.refuseWrites = true;
+    h.click(h.find<QQuickItem>(QStringLiteral("navigationBack")));
+    ASSERT_TRUE(eventually(h, [&] { return popupOpen(h, QStringLiteral("editorAlert")); }));
+    const QString reason = h.find<QObject>(QStringLiteral("editorAlert"))->property("title").toString();
+    EXPECT_TRUE(reason.startsWith(QStringLiteral("Failed to save server: "))) << reason.toStdString();
+    EXPECT_TRUE(reason.contains(QStringLiteral("The keyring is locked"))) << reason.toStdString();
+    ASSERT_TRUE(settled(h));
+    EXPECT_EQ(navigationTitle(h), QStringLiteral("gh"));
+    EXPECT_TRUE(shown(h, QStringLiteral("commandField")));
+    EXPECT_EQ(editor->environment(), QStringLiteral("TOKEN=secret"));
+    EXPECT_EQ(f.saves.count(), 0);
+    EXPECT_EQ(f.secrets.refusedWrites, 1);
+    h.keyClick(Qt::Key_Escape);
+    ASSERT_TRUE(eventually(h, [&] { return !popupOpen(h, QStringLiteral("editorAlert")); }));
+
+    f.secrets.refuseWrites = false;
+    h.click(h.find<QQuickItem>(QStringLiteral("navigationBack")));
+    ASSERT_TRUE(eventually(h, [&] { return shown(h, QStringLiteral("serverRow:gh")); }));
+    EXPECT_EQ(f.saves.count(), 1);
+    EXPECT_FALSE(f.context().hasChanges());
+    ASSERT_EQ(f.rows().size(), 1u);
+    EXPECT_TRUE(f.rows()[0]->transportSettings().value_or(QString()).contains(QStringLiteral("secret")));
+
+    ASSERT_TRUE(settled(h));
+    h.click(h.find<QQuickItem>(QStringLiteral("serverRow:gh")));
+    ASSERT_TRUE(eventually(h, [&] { return shown(h, QStringLiteral("commandField")); }));
+    page = h.find<QObject>(QStringLiteral("mcpNavigation"))->property("currentPage").value<QObject *>();
+    page->property("editor").value<MCPServerEditor *>()->setEnvironment(QStringLiteral("TOKEN=other"));
+    f.secrets.refuseWrites = true;
+    h.window()->hide();
+    ASSERT_TRUE(eventually(h, [&] { return f.secrets.refusedWrites >= 2; }));
+    QTest::qWait(100);
+    h.settle();
+    EXPECT_EQ(f.secrets.refusedWrites, 2);
+    EXPECT_TRUE(f.context().hasChanges()) << "left for the next save";
+}
+
 // A provider whose second listing fails and third lists one tool more.
 class ChangingProvider : public ToolProviderProtocol {
 public:

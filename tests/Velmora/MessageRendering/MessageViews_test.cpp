@@ -481,6 +481,9 @@ Item {
     state->setBlinkInterval(60000);
     ASSERT_TRUE(QTest::qWaitFor([&] { return h.rootItem()->property("grown").toString().size() > 1400; }, 3000));
     h.settle();
+    // The column gives the view the height of its text as the next frame is
+    // prepared: a busy machine may not have drawn one since the last piece.
+    ASSERT_TRUE(h.waitForFrame());
     ASSERT_GT(textEdits(printing).size(), 1) << "the start moved to a view above";
     auto *caret = printing->findChild<QQuickItem *>("caret");
     ASSERT_NE(caret, nullptr);

@@ -13,6 +13,7 @@
 #include "support/Await.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/qml/QmlHarness.h"
+#include "support/qml/RowMenus.h"
 
 #include <gtest/gtest.h>
 
@@ -350,7 +351,8 @@ TEST(ProviderScreensQml, TheProvidersListOpensEditorsAndGoesBack)
 
 // The providers tab of the tabbed settings window: a vendor row opens a new
 // provider's editor beside the list, a stored provider's row its own editor,
-// and Delete in a row's menu removes the provider at once, with its editor.
+// and Delete in a row's menu (the right button's alone: the row's button takes
+// no part in it) removes the provider at once, with its editor.
 TEST(ProviderScreensQml, TheTabbedProvidersViewEditsBesideItsListAndDeletesFromTheMenu)
 {
     ProviderSettingsFixture f;
@@ -387,7 +389,8 @@ TEST(ProviderScreensQml, TheTabbedProvidersViewEditsBesideItsListAndDeletesFromT
     })) << "the stored provider's own editor replaces the new one";
     h.saveShot(QStringLiteral("ProvidersTab-stored"));
 
-    h.click(h.find<QQuickItem>("sectionProvider:Fast one"), Qt::RightButton);
+    const test::RightClick right = test::rightClickRow(h, h.find<QQuickItem>("sectionProvider:Fast one"));
+    EXPECT_FALSE(right.rowPressed) << "the row's button took the right button";
     QQuickItem *deleteEntry = nullptr;
     std::function<void(QQuickItem *)> search = [&](QQuickItem *item) {
         if (item->inherits("QQuickMenuItem") && item->isVisible()

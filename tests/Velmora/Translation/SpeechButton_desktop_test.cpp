@@ -129,7 +129,6 @@ TEST_F(SpeechButtonTest, ABlankTextStartsNothingAndStopsNothing)
 {
     QQuickItem *first = button("first");
     QQuickItem *blank = button("blank");
-    QObject::connect(qobject_cast<SpeechSynthesizer *>(speech(first)), &SpeechSynthesizer::speechStateChanged, [&] { fprintf(stderr, "DEBUG first %d\n", int(state(first))); });
     h.click(blank);
     test::spinFor(std::chrono::milliseconds(400));
     EXPECT_EQ(state(blank), State::Ready);
