@@ -84,14 +84,10 @@ protected:
         return test::spinUntil([&] { return !windows->window()->isVisible() && !service->isRecording(); });
     }
 
-    // The right Alt key down for as long as a person's tap (the events of a
-    // tap sent at once arrive together, which no hand does).
     void tapShortcut()
     {
-        xdotool({QStringLiteral("keydown"), QStringLiteral("Alt_R")});
-        test::spinFor(100ms);
         now += 100;
-        xdotool({QStringLiteral("keyup"), QStringLiteral("Alt_R")});
+        test::tapKey(QStringLiteral("Alt_R"));
     }
 
     std::unique_ptr<TextTarget> target;
