@@ -34,10 +34,12 @@ void xdotool(const QStringList &arguments)
     process.waitForFinished(5000);
 }
 
-// The focused field with its EditableText left out: the text goes by paste.
+// The focused field with its EditableText left out: the text goes by paste,
+// and by paste alone (typed keys would cover up a paste not taken).
 struct PastingField final : FocusedField {
     using FocusedField::FocusedField;
     bool canWriteAccessibly() override { return false; }
+    bool canType() override { return false; }
 };
 
 // The service on the right Alt key with the session's focused field, and the
@@ -150,7 +152,7 @@ TEST_P(DictationShortcut, TheShortcutDictatesIntoTheFocusedEditor)
     } else {
         ASSERT_TRUE(test::spinUntil([&] { return service->isToggleRecording(); }));
         EXPECT_FALSE(microphoneReleased());
-        xdotool({QStringLiteral("key"), QStringLiteral("Alt_R")});
+        tapShortcut();
     }
     const QString expected = QStringLiteral("x") + QString::fromUtf8(c.text);
     ASSERT_TRUE(target->waitForText(QStringLiteral("multi"), [&](const QString &now) { return now == expected; }, 10s))
@@ -177,6 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"GtkByAccessibilityHeld", TextTarget::Toolkit::Gtk, false, false, true,
                            "Gr\xc3\xbc\xc3\x9f" "e \xf0\x9f\x98\x80 world"},
                       Case{"QtByClipboardHeld", TextTarget::Toolkit::Qt, true, false, true, "Hello world"},
+                      Case{"QtByClipboardTapped", TextTarget::Toolkit::Qt, true, false, false, "Hello world"},
                       Case{"GtkByClipboardTapped", TextTarget::Toolkit::Gtk, true, true, false, "caf\xc3\xa9 au lait"}),
     [](const auto &info) { return std::string(info.param.name); });
 
