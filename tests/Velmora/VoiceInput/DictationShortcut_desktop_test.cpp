@@ -3,7 +3,8 @@
 // the focus from a Qt or GTK editor, a tap toggles and a hold ends on release,
 // and the final text of a scripted recognizer lands in the editor exactly
 // once, by the accessibility bus or the clipboard, which is then restored or
-// left holding the text as the setting says.
+// left holding the text as the setting says. In a Qt editor with a menu bar
+// the key never takes the keyboard into the menus.
 #include "DictationFixture.h"
 #include "support/TextTargets.h"
 #include "support/XClipboard.h"
