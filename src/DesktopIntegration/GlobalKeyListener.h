@@ -67,6 +67,9 @@ public:
 
     // Feeds one raw event as if it came from the server (benchmarks, tests).
     void handleRawKey(std::uint8_t keycode, bool pressed);
+    // The modifiers the user holds down now (keys this process synthesizes
+    // left out); none without an X11 session.
+    KeyModifiers heldModifiers() const { return m_held; }
     // The keysym of a keycode in the current keymap (first level).
     std::uint32_t keysymOf(std::uint8_t keycode) const { return m_keysyms[keycode]; }
 

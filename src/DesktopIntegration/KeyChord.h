@@ -37,6 +37,7 @@ constexpr std::uint32_t Alt_R = 0xffea;
 constexpr std::uint32_t Super_L = 0xffeb;
 constexpr std::uint32_t Super_R = 0xffec;
 constexpr std::uint32_t ISO_Level3_Shift = 0xfe03;
+constexpr std::uint32_t VoidSymbol = 0xffffff; // a key that stands for nothing
 // The keysym of a Unicode scalar (Latin-1 keysyms are the code points).
 std::uint32_t fromUnicode(char32_t scalar);
 // The modifier a modifier key stands for; none for other keys.

@@ -248,6 +248,17 @@ bool SyntheticKeyboard::tap(const KeyChord &chord)
     return true;
 }
 
+bool SyntheticKeyboard::tapInertKey()
+{
+    if (!m_connection)
+        return false;
+    const std::optional<HeldKey> key = keyDown(Keysym::VoidSymbol);
+    if (!key)
+        return false;
+    keyUp(*key);
+    return true;
+}
+
 void SyntheticKeyboard::flush()
 {
     if (m_connection)

@@ -49,6 +49,12 @@ public:
     void keyUp(const HeldKey &key);
     // Modifiers down, the key down and up, modifiers up.
     bool tap(const KeyChord &chord);
+    // A press and release of a key no application acts on (VoidSymbol, on a
+    // spare keycode), sent while the user holds a modifier: the application
+    // with the focus then sees the modifier with another key, not alone, which
+    // applications with a menu bar take as the way into it. X11 only: false
+    // with the portal's keyboard, and when no key can carry the symbol.
+    bool tapInertKey();
     // Sends what is queued to the server now.
     void flush();
 

@@ -3,6 +3,7 @@
 #include "DesktopIntegration/AXElementHelper.h"
 #include "DesktopIntegration/AccessibilityHelper.h"
 #include "DesktopIntegration/EditQueue.h"
+#include "DesktopIntegration/GlobalKeyListener.h"
 #include "DesktopIntegration/Notification.h"
 #include "DesktopIntegration/RemoteDesktopKeyboard.h"
 #include "DesktopIntegration/SyntheticKeyboard.h"
@@ -10,6 +11,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QRegularExpression>
@@ -186,12 +188,27 @@ private:
 
 // How long a paste may take before the next edit goes ahead without it.
 constexpr auto kPullTimeout = 3000ms;
+// How long synthesized keys wait for the user to let go of the modifiers.
+constexpr auto kModifierReleaseWait = 1000ms;
+
+// Synthesized keys go out with whatever modifiers the user still holds: a
+// paste would reach the application as Ctrl+Alt+V (no paste), typed letters
+// as Alt+letter (a menu's mnemonic). The shortcut that finished a dictation
+// is often still down when its text is ready.
+QCoro::Task<void> untilModifiersReleased()
+{
+    const GlobalKeyListener &keys = GlobalKeyListener::shared();
+    const QDeadlineTimer deadline(kModifierReleaseWait);
+    while (keys.heldModifiers() && !deadline.hasExpired())
+        co_await QCoro::sleepFor(10ms);
+}
 
 QCoro::Task<void> pressBackspace(std::chrono::milliseconds hold)
 {
     SyntheticKeyboard *keyboard = SyntheticKeyboard::shared();
     if (!keyboard)
         co_return;
+    co_await untilModifiersReleased();
     const std::optional<SyntheticKeyboard::HeldKey> key = keyboard->keyDown(Keysym::BackSpace);
     if (!key)
         co_return;
@@ -262,6 +279,7 @@ void ClipboardTextInsertion::insert(const QString &text)
     std::weak_ptr<Queue> queue = m_queue;
     m_queue->edits->push([pasted, queue]() -> QCoro::Task<void> {
         co_await ClipboardPulls::shared().refreshServerTime();
+        co_await untilModifiersReleased();
         QClipboard *clipboard = QGuiApplication::clipboard();
         clipboard->setText(pasted, QClipboard::Clipboard);
         SyntheticKeyboard *keyboard = SyntheticKeyboard::shared();
@@ -370,6 +388,7 @@ void KeyPressTextInsertion::insert(const QString &text)
         SyntheticKeyboard *keyboard = SyntheticKeyboard::shared();
         if (!keyboard)
             co_return;
+        co_await untilModifiersReleased();
         const QList<uint> scalars = typed.toUcs4();
         for (qsizetype i = 0; i < scalars.size(); ++i) {
             // A CR LF pair is one line break.

@@ -50,6 +50,8 @@ public:
     Toolkit toolkit() const { return m_toolkit; }
     // A quiet target reports no text (set before start()).
     void setQuiet(bool quiet) { m_quiet = quiet; }
+    // The Qt target with a menu bar (set before start()).
+    void setMenuBar(bool menuBar) { m_menuBar = menuBar; }
     const char *name() const { return m_toolkit == Toolkit::Qt ? "Qt" : "GTK"; }
 
     // Starts the program and waits until it has shown its window.
@@ -61,6 +63,8 @@ public:
         env.insert(QStringLiteral("GTK_A11Y"), QStringLiteral("atspi"));
         if (m_quiet)
             env.insert(QStringLiteral("TARGET_QUIET"), QStringLiteral("1"));
+        if (m_menuBar)
+            env.insert(QStringLiteral("TARGET_MENU_BAR"), QStringLiteral("1"));
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         if (m_toolkit == Toolkit::Qt)
@@ -166,6 +170,7 @@ private:
     qint64 m_pid = 0;
     QString m_window;
     bool m_quiet = false;
+    bool m_menuBar = false;
     QHash<QString, QString> m_texts;
     QHash<QString, int> m_carets;
     QHash<QString, int> m_done;

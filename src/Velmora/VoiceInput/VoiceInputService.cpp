@@ -3,6 +3,7 @@
 #include "DesktopIntegration/AXElementHelper.h"
 #include "DesktopIntegration/AccessibilityHelper.h"
 #include "DesktopIntegration/CheckedWrite.h"
+#include "DesktopIntegration/SyntheticKeyboard.h"
 #include "Foundation/Json.h"
 #include "Foundation/Logger.h"
 #include "Velmora/AutoCompletion/GlobalKeyEventListener.h"
@@ -88,6 +89,12 @@ VoiceInputService::VoiceInputService(Environment environment)
             return std::make_shared<GlobalKeyEventListener>(key, std::move(trigger), DesktopShortcuts::Action::dictation);
         };
     }
+    if (!m_environment.maskLoneModifier) {
+        m_environment.maskLoneModifier = [] {
+            if (SyntheticKeyboard *keyboard = SyntheticKeyboard::shared())
+                keyboard->tapInertKey();
+        };
+    }
     m_powerTimer.setSingleShot(true);
     m_powerTimer.setInterval(50);
     connect(&m_powerTimer, &QTimer::timeout, this, [this] {
@@ -159,10 +166,14 @@ void VoiceInputService::setupShortcutListener()
 void VoiceInputService::handleKeyEvent(const KeyEvent &event, const ShortcutKey &key)
 {
     if (key.isModifierKey()) {
-        if (key.isPressed(event).value_or(event.pressed))
+        if (key.isPressed(event).value_or(event.pressed)) {
+            // Before the dictation's own work, while the key is surely still down.
+            if (wouldActOnKeyDown())
+                m_environment.maskLoneModifier();
             handleKeyDown();
-        else
+        } else {
             handleKeyUp();
+        }
         return;
     }
     if (event.pressed) {
@@ -171,6 +182,11 @@ void VoiceInputService::handleKeyEvent(const KeyEvent &event, const ShortcutKey 
     } else {
         handleKeyUp();
     }
+}
+
+bool VoiceInputService::wouldActOnKeyDown() const
+{
+    return !m_isRecording || m_isToggleRecording;
 }
 
 void VoiceInputService::handleKeyDown()

@@ -50,6 +50,12 @@ public:
         // Listens for the shortcut until the result is dropped; the global key
         // listener when absent.
         std::function<std::shared_ptr<void>(const ShortcutKey &, Trigger)> listen;
+        // Called while the key of a lone-modifier shortcut is down, when its
+        // press started or stopped a dictation: keeps the application with
+        // the focus from seeing the modifier pressed and released alone (its
+        // menu bar would take the keyboard). The synthetic keyboard's inert
+        // key when absent (X11; nothing elsewhere).
+        std::function<void()> maskLoneModifier;
         // Milliseconds on a monotonic clock; the steady clock when absent.
         std::function<qint64()> clock;
         KeyboardUserDefaults *bridgeDefaults = nullptr; // the shared suite's when null
@@ -102,6 +108,8 @@ Q_SIGNALS:
 
 private:
     void setupShortcutListener();
+    // Whether a press of the shortcut now starts or stops a dictation.
+    bool wouldActOnKeyDown() const;
     void startRecording();
     void startDictation(std::optional<VoiceInputState::Options> keyboard);
     void resetAfterDismiss(const VoiceInputState *from);

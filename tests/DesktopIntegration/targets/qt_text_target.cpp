@@ -3,11 +3,14 @@
 // ({"event": "text", "field": ..., "text": ..., "caret": ...}); commands come as
 // JSON lines on standard input (see gtk_text_target.py, which speaks the same):
 // focus, set, caret, select, quit. Positions are in UTF-16 units, as Qt counts.
-// With TARGET_QUIET set it reports no text (benchmarks writing into large fields).
+// With TARGET_QUIET set it reports no text (benchmarks writing into large fields);
+// with TARGET_MENU_BAR set the window has a menu bar, which Alt pressed and
+// released alone puts into keyboard mode, as in most Qt applications.
 #include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QSocketNotifier>
 #include <QTextCursor>
@@ -42,6 +45,15 @@ int main(int argc, char **argv)
     layout->addWidget(line);
     layout->addWidget(password);
     layout->addWidget(multi);
+    if (qEnvironmentVariableIsSet("TARGET_MENU_BAR")) {
+        auto *menus = new QMenuBar;
+        QMenu *file = menus->addMenu(QStringLiteral("&File"));
+        file->addAction(QStringLiteral("&New"));
+        file->addAction(QStringLiteral("&Quit"), &app, &QApplication::quit);
+        QMenu *edit = menus->addMenu(QStringLiteral("&Edit"));
+        edit->addAction(QStringLiteral("Select &All"), multi, &QPlainTextEdit::selectAll);
+        layout->setMenuBar(menus);
+    }
     window.resize(500, 300);
     window.move(560, 40);
 

@@ -6,6 +6,8 @@
 // contenteditable block hold to a loopback server of the test; the dictated
 // text comes from a recording recognizer that uploads to another one. Each
 // text must stand once at the caret, and the user's clipboard come back.
+// And in Firefox, the right Alt key as the dictation shortcut leaves the
+// keyboard in the page.
 #include "DictationFixture.h"
 #include "support/Browsers.h"
 #include "support/TextTargets.h"
@@ -17,6 +19,7 @@
 #include "Velmora/AutoCompletion/AutoCompletionService.h"
 #include "Velmora/Notifications/NotificationBus.h"
 #include "Velmora/Speech/LLMStreamingSpeechRecognizer.h"
+#include "Velmora/VoiceInput/VoiceInputService.h"
 
 #include <QDir>
 
@@ -156,6 +159,33 @@ TEST_P(InBrowser, DictationAndInlineAnswersLandOnceAtTheCaret)
     }
 }
 
+// Firefox takes Alt pressed and released alone as the way into its menu bar:
+// the shortcut's taps must not get it there.
+using InFirefox = InBrowser;
+
+TEST_P(InFirefox, TheRightAltKeyTappedLeavesTheKeyboardInThePage)
+{
+    ASSERT_TRUE(prepare("textarea", QStringLiteral("Note:")));
+    transcriptions.enqueue(test::HttpScript::sse({R"({"type":"transcript.text.done","text":"Hello world"})"}));
+    settings.setShortcutKey(ShortcutKey::rightOption);
+    VoiceInputService::Environment env;
+    env.settings = &settings;
+    env.dictation = environment;
+    env.runsBridge = false;
+    auto service = std::make_shared<VoiceInputService>(env);
+    service->start();
+    test::tapKey(QStringLiteral("Alt_R"));
+    ASSERT_TRUE(test::spinUntil([&] { return service->isToggleRecording() && !microphones.empty(); }));
+    speak(3);
+    test::tapKey(QStringLiteral("Alt_R"));
+    EXPECT_TRUE(page.holdsOnce("textarea", QStringLiteral("Note:Hello world"))) << page.value("textarea").toStdString();
+    ASSERT_TRUE(test::spinUntil([&] { return !service->isRecording(); }, 20s));
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
+                                                  QStringLiteral("20"), QStringLiteral("ok")});
+    EXPECT_TRUE(page.holdsOnce("textarea", QStringLiteral("Note:Hello worldok"))) << page.value("textarea").toStdString();
+    service->stop();
+}
+
 INSTANTIATE_TEST_SUITE_P(Browsers, InBrowser,
                          ::testing::Values(Browser::Kind::Firefox, Browser::Kind::ChromiumWithRendererAccessibility,
                                            Browser::Kind::Chromium),
@@ -170,6 +200,9 @@ INSTANTIATE_TEST_SUITE_P(Browsers, InBrowser,
                              }
                              return "";
                          });
+
+INSTANTIATE_TEST_SUITE_P(Browsers, InFirefox, ::testing::Values(Browser::Kind::Firefox),
+                         [](const auto &) { return std::string("Firefox"); });
 
 } // namespace
 } // namespace velmora

@@ -18,11 +18,22 @@
 #include "Velmora/VoiceInput/VoiceInputState.h"
 
 #include <QFile>
+#include <QProcess>
 
 #include <memory>
 #include <vector>
 
 namespace velmora::test {
+
+// A key pressed on the X display (XTest, through xdotool) and released as
+// long after as a person's tap, the event loop running meanwhile: a tap's
+// two events sent at once reach the applications together, which no hand does.
+inline void tapKey(const QString &keysym)
+{
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keydown"), keysym});
+    spinFor(std::chrono::milliseconds(100));
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keyup"), keysym});
+}
 
 inline SpeechRecognizerChunk chunk(const char *text, bool final = false)
 {

@@ -3,7 +3,8 @@
 // the focus from a Qt or GTK editor, a tap toggles and a hold ends on release,
 // and the final text of a scripted recognizer lands in the editor exactly
 // once, by the accessibility bus or the clipboard, which is then restored or
-// left holding the text as the setting says.
+// left holding the text as the setting says. In a Qt editor with a menu bar
+// the key never takes the keyboard into the menus.
 #include "DictationFixture.h"
 #include "support/TextTargets.h"
 #include "support/XClipboard.h"
@@ -34,41 +35,26 @@ void xdotool(const QStringList &arguments)
     process.waitForFinished(5000);
 }
 
-// The focused field with its EditableText left out: the text goes by paste.
+// The focused field with its EditableText left out: the text goes by paste,
+// and by paste alone (typed keys would cover up a paste not taken).
 struct PastingField final : FocusedField {
     using FocusedField::FocusedField;
     bool canWriteAccessibly() override { return false; }
+    bool canType() override { return false; }
 };
 
-struct Case {
-    const char *name;
-    TextTarget::Toolkit toolkit;
-    bool clipboardStrategy; // else the accessibility bus
-    bool copyToClipboard;
-    bool hold;              // else a tap, then a second press
-    const char *text;
-};
-
-class DictationShortcut : public ::testing::TestWithParam<Case>, protected test::DictationFixture {
+// The service on the right Alt key with the session's focused field, and the
+// floating window; the target is the test's to start.
+class ShortcutHarness : protected test::DictationFixture {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(test::enableAccessibilityBus()); }
-
-    void SetUp() override
+    void startService(bool clipboardStrategy, bool copyToClipboard)
     {
-        const Case &c = GetParam();
-        target = std::make_unique<TextTarget>(c.toolkit);
-        ASSERT_TRUE(target->start());
-        ASSERT_TRUE(target->setText(QStringLiteral("multi"), QStringLiteral("x")));
-        ASSERT_TRUE(target->focus(QStringLiteral("multi")));
-        ASSERT_TRUE(target->setCaret(QStringLiteral("multi"), 1));
-
         settings.setShortcutKey(ShortcutKey::rightOption);
-        settings.setCopyToClipboard(c.copyToClipboard);
-        scripts.assign(2, {.finals = {{QString::fromUtf8(c.text), true}}});
+        settings.setCopyToClipboard(copyToClipboard);
         environment.requestAccessibility = [] { return test::enableAccessibilityBus(); };
-        environment.focusedField = [clipboard = c.clipboardStrategy]() -> std::shared_ptr<WriteTarget> {
+        environment.focusedField = [clipboardStrategy]() -> std::shared_ptr<WriteTarget> {
             std::shared_ptr<FocusedField> focused = FocusedField::now();
-            if (clipboard)
+            if (clipboardStrategy)
                 return std::make_shared<PastingField>(focused->element(), focused->window());
             return focused;
         };
@@ -85,7 +71,7 @@ protected:
         service->start();
     }
 
-    void TearDown() override
+    void stopService()
     {
         if (service)
             service->stop();
@@ -96,11 +82,50 @@ protected:
         return test::spinUntil([&] { return windows->window() && windows->window()->isVisible(); }, 10s);
     }
 
+    bool dictationOver()
+    {
+        return test::spinUntil([&] { return !windows->window()->isVisible() && !service->isRecording(); });
+    }
+
+    void tapShortcut()
+    {
+        now += 100;
+        test::tapKey(QStringLiteral("Alt_R"));
+    }
+
     std::unique_ptr<TextTarget> target;
     QmlHarness qml;
     std::unique_ptr<QmlVoiceInputWindow> windows;
     std::shared_ptr<VoiceInputService> service;
     qint64 now = 1000;
+};
+
+struct Case {
+    const char *name;
+    TextTarget::Toolkit toolkit;
+    bool clipboardStrategy; // else the accessibility bus
+    bool copyToClipboard;
+    bool hold;              // else a tap, then a second press
+    const char *text;
+};
+
+class DictationShortcut : public ::testing::TestWithParam<Case>, protected ShortcutHarness {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(test::enableAccessibilityBus()); }
+
+    void SetUp() override
+    {
+        const Case &c = GetParam();
+        target = std::make_unique<TextTarget>(c.toolkit);
+        ASSERT_TRUE(target->start());
+        ASSERT_TRUE(target->setText(QStringLiteral("multi"), QStringLiteral("x")));
+        ASSERT_TRUE(target->focus(QStringLiteral("multi")));
+        ASSERT_TRUE(target->setCaret(QStringLiteral("multi"), 1));
+        scripts.assign(2, {.finals = {{QString::fromUtf8(c.text), true}}});
+        startService(c.clipboardStrategy, c.copyToClipboard);
+    }
+
+    void TearDown() override { stopService(); }
 };
 
 TEST_P(DictationShortcut, TheShortcutDictatesIntoTheFocusedEditor)
@@ -128,12 +153,12 @@ TEST_P(DictationShortcut, TheShortcutDictatesIntoTheFocusedEditor)
     } else {
         ASSERT_TRUE(test::spinUntil([&] { return service->isToggleRecording(); }));
         EXPECT_FALSE(microphoneReleased());
-        xdotool({QStringLiteral("key"), QStringLiteral("Alt_R")});
+        tapShortcut();
     }
     const QString expected = QStringLiteral("x") + QString::fromUtf8(c.text);
     ASSERT_TRUE(target->waitForText(QStringLiteral("multi"), [&](const QString &now) { return now == expected; }, 10s))
         << target->text(QStringLiteral("multi")).toStdString();
-    ASSERT_TRUE(test::spinUntil([&] { return !window->isVisible() && !service->isRecording(); }));
+    ASSERT_TRUE(dictationOver());
     // Typed once: nothing more arrives.
     test::spinFor(300ms);
     EXPECT_EQ(target->text(QStringLiteral("multi")), expected);
@@ -155,8 +180,66 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"GtkByAccessibilityHeld", TextTarget::Toolkit::Gtk, false, false, true,
                            "Gr\xc3\xbc\xc3\x9f" "e \xf0\x9f\x98\x80 world"},
                       Case{"QtByClipboardHeld", TextTarget::Toolkit::Qt, true, false, true, "Hello world"},
+                      Case{"QtByClipboardTapped", TextTarget::Toolkit::Qt, true, false, false, "Hello world"},
                       Case{"GtkByClipboardTapped", TextTarget::Toolkit::Gtk, true, true, false, "caf\xc3\xa9 au lait"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// An application with a menu bar takes Alt pressed and released alone as the
+// way into its menus: the shortcut's key must not get it there, or the user's
+// next keys go to the menus (and a dictation into the menu cannot land).
+class DictationInMenuBarApplication : public ::testing::Test, protected ShortcutHarness {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(test::enableAccessibilityBus()); }
+
+    void SetUp() override
+    {
+        target = std::make_unique<TextTarget>(TextTarget::Toolkit::Qt);
+        target->setMenuBar(true);
+        ASSERT_TRUE(target->start());
+        ASSERT_TRUE(target->focus(QStringLiteral("multi")));
+        scripts = {{.finals = {{QStringLiteral("Hello"), true}}}, {.finals = {{QStringLiteral(" world"), true}}}};
+        startService(false, false);
+    }
+
+    void TearDown() override { stopService(); }
+
+    bool typedKeysReachTheField(const QString &keys, const QString &expected)
+    {
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), keys});
+        return target->waitForText(QStringLiteral("multi"), [&](const QString &now) { return now == expected; });
+    }
+};
+
+TEST_F(DictationInMenuBarApplication, TheUsersKeysStillReachTheFieldAfterTappedAndHeldDictations)
+{
+    // Tapped to start, tapped again to finish.
+    tapShortcut();
+    ASSERT_TRUE(windowShown());
+    ASSERT_TRUE(test::spinUntil([&] { return service->isToggleRecording() && !microphones.empty(); }));
+    speak();
+    tapShortcut();
+    ASSERT_TRUE(target->waitForText(QStringLiteral("multi"), [](const QString &now) { return now == QStringLiteral("Hello"); }, 10s))
+        << target->text(QStringLiteral("multi")).toStdString();
+    ASSERT_TRUE(dictationOver());
+    EXPECT_TRUE(typedKeysReachTheField(QStringLiteral("ok"), QStringLiteral("Hellook")))
+        << target->text(QStringLiteral("multi")).toStdString();
+
+    // Held down while speaking, finished on release.
+    xdotool({QStringLiteral("keydown"), QStringLiteral("Alt_R")});
+    ASSERT_TRUE(windowShown());
+    ASSERT_TRUE(test::spinUntil([&] { return microphones.size() == 2 && microphones.back()->started; }));
+    speak();
+    now += 1500;
+    xdotool({QStringLiteral("keyup"), QStringLiteral("Alt_R")});
+    ASSERT_TRUE(target->waitForText(QStringLiteral("multi"), [](const QString &now) { return now == QStringLiteral("Hellook world"); }, 10s))
+        << target->text(QStringLiteral("multi")).toStdString();
+    ASSERT_TRUE(dictationOver());
+    EXPECT_TRUE(typedKeysReachTheField(QStringLiteral("!"), QStringLiteral("Hellook world!")))
+        << target->text(QStringLiteral("multi")).toStdString();
+    // Each text landed once.
+    test::spinFor(300ms);
+    EXPECT_EQ(target->text(QStringLiteral("multi")), QStringLiteral("Hellook world!"));
+}
 
 } // namespace
 } // namespace velmora

@@ -1,5 +1,6 @@
 // The voice-input service's shortcut: tap to toggle, hold a second or more to
-// end on release, presses while a dictation finishes, the listener set up
+// end on release, presses while a dictation finishes, the lone modifier
+// masked from the focused application only on the presses that act, the listener set up
 // again on any setting's change, the window shown and hidden, an older
 // dictation's late dismissal; and dictations that bridge clients start.
 #include "DictationFixture.h"
@@ -55,6 +56,7 @@ protected:
             this->trigger = std::move(trigger);
             return std::make_shared<int>(0);
         };
+        env.maskLoneModifier = [this] { ++masks; };
         service = std::make_shared<VoiceInputService>(env);
         settings.setShortcutKey(ShortcutKey::rightOption);
         service->start();
@@ -87,6 +89,7 @@ protected:
     std::shared_ptr<VoiceInputService> service;
     std::vector<ShortcutKey> listened;
     VoiceInputService::Trigger trigger;
+    int masks = 0;
     qint64 now = 1000;
 };
 
@@ -100,10 +103,12 @@ TEST_F(Service, ATapTogglesAndTheNextPressStops)
     EXPECT_EQ(windows.shows, 1);
     EXPECT_EQ(windows.shown, service->currentState().get());
     EXPECT_FALSE(microphoneReleased());
+    EXPECT_EQ(masks, 1);
 
     key(true); // stops
     EXPECT_TRUE(test::spinUntil([&] { return microphoneReleased(); }));
     key(false); // ignored
+    EXPECT_EQ(masks, 2);
     ASSERT_TRUE(waitForIdle());
     EXPECT_EQ(field->content, QStringLiteral("Hello world"));
     EXPECT_EQ(windows.hides, 1);
@@ -132,11 +137,28 @@ TEST_F(Service, AHoldOfASecondOrMoreStopsOnRelease)
         key(true);
         key(false);
         EXPECT_EQ(service->currentState().get(), dictation);
+        EXPECT_EQ(masks, 1) << "a press that did nothing is the application's own";
+        masks = 0;
         held->release();
         ASSERT_TRUE(waitForIdle());
         EXPECT_EQ(field->content, QStringLiteral("Hello world"));
     }
     EXPECT_EQ(windows.shows, 2);
+}
+
+TEST_F(Service, ACombinationIsNeverMasked)
+{
+    KeyCombo combo;
+    combo.key = QStringLiteral("d");
+    combo.modifiers = KeyCombo::Command | KeyCombo::Shift;
+    settings.setShortcutKey(ShortcutKey::custom(combo));
+    ASSERT_TRUE(test::spinUntil([&] { return listened.size() == 2u; }));
+    KeyEvent event;
+    event.keysym = 'd';
+    event.modifiers = KeyModifier::Control | KeyModifier::Shift;
+    trigger(event);
+    ASSERT_TRUE(listening());
+    EXPECT_EQ(masks, 0);
 }
 
 TEST_F(Service, AChosenShortcutHasTheWindowMadeBeforeTheFirstPress)
