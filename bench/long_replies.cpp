@@ -7,7 +7,7 @@
 // is never asked to collect garbage or to give memory back.
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- scripts/with-keyring.sh
-//       build/bench/bench_long_replies [memory] [windows] [formulas] [PROGRAM]
+//       build/bench/bench_long_replies [memory] [mixed] [windows] [formulas] [PROGRAM]
 //
 // memory:   resident memory (VmRSS) after launch, after each of ten 200 KB
 //           replies (each in a new chat, 100 events a second of 200
@@ -15,7 +15,8 @@
 //           done, 30 s and 60 s later; for a reply that is one paragraph and
 //           for mixed Markdown with code and formulas. Target: the end within
 //           50 MB of the start. And the main thread's stalls while the
-//           replies streamed, as the windows group measures them.
+//           replies streamed, as the windows group measures them. mixed: the
+//           mixed replies alone.
 // windows:  twenty windows, each sending a message whose reply streams at 100
 //           tokens a second, all at once; the main thread's stalls measured
 //           as the delay of the window manager's ping, sent every 10 ms, and
@@ -561,10 +562,10 @@ int main(int argc, char **argv)
         return 1;
     }
     auto wanted = [&](const char *name) { return groups.isEmpty() || groups.contains(QLatin1String(name)); };
-    if (wanted("memory")) {
+    if (wanted("memory"))
         memoryFigures("one-paragraph", paragraphReply(200 * 1024));
+    if (wanted("memory") || wanted("mixed"))
         memoryFigures("mixed", mixedReply(200 * 1024));
-    }
     if (wanted("windows"))
         windowFigures();
     if (wanted("formulas"))

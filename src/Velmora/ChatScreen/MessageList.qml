@@ -17,11 +17,21 @@ Item {
     readonly property alias listView: list
     readonly property alias rows: rowModel
     // Whether growth of the content keeps the end in view.
-    property bool stickToBottom: true
+    property alias stickToBottom: follower.stickToBottom
     // Set once the list has been opened at its end; scroll reports start then.
-    property bool ready: false
+    property alias ready: follower.ready
     // True while the list scrolls itself; any other scroll is the user's.
-    property bool adjusting: false
+    property alias adjusting: follower.adjusting
+
+    // Follows the end as the content grows, tells the user's scrolls from
+    // the list's own and reports the geometry, at no script cost per change.
+    MessageListFollower {
+        id: follower
+        view: list
+        rows: rowModel
+        animating: scrollAnimation.running
+        rowCache: root.rowCache
+    }
 
     MessageListModel {
         id: rowModel
@@ -56,15 +66,8 @@ Item {
     }
 
     // The end of the content, the footer's space included.
-    function endY() { return list.originY + list.contentHeight - list.height }
-    function atEnd() { return list.contentY >= endY() - 2 }
-    function toEnd() {
-        adjusting = true
-        list.positionViewAtEnd()
-        if (endY() > list.contentY)
-            list.contentY = endY()
-        adjusting = false
-    }
+    function atEnd() { return follower.atEnd() }
+    function toEnd() { follower.toEnd() }
 
     // Set once the list has shown a chat and takes another.
     property bool shownBefore: false
@@ -92,28 +95,10 @@ Item {
         reportGeometry()
     }
 
-    // The view makes the rows of its cache over the following frames, but
-    // only on the side it last moved towards, and a move that is not a
-    // flick counts as one down: at the end, where nothing lies below, it
-    // would make none above, where the user can only go, and the first
-    // frames of a scroll up would make their rows whole. A new cache size
-    // makes it fill both sides again. It is asked again after every move
-    // that is not the user's: rows that reach their height after the list
-    // went to its end move it once more (on a slow machine, always), and
-    // that move would end the filling above.
-    function prepareAbove() {
-        list.cacheBuffer = rowCache + 1
-        list.cacheBuffer = rowCache
-    }
+    function prepareAbove() { follower.prepareAbove() }
     readonly property int rowCache: 1200
 
-    function reportGeometry() {
-        // Scrolls of our own pass through positions the user never chose.
-        if (!ready || scrollAnimation.running)
-            return
-        rowModel.updateScrollGeometry(list.contentY - list.originY, list.contentHeight, list.height)
-        rowModel.reportTopRow(list.indexAt(list.width / 2, list.contentY + 1))
-    }
+    function reportGeometry() { follower.reportGeometry() }
 
     function scrollToMessage(messageId, anchor, animated) {
         const index = rowModel.indexOf(messageId)
@@ -198,25 +183,7 @@ Item {
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
         footer: Item { width: list.width; height: 20 }
 
-        onContentYChanged: {
-            // The user's scroll (wheel, drag, keys, scroll bar): follow again only at the end.
-            if (root.ready && !root.adjusting && !scrollAnimation.running)
-                root.stickToBottom = root.atEnd()
-            if (root.ready && !moving && !scrollAnimation.running)
-                Qt.callLater(root.prepareAbove)
-            root.reportGeometry()
-        }
-        onHeightChanged: {
-            if (root.stickToBottom && root.ready)
-                root.toEnd()
-            root.reportGeometry()
-        }
-        onContentHeightChanged: {
-            // Follows a growing reply while the user has not scrolled away.
-            if (root.stickToBottom && root.ready && !moving && !scrollAnimation.running && !root.adjusting)
-                root.toEnd()
-            root.reportGeometry()
-        }
+        // Scrolls, height and growth: MessageListFollower.
         onMovementStarted: root.stickToBottom = false
         onMovementEnded: root.stickToBottom = root.atEnd()
         // In a list already on screen the rows of the next chat are in the

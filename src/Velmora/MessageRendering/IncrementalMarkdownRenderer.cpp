@@ -652,4 +652,17 @@ QStringList IncrementalMarkdownRenderer::pendingFormulas() const
     return out;
 }
 
+bool IncrementalMarkdownRenderer::hasPendingFormulas() const
+{
+    return std::any_of(m_blocks.cbegin(), m_blocks.cend(), [](const Block &b) { return !b->pendingFormulas.isEmpty(); });
+}
+
+bool IncrementalMarkdownRenderer::showsPending(const QSet<QString> &formulas) const
+{
+    return std::any_of(m_blocks.cbegin(), m_blocks.cend(), [&](const Block &b) {
+        return std::any_of(b->pendingFormulas.cbegin(), b->pendingFormulas.cend(),
+                           [&](const QString &f) { return formulas.contains(f); });
+    });
+}
+
 } // namespace velmora

@@ -41,6 +41,8 @@
 
 #include "Velmora/MessageRendering/MarkdownParser.h"
 
+#include <QSet>
+
 #include <memory>
 
 namespace velmora {
@@ -79,6 +81,9 @@ public:
     AttributedString attributedString() const;
     // Formulas shown as code until their image is ready.
     QStringList pendingFormulas() const;
+    bool hasPendingFormulas() const;
+    // Whether one of formulas is shown as code.
+    bool showsPending(const QSet<QString> &formulas) const;
     // How many pieces the text is cut into (for tests and benchmarks).
     qsizetype pieceCount() const { return m_pieces.size(); }
     // The length of the text before the last piece, which an update keeps.

@@ -39,14 +39,14 @@ IncrementalMarkdownRenderer MarkdownCache::renderer(const QString &text, double 
         return std::move(*hit);
     IncrementalMarkdownRenderer rendering(m_parser, fontSize, isDarkMode);
     rendering.update(text);
-    if (rendering.pendingFormulas().isEmpty())
+    if (!rendering.hasPendingFormulas())
         keep(rendering, key);
     return rendering;
 }
 
 void MarkdownCache::store(const IncrementalMarkdownRenderer &renderer)
 {
-    if (!renderer.pendingFormulas().isEmpty())
+    if (renderer.hasPendingFormulas())
         return;
     keep(renderer, cacheKey(renderer.text(), renderer.fontSize(), renderer.isDarkMode()));
 }

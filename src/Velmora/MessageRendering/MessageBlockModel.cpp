@@ -120,7 +120,6 @@ struct MessageBlockModel::AwayJob {
     QString text;
     QStringList readyFormulas;
     quint64 rendering = 0;
-    qsizetype first = 0;
 };
 
 QList<int> MessageBlockModel::changedRoles(const Row &before, const Row &after)
@@ -278,14 +277,13 @@ void MessageBlockModel::highlightAhead(const QString &markdown, double fontSize,
     model.m_darkMode = darkMode;
     model.m_markdown = markdown;
     model.m_renderer = MarkdownCache::shared().renderer(markdown, fontSize, darkMode);
-    qsizetype firstRow = 0;
-    const QList<Row> rows = model.segment(0, firstRow);
-    for (int r = 0; r < rows.size(); ++r) {
-        // segment() took the cached ones.
-        if (rows[r].kind != Kind::Code || model.m_highlights.contains(r))
+    qsizetype end = 0;
+    const QList<Row> rows = model.segment(0, {}, end);
+    for (const Row &row : rows) {
+        if (row.kind != Kind::Code || SyntaxHighlightCache::shared().cached(row.code, fontSize))
             continue;
         QThreadPool::globalInstance()->start(
-            [code = rows[r].code, fontSize] { SyntaxHighlightCache::shared().highlighted(code, fontSize); });
+            [code = row.code, fontSize] { SyntaxHighlightCache::shared().highlighted(code, fontSize); });
     }
     // Its rendering came from the cache: nothing to keep.
     model.m_renderer.reset();
@@ -309,11 +307,8 @@ void MessageBlockModel::render(bool fresh, bool away)
             m_renderer.emplace(m_parser, m_fontSize, m_darkMode);
         extends = false;
     }
-    const qsizetype first = m_renderer->update(m_markdown, extends);
-    // A new renderer's blocks are all new to the rows.
-    qsizetype firstRow = 0;
-    QList<Row> rows = segment(extends ? first : 0, firstRow);
-    applyRows(std::move(rows), firstRow);
+    m_renderer->update(m_markdown, extends);
+    showBlocks();
 }
 
 void MessageBlockModel::renderAway()
@@ -327,15 +322,14 @@ void MessageBlockModel::renderAway()
     if (!m_awayParser)
         m_awayParser = std::make_shared<AwayParser>(m_parser);
     auto job = std::make_shared<AwayJob>(AwayJob{*m_renderer, m_markdown, std::exchange(m_readyFormulas, {}),
-                                                  m_renderings, 0});
+                                                  m_renderings});
     job->renderer.setParser(m_awayParser->parser);
     m_away = true;
     QPointer<MessageBlockModel> self(this);
     QThreadPool::globalInstance()->start([self, job, parser = m_awayParser] {
-        job->first = job->renderer.blocks().size();
         if (!job->readyFormulas.isEmpty())
-            job->first = std::min(job->first, job->renderer.formulasReady(job->readyFormulas));
-        job->first = std::min(job->first, job->renderer.update(job->text, true));
+            job->renderer.formulasReady(job->readyFormulas);
+        job->renderer.update(job->text, true);
         // Through the application, which outlives the pool: the model may go
         // while this runs, and only the main thread may look at it.
         QMetaObject::invokeMethod(QCoreApplication::instance(), [self, job] {
@@ -352,9 +346,7 @@ void MessageBlockModel::renderedAway(const std::shared_ptr<AwayJob> &job)
     if (job->rendering == m_renderings) {
         m_renderer = std::move(job->renderer);
         m_renderer->setParser(m_parser);
-        qsizetype firstRow = 0;
-        QList<Row> rows = segment(job->first, firstRow);
-        applyRows(std::move(rows), firstRow);
+        showBlocks();
         // The formulas it did not know are looked up here; those with an
         // answer show at the next refresh.
         FormulaSource *formulas = m_parser.formulas();
@@ -389,13 +381,9 @@ void MessageBlockModel::renderReadyFormulas()
     const QSet<QString> ready = std::exchange(m_newlyReady, {});
     if (!m_renderer)
         return;
-    QStringList shown;
-    for (const QString &formula : m_renderer->pendingFormulas()) {
-        if (ready.contains(formula))
-            shown.append(formula);
-    }
-    if (shown.isEmpty())
+    if (!m_renderer->showsPending(ready))
         return;
+    const QStringList shown(ready.cbegin(), ready.cend());
     // A long last piece is rendered again away, with the next refresh.
     if (m_markdown.size() - m_renderer->committedLength() > kAsyncTail) {
         m_readyFormulas += shown;
@@ -403,10 +391,8 @@ void MessageBlockModel::renderReadyFormulas()
         scheduleRefresh();
         return;
     }
-    const qsizetype first = m_renderer->formulasReady(shown);
-    qsizetype firstRow = 0;
-    QList<Row> rows = segment(first, firstRow);
-    applyRows(std::move(rows), firstRow);
+    m_renderer->formulasReady(shown);
+    showBlocks();
 }
 
 const QList<MessageBlockModel::Part> &MessageBlockModel::partsOf(qsizetype index,
@@ -439,22 +425,28 @@ const QList<MessageBlockModel::Part> &MessageBlockModel::partsOf(qsizetype index
     return m_parts[index].parts;
 }
 
-QList<MessageBlockModel::Row> MessageBlockModel::segment(qsizetype fromBlock, qsizetype &firstRow)
+namespace {
+
+// A block that always starts rows of its own: the rows before it are the
+// same whatever it and the blocks after it are.
+bool startsRows(const IncrementalMarkdownRenderer::Block &block)
+{
+    switch (block->kind) {
+    case RenderedBlock::Kind::Code:
+    case RenderedBlock::Kind::Formula:
+    case RenderedBlock::Kind::Table: return true;
+    case RenderedBlock::Kind::Quote: return !block->text.containsCode();
+    default: return false;
+    }
+}
+
+} // namespace
+
+QList<MessageBlockModel::Row> MessageBlockModel::segment(qsizetype startBlock,
+                                                         const std::function<bool(qsizetype)> &stopAt,
+                                                         qsizetype &endBlock)
 {
     const QList<IncrementalMarkdownRenderer::Block> &blocks = m_renderer->blocks();
-    // The parts of the blocks that are gone are let go.
-    if (m_parts.size() > blocks.size())
-        m_parts.resize(blocks.size());
-
-    // From the last row that starts before the block before fromBlock: the
-    // block before may gain its separator, and a text row can span blocks.
-    const auto after = std::lower_bound(m_rows.cbegin(), m_rows.cend(), fromBlock - 1,
-                                        [](const Row &row, qsizetype block) { return row.firstBlock < block; });
-    firstRow = std::max<qsizetype>(0, (after - m_rows.cbegin()) - 1);
-    const qsizetype startBlock = firstRow < m_rows.size() ? m_rows[firstRow].firstBlock : 0;
-    if (firstRow >= m_rows.size())
-        firstRow = 0;
-
     QList<Row> rows;
     Row current;
     bool open = false; // current holds parts
@@ -487,8 +479,13 @@ QList<MessageBlockModel::Row> MessageBlockModel::segment(qsizetype fromBlock, qs
         rows.append(std::move(row));
     };
 
+    endBlock = blocks.size();
     for (qsizetype i = startBlock; i < blocks.size(); ++i) {
         const auto &block = blocks[i];
+        if (i > startBlock && stopAt && stopAt(i)) {
+            endBlock = i;
+            break;
+        }
         const bool last = i + 1 == blocks.size();
         switch (block->kind) {
         case RenderedBlock::Kind::Code:
@@ -523,105 +520,135 @@ QList<MessageBlockModel::Row> MessageBlockModel::segment(qsizetype fromBlock, qs
             addText(i, parts.last().text);
     }
     closeText();
-
-    // Code rows show their highlighted text once it is there, else the plain
-    // code; the lines a grown block shares with its last highlighting keep it.
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        Row &row = rows[i];
-        const int r = int(firstRow + i);
-        if (row.kind != Kind::Code)
-            continue;
-        auto h = m_highlights.find(r);
-        const bool highlighted = h != m_highlights.end() && h->result;
-        if (highlighted && h->code == row.code) {
-            row.text = *h->result;
-            continue;
-        }
-        // Code highlighted before (the same block in a view made again, or
-        // reused for another message) shows highlighted at once: written
-        // plain first, its view would write and lay it out twice.
-        if (std::optional<AttributedString> cached = SyntaxHighlightCache::shared().cached(row.code, m_fontSize)) {
-            if (h == m_highlights.end())
-                h = m_highlights.insert(r, Highlight{});
-            h->code = row.code;
-            h->result = StyledText(linePieces(*cached));
-            row.text = *h->result;
-            continue;
-        }
-        QList<StyledText::Piece> pieces;
-        qsizetype at = 0;
-        if (highlighted) {
-            for (const StyledText::Piece &line : h->result->pieces()) {
-                const QString &text = line->string();
-                if (!text.endsWith(u'\n') || QStringView(row.code).mid(at, text.size()) != text)
-                    break;
-                pieces.append(line);
-                at += text.size();
-            }
-        }
-        TextAttributes a;
-        a.font = TextFont{FontFamily::Monospace, m_fontSize, false, false};
-        a.color = TextColor::Label;
-        a.paragraph = std::make_shared<ParagraphStyle>();
-        pieces.append(linePieces(AttributedString(row.code.mid(at), a)));
-        row.text = StyledText(std::move(pieces));
-    }
     return rows;
 }
 
-void MessageBlockModel::applyRows(QList<Row> tail, qsizetype firstRow)
+void MessageBlockModel::showCode(Row &row, qsizetype key)
 {
-    // The rows before firstRow stay as they are; the new rows follow them.
-    const qsizetype total = firstRow + tail.size();
-    auto row = [&](qsizetype i) -> Row & { return tail[i - firstRow]; };
-    // A row whose kind changes needs another delegate: from the first such
-    // row on, rows are removed and inserted again.
-    qsizetype common = std::min(total, m_rows.size());
-    for (qsizetype i = firstRow; i < common; ++i) {
-        if (row(i).kind != m_rows[i].kind) {
-            common = i;
-            break;
+    // Code rows show their highlighted text once it is there, else the plain
+    // code; the lines a grown block shares with its last highlighting keep it.
+    auto h = key < 0 ? m_highlights.end() : m_highlights.find(int(key));
+    const bool highlighted = h != m_highlights.end() && h->result;
+    if (highlighted && h->code == row.code) {
+        row.text = *h->result;
+        return;
+    }
+    // Code highlighted before (the same block in a view made again, or
+    // reused for another message) shows highlighted at once: written plain
+    // first, its view would write and lay it out twice.
+    if (std::optional<AttributedString> cached = SyntaxHighlightCache::shared().cached(row.code, m_fontSize)) {
+        if (key >= 0) {
+            if (h == m_highlights.end())
+                h = m_highlights.insert(int(key), Highlight{});
+            h->code = row.code;
+            h->result = StyledText(linePieces(*cached));
+            row.text = *h->result;
+        } else {
+            row.text = StyledText(linePieces(*cached));
+        }
+        return;
+    }
+    QList<StyledText::Piece> pieces;
+    qsizetype at = 0;
+    if (highlighted) {
+        for (const StyledText::Piece &line : h->result->pieces()) {
+            const QString &text = line->string();
+            if (!text.endsWith(u'\n') || QStringView(row.code).mid(at, text.size()) != text)
+                break;
+            pieces.append(line);
+            at += text.size();
         }
     }
-    QList<int> changedCode;
-    for (qsizetype i = firstRow; i < common; ++i) {
-        m_rows[i].firstBlock = row(i).firstBlock;
-        const QList<int> roles = changedRoles(m_rows[i], row(i));
-        if (roles.isEmpty())
-            continue;
-        m_rows[i] = row(i);
-        // Only the roles that changed: a view re-reads every role it binds
-        // when none are named, and a string role read again is a new script
-        // string each time.
-        Q_EMIT dataChanged(index(int(i)), index(int(i)), roles);
-        if (m_rows[i].kind == Kind::Code)
-            changedCode.append(int(i));
-    }
-    const qsizetype before = m_rows.size();
-    if (m_rows.size() > common) {
-        // A text that shrank (rewritten) loses its surplus blocks.
-        beginRemoveRows({}, int(common), int(m_rows.size() - 1));
-        m_rows.resize(common);
-        endRemoveRows();
-        for (auto it = m_highlights.begin(); it != m_highlights.end();) {
-            if (it.key() >= common && !it->running)
-                it = m_highlights.erase(it);
+    TextAttributes a;
+    a.font = TextFont{FontFamily::Monospace, m_fontSize, false, false};
+    a.color = TextColor::Label;
+    a.paragraph = std::make_shared<ParagraphStyle>();
+    pieces.append(linePieces(AttributedString(row.code.mid(at), a)));
+    row.text = StyledText(std::move(pieces));
+}
+
+void MessageBlockModel::showBlocks()
+{
+    using Block = IncrementalMarkdownRenderer::Block;
+    const QList<Block> &blocks = m_renderer->blocks();
+    const QList<Block> shown = std::exchange(m_shown, blocks);
+    // The parts of the blocks that are gone are let go.
+    if (m_parts.size() > blocks.size())
+        m_parts.resize(blocks.size());
+
+    // The blocks that changed, as runs [begin, end) of the new ones. A block
+    // keeps its object while it stays the same, so that the comparisons are
+    // of pointers. When blocks come or go, one run spans the change, and the
+    // rows after it shift by as many blocks.
+    const qsizetype n = blocks.size(), m = shown.size();
+    qsizetype same = 0;
+    while (same < n && same < m && blocks[same] == shown[same])
+        ++same;
+    qsizetype sameAtEnd = 0;
+    while (sameAtEnd < n - same && sameAtEnd < m - same && blocks[n - 1 - sameAtEnd] == shown[m - 1 - sameAtEnd])
+        ++sameAtEnd;
+    struct Run {
+        qsizetype begin, end;
+    };
+    QList<Run> runs;
+    const qsizetype shift = n - m;
+    if (shift != 0) {
+        // The block that was or becomes the last gains or loses its separator.
+        const qsizetype begin = sameAtEnd == 0 ? std::min({same, n - 1, m - 1}) : same;
+        runs.append({std::max<qsizetype>(0, begin), n - sameAtEnd});
+    } else {
+        for (qsizetype i = same; i < n - sameAtEnd; ++i) {
+            if (blocks[i] == shown[i])
+                continue;
+            if (!runs.isEmpty() && runs.last().end == i)
+                runs.last().end = i + 1;
             else
-                ++it;
+                runs.append({i, i + 1});
         }
     }
-    if (total > common) {
-        beginInsertRows({}, int(common), int(total - 1));
-        for (qsizetype i = common; i < total; ++i) {
-            m_rows.append(row(i));
-            if (row(i).kind == Kind::Code)
-                changedCode.append(int(i));
-        }
-        endInsertRows();
+
+    // Each run's rows are made again from a block before it that starts rows
+    // of its own, before and now, to the first such block after it that did
+    // not change (a run that reaches the next one takes it in).
+    auto firstRowOf = [&](qsizetype block) {
+        return qsizetype(std::lower_bound(m_rows.cbegin(), m_rows.cend(), block,
+                                          [](const Row &row, qsizetype b) { return row.firstBlock < b; })
+                         - m_rows.cbegin());
+    };
+    struct Splice {
+        qsizetype firstRow, endRow;
+        QList<Row> rows;
+    };
+    QList<Splice> splices;
+    qsizetype done = 0; // the blocks before it have their rows planned
+    for (qsizetype r = 0; r < runs.size(); ++r) {
+        if (runs[r].end <= done && runs[r].begin < done)
+            continue;
+        qsizetype start = std::max(runs[r].begin, done);
+        while (start > done && !(startsRows(blocks[start]) && startsRows(shown[start])))
+            --start;
+        qsizetype stopFrom = runs[r].end;
+        auto stopAt = [&](qsizetype i) {
+            while (r + 1 < runs.size() && i >= runs[r + 1].begin)
+                stopFrom = std::max(stopFrom, runs[++r].end);
+            return i >= stopFrom && startsRows(blocks[i]) && startsRows(shown[i - shift]);
+        };
+        qsizetype endBlock = 0;
+        QList<Row> rows = segment(start, stopAt, endBlock);
+        const qsizetype endRow = endBlock == n ? m_rows.size() : firstRowOf(endBlock - shift);
+        splices.append({start == 0 ? 0 : firstRowOf(start), endRow, std::move(rows)});
+        done = endBlock;
     }
+
+    // From the last, so that the rows of the earlier ones keep their places.
+    QList<int> changedCode;
+    const qsizetype before = m_rows.size();
+    for (qsizetype i = splices.size() - 1; i >= 0; --i)
+        spliceRows(splices[i].firstRow, splices[i].endRow, std::move(splices[i].rows), i == 0 ? shift : 0,
+                   changedCode);
     if (m_rows.size() != before)
         Q_EMIT countChanged();
-    const bool pending = !m_renderer->pendingFormulas().isEmpty();
+    const bool pending = m_renderer->hasPendingFormulas();
     if (pending != m_formulasPending) {
         m_formulasPending = pending;
         Q_EMIT formulasPendingChanged();
@@ -629,6 +656,84 @@ void MessageBlockModel::applyRows(QList<Row> tail, qsizetype firstRow)
     for (const int row : std::as_const(changedCode))
         highlight(row);
     Q_EMIT rendered();
+}
+
+void MessageBlockModel::spliceRows(qsizetype firstRow, qsizetype endRow, QList<Row> rows, qsizetype firstBlockShift,
+                                   QList<int> &changedCode)
+{
+    // The rows that keep their kind at the start and at the end of the span
+    // keep their delegates and announce the roles that changed; a row whose
+    // kind changes needs another delegate: the rows between are removed and
+    // inserted again.
+    const qsizetype oldCount = endRow - firstRow, count = rows.size();
+    qsizetype head = 0;
+    while (head < count && head < oldCount && rows[head].kind == m_rows[firstRow + head].kind)
+        ++head;
+    qsizetype tail = 0;
+    while (tail < count - head && tail < oldCount - head
+           && rows[count - 1 - tail].kind == m_rows[endRow - 1 - tail].kind)
+        ++tail;
+    auto update = [&](qsizetype at, Row &row) {
+        if (row.kind == Kind::Code)
+            showCode(row, at);
+        m_rows[at].firstBlock = row.firstBlock;
+        const QList<int> roles = changedRoles(m_rows[at], row);
+        if (roles.isEmpty())
+            return;
+        m_rows[at] = std::move(row);
+        // Only the roles that changed: a view re-reads every role it binds
+        // when none are named, and a string role read again is a new script
+        // string each time.
+        Q_EMIT dataChanged(index(int(at)), index(int(at)), roles);
+        if (m_rows[at].kind == Kind::Code)
+            changedCode.append(int(at));
+    };
+    for (qsizetype i = 0; i < head; ++i)
+        update(firstRow + i, rows[i]);
+    // The rows after the span (and their highlighting) move by as many rows
+    // as it gains.
+    for (qsizetype i = endRow; i < m_rows.size(); ++i)
+        m_rows[i].firstBlock += firstBlockShift;
+    const qsizetype removed = oldCount - head - tail, inserted = count - head - tail;
+    const qsizetype gap = firstRow + head;
+    if (removed > 0 || inserted > 0) {
+        QHash<int, Highlight> highlights;
+        for (auto it = m_highlights.cbegin(); it != m_highlights.cend(); ++it) {
+            if (it.key() < gap) {
+                highlights.insert(it.key(), *it);
+            } else if (it.key() >= gap + removed) {
+                const int moved = int(it.key() - removed + inserted);
+                Highlight h = *it;
+                // Its run answers for the row that was there: it runs again.
+                if (h.running && moved != it.key()) {
+                    h.running = false;
+                    changedCode.append(moved);
+                }
+                highlights.insert(moved, h);
+            }
+            // A removed row's run finds another row (or none) when it answers.
+        }
+        m_highlights = std::move(highlights);
+    }
+    if (removed > 0) {
+        beginRemoveRows({}, int(gap), int(gap + removed - 1));
+        m_rows.remove(gap, removed);
+        endRemoveRows();
+    }
+    if (inserted > 0) {
+        beginInsertRows({}, int(gap), int(gap + inserted - 1));
+        for (qsizetype i = head; i < head + inserted; ++i) {
+            Row &row = rows[i];
+            if (row.kind == Kind::Code) {
+                showCode(row, -1);
+                changedCode.append(int(firstRow + i));
+            }
+            m_rows.insert(firstRow + i, std::move(row));
+        }
+        endInsertRows();
+    }
+    for (qsizetype i = 0; i < tail; ++i)
+        update(gap + inserted + i, rows[count - tail + i]);
 }
 
 void MessageBlockModel::highlight(int row)

@@ -24,7 +24,10 @@
 // extends the previous one (IncrementalMarkdownRenderer): the blocks before
 // the last one keep their values, so their delegates are neither rebuilt nor
 // laid out again; only changed rows get dataChanged, new ones are inserted.
-// renderNow() renders a pending change at once.
+// A change anywhere (a formula made ready in the first paragraph) makes again
+// only the rows of the blocks that changed, from the block before them that
+// starts a row of its own to the next one after them: the work does not grow
+// with the rows around it. renderNow() renders a pending change at once.
 //
 // `streaming` turns true when the text grows after the model was made (a
 // reply streaming into its view) and false when another text replaces it:
@@ -64,6 +67,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace velmora {
@@ -199,12 +203,23 @@ private:
     void renderAway();
     struct AwayJob;
     void renderedAway(const std::shared_ptr<AwayJob> &job);
-    // The rows from the one that shows block fromBlock - 1 on (a row that
-    // shows a block before it stays as it is); firstRow receives its index.
-    QList<Row> segment(qsizetype fromBlock, qsizetype &firstRow);
+    // The rows of the blocks from startBlock (a block that starts rows of its
+    // own, or the first) on, up to the first block that stopAt takes (a block
+    // that starts rows of its own), whose index endBlock receives (the number
+    // of blocks when none). Code rows hold their plain code.
+    QList<Row> segment(qsizetype startBlock, const std::function<bool(qsizetype)> &stopAt, qsizetype &endBlock);
     const QList<Part> &partsOf(qsizetype index, const IncrementalMarkdownRenderer::Block &block);
-    // Brings the rows from firstRow on to rows.
-    void applyRows(QList<Row> rows, qsizetype firstRow);
+    // Brings the rows to the renderer's blocks, rebuilding only the rows of
+    // the blocks that changed since the rows were last brought to them.
+    void showBlocks();
+    // Replaces the rows from firstRow to endRow (excluded) with rows; rows
+    // after them take firstBlockShift on their first block.
+    void spliceRows(qsizetype firstRow, qsizetype endRow, QList<Row> rows, qsizetype firstBlockShift,
+                    QList<int> &changedCode);
+    // A code row's text: its highlighting when there is one for its code
+    // (the row's own at key, or the cache's), else its plain code, keeping
+    // the lines it shares with its last highlighting.
+    void showCode(Row &row, qsizetype key);
     void highlight(int row);
     void highlighted(int row, const QString &code, const StyledText &result);
 
@@ -217,6 +232,8 @@ private:
     std::optional<IncrementalMarkdownRenderer> m_renderer;
     // The parts of each rendered block, by its index.
     QList<BlockParts> m_parts;
+    // The blocks the rows show.
+    QList<IncrementalMarkdownRenderer::Block> m_shown;
     QList<Row> m_rows;
     QHash<int, Highlight> m_highlights;
     bool m_formulasPending = false;

@@ -1,5 +1,6 @@
 // The per-message block model: blocks by kind, the streaming pace, rows that
 // stay as they are while a reply grows, highlighting that follows the code.
+#include "GeneratedMarkdown.h"
 #include "RenderingSupport.h"
 
 #include "Velmora/MessageRendering/MessageBlockModel.h"
@@ -219,6 +220,123 @@ TEST_F(MessageBlockModelTest, PendingFormulasRenderWhenReady)
     EXPECT_EQ(removed.first().at(1).toInt(), 1);
     ASSERT_EQ(inserted.size(), 1);
     EXPECT_EQ(inserted.first().at(1).toInt(), 1);
+}
+
+// A formula that finishes late changes only the row that shows it: the rows
+// after it are neither rebuilt nor announced (their views and the objects they
+// hold stay), whether the row keeps its kind (an inline formula in a
+// paragraph) or takes another (a displayed formula, code until ready), and
+// the rows end as a fresh rendering of the text.
+TEST_F(MessageBlockModelTest, AFormulaReadyLateChangesOnlyItsRow)
+{
+    struct Case {
+        const char *formula;
+        int row;
+        bool replaced;
+    };
+    for (const Case &c : {Case{"later inline", 0, false}, Case{"later shown\n", 2, true}}) {
+        QString reply = QStringLiteral("Intro with \\(later inline\\).\n\n```c\nint a;\n```\n\n$$later shown$$\n\n");
+        for (int i = 0; i < 6; ++i)
+            reply += QStringLiteral("Part %1 with $x_%1$.\n\n```c\nint b%1;\n```\n\n$$y_%1$$\n\n> quote %1\n\n").arg(i);
+        reply += QStringLiteral("End.");
+        formulas.ready.clear();
+        MessageBlockModel late(parser, &notifier);
+        late.setMarkdown(reply);
+        ASSERT_TRUE(late.formulasPending());
+        ASSERT_EQ(late.kind(2), Kind::Code);
+        // The code is highlighted first (it changes those rows).
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QList<StyledText> before;
+        for (int row = 0; row < late.count(); ++row)
+            before.append(late.text(row));
+        QSignalSpy changed(&late, &QAbstractItemModel::dataChanged);
+        QSignalSpy removed(&late, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(&late, &QAbstractItemModel::rowsInserted);
+
+        const QString formula = QString::fromUtf8(c.formula);
+        formulas.ready.insert(formula);
+        Q_EMIT notifier.formulaReady(formula);
+        QCoreApplication::processEvents();
+
+        for (const QList<QVariant> &signal : std::as_const(changed)) {
+            EXPECT_EQ(signal.at(0).toModelIndex().row(), c.row) << c.formula;
+            EXPECT_EQ(signal.at(1).toModelIndex().row(), c.row) << c.formula;
+        }
+        EXPECT_EQ(changed.size(), c.replaced ? 0 : 1) << c.formula;
+        for (QSignalSpy *spy : {&removed, &inserted}) {
+            ASSERT_EQ(spy->size(), c.replaced ? 1 : 0) << c.formula;
+            if (c.replaced) {
+                EXPECT_EQ(spy->first().at(1).toInt(), c.row) << c.formula;
+                EXPECT_EQ(spy->first().at(2).toInt(), c.row) << c.formula;
+            }
+        }
+        ASSERT_EQ(late.count(), before.size());
+        for (int row = c.row + 1; row < late.count(); ++row)
+            EXPECT_EQ(late.text(row).pieces(), before[row].pieces()) << c.formula << " row " << row;
+
+        MessageBlockModel fresh(parser, &notifier);
+        fresh.setMarkdown(reply);
+        ASSERT_EQ(late.count(), fresh.count());
+        for (int row = 0; row < fresh.count(); ++row) {
+            EXPECT_EQ(late.kind(row), fresh.kind(row)) << row;
+            // Code is highlighted on the thread pool, in either model first.
+            if (late.kind(row) != Kind::Code) {
+                EXPECT_TRUE(late.text(row).joined() == fresh.text(row).joined()) << c.formula << " row " << row;
+            }
+            EXPECT_EQ(late.text(row).plainText(), fresh.text(row).plainText()) << c.formula << " row " << row;
+            for (const auto r : {MessageBlockModel::CodeRole, MessageBlockModel::FormulaRole})
+                EXPECT_EQ(late.data(late.index(row), r), fresh.data(fresh.index(row), r)) << row;
+        }
+    }
+}
+
+// Generated documents streamed into the model, with formulas made ready at
+// random on the way (rows of other kinds then replace rows in the middle),
+// end with the rows of a fresh rendering of the whole text.
+TEST_F(MessageBlockModelTest, GeneratedDocumentsStreamToTheRowsOfTheirFreshRendering)
+{
+    QRandomGenerator random(7);
+    auto made = [&](const QString &formula) {
+        formulas.ready.insert(formula);
+        Q_EMIT notifier.formulaReady(formula);
+    };
+    for (int doc = 0; doc < 300; ++doc) {
+        QString text;
+        for (int i = 0; i < 3; ++i)
+            text += generatedMarkdown(random) + QStringLiteral("\n\n");
+        text.replace(QStringLiteral("x^2"), QStringLiteral("later^%1").arg(doc))
+            .replace(QStringLiteral("\\[x\\]"), QStringLiteral("\\[later %1\\]").arg(doc))
+            .replace(QStringLiteral("$a$"), QStringLiteral("$later_%1$").arg(doc));
+        MessageBlockModel streamed(parser, &notifier);
+        for (qsizetype at = 0; at < text.size();) {
+            at = std::min(text.size(), at + 1 + qsizetype(random.bounded(40)));
+            streamed.setMarkdown(text.left(at));
+            streamed.renderNow();
+            if (random.bounded(6) == 0 && !formulas.pendingAsked.isEmpty()) {
+                made(*formulas.pendingAsked.cbegin());
+                formulas.pendingAsked.erase(formulas.pendingAsked.cbegin());
+                QCoreApplication::processEvents();
+            }
+        }
+        for (const QString &formula : std::exchange(formulas.pendingAsked, {}))
+            made(formula);
+        QCoreApplication::processEvents();
+
+        MessageBlockModel fresh(parser, &notifier);
+        fresh.setMarkdown(text);
+        ASSERT_EQ(streamed.count(), fresh.count()) << text.toStdString();
+        for (int row = 0; row < fresh.count(); ++row) {
+            ASSERT_EQ(streamed.kind(row), fresh.kind(row)) << row << " of " << text.toStdString();
+            if (fresh.kind(row) != Kind::Code) {
+                ASSERT_TRUE(streamed.text(row).joined() == fresh.text(row).joined()) << row << " of "
+                                                                                       << text.toStdString();
+            }
+            for (const auto r : {MessageBlockModel::CodeRole, MessageBlockModel::LanguageRole,
+                                 MessageBlockModel::IndentRole, MessageBlockModel::FormulaRole})
+                ASSERT_EQ(streamed.data(streamed.index(row), r), fresh.data(fresh.index(row), r)) << row;
+        }
+    }
 }
 
 // A reply that goes on as one long paragraph that cannot be cut (an emphasis

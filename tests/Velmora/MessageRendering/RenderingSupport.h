@@ -20,8 +20,10 @@ public:
         ++lookups;
         if (formula.contains(QStringLiteral("bad")))
             return {Status::Failed, {}};
-        if (formula.contains(QStringLiteral("later")) && !ready.contains(formula))
+        if (formula.contains(QStringLiteral("later")) && !ready.contains(formula)) {
+            pendingAsked.insert(formula);
             return {Status::Pending, {}};
+        }
         SVGGeometry g;
         g.width = 2.0 * formula.size();
         g.height = 1.0 * formula.size();
@@ -31,6 +33,7 @@ public:
     }
 
     QSet<QString> ready;
+    QSet<QString> pendingAsked; // the pending formulas looked up
     int lookups = 0;
 };
 

@@ -1,0 +1,124 @@
+// Where a formula's conversion goes, in the formula converter's own script
+// engine: the converter's bundle loaded as FormulaEngine loads it, then the
+// 1,000 distinct formulas of bench_long_replies' formula reply (500 inline,
+// 500 displayed) and 500 distinct formulas of one symbol each, each converted
+// once, in three phases:
+//
+//   compile    TeX parsed into MathJax's internal MathML tree
+//   typeset    the same, then laid out into the SVG node tree
+//   whole      the same, then written out as SVG text (what the application
+//              converts and stores)
+//
+// The phase entry points are added to a copy of the bundle here only; the
+// whole conversion is the application's own entry point. Prints the medians
+// and the totals per shape.
+//
+//   build/bench/bench_formula_conversion
+#include "Velmora/MessageRendering/FormulaEngine.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJSEngine>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace velmora;
+
+namespace {
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double sum(const std::vector<double> &v)
+{
+    double s = 0;
+    for (const double x : v)
+        s += x;
+    return s;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QString source = FormulaEngine::bundle();
+    const QString entry = QStringLiteral("globalThis.velmoraTexToSvg=function(source){");
+    if (!source.contains(entry)) {
+        std::fprintf(stderr, "the bundle's entry point is not where this benchmark looks for it\n");
+        return 1;
+    }
+    // STATE.COMPILED is 20 in MathJax 3: the conversion stops once the TeX is a MathML tree.
+    source.replace(entry, QStringLiteral("globalThis.velmoraPhases={"
+                                         "compile:function(s){html.convert(String(s),{display:true,em:16,ex:8,"
+                                         "lineWidth:1e5,scale:1,end:20});return 0},"
+                                         "typeset:function(s){html.convert(String(s),{display:true,em:16,ex:8,"
+                                         "lineWidth:1e5,scale:1});return 0}};")
+                              + entry);
+    QJSEngine engine;
+    QElapsedTimer clock;
+    clock.start();
+    const QJSValue loaded = engine.evaluate(source, QStringLiteral("tex-svg.js"));
+    const double loadMs = clock.nsecsElapsed() / 1e6;
+    if (loaded.isError()) {
+        std::fprintf(stderr, "the bundle did not load: %s\n", qPrintable(loaded.toString()));
+        return 1;
+    }
+    QJSValue whole = engine.globalObject().property(QStringLiteral("velmoraTexToSvg"));
+    QJSValue phases = engine.globalObject().property(QStringLiteral("velmoraPhases"));
+    QJSValue compile = phases.property(QStringLiteral("compile"));
+    QJSValue typeset = phases.property(QStringLiteral("typeset"));
+
+    struct Shape {
+        const char *name;
+        QStringList formulas;
+    };
+    std::vector<Shape> shapes(3);
+    shapes[0].name = "inline";
+    shapes[1].name = "displayed";
+    shapes[2].name = "one symbol";
+    for (int i = 0; i < 500; ++i) {
+        const QString n = QString::number(i);
+        shapes[0].formulas << QStringLiteral("a_{%1} + \\sqrt{b^{%1}}").arg(n);
+        shapes[1].formulas << QStringLiteral("\\int_0^{%1} x^{%1} \\, dx = \\frac{%1^{%1+1}}{%1+1}").arg(n);
+        shapes[2].formulas << QStringLiteral("x_{%1}").arg(n);
+    }
+    // The engine's code warms up on formulas none of the shapes use.
+    for (int i = 0; i < 50; ++i)
+        whole.call({QStringLiteral("y^{%1}").arg(i)});
+
+    std::printf("bundle loaded in %.0f ms\n", loadMs);
+    int mismatches = 0;
+    double all = 0;
+    for (const Shape &shape : shapes) {
+        std::vector<double> c, t, w;
+        for (const QString &f : shape.formulas) {
+            clock.restart();
+            compile.call({f});
+            c.push_back(clock.nsecsElapsed() / 1e6);
+            clock.restart();
+            typeset.call({f});
+            t.push_back(clock.nsecsElapsed() / 1e6);
+            clock.restart();
+            const QString svg = whole.call({f}).toString();
+            w.push_back(clock.nsecsElapsed() / 1e6);
+            if (svg.isEmpty() || !svg.startsWith(QStringLiteral("<svg")))
+                ++mismatches;
+        }
+        if (shape.name != shapes[2].name)
+            all += sum(w);
+        std::printf("%-10s per formula (median of %zu): compile %.2f ms, typeset %.2f ms, whole %.2f ms "
+                    "(layout %.2f, writing the SVG %.2f); all %zu whole: %.0f ms\n",
+                    shape.name, w.size(), median(c), median(t), median(w), median(t) - median(c),
+                    median(w) - median(t), w.size(), sum(w));
+    }
+    std::printf("the reply's 1,000 formulas converted whole: %.0f ms on one thread\n", all);
+    if (mismatches)
+        std::printf("%d conversions gave no SVG\n", mismatches);
+    return mismatches ? 1 : 0;
+}

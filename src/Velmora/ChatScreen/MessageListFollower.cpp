@@ -1,0 +1,143 @@
+#include "Velmora/ChatScreen/MessageListFollower.h"
+
+#include "Velmora/ChatScreen/MessageListModel.h"
+
+namespace velmora {
+
+MessageListFollower::MessageListFollower(QObject *parent) : QObject(parent)
+{
+    // Once after the changes of one pass of the event loop, as the view's
+    // own reactions to them are done.
+    m_prepare.setSingleShot(true);
+    m_prepare.setInterval(0);
+    connect(&m_prepare, &QTimer::timeout, this, &MessageListFollower::prepareAbove);
+}
+
+void MessageListFollower::setView(QQuickItem *view)
+{
+    if (view == m_view)
+        return;
+    for (const QMetaObject::Connection &c : std::as_const(m_connections))
+        disconnect(c);
+    m_connections.clear();
+    m_view = view;
+    if (view) {
+        m_connections << connect(view, SIGNAL(contentYChanged()), this, SLOT(contentYChanged()))
+                      << connect(view, SIGNAL(contentHeightChanged()), this, SLOT(contentHeightChanged()))
+                      << connect(view, SIGNAL(heightChanged()), this, SLOT(heightChanged()));
+    }
+    Q_EMIT viewChanged();
+}
+
+void MessageListFollower::setRows(MessageListModel *rows)
+{
+    if (rows == m_rows)
+        return;
+    m_rows = rows;
+    Q_EMIT rowsChanged();
+}
+
+void MessageListFollower::setStickToBottom(bool stick)
+{
+    if (stick == m_stickToBottom)
+        return;
+    m_stickToBottom = stick;
+    Q_EMIT stickToBottomChanged();
+}
+
+void MessageListFollower::setReady(bool ready)
+{
+    if (ready == m_ready)
+        return;
+    m_ready = ready;
+    Q_EMIT readyChanged();
+}
+
+double MessageListFollower::number(const char *name) const
+{
+    return m_view ? m_view->property(name).toDouble() : 0;
+}
+
+bool MessageListFollower::moving() const
+{
+    return m_view && m_view->property("moving").toBool();
+}
+
+double MessageListFollower::endY() const
+{
+    return number("originY") + number("contentHeight") - number("height");
+}
+
+bool MessageListFollower::atEnd() const
+{
+    return number("contentY") >= endY() - 2;
+}
+
+void MessageListFollower::toEnd()
+{
+    if (!m_view)
+        return;
+    const bool adjusting = m_adjusting;
+    m_adjusting = true;
+    QMetaObject::invokeMethod(m_view, "positionViewAtEnd");
+    const double end = endY();
+    if (end > number("contentY"))
+        m_view->setProperty("contentY", end);
+    m_adjusting = adjusting;
+}
+
+void MessageListFollower::reportGeometry()
+{
+    if (!m_ready || m_animating || !m_view || !m_rows)
+        return;
+    const double contentY = number("contentY");
+    m_rows->updateScrollGeometry(contentY - number("originY"), number("contentHeight"), number("height"));
+    int top = -1;
+    QMetaObject::invokeMethod(m_view, "indexAt", Q_RETURN_ARG(int, top), Q_ARG(qreal, m_view->width() / 2),
+                              Q_ARG(qreal, contentY + 1));
+    m_rows->reportTopRow(top);
+}
+
+void MessageListFollower::prepareAbove()
+{
+    // The view makes the rows of its cache over the following frames, but
+    // only on the side it last moved towards, and a move that is not a
+    // flick counts as one down: at the end, where nothing lies below, it
+    // would make none above, where the user can only go, and the first
+    // frames of a scroll up would make their rows whole. A new cache size
+    // makes it fill both sides again. It is asked again after every move
+    // that is not the user's: rows that reach their height after the list
+    // went to its end move it once more (on a slow machine, always), and
+    // that move would end the filling above.
+    if (!m_view)
+        return;
+    m_view->setProperty("cacheBuffer", m_rowCache + 1);
+    m_view->setProperty("cacheBuffer", m_rowCache);
+}
+
+void MessageListFollower::contentYChanged()
+{
+    // The user's scroll (wheel, drag, keys, scroll bar): follow again only at the end.
+    if (m_ready && !m_adjusting && !m_animating)
+        setStickToBottom(atEnd());
+    if (m_ready && !moving() && !m_animating)
+        m_prepare.start();
+    reportGeometry();
+}
+
+void MessageListFollower::contentHeightChanged()
+{
+    // Follows a growing reply while the user has not scrolled away.
+    if (m_stickToBottom && m_ready && !moving() && !m_animating && !m_adjusting)
+        toEnd();
+    reportGeometry();
+}
+
+void MessageListFollower::heightChanged()
+{
+    if (m_stickToBottom && m_ready)
+        toEnd();
+    reportGeometry();
+}
+
+} // namespace velmora
