@@ -51,7 +51,7 @@ Item {
 
     function finishPageBeyondCache() {
         list.forceLayout()
-        if (list.contentY - list.originY > list.cacheBuffer)
+        if (list.contentY - list.originY > root.rowCache)
             rowModel.finishPage()
     }
 
@@ -75,6 +75,34 @@ Item {
         scrollAnimation.stop()
         ready = false
         stickToBottom = true
+        holdingCache = true
+        list.cacheBuffer = 0
+    }
+
+    // While a chat opens at its end, the rows of the cache above wait for
+    // that end to be on screen: made first, between the frame of the chat
+    // left and the one of its end, they took most of the time to show it.
+    property bool holdingCache: true
+    function fillCacheAfterFrame() {
+        const window = root.Window.window
+        if (!window) {
+            root.fillCache()
+            return
+        }
+        // Emitted on this thread once the frame's rows are laid out, before
+        // it is drawn; the cache comes after the drawing.
+        const once = function() {
+            window.afterAnimating.disconnect(once)
+            Qt.callLater(root.fillCache)
+        }
+        window.afterAnimating.connect(once)
+        window.update()
+    }
+    function fillCache() {
+        if (!holdingCache)
+            return
+        holdingCache = false
+        prepareAbove()
     }
 
     function openAtEnd() {
@@ -86,7 +114,10 @@ Item {
         if (ready || list.count === 0)
             return
         toEnd()
-        prepareAbove()
+        if (holdingCache)
+            fillCacheAfterFrame()
+        else
+            prepareAbove()
         stickToBottom = true
         ready = true
         reportGeometry()
@@ -102,6 +133,8 @@ Item {
     // went to its end move it once more (on a slow machine, always), and
     // that move would end the filling above.
     function prepareAbove() {
+        if (holdingCache)
+            return
         list.cacheBuffer = rowCache + 1
         list.cacheBuffer = rowCache
     }
@@ -191,7 +224,7 @@ Item {
         anchors.fill: parent
         model: rowModel
         clip: true
-        cacheBuffer: root.rowCache
+        cacheBuffer: root.holdingCache ? 0 : root.rowCache
         // Rows of one role are alike: a scrolled-out row's delegate shows the next one.
         reuseItems: true
         boundsBehavior: Flickable.StopAtBounds
