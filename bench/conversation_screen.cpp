@@ -384,6 +384,8 @@ void openFigures(Driver &d)
         QElapsedTimer clock;
         clock.start();
         root.selectChat(chat->id()->toString());
+        if (trace)
+            std::printf("  selected at %.1f ms\n", double(clock.nsecsElapsed()) / 1e6);
         QObject *state = root.chatState();
         double shown = -1;
         int frames = 0;
