@@ -1,20 +1,27 @@
-# make run   — install what is needed, build, start Velmora (its main window)
-# make test  — install what is needed, build, run every test (desktop tests under Xvfb + D-Bus + keyring)
+# make run   — install what is needed, build the application (and the modules it loads), start Velmora
+# make test  — install what is needed, build everything, run every test (desktop tests under Xvfb + D-Bus + keyring)
 # make asan  — the same tests in a Debug build with AddressSanitizer and UndefinedBehaviorSanitizer
 # make tsan  — the thread-safe containers' and channels' tests under ThreadSanitizer (part of make test)
 # make fuzz  — every fuzz target under libFuzzer (clang), FUZZ_SECONDS each (default 20)
-.PHONY: setup build run test test-plain test-desktop asan tsan fuzz bench clean
+.PHONY: setup configure build run test test-plain test-desktop asan tsan fuzz bench clean
 
 JOBS ?= $(shell nproc)
 
 setup:
 	./scripts/setup.sh
 
-build: setup
-	cmake --preset release >/dev/null
+# Once, with its output: the build regenerates itself when a CMakeLists.txt
+# changes.
+configure: setup
+	@test -f build/build.ninja || cmake --preset release
+
+build: configure
 	cmake --build build -j $(JOBS)
 
-run: build
+# The application's target brings the modules it loads at run time with it;
+# the tests, benchmarks, fuzz replayers and the gallery wait for make test.
+run: configure
+	cmake --build build -j $(JOBS) --target velmora
 	./build/src/app/velmora $(ARGS)
 
 test: build

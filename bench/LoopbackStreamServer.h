@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <mutex>
@@ -43,7 +45,13 @@ public:
 
     // Every request gets the pieces of a response made for it, produced while
     // they are sent, so a long stream never sits whole in memory.
-    explicit StreamServer(std::function<Pieces()> respond) : m_respond(std::move(respond))
+    explicit StreamServer(std::function<Pieces()> respond)
+        : StreamServer([respond = std::move(respond)](const std::string &) { return respond(); })
+    {
+    }
+
+    // The response is made for the request it answers (its head and body).
+    explicit StreamServer(std::function<Pieces(const std::string &request)> respond) : m_respond(std::move(respond))
     {
         m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
         const int one = 1;
@@ -100,17 +108,26 @@ private:
         std::string in;
         char buf[4096];
         while (!m_stop) {
-            // Read one request head (the benchmark's requests have no body).
+            // Read one request: its head, and the body its Content-Length gives.
             while (in.find("\r\n\r\n") == std::string::npos) {
                 const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
                 if (n <= 0)
                     return;
                 in.append(buf, size_t(n));
             }
-            in.erase(0, in.find("\r\n\r\n") + 4);
+            const size_t headEnd = in.find("\r\n\r\n") + 4;
+            const size_t length = contentLength(in.substr(0, headEnd));
+            while (in.size() < headEnd + length) {
+                const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+                if (n <= 0)
+                    return;
+                in.append(buf, size_t(n));
+            }
+            const std::string request = in.substr(0, headEnd + length);
+            in.erase(0, headEnd + length);
             const int one = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            Pieces next = m_respond();
+            Pieces next = m_respond(request);
             std::string piece;
             while (next(piece)) {
                 size_t sent = 0;
@@ -124,7 +141,16 @@ private:
         }
     }
 
-    std::function<Pieces()> m_respond;
+    static size_t contentLength(const std::string &head)
+    {
+        std::string lower(head);
+        for (char &c : lower)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        const size_t at = lower.find("\r\ncontent-length:");
+        return at == std::string::npos ? 0 : size_t(std::strtoull(lower.c_str() + at + 17, nullptr, 10));
+    }
+
+    std::function<Pieces(const std::string &)> m_respond;
     int m_listen = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};

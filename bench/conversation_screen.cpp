@@ -27,7 +27,11 @@
 //            time per frame, rendering included. Target: every frame under
 //            16 ms. (Only when named.)
 // memory:    resident memory before and after ten chats with a 200 KB reply
-//            each, all closed. Target: within 50 MB. (Only when named.)
+//            each, all closed, as the process has it after 25 s idle, and at
+//            the end once more after the benchmark collected garbage and
+//            trimmed the heap (said so). Target: within 50 MB, as read. (Only
+//            when named; bench_long_replies measures the application itself
+//            from outside.)
 //
 //   build/bench/bench_conversation_screen [open] [stream] [scroll] [paragraph] [memory]
 //
@@ -523,16 +527,17 @@ void paragraphFigures(Driver &d)
     Stats main;
     for (size_t i = 0; i < std::min(work.values.size(), sync.values.size()); ++i)
         main.values.push_back(work.values[i] + sync.values[i]);
-    std::printf("200 KB reply as one paragraph: %zu frames; main thread (work and sync) p50 %.2f, p95 %.2f, max %.2f ms, "
-                "over 16 ms: %d (target 0); work max %.2f, sync max %.2f; with the software renderer's drawing p50 "
-                "%.2f, max %.2f ms\n",
-                main.values.size(), main.at(0.5), main.at(0.95), main.max(), main.over(16), work.max(), sync.max(),
-                all.at(0.5), all.max());
+    std::printf("200 KB reply as one paragraph: %zu frames; main thread (work and sync) p50 %.2f, p95 %.2f, p99 %.2f, "
+                "max %.2f ms, over 16 ms: %d (target 0); work max %.2f, sync max %.2f; with the software renderer's "
+                "drawing p50 %.2f, p99 %.2f, max %.2f ms (target p99 under 16)\n",
+                main.values.size(), main.at(0.5), main.at(0.95), main.at(0.99), main.max(), main.over(16), work.max(),
+                sync.max(), all.at(0.5), all.at(0.99), all.max());
 }
 
-// Resident memory with what is no longer used let go: the script engine's
-// garbage, the objects waiting for deletion, the allocator's free pages.
-double settledMegabytes(Driver &d)
+// Resident memory with what is no longer used let go by the benchmark itself:
+// the script engine's garbage, the objects waiting for deletion, the
+// allocator's free pages. Help the application does not get; printed apart.
+double helpedMegabytes(Driver &d)
 {
     for (int i = 0; i < 3; ++i) {
         d.h->engine().collectGarbage();
@@ -546,11 +551,22 @@ double settledMegabytes(Driver &d)
     return residentMegabytes();
 }
 
+// Resident memory as the process has it, after 25 s of its event loop
+// running idle: long enough for what it does of its own once a chat closed
+// or a reply ended (the heap trimmed, the formula converter let go).
+double idleMegabytes(Driver &d)
+{
+    d.h->settle();
+    waitUntil([] { return false; }, std::chrono::seconds(25));
+    return residentMegabytes();
+}
+
 // Ten chats in a row, each with a 200 KB reply (paragraphs, lists, code
 // blocks and formulas, streamed in 2,000 chunks of 100 characters, 200 a
 // second), each chat closed for the next; then the last one closed too.
-// Resident memory before the first, after each reply and at the end. Target:
-// the end within 50 MB of the start.
+// Resident memory before the first, after each reply and at the end, as
+// read (the figure), and at the end once more with the benchmark's help.
+// Target: the end within 50 MB of the start, as read.
 void memoryFigures(Driver &d)
 {
     QString reply;
@@ -562,7 +578,7 @@ void memoryFigures(Driver &d)
     }
     serveReply(d, reply, 100, 5);
     d.open(d.filled(400, 2));
-    const double start = settledMegabytes(d);
+    const double start = idleMegabytes(d);
     std::printf("memory before the replies: %.0f MB\n", start);
     for (int i = 0; i < 10; ++i) {
         if (i > 0)
@@ -577,10 +593,14 @@ void memoryFigures(Driver &d)
     }
     d.h->loadData("import QtQuick\nItem {}");
     d.state.reset();
-    const double end = settledMegabytes(d);
-    std::printf("memory after ten 200 KB replies, their chats closed: %.0f MB, %+.0f MB from the start (target "
-                "within 50)\n",
+    const double end = idleMegabytes(d);
+    std::printf("memory after ten 200 KB replies, their chats closed, as read: %.0f MB, %+.0f MB from the start "
+                "(target within 50)\n",
                 end, end - start);
+    const double helped = helpedMegabytes(d);
+    std::printf("  the same after the benchmark collected the script engine's garbage and trimmed the heap: %.0f MB, "
+                "%+.0f MB\n",
+                helped, helped - start);
 }
 
 void scrollFigures(Driver &d)

@@ -7,11 +7,15 @@
 //    through EditableText at an advancing position: time per piece.
 // 3. From the model's first token leaving a local server to the text reported
 //    by the target field (inline autocompletion end to end).
+// 4. What reading a write back costs: a dictation's delivery over the bus with
+//    and without its check, and a streamed answer's pieces written plainly and
+//    through StreamedWrite (read back once per batch).
 #include "Median.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TextTargets.h"
 
 #include "DesktopIntegration/AXElementHelper.h"
+#include "DesktopIntegration/CheckedWrite.h"
 #include "DesktopIntegration/GlobalKeyListener.h"
 #include "Foundation/Json.h"
 #include "Velmora/AutoCompletion/AutoCompletionService.h"
@@ -115,6 +119,8 @@ QByteArray delta(const char *content)
 class NoWindows final : public AutoCompletionWindows {
 public:
     std::unique_ptr<QObject> showLoadingWindow(const QRect &, std::function<void()>) override { return nullptr; }
+    void showUnwrittenAnswer(const QRect &, const QString &) override {}
+    void showUnreadableNotice(const QRect &) override {}
     void showFloatWindow(AutoCompletionFloatWindow &) override {}
     void closeFloatWindow() override {}
     bool isFloatWindowVisible() const override { return false; }
@@ -175,6 +181,84 @@ void firstToken(test::TextTarget &target)
         << " runs)\n";
 }
 
+void checkedWrites(test::TextTarget &target)
+{
+    QString document;
+    while (document.size() < 4096)
+        document += QStringLiteral("A line of the document that is already there.\n");
+    const QString dictated = QStringLiteral("Meet me at the station at half past four, and bring the tickets.");
+    std::vector<double> plain, checked;
+    for (int round = 0; round < 40; ++round) {
+        target.setText(QStringLiteral("multi"), document);
+        target.focus(QStringLiteral("multi"));
+        target.setCaret(QStringLiteral("multi"), 100);
+        const std::shared_ptr<FocusedField> field = FocusedField::now();
+        if (!field->read() || !field->canWriteAccessibly()) {
+            out << "checked writes: the field cannot be written over the bus\n";
+            return;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        if (round % 2 == 0) {
+            // The write over the bus as it was before it was checked.
+            AXElementHelper::replaceSelection(dictated, field->element());
+            plain.push_back(double(clock.nsecsElapsed()) / 1e6);
+        } else {
+            const WriteReport report = test::await(writeChecked(field, dictated));
+            checked.push_back(double(clock.nsecsElapsed()) / 1e6);
+            if (report.outcome != WriteOutcome::landed)
+                out << "checked writes: a delivery did not land\n";
+        }
+    }
+    out << "dictation delivery over the bus: " << median(plain) << " ms written, " << median(checked)
+        << " ms written and checked: the check adds " << median(checked) - median(plain) << " ms\n";
+
+    std::vector<double> perPiece;
+    for (const bool check : {false, true}) {
+        target.setText(QStringLiteral("multi"), document);
+        target.focus(QStringLiteral("multi"));
+        target.setCaret(QStringLiteral("multi"), 100);
+        const std::shared_ptr<FocusedField> field = FocusedField::now();
+        constexpr int pieces = 2000;
+        int position = 100;
+        QElapsedTimer clock;
+        clock.start();
+        if (check) {
+            const std::shared_ptr<StreamedWrite> writer = StreamedWrite::create(field, position);
+            for (int i = 0; i < pieces; ++i)
+                writer->append(QStringLiteral("tok%1 ").arg(i % 10));
+            if (test::await(writer->finish()).outcome != WriteOutcome::landed)
+                out << "checked writes: the streamed answer did not land\n";
+        } else {
+            for (int i = 0; i < pieces; ++i) {
+                const QString piece = QStringLiteral("tok%1 ").arg(i % 10);
+                field->writeAccessibly(TextRange{position, 0}, piece);
+                position += field->lengthOf(piece);
+            }
+        }
+        perPiece.push_back(double(clock.nsecsElapsed()) / pieces / 1000.0);
+    }
+    // The writes cost what the target takes to apply them, and vary by more
+    // than the checks do: the checks' share is measured on its own, one read
+    // back of a batch times the number of batches of an answer this long.
+    const std::shared_ptr<FocusedField> field = FocusedField::now();
+    const QString batch = QStringLiteral("tok1 tok2 tok3 tok4 tok5 ");
+    const FieldState before{field->length().value_or(0) - field->lengthOf(batch), TextRange{100, 0}};
+    std::vector<double> checks;
+    for (int i = 0; i < 50; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        landedNow(*field, before, batch);
+        checks.push_back(double(clock.nsecsElapsed()) / 1000.0);
+    }
+    const double batches = perPiece[1] * 2000 / 1000.0 / double(StreamedWrite::checkInterval.count()) + 2;
+    out << "streamed answer over the bus: " << perPiece[0] << " µs per piece written, " << perPiece[1]
+        << " µs written and read back in batches; a batch's read back " << median(checks) << " µs, "
+        << batches << " of them in 2,000 pieces: the check adds " << median(checks) * batches / 2000
+        << " µs per piece\n";
+    out.flush();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -196,5 +280,6 @@ int main(int argc, char **argv)
     }
     streamedInsertion(quiet);
     firstToken(target);
+    checkedWrites(quiet);
     return 0;
 }

@@ -279,6 +279,12 @@ std::uint8_t keycodeOf(std::uint32_t keysym)
     return 0;
 }
 
+// The focused field with its EditableText left out: the text goes by paste.
+struct PastingField final : FocusedField {
+    using FocusedField::FocusedField;
+    bool canWriteAccessibly() override { return false; }
+};
+
 class Bench : public test::DictationFixture {
 public:
     explicit Bench(bool clipboard)
@@ -286,10 +292,11 @@ public:
         settings.setShortcutKey(ShortcutKey::rightOption);
         settings.setCopyToClipboard(false);
         environment.requestAccessibility = [] { return true; };
-        environment.makeInsertion = [clipboard]() -> std::shared_ptr<TextInsertionProtocol> {
+        environment.focusedField = [clipboard]() -> std::shared_ptr<WriteTarget> {
+            std::shared_ptr<FocusedField> focused = FocusedField::now();
             if (clipboard)
-                return std::make_shared<ClipboardTextInsertion>();
-            return makeTextInsertion();
+                return std::make_shared<PastingField>(focused->element(), focused->window());
+            return focused;
         };
         windows = std::make_unique<QmlVoiceInputWindow>(qml.engine());
         VoiceInputService::Environment env;

@@ -226,7 +226,9 @@ static void BM_AppendTokenThroughMessageView(benchmark::State &state)
 BENCHMARK(BM_AppendTokenThroughMessageView)->Arg(12)->Arg(50)->Unit(benchmark::kMicrosecond);
 
 // One token appended to a reply that is one paragraph of state.range(0) KB:
-// the growing block itself is as long as the reply.
+// the growing block itself is as long as the reply. The paragraph is cut as
+// it grows (a stored one rendered whole, then streamed on, is cut too), so
+// the figure at 200 KB is the figure at 12 KB.
 static void BM_AppendTokenToOneParagraph(benchmark::State &state)
 {
     const qsizetype size = state.range(0) * 1024;
@@ -236,18 +238,20 @@ static void BM_AppendTokenToOneParagraph(benchmark::State &state)
                      .arg(i);
     const MarkdownParser parser(&formulas());
     IncrementalMarkdownRenderer renderer(parser, 14, false);
-    qsizetype at = size;
-    renderer.update(whole.left(at));
+    std::optional<GrowingText> text;
+    auto restart = [&] {
+        renderer = IncrementalMarkdownRenderer(parser, 14, false);
+        renderer.update(whole.left(size));
+        text.emplace(whole, size);
+    };
+    restart();
     for (auto _ : state) {
-        at += 4;
-        if (at >= size + 4 * 1024) {
+        if (text->at() >= size + 4 * 1024) {
             state.PauseTiming();
-            at = size;
-            renderer = IncrementalMarkdownRenderer(parser, 14, false);
-            renderer.update(whole.left(at));
+            restart();
             state.ResumeTiming();
         }
-        benchmark::DoNotOptimize(renderer.update(whole.left(at)));
+        benchmark::DoNotOptimize(renderer.update(text->next(state), true));
     }
 }
 BENCHMARK(BM_AppendTokenToOneParagraph)->Arg(12)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);

@@ -13,13 +13,6 @@
 // Run inside a D-Bus session with a keyring for the figure users see:
 //   dbus-run-session -- scripts/with-keyring.sh build/bench/bench_velmora_chat
 #include "Foundation/Json.h"
-#include "Velmora/Persistence/CDProvider.h"
-#include "Velmora/Persistence/CDProviderManager.h"
-#include "Velmora/Persistence/PersistenceController.h"
-#include "Velmora/Preferences/SecretStore.h"
-#include "Velmora/Preferences/SettingsStore.h"
-#include "Velmora/Preferences/StorageKey.h"
-#include "Velmora/Providers/LLMProviderSettings.h"
 #include "support/ScriptedHttpServer.h"
 
 #include <benchmark/benchmark.h>
@@ -39,36 +32,14 @@
 #include <string>
 #include <vector>
 
+#include "BenchHome.h"
 #include "LoopbackStreamServer.h"
 
 using namespace velmora;
+using bench::homeIn;
+using bench::prepareHome;
 
 namespace {
-
-// A home with one provider at baseURL serving "m" as the default model, and the consent given.
-void prepareHome(const QProcessEnvironment &env, const QString &baseURL)
-{
-    InMemorySecretStore secrets; // the provider needs no key
-    PersistenceController store(env.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/velmora/Velmora.sqlite"),
-                                &secrets);
-    OpenAICompatibleSettings settings(QStringLiteral("Local"), LLMVendor::openaiCompatible, baseURL, std::nullopt,
-                                      std::nullopt, QStringList{QStringLiteral("m")});
-    auto row = insertProviderRow(settings, store.viewContext());
-    CDProviderManager(store.viewContext()).save(*row);
-    const QString config = env.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/velmora/");
-    SettingsStore(config + QStringLiteral("group.app.velmora.sqlite"))
-        .setValue(rawValue(StorageKey::defaultModel), QStringLiteral("m"));
-    SettingsStore(config + QStringLiteral("defaults.sqlite"))
-        .setValue(rawValue(StorageKey::thirdPartyDataSharingConsented), true);
-}
-
-QProcessEnvironment homeIn(const QTemporaryDir &home)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        env.insert(QString::fromLatin1(name), home.filePath(QString::fromLatin1(name)));
-    return env;
-}
 
 void BM_VelmoraChat(benchmark::State &state)
 {

@@ -107,6 +107,7 @@ function(_velmora_qml_gallery name uri)
   target_compile_definitions(${_target} PUBLIC QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY)
   target_link_libraries(${_target} PUBLIC ${name})
   set_target_properties(${_target} ${_target}plugin PROPERTIES VELMORA_GALLERY_ONLY ON)
+  velmora_unity(${_target})
   set_property(GLOBAL APPEND PROPERTY VELMORA_GALLERY_PLUGINS "${_target}plugin:${_class}Plugin")
 
   string(REGEX REPLACE ".*\\." "" _section ${uri})

@@ -12,6 +12,8 @@ PACKAGES=(
   # application
   qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-svg-dev qt6-multimedia-dev
   qt6-speech-dev qt6-positioning-dev qt6-declarative-dev libqt6sql6-sqlite
+  # the interface's catalogues: Qt's translation tools (lupdate, lrelease) and their CMake functions
+  qt6-l10n-tools qt6-tools-dev
   # the system voice for reading aloud (Qt TextToSpeech's Flite engine)
   qt6-speech-flite-plugin
   # user interface: Qt Quick modules, the QML compiler, fonts (Noto covers CJK and emoji)
@@ -38,6 +40,14 @@ PACKAGES=(
   # the accessibility bus, the GTK target program and the clipboard peer of the
   # desktop integration tests
   at-spi2-core python3-gi gir1.2-gtk-3.0 xclip
+  # the Wayland desktops of the Wayland tests: KDE's compositor, its global
+  # shortcuts and portal, the Wayland platforms of Qt 6 and Qt 5 for the
+  # clients, and the key-press helper's protocol (KWin's fake input)
+  kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde qt6-wayland qtwayland5
+  libwayland-dev libwayland-bin plasma-wayland-protocols
+  # real applications the text of dictation and inline answers must land in:
+  # two browsers and editors of two toolkits (GTK 3, Qt 5)
+  firefox-esr chromium mousepad featherpad x11-utils
 )
 
 missing=()

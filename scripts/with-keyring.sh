@@ -3,7 +3,9 @@
 # session, with its files in a throw-away folder, then runs the command.
 set -euo pipefail
 keyring_home=$(mktemp -d)
-trap 'rm -rf "$keyring_home"' EXIT
+# A desktop portal that an application under test started keeps its document
+# store mounted in the runtime folder until the session ends: let go of it first.
+trap 'fusermount -uz "$keyring_home/run/doc" 2>/dev/null || true; rm -rf "$keyring_home"' EXIT
 export XDG_DATA_HOME="$keyring_home/data"
 mkdir -p "$XDG_DATA_HOME"
 if [[ -z "${XDG_RUNTIME_DIR:-}" || ! -d "${XDG_RUNTIME_DIR}" ]]; then

@@ -14,11 +14,14 @@ AsyncWebSocket::~AsyncWebSocket()
         m_task->abort();
 }
 
-int AsyncWebSocket::upgradeStatus(const QString &errorText)
+int AsyncWebSocket::upgradeStatus(const QString &errorText, QString *reason)
 {
-    static const QRegularExpression status(QStringLiteral("http status code: (\\d{3})"),
+    // "…: Unhandled http status code: 401 (Unauthorized)."
+    static const QRegularExpression status(QStringLiteral("http status code: (\\d{3})(?: \\((.*)\\))?"),
                                            QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = status.match(errorText);
+    if (reason)
+        *reason = match.captured(2).trimmed();
     return match.hasMatch() ? match.captured(1).toInt() : 0;
 }
 
@@ -35,8 +38,9 @@ QCoro::Task<AsyncWebSocket::MessageStream> AsyncWebSocket::connect(QNetworkReque
 
     // The socket's own failure; a refused upgrade names its HTTP status.
     auto failed = [producer, openProducer](const QString &text) {
-        if (const int status = upgradeStatus(text))
-            openProducer.fail(WebSocketError(status));
+        QString reason;
+        if (const int status = upgradeStatus(text, &reason))
+            openProducer.fail(WebSocketError(status, reason));
         else
             openProducer.fail(WebSocketTransportError(text));
         producer.fail(WebSocketTransportError(text));
@@ -49,14 +53,19 @@ QCoro::Task<AsyncWebSocket::MessageStream> AsyncWebSocket::connect(QNetworkReque
     handlers.text = [producer](const QString &text) { producer.yield(Message(text)); };
     handlers.binary = [producer](const QByteArray &data) { producer.yield(Message(data)); };
     handlers.failed = failed;
-    handlers.disconnected = [raw, producer, openProducer, failed](int code, const QString &reason, bool hadError) {
+    auto closedHere = std::make_shared<bool>(false);
+    handlers.disconnected = [raw, producer, openProducer, failed, closedHere](int code, const QString &reason,
+                                                                              bool hadError) {
         // The socket may report its end before its error.
         if (hadError && !openProducer.isCancelled()) {
             failed(raw->errorString());
             return;
         }
-        const AsyncWebSocketError error(code, reason.isEmpty() ? QStringLiteral("The connection was closed (%1).").arg(code)
-                                                               : reason);
+        // Who ended it, with the code and the peer's own reason where it gave one.
+        const QString ended = *closedHere ? QStringLiteral("The connection was closed")
+                                          : QStringLiteral("The server closed the connection");
+        const AsyncWebSocketError error(code, reason.isEmpty() ? QStringLiteral("%1 (%2)").arg(ended).arg(code)
+                                                               : QStringLiteral("%1: %2 (%3)").arg(ended, reason).arg(code));
         openProducer.fail(error);
         producer.fail(error);
     };
@@ -73,15 +82,29 @@ QCoro::Task<AsyncWebSocket::MessageStream> AsyncWebSocket::connect(QNetworkReque
     }
     m_state = State::connected;
     m_task = std::move(socket);
+    m_closedHere = std::move(closedHere);
     co_return std::move(messages);
 }
+
+namespace {
+
+// Why a write failed: a socket that the peer closed has no error of its own
+// (its description is "Unknown error").
+WebSocketTransportError writeFailure(const WebSocketTransport &transport)
+{
+    if (!transport.isConnected())
+        return WebSocketTransportError(QStringLiteral("The connection is no longer open."));
+    return WebSocketTransportError(transport.errorString());
+}
+
+} // namespace
 
 QCoro::Task<> AsyncWebSocket::send(QString text)
 {
     if (!m_task)
         co_return;
     if (m_task->sendText(text) < 0)
-        throw WebSocketTransportError(m_task->errorString());
+        throw writeFailure(*m_task);
 }
 
 QCoro::Task<> AsyncWebSocket::send(QByteArray data)
@@ -89,14 +112,16 @@ QCoro::Task<> AsyncWebSocket::send(QByteArray data)
     if (!m_task)
         co_return;
     if (m_task->sendBinary(data) < 0)
-        throw WebSocketTransportError(m_task->errorString());
+        throw writeFailure(*m_task);
 }
 
 void AsyncWebSocket::closeWith(int code)
 {
     // The message stream ends when the close completes.
-    if (m_task)
+    if (m_task) {
+        *m_closedHere = true;
         m_task.release()->closeAndDispose(code);
+    }
     m_state = State::idle;
 }
 

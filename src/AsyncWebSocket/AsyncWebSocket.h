@@ -25,21 +25,26 @@ namespace velmora {
 
 class WebSocketTransport;
 
-// The server refused the upgrade with an HTTP status: "HTTP error N".
+// The server refused the upgrade with an HTTP status: "HTTP error N". The
+// reason is the status line's own phrase, empty when the server sent none.
 class WebSocketError : public Error {
 public:
-    explicit WebSocketError(qint64 statusCode)
-        : Error(QStringLiteral("HTTP error %1").arg(statusCode)), m_statusCode(statusCode)
+    explicit WebSocketError(qint64 statusCode, QString reason = {})
+        : Error(QStringLiteral("HTTP error %1").arg(statusCode)), m_statusCode(statusCode), m_reason(std::move(reason))
     {
     }
     qint64 statusCode() const { return m_statusCode; }
+    const QString &reason() const { return m_reason; }
 
 private:
     qint64 m_statusCode;
+    QString m_reason;
 };
 
 // A failure with a domain and code: "AsyncWebSocket" and the close code of a
-// connection closed before it opened, or the end of an open connection.
+// connection closed before it opened, or the end of an open connection. It
+// reads "The server closed the connection: <its reason> (<code>)", or "The
+// connection was closed (<code>)" when this side closed it.
 class AsyncWebSocketError : public Error {
 public:
     AsyncWebSocketError(int code, QString description) : Error(std::move(description)), m_code(code) {}
@@ -79,14 +84,18 @@ public:
     void close();
     void disconnect();
 
-    // The status of a refused upgrade in the socket's error text, or 0.
-    static int upgradeStatus(const QString &errorText);
+    // The status of a refused upgrade in the socket's error text, or 0, and
+    // the reason phrase that came with it.
+    static int upgradeStatus(const QString &errorText, QString *reason = nullptr);
 
 private:
     void closeWith(int code);
 
     State m_state = State::idle;
     std::unique_ptr<WebSocketTransport> m_task;
+    // Set when this side closes the open connection, so that its end is not
+    // reported as the server's.
+    std::shared_ptr<bool> m_closedHere;
 };
 
 } // namespace velmora

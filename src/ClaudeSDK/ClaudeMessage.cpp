@@ -3,6 +3,8 @@
 #include "Foundation/Json.h"
 #include "OpenAISDK/RecordJson.h"
 
+#include <QCoreApplication>
+
 namespace velmora {
 
 using sdk::required;
@@ -70,7 +72,8 @@ ClaudeDocumentContent ClaudeDocumentContent::fromJson(const OrderedJson &v)
 {
     const QString type = required<QString>(v, "type");
     if (type != u"document")
-        throw DecodingError(DecodingError::Kind::DataCorrupted, QStringLiteral("type"), QStringLiteral("type 不是 document"));
+        throw DecodingError(DecodingError::Kind::DataCorrupted, QStringLiteral("type"),
+                            QCoreApplication::translate("ClaudeMessage", "type is not document"));
     return {type, required<ClaudeImageSource>(v, "source")};
 }
 

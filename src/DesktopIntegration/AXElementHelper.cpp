@@ -5,6 +5,7 @@
 #include "DesktopIntegration/X11Display.h"
 #include "Foundation/Logger.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QIcon>
 #include <QRegularExpression>
@@ -132,12 +133,12 @@ std::optional<AccessibleElement> focusedElement()
     FocusTracker &tracker = FocusTracker::shared();
     tracker.start();
     AccessibilityBus &bus = AccessibilityBus::shared();
-    if (std::optional<AccessibleElement> last = tracker.lastFocused()) {
-        if (bus.isOwnProcess(last->service()))
-            return std::nullopt;
-        if (last->hasState(AccessibleElement::StateFocused))
+    // One of our own windows that took the focus in between (the dictation's,
+    // say) hides nothing: the other application's element counts while it
+    // still has the focus, and otherwise the X input focus is searched.
+    if (std::optional<AccessibleElement> last = tracker.lastFocusedElsewhere())
+        if (!bus.isOwnProcess(last->service()) && last->hasState(AccessibleElement::StateFocused))
             return last;
-    }
     return searchFocus();
 }
 
@@ -251,7 +252,7 @@ void replaceSelection(const QString &text, const std::optional<AccessibleElement
         return;
     const std::optional<int> count = element->characterCount();
     if (!count) {
-        VLOG_INFO(logger(), QStringLiteral("无法获取文本值"));
+        VLOG_INFO(logger(), QCoreApplication::translate("AXElementHelper", "Cannot read the text value"));
         return;
     }
     const TextRange range = element->selection().value_or(TextRange{*count, 0});
@@ -262,7 +263,7 @@ void replaceSelection(const QString &text, const std::optional<AccessibleElement
         written = element->deleteText(location, location + length);
     written = written && element->insertText(location, text);
     if (!written)
-        VLOG_INFO(logger(), QStringLiteral("无法设置新的文本值"));
+        VLOG_INFO(logger(), QCoreApplication::translate("AXElementHelper", "Cannot set the new text value"));
     const int newCount = *count - length + (written ? element->lengthOf(text) : 0);
     element->setCaretOffset(std::min(newCount, location + element->lengthOf(text)));
 }
@@ -271,13 +272,13 @@ void insertText(const QString &text, const AccessibleElement &element, int offse
 {
     const std::optional<int> count = element.characterCount();
     if (!count) {
-        VLOG_INFO(logger(), QStringLiteral("无法获取文本值"));
+        VLOG_INFO(logger(), QCoreApplication::translate("AXElementHelper", "Cannot read the text value"));
         return;
     }
     const int position = std::clamp(offset, 0, *count);
     const bool written = element.insertText(position, text);
     if (!written)
-        VLOG_INFO(logger(), QStringLiteral("无法设置新的文本值"));
+        VLOG_INFO(logger(), QCoreApplication::translate("AXElementHelper", "Cannot set the new text value"));
     const int length = element.lengthOf(text);
     const int caret = offset + length;
     if (caret < *count + (written ? length : 0))

@@ -52,6 +52,7 @@ struct AccessibleElement::Data {
     QString service;
     QString path;
     std::optional<unsigned> role;
+    std::optional<QStringList> interfaces;
 
     QDBusMessage call(const QString &interface, const QString &method, const QVariantList &arguments = {}) const
     {
@@ -190,6 +191,29 @@ QString AccessibleElement::toolkitName() const
     return toolkit;
 }
 
+QStringList AccessibleElement::interfaces() const
+{
+    if (!d)
+        return {};
+    if (!d->interfaces) {
+        const QDBusMessage reply = d->call(kAccessible, QStringLiteral("GetInterfaces"));
+        if (!succeeded(reply) || reply.arguments().isEmpty())
+            return {};
+        d->interfaces = reply.arguments().constFirst().toStringList();
+    }
+    return *d->interfaces;
+}
+
+bool AccessibleElement::offersEditableText() const
+{
+    return interfaces().contains(kEditableText);
+}
+
+bool AccessibleElement::offersText() const
+{
+    return interfaces().contains(kText);
+}
+
 bool AccessibleElement::isPasswordField() const
 {
     return role() == RolePasswordText;
@@ -294,6 +318,23 @@ std::optional<QRect> AccessibleElement::characterExtents(int offset) const
     if (rect.width() <= 0 && rect.height() <= 0)
         return std::nullopt;
     return rect;
+}
+
+std::optional<QRect> AccessibleElement::extents() const
+{
+    if (!d)
+        return std::nullopt;
+    const QDBusMessage reply = d->call(QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GetExtents"), {kCoordScreen});
+    if (!succeeded(reply) || reply.arguments().isEmpty())
+        return std::nullopt;
+    const QDBusArgument box = qvariant_cast<QDBusArgument>(reply.arguments().constFirst());
+    int x = 0, y = 0, width = 0, height = 0;
+    box.beginStructure();
+    box >> x >> y >> width >> height;
+    box.endStructure();
+    if (width <= 0 || height <= 0)
+        return std::nullopt;
+    return QRect(x, y, width, height);
 }
 
 bool AccessibleElement::insertText(int position, const QString &text) const

@@ -23,6 +23,7 @@
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -93,6 +94,14 @@ public:
     // "Qt", "gtk", ... as the application reports it; empty when unknown.
     QString toolkitName() const;
 
+    // The AT-SPI interfaces the object implements ("org.a11y.atspi.Text", ...);
+    // asked once per element. Empty when unreadable.
+    QStringList interfaces() const;
+    // Whether the object offers EditableText: a field that only shares its
+    // text (a browser's page with renderer accessibility) is not written through it.
+    bool offersEditableText() const;
+    bool offersText() const;
+
     bool isPasswordField() const;
     bool isTerminal() const;
     bool isTextField() const; // an entry, a text area or a paragraph
@@ -112,6 +121,9 @@ public:
     // The screen rectangle of the character at offset (top-left origin, the
     // coordinates of Qt's global positions); none when empty or unreadable.
     std::optional<QRect> characterExtents(int offset) const;
+
+    // The object's rectangle on the screen (Component interface); none when unreadable.
+    std::optional<QRect> extents() const;
 
     // EditableText interface.
     bool insertText(int position, const QString &text) const;

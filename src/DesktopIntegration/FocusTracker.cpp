@@ -70,10 +70,16 @@ void FocusTracker::stateChanged(const QDBusMessage &message)
     if (arguments.size() < 2 || arguments.at(0).toString() != QLatin1String("focused"))
         return;
     AccessibleElement element(message.service(), message.path());
-    if (arguments.at(1).toInt() == 1)
+    if (arguments.at(1).toInt() == 1) {
         m_last = element;
-    else if (m_last && *m_last == element)
-        m_last.reset();
+        if (!AccessibilityBus::shared().isOwnProcess(element.service()))
+            m_lastElsewhere = element;
+    } else {
+        if (m_last && *m_last == element)
+            m_last.reset();
+        if (m_lastElsewhere && *m_lastElsewhere == element)
+            m_lastElsewhere.reset();
+    }
 }
 
 } // namespace velmora

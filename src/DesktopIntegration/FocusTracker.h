@@ -25,6 +25,9 @@ public:
     void start();
     // The element that last gained the focus, whoever it belongs to.
     std::optional<AccessibleElement> lastFocused() const { return m_last; }
+    // The element of another application that last gained the focus: still
+    // known while one of our own windows comes up in between.
+    std::optional<AccessibleElement> lastFocusedElsewhere() const { return m_lastElsewhere; }
 
     // Tells the applications on the bus that we listen to these events
     // ("object:state-changed:focused", ...); once per connection and event.
@@ -38,6 +41,7 @@ private:
 
     bool m_subscribed = false;
     std::optional<AccessibleElement> m_last;
+    std::optional<AccessibleElement> m_lastElsewhere;
 };
 
 } // namespace velmora

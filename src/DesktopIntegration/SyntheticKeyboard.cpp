@@ -1,6 +1,7 @@
 #include "DesktopIntegration/SyntheticKeyboard.h"
 
 #include "DesktopIntegration/InjectedKeys.h"
+#include "DesktopIntegration/RemoteDesktopKeyboard.h"
 #include "DesktopIntegration/X11Display.h"
 
 #include <xcb/xcb.h>
@@ -36,6 +37,10 @@ std::uint32_t modifierKeysym(KeyModifier modifier)
 
 SyntheticKeyboard *SyntheticKeyboard::shared()
 {
+    if (!X11Display::isX11Session()) {
+        static std::unique_ptr<SyntheticKeyboard> portal(new SyntheticKeyboard);
+        return RemoteDesktopKeyboard::shared().isReady() ? portal.get() : nullptr;
+    }
     static std::unique_ptr<SyntheticKeyboard> keyboard = []() -> std::unique_ptr<SyntheticKeyboard> {
         if (!X11Display::isX11Session())
             return nullptr;
@@ -59,6 +64,8 @@ SyntheticKeyboard::SyntheticKeyboard(xcb_connection_t *connection, std::uint32_t
     m_releaseTimer.setInterval(1000);
     QObject::connect(&m_releaseTimer, &QTimer::timeout, [this] { releaseSpares(); });
 }
+
+SyntheticKeyboard::SyntheticKeyboard() = default;
 
 SyntheticKeyboard::~SyntheticKeyboard()
 {
@@ -169,6 +176,10 @@ void SyntheticKeyboard::fake(std::uint8_t keycode, bool pressed)
 
 std::optional<SyntheticKeyboard::HeldKey> SyntheticKeyboard::keyDown(std::uint32_t keysym)
 {
+    if (!m_connection) {
+        RemoteDesktopKeyboard::shared().key(keysym, true);
+        return HeldKey{0, false, keysym};
+    }
     const std::optional<HeldKey> key = keyFor(keysym);
     if (!key)
         return std::nullopt;
@@ -183,6 +194,10 @@ std::optional<SyntheticKeyboard::HeldKey> SyntheticKeyboard::keyDown(std::uint32
 
 void SyntheticKeyboard::keyUp(const HeldKey &key)
 {
+    if (!m_connection) {
+        RemoteDesktopKeyboard::shared().key(key.keysym, false);
+        return;
+    }
     fake(key.keycode, false);
     if (key.withShift)
         fake(m_shiftKeycode, false);
@@ -191,6 +206,20 @@ void SyntheticKeyboard::keyUp(const HeldKey &key)
 
 bool SyntheticKeyboard::tap(const KeyChord &chord)
 {
+    if (!m_connection) {
+        RemoteDesktopKeyboard &portal = RemoteDesktopKeyboard::shared();
+        std::vector<std::uint32_t> held;
+        for (KeyModifier modifier : {KeyModifier::Control, KeyModifier::Alt, KeyModifier::Shift, KeyModifier::Super})
+            if (chord.modifiers & modifier)
+                held.push_back(modifierKeysym(modifier));
+        for (std::uint32_t modifier : held)
+            portal.key(modifier, true);
+        portal.key(chord.keysym, true);
+        portal.key(chord.keysym, false);
+        for (auto it = held.rbegin(); it != held.rend(); ++it)
+            portal.key(*it, false);
+        return portal.isReady();
+    }
     std::vector<HeldKey> modifiers;
     for (KeyModifier modifier : {KeyModifier::Control, KeyModifier::Alt, KeyModifier::Shift, KeyModifier::Super}) {
         if (!(chord.modifiers & modifier))
@@ -221,7 +250,8 @@ bool SyntheticKeyboard::tap(const KeyChord &chord)
 
 void SyntheticKeyboard::flush()
 {
-    xcb_flush(m_connection);
+    if (m_connection)
+        xcb_flush(m_connection);
 }
 
 } // namespace velmora

@@ -10,8 +10,10 @@
 //     if (SyntheticKeyboard *keyboard = SyntheticKeyboard::shared())
 //         keyboard->tap(KeyChord{'v', KeyModifier::Control});   // paste
 //
-// X11 only: shared() is null without an X11 session or the XTEST extension.
-// Main thread.
+// Without an X11 session (Wayland) the keys go through the desktop portal's
+// remote desktop keyboard (RemoteDesktopKeyboard), by keysym, once the user
+// let Velmora use it; shared() is null until then, and on X11 without the
+// XTEST extension. Main thread.
 
 #include "DesktopIntegration/KeyChord.h"
 
@@ -33,6 +35,7 @@ public:
     struct HeldKey {
         std::uint8_t keycode = 0;
         bool withShift = false;
+        std::uint32_t keysym = 0; // the portal's keyboard presses keysyms
     };
 
     static SyntheticKeyboard *shared();
@@ -51,6 +54,7 @@ public:
 
 private:
     SyntheticKeyboard(xcb_connection_t *connection, std::uint32_t root);
+    SyntheticKeyboard(); // the portal's keyboard
     void readEvents();
     void loadKeymap();
     std::optional<HeldKey> keyFor(std::uint32_t keysym);
@@ -58,8 +62,8 @@ private:
     void fake(std::uint8_t keycode, bool pressed);
     void releaseSpares();
 
-    xcb_connection_t *m_connection;
-    std::uint32_t m_root;
+    xcb_connection_t *m_connection = nullptr; // none: the portal's keyboard
+    std::uint32_t m_root = 0;
     xcb_key_symbols_t *m_symbols = nullptr;
     std::uint8_t m_keysymsPerKeycode = 0;
     std::uint8_t m_shiftKeycode = 0;

@@ -4,6 +4,7 @@
 #include "DesktopIntegration/AccessibilityHelper.h"
 #include "DesktopIntegration/EditQueue.h"
 #include "DesktopIntegration/Notification.h"
+#include "DesktopIntegration/RemoteDesktopKeyboard.h"
 #include "DesktopIntegration/SyntheticKeyboard.h"
 #include "DesktopIntegration/X11Display.h"
 
@@ -237,6 +238,7 @@ QCoro::Task<void> AccessibleTextInsertion::deleteBackward()
 struct ClipboardTextInsertion::Queue {
     std::shared_ptr<EditQueue> edits = EditQueue::create();
     std::optional<bool> terminal;
+    bool lastTaken = false;
 };
 
 ClipboardTextInsertion::ClipboardTextInsertion() : m_queue(std::make_shared<Queue>())
@@ -257,16 +259,38 @@ void ClipboardTextInsertion::insert(const QString &text)
     if (!m_queue->terminal)
         m_queue->terminal = focusedTargetIsTerminal();
     const QString pasted = textForTarget(text, *m_queue->terminal);
-    m_queue->edits->push([pasted]() -> QCoro::Task<void> {
+    std::weak_ptr<Queue> queue = m_queue;
+    m_queue->edits->push([pasted, queue]() -> QCoro::Task<void> {
         co_await ClipboardPulls::shared().refreshServerTime();
         QClipboard *clipboard = QGuiApplication::clipboard();
         clipboard->setText(pasted, QClipboard::Clipboard);
         SyntheticKeyboard *keyboard = SyntheticKeyboard::shared();
-        if (!keyboard || !keyboard->tap(KeyChord{'v', KeyModifier::Control}))
-            co_return;
-        // The target pulls the text when it handles Ctrl+V; only then may the
-        // clipboard change again.
-        co_await ClipboardPulls::shared().pulled(kPullTimeout);
+        bool taken = false;
+        if (keyboard && keyboard->tap(KeyChord{'v', KeyModifier::Control})) {
+            // The target pulls the text when it handles Ctrl+V; only then may the
+            // clipboard change again.
+            taken = co_await ClipboardPulls::shared().pulled(kPullTimeout);
+        }
+        if (std::shared_ptr<Queue> q = queue.lock())
+            q->lastTaken = taken;
+    });
+}
+
+QCoro::Task<bool> ClipboardTextInsertion::pasteTaken(const QString &text)
+{
+    std::shared_ptr<Queue> queue = m_queue;
+    queue->lastTaken = false;
+    insert(text);
+    co_await queue->edits->waitIdle();
+    co_return queue->lastTaken;
+}
+
+void ClipboardTextInsertion::keepText(const QString &text)
+{
+    m_saved.reset();
+    m_queue->edits->push([text]() -> QCoro::Task<void> {
+        co_await ClipboardPulls::shared().refreshServerTime();
+        QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
     });
 }
 
@@ -371,23 +395,6 @@ QCoro::Task<void> KeyPressTextInsertion::finished()
 {
     std::shared_ptr<EditQueue> edits = m_queue->edits;
     co_await edits->waitIdle();
-}
-
-// Choice
-
-std::unique_ptr<TextInsertionProtocol> makeTextInsertion()
-{
-    if (AccessibilityHelper::isTrusted()) {
-        if (std::optional<AccessibleElement> focused = AXElementHelper::focusedElement()) {
-            const AccessibleElement field = AXElementHelper::findTextField(*focused).value_or(*focused);
-            if (!field.isPasswordField() && field.hasState(AccessibleElement::StateEditable)
-                && field.characterCount())
-                return std::make_unique<AccessibleTextInsertion>(field);
-        }
-    }
-    if (ClipboardTextInsertion::isAvailable())
-        return std::make_unique<ClipboardTextInsertion>();
-    return nullptr;
 }
 
 } // namespace velmora

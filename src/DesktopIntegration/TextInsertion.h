@@ -9,20 +9,21 @@
 //                            accessibility bus (X11 and Wayland); the first choice.
 //   ClipboardTextInsertion   puts the text on the clipboard and presses Ctrl+V
 //                            (X11); saves and restores the user's clipboard.
-//   KeyPressTextInsertion    types one key per Unicode scalar (X11).
+//   KeyPressTextInsertion    types one key per Unicode scalar (X11, or the
+//                            desktop portal's keyboard once the user allowed it).
 //
-// makeTextInsertion() picks the first that can serve the focused field.
-// insert() returns at once; the strategies that synthesize keys queue their
+// Which strategy writes where, and whether what it wrote landed, is the
+// business of writeChecked() (CheckedWrite.h). insert() returns at once; the strategies that synthesize keys queue their
 // work and never block the event loop: edits reach the target in the order
 // they were made. Await deleteBackward() before the next edit, and finished()
 // before looking at the result. Text bound for a terminal loses its line
 // breaks, so it can never run a command.
 //
-//     auto insertion = makeTextInsertion();
+//     KeyPressTextInsertion insertion;
 //     TextStreamingDiffer differ;
 //     for (const auto &part : differ.diff(transcript))
-//         if (part.isBackspace()) co_await insertion->deleteBackward(); else insertion->insert(part.text);
-//     co_await insertion->finished();
+//         if (part.isBackspace()) co_await insertion.deleteBackward(); else insertion.insert(part.text);
+//     co_await insertion.finished();
 
 #include "DesktopIntegration/AccessibleElement.h"
 
@@ -83,6 +84,12 @@ public:
     void insert(const QString &text) override;
     QCoro::Task<void> deleteBackward() override;
     QCoro::Task<void> finished() override;
+    // Pastes text after what is queued; resolves with whether the focused
+    // application took it from the clipboard (it asked this process for it).
+    QCoro::Task<bool> pasteTaken(const QString &text);
+    // Leaves text on the clipboard after what is queued; the saved contents
+    // are forgotten.
+    void keepText(const QString &text);
 
     // Keeps the clipboard's contents, to put them back with restoreClipboard().
     void saveClipboard();
@@ -116,9 +123,5 @@ private:
     std::chrono::microseconds m_delay;
     std::shared_ptr<Queue> m_queue;
 };
-
-// The strategy for the field that has the focus now: its EditableText when it
-// answers, else the clipboard on X11; null when nothing can write there.
-std::unique_ptr<TextInsertionProtocol> makeTextInsertion();
 
 } // namespace velmora

@@ -83,4 +83,26 @@ std::optional<qint64> X11Display::processOfWindow(std::uint32_t window) const
     return std::nullopt;
 }
 
+std::optional<QRect> X11Display::frameOf(std::uint32_t window) const
+{
+    // Up to the child of the root: the application's top-level window.
+    for (int depth = 0; depth < 32; ++depth) {
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr);
+        if (!tree)
+            return std::nullopt;
+        const std::uint32_t parent = tree->parent;
+        std::free(tree);
+        if (parent == XCB_NONE || parent == m_root)
+            break;
+        window = parent;
+    }
+    xcb_get_geometry_reply_t *geometry =
+        xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr);
+    if (!geometry)
+        return std::nullopt;
+    const QRect frame(geometry->x, geometry->y, geometry->width, geometry->height);
+    std::free(geometry);
+    return frame.isEmpty() ? std::nullopt : std::optional<QRect>(frame);
+}
+
 } // namespace velmora

@@ -5,6 +5,7 @@
 // Absent when the session has no X display (Wayland without Xwayland, tests on
 // the offscreen platform without DISPLAY). Internal to DesktopIntegration.
 
+#include <QRect>
 #include <QString>
 
 #include <cstdint>
@@ -28,6 +29,9 @@ public:
     // The _NET_WM_PID of the window or of its nearest ancestor that has one.
     std::optional<qint64> processOfWindow(std::uint32_t window) const;
     std::uint32_t atom(const char *name) const;
+    // The window's rectangle in root coordinates, that of its top-level
+    // ancestor (the application's window); none when unreadable.
+    std::optional<QRect> frameOf(std::uint32_t window) const;
 
     // Whether the session is an X11 one (not Wayland, even with Xwayland).
     static bool isX11Session();

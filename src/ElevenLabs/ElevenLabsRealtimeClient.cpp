@@ -123,7 +123,10 @@ QCoro::Task<> ElevenLabsRealtimeClient::connect()
     try {
         m_messageStream = co_await m_webSocket.connect(request);
     } catch (const WebSocketError &error) {
-        throw ElevenLabsClientError::httpError(error.statusCode(), error.message());
+        // The reason of the status line says what happened ("Unauthorized");
+        // the socket's own text would only repeat the code.
+        throw ElevenLabsClientError::httpError(
+            error.statusCode(), error.reason().isEmpty() ? std::nullopt : std::optional<QString>(error.reason()));
     }
 }
 

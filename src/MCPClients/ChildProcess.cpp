@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -102,8 +103,10 @@ bool ChildProcess::start(const QString &program, const QStringList &arguments, c
     envp.push_back(nullptr);
 
     int in[2], out[2], err[2], exec[2];
-    if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC) || ::pipe2(exec, O_CLOEXEC))
+    if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC) || ::pipe2(exec, O_CLOEXEC)) {
+        m_startError = QString::fromLocal8Bit(::strerror(errno));
         return false;
+    }
     const pid_t parent = ::getpid();
     const pid_t pid = ::vfork();
     if (pid == 0) {
@@ -133,7 +136,10 @@ bool ChildProcess::start(const QString &program, const QStringList &arguments, c
         if (n > 0) {
             ::waitpid(pid, nullptr, 0);
             started = false;
+            m_startError = QString::fromLocal8Bit(::strerror(reason));
         }
+    } else {
+        m_startError = QString::fromLocal8Bit(::strerror(errno));
     }
     ::close(exec[0]);
     if (!started) {

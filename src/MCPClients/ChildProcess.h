@@ -25,8 +25,10 @@ public:
     ChildProcess(QObject *parent = nullptr);
     ~ChildProcess() override;
 
-    // Starts program; false when it cannot be started (no such file, not executable).
+    // Starts program; false when it cannot be started (no such file, not
+    // executable), and startError() then says why.
     bool start(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment);
+    QString startError() const { return m_startError; }
     // Queues bytes for the child's standard input and writes what the pipe takes now.
     bool write(const QByteArray &bytes);
     // Ends the child without waiting for it (SIGTERM now, SIGKILL after grace).
@@ -58,6 +60,7 @@ private:
     QByteArray m_pending;
     QByteArray m_stderrTail;
     std::optional<int> m_exitCode;
+    QString m_startError;
 };
 
 } // namespace velmora

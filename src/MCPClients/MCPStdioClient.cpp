@@ -33,7 +33,8 @@ QCoro::Task<std::shared_ptr<MCPTransport>> MCPStdioClient::makeTransport(std::st
     QCoro::Task<std::optional<QString>> resolving = ProcessHelper::resolveExecutablePath(m_command, stop);
     const std::optional<QString> program = co_await resolving;
     if (!program)
-        throw MCPError::initializationFailed(QStringLiteral("failed to start process"));
+        throw MCPError::initializationFailed(
+            QStringLiteral("failed to start process \"%1\": it is not on the search path").arg(m_command));
     QCoro::Task<QString> computing = ProcessHelper::loginShellPath(stop);
     const QString searchPath = co_await computing;
     auto transport = std::make_shared<StdioTransport>(*program, m_arguments,

@@ -45,7 +45,7 @@ QByteArray StdioTransport::stderrTail() const
 QCoro::Task<> StdioTransport::open(std::stop_token)
 {
     if (m_child || m_closed)
-        throw MCPError::initializationFailed(QStringLiteral("failed to start process"));
+        throw MCPError::initializationFailed(QStringLiteral("failed to start process \"%1\": it was started already").arg(m_program));
     auto *child = new ChildProcess(QCoreApplication::instance());
     m_child = child;
     std::weak_ptr<StdioTransport> weak = weak_from_this();
@@ -58,7 +58,8 @@ QCoro::Task<> StdioTransport::open(std::stop_token)
             self->childEnded(exitCode);
     };
     if (!child->start(m_program, m_arguments, m_environment))
-        throw MCPError::initializationFailed(QStringLiteral("failed to start process"));
+        throw MCPError::initializationFailed(
+            QStringLiteral("failed to start process \"%1\": %2").arg(m_program, child->startError()));
     co_return;
 }
 
@@ -102,7 +103,14 @@ void StdioTransport::takeOutput(QByteArrayView bytes)
             onMessage(QByteArray::fromRawData(line.data(), line.size()));
         });
     } catch (const LineTooLongError &e) {
-        VLOG_WARNING(stdioLogger(), e.message());
+        // Nothing after it can be told apart from the rest of it: the calls
+        // fail now, with the reason, instead of waiting out their bounds.
+        VLOG_WARNING(stdioLogger(), QStringLiteral("%1: %2").arg(m_program, e.message()));
+        auto closed = std::exchange(onClosed, nullptr);
+        close();
+        if (closed)
+            closed(std::make_exception_ptr(MCPError::malformedMessage(
+                QStringLiteral("a message longer than %1 MB").arg(maxMessageBytes / (1024 * 1024)))));
     }
 }
 

@@ -2,7 +2,8 @@
 
 // MCP over a child process's standard input and output: one JSON-RPC message
 // per line each way. Standard error is read as it comes and only its tail is
-// kept (for diagnostics), so a child that writes much there never stalls.
+// kept (for diagnostics), so a child that writes much there never stalls. A
+// message longer than 64 MB closes the transport with a malformed message.
 // The child ends with the application; close() ends it at once (SIGTERM, then
 // SIGKILL) without waiting for it.
 
@@ -24,7 +25,8 @@ public:
     StdioTransport(QString program, QStringList arguments, QProcessEnvironment environment);
     ~StdioTransport() override;
 
-    // Starts the child. Throws MCPError(initializationFailed, "failed to start process").
+    // Starts the child. Throws MCPError(initializationFailed, "failed to start
+    // process", the program and the reason).
     QCoro::Task<> open(std::stop_token stop) override;
     // Writes the message at once (queued only while the pipe is full).
     QCoro::Task<> send(QByteArray message, bool expectsAnswer, std::stop_token done) override;

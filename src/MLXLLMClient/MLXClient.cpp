@@ -4,6 +4,7 @@
 #include "MLXLLMClient/LocalModelCache.h"
 #include "MLXLLMClient/MLXClientError.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -256,12 +257,13 @@ QStringList MLXClient::scanLocalModels(const QString &folder)
         std::error_code typeError;
         if (it->is_directory(typeError)) {
             names.append(QFile::decodeName(QByteArray::fromStdString(it->path().filename().string())));
-            VLOG_DEBUG(log(), QStringLiteral("发现模型: %1").arg(names.last()));
+            VLOG_DEBUG(log(), QCoreApplication::translate("MLXClient", "Found model: %1").arg(names.last()));
         }
     }
     if (error) {
         if (error != std::errc::no_such_file_or_directory) {
-            VLOG_WARNING(log(), QStringLiteral("扫描本地模型失败: %1").arg(QString::fromStdString(error.message())));
+            VLOG_WARNING(log(), QCoreApplication::translate("MLXClient", "Scanning the local models failed: %1")
+                                    .arg(QString::fromStdString(error.message())));
         }
         return {};
     }
@@ -294,8 +296,8 @@ bool MLXClient::supportsModel(const QString &model) const
 QCoro::Task<LLMClient::TestResult> MLXClient::test(QString model, std::stop_token)
 {
     if (supportsModel(model))
-        co_return TestResult{true, QStringLiteral("模型支持")};
-    co_return TestResult{false, QStringLiteral("不支持的模型: ") + model};
+        co_return TestResult{true, QCoreApplication::translate("MLXClient", "Model supported")};
+    co_return TestResult{false, QCoreApplication::translate("MLXClient", "Unsupported model: %1").arg(model)};
 }
 
 bool MLXClient::enableThinking(std::optional<ChatCompletionsRequest::ThinkingEffort> effort)
@@ -338,7 +340,7 @@ QCoro::Task<std::shared_ptr<LocalModel>> MLXClient::loadModel(QString id)
         std::lock_guard lock(state->mutex);
         if (auto it = state->containers.constFind(id); it != state->containers.constEnd()) {
             if (std::shared_ptr<LocalModel> model = it->lock()) {
-                VLOG_INFO(log(), QStringLiteral("使用已加载的模型: %1").arg(id));
+                VLOG_INFO(log(), QCoreApplication::translate("MLXClient", "Using the loaded model: %1").arg(id));
                 co_return model;
             }
         }
@@ -347,28 +349,32 @@ QCoro::Task<std::shared_ptr<LocalModel>> MLXClient::loadModel(QString id)
     // the folder is opened by its real name on this case-sensitive system.
     const QString folder = QDir(m_modelsPath).filePath(folderName(id).value_or(id));
     if (!QFileInfo::exists(folder))
-        throw MLXClientError(kDomain, -1, QStringLiteral("模型路径不存在: ") + folder);
+        throw MLXClientError(kDomain, -1,
+                             QCoreApplication::translate("MLXClient", "The model path does not exist: %1").arg(folder));
     if (m_memory() < kMinimumMemory)
-        throw MLXClientError(kDomain, -2, QStringLiteral("可用内存不足，需要至少 4GB 内存来加载模型"));
+        throw MLXClientError(kDomain, -2,
+                             QCoreApplication::translate(
+                                 "MLXClient", "Not enough available memory: loading a model needs at least 4 GB"));
 
     const auto files = LocalModel::findFiles(folder);
     const QString kind = files && files->projector ? QStringLiteral("VLM") : QStringLiteral("LLM");
     LocalModelCache &cache = LocalModelCache::shared();
     const bool loaded = bool(cache.cached(folder));
     if (!loaded)
-        VLOG_INFO(log(), QStringLiteral("开始加载本地模型: %1 (%2)...").arg(id, kind));
+        VLOG_INFO(log(), QCoreApplication::translate("MLXClient", "Loading the local model: %1 (%2)...").arg(id, kind));
     std::shared_ptr<LocalModel> model;
     try {
         auto lastPercent = std::make_shared<std::atomic<int>>(-1);
         std::function<void(double)> progress = [lastPercent](double fraction) {
             const int percent = int(fraction * 100);
             if (lastPercent->exchange(percent) != percent)
-                VLOG_DEBUG(log(), QStringLiteral("模型加载进度: %1%").arg(percent));
+                VLOG_DEBUG(log(), QCoreApplication::translate("MLXClient", "Model loading progress: %1%").arg(percent));
         };
         auto pending = cache.model(folder, std::move(progress));
         model = co_await std::move(pending);
     } catch (const std::exception &e) {
-        VLOG_WARNING(log(), QStringLiteral("模型加载失败: %1, 错误: %2").arg(id, errorMessage(e)));
+        VLOG_WARNING(log(), QCoreApplication::translate("MLXClient", "Loading the model failed: %1, error: %2")
+                                .arg(id, errorMessage(e)));
         throw;
     }
     {
@@ -376,14 +382,15 @@ QCoro::Task<std::shared_ptr<LocalModel>> MLXClient::loadModel(QString id)
         state->containers.insert(id, model);
     }
     if (!loaded)
-        VLOG_INFO(log(), QStringLiteral("模型 %1 (%2) 加载完成！").arg(id, kind));
+        VLOG_INFO(log(), QCoreApplication::translate("MLXClient", "Model %1 (%2) loaded").arg(id, kind));
     co_return model;
 }
 
 QCoro::Task<EventChannel<StreamingEventType>> MLXClient::streamingEvents(ChatCompletionsRequest request)
 {
     if (!supportsModel(request.model))
-        throw MLXClientError(kDomain, -1, QStringLiteral("不支持的模型: ") + request.model);
+        throw MLXClientError(kDomain, -1,
+                             QCoreApplication::translate("MLXClient", "Unsupported model: %1").arg(request.model));
     auto [channel, producer] = EventChannel<StreamingEventType>::create();
     auto loading = loadModel(request.model);
     runReply(std::move(loading), std::move(request), std::move(producer));

@@ -50,7 +50,7 @@ public:
     QCoro::Task<QStringList> fetchModels() override;
     // Whether a folder of that name, in any letter case, is in the models folder.
     bool supportsModel(const QString &model) const override;
-    // Loads and generates nothing: (true, "模型支持") for a local model.
+    // Loads and generates nothing: (true, "Model supported") for a local model.
     QCoro::Task<TestResult> test(QString model, std::stop_token stop = {}) override;
     QCoro::Task<EventChannel<StreamingEventType>> streamingEvents(ChatCompletionsRequest request) override;
 

@@ -35,10 +35,9 @@ const Logger &downloaderLog()
     return logger;
 }
 
-QString downloaderText(const char *text)
-{
-    return QCoreApplication::translate("MLXModelDownloader", text);
-}
+struct DownloaderTexts {
+    Q_DECLARE_TR_FUNCTIONS(MLXModelDownloader)
+};
 
 // Reports the fraction of all bytes fetched: after each 5 % more, else at
 // most ten times a second, and always the last.
@@ -123,7 +122,7 @@ QCoro::Task<> fetchFile(QUrl hub, QString repositoryId, MLXHubFile file, QString
         have = 0;
     if (!partial.open(have > 0 ? QIODevice::ReadWrite : (QIODevice::WriteOnly | QIODevice::Truncate))) {
         throw HubDownloadError(HubDownloadError::Kind::shortFile,
-                               downloaderText("Cannot write %1: %2").arg(partialPath, partial.errorString()));
+                               DownloaderTexts::tr("Cannot write %1: %2").arg(partialPath, partial.errorString()));
     }
     // What an earlier transfer left is part of the checksum.
     if (have > 0) {
@@ -163,7 +162,9 @@ QCoro::Task<> fetchFile(QUrl hub, QString repositoryId, MLXHubFile file, QString
             partial.seek(0);
         } else if (response.head.status != 200 && response.head.status != 206) {
             throw HubDownloadError(HubDownloadError::Kind::status,
-                                   downloaderText("The model hub answered %1 for %2").arg(response.head.status).arg(file.path),
+                                   DownloaderTexts::tr("The model hub answered %1 for %2")
+                                       .arg(response.head.status)
+                                       .arg(file.path),
                                    response.head.status);
         }
         while (true) {
@@ -174,7 +175,8 @@ QCoro::Task<> fetchFile(QUrl hub, QString repositoryId, MLXHubFile file, QString
             throwIfCancelled(stop);
             if (partial.write(*chunk) != chunk->size()) {
                 throw HubDownloadError(HubDownloadError::Kind::shortFile,
-                                       downloaderText("Cannot write %1: %2").arg(partialPath, partial.errorString()));
+                                       DownloaderTexts::tr("Cannot write %1: %2")
+                                           .arg(partialPath, partial.errorString()));
             }
             checksum.add(*chunk);
             have += chunk->size();
@@ -184,17 +186,18 @@ QCoro::Task<> fetchFile(QUrl hub, QString repositoryId, MLXHubFile file, QString
     partial.close();
     if (have != file.size) {
         // The connection ended early without saying so: resumable like a dropped one.
-        throw HttpError(HttpError::Kind::Reset, downloaderText("The transfer of %1 ended early").arg(file.path));
+        throw HttpError(HttpError::Kind::Reset, DownloaderTexts::tr("The transfer of %1 ended early").arg(file.path));
     }
     if (checksum.checkable() && !checksum.matches()) {
         removeFile(partialPath);
         throw HubDownloadError(HubDownloadError::Kind::checksumMismatch,
-                               downloaderText("%1 does not match the checksum the model hub lists; it was deleted")
+                               DownloaderTexts::tr("%1 does not match the checksum the model hub lists; it was deleted")
                                    .arg(file.path.section(u'/', -1)));
     }
     removeFile(target);
     if (!QFile::rename(partialPath, target)) {
-        throw HubDownloadError(HubDownloadError::Kind::shortFile, downloaderText("Cannot rename %1").arg(partialPath));
+        throw HubDownloadError(HubDownloadError::Kind::shortFile,
+                               DownloaderTexts::tr("Cannot rename %1").arg(partialPath));
     }
 }
 
@@ -211,13 +214,15 @@ QCoro::Task<QString> fetchSnapshot(QUrl hub, QString repositoryId, QString base,
     const HttpClient::Complete tree = co_await std::move(pending);
     if (tree.head.status != 200) {
         throw HubDownloadError(HubDownloadError::Kind::status,
-                               downloaderText("The model hub answered %1 for %2").arg(tree.head.status).arg(repositoryId),
+                               DownloaderTexts::tr("The model hub answered %1 for %2")
+                                   .arg(tree.head.status)
+                                   .arg(repositoryId),
                                tree.head.status);
     }
     const auto listed = MLXHubFiles::parseTree(tree.body);
     if (!listed) {
         throw HubDownloadError(HubDownloadError::Kind::malformedAnswer,
-                               downloaderText("The model hub's file list of %1 cannot be read").arg(repositoryId));
+                               DownloaderTexts::tr("The model hub's file list of %1 cannot be read").arg(repositoryId));
     }
     const auto entry = MLXModelRegistry::shared().entry(repositoryId);
     QList<MLXHubFile> files;
@@ -231,11 +236,11 @@ QCoro::Task<QString> fetchSnapshot(QUrl hub, QString repositoryId, QString base,
     }
     if (files.isEmpty()) {
         throw HubDownloadError(HubDownloadError::Kind::noModelFiles,
-                               downloaderText("%1 has no GGUF model file").arg(repositoryId));
+                               DownloaderTexts::tr("%1 has no GGUF model file").arg(repositoryId));
     }
     const QString folder = MLXModelDownloader::snapshotDirectory(repositoryId, base);
     if (!makePrivateFolders(folder))
-        throw HubDownloadError(HubDownloadError::Kind::shortFile, downloaderText("Cannot create %1").arg(folder));
+        throw HubDownloadError(HubDownloadError::Kind::shortFile, DownloaderTexts::tr("Cannot create %1").arg(folder));
 
     qint64 total = 0;
     for (const MLXHubFile &f : files)

@@ -32,6 +32,7 @@ T.AbstractButton {
             id: label
             visible: slot.children.length === 0
             text: root.text
+            textFormat: Text.PlainText
             font: root.font
             color: root.enabled ? MorphMenuStyle.text : MorphMenuStyle.secondaryText
             Layout.fillWidth: true

@@ -2,6 +2,8 @@
 
 #include "Foundation/Json.h"
 
+#include <QCoreApplication>
+
 #include <cmath>
 #include <limits>
 
@@ -53,7 +55,7 @@ JSONValue read(const J &value, int depth)
     case T::discarded: break;
     }
     throw DecodingError(DecodingError::Kind::DataCorrupted, {},
-                        QStringLiteral("无法将 JSON 值解码为已知类型"));
+                        QCoreApplication::translate("JSONValue", "The JSON value cannot be decoded as a known type"));
 }
 
 bool textEqual(const QString &a, const QString &b)

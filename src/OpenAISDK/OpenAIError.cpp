@@ -70,7 +70,10 @@ QString OpenAIError::description() const
             return QStringLiteral("Unexpected http code %1\n%2").arg(m_statusCode).arg(*m_httpMessage);
         return QStringLiteral("Unexpected http code %1 %2").arg(m_statusCode).arg(httpReasonPhrase(m_statusCode));
     case Kind::ApiError:
-        return QStringLiteral("Error %1: %2").arg(m_response->error.code.value_or(QString()), m_response->error.message);
+        // Without a code there is nothing to put between "Error" and the colon.
+        if (const QString code = m_response->error.code.value_or(QString()); !code.isEmpty())
+            return QStringLiteral("Error %1: %2").arg(code, m_response->error.message);
+        return QStringLiteral("Error: %1").arg(m_response->error.message);
     case Kind::UrlError: return QStringLiteral("Invalid domain");
     case Kind::Unimplemented: return QStringLiteral("Unimplemented");
     }

@@ -2,6 +2,7 @@
 
 // The fixed identities of the built-in tool providers and the texts they share.
 
+#include <QCoreApplication>
 #include <QString>
 #include <QUuid>
 
@@ -17,9 +18,12 @@ inline const QUuid dummyWeatherProviderId{QStringLiteral("62B1A109-0888-476C-B24
 inline const QUuid echoProviderId{QStringLiteral("22657488-E8D3-47D0-9417-67749733CDAB")};
 inline const QUuid fetchProviderId{QStringLiteral("AFB53132-7E73-4D51-BFBC-3331922615AD")};
 
+// The built-in tools' texts in the user's language: Texts::tr("Time").
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(BuiltInTools)
+};
+
 // "System Tools", in the user's language.
 QString systemToolsGroup();
-// A text of the built-in tools in the user's language (the English text is the key).
-QString tr(const char *text);
 
 } // namespace velmora::builtin

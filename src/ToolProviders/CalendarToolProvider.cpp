@@ -72,12 +72,12 @@ QUuid CalendarToolProvider::id() const
 
 QString CalendarToolProvider::name() const
 {
-    return builtin::tr("Calendar");
+    return builtin::Texts::tr("Calendar");
 }
 
 std::optional<QString> CalendarToolProvider::descriptions() const
 {
-    return builtin::tr("Manage your calendars.");
+    return builtin::Texts::tr("Manage your calendars.");
 }
 
 std::optional<QString> CalendarToolProvider::group() const

@@ -42,12 +42,12 @@ QUuid LocationToolProvider::id() const
 
 QString LocationToolProvider::name() const
 {
-    return builtin::tr("Geo Location");
+    return builtin::Texts::tr("Geo Location");
 }
 
 std::optional<QString> LocationToolProvider::descriptions() const
 {
-    return builtin::tr("Provide your location");
+    return builtin::Texts::tr("Provide your location");
 }
 
 std::optional<QString> LocationToolProvider::group() const

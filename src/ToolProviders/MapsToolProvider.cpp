@@ -6,6 +6,7 @@
 #include "ToolProviders/MapsReplies.h"
 #include "ToolProviders/ToolError.h"
 
+#include <QCoreApplication>
 #include <QGeoCoordinate>
 #include <QLocale>
 #include <QUrlQuery>
@@ -107,12 +108,13 @@ QUuid MapsToolProvider::id() const
 
 QString MapsToolProvider::name() const
 {
-    return builtin::tr("Apple Maps");
+    // Places and routes come from services over OpenStreetMap's data.
+    return builtin::Texts::tr("OpenStreetMap");
 }
 
 std::optional<QString> MapsToolProvider::descriptions() const
 {
-    return QStringLiteral("使用 Apple Maps 提供地图服务功能");
+    return QCoreApplication::translate("MapsToolProvider", "Provide map services.");
 }
 
 std::optional<QString> MapsToolProvider::group() const
@@ -123,29 +125,46 @@ std::optional<QString> MapsToolProvider::group() const
 QCoro::Task<QList<ToolDefinition>> MapsToolProvider::tools()
 {
     using T = FieldSchema::FieldType;
-    const auto tool = [](const char *name, const char *description, QList<FieldSchema> fields) {
+    // The descriptions are marked for the catalogue here and translated in the
+    // interface's language when the definitions are made.
+    const auto text = [](const char *description) {
+        return QCoreApplication::translate("MapsToolProvider", description);
+    };
+    const auto tool = [text](const char *name, const char *description, QList<FieldSchema> fields) {
         FunctionProperties schema;
         schema.properties = std::move(fields);
-        return ToolDefinition(QString::fromUtf8(name), QString::fromUtf8(description), schema);
+        return ToolDefinition(QString::fromUtf8(name), text(description), schema);
     };
-    const auto field = [](const char *name, T type, const char *description) {
-        return FieldSchema(QString::fromUtf8(name), type, QString::fromUtf8(description), false);
+    const auto field = [text](const char *name, T type, const char *description) {
+        return FieldSchema(QString::fromUtf8(name), type, text(description), false);
     };
+    const char *const latitude = QT_TRANSLATE_NOOP("MapsToolProvider", "Latitude");
+    const char *const longitude = QT_TRANSLATE_NOOP("MapsToolProvider", "Longitude");
+    const char *const originLatitude = QT_TRANSLATE_NOOP("MapsToolProvider", "Latitude of the origin");
+    const char *const originLongitude = QT_TRANSLATE_NOOP("MapsToolProvider", "Longitude of the origin");
+    const char *const destinationLatitude = QT_TRANSLATE_NOOP("MapsToolProvider", "Latitude of the destination");
+    const char *const destinationLongitude = QT_TRANSLATE_NOOP("MapsToolProvider", "Longitude of the destination");
     co_return QList<ToolDefinition>{
-        tool("geocode_address", "将地址转换为坐标",
-             {field("address", T::string, "地址信息"), field("city", T::string, "城市信息")}),
-        tool("reverse_geocode", "将坐标转换为地址信息",
-             {field("latitude", T::number, "纬度"), field("longitude", T::number, "经度")}),
-        tool("calculate_route", "计算路线规划",
-             {field("origin_latitude", T::number, "起点纬度"), field("origin_longitude", T::number, "起点经度"),
-              field("destination_latitude", T::number, "终点纬度"), field("destination_longitude", T::number, "终点经度"),
-              field("transport_type", T::string, "交通方式(walking/driving/transit)")}),
-        tool("search_nearby", "周边搜索",
-             {field("keywords", T::string, "搜索关键词"), field("latitude", T::number, "中心点纬度"),
-              field("longitude", T::number, "中心点经度"), field("radius", T::number, "搜索半径(米)")}),
-        tool("calculate_distance", "计算两点之间的距离",
-             {field("origin_latitude", T::number, "起点纬度"), field("origin_longitude", T::number, "起点经度"),
-              field("destination_latitude", T::number, "终点纬度"), field("destination_longitude", T::number, "终点经度")}),
+        tool("geocode_address", QT_TRANSLATE_NOOP("MapsToolProvider", "Convert an address to coordinates"),
+             {field("address", T::string, QT_TRANSLATE_NOOP("MapsToolProvider", "The address")),
+              field("city", T::string, QT_TRANSLATE_NOOP("MapsToolProvider", "The city"))}),
+        tool("reverse_geocode", QT_TRANSLATE_NOOP("MapsToolProvider", "Convert coordinates to an address"),
+             {field("latitude", T::number, latitude), field("longitude", T::number, longitude)}),
+        tool("calculate_route", QT_TRANSLATE_NOOP("MapsToolProvider", "Plan a route"),
+             {field("origin_latitude", T::number, originLatitude), field("origin_longitude", T::number, originLongitude),
+              field("destination_latitude", T::number, destinationLatitude),
+              field("destination_longitude", T::number, destinationLongitude),
+              field("transport_type", T::string,
+                    QT_TRANSLATE_NOOP("MapsToolProvider", "Means of transport (walking/driving/transit)"))}),
+        tool("search_nearby", QT_TRANSLATE_NOOP("MapsToolProvider", "Search nearby"),
+             {field("keywords", T::string, QT_TRANSLATE_NOOP("MapsToolProvider", "Search keywords")),
+              field("latitude", T::number, QT_TRANSLATE_NOOP("MapsToolProvider", "Latitude of the centre")),
+              field("longitude", T::number, QT_TRANSLATE_NOOP("MapsToolProvider", "Longitude of the centre")),
+              field("radius", T::number, QT_TRANSLATE_NOOP("MapsToolProvider", "Search radius (metres)"))}),
+        tool("calculate_distance", QT_TRANSLATE_NOOP("MapsToolProvider", "Calculate the distance between two points"),
+             {field("origin_latitude", T::number, originLatitude), field("origin_longitude", T::number, originLongitude),
+              field("destination_latitude", T::number, destinationLatitude),
+              field("destination_longitude", T::number, destinationLongitude)}),
     };
 }
 
@@ -153,13 +172,13 @@ QCoro::Task<QString> MapsToolProvider::call(QString toolName, std::optional<QStr
 {
     const Json arguments = json::parse(argumentText.value_or(QString()).toUtf8());
     if (!arguments.is_object())
-        throw ToolError::invalidArgument(QStringLiteral("无效参数"));
+        throw ToolError::invalidArgument(QCoreApplication::translate("MapsToolProvider", "Invalid arguments"));
     const MapsServices services = m_services.value_or(MapsServices::current());
 
     if (toolName == QLatin1String("geocode_address")) {
         const auto address = textArgument(arguments, "address");
         if (!address)
-            throw ToolError::invalidArgument(QStringLiteral("缺少address参数"));
+            throw ToolError::invalidArgument(QCoreApplication::translate("MapsToolProvider", "The address is missing"));
         const auto city = textArgument(arguments, "city");
         QUrlQuery query;
         query.addQueryItem(QStringLiteral("q"), city ? *address + QStringLiteral(", ") + *city : *address);
@@ -174,7 +193,7 @@ QCoro::Task<QString> MapsToolProvider::call(QString toolName, std::optional<QStr
         const auto latitude = numberArgument(arguments, "latitude");
         const auto longitude = numberArgument(arguments, "longitude");
         if (!latitude || !longitude)
-            throw ToolError::invalidArgument(QStringLiteral("缺少坐标参数"));
+            throw ToolError::invalidArgument(QCoreApplication::translate("MapsToolProvider", "The coordinates are missing"));
         QUrlQuery query;
         query.addQueryItem(QStringLiteral("lat"), maps::number(*latitude));
         query.addQueryItem(QStringLiteral("lon"), maps::number(*longitude));
@@ -192,7 +211,7 @@ QCoro::Task<QString> MapsToolProvider::call(QString toolName, std::optional<QStr
         const auto destinationLongitude = numberArgument(arguments, "destination_longitude");
         const auto transport = textArgument(arguments, "transport_type");
         if (!originLatitude || !originLongitude || !destinationLatitude || !destinationLongitude || !transport)
-            throw ToolError::invalidArgument(QStringLiteral("缺少路线参数"));
+            throw ToolError::invalidArgument(QCoreApplication::translate("MapsToolProvider", "The route is missing"));
         // Routing services of this shape know walking and driving; transit and
         // anything else take the driving profile.
         const QString profile = *transport == QLatin1String("walking") ? QStringLiteral("foot") : QStringLiteral("driving");
@@ -213,7 +232,7 @@ QCoro::Task<QString> MapsToolProvider::call(QString toolName, std::optional<QStr
         const auto latitude = numberArgument(arguments, "latitude");
         const auto longitude = numberArgument(arguments, "longitude");
         if (!keywords || !latitude || !longitude)
-            throw ToolError::invalidArgument(QStringLiteral("缺少搜索参数"));
+            throw ToolError::invalidArgument(QCoreApplication::translate("MapsToolProvider", "The search arguments are missing"));
         const double radius = numberArgument(arguments, "radius").value_or(1000.0);
         // The region spans twice the radius each way around the centre.
         const QGeoCoordinate centre(*latitude, *longitude);
@@ -241,7 +260,7 @@ QCoro::Task<QString> MapsToolProvider::call(QString toolName, std::optional<QStr
         const auto destinationLatitude = numberArgument(arguments, "destination_latitude");
         const auto destinationLongitude = numberArgument(arguments, "destination_longitude");
         if (!originLatitude || !originLongitude || !destinationLatitude || !destinationLongitude)
-            throw ToolError::invalidArgument(QStringLiteral("缺少坐标参数"));
+            throw ToolError::invalidArgument(QCoreApplication::translate("MapsToolProvider", "The coordinates are missing"));
         const double distance = QGeoCoordinate(*originLatitude, *originLongitude)
                                     .distanceTo(QGeoCoordinate(*destinationLatitude, *destinationLongitude));
         try {

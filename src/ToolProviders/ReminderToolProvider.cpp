@@ -14,12 +14,12 @@ QUuid ReminderToolProvider::id() const
 
 QString ReminderToolProvider::name() const
 {
-    return builtin::tr("Reminders");
+    return builtin::Texts::tr("Reminders");
 }
 
 std::optional<QString> ReminderToolProvider::descriptions() const
 {
-    return builtin::tr("Manage your reminders.");
+    return builtin::Texts::tr("Manage your reminders.");
 }
 
 std::optional<QString> ReminderToolProvider::group() const

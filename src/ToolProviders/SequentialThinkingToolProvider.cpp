@@ -196,7 +196,7 @@ QCoro::Task<QString> SequentialThinkingToolProvider::call(QString toolName, std:
         prefix = QStringLiteral("🌿 Branch");
         context = QStringLiteral(" (from thought %1, ID: %2)").arg(*thought.branchFromThought).arg(*thought.branchId);
     } else {
-        prefix = builtin::tr("💭 Thought");
+        prefix = builtin::Texts::tr("💭 Thought");
     }
     const QString line = QStringLiteral("%1 %2/%3: %4%5")
                              .arg(prefix)

@@ -15,7 +15,7 @@ QUuid TimeToolProvider::id() const
 
 QString TimeToolProvider::name() const
 {
-    return builtin::tr("Time");
+    return builtin::Texts::tr("Time");
 }
 
 std::optional<QString> TimeToolProvider::group() const

@@ -23,10 +23,9 @@
 
 namespace {
 
-QString recorderText(const char *text)
-{
-    return QCoreApplication::translate("AudioRecorder", text);
-}
+struct RecorderTexts {
+    Q_DECLARE_TR_FUNCTIONS(AudioRecorder)
+};
 
 class DefaultMicrophone : public velmora::MicrophoneInput {
 public:
@@ -57,14 +56,14 @@ public:
     bool start(QIODevice *sink, QString *error) override
     {
         if (m_device.isNull()) {
-            *error = recorderText("No microphone was found.");
+            *error = RecorderTexts::tr("No microphone was found.");
             return false;
         }
         m_source = std::make_unique<QAudioSource>(m_device, m_format);
         m_source->start(sink);
         if (m_source->error() != QAudio::NoError) {
             m_source.reset();
-            *error = recorderText("The microphone could not be opened.");
+            *error = RecorderTexts::tr("The microphone could not be opened.");
             return false;
         }
         return true;

@@ -1,5 +1,6 @@
 // whisper.cpp behind the plain interface of Velmora/Speech/WhisperModule.h.
 #include "Velmora/Speech/WhisperModule.h"
+#include "WhisperEngine/WhisperParams.h"
 
 #include <whisper.h>
 
@@ -25,26 +26,7 @@ public:
     {
         cancelled = false;
         whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
-        params.n_threads = std::max(1, request.threads);
-        params.language = request.language.empty() ? "auto" : request.language.c_str();
-        params.translate = false;
-        params.print_progress = false;
-        params.print_realtime = false;
-        params.print_special = false;
-        params.print_timestamps = false;
-        params.no_context = true;
-        if (request.partial) {
-            // The encoder sees the audio there is (plus a margin), not 30 s.
-            const int frames = request.count / 320 + 64; // 100 mel frames per second, halved by the encoder
-            params.audio_ctx = std::min(whisper_model_n_audio_ctx(m_context), std::max(64, frames));
-            params.single_segment = true;
-            params.no_timestamps = true;
-            // Speech runs at about three tokens a second: a cap well above it
-            // keeps a pass that loops on itself from holding up the next one.
-            params.max_tokens = 16 + 6 * (request.count / 16000);
-            params.temperature_inc = 0.0f; // no second try at higher temperatures
-
-        }
+        velmora::whisper::applyRequest(params, request, whisper_model_n_audio_ctx(m_context));
         params.abort_callback = aborted;
         params.abort_callback_user_data = const_cast<std::atomic<bool> *>(request.cancel);
         const int result = whisper_full(m_context, params, request.samples, request.count);

@@ -1,3 +1,5 @@
+#include "Foundation/HeapRelease.h"
+#include "Foundation/InterfaceLanguage.h"
 #include "Velmora/Entry/CommandLine.h"
 #include "Velmora/Shell/DesktopLaunch.h"
 
@@ -16,7 +18,7 @@ bool isTerminalCommand(int argc, char **argv)
 {
     if (argc < 2)
         return false;
-    for (const char *command : {"chat", "dictate", "--help", "-h", "--version"})
+    for (const char *command : {"chat", "dictate", "shortcut", "--help", "-h", "--version"})
         if (std::strcmp(argv[1], command) == 0)
             return true;
     return false;
@@ -28,6 +30,7 @@ void describe(QCoreApplication &app)
     QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     // Read back by the version text and the support mail.
     app.setProperty("buildVersion", QStringLiteral(VELMORA_BUILD_NUMBER));
+    velmora::installInterfaceLanguage();
 }
 
 } // namespace
@@ -40,6 +43,8 @@ int main(int argc, char **argv)
         describe(app);
         return velmora::runCommandLine(app, QCoreApplication::arguments());
     }
+    // Before any thread starts: the allocator's settings hold for the heaps made after.
+    velmora::heaprelease::tuneAllocator();
     QApplication app(argc, argv);
     describe(app);
     return velmora::runDesktopApplication(app, QCoreApplication::arguments());

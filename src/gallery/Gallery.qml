@@ -54,6 +54,7 @@ ApplicationWindow {
                         topPadding: 12
                         bottomPadding: 4
                         text: section
+                        textFormat: Text.PlainText
                         font: Theme.caption
                         color: Theme.textTertiary
                     }
@@ -66,6 +67,7 @@ ApplicationWindow {
                         highlighted: ListView.isCurrentItem
                         contentItem: Label {
                             text: modelData.title
+                            textFormat: Text.PlainText
                             font: Theme.body
                             color: Theme.textPrimary
                             verticalAlignment: Text.AlignVCenter
@@ -113,6 +115,7 @@ ApplicationWindow {
                                 }
                                 contentItem: Label {
                                     text: segment.modelData[0]
+                                    textFormat: Text.PlainText
                                     font: Theme.callout
                                     color: segment.chosen ? Theme.textPrimary : Theme.textSecondary
                                     horizontalAlignment: Text.AlignHCenter

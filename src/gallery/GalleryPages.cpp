@@ -6,10 +6,12 @@
 
 #include <QCoreApplication>
 #include <QCursor>
-#include <QElapsedTimer>
-#include <QQuickItem>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTextStream>
 
 namespace velmora::gallery {
@@ -30,6 +32,23 @@ void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QS
         g_previousHandler(type, context, message);
 }
 
+// The texts an item and the items in it draw: text items that are visible
+// and not fully transparent.
+void collectTexts(QQuickItem *item, qreal opacity, QStringList &texts)
+{
+    opacity *= item->opacity();
+    if (!item->isVisible() || opacity <= 0)
+        return;
+    if (item->inherits("QQuickText") || item->inherits("QQuickTextEdit") || item->inherits("QQuickTextInput")) {
+        const QString text = item->property("text").toString();
+        if (!text.isEmpty())
+            texts.append(text);
+    }
+    const auto children = item->childItems();
+    for (QQuickItem *child : children)
+        collectTexts(child, opacity, texts);
+}
+
 } // namespace
 
 QVariantList GalleryPages::pages()
@@ -43,6 +62,35 @@ QVariantList GalleryPages::pages()
     return list;
 }
 
+namespace {
+
+// Loads every page whose "Section/Title" contains filter, each in a host of
+// its own in the light appearance, and hands it to show, which returns its
+// failures. Returns the failures, a page that does not load counting one.
+template<typename Show>
+int forEachPage(QQmlEngine &engine, const QString &filter, Show show)
+{
+    int failures = 0;
+    for (const PageEntry &entry : pageEntries()) {
+        const QString name = QString::fromUtf8(entry.section) + QLatin1Char('/') + QString::fromUtf8(entry.title);
+        if (!filter.isEmpty() && !name.contains(filter, Qt::CaseInsensitive))
+            continue;
+        Theme::instance().setAppearance(Theme::Appearance::Light);
+        // Pages show controls at rest: none may catch the pointer.
+        QCursor::setPos(-10000, -10000);
+        ViewHost host(engine);
+        if (!host.load(QUrl(QString::fromUtf8(entry.url)))) {
+            QTextStream(stderr) << "velmora-gallery: " << name << ": " << host.errors() << "\n";
+            ++failures;
+            continue;
+        }
+        failures += show(entry, name, host);
+    }
+    return failures;
+}
+
+} // namespace
+
 int writeShots(QQmlEngine &engine, const QString &dir, const QString &filter)
 {
     QTextStream out(stdout);
@@ -53,24 +101,12 @@ int writeShots(QQmlEngine &engine, const QString &dir, const QString &filter)
     }
     Theme &theme = Theme::instance();
     const Theme::Appearance before = theme.appearance();
-    int failures = 0;
     int written = 0;
     QStringList warnings;
     g_pageWarnings = &warnings;
     g_previousHandler = qInstallMessageHandler(collectWarnings);
-    for (const PageEntry &entry : pageEntries()) {
-        const QString name = QString::fromUtf8(entry.section) + QLatin1Char('/') + QString::fromUtf8(entry.title);
-        if (!filter.isEmpty() && !name.contains(filter, Qt::CaseInsensitive))
-            continue;
-        theme.setAppearance(Theme::Appearance::Light);
-        // Shots show controls at rest: no page may catch the pointer.
-        QCursor::setPos(-10000, -10000);
-        ViewHost host(engine);
-        if (!host.load(QUrl(QString::fromUtf8(entry.url)))) {
-            err << "velmora-gallery: " << name << ": " << host.errors() << "\n";
-            ++failures;
-            continue;
-        }
+    const int failures = forEachPage(engine, filter, [&](const PageEntry &entry, const QString &name, ViewHost &host) {
+        int failed = 0;
         warnings.clear();
         for (const auto appearance : {Theme::Appearance::Light, Theme::Appearance::Dark}) {
             theme.setAppearance(appearance);
@@ -80,7 +116,7 @@ int writeShots(QQmlEngine &engine, const QString &dir, const QString &filter)
                          appearance == Theme::Appearance::Dark ? QStringLiteral("dark") : QStringLiteral("light")));
             if (!host.grab().save(file)) {
                 err << "velmora-gallery: cannot write " << file << "\n";
-                ++failures;
+                ++failed;
                 continue;
             }
             out << file << "\n";
@@ -88,15 +124,35 @@ int writeShots(QQmlEngine &engine, const QString &dir, const QString &filter)
         }
         if (!warnings.isEmpty()) {
             err << "velmora-gallery: " << name << " warns (counted as a failure)\n";
-            ++failures;
+            ++failed;
         }
-    }
+        return failed;
+    });
     qInstallMessageHandler(g_previousHandler);
     g_pageWarnings = nullptr;
     theme.setAppearance(before);
     if (written == 0 && failures == 0)
         err << "velmora-gallery: no page matches \"" << filter << "\"\n";
     return failures;
+}
+
+int writeTexts(QQmlEngine &engine, const QString &filter)
+{
+    QTextStream out(stdout);
+    return forEachPage(engine, filter, [&](const PageEntry &, const QString &name, ViewHost &host) {
+        host.grab(); // laid out and drawn as in a shot
+        QStringList texts;
+        // The page's own windows and those it opened (popups live in their window's overlay).
+        const auto windows = QGuiApplication::topLevelWindows();
+        for (QWindow *window : windows) {
+            auto *quick = qobject_cast<QQuickWindow *>(window);
+            if (quick && quick->isVisible())
+                collectTexts(quick->contentItem(), 1, texts);
+        }
+        for (QString &text : texts)
+            out << name << ": " << text.replace(QLatin1Char('\n'), QLatin1String("\\n")) << "\n";
+        return 0;
+    });
 }
 
 void collectQmlWarnings()

@@ -27,6 +27,11 @@ public:
 // that failed to load; their errors go to stderr.
 int writeShots(QQmlEngine &engine, const QString &dir, const QString &filter);
 
+// Prints "Section/Title: text" for every text that the windows of every page
+// whose "Section/Title" contains filter show, as a shot would show them (line
+// breaks as "\n"). Returns the number of pages that failed to load.
+int writeTexts(QQmlEngine &engine, const QString &filter);
+
 // From now on, QML warnings are kept for checkBrowser().
 void collectQmlWarnings();
 // The browsing window: its page list is not empty and its first page loaded,

@@ -5,11 +5,13 @@
 //   velmora-gallery --check [--page TEXT]  open the browsing window, say whether its page list and
 //                                        first page load without QML warnings, and quit
 //   velmora-gallery --list [--page TEXT]   print every page as "Section/Page", one a line
+//   velmora-gallery --texts [--page TEXT]  print every text the pages show, as "Section/Page: text"
 //
 // The gallery runs in a preview scope: its pages read and write none of the
 // user's settings, store or keyring, and reach no host but this machine.
 #include "GalleryPageList.h"
 #include "GalleryPages.h"
+#include "Foundation/InterfaceLanguage.h"
 #include "Velmora/PreviewSupport/PreviewScope.h"
 #include "Velmora/Theme/QmlEngineSetup.h"
 #include "Velmora/Theme/Theme.h"
@@ -25,12 +27,16 @@ int main(int argc, char **argv)
     velmora::preview::PreviewScope scope;
     // Screenshots need no display.
     for (int i = 1; i < argc; ++i) {
-        if ((qstrcmp(argv[i], "--shots") == 0 || qstrcmp(argv[i], "--check") == 0 || qstrcmp(argv[i], "--list") == 0)
+        if ((qstrcmp(argv[i], "--shots") == 0 || qstrcmp(argv[i], "--check") == 0 || qstrcmp(argv[i], "--list") == 0
+             || qstrcmp(argv[i], "--texts") == 0)
             && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velmora-gallery"));
+    // The version the pages show (About) is the application's.
+    QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
+    velmora::installInterfaceLanguage();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Every component and screen of Velmora with sample data."));
@@ -45,7 +51,9 @@ int main(int argc, char **argv)
     const QCommandLineOption check(QStringLiteral("check"),
                                    QStringLiteral("Open the browsing window, check that its pages load, and quit."));
     const QCommandLineOption list(QStringLiteral("list"), QStringLiteral("Print every page as \"Section/Page\"."));
-    parser.addOptions({shots, page, dark, check, list});
+    const QCommandLineOption texts(QStringLiteral("texts"),
+                                   QStringLiteral("Print every text the pages show, as \"Section/Page: text\"."));
+    parser.addOptions({shots, page, dark, check, list, texts});
     parser.process(app);
 
     if (parser.isSet(list)) {
@@ -56,6 +64,13 @@ int main(int argc, char **argv)
                 out << name << "\n";
         }
         return 0;
+    }
+
+    if (parser.isSet(texts)) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        QQmlEngine engine;
+        velmora::setUpQmlEngine(engine);
+        return velmora::gallery::writeTexts(engine, parser.value(page)) == 0 ? 0 : 1;
     }
 
     if (parser.isSet(shots)) {

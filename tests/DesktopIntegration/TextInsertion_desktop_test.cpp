@@ -2,10 +2,9 @@
 // GTK target, deletes backwards, and (the clipboard one) gives the user's
 // clipboard back once the target has taken the paste.
 #include "support/TextTargets.h"
+#include "support/XClipboard.h"
 
 #include "DesktopIntegration/TextInsertion.h"
-
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -29,25 +28,8 @@ const char *strategyName(Strategy strategy)
     return "";
 }
 
-// What xclip reads from the clipboard's owner (which may be this process, so the loop runs meanwhile).
-QByteArray clipboardThroughXclip()
-{
-    QProcess xclip;
-    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")});
-    test::spinUntil([&] { return xclip.state() == QProcess::NotRunning; });
-    return xclip.readAllStandardOutput();
-}
-
-// Gives the clipboard to xclip, an owner outside this process, and waits until it holds it.
-bool clipboardFromXclip(const QByteArray &text)
-{
-    QProcess xclip;
-    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")});
-    xclip.write(text);
-    xclip.closeWriteChannel();
-    xclip.waitForFinished(5000);
-    return test::spinUntil([&] { return clipboardThroughXclip() == text; });
-}
+using test::clipboardFromXclip;
+using test::clipboardThroughXclip;
 
 using Case = std::tuple<Strategy, TextTarget::Toolkit>;
 

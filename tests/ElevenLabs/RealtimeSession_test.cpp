@@ -92,9 +92,21 @@ TEST(AsyncWebSocket, MessagesInOrderAndTheEnds)
     const std::optional<AsyncWebSocket::Message> second = nextOf(messages);
     ASSERT_TRUE(second);
     EXPECT_EQ(std::get<QByteArray>(*second), QByteArray("two"));
-    // The server closed: the stream ends with an error, the state stays.
-    EXPECT_THROW(nextOf(messages), AsyncWebSocketError);
+    // The server closed: the stream ends with an error, the state stays, and
+    // a late write says that the connection is gone.
+    try {
+        nextOf(messages);
+        ADD_FAILURE() << "the stream goes on";
+    } catch (const AsyncWebSocketError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("The server closed the connection (1000)"));
+    }
     EXPECT_EQ(socket.state(), AsyncWebSocket::State::connected);
+    try {
+        await(socket.send(QStringLiteral("late")));
+        ADD_FAILURE() << "a write to a closed connection";
+    } catch (const WebSocketTransportError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("The connection is no longer open.")) << error.message().toStdString();
+    }
     socket.close();
     socket.close();
     EXPECT_EQ(socket.state(), AsyncWebSocket::State::idle);
@@ -152,20 +164,35 @@ TEST(RealtimeClient, SendsChunksAndReadsMessages)
     EXPECT_FALSE(client.isConnected());
 }
 
-TEST(RealtimeClient, RefusedHandshakeBecomesHttpError)
+TEST(RealtimeClient, RefusedHandshakeBecomesHttpErrorWithTheReason)
 {
-    test::ScriptedHttpServer server;
-    server.enqueue(test::HttpScript::json(401, R"({"detail":"invalid key"})"));
-    ElevenLabsRealtimeConfiguration configuration = ElevenLabsRealtimeConfiguration::recognizerDefault();
-    configuration.endpoint = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
-    ElevenLabsRealtimeClient client(ElevenLabsRealtimeClient::AuthenticationMethod::apiKey(QStringLiteral("k")), configuration);
-    try {
-        await(client.connect());
-        ADD_FAILURE();
-    } catch (const ElevenLabsClientError &error) {
-        EXPECT_EQ(error.kind(), ElevenLabsClientError::Kind::httpError);
-        EXPECT_EQ(error.statusCode(), 401);
-        EXPECT_EQ(error.message(), QStringLiteral("HTTP 401: HTTP error 401"));
+    // The status line's reason says what happened; the code alone, twice, did not.
+    struct Case {
+        test::HttpScript answer;
+        int status;
+        const char *message;
+    };
+    const Case cases[] = {
+        {test::HttpScript::json(401, R"({"detail":"invalid key"})"), 401, "HTTP 401: Unauthorized"},
+        {test::HttpScript().head(403, {}, test::BodyFraming::ContentLength, -1, "Key revoked").body("{}"), 403,
+         "HTTP 403: Key revoked"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        test::ScriptedHttpServer server;
+        server.enqueue(c.answer);
+        ElevenLabsRealtimeConfiguration configuration = ElevenLabsRealtimeConfiguration::recognizerDefault();
+        configuration.endpoint = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
+        ElevenLabsRealtimeClient client(ElevenLabsRealtimeClient::AuthenticationMethod::apiKey(QStringLiteral("k")),
+                                        configuration);
+        try {
+            await(client.connect());
+            ADD_FAILURE();
+        } catch (const ElevenLabsClientError &error) {
+            EXPECT_EQ(error.kind(), ElevenLabsClientError::Kind::httpError);
+            EXPECT_EQ(error.statusCode(), c.status);
+            EXPECT_EQ(error.message(), QString::fromLatin1(c.message));
+        }
     }
 }
 

@@ -191,10 +191,12 @@ TEST_F(MCPClientsTest, FailureTable)
     const Case cases[] = {
         {"missing program",
          [] { return std::make_unique<MCPStdioClient>(QStringLiteral("velmora-no-such-program"), QStringList{}, QMap<QString, QString>{}, shortTimeouts()); },
-         QStringLiteral("MCP initialization failed: failed to start process")},
+         QStringLiteral("MCP initialization failed: failed to start process \"velmora-no-such-program\": it is not on the "
+                        "search path")},
         {"missing absolute path",
          [] { return std::make_unique<MCPStdioClient>(QStringLiteral("/no/such/program"), QStringList{}, QMap<QString, QString>{}, shortTimeouts()); },
-         QStringLiteral("MCP initialization failed: failed to start process")},
+         QStringLiteral("MCP initialization failed: failed to start process \"/no/such/program\": No such file or "
+                        "directory")},
         {"early exit", [] { return std::make_unique<MCPStdioClient>(QStringLiteral("false"), QStringList{}, QMap<QString, QString>{}, shortTimeouts()); },
          QStringLiteral("MCP initialization failed: process exited too early, code: 1")},
         {"exit during the handshake", [] { return fake(QStringLiteral("exit3")); },
@@ -240,6 +242,19 @@ TEST_F(MCPClientsTest, AnAnswerThatIsNotValidJsonFailsTheCallAtOnce)
                                                     std::chrono::seconds(10));
         EXPECT_TRUE(failure.startsWith(malformed)) << failure.toStdString();
     }
+}
+
+// An answer longer than any a tool server sends fails its call as soon as it
+// is too long, not when the call's bound runs out.
+TEST_F(MCPClientsTest, AnAnswerOverTheSizeLimitFailsTheCallAtOnce)
+{
+    MCPClientOptions options = shortTimeouts();
+    options.requestTimeout = std::chrono::seconds(60);
+    auto client = fake(QStringLiteral("huge"), options);
+    const QString failure =
+        failureOf<MCPError>(client->callTool(QStringLiteral("echo"), QStringLiteral("{}")), std::chrono::seconds(15));
+    EXPECT_TRUE(failure.startsWith(malformed)) << failure.toStdString();
+    EXPECT_TRUE(failure.contains(QLatin1String("64 MB"))) << failure.toStdString();
 }
 
 TEST_F(MCPClientsTest, AStdioServerStartFailsWithinItsBoundWhateverTheLoginShellDoes)

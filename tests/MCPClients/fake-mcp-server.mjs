@@ -10,6 +10,7 @@
 //   bad-utf8   answers tools/call with text holding bytes that are not UTF-8
 //   surrogate  answers tools/call with text holding a lone surrogate escape
 //   deep-N     answers tools/call with content nested N levels deep
+//   huge       answers tools/call with one line of 65 MB
 import { createInterface } from 'node:readline';
 
 const mode = process.argv[2] ?? 'normal';
@@ -42,6 +43,7 @@ createInterface({ input: process.stdin }).on('line', (line) => {
       if (mode === 'bad-utf8')
         return process.stdout.write(Buffer.concat([Buffer.from(`${head}[{"type":"text","text":"a`), Buffer.from([0xff, 0xfe]), Buffer.from('"}]}}\n')]));
       if (mode === 'surrogate') return process.stdout.write(`${head}[{"type":"text","text":"a\\ud800b"}]}}\n`);
+      if (mode === 'huge') return process.stdout.write(`${head}[{"type":"text","text":"${'x'.repeat(65 * 1024 * 1024)}"}]}}\n`);
       if (mode.startsWith('deep-')) {
         const depth = Number(mode.slice(5));
         return process.stdout.write(`${head}${'['.repeat(depth)}${']'.repeat(depth)}}}\n`);

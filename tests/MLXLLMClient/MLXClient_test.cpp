@@ -153,11 +153,11 @@ TEST_F(MLXClientTest, ListsTheSubFoldersOfTheModelsFolder)
     EXPECT_EQ(client.id(), QStringLiteral("local"));
     EXPECT_TRUE(client.supportsModel(QStringLiteral("tiny-chat")));
     EXPECT_FALSE(client.supportsModel(QStringLiteral("Tiny")));
-    EXPECT_EQ(await(client.test(QStringLiteral("TINY-CHAT"))), (LLMClient::TestResult{true, QStringLiteral("模型支持")}));
+    EXPECT_EQ(await(client.test(QStringLiteral("TINY-CHAT"))), (LLMClient::TestResult{true, QStringLiteral("Model supported")}));
     MLXClient nowhere(models.filePath(QStringLiteral("missing")));
     EXPECT_TRUE(await(nowhere.fetchModels()).isEmpty());
     EXPECT_EQ(await(nowhere.test(QStringLiteral("Tiny-Chat"))),
-              (LLMClient::TestResult{false, QStringLiteral("不支持的模型: Tiny-Chat")}));
+              (LLMClient::TestResult{false, QStringLiteral("Unsupported model: Tiny-Chat")}));
 }
 
 TEST_F(MLXClientTest, ThinkingEffortSwitchesTheTemplatesReasoning)
@@ -422,7 +422,7 @@ TEST_F(MLXClientTest, RefusesUnknownModelsMissingFilesAndSmallMachines)
     } catch (const MLXClientError &e) {
         EXPECT_EQ(e.domain(), QStringLiteral("MLXClient"));
         EXPECT_EQ(e.code(), -1);
-        EXPECT_EQ(e.message(), QStringLiteral("不支持的模型: Nope"));
+        EXPECT_EQ(e.message(), QStringLiteral("Unsupported model: Nope"));
     }
 
     QDir(models.path()).mkpath(QStringLiteral("Empty"));
@@ -438,7 +438,7 @@ TEST_F(MLXClientTest, RefusesUnknownModelsMissingFilesAndSmallMachines)
         std::rethrow_exception(reply.error);
     } catch (const MLXClientError &e) {
         EXPECT_EQ(e.code(), -2);
-        EXPECT_EQ(e.message(), QStringLiteral("可用内存不足，需要至少 4GB 内存来加载模型"));
+        EXPECT_EQ(e.message(), QStringLiteral("Not enough available memory: loading a model needs at least 4 GB"));
     }
     small.setPhysicalMemoryProbe([] { return MLXClient::kMinimumMemory; });
     reply = await(readAll(small, ask(QStringLiteral("Tiny-Chat"))), kModelWork);

@@ -36,7 +36,7 @@ TEST(OpenAIError, BuiltFromBodyAndStatus)
          OpenAIError::apiError(api(QStringLiteral("429"), std::nullopt, QStringLiteral("m"))),
          QStringLiteral("Error 429: m")},
         {"code and type of other types read as absent", R"({"error":{"message":"m","code":true,"type":5}})", 400,
-         OpenAIError::apiError(api(std::nullopt, std::nullopt, QStringLiteral("m"))), QStringLiteral("Error : m")},
+         OpenAIError::apiError(api(std::nullopt, std::nullopt, QStringLiteral("m"))), QStringLiteral("Error: m")},
         {"error object without message is not an api body", noMessage, 400,
          OpenAIError::httpError(400, QString::fromUtf8(noMessage)),
          QStringLiteral("Unexpected http code 400\n") + QString::fromUtf8(noMessage)},

@@ -223,7 +223,7 @@ TEST(OpenAITranscriptionClient, StreamingModels)
     const auto failed = drain(await(client.transcribe(request)));
     EXPECT_EQ(failed.values.size(), 1) << "the lines after an error event are not read";
     ASSERT_TRUE(failed.errorAs<OpenAIError>());
-    EXPECT_EQ(failed.errorAs<OpenAIError>()->description(), "Error : audio too long");
+    EXPECT_EQ(failed.errorAs<OpenAIError>()->description(), "Error: audio too long");
 
     server.enqueue(eventStream("data: {\"type\":\"transcript.text.delta\",\"delta\":\"a\"}\n"));
     const auto cut = drain(await(client.transcribe(request)));
@@ -234,7 +234,7 @@ TEST(OpenAITranscriptionClient, StreamingModels)
     server.enqueue(HttpScript::text(400, "{\n  \"error\": {\n    \"message\": \"bad audio\"\n  }\n}\n"));
     auto refused = as<OpenAIError>(failureOf(client.transcribe(request)));
     ASSERT_TRUE(refused) << "the error of a refused streaming request comes from the call";
-    EXPECT_EQ(refused->description(), "Error : bad audio") << "an error body over several lines still decodes";
+    EXPECT_EQ(refused->description(), "Error: bad audio") << "an error body over several lines still decodes";
 
     server.enqueue(HttpScript::json(201, R"({"text":"x"})"));
     EXPECT_EQ(as<OpenAIError>(failureOf(client.transcribe(request)))->statusCode(), 201);

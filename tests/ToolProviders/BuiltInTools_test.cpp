@@ -239,12 +239,12 @@ TEST_F(MapsToolTest, ArgumentsAreCheckedBeforeAnythingIsAsked)
         const char *arguments;
         const char *expected;
     } cases[] = {
-        {"nope", "[]", "Invalid Argument: 无效参数"},
+        {"nope", "[]", "Invalid Argument: Invalid arguments"},
         {"nope", "{}", "Unknown tool call"},
-        {"geocode_address", R"({"city":"x"})", "Invalid Argument: 缺少address参数"},
-        {"reverse_geocode", R"({"latitude":"40","longitude":116})", "Invalid Argument: 缺少坐标参数"},
-        {"calculate_route", R"({"origin_latitude":1,"origin_longitude":1,"destination_latitude":1,"destination_longitude":1})", "Invalid Argument: 缺少路线参数"},
-        {"search_nearby", R"({"latitude":1,"longitude":1})", "Invalid Argument: 缺少搜索参数"},
+        {"geocode_address", R"({"city":"x"})", "Invalid Argument: The address is missing"},
+        {"reverse_geocode", R"({"latitude":"40","longitude":116})", "Invalid Argument: The coordinates are missing"},
+        {"calculate_route", R"({"origin_latitude":1,"origin_longitude":1,"destination_latitude":1,"destination_longitude":1})", "Invalid Argument: The route is missing"},
+        {"search_nearby", R"({"latitude":1,"longitude":1})", "Invalid Argument: The search arguments are missing"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(failureOf(maps.call(QString::fromUtf8(c.tool), QString::fromUtf8(c.arguments))), QString::fromUtf8(c.expected)) << c.arguments;

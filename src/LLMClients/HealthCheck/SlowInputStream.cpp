@@ -1,5 +1,7 @@
 #include "LLMClients/HealthCheck/SlowInputStream.h"
 
+#include <QCoreApplication>
+
 #include <cstdio>
 #include <thread>
 
@@ -48,14 +50,19 @@ qint64 SlowInputStream::read(char *buffer, qint64 maxLength)
     }
     if (count == 0) {
         m_status = Status::atEnd;
-        std::printf("[SlowInputStream] 完成所有数据读取\n");
+        std::printf("[SlowInputStream] %s\n",
+                    QCoreApplication::translate("SlowInputStream", "All data read").toUtf8().constData());
         std::fflush(stdout);
         return 0;
     }
     m_bytesRead += count;
     const double percent = double(m_bytesRead) / double(m_dataSize) * 100;
-    std::printf("[SlowInputStream] 读取 %lld 字节 (总计: %lld/%lld, %.1f%%)\n", static_cast<long long>(count),
-                static_cast<long long>(m_bytesRead), static_cast<long long>(m_dataSize), percent);
+    const QString line = QCoreApplication::translate("SlowInputStream", "Read %1 bytes (total: %2/%3, %4%)")
+                             .arg(count)
+                             .arg(m_bytesRead)
+                             .arg(m_dataSize)
+                             .arg(percent, 0, 'f', 1);
+    std::printf("[SlowInputStream] %s\n", line.toUtf8().constData());
     std::fflush(stdout);
     return count;
 }

@@ -5,6 +5,7 @@
 #include "LLMClients/Graphemes.h"
 #include "OpenAISDK/OpenAIError.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QUuid>
 
@@ -29,7 +30,7 @@ QString unavailableMessage(Model::Availability availability)
 {
     switch (availability) {
     case Model::Availability::deviceNotEligible: return QStringLiteral("Device Not Eligible");
-    case Model::Availability::notEnabled: return QStringLiteral("Apple Intelligence Not Enabled");
+    case Model::Availability::notEnabled: return QStringLiteral("System Model Not Enabled");
     case Model::Availability::modelNotReady: return QStringLiteral("Model Not Ready");
     case Model::Availability::available:
     case Model::Availability::unavailable: break;
@@ -272,6 +273,11 @@ QString FoundationModelToolProxy::call(const GeneratedContent &arguments)
 {
     m_collector->record(m_name, arguments.jsonString());
     throw ToolCallInterceptedError();
+}
+
+QString FoundationModelsClient::displayName()
+{
+    return QCoreApplication::translate("FoundationModelsClient", "System Model");
 }
 
 FoundationModelsClient::FoundationModelsClient(std::shared_ptr<OnDeviceLanguageModel> model) : m_model(std::move(model)) {}

@@ -75,7 +75,13 @@ public:
 
     explicit FoundationModelsClient(std::shared_ptr<OnDeviceLanguageModel> model = OnDeviceLanguageModel::platformDefault());
 
-    QString name() const override { return QStringLiteral("Apple Intelligence"); }
+    // What screens and errors call it: this platform's own model, whichever
+    // backend serves it, so no other platform's product name.
+    static QString displayName();
+
+    QString name() const override { return displayName(); }
+    // An identifier, never shown; it stays what it always was.
+    QString id() const override { return QStringLiteral("Apple Intelligence"); }
     bool supportsModel(const QString &model) const override { return model == modelID(); }
     QCoro::Task<QStringList> fetchModels() override;
     // Fails with httpError 503 (the reason) when the model is unavailable, and

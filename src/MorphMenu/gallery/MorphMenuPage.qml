@@ -22,6 +22,7 @@ Rectangle {
         Text { text: "Click the label to open the menu; rows with a chevron open submenus on hover."; font: Theme.footnote; color: Theme.textTertiary }
 
         MorphMenuLabelButton {
+            Accessible.name: "Model: GPT 4o"
             MorphMenu {
                 label: Component { Text { text: "Model: GPT 4o  ▾"; font: Theme.body; color: Theme.textPrimary } }
                 menu: Component {

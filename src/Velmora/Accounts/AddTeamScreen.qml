@@ -27,9 +27,6 @@ Item {
         function onSucceeded(teamId) { root.succeeded(teamId) }
     }
 
-    // A click outside a field ends its editing.
-    TapHandler { onTapped: root.forceActiveFocus() }
-
     component StepHeading: RowLayout {
         property string symbol
         property string text
@@ -41,11 +38,13 @@ Item {
         }
         Text {
             text: parent.text
+            textFormat: Text.PlainText
             font: Theme.font(Theme.headline.pixelSize, Font.Bold)
             color: Theme.textPrimary
         }
     }
     component Caption: Text {
+        textFormat: Text.PlainText
         font: Theme.monoFont(Theme.subheadline.pixelSize)
         color: Theme.textSecondary
     }
@@ -59,6 +58,10 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         ScrollBar.vertical: ScrollBar {}
+        // A click outside a field ends its editing. The handler is the
+        // Flickable's own: one on the page would never see a press, as the
+        // Flickable above it takes every press the fields leave.
+        TapHandler { onTapped: root.forceActiveFocus() }
 
         ColumnLayout {
             id: column
@@ -156,7 +159,7 @@ Item {
                             implicitWidth: docsRow.implicitWidth + 24
                             implicitHeight: 26
                             hoverEnabled: true
-                            Accessible.name: "文档"
+                            Accessible.name: qsTr("Documentation")
                             onClicked: root.viewModel.openDocumentation()
                             HoverHandler { cursorShape: Qt.PointingHandCursor }
                             contentItem: Item {
@@ -165,7 +168,7 @@ Item {
                                     anchors.centerIn: parent
                                     spacing: 5
                                     SymbolImage { name: "safari"; size: 13; color: Theme.link }
-                                    Text { text: "文档"; font: Theme.footnote; color: Theme.link }
+                                    Text { text: qsTr("Documentation"); font: Theme.footnote; color: Theme.link }
                                 }
                             }
                             background: Rectangle {

@@ -41,7 +41,7 @@ Item {
                 spacing: 10
                 Text {
                     Layout.alignment: Qt.AlignHCenter
-                    text: "团队版"
+                    text: qsTr("Team Edition")
                     font: Theme.font(Theme.largeTitle.pixelSize, Font.Bold)
                     fontSizeMode: Text.HorizontalFit
                     minimumPixelSize: Math.round(Theme.largeTitle.pixelSize * 0.8)
@@ -49,7 +49,7 @@ Item {
                 }
                 Text {
                     Layout.alignment: Qt.AlignHCenter
-                    text: "仅需一个 API Key 即可让整个团队享受服务"
+                    text: qsTr("One API key serves your whole team")
                     font: Theme.footnote
                     color: Theme.textSecondary
                 }
@@ -62,11 +62,11 @@ Item {
                 spacing: 32
                 Repeater {
                     model: [
-                        { icon: "server.rack", title: "私有部署", description: "您完全掌握数据安全" },
-                        { icon: "applescript", title: "超级简单", description: "只需一行命令即可完成部署" },
-                        { icon: "key.icloud", title: "API Key 管理", description: "管理您的 API Key，可以添加多个来轮询" },
-                        { icon: "person.badge.key", title: "用户管理", description: "使用 Velmora 管理和邀请用户来使用" },
-                        { icon: "bolt.shield", title: "快速接入", description: "您的团队成员都可以使用 Velmora 快速接入" }
+                        { icon: "server.rack", title: qsTr("Private Deployment"), description: qsTr("You keep full control of your data") },
+                        { icon: "applescript", title: qsTr("Super Simple"), description: qsTr("Deploy it with a single command") },
+                        { icon: "key.icloud", title: qsTr("API Key Management"), description: qsTr("Manage your API keys, and add several to take turns") },
+                        { icon: "person.badge.key", title: qsTr("User Management"), description: qsTr("Manage and invite the users of Velmora") },
+                        { icon: "bolt.shield", title: qsTr("Join in Seconds"), description: qsTr("Every member of your team joins with Velmora in seconds") }
                     ]
                     delegate: IntroFeatureRow {
                         required property var modelData

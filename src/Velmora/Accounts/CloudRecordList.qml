@@ -107,6 +107,7 @@ Item {
                     Text {
                         Layout.fillWidth: true
                         text: row.date
+                        textFormat: Text.PlainText
                         font: Theme.footnote
                         color: Theme.textSecondary
                         elide: Text.ElideRight
@@ -114,6 +115,7 @@ Item {
                     Text {
                         visible: row.units.length > 0
                         text: row.units
+                        textFormat: Text.PlainText
                         font: Theme.footnote
                         color: Theme.textSecondary
                     }
@@ -123,6 +125,7 @@ Item {
                     Text {
                         Layout.fillWidth: true
                         text: row.model
+                        textFormat: Text.PlainText
                         font: Theme.font(Theme.footnote.pixelSize, Font.Bold)
                         color: Theme.textPrimary
                         elide: Text.ElideRight
@@ -130,6 +133,7 @@ Item {
                     Text {
                         visible: row.amount.length > 0
                         text: row.amount
+                        textFormat: Text.PlainText
                         font: Theme.font(Theme.footnote.pixelSize, Font.Bold)
                         color: Theme.textPrimary
                     }

@@ -55,6 +55,7 @@ Item {
             Text {
                 Layout.fillWidth: true
                 text: row.title
+                textFormat: Text.PlainText
                 font: Theme.body
                 color: Theme.textPrimary
                 elide: Text.ElideRight
@@ -89,6 +90,7 @@ Item {
         }
     }
     component Header: Text {
+        textFormat: Text.PlainText
         Layout.leftMargin: 4
         Layout.topMargin: 4
         font: Theme.headline
@@ -149,6 +151,7 @@ Item {
                                     badgeColor: Theme.bubbleBackground
                                     Text {
                                         text: modelData.value
+                                        textFormat: Text.PlainText
                                         font: Theme.footnote
                                         color: Theme.textPrimary
                                     }
@@ -167,6 +170,7 @@ Item {
                                     Text {
                                         objectName: "usageTotalUsed"
                                         text: section.modelData.used
+                                        textFormat: Text.PlainText
                                         font: Theme.footnote
                                         color: Theme.textPrimary
                                     }
@@ -174,6 +178,7 @@ Item {
                                     Text {
                                         objectName: "usageTotalLimit"
                                         text: section.modelData.limit
+                                        textFormat: Text.PlainText
                                         font: Theme.footnote
                                         color: Theme.textSecondary
                                     }

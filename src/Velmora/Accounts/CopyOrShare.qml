@@ -37,6 +37,7 @@ AbstractButton {
             }
             Text {
                 text: root.justCopied ? qsTr("Copied") : qsTr("Copy")
+                textFormat: Text.PlainText
                 font: Theme.footnote
                 color: root.enabled ? Theme.accentColor : Theme.textTertiary
             }

@@ -59,6 +59,7 @@ Item {
             Text {
                 Layout.fillWidth: true
                 text: feature.title
+                textFormat: Text.PlainText
                 font: Theme.font(Theme.body.pixelSize, Font.DemiBold)
                 color: Theme.textPrimary
                 elide: Text.ElideRight
@@ -67,6 +68,7 @@ Item {
                 objectName: "figure:" + feature.title
                 Layout.alignment: Qt.AlignBaseline
                 text: feature.figure
+                textFormat: Text.PlainText
                 font: Theme.font(Theme.title2.pixelSize, Font.Bold)
                 color: Theme.textPrimary
             }
@@ -153,6 +155,7 @@ Item {
                 Text {
                     objectName: "quotaTotal"
                     text: qsTr("%1 tokens used in").arg(root.viewModel.totalUsedText)
+                    textFormat: Text.PlainText
                     font: Theme.font(Theme.body.pixelSize, Font.DemiBold)
                     color: Theme.textPrimary
                 }

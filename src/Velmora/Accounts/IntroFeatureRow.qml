@@ -31,6 +31,7 @@ RowLayout {
         Text {
             Layout.fillWidth: true
             text: root.title
+            textFormat: Text.PlainText
             font: Theme.font(Theme.headline.pixelSize, Font.Bold)
             color: Theme.textPrimary
             wrapMode: Text.Wrap
@@ -38,6 +39,7 @@ RowLayout {
         Text {
             Layout.fillWidth: true
             text: root.description
+            textFormat: Text.PlainText
             font: Theme.footnote
             color: Theme.textSecondary
             wrapMode: Text.Wrap

@@ -65,7 +65,7 @@ Item {
             Text {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.bottomMargin: 32
-                text: "立刻开始，随时随地享受 AI 服务"
+                text: qsTr("Start now, and enjoy AI wherever you are")
                 font: Theme.body
                 color: Theme.textSecondary
             }
@@ -74,8 +74,8 @@ Item {
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
                 icon: "ipad.and.iphone"
-                title: "全平台"
-                description: "在 App Store 下载 iOS/iPadOS 和 macOS 版本，数据自动同步"
+                title: qsTr("Every Computer")
+                description: qsTr("Join the team with the same invitation on each computer you use")
             }
         }
     }
@@ -100,6 +100,7 @@ Item {
             Layout.leftMargin: 40
             Layout.rightMargin: 40
             text: root.viewModel.serverText
+            textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WrapAnywhere
             font: Theme.monoFont(Theme.footnote.pixelSize)
@@ -112,6 +113,7 @@ Item {
             Layout.rightMargin: 40
             visible: text.length > 0
             text: root.viewModel.refusal
+            textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             font: Theme.footnote

@@ -39,6 +39,7 @@ Rectangle {
                 contentItem: Text {
                     id: label
                     text: segment.modelData.text
+                    textFormat: Text.PlainText
                     font: Theme.font(Theme.caption.pixelSize, segment.selected ? Font.DemiBold : Font.Normal)
                     color: segment.selected ? Theme.textPrimary : Theme.textSecondary
                     horizontalAlignment: Text.AlignHCenter

@@ -43,6 +43,7 @@ T.Button {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: !control.loading || control.labelWhileLoading
                 text: control.text
+                textFormat: Text.PlainText
                 font: control.font
                 color: "#ffffff"
             }

@@ -108,6 +108,14 @@ void TeamDashboardModel::showFailure(const std::exception_ptr &failure)
     m_alert->showErrorMessage(accounts::failureText(failure));
 }
 
+void TeamDashboardModel::setLoadError(const QString &text)
+{
+    if (text == m_loadError)
+        return;
+    m_loadError = text;
+    Q_EMIT loadErrorChanged();
+}
+
 void TeamDashboardModel::ask(std::function<QCoro::Task<>()> action)
 {
     if (!m_confirmProvider) {
@@ -127,6 +135,14 @@ void TeamDashboardModel::present(const VelmoraTeamServerAPI::User &me, QList<Vel
     m_rows->setKeys(std::move(keys));
     m_rows->setUsers(std::move(users));
     m_rows->setUsages(usages);
+}
+
+void TeamDashboardModel::presentLoadError(const QString &text)
+{
+    ++m_generation;
+    m_presented = true;
+    setUser(std::nullopt);
+    setLoadError(text);
 }
 
 void TeamDashboardModel::load()
@@ -156,6 +172,7 @@ QCoro::Task<> TeamDashboardModel::runLoad(QPointer<TeamDashboardModel> self)
         VelmoraTeamServerAPI::User me = co_await api.fetchMe();
         current();
         self->setUser(me);
+        self->setLoadError(QString());
         if (accounts::isRoot(me)) {
             QList<VelmoraTeamServerAPI::ApiKey> keys = co_await api.fetchKeys();
             current();
@@ -172,8 +189,14 @@ QCoro::Task<> TeamDashboardModel::runLoad(QPointer<TeamDashboardModel> self)
     if (!self)
         co_return;
     self->setBusy(-1);
-    if (failure && self->m_generation == generation)
-        self->showFailure(failure);
+    if (failure && self->m_generation == generation) {
+        // Without an answer about the token the page would pass for a
+        // member's: it shows why instead, with a retry.
+        if (!self->m_user)
+            self->setLoadError(accounts::failureText(failure));
+        else
+            self->showFailure(failure);
+    }
     if (stale || self->m_generation != generation || !self->administrator())
         co_return;
     // Spending is a bonus: without it the rows show no badges, and no message.

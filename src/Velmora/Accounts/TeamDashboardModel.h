@@ -47,6 +47,9 @@ class TeamDashboardModel : public QObject {
     // The name of the token's owner; "" until the server answered.
     Q_PROPERTY(QString userName READ userName NOTIFY administratorChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    // Why the server could not say whose the token is, while nobody knows;
+    // "" otherwise. The page shows it with a retry instead of a member's page.
+    Q_PROPERTY(QString loadError READ loadError NOTIFY loadErrorChanged)
     Q_PROPERTY(velmora::ErrorAlert *alert READ alert CONSTANT)
     // Where deletions and leaving ask first (the page's ConfirmProviderView).
     Q_PROPERTY(velmora::ConfirmProvider *confirmProvider READ confirmProvider WRITE setConfirmProvider NOTIFY
@@ -72,6 +75,7 @@ public:
     bool administrator() const;
     QString userName() const { return m_user ? m_user->name : QString(); }
     bool loading() const { return m_busy > 0; }
+    QString loadError() const { return m_loadError; }
     ErrorAlert *alert() const { return m_alert; }
     ConfirmProvider *confirmProvider() const { return m_confirmProvider; }
     void setConfirmProvider(ConfirmProvider *provider);
@@ -102,6 +106,8 @@ public:
     // nothing (the gallery, benchmarks).
     void present(const VelmoraTeamServerAPI::User &me, QList<VelmoraTeamServerAPI::ApiKey> keys,
                  QList<VelmoraTeamServerAPI::User> users, const QList<VelmoraTeamServerAPI::Usage> &usages);
+    // The same for a first call that failed so.
+    void presentLoadError(const QString &text);
 
     // Awaitable forms of the actions (tests, and the confirmed actions).
     QCoro::Task<> loadNow();
@@ -114,6 +120,7 @@ Q_SIGNALS:
     void teamChanged();
     void administratorChanged();
     void loadingChanged();
+    void loadErrorChanged();
     void confirmProviderChanged();
     void noticeChanged();
     void invitationChanged();
@@ -131,6 +138,7 @@ private:
     void setUser(std::optional<VelmoraTeamServerAPI::User> user);
     void showInvitation(const VelmoraTeamServerAPI::User &user);
     void showFailure(const std::exception_ptr &failure);
+    void setLoadError(const QString &text);
     VelmoraTeamServerAPI client() const;
 
     AccountsEnvironment m_environment;
@@ -145,6 +153,7 @@ private:
     // an older generation is dropped.
     quint64 m_generation = 0;
     bool m_presented = false;
+    QString m_loadError;
     QString m_notice;
     QString m_inviteName;
     QString m_inviteLink;

@@ -43,6 +43,7 @@ Popup {
             Text {
                 anchors.centerIn: parent
                 text: root.title
+                textFormat: Text.PlainText
                 font: Theme.font(15, Font.DemiBold)
                 color: Theme.textPrimary
             }
@@ -73,6 +74,7 @@ Popup {
         spacing: 6
         Text {
             text: parent.header
+            textFormat: Text.PlainText
             font: Theme.font(Theme.footnote.pixelSize, Font.DemiBold)
             color: Theme.textSecondary
             Layout.leftMargin: 2

@@ -72,7 +72,58 @@ Item {
             cacheBuffer: 400
             ScrollBar.vertical: ScrollBar {}
 
-            header: Item { width: list.width; height: 20 }
+            header: Item {
+                width: list.width
+                height: 20 + (loadErrorCard.visible ? loadErrorCard.height + 12 : 0)
+                // Whose the token is, the server did not say: why, and a retry.
+                Rectangle {
+                    id: loadErrorCard
+                    objectName: "teamLoadError"
+                    visible: root.viewModel.loadError.length > 0
+                    x: root.columnX
+                    y: 20
+                    width: root.columnWidth
+                    height: errorColumn.implicitHeight + 24
+                    radius: 8
+                    color: Theme.primaryBackground
+                    border.width: 1
+                    border.color: Theme.controlBorderColor
+                    ColumnLayout {
+                        id: errorColumn
+                        x: 14
+                        y: 12
+                        width: parent.width - 28
+                        spacing: 10
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: 8
+                            SymbolImage {
+                                Layout.alignment: Qt.AlignTop
+                                Layout.topMargin: 1
+                                name: "exclamationmark.triangle"
+                                size: 15
+                                color: Theme.textSecondary
+                            }
+                            Text {
+                                objectName: "teamLoadErrorText"
+                                Layout.fillWidth: true
+                                text: qsTr("Velmora could not ask the team server who you are: %1").arg(root.viewModel.loadError)
+                                textFormat: Text.PlainText
+                                wrapMode: Text.Wrap
+                                font: Theme.body
+                                color: Theme.textPrimary
+                            }
+                        }
+                        LinearButton {
+                            objectName: "retryLoadButton"
+                            Layout.alignment: Qt.AlignRight
+                            text: qsTr("Try Again")
+                            enabled: !root.viewModel.loading
+                            onClicked: root.viewModel.load()
+                        }
+                    }
+                }
+            }
 
             delegate: DelegateChooser {
                 role: "layout"
@@ -111,7 +162,7 @@ Item {
                         Text {
                             x: root.columnX + 4
                             y: 8
-                            text: "显示数据为最近30天的用量"
+                            text: qsTr("Usage of the last 30 days")
                             font: Theme.footnote
                             color: Theme.textSecondary
                         }
@@ -198,6 +249,7 @@ Item {
             Text {
                 Layout.fillWidth: true
                 text: title.text
+                textFormat: Text.PlainText
                 font: Theme.headline
                 color: Theme.textPrimary
             }
@@ -224,6 +276,7 @@ Item {
             first: true
             last: true
             Text {
+                textFormat: Text.PlainText
                 id: label
                 anchors.verticalCenter: parent.verticalCenter
                 x: 14
@@ -290,6 +343,7 @@ Item {
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
                 text: record.name
+                textFormat: Text.PlainText
                 font: Theme.body
                 color: Theme.textPrimary
                 elide: Text.ElideRight
@@ -302,6 +356,7 @@ Item {
                 anchors.rightMargin: 5
                 anchors.verticalCenter: parent.verticalCenter
                 text: record.badge ? "" : record.detail
+                textFormat: Text.PlainText
                 font: record.detailFont
                 color: Theme.textSecondary
             }
@@ -319,6 +374,7 @@ Item {
                     id: badgeText
                     anchors.centerIn: parent
                     text: record.badge ? record.detail : ""
+                    textFormat: Text.PlainText
                     font: record.detailFont
                     color: Theme.textPrimary
                 }
@@ -460,6 +516,7 @@ Item {
             SymbolImage { name: "checkmark.circle.fill"; size: 15; color: Theme.success }
             Text {
                 text: root.viewModel.notice
+                textFormat: Text.PlainText
                 font: Theme.callout
                 color: Theme.textPrimary
             }

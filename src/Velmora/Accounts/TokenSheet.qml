@@ -44,6 +44,7 @@ Popup {
             objectName: "tokenSheetTitle"
             Layout.fillWidth: true
             text: root.title
+            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
             font: Theme.headline
@@ -52,6 +53,7 @@ Popup {
         Label {
             Layout.fillWidth: true
             text: root.message
+            textFormat: Text.PlainText
             visible: text.length > 0
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter

@@ -23,6 +23,12 @@ Json arrayOf(const QList<T> &items, F write)
     return array;
 }
 
+template<typename F>
+auto cloudReply(const QByteArray &body, F read)
+{
+    return accounts::readReply(body, accounts::ReplySender::cloud, read, &AppError::apiError);
+}
+
 } // namespace
 
 QString VelmoraCloudClient::Usages::ProductUsage::displayName() const
@@ -95,19 +101,21 @@ QCoro::Task<QByteArray> VelmoraCloudClient::get(QString path) const
 QCoro::Task<QList<VelmoraCloudClient::Usages::ProductUsage>> VelmoraCloudClient::fetchProductUsages() const
 {
     const QByteArray body = co_await get(QStringLiteral("/1.1/me/usage"));
-    co_return accounts::listFromJson(json::required<Json>(json::parse(body), "data"), &productUsageFromJson);
+    co_return cloudReply(body, [](const Json &json) {
+        return accounts::listFromJson(json::required<Json>(json, "data"), &productUsageFromJson);
+    });
 }
 
 QCoro::Task<QList<VelmoraCloudClient::RecentUsageResponse>> VelmoraCloudClient::fetchRecentUsages() const
 {
     const QByteArray body = co_await get(QStringLiteral("/1/usages/recent"));
-    co_return accounts::listFromJson(json::parse(body), &recentUsageFromJson);
+    co_return cloudReply(body, [](const Json &json) { return accounts::listFromJson(json, &recentUsageFromJson); });
 }
 
 QCoro::Task<QList<VelmoraCloudClient::RecentChargeResponse>> VelmoraCloudClient::fetchRecentCharges() const
 {
     const QByteArray body = co_await get(QStringLiteral("/1.1/charges"));
-    co_return accounts::listFromJson(json::parse(body), &recentChargeFromJson);
+    co_return cloudReply(body, [](const Json &json) { return accounts::listFromJson(json, &recentChargeFromJson); });
 }
 
 VelmoraCloudClient::Usage VelmoraCloudClient::usageFromJson(const Json &json)

@@ -21,6 +21,12 @@ QUrl callUrl(const QString &text)
     return url;
 }
 
+template<typename F>
+auto teamReply(const QByteArray &body, F read)
+{
+    return accounts::readReply(body, accounts::ReplySender::teamServer, read, &VelmoraApiError::apiError);
+}
+
 } // namespace
 
 VelmoraTeamServerAPI::VelmoraTeamServerAPI(std::optional<QString> domain, std::optional<QString> rootToken)
@@ -137,65 +143,65 @@ QCoro::Task<VelmoraTeamServerAPI::User> VelmoraTeamServerAPI::initRootUser(QStri
     if (reply.head.status == 403)
         throw VelmoraApiError::superUserExist();
     validate(reply.body, reply.head.status);
-    co_return userFromJson(json::parse(reply.body));
+    co_return teamReply(reply.body, &userFromJson);
 }
 
 QCoro::Task<VelmoraTeamServerAPI::User> VelmoraTeamServerAPI::fetchMe() const
 {
     const QByteArray body = co_await request("GET", QStringLiteral("/1/me"), std::nullopt);
-    co_return userFromJson(json::parse(body));
+    co_return teamReply(body, &userFromJson);
 }
 
 QCoro::Task<QList<VelmoraTeamServerAPI::User>> VelmoraTeamServerAPI::fetchUsers() const
 {
     const QByteArray body = co_await request("GET", QStringLiteral("/1/users"), std::nullopt);
-    co_return accounts::listFromJson(json::parse(body), &userFromJson);
+    co_return teamReply(body, [](const Json &json) { return accounts::listFromJson(json, &userFromJson); });
 }
 
 QCoro::Task<VelmoraTeamServerAPI::User> VelmoraTeamServerAPI::createUser(QString name) const
 {
     const QByteArray payload = json::dump(Json{{"name", name}});
     const QByteArray body = co_await request("POST", QStringLiteral("/1/users"), payload);
-    co_return userFromJson(json::parse(body));
+    co_return teamReply(body, &userFromJson);
 }
 
 QCoro::Task<VelmoraTeamServerAPI::User> VelmoraTeamServerAPI::resetUserToken(qint64 userId) const
 {
     const QByteArray body =
         co_await request("POST", QStringLiteral("/1/users/%1/reset").arg(userId), std::nullopt);
-    co_return userFromJson(json::parse(body));
+    co_return teamReply(body, &userFromJson);
 }
 
 QCoro::Task<> VelmoraTeamServerAPI::deleteUser(qint64 userId) const
 {
     const QByteArray body = co_await request("DELETE", QStringLiteral("/1/users/%1").arg(userId), std::nullopt);
-    json::parse(body); // any JSON, dropped
+    teamReply(body, [](const Json &) { return 0; }); // any JSON, dropped
 }
 
 QCoro::Task<QList<VelmoraTeamServerAPI::ApiKey>> VelmoraTeamServerAPI::fetchKeys() const
 {
     const QByteArray body = co_await request("GET", QStringLiteral("/1/keys"), std::nullopt);
-    co_return accounts::listFromJson(json::parse(body), &apiKeyFromJson);
+    co_return teamReply(body, [](const Json &json) { return accounts::listFromJson(json, &apiKeyFromJson); });
 }
 
 QCoro::Task<VelmoraTeamServerAPI::ApiKey> VelmoraTeamServerAPI::createKey(QString name, QString key) const
 {
     const QByteArray payload = json::dump(Json{{"name", name}, {"key", key}});
     const QByteArray body = co_await request("POST", QStringLiteral("/1/keys"), payload);
-    co_return apiKeyFromJson(json::parse(body));
+    co_return teamReply(body, &apiKeyFromJson);
 }
 
 QCoro::Task<> VelmoraTeamServerAPI::deleteKey(qint64 keyId) const
 {
     const QByteArray body = co_await request("DELETE", QStringLiteral("/1/keys/%1").arg(keyId), std::nullopt);
-    json::parse(body);
+    teamReply(body, [](const Json &) { return 0; });
 }
 
 QCoro::Task<QList<VelmoraTeamServerAPI::Usage>> VelmoraTeamServerAPI::fetchUsages() const
 {
     const QDate today = m_options.today ? m_options.today() : QDate::currentDate();
     const QByteArray body = co_await request("GET", usagesPath(today), std::nullopt);
-    co_return accounts::listFromJson(json::parse(body), &usageFromJson);
+    co_return teamReply(body, [](const Json &json) { return accounts::listFromJson(json, &usageFromJson); });
 }
 
 } // namespace velmora

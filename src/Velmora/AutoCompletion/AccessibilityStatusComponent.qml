@@ -54,6 +54,7 @@ Rectangle {
         Text {
             Layout.fillWidth: true
             text: root.label
+            textFormat: Text.PlainText
             font: Theme.body
             color: Theme.textPrimary
             wrapMode: Text.WordWrap

@@ -16,6 +16,8 @@ Rectangle {
     property AutoCompleteSettingScreenModel model: AutoCompleteSettingScreenModel {}
     readonly property bool isPermissionGranted: permission.isPermissionGranted
     readonly property AccessibilityStatus permissionStatus: permission.status
+    readonly property DesktopShortcutStatus resultWindowShortcutStatus: resultWindowShortcut.status
+    readonly property DesktopShortcutStatus suggestionsShortcutStatus: suggestionsShortcut.status
     readonly property bool optionsEnabled: isPermissionGranted && model.serviceEnabled
 
     objectName: "autoCompleteSettingScreen"
@@ -85,6 +87,7 @@ Rectangle {
                             AbstractButton {
                                 id: triggerButton
                                 objectName: "triggerPicker"
+                                Accessible.name: triggerLabel.text
                                 anchors.right: parent.right
                                 implicitWidth: triggerLabel.implicitWidth
                                 implicitHeight: triggerLabel.implicitHeight
@@ -95,9 +98,10 @@ Rectangle {
                                 onClicked: triggerMenu.popup(triggerButton, 0, triggerButton.height + 4)
                                 KitMenu {
                                     id: triggerMenu
+                                    objectName: "triggerMenu"
                                     Repeater {
                                         model: root.model.triggerOptions
-                                        MenuItem {
+                                        KitMenuItem {
                                             required property var modelData
                                             text: modelData.label
                                             checkable: true
@@ -138,6 +142,20 @@ Rectangle {
                 wrapMode: Text.WordWrap
             }
 
+            // The two windows' combinations, where the desktop binds them (or a command must).
+            DesktopShortcutNote {
+                id: resultWindowShortcut
+                objectName: "resultWindowShortcutNote"
+                Layout.fillWidth: true
+                action: "result-window"
+            }
+            DesktopShortcutNote {
+                id: suggestionsShortcut
+                objectName: "suggestionsShortcutNote"
+                Layout.fillWidth: true
+                action: "suggestions"
+            }
+
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 6
@@ -165,7 +183,7 @@ Rectangle {
 
                         HelpLine {
                             symbol: "01.circle"
-                            text: qsTr("Type **/tov prompt** in any input boxes of other app or web pages")
+                            text: qsTr("Type **/chat prompt** in any input boxes of other app or web pages")
                         }
                         HelpLine {
                             objectName: "triggerHelp"

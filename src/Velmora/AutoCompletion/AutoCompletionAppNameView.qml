@@ -37,6 +37,7 @@ Item {
             }
             Text {
                 text: root.appName
+                textFormat: Text.PlainText
                 font: Theme.subheadline
                 color: Theme.textPrimary
             }

@@ -29,6 +29,7 @@ Rectangle {
         TextArea {
             id: editor
             objectName: "editor"
+            Accessible.name: root.placeholder
             leftPadding: root.outlined ? 10 : 0
             rightPadding: root.outlined ? 10 : 0
             topPadding: root.outlined ? 9 : 0
@@ -46,6 +47,7 @@ Rectangle {
         x: root.outlined ? 14 : 8
         y: root.outlined ? 9 : 0
         text: root.placeholder
+        textFormat: Text.PlainText
         font: Theme.body
         color: Theme.textSecondary
         opacity: editor.text.length === 0 ? 1 : 0

@@ -79,6 +79,7 @@ AutoCompletionFloatWindow::AutoCompletionFloatWindow(const QString &content, con
 
 AutoCompletionFloatWindow::~AutoCompletionFloatWindow()
 {
+    Q_EMIT aboutToBeDestroyed();
     if (m_running)
         m_running->request_stop();
 }

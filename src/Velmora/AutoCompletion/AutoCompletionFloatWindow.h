@@ -145,6 +145,9 @@ Q_SIGNALS:
     void selectedLanguageChanged();
     void promptConversationsChanged();
     void generationFinished();
+    // First thing in the destructor, while everything still reads: a view
+    // over it goes now.
+    void aboutToBeDestroyed();
 
 private:
     void start(const QString &text, std::shared_ptr<CDConversation> conversation, const QString &identifier,

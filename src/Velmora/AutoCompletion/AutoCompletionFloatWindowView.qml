@@ -76,6 +76,7 @@ Rectangle {
             visible: root.window.errorMessage.length > 0 && !root.window.generating
             Layout.fillWidth: true
             text: root.window.errorMessage
+            textFormat: Text.PlainText
             font: Theme.footnote
             color: Theme.destructive
             wrapMode: Text.WordWrap

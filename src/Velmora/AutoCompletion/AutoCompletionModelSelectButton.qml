@@ -30,6 +30,7 @@ AbstractButton {
         Text {
             Layout.fillWidth: true
             text: control.window ? control.window.modelDisplayName : ""
+            textFormat: Text.PlainText
             font: control.font
             color: Theme.textPrimary
             fontSizeMode: Text.HorizontalFit

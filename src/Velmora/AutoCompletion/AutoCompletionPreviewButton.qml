@@ -29,6 +29,7 @@ AbstractButton {
         spacing: 4
         Text {
             text: control.text
+            textFormat: Text.PlainText
             font: control.font
             color: Theme.textPrimary
         }

@@ -1,6 +1,7 @@
 #include "Velmora/AutoCompletion/AutoCompletionService.h"
 
 #include "DesktopIntegration/AXElementHelper.h"
+#include "DesktopIntegration/CheckedWrite.h"
 #include "Foundation/Error.h"
 #include "Foundation/LocaleNames.h"
 #include "Foundation/Logger.h"
@@ -79,8 +80,7 @@ AutoCompletionService::~AutoCompletionService()
 {
     if (sharedService() == this)
         sharedService() = nullptr;
-    if (m_env.windows)
-        m_env.windows->closeFloatWindow();
+    dropFloatWindow();
     for (auto &[key, run] : m_runs)
         run->stop.request_stop();
 }
@@ -195,8 +195,10 @@ std::optional<AutoCompletionService::Request> AutoCompletionService::buildReques
 void AutoCompletionService::handleLegacyTrigger()
 {
     const std::optional<FocusedText> focused = AXElementHelper::focusedText();
-    if (!focused || !focused->cursorRange)
+    if (!focused || !focused->cursorRange || !FocusedField::isReadableField(focused->element)) {
+        noticeUnreadable();
         return;
+    }
     const int caret = focused->cursorRange->location;
     const std::optional<SlashCommand> command =
         AXElementHelper::parseCommand(focused->text, focused->element.stringIndex(focused->text, caret));
@@ -212,6 +214,37 @@ void AutoCompletionService::handleLegacyTrigger()
     if (save && m_currentConversation && !isRunning(focused->element))
         saveMessage(prompt, *m_currentConversation, QStringLiteral("user"));
     runCompletion(focused->element, caret, std::move(*request));
+}
+
+void AutoCompletionService::noticeUnreadable()
+{
+    if (!m_env.windows)
+        return;
+    // A password field, or a control that is no text field (a button), of an
+    // application that does share its text: nothing to say.
+    std::optional<AccessibleElement> focused = AXElementHelper::focusedElement();
+    if (focused)
+        focused = AXElementHelper::findTextField(*focused).value_or(*focused);
+    if (focused) {
+        if (focused->isPasswordField())
+            return;
+        const std::optional<unsigned> role = focused->role();
+        const bool shell = !role || *role == AccessibleElement::RoleDocumentWeb
+                           || *role == AccessibleElement::RoleDocumentFrame || *role == AccessibleElement::RoleFrame
+                           || *role == AccessibleElement::RoleWindow || *role == AccessibleElement::RolePanel
+                           || *role == AccessibleElement::RoleFiller || *role == AccessibleElement::RoleApplication
+                           || *role == AccessibleElement::RoleScrollPane || *role == AccessibleElement::RoleSection;
+        if (!shell && !focused->isTextField())
+            return;
+    }
+    std::optional<QRect> area;
+    if (m_env.focusArea)
+        area = m_env.focusArea();
+    else if (focused)
+        area = FocusedField::forElement(*focused)->area();
+    else
+        area = FocusedField::now()->area();
+    m_env.windows->showUnreadableNotice(area.value_or(QRect()));
 }
 
 bool AutoCompletionService::isRunning(const AccessibleElement &element) const
@@ -238,8 +271,9 @@ QCoro::Task<void> AutoCompletionService::runCompletion(AccessibleElement element
     m_runs.emplace(key, run);
     const std::stop_token stop = run->stop.get_token();
 
+    const std::optional<QRect> caret = m_env.windows ? AXElementHelper::caretBounds(element) : std::nullopt;
     if (m_env.windows) {
-        if (const std::optional<QRect> caret = AXElementHelper::caretBounds(element)) {
+        if (caret) {
             std::weak_ptr<Run> weak = run;
             run->loadingWindow = m_env.windows->showLoadingWindow(*caret, [weak] {
                 if (std::shared_ptr<Run> r = weak.lock()) {
@@ -263,7 +297,11 @@ QCoro::Task<void> AutoCompletionService::runCompletion(AccessibleElement element
         record->setModel(conversation->model());
     }
 
-    int position = location;
+    // Read back from the field as it streams in; what does not land there
+    // goes by keys, and what no road takes is shown at the caret.
+    const std::shared_ptr<WriteTarget> field =
+        m_env.fieldFor ? m_env.fieldFor(element) : std::shared_ptr<WriteTarget>(FocusedField::forElement(element));
+    const std::shared_ptr<StreamedWrite> writer = StreamedWrite::create(field, location);
     try {
         const LLMRouter router = m_env.loadRouter();
         const std::optional<LLMProvider> provider = router.provider(request.model);
@@ -287,11 +325,8 @@ QCoro::Task<void> AutoCompletionService::runCompletion(AccessibleElement element
                 co_return;
             throwIfCancelled(stop);
             const QStringView completed = chunk->completed.view();
-            if (completed.size() > previous) {
-                const QString piece = completed.sliced(previous).toString();
-                AXElementHelper::insertText(piece, element, position);
-                position += element.lengthOf(piece);
-            }
+            if (completed.size() > previous)
+                writer->append(completed.sliced(previous).toString());
             if (record) {
                 record->setContent(chunk->completed.toString());
                 if (record->model() != chunk->model)
@@ -317,10 +352,14 @@ QCoro::Task<void> AutoCompletionService::runCompletion(AccessibleElement element
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         if (self && !stop.stop_requested())
-            AXElementHelper::insertText(insertableError(errorMessage(failure)), element, position);
+            writer->append(insertableError(errorMessage(failure)));
     }
-    if (self)
-        finishRun(run);
+    co_await writer->finish();
+    if (!self)
+        co_return;
+    if (!writer->unwritten().isEmpty() && m_env.windows)
+        m_env.windows->showUnwrittenAnswer(caret.value_or(QRect()), writer->unwritten());
+    finishRun(run);
 }
 
 void AutoCompletionService::finishRun(const std::shared_ptr<Run> &run)
@@ -381,8 +420,7 @@ void AutoCompletionService::saveMessage(const QString &text, CDConversation &con
 void AutoCompletionService::toggleFloatWindow()
 {
     if (m_env.windows && m_floatWindow && m_env.windows->isFloatWindowVisible()) {
-        m_env.windows->closeFloatWindow();
-        m_floatWindow.reset();
+        dropFloatWindow();
         return;
     }
     const std::optional<FocusedSelection> selection = AXElementHelper::focusedSelection();
@@ -396,9 +434,7 @@ void AutoCompletionService::showFloatWindow(const QString &content, const std::o
                                             const std::optional<QString> &appIcon,
                                             const std::optional<AccessibleElement> &element)
 {
-    if (m_env.windows)
-        m_env.windows->closeFloatWindow();
-    m_floatWindow.reset();
+    dropFloatWindow();
 
     AutoCompletionFloatWindow::Environment environment;
     environment.sharedDefaults = m_env.sharedDefaults;
@@ -417,6 +453,16 @@ void AutoCompletionService::showFloatWindow(const QString &content, const std::o
     });
     if (m_env.windows)
         m_env.windows->showFloatWindow(*m_floatWindow);
+}
+
+void AutoCompletionService::dropFloatWindow()
+{
+    if (m_env.windows)
+        m_env.windows->closeFloatWindow();
+    if (!m_floatWindow)
+        return;
+    m_floatWindow->stop();
+    m_floatWindow.reset();
 }
 
 // Helpers

@@ -4,7 +4,11 @@
 // and a prompt ("/chat what is a monad") into a field of another application
 // and presses the trigger key (Shift+Return, or Return); the answer streams
 // into the same field after the prompt, while a small loading window with a
-// stop button sits at the caret. The result-window combination opens the
+// stop button sits at the caret. The answer is read back from the field as
+// it goes (see StreamedWrite): where the bus does not write it, it is pasted
+// or typed, and what could not be written stays in a window at the caret
+// with Copy. Where the focused application shares no text with the
+// accessibility bus, a window says so instead. The result-window combination opens the
 // result window on the selected text, or closes it.
 //
 // One service for the application (shared(), made at launch). It listens for
@@ -19,6 +23,7 @@
 // a lower-case ISO language code (a translation into that language).
 
 #include "DesktopIntegration/AccessibleElement.h"
+#include "DesktopIntegration/CheckedWrite.h"
 #include "LLMClients/ChatMessage.h"
 #include "LLMClients/StreamChunk.h"
 #include "Threading/EventChannel.h"
@@ -54,7 +59,14 @@ public:
     // Shows a loading window at the caret (screen coordinates); stop runs when
     // its button is pressed. Destroying the returned object closes the window.
     virtual std::unique_ptr<QObject> showLoadingWindow(const QRect &caret, std::function<void()> stop) = 0;
-    // Shows the result window over model, which outlives the window.
+    // Shows at the caret an answer that could not be written into the field,
+    // in full with Copy; it stays until the user closes it.
+    virtual void showUnwrittenAnswer(const QRect &caret, const QString &answer) = 0;
+    // Says near the place of typing that the focused application does not
+    // share its text with the accessibility bus (so no command can be read there).
+    virtual void showUnreadableNotice(const QRect &near) = 0;
+    // Shows the result window over model; the window goes with the model at
+    // the latest.
     virtual void showFloatWindow(AutoCompletionFloatWindow &model) = 0;
     virtual void closeFloatWindow() = 0;
     virtual bool isFloatWindowVisible() const = 0;
@@ -80,6 +92,12 @@ public:
         std::function<bool()> dataSharingConsented;
         AutoCompletionWindows *windows = nullptr;
         KeyboardEventListener::Source keys = KeyboardEventListener::Source::automatic;
+        // The field an answer is written into, for the element the command
+        // was read from; the focused field (CheckedWrite) when absent.
+        std::function<std::shared_ptr<WriteTarget>(const AccessibleElement &)> fieldFor;
+        // Where the keyboard focus is when no field can be read there (a
+        // screen rectangle); the focused window's when absent.
+        std::function<std::optional<QRect>()> focusArea;
     };
 
     explicit AutoCompletionService(Environment environment, QObject *parent = nullptr);
@@ -142,6 +160,10 @@ private:
     };
 
     void deliver(KeyboardEventListener::KeyboardEventType type);
+    // Closes the result window and lets its model go.
+    void dropFloatWindow();
+    // The trigger came where no field can be read: says why, where it can.
+    void noticeUnreadable();
     void finishRun(const std::shared_ptr<Run> &run);
     std::optional<Request> conversationRequest(const QString &word, const QString &prompt);
 

@@ -32,6 +32,7 @@ AbstractButton {
             visible: !symbol.visible
             anchors.fill: parent
             text: control.text
+            textFormat: Text.PlainText
             font: control.font
             color: control.enabled ? control.textColor : Theme.textTertiary
             fontSizeMode: Text.HorizontalFit

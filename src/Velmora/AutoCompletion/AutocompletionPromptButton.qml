@@ -25,9 +25,10 @@ AutocompletionSplitButton {
 
     menu: KitMenu {
         id: conversations
+        objectName: "conversationMenu"
         Repeater {
             model: root.window ? root.window.promptConversations : []
-            MenuItem {
+            KitMenuItem {
                 required property var modelData
                 text: modelData.title
                 checkable: true

@@ -51,6 +51,7 @@ Item {
         AbstractButton {
             id: menuButton
             objectName: "menuButton"
+            Accessible.name: root.menuLabel.length > 0 ? root.menuLabel : qsTr("%1 Options").arg(root.text)
             focusPolicy: Qt.NoFocus
             implicitWidth: menuRow.implicitWidth
             implicitHeight: 20
@@ -61,6 +62,7 @@ Item {
                 Text {
                     visible: root.menuLabel.length > 0
                     text: root.menuLabel
+                    textFormat: Text.PlainText
                     font: Theme.callout
                     color: Theme.textSecondary
                 }

@@ -22,9 +22,10 @@ AutocompletionSplitButton {
 
     menu: KitMenu {
         id: languages
+        objectName: "languageMenu"
         Repeater {
             model: root.window ? root.window.languages : []
-            MenuItem {
+            KitMenuItem {
                 required property var modelData
                 text: modelData.name
                 checkable: true

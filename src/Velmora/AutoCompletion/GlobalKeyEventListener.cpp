@@ -4,16 +4,14 @@
 
 namespace velmora {
 
-GlobalKeyEventListener::GlobalKeyEventListener(ShortcutKey shortcut, Trigger trigger, QString portalId,
-                                               QString description)
-    : GlobalKeyEventListener(Source::automatic, std::move(shortcut), std::move(trigger), std::move(portalId),
-                             std::move(description))
+GlobalKeyEventListener::GlobalKeyEventListener(ShortcutKey shortcut, Trigger trigger, DesktopShortcuts::Action action)
+    : GlobalKeyEventListener(Source::automatic, std::move(shortcut), std::move(trigger), action)
 {
 }
 
-GlobalKeyEventListener::GlobalKeyEventListener(Source source, ShortcutKey shortcut, Trigger trigger, QString portalId,
-                                               QString description)
-    : m_shortcut(std::move(shortcut)), m_trigger(std::move(trigger)), m_portalId(std::move(portalId))
+GlobalKeyEventListener::GlobalKeyEventListener(Source source, ShortcutKey shortcut, Trigger trigger,
+                                               DesktopShortcuts::Action action)
+    : m_shortcut(std::move(shortcut)), m_trigger(std::move(trigger)), m_portalId(DesktopShortcuts::id(action))
 {
     if (m_shortcut.kind() == ShortcutKey::Kind::none)
         return;
@@ -30,12 +28,16 @@ GlobalKeyEventListener::GlobalKeyEventListener(Source source, ShortcutKey shortc
         });
         return;
     }
-    const std::optional<KeyChord> chord = m_shortcut.chord();
-    if (!chord || !GlobalShortcutsPortal::shared().isAvailable())
-        return;
     GlobalShortcutsPortal &portal = GlobalShortcutsPortal::shared();
-    portal.setShortcut({m_portalId, description, chord->portalTrigger()});
-    const KeyChord bound = *chord;
+    if (!portal.isAvailable())
+        return;
+    // A modifier alone is no trigger the portal can bind: the shortcut goes
+    // without one, for the user to give it a key in the desktop's settings.
+    const std::optional<KeyChord> chord = m_shortcut.chord();
+    if (!chord && !m_shortcut.isModifierKey())
+        return;
+    portal.setShortcut({m_portalId, DesktopShortcuts::description(action), chord ? chord->portalTrigger() : QString()});
+    const KeyChord bound = chord.value_or(KeyChord{m_shortcut.modifierKeysyms().value(0), {}});
     m_activated = QObject::connect(&portal, &GlobalShortcutsPortal::activated, &portal, [this, bound](const QString &id) {
         if (id == m_portalId)
             m_trigger(KeyEvent{bound.keysym, 0, true, false, bound.modifiers});
@@ -73,7 +75,7 @@ bool GlobalKeyEventListener::isAvailable(const ShortcutKey &shortcut)
         return true;
     if (GlobalKeyListener::shared().isAvailable())
         return true;
-    return shortcut.chord() && GlobalShortcutsPortal::shared().isAvailable();
+    return (shortcut.chord() || shortcut.isModifierKey()) && GlobalShortcutsPortal::shared().isAvailable();
 }
 
 } // namespace velmora

@@ -9,16 +9,19 @@
 // shortcut, make a new listener.
 //
 // X11: the passive key listener (the keys still reach their application).
-// Wayland: a combination is bound through the desktop portal, which reports
-// its activation and deactivation as press and release; a modifier alone
-// cannot be bound there. isAvailable() tells whether this session can listen
-// for a shortcut, so settings pages can say when it cannot.
+// Wayland: the shortcut is bound through the desktop portal under its
+// action's id, which reports its activation and deactivation as press and
+// release; a combination goes as the preferred trigger, a modifier alone
+// (which the portal cannot bind) with none, for the user to choose a key in
+// the desktop's settings. isAvailable() tells whether this session can
+// listen for a shortcut, so settings pages can say when it cannot.
 //
 //     GlobalKeyEventListener listener(ShortcutKey::rightOption, [](const KeyEvent &event) {
 //         event.pressed ? startDictation() : stopDictation();
-//     });
+//     }, DesktopShortcuts::Action::dictation);
 
 #include "DesktopIntegration/GlobalKeyListener.h"
+#include "Velmora/AutoCompletion/DesktopShortcuts.h"
 #include "Velmora/AutoCompletion/ShortcutKey.h"
 
 #include <QMetaObject>
@@ -33,11 +36,9 @@ public:
     // The passive listener where the session has one, else the portal; or the portal alone.
     enum class Source { automatic, portal };
 
-    // portalId names the shortcut at the desktop portal (Wayland); the
-    // portal lists it with description.
-    GlobalKeyEventListener(ShortcutKey shortcut, Trigger trigger, QString portalId = QStringLiteral("shortcut"),
-                           QString description = {});
-    GlobalKeyEventListener(Source source, ShortcutKey shortcut, Trigger trigger, QString portalId, QString description);
+    // action names the shortcut at the desktop portal (Wayland).
+    GlobalKeyEventListener(ShortcutKey shortcut, Trigger trigger, DesktopShortcuts::Action action);
+    GlobalKeyEventListener(Source source, ShortcutKey shortcut, Trigger trigger, DesktopShortcuts::Action action);
     ~GlobalKeyEventListener();
     GlobalKeyEventListener(const GlobalKeyEventListener &) = delete;
     GlobalKeyEventListener &operator=(const GlobalKeyEventListener &) = delete;

@@ -1,5 +1,7 @@
 #include "Velmora/AutoCompletion/KeyboardEventListener.h"
 
+#include "DesktopIntegration/AccessibilityHelper.h"
+#include "DesktopIntegration/AccessibilityKeyListener.h"
 #include "Velmora/AutoCompletion/GlobalKeyEventListener.h"
 #include "Velmora/Preferences/AutoCompleteEnterKey.h"
 #include "Velmora/Preferences/SettingsStore.h"
@@ -41,7 +43,7 @@ ShortcutKey KeyboardEventListener::floatWindowShortcut() const
 
 bool KeyboardEventListener::isInlineTriggerAvailable()
 {
-    return GlobalKeyListener::shared().isAvailable();
+    return GlobalKeyListener::shared().isAvailable() || AccessibilityHelper::isTrusted();
 }
 
 void KeyboardEventListener::startMonitoring()
@@ -55,20 +57,34 @@ void KeyboardEventListener::startMonitoring()
                                         [this](const KeyEvent &event) { handle(event); });
         return;
     }
+    AccessibilityKeyListener &accessibility = AccessibilityKeyListener::shared();
+    if (m_source == Source::automatic && accessibility.listen({Keysym::Return})) {
+        m_accessibilityKeys = connect(&accessibility, &AccessibilityKeyListener::keyEvent, this, [this](const KeyEvent &event) {
+            if (event.keysym == Keysym::Return)
+                handle(event);
+        });
+        m_lineBreaks = connect(&accessibility, &AccessibilityKeyListener::lineBreakInserted, this, [this] {
+            // The key of this line break was reported (and classified) just before.
+            const std::optional<qint64> since = AccessibilityKeyListener::shared().sinceLastKeyEvent();
+            if (!since || *since > 1000)
+                Q_EMIT keyPressed(KeyboardEventType::legacy);
+        });
+    }
     m_portalListener = std::make_unique<GlobalKeyEventListener>(
         GlobalKeyEventListener::Source::portal, floatWindowShortcut(),
         [this](const KeyEvent &event) {
             if (event.pressed)
                 Q_EMIT keyPressed(KeyboardEventType::floatWindow);
         },
-        QStringLiteral("autocompletion-result-window"),
-        QCoreApplication::translate("KeyboardEventListener", "Open the autocompletion window"));
+        DesktopShortcuts::Action::resultWindow);
 }
 
 void KeyboardEventListener::stopMonitoring()
 {
     m_subscription = {};
     m_portalListener.reset();
+    disconnect(m_accessibilityKeys);
+    disconnect(m_lineBreaks);
 }
 
 void KeyboardEventListener::handle(const KeyEvent &event)

@@ -9,9 +9,13 @@
 // synthesize are not triggers. Every key still reaches its application: the
 // inline trigger's line break lands in the field before the command runs.
 //
-// X11 only for the inline trigger; on Wayland the result-window combination
-// goes through the desktop portal and the inline trigger is unavailable
-// (isInlineTriggerAvailable()).
+// X11: the passive key listener. Elsewhere (Wayland) the result-window
+// combination goes through the desktop portal, and the inline trigger comes
+// from the accessibility bus: the Return key as the applications' toolkits
+// report it there (with its modifiers), or, from an application that reports
+// no keys, a line break typed into its field (whether Shift was held is not
+// known then: it counts as the trigger either way). isInlineTriggerAvailable()
+// tells whether this session can hear it.
 
 #include "DesktopIntegration/GlobalKeyListener.h"
 #include "Velmora/AutoCompletion/ShortcutKey.h"
@@ -58,6 +62,8 @@ private:
     Source m_source;
     GlobalKeyListener::Subscription m_subscription;
     std::unique_ptr<GlobalKeyEventListener> m_portalListener;
+    QMetaObject::Connection m_accessibilityKeys;
+    QMetaObject::Connection m_lineBreaks;
 };
 
 } // namespace velmora

@@ -2,7 +2,9 @@
 
 #include "Velmora/AutoCompletion/AutoCompletionFloatWindow.h"
 
+#include <QClipboard>
 #include <QCursor>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QPainterPath>
 #include <QQmlComponent>
@@ -85,6 +87,65 @@ std::unique_ptr<QObject> QmlAutoCompletionWindows::showLoadingWindow(const QRect
     return std::unique_ptr<QObject>(window);
 }
 
+QQuickWindow *QmlAutoCompletionWindows::showNotice(const QRect &caret, const QString &message, const QString &answer)
+{
+    if (m_notice) {
+        m_notice->close();
+        m_notice->deleteLater();
+    }
+    QQuickWindow *window = create(m_noticeComponent, "AutoCompleteNoticeWindow.qml",
+                                  {{QStringLiteral("message"), message}, {QStringLiteral("answer"), answer}});
+    if (!window)
+        return nullptr;
+    m_notice = window;
+    QPointer<QQuickWindow> guard(window);
+    const auto close = [guard] {
+        if (guard) {
+            guard->close();
+            guard->deleteLater();
+        }
+    };
+    QObject::connect(window, SIGNAL(closeRequested()), new StopRelay(close, window), SLOT(fire()));
+    QObject::connect(window, SIGNAL(copyRequested()),
+                     new StopRelay([answer] { QGuiApplication::clipboard()->setText(answer); }, window), SLOT(fire()));
+    const QRect place = caret.isEmpty() ? QRect(QCursor::pos(), QSize(1, 1)) : caret;
+    const QRect screen = screenAt(place.center())->availableGeometry();
+    window->setPosition(AutoCompletionService::loadingWindowPosition(place, window->size(), screen));
+    roundCorners(*window, 10);
+    QObject::connect(window, &QWindow::heightChanged, window, [window] { roundCorners(*window, 10); });
+    window->show();
+    return window;
+}
+
+void QmlAutoCompletionWindows::showUnwrittenAnswer(const QRect &caret, const QString &answer)
+{
+    showNotice(caret,
+               QCoreApplication::translate("QmlAutoCompletionWindows",
+                                           "The answer could not be written into the field. Copy it from here."),
+               answer);
+}
+
+void QmlAutoCompletionWindows::showUnreadableNotice(const QRect &near)
+{
+    // The window the typing happens in, or nothing: the notice sits near its middle.
+    const QRect place = near.isEmpty() ? QRect() : QRect(near.center(), QSize(1, 1));
+    QQuickWindow *window = showNotice(
+        place,
+        QCoreApplication::translate("QmlAutoCompletionWindows",
+                                    "This application does not share its text with the accessibility bus, so "
+                                    "Velmora cannot read a command here."),
+        QString());
+    if (!window)
+        return;
+    QPointer<QQuickWindow> guard(window);
+    QTimer::singleShot(noticeMs, window, [guard] {
+        if (guard) {
+            guard->close();
+            guard->deleteLater();
+        }
+    });
+}
+
 void QmlAutoCompletionWindows::showFloatWindow(AutoCompletionFloatWindow &model)
 {
     closeFloatWindow();
@@ -93,6 +154,11 @@ void QmlAutoCompletionWindows::showFloatWindow(AutoCompletionFloatWindow &model)
     if (!window)
         return;
     m_floatWindow = window;
+    // Closed, the window goes at the next turn of the event loop (it may be
+    // closing from one of its own handlers); a model that goes before that
+    // takes it along at once, so that none of its bindings reads a model that
+    // is gone.
+    QObject::connect(&model, &AutoCompletionFloatWindow::aboutToBeDestroyed, window, [window] { delete window; });
     const QRect screen = screenAt(QCursor::pos())->availableGeometry();
     window->setPosition(screen.center() - QPoint(window->width() / 2, window->height() / 2));
     roundCorners(*window, 10);

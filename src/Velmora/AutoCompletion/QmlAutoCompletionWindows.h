@@ -1,7 +1,8 @@
 #pragma once
 
 // The autocompletion's windows in Qt Quick: the loading window at the caret
-// (never focused) and the result window, made from the module's QML on the
+// (never focused), the notice there when an answer could not go into the
+// field (or the field cannot be read), and the result window, made from the module's QML on the
 // application's engine, each component compiled on first use.
 
 #include "Velmora/AutoCompletion/AutoCompletionService.h"
@@ -22,11 +23,17 @@ public:
     ~QmlAutoCompletionWindows() override;
 
     std::unique_ptr<QObject> showLoadingWindow(const QRect &caret, std::function<void()> stop) override;
+    void showUnwrittenAnswer(const QRect &caret, const QString &answer) override;
+    void showUnreadableNotice(const QRect &near) override;
     void showFloatWindow(AutoCompletionFloatWindow &model) override;
     void closeFloatWindow() override;
     bool isFloatWindowVisible() const override;
 
     QQuickWindow *floatWindow() const { return m_floatWindow; }
+    QQuickWindow *noticeWindow() const { return m_notice; }
+
+    // How long the notice of a field that cannot be read stays up.
+    static constexpr int noticeMs = 6000;
 
     // A window's shape with rounded corners, so that no square corner shows
     // where the desktop composites nothing.
@@ -36,7 +43,12 @@ private:
     QQuickWindow *create(std::unique_ptr<QQmlComponent> &component, const char *file, const QVariantMap &properties);
 
     QQmlEngine &m_engine;
+    QQuickWindow *showNotice(const QRect &caret, const QString &message, const QString &answer);
+
     std::unique_ptr<QQmlComponent> m_loadingComponent;
+    std::unique_ptr<QQmlComponent> m_noticeComponent;
+    // One notice at a time: a new one replaces the last.
+    QPointer<QQuickWindow> m_notice;
     std::unique_ptr<QQmlComponent> m_floatComponent;
     QPointer<QQuickWindow> m_floatWindow;
 };

@@ -14,13 +14,15 @@ struct Row {
     const char *title;
 };
 
+// Titles name the keys as a PC keyboard labels them (the stored names are the
+// original platform's: its Command key is Ctrl here, its Control key Super).
 constexpr Row kRows[] = {
     {ShortcutKey::Kind::none, "none", QT_TRANSLATE_NOOP("ShortcutKey", "None")},
-    {ShortcutKey::Kind::rightCommand, "rightCommand", QT_TRANSLATE_NOOP("ShortcutKey", "Right Command ⌘")},
-    {ShortcutKey::Kind::rightShift, "rightShift", QT_TRANSLATE_NOOP("ShortcutKey", "Right Shift ⇧")},
-    {ShortcutKey::Kind::rightOption, "rightOption", QT_TRANSLATE_NOOP("ShortcutKey", "Right Option ⌥")},
-    {ShortcutKey::Kind::rightCtrl, "rightCtrl", QT_TRANSLATE_NOOP("ShortcutKey", "Right Control ⌃")},
-    {ShortcutKey::Kind::fn, "fn", QT_TRANSLATE_NOOP("ShortcutKey", "Fn 🌐")},
+    {ShortcutKey::Kind::rightCommand, "rightCommand", QT_TRANSLATE_NOOP("ShortcutKey", "Right Ctrl")},
+    {ShortcutKey::Kind::rightShift, "rightShift", QT_TRANSLATE_NOOP("ShortcutKey", "Right Shift")},
+    {ShortcutKey::Kind::rightOption, "rightOption", QT_TRANSLATE_NOOP("ShortcutKey", "Right Alt")},
+    {ShortcutKey::Kind::rightCtrl, "rightCtrl", QT_TRANSLATE_NOOP("ShortcutKey", "Right Super")},
+    {ShortcutKey::Kind::fn, "fn", QT_TRANSLATE_NOOP("ShortcutKey", "Fn")},
 };
 
 // The Fn key where the kernel reports it (KEY_FN through evdev).

@@ -47,7 +47,7 @@ public:
 
     QString rawValue() const;
     static std::optional<ShortcutKey> fromRawValue(const QString &rawValue);
-    // "None", "Right Command ⌘", ..., "Custom".
+    // "None", "Right Ctrl", ..., "Custom".
     QString title() const;
 
     // The single-key shortcuts in the order they are offered.

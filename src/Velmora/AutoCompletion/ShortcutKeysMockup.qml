@@ -10,7 +10,7 @@ Rectangle {
     Text {
         id: label
         anchors.centerIn: parent
-        text: qsTr("⌘ ⇧ G")
+        text: qsTr("Ctrl+Shift+G")
         font: Theme.footnote
         color: Theme.textSecondary
     }

@@ -45,6 +45,7 @@ Item {
                 Layout.fillWidth: true
                 visible: root.line !== 0
                 text: root.text
+                textFormat: Text.PlainText
                 font: Theme.body
                 color: root.line === 1 ? Theme.textPrimary : Theme.textSecondary
                 wrapMode: Text.WordWrap
@@ -53,6 +54,7 @@ Item {
                 Layout.fillWidth: true
                 visible: root.modelName.length > 0
                 text: root.modelName
+                textFormat: Text.PlainText
                 font: Theme.caption
                 color: Theme.textSecondary
             }
@@ -77,6 +79,7 @@ Item {
                 Item { implicitWidth: 12; implicitHeight: 12 }
             }
             AbstractButton {
+                objectName: "insertMark"
                 anchors.centerIn: parent
                 visible: root.cell === 2
                 implicitWidth: 20
@@ -86,6 +89,7 @@ Item {
                 background: null
             }
             SymbolImage {
+                objectName: "infoMark"
                 anchors.centerIn: parent
                 visible: root.cell === 3
                 name: "info.circle.fill"

@@ -13,6 +13,7 @@ ScrollView {
 
     TextArea {
         objectName: "promptEditor"
+        Accessible.name: qsTr("Prompt")
         font.family: Theme.fontFamily
         font.pixelSize: 14
         color: Theme.textPrimary

@@ -1,6 +1,7 @@
 #include "Velmora/AutoCompletion/SuggestionWindowController.h"
 
 #include "DesktopIntegration/AXElementHelper.h"
+#include "DesktopIntegration/AccessibilityKeyListener.h"
 #include "DesktopIntegration/TextFieldObserver.h"
 #include "Foundation/Logger.h"
 #include "Velmora/AutoCompletion/GlobalKeyEventListener.h"
@@ -36,6 +37,13 @@ SuggestionWindowController::SuggestionWindowController(Environment environment, 
                                 [this](const KeyEvent &event) { handleKey(event); });
         return;
     }
+    // Without X11, Escape typed into the field comes from the accessibility bus.
+    AccessibilityKeyListener &accessibility = AccessibilityKeyListener::shared();
+    if (!m_env.usePortal && accessibility.listen({Keysym::Escape}))
+        m_accessibilityKeys = connect(&accessibility, &AccessibilityKeyListener::keyEvent, this, [this](const KeyEvent &event) {
+            if (event.keysym == Keysym::Escape && event.pressed && isVisible())
+                hide();
+        });
     KeyCombo combo;
     combo.key = QStringLiteral("g");
     combo.modifiers = KeyCombo::Command | KeyCombo::Option;
@@ -45,7 +53,7 @@ SuggestionWindowController::SuggestionWindowController(Environment environment, 
             if (event.pressed)
                 isVisible() ? hide() : show();
         },
-        QStringLiteral("suggestion-window"), QCoreApplication::translate("SuggestionWindow", "Open the suggestion window"));
+        DesktopShortcuts::Action::suggestions);
 }
 
 SuggestionWindowController::~SuggestionWindowController()

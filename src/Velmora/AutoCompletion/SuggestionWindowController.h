@@ -58,6 +58,8 @@ public:
     void handleKey(const KeyEvent &event);
     void show();
     void hide();
+    // Shows the window, or hides it when it shows (the shortcut's command).
+    void toggle() { isVisible() ? hide() : show(); }
     bool isVisible() const { return m_env.host && m_env.host->isVisible(); }
 
     TextFieldObserverProtocol *textObserver() const { return m_textObserver.get(); }
@@ -72,6 +74,7 @@ private:
     Environment m_env;
     GlobalKeyListener::Subscription m_keys;
     std::unique_ptr<GlobalKeyEventListener> m_portalKeys;
+    QMetaObject::Connection m_accessibilityKeys;
     std::unique_ptr<TextFieldObserverProtocol> m_textObserver;
     std::unique_ptr<SuggestionWindowModel> m_model;
 };

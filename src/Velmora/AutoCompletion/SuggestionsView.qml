@@ -25,6 +25,7 @@ Item {
         Repeater {
             model: root.responses
             SuggestionItem {
+                objectName: "suggestionRow"
                 required line
                 required text
                 required modelName
@@ -38,6 +39,7 @@ Item {
             AbstractButton {
                 id: languageButton
                 objectName: "languageMenu"
+                Accessible.name: qsTr("English")
                 implicitWidth: languageRow.implicitWidth + 16
                 implicitHeight: languageRow.implicitHeight + 6
                 onClicked: languageMenu.popup(languageButton, 0, languageButton.height + 4)
@@ -53,8 +55,8 @@ Item {
                 background: Rectangle { radius: height / 2; color: Theme.accentColor }
                 KitMenu {
                     id: languageMenu
-                    MenuItem { text: qsTr("English") }
-                    MenuItem { text: qsTr("Chinese") }
+                    KitMenuItem { text: qsTr("English") }
+                    KitMenuItem { text: qsTr("Chinese") }
                 }
             }
             RowLayout {

@@ -61,6 +61,7 @@ AbstractButton {
                 width: Math.max(0, Math.min(Math.ceil(titleMetrics.advanceWidth),
                                             content.width - root.symbolSize - row.spacing))
                 text: root.text
+                textFormat: Text.PlainText
                 font: Theme.body
                 fontSizeMode: Text.HorizontalFit
                 minimumPixelSize: Math.floor(Theme.body.pixelSize * 0.8)

@@ -18,12 +18,14 @@ Row {
         anchors.verticalCenter: parent.verticalCenter
         Text {
             text: root.title
+            textFormat: Text.PlainText
             font: Theme.body
             color: root.color
         }
         Text {
             visible: root.subTitle.length > 0
             text: root.subTitle
+            textFormat: Text.PlainText
             font: Theme.caption
             color: Theme.textSecondary
         }

@@ -74,6 +74,7 @@ Item {
             objectName: "growingFieldText"
             text: root.text
             placeholderText: root.placeholder
+            Accessible.name: root.placeholder.length > 0 ? root.placeholder : qsTr("Message")
             font: Theme.font(root.fontSize)
             color: Theme.textPrimary
             placeholderTextColor: Theme.placeholderText

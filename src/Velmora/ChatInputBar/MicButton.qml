@@ -62,7 +62,7 @@ Item {
                 Kit.KitMenu {
                     id: methods
                     objectName: "micMethodMenu"
-                    Kit.KitMenuItem { header: true; text: "语音识别模型" }
+                    Kit.KitMenuItem { header: true; text: qsTr("Speech recognition model") }
                 }
                 Instantiator {
                     model: root.model.methods
@@ -86,6 +86,7 @@ Item {
         id: transcribing
         AbstractButton {
             objectName: "micTranscribing"
+            Accessible.name: qsTr("Cancel Transcription")
             implicitWidth: 34
             implicitHeight: 26
             focusPolicy: Qt.NoFocus

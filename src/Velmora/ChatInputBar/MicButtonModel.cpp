@@ -25,15 +25,16 @@ struct MethodRow {
     const char *mark;
 };
 
-// In menu order.
+// In menu order. The two 4o titles are model names, never translated.
 constexpr std::array<MethodRow, 4> methodRows = {{
-    {MicButtonModel::Method::siri, "siri", "whisper-1", "On-device", "Realtime, medium quality", "checkmark"},
-    {MicButtonModel::Method::whisper, "whisper", "whisper-1", "Whisper", "Above medium quality",
-     "checkmark.circle.fill"},
-    {MicButtonModel::Method::gpt4o, "gpt4o", "gpt-4o-transcribe", "4o", "Above medium quality",
-     "checkmark.circle.fill"},
-    {MicButtonModel::Method::gpt4oMini, "gpt4oMini", "gpt-4o-mini-transcribe", "4o Mini", "Medium quality",
-     "checkmark.circle.fill"},
+    {MicButtonModel::Method::siri, "siri", "whisper-1", QT_TRANSLATE_NOOP("MicButton", "On-device"),
+     QT_TRANSLATE_NOOP("MicButton", "Realtime, medium quality"), "checkmark"},
+    {MicButtonModel::Method::whisper, "whisper", "whisper-1", QT_TRANSLATE_NOOP("MicButton", "Whisper"),
+     QT_TRANSLATE_NOOP("MicButton", "Above medium quality"), "checkmark.circle.fill"},
+    {MicButtonModel::Method::gpt4o, "gpt4o", "gpt-4o-transcribe", "4o",
+     QT_TRANSLATE_NOOP("MicButton", "Above medium quality"), "checkmark.circle.fill"},
+    {MicButtonModel::Method::gpt4oMini, "gpt4oMini", "gpt-4o-mini-transcribe", "4o Mini",
+     QT_TRANSLATE_NOOP("MicButton", "Medium quality"), "checkmark.circle.fill"},
 }};
 
 const MethodRow &row(MicButtonModel::Method method)
@@ -45,10 +46,9 @@ const MethodRow &row(MicButtonModel::Method method)
     return methodRows[1];
 }
 
-QString translated(const char *text)
-{
-    return QCoreApplication::translate("MicButton", text);
-}
+struct MicButtonTexts {
+    Q_DECLARE_TR_FUNCTIONS(MicButton)
+};
 
 } // namespace
 
@@ -97,8 +97,9 @@ QVariantList MicButtonModel::methods() const
         const bool isFixed = candidate.method == Method::gpt4o || candidate.method == Method::gpt4oMini;
         rows << QVariantMap{
             {QStringLiteral("method"), QString::fromLatin1(candidate.raw)},
-            {QStringLiteral("title"), isFixed ? QString::fromLatin1(candidate.title) : translated(candidate.title)},
-            {QStringLiteral("subtitle"), translated(candidate.subtitle)},
+            {QStringLiteral("title"),
+             isFixed ? QString::fromLatin1(candidate.title) : MicButtonTexts::tr(candidate.title)},
+            {QStringLiteral("subtitle"), MicButtonTexts::tr(candidate.subtitle)},
             {QStringLiteral("mark"), QString::fromLatin1(candidate.mark)},
             {QStringLiteral("current"), candidate.method == current},
         };
@@ -258,7 +259,7 @@ QCoro::Task<> MicButtonModel::transcribe(AudioFile file, std::stop_token stop)
         if (!text.isEmpty())
             Q_EMIT submitted(text);
         else
-            showError(translated("Unable to Recognize Text"));
+            showError(MicButtonTexts::tr("Unable to Recognize Text"));
         co_return;
     }
     try {
@@ -279,7 +280,7 @@ QCoro::Task<> MicButtonModel::transcribe(AudioFile file, std::stop_token stop)
     } catch (const OpenAIError &error) {
         const auto *body = error.response();
         if (body && body->error.code == QStringLiteral("404"))
-            message = translated("You did not deploy the model");
+            message = MicButtonTexts::tr("You did not deploy the model");
     } catch (...) {
     }
     showError(message);

@@ -26,6 +26,7 @@ Item {
         x: 12 + (root.edge === TooltipShape.Leading ? 8 : 0)
         y: 8 + (root.edge === TooltipShape.Top ? 8 : 0)
         text: root.tooltip
+        textFormat: Text.PlainText
         font: Theme.body
         color: Theme.textPrimary
     }

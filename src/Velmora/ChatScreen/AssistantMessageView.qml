@@ -76,6 +76,7 @@ Item {
                 Layout.preferredHeight: 16
                 elide: Text.ElideRight
                 text: root.modelName
+                textFormat: Text.PlainText
                 font: Theme.callout
                 color: Theme.textSecondary
                 verticalAlignment: Text.AlignVCenter
@@ -108,6 +109,7 @@ Item {
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: root.cutNote
+                    textFormat: Text.PlainText
                     font: Theme.caption
                     color: Theme.textTertiary
                 }

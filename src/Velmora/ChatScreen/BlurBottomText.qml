@@ -49,6 +49,9 @@ Item {
         }
     }
 
+    Accessible.role: Accessible.Button
+    Accessible.name: root.toggled ? qsTr("Fold Output") : qsTr("Unfold Output")
+    Accessible.onPressAction: root.toggled = !root.toggled
     TapHandler {
         objectName: "outputToggle"
         onTapped: root.toggled = !root.toggled

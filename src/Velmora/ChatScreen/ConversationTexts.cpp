@@ -13,10 +13,9 @@ namespace velmora::ConversationTexts {
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("ConversationScreen", text);
-}
+struct ScreenTexts {
+    Q_DECLARE_TR_FUNCTIONS(ConversationScreen)
+};
 
 } // namespace
 
@@ -24,7 +23,7 @@ QString windowTitle(const CDConversation *conversation, bool casualChat)
 {
     if (conversation)
         return conversation->displayTitle();
-    return casualChat ? tr("Casual Chat") : tr("New Chat");
+    return casualChat ? ScreenTexts::tr("Casual Chat") : ScreenTexts::tr("New Chat");
 }
 
 QString windowSubtitle(const CDConversation *conversation, const QString &requestModel)
@@ -53,21 +52,22 @@ QString windowSubtitle(const CDConversation *conversation, const QString &reques
 
 QString sendFailureTitle(const QString &serviceName, const QString &modelName)
 {
-    return tr("Error from %1(%2)").arg(serviceName, modelName);
+    return ScreenTexts::tr("Error from %1(%2)").arg(serviceName, modelName);
 }
 
 QString gettingStartedMessage(const QString &model)
 {
-    return tr("Your selected model %1 is not available").arg(model);
+    return ScreenTexts::tr("Your selected model %1 is not available").arg(model);
 }
 
 QString consentMessage(const QString &vendorName, bool showTrainingNote)
 {
-    QString message = tr("This app uses %1 to generate responses.\n\nTo provide this service, the text you input "
-                         "will be sent to %1")
+    QString message = ScreenTexts::tr("This app uses %1 to generate responses.\n\nTo provide this service, the text "
+                                      "you input will be sent to %1")
                           .arg(vendorName);
-    message += showTrainingNote ? tr(" for processing.\n\nYour data is not used for training their models.")
-                                : tr(" for processing.");
+    message += showTrainingNote
+                   ? ScreenTexts::tr(" for processing.\n\nYour data is not used for training their models.")
+                   : ScreenTexts::tr(" for processing.");
     return message;
 }
 
@@ -75,12 +75,12 @@ std::variant<QString, ShortcutError> validateShortcut(const QString &text)
 {
     QString name = text.trimmed();
     if (name.contains(QLatin1Char(' ')) || name.contains(QLatin1Char('\n')))
-        return ShortcutError{tr("It is not allowed to use white spaces or new lines in a shortcut.")};
+        return ShortcutError{ScreenTexts::tr("It is not allowed to use white spaces or new lines in a shortcut.")};
     if (name.startsWith(QLatin1Char('/')))
         name.remove(0, 1);
     static const QRegularExpression allowed(QStringLiteral("^[a-zA-Z0-9]+$"));
     if (!allowed.match(name).hasMatch())
-        return ShortcutError{tr("Use only English characters and numbers as the shortcut name.")};
+        return ShortcutError{ScreenTexts::tr("Use only English characters and numbers as the shortcut name.")};
     return name;
 }
 
@@ -101,7 +101,7 @@ QString temperatureLabel(double value)
     if (exact.contains(QLatin1Char('.')) && exact.size() > text.size())
         text = exact;
     if (std::abs(value - 1.0) < 1e-9)
-        text += QStringLiteral("  (") + tr("default") + QLatin1Char(')');
+        text += QStringLiteral("  (") + ScreenTexts::tr("default") + QLatin1Char(')');
     return text;
 }
 

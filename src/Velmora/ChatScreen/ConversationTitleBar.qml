@@ -39,7 +39,10 @@ Rectangle {
         x: 0
         y: modelButton.height + 6
         padding: 0
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+        // Not on Escape: an open popup that Escape closes takes the window's
+        // key sequences (Ctrl+Q, Ctrl+,) for itself, and this one stays open
+        // while the user works around it.
+        closePolicy: Popup.CloseOnPressOutsideParent
         background: null
         contentItem: Item {
             implicitWidth: card.implicitWidth
@@ -111,17 +114,19 @@ Rectangle {
                 height: 26
                 model: root.screen.model
             }
+            function openMenu() {
+                tip.close()
+                titleMenu.active = true
+                titleMenu.item.popup(modelButton, 0, modelButton.height + 4)
+            }
             HoverHandler { id: modelHover; cursorShape: Qt.PointingHandCursor }
             TapHandler {
                 enabled: root.appeared
-                onTapped: {
-                    tip.close()
-                    titleMenu.active = true
-                    titleMenu.item.popup(modelButton, 0, modelButton.height + 4)
-                }
+                onTapped: modelButton.openMenu()
             }
             Accessible.role: Accessible.Button
             Accessible.name: qsTr("Switch Model")
+            Accessible.onPressAction: if (root.appeared) modelButton.openMenu()
         }
 
         ColumnLayout {
@@ -131,6 +136,7 @@ Rectangle {
                 objectName: "chatTitle"
                 Layout.fillWidth: true
                 text: root.screen.title
+                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font: root.inPopover ? Theme.font(Theme.body.pixelSize, Font.Bold) : Theme.headline
                 color: Theme.textPrimary
@@ -140,6 +146,7 @@ Rectangle {
                 visible: !root.inPopover && text.length > 0
                 Layout.fillWidth: true
                 text: root.screen.subtitle
+                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font: Theme.caption
                 color: Theme.textSecondary
@@ -162,17 +169,19 @@ Rectangle {
                 size: 16
                 color: Theme.textSecondary
             }
+            function openMenu() {
+                conversationMenu.active = true
+                const menu = conversationMenu.item
+                menu.popup(moreButton, moreButton.width - menu.width, moreButton.height + 4)
+            }
             HoverHandler { id: moreHover }
             TapHandler {
                 enabled: root.appeared
-                onTapped: {
-                    conversationMenu.active = true
-                    const menu = conversationMenu.item
-                    menu.popup(moreButton, moreButton.width - menu.width, moreButton.height + 4)
-                }
+                onTapped: moreButton.openMenu()
             }
             Accessible.role: Accessible.Button
             Accessible.name: qsTr("More")
+            Accessible.onPressAction: if (root.appeared) moreButton.openMenu()
         }
     }
 

@@ -41,9 +41,17 @@ Popup {
         cellHeight: 44
         model: root.symbols
         delegate: Item {
+            id: cell
             required property string modelData
             width: 44
             height: 44
+            function choose() {
+                root.chosen(modelData)
+                root.close()
+            }
+            Accessible.role: Accessible.Button
+            Accessible.name: modelData
+            Accessible.onPressAction: cell.choose()
             Rectangle {
                 anchors.fill: parent
                 anchors.margins: 3
@@ -56,12 +64,7 @@ Popup {
                 size: 20
                 color: Theme.textPrimary
             }
-            TapHandler {
-                onTapped: {
-                    root.chosen(modelData)
-                    root.close()
-                }
-            }
+            TapHandler { onTapped: cell.choose() }
         }
     }
 }

@@ -307,5 +307,6 @@ Item {
         TapHandler { onTapped: root.scrollToBottom() }
         Accessible.role: Accessible.Button
         Accessible.name: qsTr("Scroll to bottom")
+        Accessible.onPressAction: root.scrollToBottom()
     }
 }

@@ -30,6 +30,7 @@ ColumnLayout {
             objectName: "toolName"
             visible: root.step.hasToolCall
             text: root.step.name
+            textFormat: Text.PlainText
             font: Theme.font(Theme.body.pixelSize, Font.Medium)
             color: Theme.textPrimary
         }
@@ -47,6 +48,7 @@ ColumnLayout {
             TapHandler { onTapped: root.toggleArguments = !root.toggleArguments }
             Accessible.role: Accessible.Button
             Accessible.name: qsTr("Toggle Arguments")
+            Accessible.onPressAction: root.toggleArguments = !root.toggleArguments
         }
         Item { Layout.fillWidth: true }
 

@@ -52,6 +52,7 @@ Item {
             }
             Accessible.role: Accessible.Button
             Accessible.name: qsTr("Delete message")
+            Accessible.onPressAction: if (root.deletable) root.deleteRequested()
         }
 
         Column {
@@ -175,6 +176,9 @@ Item {
                 TextEdit {
                     id: messageText
                     objectName: "userText"
+                    // Read whole, also where the bubble cuts it.
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: root.content
                     x: 12
                     y: bubble.verticalPadding - bubble.lineGap
                     width: Math.min(Math.ceil(measure.implicitWidth), bubble.maxTextWidth)

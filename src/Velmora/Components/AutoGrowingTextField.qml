@@ -14,6 +14,8 @@ Item {
 
     property string text
     property string placeholder
+    // What a screen reader calls the field.
+    property string accessibleName: placeholder
     property font font: Theme.body
     property int reserveLines: 1
     property int maxGrowLines: 5
@@ -64,6 +66,7 @@ Item {
             objectName: "growingFieldText"
             text: root.text
             placeholderText: root.placeholder
+            Accessible.name: root.accessibleName
             font: root.font
             color: Theme.textPrimary
             placeholderTextColor: Theme.placeholderText

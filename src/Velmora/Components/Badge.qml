@@ -30,6 +30,7 @@ Rectangle {
         anchors.centerIn: parent
         visible: slot.children.length === 0
         text: root.text
+        textFormat: Text.PlainText
         font: Theme.subheadline
         color: Theme.textPrimary
     }

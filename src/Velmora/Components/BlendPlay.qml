@@ -17,7 +17,7 @@ Rectangle {
         Text {
             id: sample
             anchors.centerIn: parent
-            text: "你好哦哦交流交流"
+            text: qsTr("Hello there, let’s talk and talk")
             color: "#ffffff"
         }
     }

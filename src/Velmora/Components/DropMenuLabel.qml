@@ -33,6 +33,7 @@ Rectangle {
         Text {
             visible: slot.children.length === 0
             text: root.text
+            textFormat: Text.PlainText
             font: Theme.body
             color: Theme.textPrimary
             elide: Text.ElideRight

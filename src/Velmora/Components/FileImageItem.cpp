@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -30,13 +31,16 @@ namespace velmora {
 
 namespace {
 
+QString askWithDialog(const QString &suggested)
+{
+    return QFileDialog::getSaveFileName(nullptr, QCoreApplication::translate("FileImageItem", "Save"),
+                                        QDir::home().filePath(suggested), QString(), nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
+}
+
 FileImageItem::SaveAsker &saveAsker()
 {
-    static FileImageItem::SaveAsker asker = [](const QString &suggested) {
-        return QFileDialog::getSaveFileName(nullptr, QCoreApplication::translate("FileImageItem", "Save"),
-                                            QDir::home().filePath(suggested), QString(), nullptr,
-                                            QFileDialog::DontConfirmOverwrite);
-    };
+    static FileImageItem::SaveAsker asker = askWithDialog;
     return asker;
 }
 
@@ -123,7 +127,7 @@ int FileImageItem::usersOf(const QUrl &url)
 
 void FileImageItem::setSaveAsker(SaveAsker asker)
 {
-    saveAsker() = std::move(asker);
+    saveAsker() = asker ? std::move(asker) : SaveAsker(askWithDialog);
 }
 
 void FileImageItem::setFile(QObject *file)
@@ -374,15 +378,27 @@ QUrl FileImageItem::dragFileURL()
 
 void FileImageItem::saveImageFile()
 {
-    const QUrl source = imageFileURL();
-    if (source.isEmpty())
+    // The image as it was made (a PNG stays a PNG, nothing is encoded
+    // again), named like its cached file but with its own format's suffix.
+    const QByteArray bytes = currentBytes();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QByteArray format = QImageReader::imageFormat(&buffer);
+    if (bytes.isEmpty() || format.isEmpty())
         return;
-    const QString destination = saveAsker()(source.fileName());
+    const QString name = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex())
+        + QLatin1Char('.') + QString::fromLatin1(format);
+    const QString destination = saveAsker()(name);
     if (destination.isEmpty())
         return;
-    QFile file(source.toLocalFile());
-    if (!file.copy(destination))
-        std::fprintf(stderr, "Failed to copy file: %s\n", qPrintable(file.errorString()));
+    if (QFileInfo::exists(destination)) {
+        std::fprintf(stderr, "Failed to copy file: %s already exists\n", qPrintable(destination));
+        return;
+    }
+    QSaveFile out(destination);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        std::fprintf(stderr, "Failed to copy file: %s\n", qPrintable(out.errorString()));
 }
 
 void FileImageItem::deleteImageFile()

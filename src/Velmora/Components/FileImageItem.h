@@ -6,9 +6,10 @@
 // leaves; meanwhile, or for bytes that are no image, the tile's placeholder
 // shows. Once decoded, the image is written once (one job per tile) as a JPEG
 // into the cache folder "images", named by its digest; that file is what a
-// click, Save and Delete act on. A drag hands over a copy in a private folder
-// of the user's (0700). Tiles of the same bytes share that file: deleting one
-// tile keeps it while another tile uses it.
+// click and Delete act on (Save writes the bytes as they came instead). A
+// drag hands over a copy in a private folder of the user's (0700). Tiles of
+// the same bytes share that file: deleting one tile keeps it while another
+// tile uses it.
 
 #include <QImage>
 #include <QPointer>
@@ -40,7 +41,8 @@ class FileImageItem : public QQuickItem {
 public:
     enum class Phase { Loading, Error, Success };
     Q_ENUM(Phase)
-    // Asks where to save a copy; empty means the user cancelled.
+    // Asks where to save a copy; empty means the user cancelled. An empty
+    // asker puts the file dialog back.
     using SaveAsker = std::function<QString(const QString &suggestedName)>;
 
     explicit FileImageItem(QQuickItem *parent = nullptr);
@@ -64,8 +66,9 @@ public:
     // A copy of the file in the private drag folder, for dragging out; empty
     // while the file is not known.
     Q_INVOKABLE QUrl dragFileURL();
-    // Asks for a destination and copies the file there; an existing file is
-    // left as it is ("Failed to copy file: ..." on the console).
+    // Asks for a destination and writes the image's own bytes there, in its
+    // own format; an existing file is left as it is ("Failed to copy file:
+    // ..." on the console).
     Q_INVOKABLE void saveImageFile();
     // Announces deleteRequested first, then removes the cached file, unless
     // another tile shows the same bytes from it; a file still being written

@@ -63,10 +63,12 @@ Item {
                         spacing: 8
                         Text {
                             text: ModelBadges.displayName(root.model)
+                            textFormat: Text.PlainText
                             font: Theme.body
                             color: Theme.textPrimary
                         }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.alignment: Qt.AlignBaseline
                             text: root.date.toLocaleDateString(Qt.locale(), Locale.ShortFormat) + "  "
                                   + root.date.toLocaleTimeString(Qt.locale(), Qt.locale().timeFormat(Locale.ShortFormat).replace(/[:.]ss/, ""))
@@ -146,6 +148,7 @@ Item {
         active: root.previewUrl.toString().length > 0
         onLoaded: item.open()
         sourceComponent: ImagePreview {
+            objectName: "imagePreview"
             source: root.previewUrl
             onClosed: root.previewUrl = ""
         }

@@ -69,6 +69,9 @@ Item {
         }
     }
 
+    Accessible.role: Accessible.Button
+    Accessible.name: qsTr("Image")
+    Accessible.onPressAction: root.tapped(tile.imageFileURL())
     TapHandler {
         acceptedButtons: Qt.LeftButton
         onTapped: root.tapped(tile.imageFileURL())

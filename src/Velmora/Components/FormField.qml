@@ -65,6 +65,7 @@ Item {
         id: titleText
         Text {
             text: root.title
+            textFormat: Text.PlainText
             font: root.compact ? Theme.footnote : Theme.body
             color: root.compact ? Theme.textSecondary : Theme.textPrimary
             elide: Text.ElideRight

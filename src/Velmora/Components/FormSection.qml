@@ -21,6 +21,7 @@ ColumnLayout {
         objectName: "sectionHeader"
         visible: !root.compact && root.title.length > 0
         text: root.title
+        textFormat: Text.PlainText
         font: Theme.headline
         color: Theme.textPrimary
         Layout.leftMargin: 4

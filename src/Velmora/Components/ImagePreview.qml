@@ -11,6 +11,8 @@ Popup {
 
     parent: Overlay.overlay
     modal: true
+    // Escape reaches a popup only while it holds the keyboard.
+    focus: true
     onSourceChanged: if (source.toString().length > 0) open(); else close()
     anchors.centerIn: parent
     width: parent ? parent.width * 0.9 : 600
@@ -27,6 +29,9 @@ Popup {
         fillMode: Image.PreserveAspectFit
         asynchronous: true
         smooth: true
+        Accessible.role: Accessible.Button
+        Accessible.name: qsTr("Close Preview")
+        Accessible.onPressAction: root.close()
         MouseArea { anchors.fill: parent; onClicked: root.close() }
     }
 }

@@ -20,6 +20,9 @@ TextField {
     selectedTextColor: Theme.textPrimary
     verticalAlignment: TextInput.AlignVCenter
     passwordCharacter: "\u2022"
+    // What a screen reader calls the field: its placeholder, unless the field
+    // is given a name of its own.
+    Accessible.name: placeholderText
 
     background: ControlOutline {
         border.color: control.activeFocus ? Theme.accentColor : Theme.controlBorderColor

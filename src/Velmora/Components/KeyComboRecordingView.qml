@@ -34,12 +34,12 @@ T.Control {
     Keys.onPressed: (event) => { event.accepted = recorder.keyPressed(event.key, event.modifiers) }
     Keys.onReleased: (event) => { recorder.keyReleased(event.key, event.modifiers); event.accepted = recorder.recording }
 
-    TapHandler {
-        onTapped: {
-            root.forceActiveFocus()
-            recorder.recording ? recorder.stopRecording() : recorder.startRecording()
-        }
+    function toggleRecording() {
+        root.forceActiveFocus()
+        recorder.recording ? recorder.stopRecording() : recorder.startRecording()
     }
+    Accessible.onPressAction: toggleRecording()
+    TapHandler { onTapped: root.toggleRecording() }
 
     background: Rectangle {
         radius: root.cornerRadius
@@ -50,6 +50,7 @@ T.Control {
 
     contentItem: Item {
         Text {
+            textFormat: Text.PlainText
             objectName: "comboText"
             anchors.left: parent.left
             anchors.right: clearButton.visible ? clearButton.left : parent.right

@@ -79,6 +79,7 @@ MenuItem {
             Text {
                 objectName: "menuItemTitle"
                 text: row.text
+                textFormat: Text.PlainText
                 font: Theme.body
                 color: row.textColor
                 elide: Text.ElideRight
@@ -87,6 +88,7 @@ MenuItem {
             Text {
                 visible: row.subtitle.length > 0
                 text: row.subtitle
+                textFormat: Text.PlainText
                 font: Theme.caption
                 color: Theme.textSecondary
                 elide: Text.ElideRight
@@ -96,6 +98,7 @@ MenuItem {
         Text {
             visible: row.header
             text: row.text
+            textFormat: Text.PlainText
             font: Theme.caption
             color: Theme.textSecondary
             Layout.fillWidth: true
@@ -104,6 +107,7 @@ MenuItem {
         Text {
             visible: row.shortcutText.length > 0 && !row.header
             text: row.shortcutText
+            textFormat: Text.PlainText
             font: Theme.callout
             color: Theme.textTertiary
             Layout.leftMargin: 16

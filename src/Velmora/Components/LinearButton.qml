@@ -33,6 +33,7 @@ T.Button {
 
     contentItem: Text {
         text: control.text
+        textFormat: Text.PlainText
         font: control.font
         color: control.contentColor
         horizontalAlignment: Text.AlignHCenter

@@ -10,10 +10,13 @@ T.Button {
 
     property string symbol
     property real symbolSize: 16
+    // What a screen reader calls the button.
+    property string accessibilityLabel
     readonly property bool hovering: hover.hovered
     readonly property string fillState: fill.fillState
 
     padding: 4
+    Accessible.name: accessibilityLabel
     implicitWidth: Math.max(implicitContentWidth + leftPadding + rightPadding, implicitHeight)
     implicitHeight: Math.max(20, implicitContentHeight) + topPadding + bottomPadding
 

@@ -22,6 +22,7 @@ ControlOutline {
         anchors.bottomMargin: 8
         Text {
             text: root.text
+            textFormat: Text.PlainText
             font: Theme.body
             color: Theme.textPrimary
             elide: Text.ElideRight

@@ -45,6 +45,7 @@ Item {
             Text {
                 Layout.margins: 16
                 text: root.title
+                textFormat: Text.PlainText
                 font: Theme.title3
                 color: Theme.textPrimary
             }

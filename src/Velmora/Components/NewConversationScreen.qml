@@ -25,21 +25,22 @@ ColumnLayout {
     RoundedField { }
     Text { text: qsTr("System"); font: Theme.title2; color: Theme.textPrimary }
     RoundedField { placeholderText: qsTr("Conversation") }
-    Text { text: "您可以让"; font: Theme.body; color: Theme.textPrimary }
+    Text { text: qsTr("You can ask it to"); font: Theme.body; color: Theme.textPrimary }
     SwipeView {
         Layout.fillWidth: true
         implicitHeight: 24
         clip: true
         Repeater {
             model: 2
-            Text { text: "请翻译我说的每段话"; font: Theme.body; color: Theme.textSecondary }
+            Text { text: qsTr("Translate everything I say"); font: Theme.body; color: Theme.textSecondary }
         }
     }
     Text { text: qsTr("Tracked History"); font: Theme.title2; color: Theme.textPrimary }
     AbstractButton {
+        Accessible.name: startLabel.text
         implicitWidth: startLabel.implicitWidth + 30
         implicitHeight: startLabel.implicitHeight + 20
-        contentItem: Text { id: startLabel; text: "开始对话"; font: Theme.body; color: "#ffffff"; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+        contentItem: Text { id: startLabel; text: qsTr("Start Conversation"); font: Theme.body; color: "#ffffff"; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
         background: Rectangle { radius: 6; color: Theme.accentColor }
     }
 }

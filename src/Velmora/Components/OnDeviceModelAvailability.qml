@@ -5,5 +5,6 @@ import Velmora.Components
 // "Not Eligible", "Not Enabled", "Model not ready" or "Unavailable"), in the
 // surrounding style.
 Text {
+    textFormat: Text.PlainText
     text: ModelBadges.onDeviceAvailabilityText()
 }

@@ -10,6 +10,8 @@ ScrollView {
 
     property alias text: area.text
     property alias placeholderText: area.placeholderText
+    // What a screen reader calls the editor.
+    property string accessibleName: placeholderText
     property alias textArea: area
     property size inset: Qt.size(12, 8)
 
@@ -23,6 +25,7 @@ ScrollView {
         topPadding: root.inset.height
         bottomPadding: root.inset.height
         wrapMode: TextEdit.Wrap
+        Accessible.name: root.accessibleName
         font: Theme.body
         color: Theme.textPrimary
         placeholderTextColor: Theme.placeholderText

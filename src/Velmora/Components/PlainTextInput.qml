@@ -11,6 +11,8 @@ ScrollView {
 
     property string text
     readonly property alias textArea: area
+    // What a screen reader calls the editor (it has no placeholder).
+    property string accessibleName
 
     implicitWidth: 320
     implicitHeight: 120
@@ -18,6 +20,7 @@ ScrollView {
     TextArea {
         id: area
         objectName: "plainTextArea"
+        Accessible.name: root.accessibleName
         font: Theme.body
         color: Theme.textPrimary
         selectionColor: Theme.selection

@@ -43,6 +43,7 @@ Rectangle {
         Text {
             Layout.fillWidth: true
             text: root.title
+            textFormat: Text.PlainText
             font: Theme.subheadline
             color: Theme.textPrimary
             elide: Text.ElideRight

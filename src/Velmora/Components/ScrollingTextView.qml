@@ -57,6 +57,7 @@ Item {
 
         // The text before the last change, fading out while the new one fades in.
         Text {
+            textFormat: Text.PlainText
             id: previous
             anchors.left: parent.left
             anchors.right: parent.right

@@ -22,6 +22,7 @@ T.Button {
 
     contentItem: Text {
         text: control.text
+        textFormat: Text.PlainText
         font: control.font
         color: control.enabled ? Theme.accentColor : Theme.textTertiary
         horizontalAlignment: Text.AlignHCenter

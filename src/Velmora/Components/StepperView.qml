@@ -70,6 +70,7 @@ ControlOutline {
             width: (root.width - 2) / 3
             height: parent.height
             text: Number(root.value).toLocaleString(Qt.locale(), "f", 0)
+            textFormat: Text.PlainText
             font: Theme.body
             color: Theme.textPrimary
             horizontalAlignment: Text.AlignHCenter

@@ -33,6 +33,7 @@ Column {
     Text {
         anchors.horizontalCenter: parent.horizontalCenter
         text: root.label
+        textFormat: Text.PlainText
         font: Theme.footnote
         color: root.color
     }

@@ -7,6 +7,7 @@
 #include "ConversationReply.h"
 
 #include "Foundation/Error.h"
+#include "Foundation/HeapRelease.h"
 #include "LLMClients/AppError.h"
 #include "LLMClients/LLMClient.h"
 #include "LLMClients/StreamAdapters.h"
@@ -205,6 +206,8 @@ QCoro::Task<> ConversationState::runSendTask(std::stop_token token, QPointer<Con
             self->handleSendFailure(std::current_exception());
     }
     ActiveReplies::shared().end(conversation);
+    // What the reply's stream and its renderings held is free now.
+    heaprelease::soon();
     if (!self)
         co_return;
     self->m_sendStop.reset();

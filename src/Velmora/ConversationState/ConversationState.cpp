@@ -1,6 +1,7 @@
 #include "Velmora/ConversationState/ConversationState.h"
 
 #include "Foundation/Error.h"
+#include "Foundation/HeapRelease.h"
 #include "LLMClients/LLMClient.h"
 #include "Velmora/AppShell/PlatformHelpers.h"
 #include "Velmora/ConversationState/ConversationLogger.h"
@@ -67,6 +68,8 @@ ConversationState::~ConversationState()
     // what it has and stops; the network transfer behind it stops with it.
     if (m_sendStop)
         m_sendStop->request_stop();
+    // A closed chat's messages, rows and views go with it.
+    heaprelease::soon();
 }
 
 #define VELMORA_CONVERSATION_STATE_SETTER(Type, name, setter)                                                          \

@@ -119,6 +119,10 @@ QList<StorageMessage> ChatIntent::decodeHistory(const QByteArray &data)
 QCoro::Task<QString> ChatIntent::perform(std::optional<QString> text, std::optional<QString> prompt,
                                          std::function<void(QStringView)> onText)
 {
+    // An empty question is nobody's question: a slip of a script or a pipe
+    // that gave nothing, and worth no request.
+    if (text && text->trimmed().isEmpty())
+        throw ChatIntentError(QStringLiteral("The question is empty: there is nothing to ask."));
     const QString model = m_env.defaultModel();
     const LLMRouter router = m_env.loadRouter();
     const auto provider = router.provider(model);

@@ -55,8 +55,9 @@ public:
 
     explicit ChatIntent(Environment environment = defaultEnvironment());
 
-    // The reply to text (absent: "Hello") under prompt (absent or blank: no
-    // system message). onText, when given, receives the reply as it grows,
+    // The reply to text (absent: "Hello"; present, a text of white space at
+    // most is refused with ChatIntentError before anything is read or sent)
+    // under prompt (absent or blank: no system message). onText, when given, receives the reply as it grows,
     // one new piece at a time. Throws the router's load error, AppError
     // noServiceFound when nobody serves the default model,
     // ConsentRequiredError (before anything is sent or stored) when the

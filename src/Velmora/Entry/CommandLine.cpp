@@ -4,6 +4,7 @@
 #include "LLMClients/AppError.h"
 #include "Velmora/AppShell/AppSupport.h"
 #include "Velmora/Entry/ChatIntent.h"
+#include "Velmora/Entry/CommandOptions.h"
 #include "Velmora/Entry/DictateCommand.h"
 #include "Velmora/Entry/InstanceBus.h"
 #include "Velmora/Entry/LinkActions.h"
@@ -18,6 +19,9 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QThread>
 #include <QFile>
 #include <QTextStream>
 #include <QTimer>
@@ -54,10 +58,36 @@ QString noProviderHint()
                           "address, Validate and Save; then make one of its models the default model.");
 }
 
-void printUsage()
+const char *const programUsage =
+    "usage: velmora [chat [--prompt PROMPT] [--] [TEXT...] | dictate [--model MODEL] [--provider ID] "
+    "| dictate --stop | dictate --cancel | shortcut dictation|quick-access|result-window|suggestions "
+    "| 'velmora://LINK' | --version | --help]\n";
+
+const char *const chatUsage =
+    "usage: velmora chat [--prompt PROMPT] [--] [TEXT...]\n"
+    "\n"
+    "Asks your default model one question and prints the reply as it streams. The question is\n"
+    "TEXT, else standard input when it is not a terminal, else \"Hello\". Follow-up questions\n"
+    "within ten minutes keep the earlier exchange as context.\n"
+    "\n"
+    "  --prompt PROMPT  the system prompt of the question (its history is kept apart)\n"
+    "  --               what follows is the question, even when it begins with \"-\"\n"
+    "  -h, --help       shows this text\n";
+
+const char *const shortcutUsage =
+    "usage: velmora shortcut dictation|quick-access|result-window|suggestions\n"
+    "\n"
+    "Takes one of Velmora's global actions in the running instance (it starts Velmora when it is\n"
+    "not running): bind it to a key in the desktop's keyboard settings where the desktop binds no\n"
+    "shortcuts for applications.\n"
+    "\n"
+    "  -h, --help  shows this text\n";
+
+// On standard output when asked for, on standard error after a mistake.
+void printUsage(const char *usage, FILE *to)
 {
-    QTextStream(stderr) << "usage: velmora [chat [--prompt PROMPT] [TEXT...] | dictate [--model MODEL] [--provider ID] "
-                           "| dictate --stop | dictate --cancel | 'velmora://LINK']\n";
+    std::fputs(usage, to);
+    std::fflush(to);
 }
 
 // Asks the data-sharing question once, as the chat window does, when both the
@@ -119,25 +149,14 @@ QCoro::Task<> runChat(QCoreApplication *app, std::optional<QString> text, std::o
 
 int chatCommand(QCoreApplication &app, QStringList args)
 {
-    std::optional<QString> prompt;
-    QStringList words;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--prompt")) {
-            if (i + 1 >= args.size()) {
-                printUsage();
-                return 2;
-            }
-            prompt = args[++i];
-        } else if (args[i] == QLatin1String("--")) {
-            words << args.mid(i + 1);
-            break;
-        } else {
-            words << args[i];
-        }
-    }
+    // A question that begins with "-" goes after "--".
+    const CommandOptions options = readCommandOptions(args, {{"--prompt", "the prompt"}}, chatUsage, true);
+    if (options.exitStatus)
+        return *options.exitStatus;
+    std::optional<QString> prompt = options.value("--prompt");
     std::optional<QString> text;
-    if (!words.isEmpty()) {
-        text = words.join(u' ');
+    if (!options.words.isEmpty()) {
+        text = options.words.join(u' ');
     } else if (!isatty(STDIN_FILENO)) {
         // Piped text keeps the message out of the process arguments.
         QFile in;
@@ -164,7 +183,14 @@ int chatCommand(QCoreApplication &app, QStringList args)
 int serve(QCoreApplication &app, const std::optional<QString> &firstLink)
 {
     prepareHeadlessLaunch();
-    LinkActions links(PersistenceController::shared().viewContext());
+    ManagedObjectContext *context = nullptr;
+    try {
+        context = &PersistenceController::shared().viewContext();
+    } catch (const std::exception &e) {
+        printError(errorMessage(e));
+        return 1;
+    }
+    LinkActions links(*context);
     QObject::connect(&links, &LinkActions::casualChatRequested, [](const std::optional<QString> &draft) {
         printError(draft ? QStringLiteral("Opened the casual chat; the linked message waits in its input field.")
                          : QStringLiteral("Opened the casual chat."));
@@ -194,6 +220,45 @@ int serve(QCoreApplication &app, const std::optional<QString> &firstLink)
         }
     }
     return app.exec();
+}
+
+// `velmora shortcut ID`, which a desktop keyboard shortcut runs where the
+// desktop binds no shortcuts for applications.
+int shortcutCommand(const QStringList &args)
+{
+    const CommandOptions options = readCommandOptions(args, {}, shortcutUsage, true);
+    if (options.exitStatus)
+        return *options.exitStatus;
+    if (options.words.size() != 1)
+        return commandLineMistake(QStringLiteral("Name one action."), shortcutUsage);
+    const QString &action = options.words.first();
+    if (!DesktopShortcuts::fromId(action))
+        return commandLineMistake(QStringLiteral("Unknown action %1.").arg(action), shortcutUsage);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    try {
+        if (InstanceBus::pressShortcut(bus, action))
+            return 0;
+        // Nobody runs Velmora: it starts, and takes the action once it answers.
+        QProcess application;
+        application.setProgram(QCoreApplication::applicationFilePath());
+        application.setStandardInputFile(QProcess::nullDevice());
+        application.setStandardOutputFile(QProcess::nullDevice());
+        application.setStandardErrorFile(QProcess::nullDevice());
+        if (!application.startDetached()) {
+            printError(QStringLiteral("Velmora could not be started."));
+            return 1;
+        }
+        QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired()) {
+            QThread::msleep(100);
+            if (InstanceBus::pressShortcut(bus, action))
+                return 0;
+        }
+        printError(QStringLiteral("Velmora did not answer."));
+    } catch (const std::exception &e) {
+        printError(errorMessage(e));
+    }
+    return 1;
 }
 
 int linkCommand(QCoreApplication &app, const QString &link)
@@ -254,8 +319,10 @@ int runCommandLine(QCoreApplication &app, const QStringList &arguments)
         return chatCommand(app, args.mid(1));
     if (first == QLatin1String("dictate"))
         return dictateCommand(app, args.mid(1));
+    if (first == QLatin1String("shortcut"))
+        return shortcutCommand(args.mid(1));
     if (first == QLatin1String("--help") || first == QLatin1String("-h")) {
-        printUsage();
+        printUsage(programUsage, stdout);
         return 0;
     }
     if (first == QLatin1String("--version")) {
@@ -264,7 +331,7 @@ int runCommandLine(QCoreApplication &app, const QStringList &arguments)
     }
     if (first.contains(u':') && args.size() == 1)
         return linkCommand(app, first);
-    printUsage();
+    printUsage(programUsage, stderr);
     return 2;
 }
 

@@ -6,6 +6,9 @@
 //                                 ask the default model; TEXT, else standard input
 //                                 when it is not a terminal, else "Hello"; the reply
 //                                 is printed as it streams
+//   velmora shortcut ID           a global action in the running instance (starting it if
+//                                 needed), as a press of its shortcut: dictation,
+//                                 quick-access, result-window, suggestions
 //   velmora 'velmora://...'       open a link in the running instance, starting it if needed
 
 #include <QStringList>

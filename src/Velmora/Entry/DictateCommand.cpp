@@ -1,6 +1,7 @@
 #include "Velmora/Entry/DictateCommand.h"
 
 #include "Foundation/Error.h"
+#include "Velmora/Entry/CommandOptions.h"
 #include "Velmora/Entry/TerminalText.h"
 #include "Velmora/VoiceInput/KeyboardVoiceInputClient.h"
 
@@ -33,10 +34,19 @@ void printFailure(const QString &text)
     QTextStream(stderr) << terminalExcerpt(text) << Qt::endl;
 }
 
-void printDictateUsage()
-{
-    QTextStream(stderr) << "usage: velmora dictate [--model MODEL] [--provider ID] | --stop | --cancel\n";
-}
+const char *const dictateUsage =
+    "usage: velmora dictate [--model MODEL] [--provider ID] | --stop | --cancel\n"
+    "\n"
+    "Starts a dictation in the running Velmora (opening it when it is not running): its window shows\n"
+    "the dictation, and the text is printed as it is recognized. On a terminal Enter finishes the\n"
+    "recording; elsewhere only the final text is printed. Ctrl+C abandons it. Exit status: 0 with\n"
+    "the text printed, 1 on a failure, 130 when abandoned.\n"
+    "\n"
+    "  --model MODEL    the transcription model (else the one of the voice-input settings)\n"
+    "  --provider ID    the provider that serves it\n"
+    "  --stop           finishes the dictation another command started\n"
+    "  --cancel         abandons it\n"
+    "  -h, --help       shows this text\n";
 
 int terminalColumns()
 {
@@ -96,7 +106,10 @@ public:
         m_status = 0;
         QByteArray out = m_tty ? QByteArray("\r\033[K") : QByteArray();
         appendTerminalText(m_final, out);
-        out += '\n';
+        // A reader of the text (`velmora dictate | xdotool type --file -`)
+        // gets it alone: a line break would end up typed as a Return.
+        if (m_tty)
+            out += '\n';
         std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
         std::fflush(stdout);
         m_app.exit(0);
@@ -195,28 +208,15 @@ QCoro::Task<> runControl(QCoreApplication &app, KeyboardVoiceInputClient &client
 
 int dictateCommand(QCoreApplication &app, const QStringList &args)
 {
-    std::optional<QString> model, providerId;
-    bool stop = false, cancel = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &arg = args[i];
-        if ((arg == QLatin1String("--model") || arg == QLatin1String("--provider")) && i + 1 < args.size()) {
-            (arg == QLatin1String("--model") ? model : providerId) = args[++i];
-        } else if (arg == QLatin1String("--stop")) {
-            stop = true;
-        } else if (arg == QLatin1String("--cancel")) {
-            cancel = true;
-        } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            printDictateUsage();
-            return 0;
-        } else {
-            printDictateUsage();
-            return 2;
-        }
-    }
-    if ((stop || cancel) && (model || providerId || (stop && cancel))) {
-        printDictateUsage();
-        return 2;
-    }
+    const CommandOptions options = readCommandOptions(
+        args, {{"--model", "the model"}, {"--provider", "the provider's id"}, {"--stop", nullptr}, {"--cancel", nullptr}},
+        dictateUsage, false);
+    if (options.exitStatus)
+        return *options.exitStatus;
+    const std::optional<QString> model = options.value("--model"), providerId = options.value("--provider");
+    const bool stop = options.has("--stop"), cancel = options.has("--cancel");
+    if ((stop || cancel) && options.given.size() > 1)
+        return commandLineMistake(QStringLiteral("--stop and --cancel take no other option."), dictateUsage);
 
     KeyboardVoiceInputClient client(KeyboardUserDefaults::shared());
     if (stop || cancel) {

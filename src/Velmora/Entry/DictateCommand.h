@@ -8,9 +8,10 @@
 //   velmora dictate [--model MODEL] [--provider ID]
 //   velmora dictate --stop      finish the dictation another command started
 //   velmora dictate --cancel    abandon it
+//   velmora dictate --help      its usage (options are read as CommandOptions.h says)
 //
 // On a terminal the text grows on one line and Enter finishes the recording;
-// elsewhere only the final text is printed, once. Ctrl+C (or SIGTERM)
+// elsewhere only the final text is printed, once, with no line break after it. Ctrl+C (or SIGTERM)
 // abandons the dictation. Exit status: 0 with the text printed, 1 on a
 // failure, 130 when abandoned.
 

@@ -17,12 +17,15 @@ bool isOwnSchemeLink(const QString &text)
     return colon > 0 && text.left(colon).compare(QLatin1String("velmora"), Qt::CaseInsensitive) == 0;
 }
 
-bool forwardLink(const QDBusConnection &bus, const QString &link)
+namespace {
+
+// Calls the running instance: false when none answers; Error with its reply when it refused.
+bool callInstance(const QDBusConnection &bus, const QString &method, const QString &argument)
 {
-    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(serviceName))
+    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(serviceName).value())
         return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("OpenURL"));
-    call << link;
+    QDBusMessage call = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, method);
+    call << argument;
     const QDBusMessage reply = bus.call(call, QDBus::Block, 10000);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         // The name vanished between the check and the call: nobody is running.
@@ -33,6 +36,13 @@ bool forwardLink(const QDBusConnection &bus, const QString &link)
     return true;
 }
 
+} // namespace
+
+bool forwardLink(const QDBusConnection &bus, const QString &link)
+{
+    return callInstance(bus, QStringLiteral("OpenURL"), link);
+}
+
 bool activate(const QDBusConnection &bus)
 {
     if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(serviceName).value())
@@ -40,6 +50,11 @@ bool activate(const QDBusConnection &bus)
     QDBusMessage call = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("Activate"));
     const QDBusMessage reply = bus.call(call, QDBus::Block, 10000);
     return reply.type() != QDBusMessage::ErrorMessage;
+}
+
+bool pressShortcut(const QDBusConnection &bus, const QString &id)
+{
+    return callInstance(bus, QStringLiteral("Shortcut"), id);
 }
 
 } // namespace InstanceBus
@@ -81,6 +96,20 @@ void InstanceService::Activate()
         m_activate();
 }
 
+void InstanceService::Shortcut(const QString &id)
+{
+    const std::optional<DesktopShortcuts::Action> action = DesktopShortcuts::fromId(id);
+    if (!action) {
+        sendErrorReply(InstanceBus::errorName, QStringLiteral("There is no shortcut \"%1\".").arg(id.left(64)));
+        return;
+    }
+    if (!m_shortcut) {
+        sendErrorReply(InstanceBus::errorName, QStringLiteral("This instance has no windows for its shortcuts."));
+        return;
+    }
+    m_shortcut(*action);
+}
+
 void InstanceService::OpenURL(const QString &link)
 {
     try {
@@ -115,7 +144,8 @@ QString InstanceService::Chat(const QString &text, const QString &prompt)
         return {};
     }
     setDelayedReply(true);
-    answerChat(m_chat, connection(), message(), text.isEmpty() ? std::nullopt : std::optional<QString>(text),
+    // The bus has no absent text: an empty one is the question, and refused.
+    answerChat(m_chat, connection(), message(), text,
                prompt.isEmpty() ? std::nullopt : std::optional<QString>(prompt));
     return {};
 }

@@ -3,6 +3,7 @@
 // The application's presence on the session bus: one running instance owns the
 // name; later launches hand their work to it instead of starting a second one.
 
+#include "Velmora/AutoCompletion/DesktopShortcuts.h"
 #include "Velmora/Entry/URLScheme.h"
 
 #include <QDBusContext>
@@ -35,12 +36,17 @@ bool forwardLink(const QDBusConnection &bus, const QString &link);
 // Asks the running instance, if any, to bring up a window. False when no
 // instance answers.
 bool activate(const QDBusConnection &bus);
+// Asks the running instance, if any, to do a global action as a press of its
+// shortcut would. False when no instance answers; throws Error when it refused.
+bool pressShortcut(const QDBusConnection &bus, const QString &id);
 } // namespace InstanceBus
 
 // Exported on the session bus by the running instance.
-//   Chat(text, prompt) -> reply   the chat action; an empty text or prompt means none was given
+//   Chat(text, prompt) -> reply   the chat action; an empty prompt means none, an empty text is refused
 //   OpenURL(link)                 a link of the velmora scheme
 //   Activate()                    bring up a window
+//   Shortcut(id)                  a global action, as a press and release of its shortcut
+//                                 ("dictation", "quick-access", "result-window", "suggestions")
 class InstanceService : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "app.velmora.Velmora")
@@ -61,17 +67,21 @@ public:
     // The desktop instance takes checked links as text, and bring-up requests.
     void setLinkTextHandler(std::function<void(const QString &link)> handler) { m_linkText = std::move(handler); }
     void setActivateHandler(std::function<void()> handler) { m_activate = std::move(handler); }
+    // What a global action's command does here.
+    void setShortcutHandler(std::function<void(DesktopShortcuts::Action)> handler) { m_shortcut = std::move(handler); }
 
 public Q_SLOTS:
     QString Chat(const QString &text, const QString &prompt);
     void OpenURL(const QString &link);
     void Activate();
+    void Shortcut(const QString &id);
 
 private:
     ChatHandler m_chat;
     LinkHandler m_link;
     std::function<void(const QString &)> m_linkText;
     std::function<void()> m_activate;
+    std::function<void(DesktopShortcuts::Action)> m_shortcut;
 };
 
 } // namespace velmora

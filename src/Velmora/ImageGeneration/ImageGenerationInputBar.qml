@@ -40,6 +40,7 @@ Item {
             background: Item {}
             ProviderModelSelectionMenu {
                 id: modelMenu
+                objectName: "modelMenu"
                 capability: "imagen"
                 selectedModel: root.panel.selectedModel
                 selectedProviderId: root.panel.selectedProviderId

@@ -55,6 +55,7 @@ Rectangle {
                     background: Item {}
                     ProviderModelSelectionMenu {
                         id: modelMenu
+                        objectName: "modelMenu"
                         capability: "imagen"
                         selectedModel: root.panel.selectedModel
                         selectedProviderId: root.panel.selectedProviderId

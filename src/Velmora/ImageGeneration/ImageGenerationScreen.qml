@@ -192,9 +192,14 @@ Item {
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
                     text: root.notice
+                    textFormat: Text.PlainText
                     font: Theme.callout
                     color: Theme.textPrimary
                 }
+                // A click, or a press through the accessibility bus, dismisses it.
+                Accessible.role: Accessible.Button
+                Accessible.name: root.notice
+                Accessible.onPressAction: root.notice = ""
                 TapHandler { onTapped: root.notice = "" }
             }
         }

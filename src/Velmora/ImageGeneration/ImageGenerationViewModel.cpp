@@ -54,7 +54,50 @@ public:
     }
 };
 
+// The screens open now (there may be none: a generation outlives the screen
+// that started it) and the generations under way, by store. Main thread.
+QList<ImageGenerationViewModel *> &openScreens()
+{
+    static QList<ImageGenerationViewModel *> models;
+    return models;
+}
+
+QHash<const ManagedObjectContext *, int> &runningGenerations()
+{
+    static QHash<const ManagedObjectContext *, int> running;
+    return running;
+}
+
 } // namespace
+
+// One generation under way in a store, from its start to its end.
+class ImageGenerationViewModel::Run {
+public:
+    explicit Run(const ManagedObjectContext *store) : m_store(store) { change(+1); }
+    ~Run() { end(); }
+    void end()
+    {
+        if (std::exchange(m_running, false))
+            change(-1);
+    }
+
+private:
+    void change(int delta)
+    {
+        int &count = runningGenerations()[m_store];
+        const bool before = count > 0;
+        count += delta;
+        if (count == 0)
+            runningGenerations().remove(m_store);
+        if ((count > 0) != before)
+            for (ImageGenerationViewModel *model : std::as_const(openScreens()))
+                if (&model->context() == m_store)
+                    Q_EMIT model->sendingChanged();
+    }
+
+    const ManagedObjectContext *m_store;
+    bool m_running = true;
+};
 
 StoredImageFile::StoredImageFile(std::optional<QUuid> id, int index, QObject *parent)
     : QObject(parent), m_id(id), m_index(index)
@@ -80,11 +123,18 @@ ImageGenerationViewModel::ImageGenerationViewModel(ImageGenerationServices servi
     connect(this, &QAbstractItemModel::rowsInserted, this, &ImageGenerationViewModel::countChanged);
     connect(this, &QAbstractItemModel::rowsRemoved, this, &ImageGenerationViewModel::countChanged);
     connect(this, &QAbstractItemModel::modelReset, this, &ImageGenerationViewModel::countChanged);
+    openScreens().append(this);
 }
 
 ImageGenerationViewModel::~ImageGenerationViewModel()
 {
+    openScreens().removeOne(this);
     *m_alive = false;
+}
+
+bool ImageGenerationViewModel::sending() const
+{
+    return runningGenerations().value(&context()) > 0;
 }
 
 ManagedObjectContext &ImageGenerationViewModel::context() const
@@ -237,14 +287,6 @@ int ImageGenerationViewModel::loadPreviousMessages()
     return count;
 }
 
-void ImageGenerationViewModel::setSending(bool sending)
-{
-    if (sending == m_sending)
-        return;
-    m_sending = sending;
-    Q_EMIT sendingChanged();
-}
-
 void ImageGenerationViewModel::setCanLoadPrevious(bool can)
 {
     if (can == m_canLoadPrevious)
@@ -255,7 +297,11 @@ void ImageGenerationViewModel::setCanLoadPrevious(bool can)
 
 QCoro::Task<> ImageGenerationViewModel::generate(QString prompt, QString model, std::optional<QUuid> providerId)
 {
-    setSending(true);
+    // Everything the generation needs after its answer is taken now: the
+    // screen may be gone by then, and the answer is stored all the same.
+    ManagedObjectContext *store = &context();
+    const std::shared_ptr<bool> alive = m_alive;
+    Run run(store);
     QString source;
     bool clientFound = false;
     std::exception_ptr failure;
@@ -267,15 +313,15 @@ QCoro::Task<> ImageGenerationViewModel::generate(QString prompt, QString model, 
         clientFound = true;
         if (const auto *chat = dynamic_cast<const LLMClient *>(client.get()))
             source = chat->name();
-        const std::shared_ptr<bool> alive = m_alive;
         const QList<GeneratedImage> images = co_await client->generateImages(prompt, model);
-        if (!*alive)
-            co_return;
-        saveImages(images, prompt, model);
+        const std::shared_ptr<CDImage> row = storeGeneration(*store, images, prompt, model);
+        for (ImageGenerationViewModel *screen : std::as_const(openScreens()))
+            if (&screen->context() == store)
+                screen->appendStored(row);
     } catch (...) {
         failure = std::current_exception();
     }
-    setSending(false);
+    run.end();
     if (!failure)
         co_return;
     try {
@@ -283,6 +329,11 @@ QCoro::Task<> ImageGenerationViewModel::generate(QString prompt, QString model, 
     } catch (const std::exception &error) {
         if (isNoService(error))
             throw;
+        if (!*alive) {
+            VLOG_WARNING(logger(), QStringLiteral("[image] a generation whose screen was closed failed: ")
+                                       + errorMessage(error));
+            co_return;
+        }
         if (isInsufficientQuota(error))
             Q_EMIT insufficientQuota();
         else
@@ -290,11 +341,11 @@ QCoro::Task<> ImageGenerationViewModel::generate(QString prompt, QString model, 
     }
 }
 
-void ImageGenerationViewModel::saveImages(const QList<GeneratedImage> &images, const QString &prompt,
-                                          const QString &model)
+std::shared_ptr<CDImage> ImageGenerationViewModel::storeGeneration(ManagedObjectContext &store,
+                                                                   const QList<GeneratedImage> &images,
+                                                                   const QString &prompt, const QString &model)
 {
     const QString params = QString::fromUtf8(json::dump(SimpleImageParams{model, prompt}.toJson()));
-    ManagedObjectContext &store = context();
     const QDateTime now = QDateTime::currentDateTimeUtc();
     auto row = store.insertNew<CDImage>();
     row->setId(QUuid::createUuid());
@@ -332,6 +383,13 @@ void ImageGenerationViewModel::saveImages(const QList<GeneratedImage> &images, c
         dropInserted();
         throw;
     }
+    return row;
+}
+
+void ImageGenerationViewModel::appendStored(const std::shared_ptr<CDImage> &row)
+{
+    if (std::find(m_messages.begin(), m_messages.end(), row) != m_messages.end())
+        return;
     const int at = int(m_messages.size());
     beginInsertRows({}, at, at);
     m_messages.push_back(row);

@@ -95,7 +95,9 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    bool sending() const { return m_sending; }
+    // A generation in this store is under way (started by this screen or by
+    // one that was closed since).
+    bool sending() const;
     bool canLoadPrevious() const { return m_canLoadPrevious; }
     const std::vector<std::shared_ptr<CDImage>> &messages() const { return m_messages; }
 
@@ -105,9 +107,10 @@ public:
     Q_INVOKABLE int loadPreviousMessages();
 
     // Sends the prompt to the model's image client and stores what comes
-    // back as one generation at the end of the list. Failures reach the
-    // screen as errorOccurred (source: the provider's name or empty),
-    // insufficientQuota or noService.
+    // back as one generation at the end of the list (of every screen open on
+    // the store; it is stored even when this one has gone in the meantime).
+    // Failures reach the screen as errorOccurred (source: the provider's name
+    // or empty), insufficientQuota or noService.
     QCoro::Task<> generate(QString prompt, QString model, std::optional<QUuid> providerId);
     Q_INVOKABLE void startGeneration(const QString &prompt, const QString &model, const QString &providerId);
 
@@ -159,11 +162,15 @@ private:
         std::optional<QUuid> id;
     };
     std::vector<std::shared_ptr<CDImage>> fetchPage(const std::optional<Key> &before) const;
-    void saveImages(const QList<GeneratedImage> &images, const QString &prompt, const QString &model);
+    class Run;
+    // The generation's row with its images, saved. Throws when none of the
+    // images decodes or the save fails (then nothing of it stays behind).
+    static std::shared_ptr<CDImage> storeGeneration(ManagedObjectContext &store, const QList<GeneratedImage> &images,
+                                                    const QString &prompt, const QString &model);
+    void appendStored(const std::shared_ptr<CDImage> &row);
     void removeRow(int row);
     // The row's files changed: its view reads them again.
     void touch(int row);
-    void setSending(bool sending);
     void setCanLoadPrevious(bool can);
     std::optional<QString> acceptedPath(const QString &url) const;
     QCoro::Task<> runGeneration(QString prompt, QString model, std::optional<QUuid> providerId,
@@ -178,7 +185,6 @@ private:
     // Given on first sight, dropped with the row.
     mutable QHash<const CDImage *, int> m_keys;
     mutable int m_lastKey = 0;
-    bool m_sending = false;
     bool m_canLoadPrevious = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     mutable std::unique_ptr<StoredFileReader> m_fileReader;

@@ -50,8 +50,9 @@ Item {
             spacing: 4
             RowLayout {
                 spacing: 8
-                Text { text: ModelBadges.displayName(root.model); font: Theme.body; color: Theme.textPrimary }
+                Text { textFormat: Text.PlainText; text: ModelBadges.displayName(root.model); font: Theme.body; color: Theme.textPrimary }
                 Text {
+                    textFormat: Text.PlainText
                     text: root.date.toLocaleDateString(Qt.locale(), Locale.ShortFormat) + "  "
                           + root.date.toLocaleTimeString(Qt.locale(), Locale.ShortFormat)
                     font: Theme.callout
@@ -101,6 +102,9 @@ Item {
                             size: 24
                             color: Theme.textTertiary
                         }
+                        Accessible.role: Accessible.Button
+                        Accessible.name: qsTr("Image")
+                        Accessible.onPressAction: root.previewUrl = cell.shown
                         TapHandler {
                             acceptedButtons: Qt.LeftButton
                             onTapped: root.previewUrl = cell.shown

@@ -38,6 +38,7 @@ AbstractButton {
         contentItem: Text {
             id: label
             text: root.content
+            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font: Theme.callout
             color: Theme.textPrimary

@@ -7,6 +7,7 @@
 #include "MLXLLMClient/MLXModelRegistry.h"
 #include "Velmora/Providers/MLXModelPathManager.h"
 
+#include <QCoreApplication>
 #include <QSet>
 
 namespace velmora {
@@ -94,7 +95,9 @@ QCoro::Task<QList<MLXModelInfo>> HuggingFaceModelService::searchModels(QString q
             auto remote = searchRemoteModels(query, limit, stop);
             list += co_await std::move(remote);
         } catch (const std::exception &e) {
-            VLOG_WARNING(searchLog(), QStringLiteral("在线搜索失败，仅使用本地模型: ") + errorMessage(e));
+            VLOG_WARNING(searchLog(), QCoreApplication::translate("HuggingFaceModelService",
+                                                                  "Online search failed, only local models are used: %1")
+                                          .arg(errorMessage(e)));
         }
     }
     QList<MLXModelInfo> unique;

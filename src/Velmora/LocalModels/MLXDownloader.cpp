@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileSystemWatcher>
 #include <QFileInfo>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -81,7 +82,7 @@ bool isNetworkInterruption(const HttpError &e)
 
 MLXDownloadFailure MLXDownloadFailure::cancelled()
 {
-    return {QStringLiteral("Downloader"), -1, QStringLiteral("下载已取消")};
+    return {QStringLiteral("Downloader"), -1, MLXDownloader::tr("Download cancelled")};
 }
 
 MLXDownloadFailure MLXDownloadFailure::networkInterrupted()
@@ -114,11 +115,12 @@ MLXDownloaderEnvironment MLXDownloaderEnvironment::application()
             try {
                 router = LLMRouter::load();
             } catch (const std::exception &e) {
-                VLOG_WARNING(downloaderLog(), QStringLiteral("更新模型配置失败: ") + errorMessage(e));
+                VLOG_WARNING(downloaderLog(),
+                             MLXDownloader::tr("Updating the model configuration failed: %1").arg(errorMessage(e)));
                 co_return;
             }
             co_await ModelService::shared().reload(router->providers(false));
-            VLOG_INFO(downloaderLog(), QStringLiteral("模型配置已更新"));
+            VLOG_INFO(downloaderLog(), MLXDownloader::tr("Model configuration updated"));
         }();
     };
     env.releaseLoadedModel = [](const QString &folder) { LocalModelCache::shared().release(folder); };
@@ -129,6 +131,7 @@ MLXDownloader::MLXDownloader(MLXDownloaderEnvironment environment, QObject *pare
     : QObject(parent), m_env(std::move(environment))
 {
     scanDownloadedModels();
+    watchModelsFolder();
     restoreDownloadStates();
 }
 
@@ -156,10 +159,40 @@ void MLXDownloader::setTask(const MLXDownloadTask &task)
     Q_EMIT downloadTasksChanged();
 }
 
-void MLXDownloader::setDownloadedModels(QSet<QString> names)
+bool MLXDownloader::setDownloadedModels(QSet<QString> names)
 {
+    const bool changed = names != m_downloadedModels;
     m_downloadedModels = std::move(names);
     Q_EMIT downloadedModelsChanged();
+    // The first scan is the launch's: it loads the lists itself.
+    const bool refresh = changed && m_scanned && m_env.refreshModelLists;
+    m_scanned = true;
+    if (refresh)
+        m_env.refreshModelLists();
+    return refresh;
+}
+
+void MLXDownloader::watchModelsFolder()
+{
+    // The models folder, or the nearest folder above it that exists, so that
+    // a folder made by hand is seen as well as what is put into it.
+    if (!m_watcher) {
+        m_watcher = new QFileSystemWatcher(this);
+        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+            scanDownloadedModels();
+            watchModelsFolder();
+        });
+    }
+    QString folder = m_env.modelsDirectory;
+    for (int up = 0; up < 3 && !folder.isEmpty() && !QFileInfo(folder).isDir(); ++up)
+        folder = QFileInfo(folder).absolutePath();
+    const QStringList watched = m_watcher->directories();
+    if (watched == QStringList{folder})
+        return;
+    if (!watched.isEmpty())
+        m_watcher->removePaths(watched);
+    if (QFileInfo(folder).isDir())
+        m_watcher->addPath(folder);
 }
 
 QString MLXDownloader::generateTaskId(const MLXModelInfo &model) const
@@ -223,7 +256,7 @@ void MLXDownloader::processQueue()
 QCoro::Task<> MLXDownloader::runJob(QString taskId, MLXModelInfo model, std::shared_ptr<Job> job)
 {
     QPointer<MLXDownloader> self(this);
-    VLOG_INFO(downloaderLog(), QStringLiteral("开始下载任务 ") + taskId);
+    VLOG_INFO(downloaderLog(), tr("Starting download task %1").arg(taskId));
     const std::stop_token stop = job->stop.get_token();
     // Reports come from the transfer's thread; each is applied here, unless
     // the job was stopped by then.
@@ -324,7 +357,7 @@ void MLXDownloader::pauseDownload(const QString &taskId)
     auto it = m_tasks.find(taskId);
     if (it == m_tasks.end())
         return;
-    VLOG_INFO(downloaderLog(), QStringLiteral("暂停下载任务: ") + taskId);
+    VLOG_INFO(downloaderLog(), tr("Pausing download task: %1").arg(taskId));
     if (auto job = m_jobs.take(taskId))
         job->stop.request_stop();
     m_downloadQueue.removeIf([&](const auto &entry) { return entry.first == taskId; });
@@ -342,14 +375,14 @@ void MLXDownloader::resumeDownload(const QString &taskId)
     auto it = m_tasks.find(taskId);
     if (it == m_tasks.end())
         return;
-    VLOG_INFO(downloaderLog(), QStringLiteral("恢复下载任务: ") + taskId);
+    VLOG_INFO(downloaderLog(), tr("Resuming download task: %1").arg(taskId));
     if (it->status.kind != MLXDownloadStatus::Kind::paused) {
-        VLOG_INFO(downloaderLog(), QStringLiteral("任务不是暂停状态，无法恢复: ") + taskId);
+        VLOG_INFO(downloaderLog(), tr("The task is not paused and cannot be resumed: %1").arg(taskId));
         return;
     }
     if (m_activeDownloads.size() >= maxConcurrentDownloads) {
         m_downloadQueue.append({taskId, it->modelInfo});
-        VLOG_INFO(downloaderLog(), QStringLiteral("任务已添加到队列: ") + taskId);
+        VLOG_INFO(downloaderLog(), tr("Task added to the queue: %1").arg(taskId));
         return;
     }
     beginDownload(taskId, it->modelInfo);
@@ -360,7 +393,7 @@ void MLXDownloader::cancelDownload(const QString &taskId)
     auto it = m_tasks.find(taskId);
     if (it == m_tasks.end())
         return;
-    VLOG_INFO(downloaderLog(), QStringLiteral("取消下载任务: ") + taskId);
+    VLOG_INFO(downloaderLog(), tr("Cancelling download task: %1").arg(taskId));
     if (auto job = m_jobs.take(taskId))
         job->stop.request_stop();
     m_downloadQueue.removeIf([&](const auto &entry) { return entry.first == taskId; });
@@ -385,7 +418,7 @@ void MLXDownloader::removeFailedTask(const QString &taskId)
     auto it = m_tasks.find(taskId);
     if (it == m_tasks.end() || it->status.kind != MLXDownloadStatus::Kind::failed)
         return;
-    VLOG_INFO(downloaderLog(), QStringLiteral("移除失败的任务: ") + taskId);
+    VLOG_INFO(downloaderLog(), tr("Removing the failed task: %1").arg(taskId));
     m_tasks.erase(it);
     Q_EMIT downloadTasksChanged();
     persistDownloadStates();
@@ -412,7 +445,7 @@ QString MLXDownloader::moveToFinalLocation(const QString &from, const MLXModelIn
             throw Error(QStringLiteral("Cannot create %1").arg(m_env.modelsDirectory));
         const QFileInfo existing(destination);
         if ((existing.exists() || existing.isSymLink()) && existing.absoluteFilePath() != QFileInfo(from).absoluteFilePath()) {
-            VLOG_INFO(downloaderLog(), QStringLiteral("删除已存在的模型文件夹: ") + destination);
+            VLOG_INFO(downloaderLog(), tr("Deleting the existing model folder: %1").arg(destination));
             const bool removed = existing.isDir() && !existing.isSymLink() ? QDir(destination).removeRecursively()
                                                                             : QFile::remove(destination);
             if (!removed)
@@ -420,10 +453,10 @@ QString MLXDownloader::moveToFinalLocation(const QString &from, const MLXModelIn
         }
         if (!QDir().rename(from, destination))
             throw Error(QStringLiteral("Cannot move %1 to %2").arg(from, destination));
-        VLOG_INFO(downloaderLog(), QStringLiteral("模型已移动到最终位置: ") + from + QStringLiteral(" -> ") + destination);
+        VLOG_INFO(downloaderLog(), tr("Model moved to its final place: %1 -> %2").arg(from, destination));
         return destination;
     } catch (const Error &e) {
-        VLOG_WARNING(downloaderLog(), QStringLiteral("移动模型失败: ") + e.message());
+        VLOG_WARNING(downloaderLog(), tr("Moving the model failed: %1").arg(e.message()));
         cleanupTempFiles(model);
         throw;
     }
@@ -443,15 +476,16 @@ void MLXDownloader::completeDownload(const QString &taskId, const QString &final
     }
     QSet<QString> names = m_downloadedModels;
     names.insert(model.name());
-    setDownloadedModels(std::move(names));
+    const bool refreshed = setDownloadedModels(std::move(names));
     m_progressCallbacks.remove(taskId);
     m_completionCallbacks.remove(taskId);
     m_jobs.remove(taskId);
-    VLOG_INFO(downloaderLog(), QStringLiteral("下载任务 ") + taskId + QStringLiteral(" 完成，路径: ")
-                         + QUrl::fromLocalFile(finalFolder).toString());
+    VLOG_INFO(downloaderLog(),
+              tr("Download task %1 finished, path: %2").arg(taskId, QUrl::fromLocalFile(finalFolder).toString()));
     persistDownloadStates();
     AnalyticsService::track(AnalyticsEvent::mlxDownloadCompleted(model.name(), MLXModelPathManager::folderSize(finalFolder)));
-    if (m_env.refreshModelLists)
+    // A model downloaded again under its name: the lists still learn of it.
+    if (!refreshed && m_env.refreshModelLists)
         m_env.refreshModelLists();
     processQueue();
 }
@@ -521,10 +555,10 @@ void MLXDownloader::persistDownloadStates()
     if (!m_env.settings)
         return;
     if (!m_env.settings->setValue(statesKey(), PersistedDownloadState::encode(states))) {
-        VLOG_WARNING(downloaderLog(), QStringLiteral("持久化下载状态失败: ") + m_env.settings->filePath());
+        VLOG_WARNING(downloaderLog(), tr("Saving the download states failed: %1").arg(m_env.settings->filePath()));
         return;
     }
-    VLOG_INFO(downloaderLog(), QStringLiteral("已持久化 %1 个下载任务状态").arg(states.size()));
+    VLOG_INFO(downloaderLog(), tr("Download task states saved: %1").arg(states.size()));
 }
 
 void MLXDownloader::restoreDownloadStates()
@@ -538,10 +572,10 @@ void MLXDownloader::restoreDownloadStates()
     try {
         states = PersistedDownloadState::decode(*data);
     } catch (const std::exception &e) {
-        VLOG_WARNING(downloaderLog(), QStringLiteral("恢复下载状态失败: ") + errorMessage(e));
+        VLOG_WARNING(downloaderLog(), tr("Restoring the download states failed: %1").arg(errorMessage(e)));
         return;
     }
-    VLOG_INFO(downloaderLog(), QStringLiteral("从存储中恢复 %1 个下载任务").arg(states.size()));
+    VLOG_INFO(downloaderLog(), tr("Download tasks restored from storage: %1").arg(states.size()));
     for (const PersistedDownloadState &s : std::as_const(states)) {
         const MLXModelType type = modelTypeFromRawValue(s.modelType).value_or(MLXModelType::llm);
         const MLXModelInfo model = s.modelId.startsWith(u'/') ? MLXModelInfo(QUrl::fromLocalFile(s.modelId), type)
@@ -551,7 +585,7 @@ void MLXDownloader::restoreDownloadStates()
         if (s.status == u"paused")
             task.status = MLXDownloadStatus::paused(calculateProgress(partialDownloadFolder(model)));
         m_tasks.insert(task.id, task);
-        VLOG_INFO(downloaderLog(), QStringLiteral("已恢复任务: ") + s.taskId + QStringLiteral(", 状态: ") + s.status);
+        VLOG_INFO(downloaderLog(), tr("Restored task: %1, status: %2").arg(s.taskId, s.status));
     }
     Q_EMIT downloadTasksChanged();
 }
@@ -568,7 +602,8 @@ void MLXDownloader::scanDownloadedModels()
     for (const QFileInfo &entry : dir.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
         names.insert(entry.fileName());
     setDownloadedModels(names);
-    VLOG_INFO(downloaderLog(), QStringLiteral("扫描到已下载的模型: ") + QStringList(names.begin(), names.end()).join(u", "));
+    VLOG_INFO(downloaderLog(),
+              tr("Downloaded models found: %1").arg(QStringList(names.begin(), names.end()).join(u", ")));
 }
 
 QList<MLXModelInfo> MLXDownloader::downloadedModelInfos() const
@@ -595,21 +630,21 @@ bool MLXDownloader::deleteModel(const QString &name)
 {
     // A name that could leave the models folder names no model.
     if (!MLXModelPathManager::modelDirectory(name)) {
-        VLOG_INFO(downloaderLog(), QStringLiteral("模型不存在: ") + name);
+        VLOG_INFO(downloaderLog(), tr("Model does not exist: %1").arg(name));
         return false;
     }
     const QString folder = QDir(m_env.modelsDirectory).filePath(name);
     const QFileInfo info(folder);
     if (!info.exists() && !info.isSymLink()) {
-        VLOG_INFO(downloaderLog(), QStringLiteral("模型不存在: ") + name);
+        VLOG_INFO(downloaderLog(), tr("Model does not exist: %1").arg(name));
         return false;
     }
     const bool removed = info.isDir() && !info.isSymLink() ? QDir(folder).removeRecursively() : QFile::remove(folder);
     if (!removed) {
-        VLOG_WARNING(downloaderLog(), QStringLiteral("删除模型失败: ") + folder);
+        VLOG_WARNING(downloaderLog(), tr("Deleting the model failed: %1").arg(folder));
         return false;
     }
-    VLOG_INFO(downloaderLog(), QStringLiteral("已删除模型: ") + name);
+    VLOG_INFO(downloaderLog(), tr("Model deleted: %1").arg(name));
     if (m_env.releaseLoadedModel)
         m_env.releaseLoadedModel(folder);
     bool tasksChanged = false;
@@ -626,8 +661,6 @@ bool MLXDownloader::deleteModel(const QString &name)
     QSet<QString> names = m_downloadedModels;
     names.remove(name);
     setDownloadedModels(std::move(names));
-    if (m_env.refreshModelLists)
-        m_env.refreshModelLists();
     return true;
 }
 
@@ -641,9 +674,9 @@ void MLXDownloader::cleanupTempFiles(const MLXModelInfo &model)
     if (!QFileInfo::exists(folder))
         return;
     if (QDir(folder).removeRecursively())
-        VLOG_INFO(downloaderLog(), QStringLiteral("已清理临时文件: ") + folder);
+        VLOG_INFO(downloaderLog(), tr("Temporary files cleaned up: %1").arg(folder));
     else
-        VLOG_WARNING(downloaderLog(), QStringLiteral("清理临时文件失败: ") + folder);
+        VLOG_WARNING(downloaderLog(), tr("Cleaning up the temporary files failed: %1").arg(folder));
 }
 
 void MLXDownloader::cleanupAllTempFiles()
@@ -659,12 +692,12 @@ void MLXDownloader::cleanupAllTempFiles()
     }
     for (const QString &entry : temp.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
         if (!removeExcept(QDir::cleanPath(temp.filePath(entry)), keep)) {
-            VLOG_WARNING(downloaderLog(), QStringLiteral("清理所有临时文件失败: ") + entry);
+            VLOG_WARNING(downloaderLog(), tr("Cleaning up all temporary files failed: %1").arg(entry));
             return;
         }
-        VLOG_INFO(downloaderLog(), QStringLiteral("清理临时文件: ") + entry);
+        VLOG_INFO(downloaderLog(), tr("Cleaning temporary file: %1").arg(entry));
     }
-    VLOG_INFO(downloaderLog(), QStringLiteral("所有临时文件已清理"));
+    VLOG_INFO(downloaderLog(), tr("All temporary files cleaned up"));
 }
 
 double MLXDownloader::calculateProgress(const QString &folder)

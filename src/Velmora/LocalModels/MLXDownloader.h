@@ -4,8 +4,9 @@
 // runs three transfers at a time and queues the rest, pauses, resumes and
 // cancels, moves a finished model into the local models folder, and keeps the
 // unfinished tasks across launches (settings key "MLXDownloadStates"). It also
-// knows which models are in the local models folder, deletes them, and has the
-// application's model lists refreshed after a model came or went.
+// knows which models are in the local models folder (watching it, so that a
+// model copied in or taken out by hand counts at once), deletes them, and has
+// the application's model lists refreshed after a model came or went.
 //
 // Main thread only. A transfer runs on a thread of the hub downloader; its
 // progress is brought back here. Everything it deletes lies inside the local
@@ -27,6 +28,8 @@
 #include <optional>
 #include <stop_token>
 #include <variant>
+
+class QFileSystemWatcher;
 
 namespace velmora {
 
@@ -128,12 +131,16 @@ private:
     void cleanupTempFiles(const MLXModelInfo &model);
     void restoreDownloadStates();
     void setTask(const MLXDownloadTask &task);
-    void setDownloadedModels(QSet<QString> names);
+    // True when the lists were asked to reload (the names changed, after the first scan).
+    bool setDownloadedModels(QSet<QString> names);
+    void watchModelsFolder();
     void endTransfer(const QString &taskId);
 
     MLXDownloaderEnvironment m_env;
     QHash<QString, MLXDownloadTask> m_tasks;
     QSet<QString> m_downloadedModels;
+    bool m_scanned = false;
+    QFileSystemWatcher *m_watcher = nullptr;
     QSet<QString> m_activeDownloads;
     QList<std::pair<QString, MLXModelInfo>> m_downloadQueue;
     QHash<QString, ProgressCallback> m_progressCallbacks;

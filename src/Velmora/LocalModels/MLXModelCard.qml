@@ -33,6 +33,7 @@ Rectangle {
             Layout.fillWidth: true
             Layout.margins: 12
             text: card.emptyText
+            textFormat: Text.PlainText
             font: Theme.body
             color: Theme.textSecondary
         }

@@ -153,20 +153,22 @@ void MLXModelDownloadViewModel::loadModelSize()
 void MLXModelDownloadViewModel::download()
 {
     const QString modelName = name();
-    VLOG_INFO(rowLog(), QStringLiteral("DownloadButtonView - 点击下载按钮: ") + modelName);
-    VLOG_INFO(rowLog(), QStringLiteral("ModelDownloadView - 开始下载流程: ") + modelName);
+    VLOG_INFO(rowLog(), QStringLiteral("DownloadButtonView - ") + tr("Download button clicked: %1").arg(modelName));
+    VLOG_INFO(rowLog(), QStringLiteral("ModelDownloadView - ") + tr("Starting the download: %1").arg(modelName));
     QPointer<MLXModelDownloadViewModel> self(this);
     const QString id = downloader()->startDownload(
         model(),
         [modelName](const QString &taskId, double fraction) {
-            VLOG_DEBUG(rowLog(), QStringLiteral("ModelDownloadView - 进度回调: %1, taskId: %2, 进度: %3%")
-                                  .arg(modelName, taskId)
-                                  .arg(int(fraction * 100)));
+            VLOG_DEBUG(rowLog(), QStringLiteral("ModelDownloadView - ")
+                                      + tr("Progress callback: %1, taskId: %2, progress: %3%")
+                                            .arg(modelName, taskId)
+                                            .arg(int(fraction * 100)));
         },
         [self, modelName](const QString &taskId, const MLXDownloader::Result &result) {
             if (const auto *failure = std::get_if<MLXDownloadFailure>(&result)) {
-                VLOG_INFO(rowLog(), QStringLiteral("ModelDownloadView - 下载失败: %1, taskId: %2, 错误: %3")
-                                     .arg(modelName, taskId, failure->message));
+                VLOG_INFO(rowLog(), QStringLiteral("ModelDownloadView - ")
+                                         + tr("Download failed: %1, taskId: %2, error: %3")
+                                               .arg(modelName, taskId, failure->message));
                 if (self && failure->message.contains(QLatin1String("Network connection interrupted"))) {
                     self->m_networkErrorMessage = failure->message;
                     self->m_showNetworkErrorAlert = true;
@@ -174,12 +176,14 @@ void MLXModelDownloadViewModel::download()
                 }
                 return;
             }
-            VLOG_INFO(rowLog(), QStringLiteral("ModelDownloadView - 下载成功: %1, taskId: %2, 路径: %3")
-                                 .arg(modelName, taskId, std::get<QString>(result)));
+            VLOG_INFO(rowLog(), QStringLiteral("ModelDownloadView - ")
+                                     + tr("Download succeeded: %1, taskId: %2, path: %3")
+                                           .arg(modelName, taskId, std::get<QString>(result)));
             if (self)
                 self->loadModelSize();
         });
-    VLOG_INFO(rowLog(), QStringLiteral("ModelDownloadView - 下载任务已创建: %1, taskId: %2").arg(modelName, id));
+    VLOG_INFO(rowLog(),
+              QStringLiteral("ModelDownloadView - ") + tr("Download task created: %1, taskId: %2").arg(modelName, id));
 }
 
 void MLXModelDownloadViewModel::pause()
@@ -196,7 +200,7 @@ void MLXModelDownloadViewModel::resume()
 
 void MLXModelDownloadViewModel::cancel()
 {
-    VLOG_INFO(rowLog(), QStringLiteral("CancelButtonView - 点击取消按钮: ") + name());
+    VLOG_INFO(rowLog(), QStringLiteral("CancelButtonView - ") + tr("Cancel button clicked: %1").arg(name()));
     if (const auto task = downloadTask())
         downloader()->cancelDownload(task->id);
 }
@@ -211,9 +215,8 @@ void MLXModelDownloadViewModel::confirmDelete()
 {
     m_showDeleteAlert = false;
     const bool deleted = downloader()->deleteModel(name());
-    VLOG_INFO(rowLog(), (deleted ? QStringLiteral("ModelDownloadView - 模型删除成功: ")
-                              : QStringLiteral("ModelDownloadView - 模型删除失败: "))
-                         + name());
+    VLOG_INFO(rowLog(), QStringLiteral("ModelDownloadView - ")
+                         + (deleted ? tr("Model deleted: %1") : tr("Deleting the model failed: %1")).arg(name()));
     Q_EMIT changed();
 }
 

@@ -12,10 +12,9 @@ namespace velmora::mcpsettings {
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("MCPServerCreation", text);
-}
+struct CreationTexts {
+    Q_DECLARE_TR_FUNCTIONS(MCPServerCreation)
+};
 
 } // namespace
 
@@ -28,7 +27,7 @@ ParsedServers parsePasteboardServers(const MCPSettingsEnvironment::PasteboardRea
 {
     const std::optional<QString> text = pasteboard ? pasteboard() : std::nullopt;
     if (!text)
-        throw MCPError::pasteboardError(tr("No string content in pasteboard"));
+        throw MCPError::pasteboardError(CreationTexts::tr("No string content in pasteboard"));
     try {
         return MCPConfigParser().parse(*text);
     } catch (const MCPConfigParserError &e) {
@@ -42,7 +41,7 @@ std::vector<std::shared_ptr<CDMCPServer>> createServers(const ParsedServers &ser
     try {
         context.save();
     } catch (const StoreError &e) {
-        throw MCPError::coreDataError(tr("Failed to save servers: ") + e.message());
+        throw MCPError::coreDataError(CreationTexts::tr("Failed to save servers: ") + e.message());
     }
     return rows;
 }
@@ -62,7 +61,7 @@ std::shared_ptr<CDMCPServer> createManualServer(ManagedObjectContext &context)
     try {
         context.save();
     } catch (const StoreError &e) {
-        throw MCPError::coreDataError(tr("Failed to save server: ") + e.message());
+        throw MCPError::coreDataError(CreationTexts::tr("Failed to save server: ") + e.message());
     }
     return row;
 }

@@ -87,9 +87,13 @@ Item {
                     onClicked: page.openEditor(page.viewModel.editorForRow(row.index))
                     onSwitched: on => page.viewModel.setEnabled(row.index, on)
                     Keys.onDeletePressed: page.viewModel.deleteRow(row.index)
-                    TapHandler {
+                    // A mouse area, not a handler: a handler in a button makes the
+                    // button take every mouse button, and a right-click then also
+                    // clicked it (the menu opened over the server's editor).
+                    MouseArea {
+                        anchors.fill: parent
                         acceptedButtons: Qt.RightButton
-                        onTapped: page.openRowMenu(row.index)
+                        onClicked: page.openRowMenu(row.index)
                     }
                 }
             }

@@ -21,9 +21,6 @@ Item {
 
     TrackScreen { name: "MCPServerSettingsScreen" }
 
-    // A click outside a field ends its editing.
-    TapHandler { onTapped: page.forceActiveFocus() }
-
     readonly property bool remote: editor.type === "sse" || editor.type === "http"
 
     Flickable {
@@ -35,6 +32,10 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         ScrollBar.vertical: ScrollBar {}
+        // A click outside a field ends its editing. The handler is the
+        // Flickable's own: one on the page would never see a press, as the
+        // Flickable above it takes every press the fields leave.
+        TapHandler { onTapped: page.forceActiveFocus() }
 
         ColumnLayout {
             id: form
@@ -113,7 +114,7 @@ Item {
                                 Repeater {
                                     model: [{ label: qsTr("confirm every time"), value: "every_time" },
                                             { label: qsTr("No confirmation"), value: "" }]
-                                    MenuItem {
+                                    KitMenuItem {
                                         required property var modelData
                                         text: modelData.label
                                         checkable: true
@@ -181,6 +182,7 @@ Item {
                 SectionRow {
                     PlaceholderTextEditor {
                         objectName: "headerEditor"
+                        accessibleName: qsTr("Headers")
                         readonly property string shown: page.editor.type === "http" ? page.editor.httpHeader
                                                                                     : page.editor.sseHeader
                         text: shown
@@ -221,6 +223,7 @@ Item {
                 SectionRow {
                     PlaceholderTextEditor {
                         objectName: "argumentsEditor"
+                        accessibleName: qsTr("Arguments")
                         text: page.editor.argument
                         placeholder: qsTr("One argument per line")
                         onEdited: text => page.editor.argument = text
@@ -234,6 +237,7 @@ Item {
                 SectionRow {
                     PlaceholderTextEditor {
                         objectName: "environmentEditor"
+                        accessibleName: qsTr("Environment")
                         text: page.editor.environment
                         placeholder: "Key=Value"
                         secret: true

@@ -85,6 +85,10 @@ Item {
         }
     }
     OnDemand {
+        wanted: root.viewModel ? root.viewModel.pendingImportCount > 0 : false
+        sourceComponent: MCPImportConfirmation { viewModel: root.viewModel }
+    }
+    OnDemand {
         wanted: root.viewModel ? root.viewModel.showHelp : false
         sourceComponent: MCPStepsSheet {
             shown: root.viewModel.showHelp

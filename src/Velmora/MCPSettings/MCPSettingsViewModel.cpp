@@ -112,13 +112,58 @@ void MCPSettingsViewModel::addManual(bool openEditor)
 
 void MCPSettingsViewModel::importFromClipboard(bool openEditor)
 {
+    mcpsettings::ParsedServers servers;
     try {
-        const auto rows = mcpsettings::importServersFromPasteboard(m_environment.pasteboard, *m_environment.context);
-        if (openEditor && !rows.empty())
-            requestEditor(rows.front(), false);
+        servers = mcpsettings::parsePasteboardServers(m_environment.pasteboard);
     } catch (const mcpsettings::MCPError &e) {
         showAlert(e.message());
+        return;
     }
+    // A paste can hold any number of servers (a large file copied by
+    // mistake), and each becomes a row to delete by hand: many wait for a yes.
+    if (servers.size() > size_t(serversAddedWithoutAsking)) {
+        m_pendingImportCount = int(servers.size());
+        m_pendingImport = std::make_shared<const mcpsettings::ParsedServers>(std::move(servers));
+        m_pendingOpensEditor = openEditor;
+        Q_EMIT pendingImportChanged();
+        return;
+    }
+    addImported(servers, openEditor);
+}
+
+void MCPSettingsViewModel::confirmImport()
+{
+    const auto servers = std::exchange(m_pendingImport, nullptr);
+    if (!servers)
+        return;
+    m_pendingImportCount = 0;
+    Q_EMIT pendingImportChanged();
+    addImported(*servers, m_pendingOpensEditor);
+}
+
+void MCPSettingsViewModel::cancelImport()
+{
+    if (!std::exchange(m_pendingImport, nullptr))
+        return;
+    m_pendingImportCount = 0;
+    Q_EMIT pendingImportChanged();
+}
+
+void MCPSettingsViewModel::addImported(const mcpsettings::ParsedServers &servers, bool openEditor)
+{
+    std::vector<std::shared_ptr<CDMCPServer>> rows;
+    try {
+        rows = mcpsettings::createServers(servers, *m_environment.context);
+    } catch (const mcpsettings::MCPError &e) {
+        showAlert(e.message());
+        return;
+    }
+    const int added = int(rows.size());
+    if (added > 1 || !openEditor)
+        showAlert(added == 1 ? tr("Added 1 server from the clipboard.")
+                             : tr("Added %1 servers from the clipboard.").arg(added));
+    if (openEditor && !rows.empty())
+        requestEditor(rows.front(), false);
 }
 
 void MCPSettingsViewModel::requestEditor(std::shared_ptr<CDMCPServer> server, bool isNew)

@@ -6,6 +6,7 @@
 // A switch saves through the store manager, so the runtime takes the change
 // at once; a switch that cannot be saved says so and returns.
 
+#include "Velmora/MCPSettings/MCPServerCreation.h"
 #include "Velmora/MCPSettings/MCPSettingsEnvironment.h"
 
 #include <QObject>
@@ -26,6 +27,8 @@ class MCPSettingsViewModel : public QObject {
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY alertChanged)
     Q_PROPERTY(bool showErrorAlert READ showErrorAlert WRITE setShowErrorAlert NOTIFY alertChanged)
     Q_PROPERTY(bool showHelp READ showHelp WRITE setShowHelp NOTIFY showHelpChanged)
+    // How many servers a paste would add while it waits for the user's yes; 0 otherwise.
+    Q_PROPERTY(int pendingImportCount READ pendingImportCount NOTIFY pendingImportChanged)
 
 public:
     // Over the application's store.
@@ -50,8 +53,15 @@ public:
     // openEditor is false.
     Q_INVOKABLE void addManual(bool openEditor = true);
     // "Parse from clipboard": a server per configured one, then the editor of
-    // the first (editorRequested) unless openEditor is false.
+    // the first (editorRequested) unless openEditor is false. More than a
+    // handful of servers wait for confirmImport() (or cancelImport()); how
+    // many were added is said unless the one added opens in the editor.
     Q_INVOKABLE void importFromClipboard(bool openEditor = true);
+    Q_INVOKABLE void confirmImport();
+    Q_INVOKABLE void cancelImport();
+    int pendingImportCount() const { return m_pendingImportCount; }
+    // The most servers a paste adds without asking.
+    static constexpr int serversAddedWithoutAsking = 5;
     // The editor a row opens (owned by the caller, JavaScript in QML).
     Q_INVOKABLE velmora::MCPServerEditor *editorForRow(int row);
     // Rebuilds the tool service's providers from the store.
@@ -60,18 +70,23 @@ public:
 Q_SIGNALS:
     void alertChanged();
     void showHelpChanged();
+    void pendingImportChanged();
     // After an add or an import, once the click has been handled.
     void editorRequested(velmora::MCPServerEditor *editor);
 
 private:
     void showAlert(const QString &message);
     void requestEditor(std::shared_ptr<CDMCPServer> server, bool isNew);
+    void addImported(const mcpsettings::ParsedServers &servers, bool openEditor);
 
     MCPSettingsEnvironment m_environment;
     std::unique_ptr<MCPServerRowsModel> m_servers;
     QString m_errorMessage;
     bool m_showErrorAlert = false;
     bool m_showHelp = false;
+    std::shared_ptr<const mcpsettings::ParsedServers> m_pendingImport;
+    int m_pendingImportCount = 0;
+    bool m_pendingOpensEditor = false;
 };
 
 } // namespace velmora

@@ -70,6 +70,7 @@ Item {
                 Layout.leftMargin: 6
                 Layout.fillWidth: true
                 text: add.text
+                textFormat: Text.PlainText
                 font: Theme.body
                 color: Theme.textPrimary
                 elide: Text.ElideRight
@@ -240,6 +241,8 @@ Item {
         shown: root.viewModel ? root.viewModel.showErrorAlert : false
         onClosed: root.viewModel.showErrorAlert = false
     }
+
+    MCPImportConfirmation { viewModel: root.viewModel }
 
     MCPStepsSheet {
         shown: root.viewModel ? root.viewModel.showHelp : false

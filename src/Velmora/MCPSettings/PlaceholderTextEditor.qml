@@ -14,6 +14,8 @@ Item {
 
     property string text
     property string placeholder
+    // What a screen reader calls the editor (its placeholder, by default).
+    property alias accessibleName: editor.accessibleName
     property real editorHeight: 50
     property real maximumHeight: 132
     property bool secret: false

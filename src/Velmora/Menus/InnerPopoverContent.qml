@@ -6,7 +6,7 @@ import Velmora.Menus
 PopoverMenu {
     side: true
     minimumWidth: 180
-    CustomListButton { title: "选项 A"; leadingIcon: "star"; trailingIcon: "chevron.right"; onClicked: Preview.writeLine("选项 A 被点击") }
-    CustomListButton { title: "选项 B"; leadingIcon: "heart"; trailingIcon: "chevron.right"; onClicked: Preview.writeLine("选项 B 被点击") }
-    CustomListButton { title: "选项 C"; leadingIcon: "bookmark"; trailingIcon: "chevron.right"; onClicked: Preview.writeLine("选项 C 被点击") }
+    CustomListButton { title: qsTr("Option A"); leadingIcon: "star"; trailingIcon: "chevron.right"; onClicked: Preview.writeLine(qsTr("Option A clicked")) }
+    CustomListButton { title: qsTr("Option B"); leadingIcon: "heart"; trailingIcon: "chevron.right"; onClicked: Preview.writeLine(qsTr("Option B clicked")) }
+    CustomListButton { title: qsTr("Option C"); leadingIcon: "bookmark"; trailingIcon: "chevron.right"; onClicked: Preview.writeLine(qsTr("Option C clicked")) }
 }

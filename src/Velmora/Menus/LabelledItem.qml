@@ -18,6 +18,6 @@ MorphMenuItem {
     RowLayout {
         spacing: 8
         SymbolImage { name: root.symbol; size: 14; color: MorphMenuStyle.text }
-        Text { text: root.title; font: MorphMenuStyle.font; color: MorphMenuStyle.text }
+        Text { textFormat: Text.PlainText; text: root.title; font: MorphMenuStyle.font; color: MorphMenuStyle.text }
     }
 }

@@ -17,7 +17,7 @@ DialogButton {
 
     KitMenu {
         id: menu
-        MenuItem {
+        KitMenuItem {
             id: item
             objectName: "mixedItem"
             implicitWidth: row.implicitWidth + 24
@@ -29,7 +29,7 @@ DialogButton {
                 SymbolImage { name: "globe"; size: 14; color: Theme.textPrimary; Layout.leftMargin: 1; Layout.rightMargin: 1 }
                 // Emoji presentation asked for explicitly: a plain symbol font would
                 // otherwise draw the magnifier in black and white.
-                Text { text: "Model" + "💡🔍\uFE0F"; font: Theme.body; color: Theme.textPrimary; Layout.alignment: Qt.AlignBaseline }
+                Text { textFormat: Text.PlainText; text: "Model" + "💡🔍\uFE0F"; font: Theme.body; color: Theme.textPrimary; Layout.alignment: Qt.AlignBaseline }
                 Item { Layout.fillWidth: true; implicitWidth: 12 }
                 SymbolImage { name: "checkmark.circle.fill"; size: 14; color: Theme.accentColor }
             }

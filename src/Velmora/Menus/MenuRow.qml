@@ -19,10 +19,11 @@ RowLayout {
 
     ColumnLayout {
         spacing: 2
-        Text { text: root.title; font: Theme.body; color: root.textColor }
+        Text { textFormat: Text.PlainText; text: root.title; font: Theme.body; color: root.textColor }
         Text {
             visible: root.subtitle.length > 0
             text: root.subtitle
+            textFormat: Text.PlainText
             font: Theme.footnote
             color: Theme.textSecondary
             maximumLineCount: 1

@@ -29,13 +29,14 @@ MorphMenuItem {
             implicitHeight: 10
             SymbolImage { anchors.centerIn: parent; visible: root.selected; name: "checkmark"; size: 12; color: MorphMenuStyle.text }
         }
-        Text { text: ModelBadges.displayName(root.modelId); font: MorphMenuStyle.font; color: MorphMenuStyle.text }
+        Text { textFormat: Text.PlainText; text: ModelBadges.displayName(root.modelId); font: MorphMenuStyle.font; color: MorphMenuStyle.text }
         SymbolImage { objectName: "reasoningMark"; visible: root.reasons; name: "brain"; size: 12; color: MorphMenuStyle.secondaryText }
         SymbolImage { objectName: "searchMark"; visible: root.searches; name: "globe"; size: 13; color: MorphMenuStyle.secondaryText }
         Item { Layout.fillWidth: true; implicitWidth: 16 }
         Text {
             visible: root.price.length > 0
             text: root.price
+            textFormat: Text.PlainText
             font: Theme.monoFont(Theme.subheadline.pixelSize)
             color: MorphMenuStyle.secondaryText
         }

@@ -6,7 +6,7 @@ import MorphMenu
 import Velmora.Menus
 
 // The short example menu: actions that write their name, a row with a value
-// at its end, a fixed switch, and the "导出" submenu between dividers.
+// at its end, a fixed switch, and the "Export" submenu between dividers.
 ColumnLayout {
     spacing: 4
     width: Math.max(180, implicitWidth)
@@ -14,7 +14,7 @@ ColumnLayout {
     component Divider: Rectangle { Layout.fillWidth: true; Layout.topMargin: 4; Layout.bottomMargin: 4; implicitHeight: 1; color: MorphMenuStyle.divider }
 
     Item { implicitHeight: 4 }
-    LabelledItem { title: "新建文件"; symbol: "doc.badge.plus"; line: "新建文件" }
+    LabelledItem { title: qsTr("New File"); symbol: "doc.badge.plus"; line: qsTr("New File") }
     MorphMenuItem {
         RowLayout {
             spacing: 8
@@ -25,7 +25,7 @@ ColumnLayout {
             Text { text: qsTr("3x"); font: Theme.footnote; color: MorphMenuStyle.secondaryText }
         }
     }
-    LabelledItem { title: "打开文件"; symbol: "folder"; line: "打开文件" }
+    LabelledItem { title: qsTr("Open File"); symbol: "folder"; line: qsTr("Open File") }
     RowLayout {
         Layout.fillWidth: true
         Layout.leftMargin: 10
@@ -43,13 +43,13 @@ ColumnLayout {
             RowLayout {
                 spacing: 8
                 SymbolImage { name: "square.and.arrow.up"; size: 14; color: MorphMenuStyle.text }
-                Text { text: "导出"; font: MorphMenuStyle.font; color: MorphMenuStyle.text }
+                Text { text: qsTr("Export"); font: MorphMenuStyle.font; color: MorphMenuStyle.text }
             }
         }
         menu: Component { MorphSubMenuContentExample {} }
     }
     Divider {}
-    LabelledItem { title: "设置"; symbol: "gearshape"; line: "设置" }
-    LabelledItem { title: "帮助"; symbol: "questionmark.circle"; line: "帮助" }
+    LabelledItem { title: qsTr("Settings"); symbol: "gearshape"; line: qsTr("Settings") }
+    LabelledItem { title: qsTr("Help"); symbol: "questionmark.circle"; line: qsTr("Help") }
     Item { implicitHeight: 4 }
 }

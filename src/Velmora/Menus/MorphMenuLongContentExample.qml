@@ -4,13 +4,13 @@ import Velmora.Theme
 import MorphMenu
 import Velmora.Menus
 
-// The long example menu: "菜单项 0", a submenu of 30 entries and 30 more
-// entries; entry n of either list writes "点击菜单项 n".
+// The long example menu: "Menu Item 0", a submenu of 30 entries and 30 more
+// entries; entry n of either list writes "Clicked menu item n".
 ColumnLayout {
     spacing: 4
     width: Math.max(180, implicitWidth)
 
-    LabelledItem { title: "菜单项 0"; symbol: "doc" }
+    LabelledItem { title: qsTr("Menu Item %1").arg(0); symbol: "doc" }
     MorphMenu {
         Layout.fillWidth: true
         useZoom: true
@@ -19,7 +19,7 @@ ColumnLayout {
             RowLayout {
                 spacing: 8
                 SymbolImage { name: "square.and.arrow.up"; size: 14; color: MorphMenuStyle.text }
-                Text { text: "导出"; font: MorphMenuStyle.font; color: MorphMenuStyle.text }
+                Text { text: qsTr("Export"); font: MorphMenuStyle.font; color: MorphMenuStyle.text }
             }
         }
         menu: Component {
@@ -31,9 +31,9 @@ ColumnLayout {
                     model: 30
                     LabelledItem {
                         required property int index
-                        title: "子菜单 " + (index + 1)
+                        title: qsTr("Submenu %1").arg(index + 1)
                         symbol: "doc"
-                        line: "点击菜单项 " + (index + 1)
+                        line: qsTr("Clicked menu item %1").arg(index + 1)
                     }
                 }
             }
@@ -43,9 +43,9 @@ ColumnLayout {
         model: 30
         LabelledItem {
             required property int index
-            title: "菜单项 " + (index + 1)
+            title: qsTr("Menu Item %1").arg(index + 1)
             symbol: "doc"
-            line: "点击菜单项 " + (index + 1)
+            line: qsTr("Clicked menu item %1").arg(index + 1)
         }
     }
 }

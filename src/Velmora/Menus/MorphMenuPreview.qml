@@ -27,8 +27,8 @@ Rectangle {
     Binding { target: MorphMenuStyle; property: "dark"; value: Theme.dark }
 
     component TwoItems: ColumnLayout {
-        property string first: "菜单1"
-        property string second: "菜单2"
+        property string first: qsTr("Menu 1")
+        property string second: qsTr("Menu 2")
         spacing: 0
         width: Math.max(140, implicitWidth)
         MorphMenuItem { text: parent.first }
@@ -108,7 +108,7 @@ Rectangle {
                                     anchors.centerIn: parent
                                     spacing: 6
                                     SymbolImage { name: "list.bullet"; size: 14; color: "#1c1c21"; anchors.verticalCenter: parent.verticalCenter }
-                                    Text { text: "超长菜单"; font: Theme.body; color: "#1c1c21"; anchors.verticalCenter: parent.verticalCenter }
+                                    Text { text: qsTr("Very Long Menu"); font: Theme.body; color: "#1c1c21"; anchors.verticalCenter: parent.verticalCenter }
                                 }
                             }
                         }
@@ -120,12 +120,12 @@ Rectangle {
                     Layout.fillWidth: true
                     DialogButton {
                         objectName: "nativeMenu"
-                        text: "原生菜单"
+                        text: qsTr("Native Menu")
                         onClicked: nativeItems.popup(this, 0, height + 4)
                         KitMenu {
                             id: nativeItems
-                            Action { text: "菜单1" }
-                            Action { text: "菜单2" }
+                            Action { text: qsTr("Menu 1") }
+                            Action { text: qsTr("Menu 2") }
                         }
                     }
                     Item { Layout.fillWidth: true }
@@ -151,7 +151,7 @@ Rectangle {
                         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
                         onClosed: root.isPresented = false
                         background: MaterialSurface { material: "regular"; radius: 10; hairline: true }
-                        DialogButton { text: "菜单1" }
+                        DialogButton { text: qsTr("Menu 1") }
                     }
                     Connections {
                         target: root

@@ -10,8 +10,8 @@ ColumnLayout {
     width: Math.max(160, implicitWidth)
 
     MorphMenuHeader {}
-    LabelledItem { title: "导出为 PDF"; symbol: "doc.richtext"; line: "导出为 PDF" }
-    LabelledItem { title: "导出为 Markdown"; symbol: "doc.text"; line: "导出为 Markdown" }
+    LabelledItem { title: qsTr("Export as PDF"); symbol: "doc.richtext"; line: qsTr("Export as PDF") }
+    LabelledItem { title: qsTr("Export as Markdown"); symbol: "doc.text"; line: qsTr("Export as Markdown") }
     RowLayout {
         Layout.fillWidth: true
         Layout.leftMargin: 10
@@ -22,6 +22,6 @@ ColumnLayout {
         Item { Layout.fillWidth: true }
         Text { text: qsTr("5x"); font: MorphMenuStyle.font; color: MorphMenuStyle.secondaryText }
     }
-    LabelledItem { title: "导出为 JSON"; symbol: "curlybraces"; line: "导出为 JSON" }
-    LabelledItem { title: "导出为纯文本"; symbol: "doc.plaintext"; line: "导出为纯文本" }
+    LabelledItem { title: qsTr("Export as JSON"); symbol: "curlybraces"; line: qsTr("Export as JSON") }
+    LabelledItem { title: qsTr("Export as Plain Text"); symbol: "doc.plaintext"; line: qsTr("Export as Plain Text") }
 }

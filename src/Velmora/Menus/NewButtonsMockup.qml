@@ -12,7 +12,7 @@ import Velmora.Menus
 // floating model menu beside a native menu with the same list, the chat-mode
 // panel, an export menu, the thinking panel, an empty panel and a row of
 // tools whose tools button opens a floating menu. Nothing changes any state;
-// the export entry writes "点击".
+// the export entry writes "Clicked".
 Rectangle {
     id: root
 
@@ -39,7 +39,7 @@ Rectangle {
             anchors.centerIn: parent
             spacing: 5
             SymbolImage { id: icon; size: 14; color: Theme.textPrimary; anchors.verticalCenter: parent.verticalCenter }
-            Text { id: label; visible: text.length > 0; font: Theme.body; color: Theme.textPrimary; anchors.verticalCenter: parent.verticalCenter }
+            Text { textFormat: Text.PlainText; id: label; visible: text.length > 0; font: Theme.body; color: Theme.textPrimary; anchors.verticalCenter: parent.verticalCenter }
         }
     }
     component PlainLabel: Row {
@@ -47,7 +47,7 @@ Rectangle {
         property alias symbol: icon.name
         spacing: 5
         SymbolImage { id: icon; size: 14; color: Theme.textPrimary; anchors.verticalCenter: parent.verticalCenter }
-        Text { id: label; font: Theme.body; color: Theme.textPrimary; anchors.verticalCenter: parent.verticalCenter }
+        Text { textFormat: Text.PlainText; id: label; font: Theme.body; color: Theme.textPrimary; anchors.verticalCenter: parent.verticalCenter }
     }
 
     Flickable {
@@ -110,8 +110,8 @@ Rectangle {
             // 2. The chat modes.
             MockPanel {
                 Layout.alignment: Qt.AlignHCenter
-                MenuRow { title: "Chat"; subtitle: "简单回答问题"; symbol: "brain" }
-                MenuRow { title: "Agent"; subtitle: "执行工具"; symbol: "brain" }
+                MenuRow { title: "Chat"; subtitle: qsTr("Answers questions simply"); symbol: "brain" }
+                MenuRow { title: "Agent"; subtitle: qsTr("Runs tools"); symbol: "brain" }
             }
 
             // 3. Export.
@@ -121,13 +121,13 @@ Rectangle {
                 contentItem: Row {
                     spacing: 2
                     SymbolImage { name: "square.and.arrow.up"; size: 14; color: Theme.textPrimary; anchors.verticalCenter: parent.verticalCenter }
-                    Text { text: "导出"; font: Theme.body; color: Theme.textPrimary; anchors.verticalCenter: parent.verticalCenter }
+                    Text { text: qsTr("Export"); font: Theme.body; color: Theme.textPrimary; anchors.verticalCenter: parent.verticalCenter }
                     SymbolImage { name: "chevron.right"; size: 10; color: Theme.textPrimary; anchors.verticalCenter: parent.verticalCenter }
                 }
                 onClicked: exportMenu.popup(this, 0, height + 4)
                 KitMenu {
                     id: exportMenu
-                    Action { text: "导出 › 为"; icon.name: "square.and.arrow.up"; onTriggered: Preview.writeLine("点击") }
+                    Action { text: qsTr("Export › As"); icon.name: "square.and.arrow.up"; onTriggered: Preview.writeLine(qsTr("Clicked")) }
                 }
             }
 
@@ -135,8 +135,8 @@ Rectangle {
             MockPanel {
                 Layout.alignment: Qt.AlignHCenter
                 fixedWidth: 180
-                MenuRow { title: "快速"; subtitle: "减少思考，快速回答"; symbol: "bolt.circle" }
-                MenuRow { title: "思考"; subtitle: "深度思考"; symbol: "brain" }
+                MenuRow { title: qsTr("Fast"); subtitle: qsTr("Less thinking, quicker answers"); symbol: "bolt.circle" }
+                MenuRow { title: qsTr("Think"); subtitle: qsTr("Deep thinking"); symbol: "brain" }
             }
 
             // 5. An empty panel.
@@ -147,14 +147,14 @@ Rectangle {
                 Layout.alignment: Qt.AlignHCenter
                 spacing: 10
                 SymbolImage { name: "plus"; size: 16; color: Theme.textPrimary }
-                PlainLabel { text: "思考"; symbol: "lightbulb" }
+                PlainLabel { text: qsTr("Think"); symbol: "lightbulb" }
                 MorphMenu {
                     objectName: "floatingToolsMenu"
                     useZoom: true
-                    label: Component { CapsuleLabel { text: "工具"; symbol: "hammer" } }
+                    label: Component { CapsuleLabel { text: qsTr("Tools"); symbol: "hammer" } }
                     menu: Component { ToolsMenuContent {} }
                 }
-                PlainLabel { text: "搜索"; symbol: "globe" }
+                PlainLabel { text: qsTr("Search"); symbol: "globe" }
                 CapsuleLabel { symbol: "mic" }
             }
         }

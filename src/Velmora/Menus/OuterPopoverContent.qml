@@ -2,7 +2,7 @@ import QtQuick
 import Velmora.PreviewSupport
 import Velmora.Menus
 
-// The first-level menu of the nested popover study: "更多选项" opens the
+// The first-level menu of the nested popover study: "More Options" opens the
 // second level beside it, closed each time this menu opens.
 PopoverMenu {
     id: root
@@ -14,11 +14,11 @@ PopoverMenu {
     onOpened: showInnerPopover = false
     onClosed: showInnerPopover = false
 
-    CustomListButton { title: "设置"; leadingIcon: "gearshape"; trailingIcon: "chevron.right"; onClicked: Preview.writeLine("设置被点击") }
+    CustomListButton { title: qsTr("Settings"); leadingIcon: "gearshape"; trailingIcon: "chevron.right"; onClicked: Preview.writeLine(qsTr("Settings clicked")) }
     CustomListButton {
         id: more
         objectName: "moreOptionsRow"
-        title: "更多选项"
+        title: qsTr("More Options")
         leadingIcon: "ellipsis"
         trailingIcon: "chevron.right"
         onClicked: root.showInnerPopover = true
@@ -28,5 +28,5 @@ PopoverMenu {
             onDismissed: root.showInnerPopover = false
         }
     }
-    CustomListButton { title: "帮助"; leadingIcon: "questionmark.circle"; trailingIcon: "chevron.right"; onClicked: Preview.writeLine("帮助被点击") }
+    CustomListButton { title: qsTr("Help"); leadingIcon: "questionmark.circle"; trailingIcon: "chevron.right"; onClicked: Preview.writeLine(qsTr("Help clicked")) }
 }

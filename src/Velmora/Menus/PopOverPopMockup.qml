@@ -4,7 +4,7 @@ import Velmora.Sheets
 import Velmora.Theme
 import Velmora.Menus
 
-// A button that opens an arrowless popover menu whose "更多选项" row opens a
+// A button that opens an arrowless popover menu whose "More Options" row opens a
 // second one beside it.
 DialogButton {
     id: root
@@ -12,7 +12,7 @@ DialogButton {
     property bool showOuterPopover: false
     readonly property alias outer: outer
 
-    text: "显示菜单"
+    text: qsTr("Show Menu")
     icon.source: "image://symbol/list.bullet?color=" + String(Theme.textPrimary).substring(1)
     onClicked: showOuterPopover = true
 

@@ -29,22 +29,22 @@ ColumnLayout {
         Layout.topMargin: 2
         Layout.bottomMargin: 2
         spacing: 0
-        FixedToggle { title: "生成图片" }
-        FixedToggle { objectName: "searchToggle"; title: "搜索"; subtitle: "此模型暂不支持搜索"; usable: false }
+        FixedToggle { title: qsTr("Generate Images") }
+        FixedToggle { objectName: "searchToggle"; title: qsTr("Search"); subtitle: qsTr("This model cannot search yet"); usable: false }
     }
     MorphMenu {
         Layout.fillWidth: true
         useZoom: true
         leftPadding: 10; rightPadding: 10; topPadding: 2; bottomPadding: 2
-        label: Component { MenuRow { title: "系统工具"; textColor: MorphMenuStyle.text } }
+        label: Component { MenuRow { title: qsTr("System Tools"); textColor: MorphMenuStyle.text } }
         menu: Component {
             ColumnLayout {
                 spacing: 0
                 width: Math.max(180, implicitWidth)
                 MorphMenuHeader {}
-                FixedToggle { title: "时间" }
-                FixedToggle { title: "日历" }
-                RowLayout { Layout.fillWidth: true; FixedToggle { title: "地图" } }
+                FixedToggle { title: qsTr("Time") }
+                FixedToggle { title: qsTr("Calendar") }
+                RowLayout { Layout.fillWidth: true; FixedToggle { title: qsTr("Maps") } }
             }
         }
     }

@@ -44,6 +44,7 @@ Item {
                 anchors.leftMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.language
+                textFormat: Text.PlainText
                 font.family: Theme.monoFontFamily
                 font.pixelSize: Math.max(8, root.fontSize - 2)
                 font.weight: Font.DemiBold

@@ -36,6 +36,8 @@ TextEdit {
 
     readOnly: true
     selectByMouse: true
+    // Read through its text, which the bridge takes from the document.
+    Accessible.role: Accessible.StaticText
     textFormat: TextEdit.RichText
     wrapMode: TextEdit.Wrap
     color: Theme.textPrimary

@@ -1,9 +1,11 @@
 #include "Velmora/MessageRendering/FormulaEngine.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJSEngine>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <condition_variable>
@@ -101,6 +103,28 @@ public:
         m_watchdog.reset();
     }
 
+    // The converter's script engine holds tens of megabytes, and most chats
+    // show no formula: it is let go once it has had nothing to convert for a
+    // while (formulas converted before are kept as SVG), and loaded again for
+    // the next one.
+    void idleFor(std::chrono::milliseconds idle)
+    {
+        if (!m_idle) {
+            m_idle = new QTimer(this);
+            m_idle->setSingleShot(true);
+            connect(m_idle, &QTimer::timeout, this, [this] { unload(); });
+        }
+        m_idle->start(idle);
+    }
+    void unload()
+    {
+        m_function = QJSValue();
+        m_watchdog.reset();
+        m_engine.reset();
+        m_loadError.clear();
+    }
+    bool loaded() const { return m_engine != nullptr; }
+
     // The SVG of formula; throws a message on failure.
     QString convert(const QString &formula)
     {
@@ -156,14 +180,17 @@ public:
 private:
     std::atomic<bool> m_closing = false;
     std::chrono::milliseconds m_limit;
+    QTimer *m_idle = nullptr;
     std::unique_ptr<QJSEngine> m_engine;
     std::unique_ptr<Watchdog> m_watchdog;
     QJSValue m_function;
     QString m_loadError;
 };
 
-FormulaEngine::FormulaEngine(std::chrono::milliseconds timeLimit, QObject *parent)
-    : QObject(parent), m_thread(new QThread(this)), m_worker(new FormulaEngineWorker(timeLimit))
+FormulaEngine::FormulaEngine(std::chrono::milliseconds timeLimit, std::chrono::milliseconds idleUnload,
+                             QObject *parent)
+    : QObject(parent), m_thread(new QThread(this)), m_worker(new FormulaEngineWorker(timeLimit)),
+      m_idleUnload(idleUnload)
 {
     m_thread->setObjectName(QStringLiteral("FormulaEngine"));
     m_worker->moveToThread(m_thread);
@@ -196,7 +223,10 @@ QString FormulaEngine::bundle()
 void FormulaEngine::warmUp()
 {
     FormulaEngineWorker *worker = m_worker;
-    QMetaObject::invokeMethod(worker, [worker] { worker->load(); });
+    QMetaObject::invokeMethod(worker, [worker, idle = m_idleUnload] {
+        worker->load();
+        worker->idleFor(idle);
+    });
 }
 
 void FormulaEngine::request(const QString &formula)
@@ -204,30 +234,60 @@ void FormulaEngine::request(const QString &formula)
     if (m_inFlight.contains(formula))
         return;
     m_inFlight.insert(formula);
+    // Requests come one lookup at a time while a reply renders: they go to
+    // the worker together, once this turn of the event loop is done.
+    m_queued.append(formula);
+    if (m_queued.size() == 1)
+        QMetaObject::invokeMethod(this, &FormulaEngine::sendQueued, Qt::QueuedConnection);
+}
+
+void FormulaEngine::sendQueued()
+{
+    const QStringList formulas = std::exchange(m_queued, {});
+    if (formulas.isEmpty())
+        return;
     QPointer<FormulaEngine> self(this);
     FormulaEngineWorker *worker = m_worker;
-    QMetaObject::invokeMethod(worker, [self, worker, formula] {
-        QString svg;
-        QString error;
-        try {
-            svg = worker->convert(formula);
-        } catch (const QString &message) {
-            error = message;
+    QMetaObject::invokeMethod(worker, [self, worker, formulas, idle = m_idleUnload] {
+        // The results go back in groups, a group at least every 50 ms: each
+        // formula made ready renders the texts that show it again, which
+        // costs less once for many.
+        QList<Result> results;
+        QElapsedTimer sent;
+        sent.start();
+        auto post = [&] {
+            QMetaObject::invokeMethod(self, [self, results = std::exchange(results, {})] {
+                if (self)
+                    self->finish(results);
+            });
+            sent.restart();
+        };
+        for (const QString &formula : formulas) {
+            Result result{formula, {}, {}};
+            try {
+                result.svg = worker->convert(formula);
+            } catch (const QString &message) {
+                result.error = message;
+            }
+            results.append(std::move(result));
+            if (sent.elapsed() >= 50)
+                post();
         }
-        QMetaObject::invokeMethod(self, [self, formula, svg, error] {
-            if (self)
-                self->finish(formula, svg, error);
-        });
+        if (!results.isEmpty())
+            post();
+        worker->idleFor(idle);
     });
 }
 
-void FormulaEngine::finish(const QString &formula, const QString &svg, const QString &error)
+void FormulaEngine::finish(const QList<Result> &results)
 {
-    m_inFlight.remove(formula);
-    if (error.isEmpty())
-        Q_EMIT converted(formula, svg);
-    else
-        Q_EMIT failed(formula, error);
+    for (const Result &result : results) {
+        m_inFlight.remove(result.formula);
+        if (result.error.isEmpty())
+            Q_EMIT converted(result.formula, result.svg);
+        else
+            Q_EMIT failed(result.formula, result.error);
+    }
 }
 
 } // namespace velmora

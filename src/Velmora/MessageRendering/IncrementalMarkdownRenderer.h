@@ -21,6 +21,19 @@
 // of it, and a piece that uses a label whose definition changed is rendered
 // again.
 //
+// A paragraph that goes on and on would be parsed whole at every update: once
+// the last piece is longer than paragraphCutLength, it is also cut inside its
+// last paragraph, after a space of a line that holds a word before it, where
+// nothing that text after the cut could still close is open (an emphasis, a
+// code span, a link, a quotation, a formula; the parser itself is asked, with
+// each of these closed right after the cut) and where the text passes cut as
+// well. The piece before such a cut is parsed as the paragraph's start (a
+// word stands in for what follows it), the piece after as its continuation (a
+// word stands in for the line before it), and each renders a block of its own
+// that the paragraph's next piece continues (no separator). A line after the
+// cut that makes the paragraph something else (a setext underline, a table's
+// delimiter row) takes the cuts back, and the paragraph renders whole again.
+//
 // A formula whose image is still being made renders as code; formulaReady
 // renders again the pieces that show it.
 //
@@ -42,6 +55,10 @@ public:
     // formulas, on another thread).
     void setParser(const MarkdownParser &parser) { m_parser = &parser; }
 
+    // How long the last piece grows before its last paragraph is cut.
+    static constexpr qsizetype kParagraphCutLength = 2048;
+    void setParagraphCutLength(qsizetype length) { m_paragraphCutLength = length; }
+
     double fontSize() const { return m_fontSize; }
     bool isDarkMode() const { return m_dark; }
     const QString &text() const { return m_text; }
@@ -51,9 +68,10 @@ public:
     // extendsLast: the caller knows that text starts with the last text, which
     // then need not be compared.
     qsizetype update(const QString &text, bool extendsLast = false);
-    // Renders again the pieces that show formula as code (the last one too
-    // unless last is false); returns as update.
-    qsizetype formulaReady(const QString &formula, bool last = true);
+    // Renders again the pieces that show one of formulas as code (the last
+    // one too unless last is false), each once; returns as update.
+    qsizetype formulasReady(const QStringList &formulas, bool last = true);
+    qsizetype formulaReady(const QString &formula, bool last = true) { return formulasReady({formula}, last); }
 
     // The top-level blocks; each but the last is followed by its separator.
     const QList<Block> &blocks() const { return m_blocks; }
@@ -84,15 +102,36 @@ private:
         QList<Block> blocks;
         // The keys of the bracketed texts it holds: the labels its links may use.
         QStringList labels;
+        // It starts inside a paragraph that the piece before began.
+        bool continues = false;
+        // It ends inside a paragraph that the next piece goes on with.
+        bool goesOn = false;
     };
     struct Rendered {
         QList<RenderedBlock> blocks;
         QList<int> lines; // each block's first line in the preprocessed text
         QList<Definition> probed; // the probed labels that are defined
+        // The text was to start or end inside a paragraph, and does not.
+        bool broken = false;
     };
 
+    // continues: the text starts inside a paragraph; goesOn: it ends inside
+    // one (its last block then has no separator).
     Rendered render(const QString &preprocessed, const QList<Definition> &definitions,
-                    const QList<Definition> &probes) const;
+                    const QList<Definition> &probes, bool continues = false, bool goesOn = false) const;
+    // The text passes over a piece's text, as they run over the whole text.
+    QString preprocessPiece(QStringView raw, TextContinuation &carried, bool continues) const;
+    // Cuts the last piece inside its last paragraph, when it is long enough
+    // and a place for the cut is found. preprocessed: the last piece's
+    // preprocessed text.
+    void cutParagraph(const QString &preprocessed);
+    // Whether nothing in the rendered text stays open that text after it
+    // could close.
+    bool closedAtEnd(const QString &preprocessed, const Rendered &rendered, bool continues) const;
+    // Joins the pieces from the last one that does not go on: the cuts inside
+    // the last paragraph are taken back. Returns the index of the first block
+    // of the joined piece.
+    qsizetype takeParagraphBack();
     QList<Block> adopt(const QList<RenderedBlock> &rendered, const QList<Block> &previous) const;
     // Renders the text after the committed pieces, commits the pieces it can,
     // and appends their blocks; returns the index of the first block of an
@@ -111,6 +150,11 @@ private:
     QList<Piece> m_pieces;
     qsizetype m_committedLength = 0;
     TextContinuation m_committedAfter;
+    // The last piece continues a paragraph of the committed ones.
+    bool m_committedContinues = false;
+    qsizetype m_paragraphCutLength = kParagraphCutLength;
+    // The text's length from which a cut inside a paragraph is looked for again.
+    qsizetype m_nextParagraphCut = 0;
     // The definitions of the committed pieces (the first of a label holds),
     // then those of the last piece.
     QList<Definition> m_committedDefinitions;

@@ -34,13 +34,17 @@ LatexImageCache::LatexImageCache(FormulaEngine *engine, std::unique_ptr<SvgStore
     : QObject(parent), m_engine(engine), m_store(std::move(store))
 {
     m_images.setMaxCost(kImageCacheBytes);
+    m_writes.setMaxThreadCount(1);
     if (m_engine) {
         connect(m_engine, &FormulaEngine::converted, this, &LatexImageCache::converted);
         connect(m_engine, &FormulaEngine::failed, this, &LatexImageCache::failed);
     }
 }
 
-LatexImageCache::~LatexImageCache() = default;
+LatexImageCache::~LatexImageCache()
+{
+    m_writes.waitForDone();
+}
 
 DiskConfig LatexImageCache::svgDiskConfig()
 {
@@ -71,7 +75,10 @@ LatexImageCache &LatexImageCache::shared()
         } catch (const CacheError &) {
             store = std::make_unique<SvgStore>(std::nullopt, svgMemoryConfig());
         }
-        return new LatexImageCache(engine, std::move(store));
+        auto *made = new LatexImageCache(engine, std::move(store));
+        // SVG files still being written are finished while the application is whole.
+        qAddPostRoutine([] { LatexImageCache::shared().m_writes.waitForDone(); });
+        return made;
     }();
     return *cache;
 }
@@ -85,7 +92,10 @@ std::optional<QString> LatexImageCache::cachedSvg(const QString &formula)
 {
     if (!m_store)
         return std::nullopt;
-    return m_store->cachedObject(cacheKey(formula, 0));
+    const QString key = cacheKey(formula, 0);
+    if (const auto writing = m_writing.constFind(key); writing != m_writing.cend())
+        return *writing;
+    return m_store->cachedObject(key);
 }
 
 FormulaSource::Lookup LatexImageCache::lookup(const QString &formula)
@@ -123,11 +133,22 @@ void LatexImageCache::converted(const QString &formula, const QString &svg)
         return;
     }
     if (m_store) {
-        try {
-            m_store->store(svg, cacheKey(formula, 0));
-        } catch (...) {
-            // A store that cannot be written keeps the formula in memory only.
-        }
+        // A file per formula: written away from the main thread, which meanwhile
+        // answers from what is being written.
+        const QString key = cacheKey(formula, 0);
+        m_writing.insert(key, svg);
+        QPointer<LatexImageCache> self(this);
+        m_writes.start([self, store = m_store.get(), key, svg] {
+            try {
+                store->store(svg, key);
+            } catch (...) {
+                // A store that cannot be written keeps the formula in memory only.
+            }
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [self, key] {
+                if (self)
+                    self->m_writing.remove(key);
+            });
+        });
     }
     try {
         m_geometry.insert(formula, SVGGeometry(svg));

@@ -5,8 +5,8 @@
 // and its image is drawn by QtSvg at the size and pixel ratio it is shown at.
 //
 // Every stage is cached: the SVG text in memory and in the store "SVG" under
-// the user's cache folder (60 days), so a formula is converted once across
-// launches; the geometry and the images in memory. Images are kept untinted
+// the user's cache folder (60 days; written on a thread of its own), so a formula
+// is converted once across launches; the geometry and the images in memory. Images are kept untinted
 // (black with the formula's coverage in alpha) and tinted when drawn, so one
 // image serves the light and the dark appearance.
 //
@@ -22,6 +22,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -80,6 +81,10 @@ private:
 
     QPointer<FormulaEngine> m_engine;
     std::unique_ptr<SvgStore> m_store;
+    // Converted SVG whose write to the store is under way, by its key.
+    QHash<QString, QString> m_writing;
+    // The store's writes, one after another; ended before the store goes.
+    QThreadPool m_writes;
     QHash<QString, SVGGeometry> m_geometry;
     QHash<QString, QString> m_failed;
     QCache<QString, QImage> m_images;

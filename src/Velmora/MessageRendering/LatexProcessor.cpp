@@ -173,6 +173,24 @@ bool LatexProcessor::isInlineFormula(const QString &text)
     return wholeTex.match(text).hasMatch() || wholeLaTex.match(text).hasMatch();
 }
 
+bool LatexProcessor::leavesFormulaOpen(QStringView line)
+{
+    // After the last formula each pattern finds, a delimiter that could
+    // start one: a dollar sign not followed by a digit, or "\(".
+    const QString text = line.toString();
+    qsizetype after = 0;
+    for (QRegularExpressionMatchIterator it = inlineTex().globalMatch(text); it.hasNext();)
+        after = it.next().capturedEnd();
+    for (qsizetype i = text.indexOf(u'$', after); i >= 0; i = text.indexOf(u'$', i + 1)) {
+        if (i + 1 >= text.size() || !text[i + 1].isDigit())
+            return true;
+    }
+    after = 0;
+    for (QRegularExpressionMatchIterator it = inlineLaTex().globalMatch(text); it.hasNext();)
+        after = it.next().capturedEnd();
+    return text.indexOf(QStringLiteral("\\("), after) >= 0;
+}
+
 QString LatexProcessor::stripDelimiters(QString formula)
 {
     for (const char16_t *d : {u"\\[", u"\\]", u"\\(", u"\\)", u"$"})

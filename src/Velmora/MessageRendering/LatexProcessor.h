@@ -16,6 +16,11 @@ public:
 
     // True when the whole text is one inline formula ($…$, $$…$$ or \(…\)).
     static bool isInlineFormula(const QString &text);
+    // Whether text written after line, on the same line, could still close a
+    // formula begun in it ($…$ or \(…\)), line starting where no formula is
+    // open. A text cut there processes as in the whole text only when none
+    // can.
+    static bool leavesFormulaOpen(QStringView line);
     // Removes every "\[", "\]", "\(", "\)" and "$", wherever they stand.
     static QString stripDelimiters(QString formula);
 };

@@ -113,9 +113,8 @@ bool Markdownosaur::followed(MarkdownNode node) const
     return node.hasFollowingSibling();
 }
 
-AttributedString Markdownosaur::render(const MarkdownDocument &document)
+AttributedString joinedBlocks(const QList<RenderedBlock> &blocks)
 {
-    const QList<RenderedBlock> blocks = renderBlocks(document);
     AttributedString out;
     for (qsizetype i = 0; i < blocks.size(); ++i) {
         out.append(blocks[i].text);
@@ -123,6 +122,11 @@ AttributedString Markdownosaur::render(const MarkdownDocument &document)
             out.append(blocks[i].separator);
     }
     return out;
+}
+
+AttributedString Markdownosaur::render(const MarkdownDocument &document)
+{
+    return joinedBlocks(renderBlocks(document));
 }
 
 QList<RenderedBlock> Markdownosaur::renderBlocks(const MarkdownDocument &document, qsizetype skip)

@@ -33,6 +33,10 @@ struct RenderedBlock {
     bool operator==(const RenderedBlock &) const = default;
 };
 
+// The blocks one after another, each but the last followed by its separator:
+// the rendering of the text they are the blocks of.
+AttributedString joinedBlocks(const QList<RenderedBlock> &blocks);
+
 class Markdownosaur {
 public:
     // formulas may be null: formulas then stay code.

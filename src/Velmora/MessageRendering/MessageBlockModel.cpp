@@ -333,8 +333,8 @@ void MessageBlockModel::renderAway()
     QPointer<MessageBlockModel> self(this);
     QThreadPool::globalInstance()->start([self, job, parser = m_awayParser] {
         job->first = job->renderer.blocks().size();
-        for (const QString &formula : std::as_const(job->readyFormulas))
-            job->first = std::min(job->first, job->renderer.formulaReady(formula));
+        if (!job->readyFormulas.isEmpty())
+            job->first = std::min(job->first, job->renderer.formulasReady(job->readyFormulas));
         job->first = std::min(job->first, job->renderer.update(job->text, true));
         // Through the application, which outlives the pool: the model may go
         // while this runs, and only the main thread may look at it.
@@ -377,16 +377,33 @@ void MessageBlockModel::formulaReady(const QString &formula)
 {
     if (m_awayParser && m_parser.formulas())
         m_awayParser->formulas.learn(formula, m_parser.formulas()->lookup(formula));
-    if (!m_renderer || !m_renderer->pendingFormulas().contains(formula))
+    // Formulas are made ready many at a time: the texts that show them are
+    // rendered again once for all of them, after the event that brought them.
+    m_newlyReady.insert(formula);
+    if (m_newlyReady.size() == 1)
+        QMetaObject::invokeMethod(this, &MessageBlockModel::renderReadyFormulas, Qt::QueuedConnection);
+}
+
+void MessageBlockModel::renderReadyFormulas()
+{
+    const QSet<QString> ready = std::exchange(m_newlyReady, {});
+    if (!m_renderer)
+        return;
+    QStringList shown;
+    for (const QString &formula : m_renderer->pendingFormulas()) {
+        if (ready.contains(formula))
+            shown.append(formula);
+    }
+    if (shown.isEmpty())
         return;
     // A long last piece is rendered again away, with the next refresh.
     if (m_markdown.size() - m_renderer->committedLength() > kAsyncTail) {
-        m_readyFormulas.append(formula);
+        m_readyFormulas += shown;
         m_dirty = true;
         scheduleRefresh();
         return;
     }
-    const qsizetype first = m_renderer->formulaReady(formula);
+    const qsizetype first = m_renderer->formulasReady(shown);
     qsizetype firstRow = 0;
     QList<Row> rows = segment(first, firstRow);
     applyRows(std::move(rows), firstRow);

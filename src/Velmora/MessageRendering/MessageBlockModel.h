@@ -41,7 +41,8 @@
 // shares with its last highlighting keep it, so that its view writes again
 // only the lines that changed.
 // A formula still being converted shows as code until it is ready; then the
-// blocks that show it are rendered again.
+// blocks that show it are rendered again (once for all the formulas made
+// ready together, right after the event that made them ready).
 //
 // A reply whose last block is long (one paragraph that does not end) would
 // take the main thread longer to parse at each refresh than a frame lasts:
@@ -56,6 +57,7 @@
 
 #include <QAbstractListModel>
 #include <QHash>
+#include <QSet>
 #include <QPointer>
 #include <QQmlParserStatus>
 #include <QTimer>
@@ -162,6 +164,8 @@ private Q_SLOTS:
     void formulaReady(const QString &formula);
 
 private:
+    void renderReadyFormulas();
+
     struct Row {
         Kind kind = Kind::Text;
         StyledText text;
@@ -228,6 +232,7 @@ private:
     // the last one is dropped.
     quint64 m_renderings = 0;
     QStringList m_readyFormulas; // for the next rendering made away
+    QSet<QString> m_newlyReady;  // since the last rendering of ready formulas
 
     QTimer m_timer;
     bool m_dirty = false;

@@ -326,12 +326,7 @@ void StyledTextWriter::splitLongParagraph()
     if (m_written.isEmpty() || m_document.textWidth() <= 0)
         return;
     const QTextBlock block = m_document.lastBlock();
-    // The piece the paragraph starts in: a short piece may follow it in the
-    // same paragraph (the place of a caret after a streamed text).
-    qsizetype piece = m_written.size() - 1;
-    while (piece > 0 && block.position() < m_starts[piece])
-        --piece;
-    if (block.length() <= m_longParagraph || block.position() < m_starts[piece] || QTextCursor(block).currentTable())
+    if (block.length() <= m_longParagraph || block.position() < m_starts.first() || QTextCursor(block).currentTable())
         return;
     m_document.documentLayout()->blockBoundingRect(block);
     const QTextLayout *layout = block.layout();
@@ -344,7 +339,11 @@ void StyledTextWriter::splitLongParagraph()
         }
     }
     const int at = block.position() + cut;
-    if (cut <= 0 || (piece + 1 < m_starts.size() && at >= m_starts[piece + 1]))
+    // The piece the cut falls in: a paragraph may run over several (a long
+    // one rendered in parts, a caret's place after a streamed text); a cut
+    // at a piece's very start waits for the next write.
+    const qsizetype piece = std::upper_bound(m_starts.cbegin(), m_starts.cend(), at) - m_starts.cbegin() - 1;
+    if (cut <= 0 || piece < 0 || at <= m_starts[piece])
         return;
     QTextCursor cursor(&m_document);
     cursor.setPosition(at);

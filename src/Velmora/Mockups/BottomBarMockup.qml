@@ -42,8 +42,8 @@ Rectangle {
             spacing: 6
             ColumnLayout {
                 spacing: 0
-                Text { Layout.alignment: Qt.AlignHCenter; text: "夸夸"; font: Theme.font(Theme.subheadline.pixelSize, Font.Bold); color: Theme.textPrimary }
-                Text { Layout.alignment: Qt.AlignHCenter; text: "GPT-4o".toUpperCase(); font: Theme.caption2; color: Theme.textSecondary }
+                Text { Layout.alignment: Qt.AlignHCenter; text: qsTr("Cheer Me Up"); font: Theme.font(Theme.subheadline.pixelSize, Font.Bold); color: Theme.textPrimary }
+                Text { textFormat: Text.PlainText; Layout.alignment: Qt.AlignHCenter; text: "GPT-4o".toUpperCase(); font: Theme.caption2; color: Theme.textSecondary }
             }
             SymbolImage { name: "chevron.right"; size: 9; color: Theme.textSecondary }
         }

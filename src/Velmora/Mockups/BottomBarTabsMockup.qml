@@ -31,7 +31,7 @@ Rectangle {
             model: ["Agent", "Translate", "Imagen", "Search"]
             Item {
                 required property string modelData
-                Text { anchors.centerIn: parent; text: parent.modelData; font: Theme.body; color: Theme.textPrimary }
+                Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: parent.modelData; font: Theme.body; color: Theme.textPrimary }
             }
         }
     }
@@ -88,6 +88,7 @@ Rectangle {
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: tab.title
+                textFormat: Text.PlainText
                 font: Theme.caption2
                 color: tab.selected ? Theme.accentColor : Theme.textSecondary
             }

@@ -27,7 +27,7 @@ Rectangle {
             height: 1
             color: Theme.separator
         }
-        Text { x: 12; anchors.verticalCenter: parent.verticalCenter; text: row.title; font: Theme.body; color: Theme.textPrimary }
+        Text { textFormat: Text.PlainText; x: 12; anchors.verticalCenter: parent.verticalCenter; text: row.title; font: Theme.body; color: Theme.textPrimary }
         Item {
             id: slot
             anchors.right: parent.right
@@ -47,7 +47,7 @@ Rectangle {
         border.color: Theme.controlBorderColor
         ColumnLayout { id: card; width: parent.width; spacing: 0 }
     }
-    component Header: Text { Layout.leftMargin: 4; font: Theme.headline; color: Theme.textPrimary }
+    component Header: Text { textFormat: Text.PlainText; Layout.leftMargin: 4; font: Theme.headline; color: Theme.textPrimary }
 
     ColumnLayout {
         x: 24
@@ -55,10 +55,10 @@ Rectangle {
         width: parent.width - 48
         spacing: 6
 
-        Header { text: "快速翻译" }
+        Header { text: qsTr("Quick Translation") }
         Card {
-            SettingRow { first: true; title: "快捷键"; ShortcutKeysMockup {} }
-            SettingRow { title: "模型"; Text { text: "MLX/Gemma:3"; font: Theme.body; color: Theme.textSecondary } }
+            SettingRow { first: true; title: qsTr("Shortcut"); ShortcutKeysMockup {} }
+            SettingRow { title: qsTr("Model"); Text { text: "MLX/Gemma:3"; font: Theme.body; color: Theme.textSecondary } }
         }
         // The section's footer: sample texts.
         Rectangle {
@@ -72,7 +72,7 @@ Rectangle {
                 x: 16
                 y: 16
                 spacing: 8
-                Text { text: "我今天都来了就是大概"; font: Theme.footnote; color: Theme.textSecondary }
+                Text { text: qsTr("Je suis content"); font: Theme.footnote; color: Theme.textSecondary }
                 MaterialSurface {
                     material: "bar"
                     implicitWidth: happy.implicitWidth + 20
@@ -85,7 +85,7 @@ Rectangle {
 
         Header { text: "Quick Access"; Layout.topMargin: 18 }
         Card {
-            SettingRow { first: true; title: "快捷键"; ShortcutKeysMockup {} }
+            SettingRow { first: true; title: qsTr("Shortcut"); ShortcutKeysMockup {} }
         }
         Item { Layout.fillHeight: true }
     }

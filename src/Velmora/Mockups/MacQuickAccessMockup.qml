@@ -16,7 +16,7 @@ ColumnLayout {
 
     component Caption2Chevron: SymbolImage { name: "chevron.up.chevron.down"; size: Theme.caption2.pixelSize; color: Theme.textPrimary; anchors.verticalCenter: parent ? parent.verticalCenter : undefined }
     component Divider16: Rectangle { width: 1; height: 16; color: Theme.separator; anchors.verticalCenter: parent ? parent.verticalCenter : undefined }
-    component CalloutText: Text { font: Theme.callout; color: Theme.textPrimary; anchors.verticalCenter: parent ? parent.verticalCenter : undefined }
+    component CalloutText: Text { textFormat: Text.PlainText; font: Theme.callout; color: Theme.textPrimary; anchors.verticalCenter: parent ? parent.verticalCenter : undefined }
     readonly property color outline: Qt.rgba(Theme.textSecondary.r, Theme.textSecondary.g, Theme.textSecondary.b, 0.2)
 
     FontMetrics { id: body; font: Theme.body }
@@ -38,11 +38,11 @@ ColumnLayout {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 6
                 ModelIconView { model: "gemini-2.5-pro"; width: 16; height: 16; anchors.verticalCenter: parent.verticalCenter }
-                Text { text: "备忘录"; font: Theme.subheadline; color: Theme.textPrimary; anchors.verticalCenter: parent.verticalCenter }
+                Text { text: qsTr("Notes"); font: Theme.subheadline; color: Theme.textPrimary; anchors.verticalCenter: parent.verticalCenter }
             }
         }
         StrokeButton {
-            Text { text: "未能识别应用"; font: Theme.subheadline; color: Theme.textPrimary; anchors.verticalCenter: parent.verticalCenter }
+            Text { text: qsTr("Unknown application"); font: Theme.subheadline; color: Theme.textPrimary; anchors.verticalCenter: parent.verticalCenter }
             Caption2Chevron {}
         }
         Item { Layout.fillWidth: true }
@@ -68,7 +68,7 @@ ColumnLayout {
             x: 10
             y: 10
             width: parent.width - 20
-            text: "输入提示词"
+            text: qsTr("Enter a prompt")
             font: Theme.body
             color: Theme.textSecondary
             maximumLineCount: 4
@@ -88,23 +88,23 @@ ColumnLayout {
         StrokeButton {
             stroke: Qt.alpha(Theme.accentColor, 0.4)
             fill: Qt.alpha(Theme.accentColor, 0.1)
-            CalloutText { text: "预览结果" }
+            CalloutText { text: qsTr("Preview") }
             SymbolImage { name: "rectangle.bottomhalf.inset.filled"; size: Theme.caption2.pixelSize + 1; color: Theme.textPrimary; anchors.verticalCenter: parent.verticalCenter }
         }
         Item { Layout.fillWidth: true }
         StrokeButton {
-            CalloutText { text: "翻译" }
+            CalloutText { text: qsTr("Translate") }
             Divider16 {}
             CalloutText { text: "EN"; color: Theme.textSecondary }
             SymbolImage { name: "chevron.up.chevron.down"; size: Theme.caption2.pixelSize; color: Theme.textSecondary; anchors.verticalCenter: parent.verticalCenter }
         }
         StrokeButton {
-            CalloutText { text: "重写" }
+            CalloutText { text: qsTr("Rewrite") }
             Divider16 {}
             Caption2Chevron {}
         }
         StrokeButton {
-            CalloutText { text: "翻译助理" }
+            CalloutText { text: qsTr("Translation Assistant") }
             Divider16 {}
             Caption2Chevron {}
         }
@@ -129,7 +129,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 3 * Math.ceil(body.lineSpacing)
                 verticalAlignment: Text.AlignTop
-                text: "预览结果 XXXXXXX"
+                text: qsTr("Preview result XXXXXXX")
                 font: Theme.body
                 color: Theme.textPrimary
                 maximumLineCount: 3
@@ -145,7 +145,7 @@ ColumnLayout {
                     color: "transparent"
                     border.width: 1
                     border.color: Theme.textSecondary
-                    Text { id: insert; anchors.centerIn: parent; text: "插入 备忘录"; font: Theme.callout; color: Theme.textPrimary }
+                    Text { id: insert; anchors.centerIn: parent; text: qsTr("Insert into Notes"); font: Theme.callout; color: Theme.textPrimary }
                 }
                 Item { Layout.fillWidth: true }
                 Item {

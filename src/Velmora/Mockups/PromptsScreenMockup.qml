@@ -20,7 +20,7 @@ Rectangle {
     readonly property var inputBar: Preview.newInputBar()
     readonly property var casualChat: Preview.newCasualChat()
 
-    component Heading: Text { font: Theme.subheadline; color: Theme.textSecondary }
+    component Heading: Text { textFormat: Text.PlainText; font: Theme.subheadline; color: Theme.textSecondary }
     component PromptRow: RowLayout { Layout.fillWidth: true; spacing: 8 }
 
     MockToolbar {
@@ -56,12 +56,12 @@ Rectangle {
                 Layout.fillWidth: true
                 spacing: 10
                 PromptRow {
-                    MyPromptItemMockup { symbol: "sparkles"; title: "随便聊聊" }
-                    MyPromptItemMockup { symbol: "sparkles"; title: "写作助手" }
+                    MyPromptItemMockup { symbol: "sparkles"; title: qsTr("Casual Chat") }
+                    MyPromptItemMockup { symbol: "sparkles"; title: qsTr("Writing Assistant") }
                 }
                 PromptRow {
-                    MyPromptItemMockup { symbol: "sparkles"; title: "翻译" }
-                    MyPromptItemMockup { symbol: "sparkles"; title: "生成图片" }
+                    MyPromptItemMockup { symbol: "sparkles"; title: qsTr("Translate") }
+                    MyPromptItemMockup { symbol: "sparkles"; title: qsTr("Generate Images") }
                 }
             }
             ColumnLayout {
@@ -69,21 +69,21 @@ Rectangle {
                 spacing: 10
                 Heading { text: "Prompts" }
                 PromptRow {
-                    MyPromptItemMockup { symbol: "sparkles"; title: "心理助手" }
-                    MyPromptItemMockup { symbol: "sparkles"; title: "单词助手" }
+                    MyPromptItemMockup { symbol: "sparkles"; title: qsTr("Counsellor") }
+                    MyPromptItemMockup { symbol: "sparkles"; title: qsTr("Word Helper") }
                 }
                 PromptRow {
-                    MyPromptItemMockup { symbol: "sparkles"; title: "个数" }
-                    MyPromptItemMockup { symbol: "ellipsis"; title: "更多" }
+                    MyPromptItemMockup { symbol: "sparkles"; title: qsTr("Count") }
+                    MyPromptItemMockup { symbol: "ellipsis"; title: qsTr("More") }
                 }
             }
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 10
-                Heading { text: "继续上次的聊天" }
-                HistoryItemMockup { title: "关于历史农作物的讨论"; badge: "随便聊聊" }
-                HistoryItemMockup { title: "问好" }
-                HistoryItemMockup { title: "古遗迹的讨论"; badge: "翻译助手" }
+                Heading { text: qsTr("Continue Your Last Chat") }
+                HistoryItemMockup { title: qsTr("A talk about the crops of the past"); badge: qsTr("Casual Chat") }
+                HistoryItemMockup { title: qsTr("Saying Hello") }
+                HistoryItemMockup { title: qsTr("A talk about ancient ruins"); badge: qsTr("Translation Assistant") }
             }
         }
     }

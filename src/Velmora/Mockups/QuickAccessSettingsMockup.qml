@@ -53,14 +53,14 @@ Item {
             Layout.fillWidth: true
             Row40 {
                 first: true
-                Text { text: "快捷键"; font: Theme.body; color: Theme.textPrimary }
+                Text { text: qsTr("Shortcut"); font: Theme.body; color: Theme.textPrimary }
                 Item { Layout.fillWidth: true }
                 ShortcutKeyPicker {
                     id: picker
                     objectName: "shortcutPicker"
-                    label: "快捷键"
+                    label: qsTr("Shortcut")
                     selection: "rightCommand"
-                    // The selection is fixed: whatever is chosen, it shows Right Command again.
+                    // The selection is fixed: whatever is chosen, it shows Right Super again.
                     onEdited: {
                         selection = ""
                         selection = "rightCommand"
@@ -68,8 +68,8 @@ Item {
                 }
             }
             Row40 {
-                Text { Layout.fillWidth: true; text: "自动读取剪贴板"; font: Theme.body; color: Theme.textPrimary }
-                FixedSwitch { objectName: "clipboardSwitch"; text: "自动读取剪贴板" }
+                Text { Layout.fillWidth: true; text: qsTr("Read the clipboard automatically"); font: Theme.body; color: Theme.textPrimary }
+                FixedSwitch { objectName: "clipboardSwitch"; text: qsTr("Read the clipboard automatically") }
             }
         }
 
@@ -84,7 +84,7 @@ Item {
                     first: index === 0
                     SymbolImage { name: "line.3.horizontal"; size: 14; color: Theme.textSecondary }
                     Item { implicitWidth: 20; implicitHeight: 20; SymbolImage { anchors.centerIn: parent; name: "scribble"; size: 16; color: Theme.textPrimary } }
-                    Text { Layout.fillWidth: true; text: modelData; font: Theme.body; color: Theme.textPrimary }
+                    Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: modelData; font: Theme.body; color: Theme.textPrimary }
                     FixedSwitch { text: modelData }
                 }
             }

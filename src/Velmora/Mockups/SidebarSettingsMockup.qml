@@ -6,7 +6,7 @@ import Velmora.Theme
 import Velmora.Components
 
 // A settings window as a study: a sidebar of pages (none of them selectable;
-// "服务商" shown chosen, a second "Cloud" kept at the bottom) and a detail
+// "Providers" shown chosen, a second "Cloud" kept at the bottom) and a detail
 // form whose "OpenAI" row opens its page and Back returns.
 Rectangle {
     id: root
@@ -58,14 +58,14 @@ Rectangle {
                 anchors.fill: parent
                 anchors.margins: 10
                 spacing: 2
-                SidebarRow { title: "通用" }
+                SidebarRow { title: qsTr("General") }
                 SidebarRow { title: "Cloud" }
                 Rectangle { Layout.fillWidth: true; Layout.topMargin: 4; Layout.bottomMargin: 4; implicitHeight: 1; color: Theme.separator }
-                SidebarRow { title: "服务商"; chosen: true }
+                SidebarRow { title: qsTr("Providers"); chosen: true }
                 SidebarRow { title: "MCP" }
                 Text { Layout.topMargin: 10; Layout.leftMargin: 8; text: qsTr("System"); font: Theme.caption; color: Theme.textTertiary }
-                SidebarRow { title: "输入扩展" }
-                SidebarRow { title: "菜单栏" }
+                SidebarRow { title: qsTr("Input Extensions") }
+                SidebarRow { title: qsTr("Menu Bar") }
                 Item { Layout.fillHeight: true }
                 SidebarRow { objectName: "bottomCloudRow"; title: "Cloud" }
             }
@@ -85,7 +85,7 @@ Rectangle {
                     width: parent.width - 48
                     FormSection {
                         Layout.fillWidth: true
-                        title: "已添加"
+                        title: qsTr("Added")
                         AbstractButton {
                             id: link
                             objectName: "openAILink"

@@ -26,7 +26,7 @@ void skipValue(QXmlStreamReader &xml) { xml.skipCurrentElement(); }
 
 License readDict(QXmlStreamReader &xml)
 {
-    std::optional<QString> license, name, type;
+    std::optional<QString> license, name, type, version;
     while (xml.readNextStartElement()) {
         if (xml.name() != u"key")
             fail(QStringLiteral("a dictionary holds a value without a key"));
@@ -36,6 +36,7 @@ License readDict(QXmlStreamReader &xml)
         std::optional<QString> *slot = key == u"FooterText" ? &license
                                        : key == u"Title"    ? &name
                                        : key == u"Type"     ? &type
+                                       : key == u"Version"  ? &version
                                                             : nullptr;
         if (!slot) {
             skipValue(xml);
@@ -48,7 +49,7 @@ License readDict(QXmlStreamReader &xml)
     for (const auto &[value, key] : {std::pair{&license, "FooterText"}, {&name, "Title"}, {&type, "Type"}})
         if (!*value)
             fail(QStringLiteral("an entry has no \"%1\"").arg(QLatin1String(key)));
-    return {*license, *name, *type};
+    return {*license, *name, *type, version.value_or(QString())};
 }
 
 } // namespace
@@ -98,9 +99,9 @@ void AcknowledgementsModel::loadPackages()
     beginResetModel();
     m_rows.clear();
     for (const License &license : licenses) {
-        m_rows.push_back({true, license.name});
+        m_rows.push_back({true, license.name, license.version, license.type});
         for (const QString &piece : pieces(license.license))
-            m_rows.push_back({false, piece});
+            m_rows.push_back({false, piece, {}, {}});
     }
     endResetModel();
     m_packageCount = int(licenses.size());
@@ -164,6 +165,10 @@ QVariant AcknowledgementsModel::data(const QModelIndex &index, int role) const
     case TextRole:
     case Qt::DisplayRole:
         return row.text;
+    case VersionRole:
+        return row.version;
+    case LicenceRole:
+        return row.licence;
     default:
         return {};
     }
@@ -171,7 +176,7 @@ QVariant AcknowledgementsModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> AcknowledgementsModel::roleNames() const
 {
-    return {{KindRole, "kind"}, {TextRole, "text"}};
+    return {{KindRole, "kind"}, {TextRole, "text"}, {VersionRole, "version"}, {LicenceRole, "licence"}};
 }
 
 } // namespace velmora

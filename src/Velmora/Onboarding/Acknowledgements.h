@@ -1,8 +1,9 @@
 #pragma once
 
-// The acknowledgements: the libraries Velmora is built with and their licence
-// texts, read from the property list the build writes (:/velmora/output.plist,
-// an array of dictionaries with the strings "Title", "Type" and "FooterText").
+// The acknowledgements: the libraries Velmora is built with, their versions,
+// licences and licence texts, read from the property list the build writes
+// (:/velmora/output.plist, an array of dictionaries with the strings "Title",
+// "Type", "Version" and "FooterText").
 
 #include <QAbstractListModel>
 #include <QString>
@@ -15,18 +16,21 @@ namespace velmora {
 struct License {
     QString license; // "FooterText"
     QString name;    // "Title"
-    QString type;    // "Type", read but not shown
+    QString type;    // "Type": the licence's name
+    QString version; // "Version", empty when the entry has none
     friend bool operator==(const License &, const License &) = default;
 };
 
 // The entries of a property list in file order. Throws Error when the data is
 // not a property list whose root is an array of dictionaries that each hold
-// the three strings; values of other keys, of any kind, are skipped.
+// the three strings "FooterText", "Title" and "Type" ("Version" may be left
+// out); values of other keys, of any kind, are skipped.
 std::vector<License> decodeLicenses(const QByteArray &data);
 
 // What the acknowledgements screen lists, in rows a list view can show a few
-// at a time: each library's name, then its licence in pieces of a few
-// paragraphs (some licence files are longer than 100,000 characters).
+// at a time: each library's name (with its version and licence), then its
+// licence text in pieces of a few paragraphs (a licence text can be longer
+// than 40,000 characters).
 class AcknowledgementsModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -35,7 +39,8 @@ class AcknowledgementsModel : public QAbstractListModel {
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY loaded)
 
 public:
-    enum Role { KindRole = Qt::UserRole + 1, TextRole };
+    // A name row also carries the library's version and licence.
+    enum Role { KindRole = Qt::UserRole + 1, TextRole, VersionRole, LicenceRole };
 
     explicit AcknowledgementsModel(QObject *parent = nullptr);
     // Over another list (tests).
@@ -67,6 +72,8 @@ private:
     struct Row {
         bool name;
         QString text;
+        QString version;
+        QString licence;
     };
     QString m_path;
     std::vector<Row> m_rows;

@@ -6,8 +6,9 @@ import Velmora.Components
 import Velmora.Sheets
 import Velmora.Onboarding
 
-// The open-source libraries Velmora is built with, each with its licence
-// text, read again each time the list comes into view; OK closes the sheet.
+// The open-source libraries Velmora is built with, each with its version, its
+// licence and the licence's text, read again each time the list comes into
+// view; OK closes the sheet.
 Item {
     id: root
 
@@ -72,6 +73,7 @@ Item {
                     Layout.leftMargin: 20
                     Layout.bottomMargin: 10
                     text: root.model.errorMessage
+                    textFormat: Text.PlainText
                     font: Theme.callout
                     color: Theme.destructive
                 }
@@ -82,22 +84,65 @@ Item {
                 id: row
                 required property string kind
                 required property string text
+                required property string version
+                required property string licence
                 readonly property bool isName: kind === "name"
                 width: list.width
-                height: label.implicitHeight
-                Text {
-                    id: label
+                height: isName ? heading.implicitHeight : label.implicitHeight
+                // A library: its name and version, and under them its licence.
+                Column {
+                    id: heading
+                    visible: row.isName
                     x: 20
                     width: parent.width - 40
-                    topPadding: row.isName ? 14 : 0
-                    bottomPadding: row.isName ? 8 : 8
-                    text: row.text
+                    topPadding: 14
+                    bottomPadding: 8
+                    spacing: 2
+                    Flow {
+                        width: parent.width
+                        spacing: 8
+                        Text {
+                            width: Math.min(implicitWidth, parent.width)
+                            text: row.isName ? row.text : ""
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            font.family: Theme.monoFontFamily
+                            font.pixelSize: Theme.footnote.pixelSize
+                            font.bold: true
+                            color: Theme.textPrimary
+                        }
+                        Text {
+                            visible: text.length > 0
+                            text: row.version
+                            textFormat: Text.PlainText
+                            font.family: Theme.monoFontFamily
+                            font.pixelSize: Theme.footnote.pixelSize
+                            color: Theme.textSecondary
+                        }
+                    }
+                    Text {
+                        width: parent.width
+                        text: row.licence
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.caption.pixelSize
+                        font.weight: Font.Medium
+                        color: Theme.accentColor
+                    }
+                }
+                Text {
+                    id: label
+                    visible: !row.isName
+                    x: 20
+                    width: parent.width - 40
+                    bottomPadding: 8
+                    text: row.isName ? "" : row.text
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font.family: Theme.monoFontFamily
-                    font.pixelSize: row.isName ? Theme.footnote.pixelSize : Theme.caption2.pixelSize
-                    font.bold: row.isName
-                    color: row.isName ? Theme.textPrimary : Theme.textSecondary
+                    font.pixelSize: Theme.caption2.pixelSize
+                    color: Theme.textSecondary
                 }
             }
         }

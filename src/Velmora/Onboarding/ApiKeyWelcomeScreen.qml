@@ -140,6 +140,7 @@ Item {
             onClicked: root.model.getStarted()
             contentItem: Text {
                 text: getStarted.text
+                textFormat: Text.PlainText
                 font: Theme.title3
                 color: "white"
                 horizontalAlignment: Text.AlignHCenter

@@ -30,6 +30,7 @@ Rectangle {
             Text {
                 Layout.fillWidth: true
                 text: root.feature.title
+                textFormat: Text.PlainText
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.body.pixelSize
                 font.weight: Font.DemiBold
@@ -39,6 +40,7 @@ Rectangle {
             Text {
                 Layout.fillWidth: true
                 text: root.feature.summary
+                textFormat: Text.PlainText
                 font: Theme.subheadline
                 color: Theme.textSecondary
                 elide: Text.ElideRight

@@ -3,36 +3,37 @@
 #include "Velmora/AppShell/Constants.h"
 #include "Velmora/AppShell/PlatformHelpers.h"
 
+#include <QCoreApplication>
 #include <QUrl>
 
 namespace velmora {
 
 const std::vector<HelpItem> &helpItems(const QStringList &preferredLanguages)
 {
-    static const std::vector<HelpItem> english{
-        {QStringLiteral("URL Scheme"),
-         QStringLiteral("Quick Chat:\n`velmora://conversations?message=Hello`\n\nConversation:\n"
-                        "`velmora://conversations/CONVERSATION_TITLE?message=Hello`")},
-    };
+    static const HelpItem urlScheme{
+        QStringLiteral("URL Scheme"),
+        QCoreApplication::translate("HelpScreen", "Quick Chat:\n`velmora://conversations?message=Hello`\n\nConversation:\n"
+                                                  "`velmora://conversations/CONVERSATION_TITLE?message=Hello`")};
+    static const std::vector<HelpItem> everyone{urlScheme};
     if (!prefersChineseLanguage(preferredLanguages))
-        return english;
-    static const std::vector<HelpItem> chinese = [] {
+        return everyone;
+    static const std::vector<HelpItem> chineseReaders = [] {
         const QString keysPage = AppConstant::openAIAPIKeysURL().toString();
         return std::vector<HelpItem>{
-            {QStringLiteral("URL Scheme"),
-             QStringLiteral("随便聊聊：\n`velmora://conversations?message=Hello`\n\n其它对话：\n"
-                            "`velmora://conversations/对话标题?message=Hello`")},
-            {QStringLiteral("如何获得 API Key"),
-             QStringLiteral("请在 OpenAI 官网申请并创建 API Key：\n[") + keysPage + QStringLiteral("](") + keysPage +
-                 QStringLiteral(")")},
-            {QStringLiteral("“上下文消息”是什么意思？"),
-             QStringLiteral("如果您想让 ChatGPT 记住您说过的话，那么这个选项至关重要。\n\n"
-                            "ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把之前的您发送话和 ChatGPT "
-                            "的回复都一并发过去，这样 ChatGPT 就能根据以前的对话继续下去。\n\n"
-                            "但发送过多的上下文消息会消耗更多的 Token，所以请根据您的对话目的设置该参数。")},
+            urlScheme,
+            {QCoreApplication::translate("HelpScreen", "How to get an API key"),
+             QCoreApplication::translate("HelpScreen", "Apply for an API key and create it on OpenAI's website:\n[%1](%1)")
+                 .arg(keysPage)},
+            {QCoreApplication::translate("HelpScreen", "What do “context messages” mean?"),
+             QCoreApplication::translate(
+                 "HelpScreen",
+                 "This setting matters if you want the model to remember what you said.\n\n"
+                 "The model remembers what you said because every new message is sent together with your earlier "
+                 "messages and its replies, so that it can carry on from the conversation so far.\n\n"
+                 "But sending more context messages uses more tokens: set it to suit what the conversation is for.")},
         };
     }();
-    return chinese;
+    return chineseReaders;
 }
 
 QString inlineMarkdownToHtml(const QString &markdown, const QString &monospaceFamily, const QString &linkColor)

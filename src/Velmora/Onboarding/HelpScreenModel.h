@@ -1,8 +1,8 @@
 #pragma once
 
-// The help page: questions and answers, three in Chinese when any preferred
-// language is Chinese, else one in English. Answers are inline Markdown (code
-// spans, bold, links), given to the view as rich text.
+// The help page: questions and answers in the interface's language, three
+// when any preferred language is Chinese, else one. Answers are inline
+// Markdown (code spans, bold, links), given to the view as rich text.
 
 #include <QObject>
 #include <QString>

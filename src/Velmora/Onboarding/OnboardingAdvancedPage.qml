@@ -25,7 +25,7 @@ Item {
             spacing: 16
             Text {
                 Layout.fillWidth: true
-                text: "更多功能"
+                text: qsTr("More Features")
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.title.pixelSize
                 font.bold: true

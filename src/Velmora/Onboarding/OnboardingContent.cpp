@@ -30,40 +30,46 @@ namespace OnboardingFeatures {
 
 const OnboardingFeatureItem &keyboard()
 {
-    static const OnboardingFeatureItem item{QStringLiteral("keyboard"), QStringLiteral("keyboard.fill"),
-                                            QStringLiteral("键盘扩展"), QStringLiteral("在任意 App 中使用 AI"),
-                                            {purple, pink}};
+    static const OnboardingFeatureItem item{
+        QStringLiteral("keyboard"), QStringLiteral("keyboard.fill"),
+        QCoreApplication::translate("OnboardingFeatures", "Inline Commands"),
+        QCoreApplication::translate("OnboardingFeatures", "Use AI in any application"), {purple, pink}};
     return item;
 }
 
 const OnboardingFeatureItem &translation()
 {
-    static const OnboardingFeatureItem item{QStringLiteral("translation"), QStringLiteral("character.bubble.fill"),
-                                            QStringLiteral("智能翻译"), QStringLiteral("系统级翻译集成"),
-                                            {blue, cyan}};
+    static const OnboardingFeatureItem item{
+        QStringLiteral("translation"), QStringLiteral("character.bubble.fill"),
+        QCoreApplication::translate("OnboardingFeatures", "Smart Translation"),
+        QCoreApplication::translate("OnboardingFeatures", "Translation across the desktop"), {blue, cyan}};
     return item;
 }
 
 const OnboardingFeatureItem &mcp()
 {
-    static const OnboardingFeatureItem item{QStringLiteral("mcp"), QStringLiteral("server.rack"),
-                                            QStringLiteral("MCP 协议"), QStringLiteral("让 AI 调用外部工具"),
-                                            {orange, red}};
+    static const OnboardingFeatureItem item{
+        QStringLiteral("mcp"), QStringLiteral("server.rack"),
+        QCoreApplication::translate("OnboardingFeatures", "Model Context Protocol"),
+        QCoreApplication::translate("OnboardingFeatures", "Let AI use external tools"), {orange, red}};
     return item;
 }
 
 const OnboardingFeatureItem &localModel()
 {
-    static const OnboardingFeatureItem item{QStringLiteral("localModel"), QStringLiteral("cpu.fill"),
-                                            QStringLiteral("本地模型"), QStringLiteral("离线运行，隐私无忧"),
-                                            {green, mint}};
+    static const OnboardingFeatureItem item{
+        QStringLiteral("localModel"), QStringLiteral("cpu.fill"),
+        QCoreApplication::translate("OnboardingFeatures", "Local Models"),
+        QCoreApplication::translate("OnboardingFeatures", "Runs offline, your data stays yours"), {green, mint}};
     return item;
 }
 
 const OnboardingFeatureItem &byok()
 {
-    static const OnboardingFeatureItem item{QStringLiteral("byok"), QStringLiteral("key.fill"), QStringLiteral("BYOK"),
-                                            QStringLiteral("自带 API Key，无限使用"), {indigo, purple}};
+    static const OnboardingFeatureItem item{
+        QStringLiteral("byok"), QStringLiteral("key.fill"),
+        QStringLiteral("BYOK"),
+        QCoreApplication::translate("OnboardingFeatures", "Bring your own API key, no usage limits"), {indigo, purple}};
     return item;
 }
 
@@ -81,14 +87,19 @@ const QList<OnboardingFeatureItem> &advanced()
 
 QString keyboardDescription()
 {
-    return QStringLiteral("安装 Velmora 键盘后，你可以在备忘录、微信、邮件等任何 App 中直接调用 AI 助手。"
-                          "输入指令后，AI 会自动将结果填充到输入框中，无需复制粘贴。");
+    return QCoreApplication::translate(
+        "OnboardingFeatures",
+        "Switch on autocompletion in Settings ▸ Keyboard, then type a command such as /chat and a prompt in any "
+        "text field, in a mail, a note or a chat: Velmora writes the answer straight into the field, with no "
+        "copying and pasting.");
 }
 
 QString translationDescription()
 {
-    return QStringLiteral("Velmora 可以作为系统默认翻译引擎，在 Safari、备忘录等 App 中选中文字后，"
-                          "直接使用「翻译」功能即可调用 AI 进行高质量翻译，支持 100+ 语言。");
+    return QCoreApplication::translate(
+        "OnboardingFeatures",
+        "Select text in any application and press Ctrl+Alt+K: Velmora's result window translates it with AI, in "
+        "high quality, into any of more than 100 languages.");
 }
 
 } // namespace OnboardingFeatures

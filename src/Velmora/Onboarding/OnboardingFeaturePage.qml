@@ -48,6 +48,7 @@ Item {
         Text {
             Layout.fillWidth: true
             text: root.feature.title
+            textFormat: Text.PlainText
             font.family: Theme.fontFamily
             font.pixelSize: Theme.title.pixelSize
             font.bold: true
@@ -56,6 +57,7 @@ Item {
         Text {
             Layout.fillWidth: true
             text: root.feature.summary
+            textFormat: Text.PlainText
             font.family: Theme.fontFamily
             font.pixelSize: Theme.headline.pixelSize
             font.weight: Font.Medium
@@ -64,6 +66,7 @@ Item {
         Text {
             Layout.fillWidth: true
             text: root.description
+            textFormat: Text.PlainText
             font: Theme.body
             color: Theme.textSecondary
             wrapMode: Text.Wrap

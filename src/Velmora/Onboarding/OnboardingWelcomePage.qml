@@ -45,7 +45,7 @@ Flickable {
             }
             Text {
                 Layout.alignment: Qt.AlignHCenter
-                text: "你的全能 AI 助手"
+                text: qsTr("Your all-round AI assistant")
                 font: Theme.subheadline
                 color: Theme.textSecondary
             }

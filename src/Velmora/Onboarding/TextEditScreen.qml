@@ -45,6 +45,7 @@ Rectangle {
             border.color: Theme.controlBorderColor
             PlainTextEditor {
                 objectName: "inputEditor"
+                accessibleName: qsTr("Input")
                 anchors.fill: parent
                 text: root.input
                 textArea.onTextChanged: root.input = textArea.text
@@ -59,15 +60,17 @@ Rectangle {
             AbstractButton {
                 id: modelButton
                 objectName: "modelPicker"
+                Accessible.name: root.model
                 implicitWidth: modelLabel.implicitWidth
                 implicitHeight: modelLabel.implicitHeight
                 contentItem: DropMenuLabel { id: modelLabel; text: root.model }
                 onClicked: modelMenu.popup(modelButton, 0, modelButton.height + 4)
                 KitMenu {
                     id: modelMenu
+                    objectName: "modelMenu"
                     Repeater {
                         model: root.models
-                        MenuItem {
+                        KitMenuItem {
                             required property string modelData
                             text: modelData
                             checkable: true

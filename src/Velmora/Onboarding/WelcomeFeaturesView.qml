@@ -59,6 +59,7 @@ ColumnLayout {
                 Text {
                     Layout.fillWidth: true
                     text: row.modelData.title
+                    textFormat: Text.PlainText
                     font.family: Theme.fontFamily
                     font.pixelSize: Theme.body.pixelSize
                     font.weight: Font.DemiBold
@@ -68,6 +69,7 @@ ColumnLayout {
                 Text {
                     Layout.fillWidth: true
                     text: row.modelData.summary
+                    textFormat: Text.PlainText
                     font: Theme.subheadline
                     color: Theme.textSecondary
                     wrapMode: Text.WordWrap

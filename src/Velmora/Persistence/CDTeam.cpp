@@ -44,14 +44,28 @@ std::shared_ptr<CDTeam> CDTeam::upsert(const QString &domain, const QString &tok
     FetchRequest request = fetchRequest();
     request.predicate = Predicate::equal("domain", domain);
     auto team = context.fetchFirst<CDTeam>(request);
-    if (!team) {
+    const bool created = !team;
+    std::optional<QString> previous;
+    if (created) {
         team = context.insertNew<CDTeam>();
         team->setDomain(domain);
         team->setId(QUuid::createUuid());
         team->setCreatedAt(storeSecondsNow());
+    } else {
+        previous = team->token();
     }
     team->setToken(token);
-    context.save();
+    try {
+        context.save();
+    } catch (...) {
+        // The caller says the team was not stored: no page may list it, nor
+        // may a later save of anything else store it behind the user's back.
+        if (created)
+            context.deleteObject(*team);
+        else
+            team->setToken(previous);
+        throw;
+    }
     return team;
 }
 

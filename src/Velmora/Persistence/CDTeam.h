@@ -22,8 +22,8 @@ public:
 
     // Records that the user joined the team server at domain with token: the
     // row of that exact domain gets the new token, or a new row is made (fresh
-    // id, createdAt now, no name). Saves the context. Throws StoreError; when
-    // the lookup fails nothing is changed.
+    // id, createdAt now, no name). Saves the context. Throws StoreError; then
+    // the team is as it was (a new row is dropped, a stored one keeps its token).
     static std::shared_ptr<CDTeam> upsert(const QString &domain, const QString &token, ManagedObjectContext &context);
 
     std::optional<QUuid> id() const { return uuidValue(Id); }

@@ -86,17 +86,24 @@ QString describe(const QSqlError &error)
 
 // Creates the missing folders of path with mode 0700 and the file with mode
 // 0600, so that the database and its journal files (which SQLite gives the
-// database's mode) are readable by the user alone. A store that exists with
-// looser modes (made by hand, or by an older version) is tightened the same
-// way: its folder, the file and the journal files SQLite keeps beside it.
+// database's mode) are readable by the user alone. Something that is there
+// already and is no database of ours (a folder, text, random bytes) is
+// refused before SQLite sees it, and left as it is.
 void createPrivateFile(const QString &path)
 {
     QFileInfo info(path);
     const QString folder = info.absolutePath();
-    if (info.exists()) {
-        restrictPermissions(folder, 0700);
-        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
-            restrictPermissions(path + QLatin1String(suffix), 0600);
+    if (info.exists() || info.isSymLink()) {
+        if (!info.isFile())
+            throw StoreError(QStringLiteral("The store is not a file: something else is in its place."));
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw StoreError(QStringLiteral("The store cannot be read: %1").arg(file.errorString()));
+        // An empty file is a new database (this function makes one so).
+        static constexpr char magic[] = "SQLite format 3";
+        const QByteArray head = file.read(sizeof magic);
+        if (!head.isEmpty() && head != QByteArray(magic, sizeof magic))
+            throw StoreError(QStringLiteral("The store is not a database."));
         return;
     }
     QStringList missing;
@@ -118,6 +125,17 @@ void createPrivateFile(const QString &path)
                              .arg(path, QString::fromLocal8Bit(strerror(errno))));
     }
     ::close(fd);
+}
+
+// A store that exists with looser modes (made by hand, or by an older
+// version) is tightened once it opened as a store: its folder, the file and
+// the journal files SQLite keeps beside it. A file that did not open is
+// nobody's business here.
+void tightenPermissions(const QString &path)
+{
+    restrictPermissions(QFileInfo(path).absolutePath(), 0700);
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        restrictPermissions(path + QLatin1String(suffix), 0600);
 }
 
 std::atomic<int> g_connectionCounter{0};
@@ -144,6 +162,8 @@ Database::Database(const QString &path) : m_path(path)
     try {
         configure();
         migrate();
+        if (!isInMemory())
+            tightenPermissions(path);
     } catch (...) {
         m_statements.clear();
         QSqlDatabase::database(m_connectionName, false).close();

@@ -64,6 +64,18 @@ void PersistenceController::open(const QString &path, SecretStore &secrets)
     m_viewContext = std::make_unique<ManagedObjectContext>(m_database, secrets);
 }
 
+std::unique_ptr<PersistenceController> PersistenceController::openOrStandIn(const QString &path, SecretStore *secrets)
+{
+    try {
+        return std::make_unique<PersistenceController>(path, secrets);
+    } catch (const StoreError &e) {
+        // Its secrets stay in memory as well: nothing of this run outlives it.
+        auto standIn = std::make_unique<PersistenceController>(true);
+        standIn->m_unreadable = UnreadableStore{path, e.message()};
+        return standIn;
+    }
+}
+
 QString PersistenceController::path() const
 {
     return m_database->path();
@@ -75,16 +87,39 @@ QString PersistenceController::defaultStorePath()
     return QDir(folder).filePath(QStringLiteral("Velmora.sqlite"));
 }
 
+namespace {
+
+// Closed with the application object: after it, Qt's SQL registry may be
+// gone, and closing the database then crashed the process at exit.
+std::unique_ptr<PersistenceController> &sharedController()
+{
+    static auto *const controller = new std::unique_ptr<PersistenceController>();
+    return *controller;
+}
+
+PersistenceController &keepShared(std::unique_ptr<PersistenceController> opened)
+{
+    sharedController() = std::move(opened);
+    qAddPostRoutine([] { sharedController().reset(); });
+    return *sharedController();
+}
+
+} // namespace
+
 PersistenceController &PersistenceController::shared()
 {
-    // Closed with the application object: after it, Qt's SQL registry may be
-    // gone, and closing the database then crashed the process at exit.
-    static auto *const controller = new std::unique_ptr<PersistenceController>();
-    if (!*controller) {
-        *controller = std::make_unique<PersistenceController>(false);
-        qAddPostRoutine([] { controller->reset(); });
-    }
-    return **controller;
+    if (!sharedController())
+        return keepShared(std::make_unique<PersistenceController>(false));
+    return *sharedController();
+}
+
+PersistenceController &PersistenceController::sharedOrStandIn()
+{
+    if (sharedController())
+        return *sharedController();
+    if (QCoreApplication::arguments().contains(QStringLiteral("UITEST")))
+        qFatal("Unit test should only use in memory core data");
+    return keepShared(openOrStandIn(defaultStorePath(), &SecretStore::shared()));
 }
 
 PersistenceController &PersistenceController::preview()

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace velmora {
 
@@ -18,6 +19,12 @@ class SecretStore;
 
 class PersistenceController {
 public:
+    // A store file that could not be opened: where it is and why.
+    struct UnreadableStore {
+        QString path;
+        QString reason;
+    };
+
     // inMemory false: the application's store at defaultStorePath(), with the
     // shared secret store. inMemory true: an empty database that lives as long
     // as the controller, with secrets kept in memory as well.
@@ -31,15 +38,27 @@ public:
     PersistenceController(const PersistenceController &) = delete;
     PersistenceController &operator=(const PersistenceController &) = delete;
 
+    // The store in the file at path; when that cannot be opened, an empty
+    // store in memory stands in for it for as long as the controller lives,
+    // and the file is left exactly as it is (never made anew over it).
+    static std::unique_ptr<PersistenceController> openOrStandIn(const QString &path, SecretStore *secrets = nullptr);
+
     ManagedObjectContext &viewContext() const { return *m_viewContext; }
     // The database file; empty for an in-memory store.
     QString path() const;
+    // The file a store in memory stands in for; nothing for any other store.
+    const std::optional<UnreadableStore> &unreadableStore() const { return m_unreadable; }
 
     // The application's controller, opened on first use. A process started
     // with the argument "UITEST" must not touch the user's store and stops
     // with a programming error instead. Throws StoreError when opening fails
     // (the next call tries again).
     static PersistenceController &shared();
+    // Opens the application's controller now, if it is not open yet; when
+    // its file cannot be opened a store in memory stands in for it (see
+    // openOrStandIn), so that the desktop application can show why. Throws
+    // nothing but a programming error.
+    static PersistenceController &sharedOrStandIn();
     // An in-memory controller for previews and sample data, created on first use.
     static PersistenceController &preview();
     // "Velmora.sqlite" in the application's data folder.
@@ -51,6 +70,7 @@ private:
     std::unique_ptr<InMemorySecretStore> m_ownSecrets;
     std::shared_ptr<Database> m_database;
     std::unique_ptr<ManagedObjectContext> m_viewContext;
+    std::optional<UnreadableStore> m_unreadable;
 };
 
 // The view context of the shared controller.

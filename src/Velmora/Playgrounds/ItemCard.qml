@@ -20,12 +20,14 @@ Rectangle {
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Item " + card.itemId
+            textFormat: Text.PlainText
             font: Theme.font(Theme.title.pixelSize, Font.Bold)
             color: "#ffffff"
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Height: " + Math.trunc(card.itemHeight)
+            textFormat: Text.PlainText
             font: Theme.caption
             color: Qt.alpha("#ffffff", 0.75)
         }

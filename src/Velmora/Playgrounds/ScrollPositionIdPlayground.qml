@@ -28,6 +28,7 @@ Item {
                 Text {
                     objectName: "positionId"
                     text: root.scrollPosition === null ? "nil" : String(root.scrollPosition)
+                    textFormat: Text.PlainText
                     font: Theme.font(Theme.headline.pixelSize, Font.Bold)
                     color: "#2f6bff"
                 }

@@ -60,8 +60,8 @@ Item {
         property alias value: valueText.text
         property alias valueColor: valueText.color
         spacing: 6
-        Text { id: labelText; font: Theme.subheadline; color: Theme.textPrimary }
-        Text { id: valueText; font: Theme.font(Theme.subheadline.pixelSize, Font.Bold) }
+        Text { textFormat: Text.PlainText; id: labelText; font: Theme.subheadline; color: Theme.textPrimary }
+        Text { textFormat: Text.PlainText; id: valueText; font: Theme.font(Theme.subheadline.pixelSize, Font.Bold) }
     }
 
     ColumnLayout {

@@ -16,6 +16,6 @@ Column {
     Component.onCompleted: reader = playground.attach()
     Component.onDestruction: playground.detach(reader)
 
-    Text { anchors.horizontalCenter: parent.horizontalCenter; text: root.first; font: Theme.title3; color: Theme.textPrimary }
-    Text { anchors.horizontalCenter: parent.horizontalCenter; text: root.second; font: Theme.body; color: Theme.textSecondary }
+    Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: root.first; font: Theme.title3; color: Theme.textPrimary }
+    Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: root.second; font: Theme.body; color: Theme.textSecondary }
 }

@@ -44,7 +44,9 @@ MockData &MockData::shared()
 
 QStringList MockData::conversationTitles()
 {
-    return {QStringLiteral("回复邮件"), QStringLiteral("工作助理"), QStringLiteral("翻译")};
+    // A user's own conversations, in the interface's language.
+    return {QCoreApplication::translate("MockData", "Answer Mail"), QCoreApplication::translate("MockData", "Work Assistant"),
+            QCoreApplication::translate("MockData", "Translate")};
 }
 
 MockData::MockData(ManagedObjectContext &context) : m_context(context)

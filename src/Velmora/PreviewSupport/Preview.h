@@ -4,7 +4,7 @@
 // them (a QML singleton):
 //
 //     BottomBar { model: Preview.newInputBar(); conversation: Preview.sampleChat }
-//     onClicked: Preview.writeLine("设置被点击")
+//     onClicked: Preview.writeLine(qsTr("Settings clicked"))
 //
 // sampleChat is a chat over the sample conversation (new conversations are
 // created in the preview store as the bar sends), newCasualChat() a chat with

@@ -20,6 +20,7 @@ T.Button {
 
     contentItem: Text {
         text: control.text
+        textFormat: Text.PlainText
         font: control.font
         color: control.enabled ? control.textColor : Theme.textTertiary
         horizontalAlignment: Text.AlignHCenter

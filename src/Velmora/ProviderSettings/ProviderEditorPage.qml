@@ -24,9 +24,6 @@ Item {
     // The editor's title followed by "SettingsScreen" ("OpenAISettingsScreen").
     TrackScreen { name: page.editor.screenName }
 
-    // A click outside a field ends its editing, as it does in any form.
-    TapHandler { onTapped: page.forceActiveFocus() }
-
     Flickable {
         id: flick
         objectName: "editorForm"
@@ -36,6 +33,10 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         ScrollBar.vertical: ScrollBar {}
+        // A click outside a field ends its editing. The handler is the
+        // Flickable's own: one on the page would never see a press, as the
+        // Flickable above it takes every press the fields leave.
+        TapHandler { onTapped: page.forceActiveFocus() }
 
         ColumnLayout {
             id: form

@@ -80,6 +80,7 @@ Item {
             anchors.right: action.left
             anchors.rightMargin: 12
             text: root.currentPage && root.currentPage.navigationTitle !== undefined ? root.currentPage.navigationTitle : ""
+            textFormat: Text.PlainText
             font: Theme.font(15, Font.DemiBold)
             color: Theme.textPrimary
             elide: Text.ElideRight

@@ -54,16 +54,19 @@ void ProviderSectionViewModel::select(std::shared_ptr<CDProvider> row, std::opti
 {
     if (row == m_selectedRow && vendor == m_selectedVendor)
         return;
-    if (m_editor) {
+    QObject *previous = m_editor;
+    if (m_editor)
         m_editor->leave();
-        m_editor->deleteLater();
-    }
     m_selectedRow = std::move(row);
     m_selectedVendor = vendor;
     m_editor = m_selectedRow ? makeEditor(m_selectedRow, m_environment, this)
              : m_selectedVendor ? makeEditor(*m_selectedVendor, m_environment, this)
                                 : nullptr;
     Q_EMIT selectionChanged();
+    // Deleted after the view has let go of the page that shows it: a page
+    // still bound to a deleted editor reads null in every binding.
+    if (previous)
+        previous->deleteLater();
 }
 
 void ProviderSectionViewModel::selectProvider(int row)

@@ -71,9 +71,13 @@ Item {
                     showSeparator: row.index > 0
                     onClicked: if (!row.unreadable) page.open(page.viewModel.editorForRow(row.index))
                     Keys.onDeletePressed: page.viewModel.requestDelete(row.index)
-                    TapHandler {
+                    // A mouse area, not a handler: a handler in a button makes the
+                    // button take every mouse button, and a right-click then also
+                    // clicked it (the menu opened over the provider's page).
+                    MouseArea {
+                        anchors.fill: parent
                         acceptedButtons: Qt.RightButton
-                        onTapped: rowMenu.popup()
+                        onClicked: rowMenu.popup()
                     }
                     KitMenu {
                         id: rowMenu
@@ -131,7 +135,7 @@ Item {
                     visible: page.viewModel.showTeamSection
                     Layout.fillWidth: true
                     Repeater {
-                        model: page.viewModel.showTeamSection ? page.viewModel.teams : null
+                        model: page.viewModel.teams
                         delegate: ProviderRowItem {
                             required property int index
                             required property string domain
@@ -147,6 +151,7 @@ Item {
                     }
                     ProviderRowItem {
                         objectName: "addTeamButton"
+                        visible: page.viewModel.offersTeamSetUp
                         Layout.fillWidth: true
                         symbol: "person.and.background.dotted"
                         text: qsTr("Velmora for Team")

@@ -45,8 +45,14 @@ ProvidersListViewModel::ProvidersListViewModel(ProviderSettingsEnvironment envir
       m_providers(std::make_unique<StoredProvidersModel>(*m_environment.context, true)),
       m_vendors(std::make_unique<NewProviderVendorsModel>()),
       m_teams(std::make_unique<TeamRowsModel>(*m_environment.context)),
-      m_showTeamSection(m_environment.prefersChineseLanguage && m_environment.prefersChineseLanguage())
+      m_offersTeamSetUp(m_environment.prefersChineseLanguage && m_environment.prefersChineseLanguage())
 {
+    connect(m_teams.get(), &TeamRowsModel::countChanged, this, &ProvidersListViewModel::showTeamSectionChanged);
+}
+
+bool ProvidersListViewModel::showTeamSection() const
+{
+    return m_offersTeamSetUp || m_teams->rowCount() > 0;
 }
 
 ProvidersListViewModel::~ProvidersListViewModel() = default;

@@ -1,10 +1,11 @@
 #pragma once
 
 // The providers page: the stored providers (opened for editing, deleted after
-// a confirmation), a row per vendor to add a provider of, and, for users who
-// prefer Chinese, the team servers. Each time the page is shown the newest
-// team's address, token and id are mirrored into the shared settings (the
-// token into the keyring).
+// a confirmation), a row per vendor to add a provider of, and the stored team
+// servers whatever the language (a team joined by a link opens again from
+// here); setting up a new team is offered to users who prefer Chinese. Each
+// time the page is shown the newest team's address, token and id are
+// mirrored into the shared settings (the token into the keyring).
 
 #include "Velmora/ProviderSettings/ProviderRows.h"
 
@@ -22,7 +23,9 @@ class ProvidersListViewModel : public QObject {
     Q_PROPERTY(velmora::StoredProvidersModel *providers READ providers CONSTANT)
     Q_PROPERTY(velmora::NewProviderVendorsModel *vendors READ vendors CONSTANT)
     Q_PROPERTY(velmora::TeamRowsModel *teams READ teams CONSTANT)
-    Q_PROPERTY(bool showTeamSection READ showTeamSection CONSTANT)
+    // The Team section is there: a team is stored, or setting one up is offered.
+    Q_PROPERTY(bool showTeamSection READ showTeamSection NOTIFY showTeamSectionChanged)
+    Q_PROPERTY(bool offersTeamSetUp READ offersTeamSetUp CONSTANT)
     Q_PROPERTY(bool showDeleteConfirmation READ showDeleteConfirmation NOTIFY deleteConfirmationChanged)
     // The message of a deletion that could not be saved; "" when there is none.
     Q_PROPERTY(QString deleteError READ deleteError WRITE setDeleteError NOTIFY deleteErrorChanged)
@@ -36,7 +39,8 @@ public:
     StoredProvidersModel *providers() const { return m_providers.get(); }
     NewProviderVendorsModel *vendors() const { return m_vendors.get(); }
     TeamRowsModel *teams() const { return m_teams.get(); }
-    bool showTeamSection() const { return m_showTeamSection; }
+    bool showTeamSection() const;
+    bool offersTeamSetUp() const { return m_offersTeamSetUp; }
     bool showDeleteConfirmation() const { return m_showDeleteConfirmation; }
     QString deleteError() const { return m_deleteError; }
     void setDeleteError(const QString &message);
@@ -59,6 +63,7 @@ public:
 
 Q_SIGNALS:
     void deleteConfirmationChanged();
+    void showTeamSectionChanged();
     void deleteErrorChanged();
 
 private:
@@ -68,7 +73,7 @@ private:
     std::unique_ptr<StoredProvidersModel> m_providers;
     std::unique_ptr<NewProviderVendorsModel> m_vendors;
     std::unique_ptr<TeamRowsModel> m_teams;
-    bool m_showTeamSection = false;
+    bool m_offersTeamSetUp = false;
     bool m_showDeleteConfirmation = false;
     QString m_deleteError;
     std::vector<std::shared_ptr<CDProvider>> m_providersToDelete;

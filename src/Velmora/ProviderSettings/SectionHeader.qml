@@ -24,6 +24,7 @@ RowLayout {
     }
     Text {
         text: root.text
+        textFormat: Text.PlainText
         font: Theme.footnote
         color: Theme.textSecondary
         Layout.alignment: Qt.AlignVCenter

@@ -41,6 +41,7 @@ Item {
             anchors.centerIn: parent
             anchors.verticalCenterOffset: -0.5
             text: root.glyph ? root.glyph[1].toUpperCase() : ""
+            textFormat: Text.PlainText
             font: Theme.font(10, Font.DemiBold)
             color: root.color
         }

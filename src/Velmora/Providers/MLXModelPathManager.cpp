@@ -10,6 +10,7 @@
 #include "Velmora/Preferences/SharedDefaults.h"
 #include "Velmora/Preferences/StorageKey.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -124,7 +125,7 @@ QCoro::Task<std::optional<QString>> MLXModelPathManager::remoteModelSize(QString
 {
     const std::optional<QString> path = treePath(modelId);
     if (!path) {
-        VLOG_WARNING(log(), QStringLiteral("无效的模型ID: %1").arg(modelId));
+        VLOG_WARNING(log(), QCoreApplication::translate("MLXModelPathManager", "Invalid model id: %1").arg(modelId));
         co_return std::nullopt;
     }
     QUrl url = hub;
@@ -139,22 +140,29 @@ QCoro::Task<std::optional<QString>> MLXModelPathManager::remoteModelSize(QString
     try {
         answer = co_await client.fetch(std::move(request), 16 * 1024 * 1024);
     } catch (const std::exception &e) {
-        VLOG_WARNING(log(), QStringLiteral("获取远程模型大小失败: %1").arg(errorMessage(e)));
+        VLOG_WARNING(log(),
+                     QCoreApplication::translate("MLXModelPathManager", "Getting the remote model size failed: %1")
+                         .arg(errorMessage(e)));
         co_return std::nullopt;
     }
     if (answer.head.status != 200) {
-        VLOG_WARNING(log(), QStringLiteral("获取模型文件信息失败，状态码: %1").arg(answer.head.status));
+        VLOG_WARNING(log(), QCoreApplication::translate("MLXModelPathManager",
+                                                        "Getting the model file information failed, status code: %1")
+                                .arg(answer.head.status));
         co_return std::nullopt;
     }
     Json files;
     try {
         files = json::parse(answer.body);
     } catch (const std::exception &e) {
-        VLOG_WARNING(log(), QStringLiteral("获取远程模型大小失败: %1").arg(errorMessage(e)));
+        VLOG_WARNING(log(),
+                     QCoreApplication::translate("MLXModelPathManager", "Getting the remote model size failed: %1")
+                         .arg(errorMessage(e)));
         co_return std::nullopt;
     }
     if (!files.is_array() || !std::all_of(files.begin(), files.end(), [](const Json &f) { return f.is_object(); })) {
-        VLOG_WARNING(log(), QStringLiteral("无法解析模型文件信息"));
+        VLOG_WARNING(log(),
+                     QCoreApplication::translate("MLXModelPathManager", "Cannot parse the model file information"));
         co_return std::nullopt;
     }
     // Only what a download fetches counts: one quantisation of the weights

@@ -15,7 +15,8 @@ namespace velmora {
 class ModelUtils {
 public:
     // "gpt-4o-mini" -> "GPT 4O Mini", "claude-opus-4-1" -> "Claude Opus 4.1";
-    // stripDate removes a trailing date or build stamp first.
+    // stripDate removes a trailing date or build stamp first. The system's own
+    // model reads "System Model".
     static QString displayName(const QString &model, bool stripDate = false);
     // The family title of the section a model is filed under ("OpenAI", "Claude", ...).
     static QString family(const QString &model);

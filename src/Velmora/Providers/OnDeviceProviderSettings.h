@@ -20,10 +20,10 @@ struct MLXProviderSettings final : ProviderSettingsProtocol {
 
 struct FoundationModelsProviderSettings final : ProviderSettingsProtocol {
     QByteArray toJson() const override { return QByteArrayLiteral("{}"); }
-    QString providerName() const override { return QStringLiteral("Apple Intelligence"); }
+    QString providerName() const override; // the name its client gives itself
     LLMVendor providerVendor() const override { return LLMVendor::foundationModels; }
     QCoro::Task<> validate(std::stop_token = {}) const override { co_return; }
-    QCoro::Task<QStringList> availableModels() const override { co_return QStringList{QStringLiteral("apple-foundation-model")}; }
+    QCoro::Task<QStringList> availableModels() const override;
 
     friend bool operator==(const FoundationModelsProviderSettings &, const FoundationModelsProviderSettings &) = default;
 };

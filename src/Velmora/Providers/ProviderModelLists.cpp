@@ -3,6 +3,7 @@
 #include "Velmora/Providers/ConversationModel.h"
 #include "Velmora/Providers/ImageGenerationModel.h"
 #include "Velmora/Providers/LLMProviderSettings.h"
+#include "LLMClients/NativeClients/FoundationModelsClient.h"
 #include "MLXLLMClient/MLXClient.h"
 #include "Velmora/Providers/MLXModelPathManager.h"
 #include "Velmora/Providers/TranscriptionModel.h"
@@ -73,6 +74,16 @@ QCoro::Task<QStringList> TeamProviderSettings::availableModels() const
 QCoro::Task<QStringList> MLXProviderSettings::availableModels() const
 {
     co_return MLXClient::scanLocalModels(MLXModelPathManager::modelsDirectory());
+}
+
+QString FoundationModelsProviderSettings::providerName() const
+{
+    return FoundationModelsClient::displayName();
+}
+
+QCoro::Task<QStringList> FoundationModelsProviderSettings::availableModels() const
+{
+    co_return QStringList{FoundationModelsClient::modelID()};
 }
 
 } // namespace velmora

@@ -89,8 +89,8 @@ void ProvidersMigration::promptProvidersMigration(ManagedObjectContext &context)
     question.style = AlertPresenter::Style::informational;
     question.message = tr("Providers Migration");
     question.informativeText =
-        tr("We've changed the provider architecture so that we can now sync via the iCloud cloud and create as many "
-           "Providers as we want. are we migrating the old data to the new architecture?");
+        tr("We've changed how providers are kept, so that you can now create as many providers as you want. Shall we "
+           "migrate the old data to the new form?");
     if (providersExist)
         question.informativeText +=
             QStringLiteral("\n\n") + tr("If you have migrated on another device, please don't migrate again.");

@@ -40,6 +40,7 @@ QuickAccessTint {
 
             Text {
                 text: root.issue.typeName || ""
+                textFormat: Text.PlainText
                 font.family: Theme.caption.family
                 font.pixelSize: Theme.caption.pixelSize
                 font.weight: Font.Medium
@@ -52,6 +53,7 @@ QuickAccessTint {
                     id: originalText
                     objectName: "original"
                     text: root.issue.original || ""
+                    textFormat: Text.PlainText
                     font.family: Theme.body.family
                     font.pixelSize: Theme.body.pixelSize
                     font.strikeout: true
@@ -78,6 +80,7 @@ QuickAccessTint {
                     id: correctionText
                     objectName: "correction"
                     text: root.issue.correction || ""
+                    textFormat: Text.PlainText
                     font: Theme.body
                     color: Theme.success
                     wrapMode: Text.Wrap
@@ -88,6 +91,7 @@ QuickAccessTint {
             Text {
                 Layout.fillWidth: true
                 text: root.issue.explanation || ""
+                textFormat: Text.PlainText
                 font: Theme.caption
                 color: Theme.textSecondary
                 wrapMode: Text.Wrap

@@ -107,6 +107,7 @@ ColumnLayout {
                 // One issue reads in the singular where no translation gives the plural forms.
                 //: Grammar check result issue count
                 text: root.issues.length === 1 ? qsTr("Found 1 issue") : qsTr("Found %n issues", "", root.issues.length)
+                textFormat: Text.PlainText
                 font: Theme.subheadline
                 color: Theme.textPrimary
             }

@@ -129,6 +129,7 @@ ColumnLayout {
                 Text {
                     Layout.fillWidth: true
                     text: ModelBadges.displayName(root.modelName)
+                    textFormat: Text.PlainText
                     font: Theme.subheadline
                     color: modelButton.hovered ? Theme.textPrimary : Theme.textSecondary
                     elide: Text.ElideRight

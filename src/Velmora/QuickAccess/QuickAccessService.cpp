@@ -42,7 +42,7 @@ void QuickAccessService::registerShortcut()
     };
     m_listener = std::make_unique<GlobalKeyEventListener>(
         m_usePortal ? GlobalKeyEventListener::Source::portal : GlobalKeyEventListener::Source::automatic, key,
-        std::move(trigger), QStringLiteral("quickAccess"), tr("Open the quick-access panel"));
+        std::move(trigger), DesktopShortcuts::Action::quickAccess);
 }
 
 void QuickAccessService::observeSettings()

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora.Theme
 import Velmora.Components
+import Velmora.AutoCompletion
 import Velmora.VoiceInput
 import Velmora.QuickAccess
 
@@ -13,6 +14,7 @@ Rectangle {
     id: root
 
     property QuickAccessSettings settings: QuickAccessSettings
+    readonly property DesktopShortcutStatus desktopShortcutStatus: desktopShortcut.status
 
     objectName: "quickAccessSettingsScreen"
     implicitWidth: 540
@@ -62,15 +64,12 @@ Rectangle {
                         }
                     }
                 }
-                Text {
-                    objectName: "sessionNote"
-                    visible: !root.settings.shortcutAvailable
+                DesktopShortcutNote {
+                    id: desktopShortcut
+                    objectName: "desktopShortcutNote"
                     Layout.fillWidth: true
                     Layout.leftMargin: 4
-                    text: qsTr("This shortcut cannot be heard in this session. Under Wayland choose a key combination, which the desktop's global shortcuts portal binds where the session offers one.")
-                    font: Theme.footnote
-                    color: Theme.warning
-                    wrapMode: Text.WordWrap
+                    action: "quick-access"
                 }
             }
 
@@ -117,6 +116,7 @@ Rectangle {
                             }
                             Text {
                                 text: root.settings.tabTitle(row.modelData)
+                                textFormat: Text.PlainText
                                 font: Theme.body
                                 color: Theme.textPrimary
                             }
@@ -125,6 +125,7 @@ Rectangle {
                                 objectName: "tabShortcut"
                                 //: The key that selects the tab in the panel, by its position.
                                 text: qsTr("Ctrl+%1").arg(row.index + 1)
+                                textFormat: Text.PlainText
                                 font: Theme.callout
                                 color: Theme.textSecondary
                             }

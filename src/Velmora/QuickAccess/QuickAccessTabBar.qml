@@ -112,10 +112,12 @@ Item {
                     Text {
                         visible: item.selected && !item.translate
                         text: root.settings.tabTitle(item.modelData)
+                        textFormat: Text.PlainText
                         font: Theme.body
                         color: Theme.textPrimary
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "languageBadge"
                         visible: item.selected && item.translate
                         text: root.targetLanguage.length === 0 ? qsTr("Auto")

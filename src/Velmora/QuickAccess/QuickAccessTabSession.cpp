@@ -11,11 +11,30 @@
 #include "Velmora/Providers/MainThreadDeleter.h"
 #include "Velmora/Translation/InternalPromptTemplate.h"
 
+#include <QCoreApplication>
+
 namespace velmora {
 
 namespace {
 
 constexpr double kTemperature = 0.3;
+
+// The answer of a model no provider serves: which model, and where to choose another.
+class MissingModelClient : public NoClient {
+public:
+    explicit MissingModelClient(QString model) : m_model(std::move(model)) {}
+    QCoro::Task<EventChannel<StreamEvent>> stream(ChatCompletionsRequest) override
+    {
+        throw Error(QCoreApplication::translate("QuickAccessTabSession",
+                                                "No provider you set up serves %1. Choose the model of this tab in "
+                                                "its menu, or add a provider that serves it in Settings.")
+                        .arg(m_model));
+        co_return {};
+    }
+
+private:
+    QString m_model;
+};
 
 } // namespace
 
@@ -183,10 +202,13 @@ void QuickAccessTabSessionBase::run(const QString &text)
     LLMRequestManager manager(*m_router);
     const QString prompt = buildPrompt(trimmed);
     QList<LLMRequestManager::ClientRquest> pairs;
+    bool primaryMissing = false;
     for (const IdentifiedProviderModel &model : allModels()) {
         std::shared_ptr<LLMClient> client = m_router->client<LLMClient>(model.model, model.providerId);
-        if (!client)
-            client = std::make_shared<NoClient>();
+        if (!client) {
+            client = std::make_shared<MissingModelClient>(model.model);
+            primaryMissing = primaryMissing || pairs.isEmpty();
+        }
         ChatCompletionsRequest request(model.model, {ChatMessage::user(prompt)}, true, kTemperature, std::nullopt,
                                        std::nullopt, std::nullopt, ChatCompletionsRequest::StreamOptions{true});
         pairs.append({std::move(client), std::move(request)});
@@ -200,6 +222,17 @@ void QuickAccessTabSessionBase::run(const QString &text)
     // A model entry listed twice keeps its first answer's position; the
     // primary answer follows the batch in any case.
     refreshPrimaryAnswer();
+    setMissingModel(primaryMissing ? primaryModel().model : QString());
+    if (primaryMissing)
+        Q_EMIT primaryModelMissing();
+}
+
+void QuickAccessTabSessionBase::setMissingModel(const QString &model)
+{
+    if (model == m_missingModel)
+        return;
+    m_missingModel = model;
+    Q_EMIT missingModelChanged();
 }
 
 void QuickAccessTabSessionBase::fail(const std::exception_ptr &error)
@@ -239,6 +272,7 @@ void QuickAccessTabSessionBase::cancel()
     setBatchSession(nullptr);
     setModelResponseIndex({});
     refreshPrimaryAnswer();
+    setMissingModel(QString());
 }
 
 void QuickAccessTabSessionBase::updatePrimaryModel(const IdentifiedProviderModel &model)
@@ -247,6 +281,7 @@ void QuickAccessTabSessionBase::updatePrimaryModel(const IdentifiedProviderModel
     index.remove(indexKey(primaryModel().id));
     setModelResponseIndex(std::move(index));
     setPrimaryModel(model);
+    setMissingModel(QString());
 }
 
 void QuickAccessTabSessionBase::addExtraModel(const IdentifiedProviderModel &model)

@@ -53,6 +53,9 @@ class QuickAccessTabSessionBase : public QObject {
     // The primary model's answer in this run (none before it, or after the
     // primary model changed).
     Q_PROPERTY(velmora::QuickAccessAnswer *primaryAnswer READ primaryAnswer CONSTANT)
+    // The primary model when no provider served it at the last run (its
+    // answer says so); "" otherwise. The stored choice is left as it is.
+    Q_PROPERTY(QString missingModel READ missingModel NOTIFY missingModelChanged)
 
 public:
     using Environment = QuickAccessSessionEnvironment;
@@ -98,6 +101,7 @@ public:
     QString primaryModelName() const { return primaryModel().model; }
     QString primaryProviderId() const;
     QuickAccessAnswer *primaryAnswer() { return &m_primaryAnswer; }
+    QString missingModel() const { return m_missingModel; }
 
     // The textual form of an id as the index keeps it.
     static QString indexKey(const QUuid &id);
@@ -108,6 +112,9 @@ Q_SIGNALS:
     void batchSessionChanged();
     void modelResponseIndexChanged();
     void runningChanged();
+    void missingModelChanged();
+    // A run found no provider for the primary model: the view lets the user choose another.
+    void primaryModelMissing();
 
 protected:
     QuickAccessTabSessionBase(QuickAccessTab tab, Environment environment, QObject *parent);
@@ -120,6 +127,7 @@ private:
     void setModelResponseIndex(QHash<QString, int> index);
     void fail(const std::exception_ptr &error);
     void refreshPrimaryAnswer();
+    void setMissingModel(const QString &model);
 
     QuickAccessTab m_tab;
     Environment m_environment;
@@ -131,6 +139,7 @@ private:
     QHash<QString, int> m_modelResponseIndex;
     bool m_running = false;
     QuickAccessAnswer m_primaryAnswer;
+    QString m_missingModel;
 };
 
 class AskTabSession : public QuickAccessTabSessionBase {

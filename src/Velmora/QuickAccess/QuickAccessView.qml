@@ -47,6 +47,11 @@ Item {
         target: root.settings
         function onChanged() { root.ensureSelectedTabIsVisible() }
     }
+    // A model no provider serves: its card says so, and its menu offers the others.
+    Connections {
+        target: root.session
+        function onPrimaryModelMissing() { Qt.callLater(modelButton.openMenu) }
+    }
     Connections {
         target: root.quickAccessState
         // Back into the field after the tab bar took the click.
@@ -176,7 +181,8 @@ Item {
                     implicitWidth: modelRow.implicitWidth
                     implicitHeight: Math.max(26, modelRow.implicitHeight)
                     Accessible.name: modelName.text
-                    onClicked: models.popup(modelButton, modelButton.width - models.width, modelButton.height + 4)
+                    onClicked: openMenu()
+                    function openMenu() { models.popup(modelButton, modelButton.width - models.width, modelButton.height + 4) }
                     contentItem: Item {}
                     background: null
 
@@ -189,6 +195,7 @@ Item {
                             objectName: "modelName"
                             Layout.fillWidth: true
                             text: root.session ? ModelBadges.displayName(root.session.primaryModelName) : ""
+                            textFormat: Text.PlainText
                             font: Theme.body
                             color: modelButton.hovered ? Theme.textPrimary : Theme.textSecondary
                             elide: Text.ElideRight
@@ -204,6 +211,7 @@ Item {
 
                     ProviderModelSelectionMenu {
                         id: models
+                        objectName: "primaryModelMenu"
                         // A closed menu leaves the keyboard nowhere: back to the field.
                         onClosed: field.isFocused = true
                         selectedModel: root.session ? root.session.primaryModelName : ""

@@ -62,6 +62,7 @@ Rectangle {
                                     Text {
                                         Layout.fillWidth: true
                                         text: root.model.defaultModel
+                                        textFormat: Text.PlainText
                                         font: Theme.body
                                         color: Theme.textSecondary
                                         elide: Text.ElideMiddle
@@ -77,6 +78,7 @@ Rectangle {
                                 onClicked: modelMenu.popup(modelButton, 0, modelButton.height + 4)
                                 ProviderModelSelectionMenu {
                                     id: modelMenu
+                                    objectName: "modelMenu"
                                     selectedModel: root.model.defaultModel
                                     selectedProviderId: root.model.defaultProviderID
                                     onPicked: (providerId, model) => root.model.chooseModel(providerId, model)
@@ -109,7 +111,7 @@ Rectangle {
                     Layout.leftMargin: 8
                     Layout.fillWidth: true
                     textFormat: Text.StyledText
-                    text: "由于您所在的地区可用模型受到限制，<a href=\"" + root.model.regionNoteURL + "\">查看更多</a>"
+                    text: qsTr("The models you can use are limited in your region. <a href=\"%1\">Learn more</a>").arg(root.model.regionNoteURL)
                     linkColor: Theme.link
                     font: Theme.footnote
                     color: Theme.textSecondary
@@ -188,10 +190,12 @@ Rectangle {
                     }
                 }
                 Text {
+                    objectName: "proxyError"
                     visible: root.model.proxyError.length > 0
                     Layout.leftMargin: 8
                     Layout.fillWidth: true
                     text: root.model.proxyError
+                    textFormat: Text.PlainText
                     font: Theme.footnote
                     color: Theme.destructive
                     wrapMode: Text.WordWrap

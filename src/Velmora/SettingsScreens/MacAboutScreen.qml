@@ -3,8 +3,9 @@ import QtQuick.Layouts
 import Velmora.Theme
 import Velmora.Components
 import Velmora.Sheets
+import Velmora.SettingsScreens
 
-// Names the application; OK closes the sheet it is shown in.
+// Names the application and its version; OK closes the sheet it is shown in.
 Item {
     id: root
 
@@ -14,6 +15,7 @@ Item {
     implicitHeight: 220
 
     TrackScreen { name: "MacAboutScreen" }
+    ApplicationVersion { id: version }
 
     ColumnLayout {
         anchors.fill: parent
@@ -29,6 +31,16 @@ Item {
             font.pixelSize: Theme.largeTitle.pixelSize
             font.bold: true
             color: Theme.textPrimary
+        }
+        Text {
+            objectName: "aboutVersion"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: -10
+            visible: text.length > 0
+            text: version.text
+            textFormat: Text.PlainText
+            font: Theme.callout
+            color: Theme.textSecondary
         }
         Item { Layout.fillHeight: true }
         DialogButton {

@@ -7,7 +7,7 @@ import Velmora.Sheets
 import Velmora.SettingsScreens
 
 // The settings pages as the tabs of one tab bar, each tab taking its own
-// fixed size. A page that this build does not have says so.
+// fixed size.
 Item {
     id: root
 
@@ -84,8 +84,8 @@ Item {
                         return rows[i]
                 return rows[0]
             }
-            // Each page from its own module; one this build lacks says so.
-            sourceComponent: ScreenDirectory.has(current.screen) ? screenPage : placeholder
+            // Each page from its own module.
+            sourceComponent: screenPage
         }
         Component {
             id: screenPage
@@ -93,36 +93,6 @@ Item {
                 source: ScreenDirectory.url(pageLoader.current.screen)
                 // The Keyboard page reads which tab is shown.
                 onLoaded: if (item.hasOwnProperty("selectedTab")) item.selectedTab = Qt.binding(() => root.tabs.selectedTab)
-            }
-        }
-        Component {
-            id: placeholder
-            Item {
-                Column {
-                    anchors.centerIn: root.tabs.alignTop ? undefined : parent
-                    anchors.top: root.tabs.alignTop ? parent.top : undefined
-                    anchors.topMargin: 40
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    spacing: 8
-                    SymbolImage {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        name: "gearshape"
-                        size: 28
-                        color: Theme.textSecondary
-                    }
-                    Text {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        text: pageLoader.current.label
-                        font: Theme.headline
-                        color: Theme.textPrimary
-                    }
-                    Text {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        text: qsTr("These settings are not part of this build yet.")
-                        font: Theme.body
-                        color: Theme.textSecondary
-                    }
-                }
             }
         }
     }

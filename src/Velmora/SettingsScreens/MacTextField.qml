@@ -16,6 +16,8 @@ TextField {
     placeholderTextColor: Theme.placeholderText
     selectionColor: Theme.selection
     selectedTextColor: Theme.textPrimary
+    // What a screen reader calls the field (it has no label of its own).
+    Accessible.name: placeholderText
 
     background: Rectangle {
         objectName: "fieldBackground"

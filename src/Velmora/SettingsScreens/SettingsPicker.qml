@@ -30,6 +30,7 @@ AbstractButton {
 
     KitMenu {
         id: menu
+        objectName: "pickerMenu"
         Repeater {
             model: root.options
             KitMenuItem {

@@ -85,6 +85,7 @@ Popup {
         Label {
             objectName: "promptSheetTitle"
             text: root.hasConversation ? qsTr("Change prompt") : qsTr("Create prompt")
+            textFormat: Text.PlainText
             font: Theme.title3
             color: Theme.textPrimary
             Layout.bottomMargin: 6
@@ -157,6 +158,7 @@ Popup {
             visible: root.failure.length > 0
             Layout.fillWidth: true
             text: root.failure
+            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: Theme.destructive
             font: Theme.footnote

@@ -46,6 +46,7 @@ Popup {
                 objectName: "alertTitle"
                 Layout.fillWidth: true
                 text: root.title
+                textFormat: Text.PlainText
                 visible: text.length > 0
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
@@ -55,6 +56,7 @@ Popup {
             Label {
                 Layout.fillWidth: true
                 text: root.message
+                textFormat: Text.PlainText
                 visible: text.length > 0
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter

@@ -17,6 +17,7 @@ Button {
 
     contentItem: Label {
         text: button.text
+        textFormat: Text.PlainText
         font: button.font
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter

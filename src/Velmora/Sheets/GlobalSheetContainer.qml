@@ -87,14 +87,22 @@ Popup {
         id: loader
         objectName: "globalSheetLoader"
         clip: true
+        // The identity of the sheet the loader's item was built for.
+        property string builtFor
         // Only while shown here; rebuilt whenever the identity of the
         // wanted sheet changes.
         sourceComponent: root.wanted && root.visible ? chooser : null
+        onLoaded: builtFor = GlobalSheet.identity
         Connections {
             target: GlobalSheet
             function onIdentityChanged() {
-                loader.active = false
-                loader.active = true
+                // A sheet opened from none was built for its identity as it
+                // opened, before this signal: built again, its screen would
+                // start twice (and ask its server twice).
+                if (!loader.item || loader.builtFor !== GlobalSheet.identity) {
+                    loader.active = false
+                    loader.active = true
+                }
                 root.follow()
             }
         }
@@ -104,13 +112,7 @@ Popup {
         id: chooser
         Loader {
             readonly property int kind: GlobalSheet.current
-            sourceComponent: {
-                switch (kind) {
-                case GlobalSheet.Team: return team
-                case GlobalSheet.InsufficientQuota: return quota
-                default: return ScreenDirectory.has(screenName) ? screen : missing
-                }
-            }
+            sourceComponent: kind === GlobalSheet.Team || kind === GlobalSheet.InsufficientQuota ? closable : screen
             readonly property string screenName: {
                 switch (kind) {
                 case GlobalSheet.Welcome: return "WelcomeStack"
@@ -134,48 +136,11 @@ Popup {
                 }
             }
             Component {
-                id: team
-                // An invitation can be declined: the close control as on every app-wide sheet.
+                id: closable
+                // An invitation can be declined and the quota notice closed:
+                // the close control as on every app-wide sheet.
                 ClosableGlobalSheet {
-                    Loader {
-                        sourceComponent: ScreenDirectory.has("JoinTeamScreen") ? screen : teamText
-                    }
-                    Component {
-                        id: teamText
-                        SheetPlaceholder {
-                            width: 440
-                            symbol: "person.2"
-                            title: qsTr("Join a Team Server")
-                            message: qsTr("A link invites you to join the team server %1. This version of Velmora cannot join team servers yet; nothing was sent to the server.").arg(GlobalSheet.teamDomain)
-                        }
-                    }
-                }
-            }
-            Component {
-                id: quota
-                ClosableGlobalSheet {
-                    Loader {
-                        sourceComponent: ScreenDirectory.has("InsufficientQuotaScreen") ? screen : quotaText
-                    }
-                    Component {
-                        id: quotaText
-                        SheetPlaceholder {
-                            width: 420
-                            symbol: "exclamationmark.triangle"
-                            title: qsTr("Quota Used Up")
-                            message: qsTr("The cloud service refused the request because your quota is used up.")
-                        }
-                    }
-                }
-            }
-            Component {
-                id: missing
-                ClosableGlobalSheet {
-                    SheetPlaceholder {
-                        width: 420
-                        title: screenName
-                        message: qsTr("This screen is not part of this build yet.")
-                    }
+                    Loader { sourceComponent: screen }
                 }
             }
         }

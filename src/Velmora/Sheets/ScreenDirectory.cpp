@@ -1,5 +1,7 @@
 #include "Velmora/Sheets/ScreenDirectory.h"
 
+#include "Foundation/Logger.h"
+
 #include <QHash>
 #include <QMutex>
 #include <QResource>
@@ -36,10 +38,20 @@ void scan(const QString &folder, QHash<QString, QUrl> &found)
 
 QUrl ScreenDirectory::url(const QString &typeName)
 {
+    const QUrl found = find(typeName);
+    if (found.isEmpty() && !typeName.isEmpty()) {
+        static Logger log(QStringLiteral("ScreenDirectory"));
+        VLOG_ERROR(log, QStringLiteral("no module has a screen named \"%1\": a programming error").arg(typeName));
+    }
+    return found;
+}
+
+QUrl ScreenDirectory::find(const QString &typeName)
+{
     static QMutex mutex;
     static QHash<QString, QUrl> found;
     const QMutexLocker lock(&mutex);
-    if (found.isEmpty()) {
+    if (found.isEmpty() && !typeName.isEmpty()) {
         // Every QML file of our modules, by type name; gallery modules excluded.
         scan(QStringLiteral(":/qt/qml/Velmora"), found);
         found.insert(QString(), QUrl()); // scanned

@@ -3,8 +3,9 @@
 // Finds the screens the shell shows but other folders build (the chat screen,
 // translation, image generation, settings pages, the app-wide sheets): a
 // screen is the QML file named after its type in any module, for example
-// qrc:/qt/qml/Velmora/ChatScreen/ConversationScreen.qml. A screen that no
-// module provides yet is shown as a placeholder by the caller.
+// qrc:/qt/qml/Velmora/ChatScreen/ConversationScreen.qml. Every screen the
+// shell names is built: a name that no module provides is a programming
+// error, logged as one, and the caller shows nothing for it.
 
 #include <QObject>
 #include <QString>
@@ -20,9 +21,14 @@ class ScreenDirectory : public QObject {
 public:
     using QObject::QObject;
 
-    // The URL of <typeName>.qml in a module of ours, or an empty URL.
+    // The URL of <typeName>.qml in a module of ours; an empty URL when there
+    // is none, logged as a programming error unless no name was given.
     Q_INVOKABLE static QUrl url(const QString &typeName);
-    Q_INVOKABLE static bool has(const QString &typeName) { return !url(typeName).isEmpty(); }
+    // Whether a module has it (nothing is logged).
+    Q_INVOKABLE static bool has(const QString &typeName) { return !find(typeName).isEmpty(); }
+
+private:
+    static QUrl find(const QString &typeName);
 };
 
 } // namespace velmora

@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Layouts
 import Velmora.Theme
 
-// Stands in for a screen that this build does not contain yet: a symbol, a
-// title and a short explanation, centred.
+// A notice in place of a screen's content (not signed in, a list that could
+// not be read): a symbol, a title and a short explanation, centred.
 Item {
     id: root
 
@@ -37,6 +37,7 @@ Item {
         Text {
             Layout.fillWidth: true
             text: root.title
+            textFormat: Text.PlainText
             visible: text.length > 0
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
@@ -46,6 +47,7 @@ Item {
         Text {
             Layout.fillWidth: true
             text: root.message
+            textFormat: Text.PlainText
             visible: text.length > 0
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap

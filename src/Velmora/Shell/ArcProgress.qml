@@ -1,52 +1,55 @@
 import QtQuick
 import QtQuick.Shapes
 
-// A thin ring filled clockwise from 12 o'clock by `progress` (0 to 1; not a
-// number draws the empty ring).
+// A fraction as a small pie chart: a wedge filled clockwise from 12 o'clock
+// (`progress` 0 or not a number is none, 1 the full disc), 3 points inside the view's edge,
+// within a 1 point circle 1 point inside the edge; both in `color`, which the
+// caller gives. The value is drawn as it is: a change draws the new wedge at
+// once, without sweeping through the angles between.
 Item {
     id: root
 
     property real progress: 0
     property color color: "gray"
-    property real lineWidth: 2
 
-    readonly property real fraction: isNaN(progress) ? 0 : Math.max(0, Math.min(1, progress))
+    implicitWidth: 20
+    implicitHeight: 20
 
-    implicitWidth: 16
-    implicitHeight: 16
+    readonly property real side: Math.min(width, height)
 
     Shape {
         anchors.fill: parent
+        antialiasing: true
         ShapePath {
             fillColor: "transparent"
             strokeColor: root.color
-            strokeWidth: root.lineWidth
-            capStyle: ShapePath.RoundCap
+            strokeWidth: 1
+            capStyle: ShapePath.FlatCap
             PathAngleArc {
                 centerX: root.width / 2
                 centerY: root.height / 2
-                radiusX: root.width / 2 - root.lineWidth
-                radiusY: root.height / 2 - root.lineWidth
+                radiusX: root.side / 2 - 1
+                radiusY: radiusX
                 startAngle: 0
                 sweepAngle: 360
             }
         }
-    }
-    Shape {
-        anchors.fill: parent
-        opacity: 1
         ShapePath {
-            fillColor: "transparent"
-            strokeColor: Qt.darker(root.color, 1.4)
-            strokeWidth: root.lineWidth
-            capStyle: ShapePath.RoundCap
+            fillColor: root.color
+            strokeColor: "transparent"
+            strokeWidth: -1
+            // From the centre along the arc: filling closes the path back to
+            // the centre, which makes the wedge.
+            startX: root.width / 2
+            startY: root.height / 2
             PathAngleArc {
+                moveToStart: false
                 centerX: root.width / 2
                 centerY: root.height / 2
-                radiusX: root.width / 2 - root.lineWidth
-                radiusY: root.height / 2 - root.lineWidth
+                radiusX: Math.max(0, root.side / 2 - 3)
+                radiusY: radiusX
                 startAngle: -90
-                sweepAngle: 360 * root.fraction
+                sweepAngle: isNaN(root.progress) ? 0 : 360 * root.progress
             }
         }
     }

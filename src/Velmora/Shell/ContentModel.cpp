@@ -3,6 +3,7 @@
 #include "Foundation/Error.h"
 #include "Velmora/Entry/LinkActions.h"
 #include "Velmora/Entry/URLScheme.h"
+#include "Velmora/Persistence/CDProvider.h"
 #include "Velmora/Persistence/CDTeam.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/PersistenceController.h"
@@ -26,19 +27,28 @@ bool anyProvider()
 
 ContentModel::ContentModel(QObject *parent)
     : ContentModel(defaultViewContext(), standardDefaults(), UserSettings::shared(), GlobalSheet::shared(), anyProvider,
-                   parent)
+                   PersistenceController::shared().unreadableStore(), parent)
 {
 }
 
 ContentModel::ContentModel(ManagedObjectContext &context, SettingsStore &standard, UserSettings &settings,
-                           GlobalSheet &sheet, HasProviders hasProviders, QObject *parent)
+                           GlobalSheet &sheet, HasProviders hasProviders,
+                           std::optional<PersistenceController::UnreadableStore> unreadableStore, QObject *parent)
     : QObject(parent),
       m_context(context),
       m_standard(standard),
       m_settings(settings),
       m_sheet(sheet),
-      m_hasProviders(std::move(hasProviders))
+      m_hasProviders(std::move(hasProviders)),
+      m_unreadableStore(std::move(unreadableStore))
 {
+}
+
+QString ContentModel::unreadableStoreMessage(const PersistenceController::UnreadableStore &store)
+{
+    return tr("Velmora cannot read its store, the file %1.\n\n%2\n\nThe file was left as it is. Move it away or put "
+              "back a backup of it, then start Velmora again. Until then nothing you do in Velmora is saved.")
+        .arg(store.path, store.reason);
 }
 
 void ContentModel::appeared()
@@ -50,6 +60,12 @@ void ContentModel::appeared()
 
 void ContentModel::showWelcomeIfNeeded()
 {
+    // Whatever the store holds is unknown: welcoming a configured user would
+    // offer only Continue, and hide why nothing works.
+    if (m_unreadableStore) {
+        Q_EMIT storeUnreadable(tr("The conversations cannot be read"), unreadableStoreMessage(*m_unreadableStore));
+        return;
+    }
     if (m_settings.hasLegacyApiKey())
         return;
     try {
@@ -57,10 +73,16 @@ void ContentModel::showWelcomeIfNeeded()
             return;
         if (m_context.count(CDTeam::fetchRequest()) > 0)
             return;
+        // Rows that no router offers: their settings do not decode.
+        if (m_context.count(CDProvider::fetchRequest()) > 0) {
+            Q_EMIT storeUnreadable(tr("The saved providers cannot be read"),
+                                   tr("The settings of a saved provider are damaged or were written by a newer "
+                                      "version of Velmora. Settings ▸ Providers lists it: delete it there and add "
+                                      "the provider again."));
+            return;
+        }
     } catch (const std::exception &e) {
-        // Whatever the store holds is unknown: welcoming a configured user
-        // would offer only Continue, and hide why nothing works.
-        Q_EMIT storeUnreadable(tr("Velmora could not read its saved providers: %1").arg(velmora::errorMessage(e)));
+        Q_EMIT storeUnreadable(tr("The saved providers cannot be read"), velmora::errorMessage(e));
         return;
     }
     // The router holds one sheet: asking again while it is shown changes nothing.

@@ -4,12 +4,16 @@
 // counts its appearances, shows the welcome sheet while nothing at all is
 // configured (no provider, no legacy key, no team), and answers team
 // invitations by offering the invitation sheet. A store that cannot be read
-// is not "nothing configured": the window says so instead of welcoming.
+// (its file did not open, or a saved provider does not decode) is not
+// "nothing configured": the window says so instead of welcoming.
+
+#include "Velmora/Persistence/PersistenceController.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <optional>
 
 namespace velmora {
 
@@ -27,8 +31,11 @@ public:
     using HasProviders = std::function<bool()>;
 
     explicit ContentModel(QObject *parent = nullptr);
+    // unreadableStore: the store file the context stands in for, when it did not open.
     ContentModel(ManagedObjectContext &context, SettingsStore &standard, UserSettings &settings, GlobalSheet &sheet,
-                 HasProviders hasProviders, QObject *parent = nullptr);
+                 HasProviders hasProviders,
+                 std::optional<PersistenceController::UnreadableStore> unreadableStore = std::nullopt,
+                 QObject *parent = nullptr);
 
     // The window appeared: openCount grows by one, then the welcome check.
     Q_INVOKABLE void appeared();
@@ -38,11 +45,14 @@ public:
     // sidebar's business.
     Q_INVOKABLE void handleOpenURL(const QString &url);
 
+    // What the window says of a store file that did not open.
+    static QString unreadableStoreMessage(const PersistenceController::UnreadableStore &store);
+
 Q_SIGNALS:
     // A link the window cannot follow (a team server not reached over https).
     void linkRefused(const QString &message);
-    // The welcome check could not read the store.
-    void storeUnreadable(const QString &message);
+    // The welcome check could not read the store: what cannot be read, and why.
+    void storeUnreadable(const QString &title, const QString &message);
 
 private:
     ManagedObjectContext &m_context;
@@ -50,6 +60,7 @@ private:
     UserSettings &m_settings;
     GlobalSheet &m_sheet;
     HasProviders m_hasProviders;
+    std::optional<PersistenceController::UnreadableStore> m_unreadableStore;
 };
 
 } // namespace velmora

@@ -118,6 +118,7 @@ QQuickWindow *DesktopApp::openMainWindow()
     if (!window)
         return nullptr;
     m_mainWindows.append(window);
+    m_framePacer.watch(window);
     connect(window, &QWindow::activeChanged, this, [this, w = QPointer<QQuickWindow>(window)] {
         if (w && w->isActive() && m_lastActive != w) {
             m_lastActive = w;
@@ -194,7 +195,10 @@ void DesktopApp::windowAppeared(QQuickWindow *)
 
 void DesktopApp::quit()
 {
-    QCoreApplication::quit();
+    if (m_hooks.quit)
+        m_hooks.quit();
+    else
+        QCoreApplication::quit();
 }
 
 QList<QQuickWindow *> DesktopApp::mainWindows() const

@@ -12,6 +12,7 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlregistration.h>
 
+#include "Velmora/Shell/FramePacer.h"
 #include "Velmora/Theme/QmlEngineSetup.h"
 
 #include <functional>
@@ -38,6 +39,8 @@ public:
         std::function<void()> windowAppeared;
         // Once, at the first appearance: the LLM service.
         std::function<void()> firstWindowAppeared;
+        // Quit, from a menu or a key sequence of any window (the event loop's end when unset).
+        std::function<void()> quit;
     };
 
     explicit DesktopApp(QQmlEngine &engine, Hooks hooks = {}, QObject *parent = nullptr);
@@ -95,6 +98,8 @@ private:
     QPointer<QQuickWindow> m_settingsWindow;
     QPointer<QQuickWindow> m_lastActive;
     bool m_appeared = false;
+    // Main windows take turns to draw when many want a frame at once.
+    FramePacer m_framePacer;
 };
 
 } // namespace velmora

@@ -1,5 +1,8 @@
 #include "Velmora/Shell/DesktopLaunch.h"
 
+#include "DesktopIntegration/PortalAppIdentity.h"
+#include "DesktopIntegration/RemoteDesktopKeyboard.h"
+
 #include "Foundation/Error.h"
 #include "Foundation/UuidText.h"
 #include "Velmora/AppShell/AppServiceManager.h"
@@ -10,6 +13,7 @@
 #include "Velmora/Entry/CommandLine.h"
 #include "Velmora/Entry/InstanceBus.h"
 #include "Velmora/Entry/URLScheme.h"
+#include "Velmora/LocalModels/MLXDownloader.h"
 #include "Velmora/Persistence/PersistenceController.h"
 #include "Velmora/Preferences/UserSettings.h"
 #include "Velmora/Providers/ModelService.h"
@@ -21,6 +25,7 @@
 #include "Velmora/Persistence/CDConversation.h"
 #include "Velmora/Preferences/SettingsStore.h"
 #include "Velmora/Preferences/SharedDefaults.h"
+#include "Velmora/Shell/ContentModel.h"
 #include "Velmora/Shell/DesktopApp.h"
 #include "Velmora/Shell/HotKeyRegistry.h"
 #include "Velmora/Shell/MenuBarController.h"
@@ -95,10 +100,28 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
     setUpQmlEngine(engine, {.followDesktopAppearance = true});
     installSpeechServices();
     DesktopApp::startLoadingMainWindow(engine);
+    // A store file that does not open is left as it is: a store in memory
+    // stands in for it, and the first window says why.
+    if (const auto &unreadable = PersistenceController::sharedOrStandIn().unreadableStore())
+        printError(ContentModel::unreadableStoreMessage(*unreadable));
     LaunchSetup::prefetchSecrets();
     prepareHeadlessLaunch();
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));
+    // The installed desktop file, by which the compositor and the portal know the windows.
+    QGuiApplication::setDesktopFileName(PortalAppIdentity::applicationId());
+
+    // Typing into other applications without X11 goes through the desktop
+    // portal's keyboard once the user allowed it; a permission the desktop
+    // lets Velmora keep starts it again without asking.
+    RemoteDesktopKeyboard &portalKeyboard = RemoteDesktopKeyboard::shared();
+    portalKeyboard.setRestoreTokenStore(
+        [] { return sharedDefaults().stringValue(QStringLiteral("remoteDesktopRestoreToken")).value_or(QString()); },
+        [](const QString &token) {
+            sharedDefaults().setValue(QStringLiteral("remoteDesktopRestoreToken"), token.isEmpty() ? QVariant() : QVariant(token));
+        });
+    if (QGuiApplication::platformName() == QLatin1String("wayland")
+        && sharedDefaults().stringValue(QStringLiteral("remoteDesktopRestoreToken")))
+        QTimer::singleShot(2000, &portalKeyboard, [&portalKeyboard] { portalKeyboard.requestAccess(); });
 
     // System-wide dictation: registered before the other launch services.
     QmlVoiceInputWindow voiceInputWindow(engine);
@@ -208,6 +231,24 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
         else
             desktop.openLink(url);
     });
+    // The global actions' commands (`velmora shortcut ...`), for desktops that
+    // bind no shortcuts for applications: each as a press of its shortcut.
+    service.setShortcutHandler([&, voiceInput](DesktopShortcuts::Action action) {
+        switch (action) {
+        case DesktopShortcuts::Action::dictation:
+            voiceInput->tapShortcut();
+            break;
+        case DesktopShortcuts::Action::quickAccess:
+            quickAccessWindow.show();
+            break;
+        case DesktopShortcuts::Action::resultWindow:
+            autoCompletion.toggleFloatWindow();
+            break;
+        case DesktopShortcuts::Action::suggestions:
+            suggestions.toggle();
+            break;
+        }
+    });
     service.setActivateHandler([&desktop] {
         if (desktop.mainWindowCount() == 0)
             desktop.openMainWindow();
@@ -259,6 +300,9 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
         if (startServices) {
             std::exchange(startServices, nullptr)();
             DesktopApp::prepareFirstChat(engine, UserSettings::shared().fontSize());
+            // From now on a model put into the local models folder by hand
+            // reaches the model pickers.
+            MLXDownloader::shared();
         }
     };
     *firstFrame = QObject::connect(first, &QQuickWindow::frameSwapped, &desktop, startServicesOnce, Qt::QueuedConnection);

@@ -5,8 +5,7 @@ import Velmora.Shell
 
 // The screen of the window's current scene, built afresh whenever the scene
 // changes. Screens come from their own modules (ConversationScreen,
-// ImageGenerationScreen, TranslationScreen); one this build lacks shows a
-// quiet placeholder.
+// ImageGenerationScreen, TranslationScreen).
 Item {
     id: root
 
@@ -21,8 +20,6 @@ Item {
         default: return "ConversationScreen"
         }
     }
-    // A real screen draws its own toolbar; only the placeholder needs the window's band.
-    readonly property bool screenPresent: ScreenDirectory.has(screenName)
 
     Loader {
         id: loader
@@ -43,7 +40,7 @@ Item {
             active = false
             active = true
         }
-        sourceComponent: root.screenPresent ? screen : placeholder
+        sourceComponent: screen
     }
 
     Component {
@@ -59,25 +56,6 @@ Item {
                 for (const name in props)
                     if (item.hasOwnProperty(name))
                         item[name] = props[name]
-            }
-        }
-    }
-
-    Component {
-        id: placeholder
-        Item {
-            SheetPlaceholder {
-                anchors.centerIn: parent
-                width: Math.min(parent.width, 440)
-                symbol: {
-                    switch (root.rootModel.sceneKind) {
-                    case RootViewModel.ImageGeneration: return "photo"
-                    case RootViewModel.Translation: return "translate"
-                    default: return "bubble.left.and.bubble.right"
-                    }
-                }
-                title: root.rootModel.detailTitle
-                message: qsTr("This screen is not part of this build yet.")
             }
         }
     }

@@ -70,9 +70,12 @@ ApplicationWindow {
         }
         delegate: MenuBarItem {
             id: menuBarItem
+            // Without the mnemonic's marker.
+            Accessible.name: menuBarItem.text.replace("&", "")
             font: Theme.body
             contentItem: Text {
                 text: menuBarItem.text.replace("&", "")
+                textFormat: Text.PlainText
                 font: Theme.body
                 color: Theme.textPrimary
                 verticalAlignment: Text.AlignVCenter
@@ -102,11 +105,12 @@ ApplicationWindow {
                     model: menu.modelData.items
                     delegate: KitMenuItem {
                         required property var modelData
+                        readonly property var state: modelData.separator ? null : commands.items[modelData.id]
                         objectName: "menu:" + modelData.id
-                        text: modelData.separator ? "" : modelData.text
+                        text: state ? state.text : ""
                         separator: modelData.separator === true
                         shortcutText: modelData.shortcut || ""
-                        enabled: !modelData.separator && modelData.enabled !== false
+                        enabled: state !== null && state.enabled
                         onTriggered: commands.trigger(modelData.id)
                     }
                     onObjectAdded: (index, object) => menu.insertItem(index, object)
@@ -139,7 +143,7 @@ ApplicationWindow {
     ContentModel {
         id: content
         onLinkRefused: message => errorAlert.showErrorMessage(message)
-        onStoreUnreadable: message => errorAlert.showErrorMessage(message)
+        onStoreUnreadable: (title, message) => storeAlert.showAlert(title, message)
     }
 
     RootView {
@@ -212,6 +216,26 @@ ApplicationWindow {
             message: updateAlert.message
             shown: updateAlert.shown
             onClosed: updateAlert.shown = false
+        }
+    }
+
+    // What of the store cannot be read, and why.
+    QtObject {
+        id: storeAlert
+        property string title
+        property string message
+        property bool shown: false
+        function showAlert(t, m) { title = t; message = m; shown = true }
+    }
+    OnDemand {
+        wanted: storeAlert.shown
+        sourceComponent: AlertDialog {
+            objectName: "storeAlert"
+            width: Math.min(440, parent ? parent.width - 48 : 440)
+            title: storeAlert.title
+            message: storeAlert.message
+            shown: storeAlert.shown
+            onClosed: storeAlert.shown = false
         }
     }
 

@@ -38,7 +38,7 @@ Window {
         Loader {
             anchors.fill: parent
             anchors.margins: 1
-            sourceComponent: ScreenDirectory.has(popup.screenName) ? screen : placeholder
+            sourceComponent: screen
         }
     }
 
@@ -53,18 +53,6 @@ Window {
                 for (const name in props)
                     if (item.hasOwnProperty(name))
                         item[name] = props[name]
-            }
-        }
-    }
-    Component {
-        id: placeholder
-        Item {
-            SheetPlaceholder {
-                anchors.centerIn: parent
-                width: parent.width - 32
-                symbol: popup.translation ? "translate" : "bubble.left.and.bubble.right"
-                title: popup.translation ? qsTr("Translation") : (popup.conversationTitle || qsTr("Conversation"))
-                message: qsTr("This screen is not part of this build yet.")
             }
         }
     }

@@ -13,15 +13,17 @@ namespace velmora {
 
 namespace {
 
-QVariantMap item(const QString &id, const QString &text, const QString &shortcut = QString(),
-                 const QString &icon = QString(), bool enabled = true)
+QVariantMap item(const QString &id, const QString &shortcut = QString(), const QString &icon = QString())
 {
     return {{QStringLiteral("id"), id},
-            {QStringLiteral("text"), text},
             {QStringLiteral("shortcut"), shortcut},
             {QStringLiteral("icon"), icon},
-            {QStringLiteral("separator"), false},
-            {QStringLiteral("enabled"), enabled}};
+            {QStringLiteral("separator"), false}};
+}
+
+QVariantMap state(const QString &text, bool enabled = true)
+{
+    return {{QStringLiteral("text"), text}, {QStringLiteral("enabled"), enabled}};
 }
 
 QVariantMap separator()
@@ -65,9 +67,9 @@ MenuCommands::MenuCommands(SettingsStore &shared, UrlOpener openUrl, ProviderNam
 {
     connect(&shared, &SettingsStore::valueChanged, this, [this](const QString &key) {
         if (key == m_showTranslation.key() || key == m_showImageGeneration.key())
-            Q_EMIT menusChanged();
+            Q_EMIT itemsChanged();
     });
-    connect(&updater, &SoftwareUpdater::canCheckForUpdatesChanged, this, &MenuCommands::menusChanged);
+    connect(&updater, &SoftwareUpdater::canCheckForUpdatesChanged, this, &MenuCommands::itemsChanged);
     connect(&updater, &SoftwareUpdater::checkFinished, this, [this](const QString &title, const QString &message) {
         if (std::exchange(m_awaitingUpdateCheck, false))
             Q_EMIT updateCheckFinished(title, message);
@@ -81,29 +83,37 @@ QString MenuCommands::bundleName()
 
 QVariantList MenuCommands::menus() const
 {
+    return {
+        menu(tr("&File"), {item(QStringLiteral("newWindow"), QStringLiteral("Ctrl+Shift+N")),
+                           item(QStringLiteral("newChat"), QStringLiteral("Ctrl+N"), QStringLiteral("square.and.pencil")),
+                           separator(),
+                           item(QStringLiteral("settings"), QStringLiteral("Ctrl+,"), QStringLiteral("gear")),
+                           separator(), item(QStringLiteral("quit"), QStringLiteral("Ctrl+Q"))}),
+        menu(tr("&View"), {item(QStringLiteral("toggleSidebar"), QStringLiteral("Ctrl+Alt+S")), separator(),
+                           item(QStringLiteral("toggleTranslation")), item(QStringLiteral("toggleImageGeneration"))}),
+        menu(tr("&Help"), {item(QStringLiteral("website")), item(QStringLiteral("help")), item(QStringLiteral("contact")),
+                           separator(), item(QStringLiteral("acknowledgements")), separator(),
+                           item(QStringLiteral("about")), item(QStringLiteral("checkForUpdates"))}),
+    };
+}
+
+QVariantMap MenuCommands::items() const
+{
     const auto toggle = [](bool shown, const QString &name) { return (shown ? tr("Hide") : tr("Show")) + u' ' + name; };
     return {
-        menu(tr("&File"), {item(QStringLiteral("newWindow"), tr("New Window"), QStringLiteral("Ctrl+Shift+N")),
-                           item(QStringLiteral("newChat"), tr("New Chat"), QStringLiteral("Ctrl+N"),
-                                QStringLiteral("square.and.pencil")),
-                           separator(),
-                           item(QStringLiteral("settings"), tr("Settings..."), QStringLiteral("Ctrl+,"),
-                                QStringLiteral("gear")),
-                           separator(), item(QStringLiteral("quit"), tr("Quit"), QStringLiteral("Ctrl+Q"))}),
-        menu(tr("&View"),
-             {item(QStringLiteral("toggleSidebar"), m_sidebarVisible ? tr("Hide Sidebar") : tr("Show Sidebar"),
-                   QStringLiteral("Ctrl+Alt+S")),
-              separator(),
-              item(QStringLiteral("toggleTranslation"), toggle(m_showTranslation.value(), tr("Translation"))),
-              item(QStringLiteral("toggleImageGeneration"),
-                   toggle(m_showImageGeneration.value(), tr("Image Generation")))}),
-        menu(tr("&Help"), {item(QStringLiteral("website"), tr("%1 Website").arg(bundleName())),
-                           item(QStringLiteral("help"), tr("%1 Help").arg(bundleName())),
-                           item(QStringLiteral("contact"), tr("Contact Us")), separator(),
-                           item(QStringLiteral("acknowledgements"), tr("Acknowledgements")), separator(),
-                           item(QStringLiteral("about"), tr("About %1").arg(bundleName())),
-                           item(QStringLiteral("checkForUpdates"), tr("Check for Updates…"), QString(), QString(),
-                                m_updater.canCheckForUpdates())}),
+        {QStringLiteral("newWindow"), state(tr("New Window"))},
+        {QStringLiteral("newChat"), state(tr("New Chat"))},
+        {QStringLiteral("settings"), state(tr("Settings..."))},
+        {QStringLiteral("quit"), state(tr("Quit"))},
+        {QStringLiteral("toggleSidebar"), state(m_sidebarVisible ? tr("Hide Sidebar") : tr("Show Sidebar"))},
+        {QStringLiteral("toggleTranslation"), state(toggle(m_showTranslation.value(), tr("Translation")))},
+        {QStringLiteral("toggleImageGeneration"), state(toggle(m_showImageGeneration.value(), tr("Image Generation")))},
+        {QStringLiteral("website"), state(tr("%1 Website").arg(bundleName()))},
+        {QStringLiteral("help"), state(tr("%1 Help").arg(bundleName()))},
+        {QStringLiteral("contact"), state(tr("Contact Us"))},
+        {QStringLiteral("acknowledgements"), state(tr("Acknowledgements"))},
+        {QStringLiteral("about"), state(tr("About %1").arg(bundleName()))},
+        {QStringLiteral("checkForUpdates"), state(tr("Check for Updates…"), m_updater.canCheckForUpdates())},
     };
 }
 
@@ -112,7 +122,7 @@ void MenuCommands::setSidebarVisible(bool visible)
     if (m_sidebarVisible == visible)
         return;
     m_sidebarVisible = visible;
-    Q_EMIT menusChanged();
+    Q_EMIT itemsChanged();
 }
 
 void MenuCommands::trigger(const QString &id)
@@ -131,10 +141,10 @@ void MenuCommands::trigger(const QString &id)
         setSidebarVisible(!m_sidebarVisible);
     else if (id == QLatin1String("toggleTranslation")) {
         if (m_showTranslation.setValue(!m_showTranslation.value()))
-            Q_EMIT menusChanged();
+            Q_EMIT itemsChanged();
     } else if (id == QLatin1String("toggleImageGeneration")) {
         if (m_showImageGeneration.setValue(!m_showImageGeneration.value()))
-            Q_EMIT menusChanged();
+            Q_EMIT itemsChanged();
     } else if (id == QLatin1String("website"))
         m_openUrl(AppSupport::websiteURL());
     else if (id == QLatin1String("help"))

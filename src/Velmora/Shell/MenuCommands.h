@@ -23,9 +23,15 @@ class SoftwareUpdater;
 class MenuCommands : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    // [{title, items: [{id, text, shortcut, icon, separator, enabled}]}]
-    Q_PROPERTY(QVariantList menus READ menus NOTIFY menusChanged)
-    Q_PROPERTY(bool sidebarVisible READ sidebarVisible WRITE setSidebarVisible NOTIFY menusChanged)
+    // What the menus hold, which never changes: [{title, items: [{id,
+    // shortcut, icon, separator}]}]. The menus, their items and the key
+    // sequences are made from it once per window; a window that made them
+    // again at each change of a text kept the old key sequences alive beside
+    // the new ones, and a key sequence that two shortcuts hold fires neither.
+    Q_PROPERTY(QVariantList menus READ menus CONSTANT)
+    // What changes: id -> {text, enabled}.
+    Q_PROPERTY(QVariantMap items READ items NOTIFY itemsChanged)
+    Q_PROPERTY(bool sidebarVisible READ sidebarVisible WRITE setSidebarVisible NOTIFY itemsChanged)
 
 public:
     using UrlOpener = std::function<void(const QUrl &)>;
@@ -36,6 +42,7 @@ public:
                  QObject *parent = nullptr);
 
     QVariantList menus() const;
+    QVariantMap items() const;
     bool sidebarVisible() const { return m_sidebarVisible; }
     void setSidebarVisible(bool visible);
 
@@ -48,7 +55,7 @@ public:
     static QString bundleName();
 
 Q_SIGNALS:
-    void menusChanged();
+    void itemsChanged();
     void newWindowRequested();
     void newChatRequested();
     void settingsRequested();

@@ -120,38 +120,11 @@ Item {
                 anchors.fill: parent
                 color: Theme.primaryBackground
             }
+            // Each screen brings its own toolbar.
             DetailView {
                 id: detail
                 anchors.fill: parent
-                anchors.topMargin: band.visible ? 51 : 0
                 rootModel: root.rootModel
-            }
-            // The band at the top of the detail column, titling a screen this
-            // build lacks; a present screen brings its own toolbar.
-            Rectangle {
-                id: band
-                visible: !detail.screenPresent
-                width: parent.width
-                height: 50
-                color: Theme.primaryBackground
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    anchors.leftMargin: 20
-                    anchors.rightMargin: 20
-                    text: root.rootModel.detailTitle
-                    elide: Text.ElideRight
-                    font: Theme.headline
-                    color: Theme.textPrimary
-                }
-            }
-            Rectangle {
-                visible: band.visible
-                anchors.top: band.bottom
-                width: parent.width
-                height: 1
-                color: Theme.controlBorderColor
             }
         }
     }

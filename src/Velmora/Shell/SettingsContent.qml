@@ -53,6 +53,7 @@ Item {
                         AbstractButton {
                             id: rowButton
                             objectName: "settingsTab:" + modelData.tab
+                            Accessible.name: modelData.label
                             Layout.fillWidth: true
                             implicitHeight: 32
                             hoverEnabled: true
@@ -72,6 +73,7 @@ Item {
                                 Text {
                                     Layout.fillWidth: true
                                     text: modelData.label
+                                    textFormat: Text.PlainText
                                     font: Theme.body
                                     color: Theme.textPrimary
                                     elide: Text.ElideRight
@@ -114,23 +116,11 @@ Item {
                 // A new page each time its tab is selected.
                 property string key: root.tabs.selectedTab
                 onKeyChanged: { active = false; active = true }
-                sourceComponent: ScreenDirectory.has(root.tabs.screenName) ? page : placeholder
+                sourceComponent: page
             }
             Component {
                 id: page
                 Loader { source: ScreenDirectory.url(root.tabs.screenName) }
-            }
-            Component {
-                id: placeholder
-                Item {
-                    SheetPlaceholder {
-                        anchors.centerIn: parent
-                        width: Math.min(parent.width, 420)
-                        symbol: "gearshape"
-                        title: root.tabs.title
-                        message: qsTr("These settings are not part of this build yet.")
-                    }
-                }
             }
         }
     }

@@ -40,4 +40,10 @@ ApplicationWindow {
     }
 
     SettingsTabs { id: tabs }
+
+    // Quit as from a main window's File menu (this window has no menus).
+    Shortcut {
+        sequence: "Ctrl+Q"
+        onActivated: if (window.app) window.app.quit(); else Qt.quit()
+    }
 }

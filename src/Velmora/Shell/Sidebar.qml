@@ -163,6 +163,7 @@ Item {
         height: 38 // 8 above the title
         Accessible.role: Accessible.Button
         Accessible.name: label.title
+        Accessible.onPressAction: root.model.toggleSection(header.section)
 
         TapHandler { onTapped: root.model.toggleSection(header.section) }
         SidebarSectionLabel {

@@ -26,6 +26,7 @@ Item {
     implicitHeight: 32
     Accessible.role: Accessible.Button
     Accessible.name: title
+    Accessible.onPressAction: root.activated()
 
     Rectangle {
         anchors.fill: parent
@@ -56,6 +57,7 @@ Item {
         // A pinned title keeps its own width, so the pin follows it.
         width: root.pinned ? Math.min(implicitWidth, root.width - 76) : root.width - 46
         text: root.title
+        textFormat: Text.PlainText
         elide: Text.ElideRight
         maximumLineCount: 1
         font: Theme.body

@@ -7,6 +7,7 @@
 #include "Velmora/Persistence/CDConversation.h"
 #include "Velmora/Persistence/ConversationManager.h"
 #include "Velmora/Persistence/FetchedResultsModel.h"
+#include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/PersistenceController.h"
 #include "Velmora/Preferences/SharedDefaults.h"
 #include "Velmora/Preferences/StorageKey.h"

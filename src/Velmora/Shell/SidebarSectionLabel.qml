@@ -22,6 +22,7 @@ Item {
         spacing: 6
         Text {
             text: root.title
+            textFormat: Text.PlainText
             font.family: Theme.fontFamily
             font.pixelSize: Theme.callout.pixelSize
             font.weight: Font.Medium

@@ -62,7 +62,14 @@ QCoro::Task<> receive(std::shared_ptr<ElevenLabsRealtimeClient> client, ElevenLa
         try {
             message = co_await messages.next();
         } catch (...) {
-            co_return; // the session task ends the output
+            // The server ended the session (a close frame, a dropped
+            // connection) before it was done: the dictation ends with why.
+            if (state->receiving && !state->hasError) {
+                realtimeLog(QStringLiteral("Closed: ") + errorMessage(std::current_exception()));
+                out.fail(std::current_exception());
+                state->hasError = true;
+            }
+            co_return;
         }
         if (!message || !state->receiving)
             co_return;

@@ -9,12 +9,17 @@
 
 namespace velmora {
 
-const QList<WhisperModelInfo> &whisperModelRegistry()
-{
-    static const QList<WhisperModelInfo> registry = [] {
+namespace {
+
+// Its texts are filed under WhisperModels.
+struct WhisperRegistry {
+    Q_DECLARE_TR_FUNCTIONS(WhisperModels)
+
+public:
+    static QList<WhisperModelInfo> make()
+    {
         const QString repository = QStringLiteral("ggerganov/whisper.cpp");
-        auto tr = [](const char *text) { return QCoreApplication::translate("WhisperModels", text); };
-        return QList<WhisperModelInfo>{
+        return {
             {QStringLiteral("base"), tr("Base"), repository, QStringLiteral("ggml-base.bin"), 147951465,
              tr("Fast, good for dictation in most languages")},
             {QStringLiteral("small"), tr("Small"), repository, QStringLiteral("ggml-small.bin"), 487601967,
@@ -24,7 +29,14 @@ const QList<WhisperModelInfo> &whisperModelRegistry()
             {QStringLiteral("base.en"), tr("Base (English)"), repository, QStringLiteral("ggml-base.en.bin"), 147964211,
              tr("English only")},
         };
-    }();
+    }
+};
+
+} // namespace
+
+const QList<WhisperModelInfo> &whisperModelRegistry()
+{
+    static const QList<WhisperModelInfo> registry = WhisperRegistry::make();
     return registry;
 }
 

@@ -73,9 +73,10 @@ Rectangle {
                                 onClicked: regionMenu.popup(regionButton, 0, regionButton.height + 4)
                                 KitMenu {
                                     id: regionMenu
+                                    objectName: "regionMenu"
                                     Repeater {
                                         model: root.model.regions
-                                        MenuItem {
+                                        KitMenuItem {
                                             required property string modelData
                                             text: modelData
                                             checkable: true
@@ -124,6 +125,7 @@ Rectangle {
                                     }
                                     Text {
                                         text: validateButton.text
+                                        textFormat: Text.PlainText
                                         font: validateButton.font
                                         color: validateButton.contentColor
                                     }
@@ -209,6 +211,7 @@ Rectangle {
                                 }
                                 Text {
                                     text: group.modelData.locale
+                                    textFormat: Text.PlainText
                                     font: Theme.body
                                     color: Theme.textPrimary
                                 }
@@ -253,6 +256,7 @@ Rectangle {
             anchors.rightMargin: 8
             spacing: 8
             PlainIconButton {
+                objectName: "toggleVoice:" + row.voice.shortName
                 symbol: row.selected ? "xmark" : "plus"
                 symbolSize: 12
                 accessibilityLabel: row.selected ? qsTr("Remove Voice") : qsTr("Add Voice")
@@ -260,6 +264,7 @@ Rectangle {
             }
             Text {
                 text: row.voice.localName
+                textFormat: Text.PlainText
                 font: Theme.body
                 color: Theme.textPrimary
                 elide: Text.ElideRight
@@ -268,15 +273,18 @@ Rectangle {
             Text {
                 visible: row.showLocale
                 text: row.voice.locale
+                textFormat: Text.PlainText
                 font: Theme.footnote
                 color: Theme.textSecondary
             }
             Text {
                 text: qsTr(row.voice.gender)
+                textFormat: Text.PlainText
                 font: Theme.footnote
                 color: Theme.textSecondary
             }
             PlainIconButton {
+                objectName: "playVoice:" + row.voice.shortName
                 Layout.preferredWidth: 40
                 symbol: "speaker.wave.2.fill"
                 symbolSize: 14
@@ -287,6 +295,7 @@ Rectangle {
     }
 
     component SectionHeader: Text {
+        textFormat: Text.PlainText
         font: Theme.footnote
         color: Theme.textSecondary
         Layout.leftMargin: 4

@@ -67,9 +67,10 @@ Rectangle {
                             onClicked: voiceMenu.popup(voiceButton, 0, voiceButton.height + 4)
                             KitMenu {
                                 id: voiceMenu
+                                objectName: "voiceMenu"
                                 Repeater {
                                     model: root.model.voiceChoices
-                                    MenuItem {
+                                    KitMenuItem {
                                         required property var modelData
                                         required property int index
                                         objectName: "voiceChoice" + index
@@ -101,10 +102,12 @@ Rectangle {
                                     spacing: 6
                                     Text {
                                         text: row.modelData.displayName
+                                        textFormat: Text.PlainText
                                         font: Theme.body
                                         color: Theme.textPrimary
                                     }
                                     Badge {
+                                        objectName: "inUseBadge"
                                         visible: row.modelData.inUse
                                         preset: "success"
                                         text: qsTr("In use")
@@ -112,6 +115,7 @@ Rectangle {
                                 }
                                 Text {
                                     text: row.modelData.note + " · " + row.modelData.size
+                                    textFormat: Text.PlainText
                                     font: Theme.footnote
                                     color: Theme.textSecondary
                                 }
@@ -122,6 +126,7 @@ Rectangle {
                             implicitWidth: 160
                             ProgressBar {
                                 id: bar
+                                objectName: "downloadProgress"
                                 visible: row.modelData.downloading
                                 anchors.verticalCenter: parent.verticalCenter
                                 anchors.right: cancel.left
@@ -131,6 +136,7 @@ Rectangle {
                             }
                             PlainIconButton {
                                 id: cancel
+                                objectName: "cancelDownload"
                                 visible: row.modelData.downloading
                                 anchors.verticalCenter: parent.verticalCenter
                                 anchors.right: parent.right
@@ -161,6 +167,8 @@ Rectangle {
                 }
             }
             Text {
+                objectName: "recognitionNote"
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 Layout.leftMargin: 4
                 text: root.model.downloadError.length > 0
@@ -174,6 +182,7 @@ Rectangle {
     }
 
     component SectionHeader: Text {
+        textFormat: Text.PlainText
         font: Theme.footnote
         color: Theme.textSecondary
         Layout.leftMargin: 4

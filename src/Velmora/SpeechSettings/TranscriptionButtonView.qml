@@ -22,6 +22,10 @@ T.Button {
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
     Accessible.role: Accessible.Button
+    // The owner draws the label; the name says what the state offers.
+    Accessible.name: transState === TranscriptionButtonView.Recording ? qsTr("Stop Recording")
+                   : transState === TranscriptionButtonView.Transcripting ? qsTr("Transcribing")
+                   : qsTr("Start Recording")
 
     HoverHandler { cursorShape: control.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor }
 

@@ -1,5 +1,6 @@
 #include "Velmora/Theme/QmlEngineSetup.h"
 
+#include "Velmora/Theme/AccessiblePress.h"
 #include "Velmora/Theme/ColorSchemeWatcher.h"
 #include "Velmora/Theme/FrameIncubationController.h"
 #include "Velmora/Theme/SymbolImageProvider.h"
@@ -30,6 +31,7 @@ void setUpQmlEngine(QQmlEngine &engine, const QmlEngineOptions &options)
         return true;
     }();
     Q_UNUSED(styled);
+    installAccessiblePress();
 
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);

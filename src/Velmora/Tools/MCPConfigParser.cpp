@@ -9,10 +9,9 @@ namespace velmora {
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("MCPConfigParser", text);
-}
+struct ParserTexts {
+    Q_DECLARE_TR_FUNCTIONS(MCPConfigParser)
+};
 
 std::optional<QMap<QString, QString>> stringMap(const Json &server, const char *key)
 {
@@ -32,7 +31,7 @@ std::optional<QMap<QString, QString>> stringMap(const Json &server, const char *
 
 MCPConfigParserError MCPConfigParserError::noServersFound()
 {
-    return {Kind::noServersFound, tr("No server configuration found")};
+    return {Kind::noServersFound, ParserTexts::tr("No server configuration found")};
 }
 
 std::vector<std::pair<QString, Json>> MCPConfigParser::parse(const QString &text) const
@@ -44,15 +43,15 @@ std::vector<std::pair<QString, Json>> MCPConfigParser::parse(const QString &text
     try {
         document = json::parseOrdered(source.toUtf8());
     } catch (const std::exception &) {
-        throw MCPConfigParserError::invalidJSON(tr("Invalid JSON format"));
+        throw MCPConfigParserError::invalidJSON(ParserTexts::tr("Invalid JSON format"));
     }
     if (!document.is_object())
-        throw MCPConfigParserError::invalidJSON(tr("Invalid JSON format"));
+        throw MCPConfigParserError::invalidJSON(ParserTexts::tr("Invalid JSON format"));
     const auto servers = document.find("mcpServers");
     const bool usable = servers != document.end() && servers->is_object()
                      && std::all_of(servers->begin(), servers->end(), [](const auto &v) { return v.is_object(); });
     if (!usable)
-        throw MCPConfigParserError::invalidJSON(tr("No 'mcpServers' key found or invalid format"));
+        throw MCPConfigParserError::invalidJSON(ParserTexts::tr("No 'mcpServers' key found or invalid format"));
     if (servers->empty())
         throw MCPConfigParserError::noServersFound();
     std::vector<std::pair<QString, Json>> result;

@@ -25,7 +25,7 @@ MCPServerConfiguration MCPServerConfiguration::fromServer(const CDMCPServer &ser
     };
     const auto type = toolType(server.transport().value_or(QString()));
     if (!type)
-        throw invalid("invalid type");
+        throw invalid(QT_TRANSLATE_NOOP("MCPServerConfiguration", "invalid type"));
 
     MCPServerConfiguration configuration;
     configuration.id = *id;
@@ -37,19 +37,19 @@ MCPServerConfiguration MCPServerConfiguration::fromServer(const CDMCPServer &ser
         if (auto record = decodeJSONString<StdioConfiguration>(server.transportSettings()))
             configuration.configuration = std::move(*record);
         else
-            throw invalid("Invalid stdio config");
+            throw invalid(QT_TRANSLATE_NOOP("MCPServerConfiguration", "Invalid stdio config"));
         break;
     case ToolType::sse:
         if (auto record = decodeJSONString<SSEConfiguration>(server.transportSettings()))
             configuration.configuration = std::move(*record);
         else
-            throw invalid("Invalid sse config");
+            throw invalid(QT_TRANSLATE_NOOP("MCPServerConfiguration", "Invalid sse config"));
         break;
     case ToolType::http:
         if (auto record = decodeJSONString<HTTPConfiguration>(server.transportSettings()))
             configuration.configuration = std::move(*record);
         else
-            throw invalid("Invalid http config");
+            throw invalid(QT_TRANSLATE_NOOP("MCPServerConfiguration", "Invalid http config"));
         break;
     }
     return configuration;

@@ -68,6 +68,7 @@ ColumnLayout {
             }
         }
         Text {
+            textFormat: Text.PlainText
             id: label
             x: slot.width
             width: preset.width - slot.width
@@ -157,7 +158,7 @@ ColumnLayout {
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             leftPadding: 10
-                            text: "请帮我点一份披萨和一杯咖啡"
+                            text: qsTr("Please order me a pizza and a coffee")
                             textFormat: Text.PlainText
                             font: Theme.body
                             color: Theme.textPrimary

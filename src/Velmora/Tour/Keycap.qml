@@ -23,6 +23,7 @@ Rectangle {
         color: Theme.dark ? "#33000000" : "#14000000"
     }
     Text {
+        textFormat: Text.PlainText
         id: label
         anchors.centerIn: parent
         anchors.verticalCenterOffset: -1

@@ -43,10 +43,11 @@ ColumnLayout {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
-                Text { text: modelData.name; font: Theme.subheadline; color: Theme.textPrimary }
+                Text { textFormat: Text.PlainText; text: modelData.name; font: Theme.subheadline; color: Theme.textPrimary }
                 Text {
                     Layout.fillWidth: true
                     text: modelData.summary
+                    textFormat: Text.PlainText
                     font: Theme.caption2
                     color: Theme.textSecondary
                     wrapMode: Text.WordWrap

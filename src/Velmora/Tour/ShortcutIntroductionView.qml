@@ -21,6 +21,7 @@ ColumnLayout {
         radius: 10
         color: Theme.bubbleBackground
         Text {
+            textFormat: Text.PlainText
             id: label
             x: 16
             y: 10
@@ -76,7 +77,7 @@ ColumnLayout {
                 y: 10
                 width: parent.width - 32
                 height: implicitHeight
-                text: "地球上最小的水肺潜水员可能是哥斯达黎加蜥蜴，其身体大约有牙签那么长"
+                text: qsTr("The smallest scuba diver on Earth may be a Costa Rican lizard about as long as a toothpick")
                 font: Theme.font(Theme.title2.pixelSize, Font.DemiBold)
                 colors: ["#e5484d", "#3e63dd", "#8e4ec6"]
             }

@@ -106,6 +106,7 @@ Item {
                 contentItem: Text {
                     id: copyLabel
                     text: copy.copied ? qsTr("Copied") : qsTr("Copy Command")
+                    textFormat: Text.PlainText
                     font: Theme.font(Theme.body.pixelSize, Font.DemiBold)
                     color: "#ffffff"
                     horizontalAlignment: Text.AlignHCenter
@@ -202,6 +203,7 @@ Item {
                             Text {
                                 objectName: "stepTitle"
                                 text: modelData.title
+                                textFormat: Text.PlainText
                                 font: Theme.font(Theme.body.pixelSize, Font.Bold)
                                 color: Theme.textPrimary
                             }

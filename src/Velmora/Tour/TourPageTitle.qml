@@ -20,6 +20,7 @@ ColumnLayout {
         Layout.margins: 16
         Layout.bottomMargin: parent.titleBottomPadding
         text: parent.title
+        textFormat: Text.PlainText
         font: Theme.font(55, Font.Bold)
         color: Theme.textPrimary
         wrapMode: Text.WordWrap
@@ -31,6 +32,7 @@ ColumnLayout {
         Layout.rightMargin: 16
         Layout.bottomMargin: 16
         text: parent.subtitle
+        textFormat: Text.PlainText
         font: Theme.body
         color: Theme.textPrimary
         wrapMode: Text.WordWrap

@@ -48,6 +48,7 @@ Item {
         Text {
             anchors.centerIn: parent
             text: root.source ? qsTr("Translate from") : qsTr("Translate to")
+            textFormat: Text.PlainText
             font: Theme.headline
             color: Theme.textPrimary
         }
@@ -90,6 +91,7 @@ Item {
             spacing: 0
 
             component Heading: Text {
+                textFormat: Text.PlainText
                 x: 20
                 height: implicitHeight + 14
                 verticalAlignment: Text.AlignBottom
@@ -128,6 +130,7 @@ Item {
                         width: parent.width - 52
                         anchors.verticalCenter: parent.verticalCenter
                         text: choice.identifier.length === 0 ? qsTr("Auto Detect") : TranslationLanguages.name(choice.identifier)
+                        textFormat: Text.PlainText
                         elide: Text.ElideRight
                         font: Theme.body
                         color: Theme.textPrimary

@@ -57,6 +57,7 @@ Item {
         Text {
             Layout.fillWidth: true
             text: root.name
+            textFormat: Text.PlainText
             font: Theme.body
             color: Theme.textPrimary
             elide: Text.ElideRight

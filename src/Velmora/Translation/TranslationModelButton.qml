@@ -27,6 +27,7 @@ AbstractButton {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.viewModel.models.length === 1 ? root.viewModel.models[0].model : qsTr("Model")
+                textFormat: Text.PlainText
                 font: Theme.body
                 color: Theme.textPrimary
             }
@@ -41,6 +42,7 @@ AbstractButton {
                 Text {
                     anchors.centerIn: parent
                     text: Number(root.viewModel.models.length).toLocaleString(Qt.locale(), "f", 0)
+                    textFormat: Text.PlainText
                     font: Theme.font(Theme.callout.pixelSize - 2, Font.DemiBold)
                     color: Theme.textPrimary
                 }

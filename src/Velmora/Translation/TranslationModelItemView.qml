@@ -34,6 +34,7 @@ AbstractButton {
                 id: label
                 anchors.verticalCenter: parent.verticalCenter
                 text: qsTranslate("Models", root.model)
+                textFormat: Text.PlainText
                 maximumLineCount: 1
                 elide: Text.ElideRight
                 font: Theme.body

@@ -162,6 +162,7 @@ Item {
                         PlainTextEditor {
                             id: editor
                             objectName: "editor"
+                            accessibleName: qsTr("Text to Translate")
                             Layout.fillWidth: true
                             Layout.fillHeight: true
                             inset: Qt.size(12, 12)
@@ -269,6 +270,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: root.toastContent
+            textFormat: Text.PlainText
             font: Theme.font(13, Font.Medium)
             color: Theme.destructive
         }

@@ -20,7 +20,7 @@ DictationEnvironment DictationEnvironment::application()
     environment.canTranscribeFiles = [](const QString &model, std::optional<QUuid> providerId) {
         return TranscriptionHelper::canTranscribeFiles(model, providerId);
     };
-    environment.makeInsertion = []() -> std::shared_ptr<TextInsertionProtocol> { return makeTextInsertion(); };
+    environment.focusedField = []() -> std::shared_ptr<WriteTarget> { return FocusedField::now(); };
     environment.setClipboardText = [](const QString &text) {
         auto *data = new QMimeData;
         data->setText(text);

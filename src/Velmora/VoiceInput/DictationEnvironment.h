@@ -2,10 +2,10 @@
 
 // What a dictation reaches outside itself, handed in so that tests can give
 // it a scripted microphone, recognizer and text field: the capture engine,
-// the recognizer choice, the strategy that writes into the focused field, the
+// the recognizer choice, the field the text goes to, the
 // clipboard and the accessibility check. application() is the real one.
 
-#include "DesktopIntegration/TextInsertion.h"
+#include "DesktopIntegration/CheckedWrite.h"
 #include "Velmora/Speech/ObservableAudioEngine.h"
 #include "Velmora/Speech/TranscriptionPipelineProtocol.h"
 #include "Velmora/VoiceInput/VoiceInputError.h"
@@ -27,8 +27,9 @@ struct DictationEnvironment {
         makeRecognizer;
     // Whether the recognizer chosen for the model can transcribe a recording (a retry).
     std::function<bool(const QString &model, std::optional<QUuid> providerId)> canTranscribeFiles;
-    // The strategy for the field that has the focus now; null when nothing can write there.
-    std::function<std::shared_ptr<TextInsertionProtocol>()> makeInsertion;
+    // The field that has the keyboard focus now, to write the text into later
+    // (see CheckedWrite); null when nothing can write anywhere.
+    std::function<std::shared_ptr<WriteTarget>()> focusedField;
     // Puts the transcript on the clipboard as plain text.
     std::function<void(const QString &)> setClipboardText;
     // Asks for the accessibility permission; whether the application has it.

@@ -22,6 +22,10 @@ QByteArray number(float value)
     return QByteArray::number(double(value), 'g', 7);
 }
 
+struct ErrorTexts {
+    Q_DECLARE_TR_FUNCTIONS(KeyboardVoiceInputError)
+};
+
 } // namespace
 
 QString rawValue(KeyboardTranscriptionState state)
@@ -122,7 +126,6 @@ KeyboardVoiceInputError::KeyboardVoiceInputError(Kind kind, QString message) : E
 
 QString KeyboardVoiceInputError::message() const
 {
-    const auto text = [](const char *english) { return QCoreApplication::translate("KeyboardVoiceInputError", english); };
     switch (m_kind) {
     case Kind::recognitionFailed:
     case Kind::audioEngineFailed:
@@ -131,17 +134,17 @@ QString KeyboardVoiceInputError::message() const
     case Kind::requestFailed:
         return m_message;
     case Kind::noMicrophonePermission:
-        return text("Microphone permission required");
+        return ErrorTexts::tr("Microphone permission required");
     case Kind::noServiceConfigured:
-        return text("No transcription service configured");
+        return ErrorTexts::tr("No transcription service configured");
     case Kind::serverNotRunning:
-        return text("Voice input service not running");
+        return ErrorTexts::tr("Voice input service not running");
     case Kind::connectionFailed:
-        return text("Failed to connect to voice input service");
+        return ErrorTexts::tr("Failed to connect to voice input service");
     case Kind::cancelled:
-        return text("Transcription cancelled");
+        return ErrorTexts::tr("Transcription cancelled");
     case Kind::timeout:
-        return text("Request timeout");
+        return ErrorTexts::tr("Request timeout");
     }
     return m_message;
 }

@@ -57,14 +57,14 @@ Rectangle {
             spacing: 5
             SymbolImage { name: "exclamationmark.triangle.fill"; size: 17; color: Theme.warning }
             Text {
-                text: qsTr("Microphone permission denied")
+                text: qsTr("No microphone found")
                 font: Theme.body
                 color: Theme.textPrimary
             }
         }
         Text {
             Layout.fillWidth: true
-            text: qsTr("Please enable microphone access in System Settings to use voice input features.")
+            text: qsTr("Connect a microphone, or choose one as the input device in your desktop's sound settings, to use voice input.")
             font: Theme.subheadline
             color: Theme.textSecondary
             wrapMode: Text.WordWrap
@@ -89,6 +89,7 @@ Rectangle {
         Text {
             Layout.fillWidth: true
             text: root.label
+            textFormat: Text.PlainText
             font: Theme.body
             color: Theme.textPrimary
             wrapMode: Text.WordWrap

@@ -39,9 +39,10 @@ RowLayout {
 
         KitMenu {
             id: menu
+            objectName: "shortcutMenu"
             Repeater {
                 model: picker.options
-                MenuItem {
+                KitMenuItem {
                     required property var modelData
                     text: modelData.label
                     checkable: true

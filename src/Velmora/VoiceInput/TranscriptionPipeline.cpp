@@ -4,7 +4,6 @@
 #include "Threading/Cancellation.h"
 #include "Velmora/AppShell/StreamBroadcaster.h"
 #include "Velmora/Speech/StreamRelay.h"
-#include "Velmora/VoiceInput/InputManager.h"
 #include "Velmora/VoiceInput/VoiceInputError.h"
 #include "Velmora/VoiceInput/VoiceInputSettings.h"
 #include "Velmora/VoiceInput/VoiceInputState.h"
@@ -186,28 +185,20 @@ QCoro::Task<> TranscriptionPipeline::deliver(std::stop_token stop)
     }
     const bool copy = m_settings.copyToClipboard();
     if (!text.isEmpty()) {
-        std::shared_ptr<TextInsertionProtocol> insertion =
-            m_environment.makeInsertion ? m_environment.makeInsertion() : nullptr;
-        if (!insertion) {
-            if (copy && m_environment.setClipboardText)
-                m_environment.setClipboardText(text);
-            throw VoiceInputError(VoiceInputError::Kind::unknown,
-                                  copy ? QStringLiteral("Nothing can type into the focused application here; the "
-                                                        "text is on the clipboard.")
-                                       : QStringLiteral("Nothing can type into the focused application here."));
+        // The field focused when the user finished speaking; every road is
+        // checked, and text that reached none stays in the window.
+        const std::shared_ptr<WriteTarget> target = m_state.deliveryTarget();
+        WriteOutcome outcome = WriteOutcome::notLanded;
+        if (target) {
+            WriteOptions options;
+            options.keepTextOnClipboard = copy;
+            const WriteReport report = co_await writeChecked(target, text, options);
+            outcome = report.outcome;
+            VLOG_DEBUG(pipelineLog(), QStringLiteral(" All input operations completed"));
+        } else if (m_environment.setClipboardText) {
+            m_environment.setClipboardText(text);
         }
-        auto *clipboard = dynamic_cast<ClipboardTextInsertion *>(insertion.get());
-        if (clipboard)
-            clipboard->saveClipboard();
-        InputManager manager(insertion);
-        co_await manager.process(text, stop);
-        VLOG_DEBUG(pipelineLog(), QStringLiteral(" All input operations completed"));
-        if (copy) {
-            if (m_environment.setClipboardText)
-                m_environment.setClipboardText(text);
-        } else if (clipboard) {
-            clipboard->restoreClipboard();
-        }
+        m_state.hold(text, outcome);
     }
     throwIfCancelled(stop);
 }

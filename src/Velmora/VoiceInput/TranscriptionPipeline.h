@@ -3,9 +3,11 @@
 // One run of a dictation, from the microphone (or a recording made before) to
 // text: it starts the capture, has the chosen recognizer turn the audio into
 // chunks, mirrors the growing transcript and the phase into the dictation's
-// state for its window, and once recognition has ended types the final
-// transcript once into the focused application. Nothing is typed while the
-// user speaks, and nothing at all once the run was asked to stop.
+// state for its window, and once recognition has ended writes the final
+// transcript once into the field that had the focus when the user finished
+// speaking, every road checked (see CheckedWrite); a text that did not land
+// is held in the dictation's window. Nothing is typed while the user speaks,
+// and nothing at all once the run was asked to stop.
 //
 // Both readers of the chunks subscribe before the first chunk can be
 // forwarded, so none is lost (the final one included). The microphone is

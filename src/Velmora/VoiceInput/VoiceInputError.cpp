@@ -4,35 +4,26 @@
 
 namespace velmora {
 
-namespace {
-
-QString text(const char *source)
-{
-    return QCoreApplication::translate("VoiceInputError", source);
-}
-
-} // namespace
-
 QString VoiceInputError::alertTitle() const
 {
     switch (m_kind) {
     case Kind::recognitionError:
-        return text("识别错误: ") + m_message;
+        return QCoreApplication::translate("VoiceInputError", "Recognition error: %1").arg(m_message);
     case Kind::audioEngineError:
-        return text("音频错误: ") + m_message;
+        return QCoreApplication::translate("VoiceInputError", "Audio error: %1").arg(m_message);
     case Kind::unknown:
-        return text("错误: ") + m_message;
+        return QCoreApplication::translate("VoiceInputError", "Error: %1").arg(m_message);
     case Kind::noMicrophonePermission:
-        return text("需要麦克风权限");
+        return QCoreApplication::translate("VoiceInputError", "Microphone access required");
     case Kind::noAccessibilityPermission:
-        return text("需要辅助功能权限");
+        return QCoreApplication::translate("VoiceInputError", "Accessibility access required");
     }
     return untitled();
 }
 
 QString VoiceInputError::untitled()
 {
-    return text("需要权限");
+    return QCoreApplication::translate("VoiceInputError", "Permission required");
 }
 
 } // namespace velmora

@@ -13,7 +13,7 @@ Rectangle {
     signal closeRequested()
 
     implicitWidth: 480
-    implicitHeight: column.implicitHeight + 48
+    implicitHeight: column.implicitHeight + 36 + footer.height
     color: Theme.windowBackground
 
     component HelpCard: Rectangle {
@@ -39,7 +39,7 @@ Rectangle {
             RowLayout {
                 spacing: 6
                 SymbolImage { name: card.symbol; size: 16; color: Theme.accentColor }
-                Text { text: card.title; font: Theme.headline; color: Theme.textPrimary }
+                Text { textFormat: Text.PlainText; text: card.title; font: Theme.headline; color: Theme.textPrimary }
             }
             Text {
                 Layout.fillWidth: true
@@ -53,9 +53,14 @@ Rectangle {
         }
     }
 
+    // The cards scroll; Close stays at the bottom, in sight at any window size.
     Flickable {
-        anchors.fill: parent
-        contentHeight: column.implicitHeight + 48
+        id: flick
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: footer.top
+        contentHeight: column.implicitHeight + 36
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         ScrollBar.vertical: ScrollBar {}
@@ -93,13 +98,25 @@ Rectangle {
                 title: qsTr("Shortcut")
                 body: qsTr("On an X11 desktop a right-hand modifier key alone works as the shortcut. On Wayland choose a custom combination, which the desktop binds for Velmora, or bind the command <b>velmora dictate</b> to a key in your desktop's keyboard settings.")
             }
+        }
+    }
 
-            DialogButton {
-                Layout.alignment: Qt.AlignRight
-                text: qsTr("Close")
-                prominent: true
-                onClicked: root.closeRequested()
-            }
+    Item {
+        id: footer
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: closeButton.implicitHeight + 36
+
+        DialogButton {
+            id: closeButton
+            objectName: "closeHelpButton"
+            anchors.right: parent.right
+            anchors.rightMargin: 24
+            anchors.verticalCenter: parent.verticalCenter
+            text: qsTr("Close")
+            prominent: true
+            onClicked: root.closeRequested()
         }
     }
 }

@@ -1,5 +1,8 @@
 #include "Velmora/VoiceInput/VoiceInputService.h"
 
+#include "DesktopIntegration/AXElementHelper.h"
+#include "DesktopIntegration/AccessibilityHelper.h"
+#include "DesktopIntegration/CheckedWrite.h"
 #include "Foundation/Json.h"
 #include "Foundation/Logger.h"
 #include "Velmora/AutoCompletion/GlobalKeyEventListener.h"
@@ -9,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 
 namespace velmora {
 
@@ -36,6 +40,35 @@ KeyboardTranscriptionState bridgeState(VoiceInputState::WindowState state)
     return KeyboardTranscriptionState::error;
 }
 
+// A Wayland compositor may give the dictation's floating window the keyboard
+// focus when it shows (an xdg-shell window cannot decline it), and hand it
+// back only when the window hides. The text then goes to the field that had
+// the focus when the dictation started while the focus is in our own window
+// (or on its way between windows); anywhere else it goes where the focus is.
+DictationEnvironment keepingTheStartField(DictationEnvironment environment)
+{
+    if (QGuiApplication::platformName() != QLatin1String("wayland") || !environment.focusedField
+        || !AccessibilityHelper::isTrusted())
+        return environment;
+    const std::optional<AccessibleElement> focused = AXElementHelper::focusedElement();
+    if (!focused) {
+        VLOG_INFO(serviceLog(), QStringLiteral("No field of another application has the focus as the dictation starts"));
+        return environment;
+    }
+    const AccessibleElement field = AXElementHelper::findTextField(*focused).value_or(*focused);
+    if (field.isPasswordField() || !field.hasState(AccessibleElement::StateEditable))
+        return environment;
+    environment.focusedField = [base = environment.focusedField, field]() -> std::shared_ptr<WriteTarget> {
+        const bool focusInOurWindow = QGuiApplication::focusWindow() && !AXElementHelper::focusedElement();
+        if (!focusInOurWindow)
+            if (std::shared_ptr<WriteTarget> target = base(); target && target->read())
+                return target;
+        // The focus is ours, or moving between windows (no field has it).
+        return FocusedField::forElement(field);
+    };
+    return environment;
+}
+
 } // namespace
 
 VoiceInputService::VoiceInputService(Environment environment)
@@ -52,8 +85,7 @@ VoiceInputService::VoiceInputService(Environment environment)
     }
     if (!m_environment.listen) {
         m_environment.listen = [](const ShortcutKey &key, Trigger trigger) -> std::shared_ptr<void> {
-            return std::make_shared<GlobalKeyEventListener>(key, std::move(trigger), QStringLiteral("voice-input"),
-                                                            QCoreApplication::translate("VoiceInputService", "Dictation"));
+            return std::make_shared<GlobalKeyEventListener>(key, std::move(trigger), DesktopShortcuts::Action::dictation);
         };
     }
     m_powerTimer.setSingleShot(true);
@@ -168,6 +200,12 @@ void VoiceInputService::handleKeyUp()
     m_awaitingHoldDecision = false;
 }
 
+void VoiceInputService::tapShortcut()
+{
+    handleKeyDown();
+    handleKeyUp();
+}
+
 void VoiceInputService::startRecording()
 {
     m_isRecording = true;
@@ -180,7 +218,7 @@ void VoiceInputService::startRecording()
 void VoiceInputService::startDictation(std::optional<VoiceInputState::Options> keyboard)
 {
     std::weak_ptr<VoiceInputService> weak = weak_from_this();
-    auto state = std::make_shared<VoiceInputState>(m_settings, m_dictation, std::function<void()>{},
+    auto state = std::make_shared<VoiceInputState>(m_settings, keepingTheStartField(m_dictation), std::function<void()>{},
                                                    keyboard.value_or(VoiceInputState::Options{}));
     const VoiceInputState *identity = state.get();
     // Not the state itself: its running task keeps it, and it keeps this handler.
@@ -189,6 +227,16 @@ void VoiceInputService::startDictation(std::optional<VoiceInputState::Options> k
             self->resetAfterDismiss(identity);
     });
     m_currentState = state;
+    // A text held in the window after its run waits for the user there; the
+    // shortcut starts the next dictation meanwhile.
+    connect(state.get(), &VoiceInputState::runEnded, this, [this, identity] {
+        if (m_currentState.get() == identity && !m_currentState->heldText().isEmpty()) {
+            m_isRecording = false;
+            m_awaitingHoldDecision = false;
+            m_isToggleRecording = false;
+            m_keyDownTime.reset();
+        }
+    });
     if (keyboard)
         watchKeyboardTask(*state);
     if (m_environment.windows) {

@@ -70,6 +70,9 @@ public:
     void handleKeyEvent(const KeyEvent &event, const ShortcutKey &key);
     void handleKeyDown();
     void handleKeyUp();
+    // A press and release of the shortcut at once (its command): starts a
+    // dictation that goes on until the next, or ends the running one.
+    void tapShortcut();
 
     bool isRecording() const { return m_isRecording; }
     bool awaitingHoldDecision() const { return m_awaitingHoldDecision; }

@@ -17,6 +17,7 @@ Rectangle {
     readonly property bool isMicrophonePermissionGranted: microphone.isPermissionGranted
     readonly property AccessibilityStatus accessibilityStatus: accessibility.status
     readonly property MicrophoneStatus microphoneStatus: microphone.status
+    readonly property DesktopShortcutStatus desktopShortcutStatus: desktopShortcut.status
 
     objectName: "voiceInputSettingsScreen"
     implicitWidth: 600
@@ -103,14 +104,11 @@ Rectangle {
                         color: Theme.textSecondary
                         wrapMode: Text.WordWrap
                     }
-                    Text {
-                        objectName: "sessionNote"
-                        visible: !root.model.shortcutAvailable
+                    DesktopShortcutNote {
+                        id: desktopShortcut
+                        objectName: "desktopShortcutNote"
                         Layout.fillWidth: true
-                        text: qsTr("This shortcut cannot be heard in this session: Velmora sees no keys pressed in other applications here. Choose a custom combination, or bind `velmora dictate` to a key of your desktop.")
-                        font: Theme.footnote
-                        color: Theme.warning
-                        wrapMode: Text.WordWrap
+                        action: "dictation"
                     }
                 }
             }
@@ -163,6 +161,7 @@ Rectangle {
                         onClicked: providerMenu.popup(providerButton, 0, providerButton.height + 4)
                         KitMenu {
                             id: providerMenu
+                            objectName: "providerMenu"
                             KitMenuItem {
                                 text: qsTr("Select Provider")
                                 reserveSymbol: true
@@ -180,7 +179,13 @@ Rectangle {
                                     reserveSymbol: true
                                     checkable: true
                                     checked: root.model.selectedProviderId === modelData.id
-                                    onTriggered: root.model.selectedProviderId = modelData.id
+                                    // A new choice makes the rows again, this one with them: the
+                                    // menu closes first, or nothing is left to close it.
+                                    onTriggered: {
+                                        const id = modelData.id
+                                        providerMenu.close()
+                                        root.model.selectedProviderId = id
+                                    }
                                 }
                             }
                         }
@@ -249,6 +254,7 @@ Rectangle {
                                         Text {
                                             Layout.fillWidth: true
                                             text: row.modelData.title
+                                            textFormat: Text.PlainText
                                             font: Theme.body
                                             color: Theme.textPrimary
                                             elide: Text.ElideRight
@@ -257,6 +263,7 @@ Rectangle {
                                             visible: text.length > 0
                                             Layout.fillWidth: true
                                             text: row.modelData.subtitle
+                                            textFormat: Text.PlainText
                                             font: Theme.footnote
                                             color: Theme.textSecondary
                                             elide: Text.ElideRight

@@ -118,10 +118,84 @@ bool VoiceInputState::canRetry() const
     return m_environment.canTranscribeFiles(model.model, model.providerId);
 }
 
+QString VoiceInputState::heldReason() const
+{
+    if (m_heldText.isEmpty())
+        return {};
+    return m_heldOutcome == WriteOutcome::unchecked ? QStringLiteral("unchecked") : QStringLiteral("notLanded");
+}
+
+QString VoiceInputState::heldMessage() const
+{
+    if (m_heldText.isEmpty())
+        return {};
+    if (m_heldOutcome == WriteOutcome::unchecked)
+        return tr("Pasted. This application does not share its text, so Velmora could not check that it arrived.");
+    return tr("The text could not be written into the field. It is on the clipboard.");
+}
+
+void VoiceInputState::hold(const QString &text, WriteOutcome outcome)
+{
+    const QString held = outcome == WriteOutcome::landed ? QString() : text;
+    if (held == m_heldText && outcome == m_heldOutcome)
+        return;
+    m_heldText = held;
+    m_heldOutcome = outcome;
+    Q_EMIT heldTextChanged();
+}
+
+std::shared_ptr<WriteTarget> VoiceInputState::deliveryTarget()
+{
+    if (!m_deliveryTarget && m_environment.focusedField)
+        m_deliveryTarget = m_environment.focusedField();
+    return m_deliveryTarget;
+}
+
+void VoiceInputState::copyHeldText()
+{
+    if (!m_heldText.isEmpty() && m_environment.setClipboardText)
+        m_environment.setClipboardText(m_heldText);
+}
+
+void VoiceInputState::retryDelivery()
+{
+    if (m_heldText.isEmpty() || m_delivering)
+        return;
+    redeliver();
+}
+
+QCoro::Task<> VoiceInputState::redeliver()
+{
+    const std::shared_ptr<VoiceInputState> self = shared_from_this();
+    m_delivering = true;
+    // The field the user has put the focus into now, not the one of before.
+    const std::shared_ptr<WriteTarget> target = m_environment.focusedField ? m_environment.focusedField() : nullptr;
+    const QString text = m_heldText;
+    WriteOutcome outcome = WriteOutcome::notLanded;
+    if (target) {
+        WriteOptions options;
+        options.keepTextOnClipboard = m_settings.copyToClipboard();
+        outcome = (co_await writeChecked(target, text, options)).outcome;
+    } else if (m_environment.setClipboardText) {
+        m_environment.setClipboardText(text);
+    }
+    m_delivering = false;
+    if (m_cancelled)
+        co_return;
+    hold(text, outcome);
+    if (outcome == WriteOutcome::landed)
+        dismiss();
+}
+
 void VoiceInputState::startTranscription(const std::optional<QString> &file)
 {
     if (m_task)
         m_task->request_stop();
+    m_deliveryTarget.reset();
+    hold(QString(), WriteOutcome::landed);
+    // A recording transcribed again goes where the focus is now.
+    if (file)
+        deliveryTarget();
     std::stop_source source;
     m_task = source;
     runTranscription(file, source.get_token());
@@ -150,8 +224,14 @@ QCoro::Task<> VoiceInputState::runTranscription(std::optional<QString> file, std
     try {
         co_await pipeline->run(file, stop);
         setTranscriptText(QString());
-        VLOG_INFO(stateLog(), QStringLiteral("Pipeline completed, dismissing window"));
-        dismiss();
+        if (!m_heldText.isEmpty()) {
+            // Never dismissed as a success: the window keeps the text.
+            VLOG_INFO(stateLog(), QStringLiteral("Pipeline completed, the text is held in the window"));
+            setInputState(WindowState::error);
+        } else {
+            VLOG_INFO(stateLog(), QStringLiteral("Pipeline completed, dismissing window"));
+            dismiss();
+        }
     } catch (const Cancelled &) {
         VLOG_INFO(stateLog(), QStringLiteral("Transcription cancelled, dismissing window"));
         dismiss();
@@ -167,6 +247,10 @@ QCoro::Task<> VoiceInputState::runTranscription(std::optional<QString> file, std
 void VoiceInputState::stopRecording()
 {
     VLOG_INFO(stateLog(), QStringLiteral("Stopping recording (will continue with post-processing)"));
+    // The user has finished speaking: the text goes to the field focused now,
+    // wherever the focus is when recognition ends.
+    if (!m_options.report)
+        deliveryTarget();
     finishRecording();
 }
 

@@ -49,6 +49,12 @@ class VoiceInputState : public QObject, public std::enable_shared_from_this<Voic
     Q_PROPERTY(QObject *audioEngineState READ audioEngineStateObject NOTIFY audioEngineStateChanged)
     Q_PROPERTY(QString recordedFile READ recordedFileText NOTIFY recordedFileChanged)
     Q_PROPERTY(bool canRetry READ canRetry NOTIFY recordedFileChanged)
+    // The final text when it is not known to stand in the field: no road
+    // landed it ("notLanded"), or it was pasted where nothing can be read back
+    // ("unchecked"). The window then keeps it with Copy, Retry and Close.
+    Q_PROPERTY(QString heldText READ heldText NOTIFY heldTextChanged)
+    Q_PROPERTY(QString heldReason READ heldReason NOTIFY heldTextChanged)
+    Q_PROPERTY(QString heldMessage READ heldMessage NOTIFY heldTextChanged)
 
 public:
     enum class WindowState { error, recording, uploading, transcripting, translating };
@@ -84,6 +90,17 @@ public:
     void setRecordedFile(const std::optional<QString> &file);
     bool canRetry() const;
     bool hasTask() const { return m_task.has_value(); }
+    const QString &heldText() const { return m_heldText; }
+    QString heldReason() const;
+    QString heldMessage() const;
+    // Keeps text in the window after a write that did not (or could not be
+    // seen to) land; an empty text, or a landed outcome, clears it.
+    void hold(const QString &text, WriteOutcome outcome);
+    // The field the final text goes to: the one focused when the user
+    // finished speaking (kept from then), else the one focused now.
+    std::shared_ptr<WriteTarget> deliveryTarget();
+    // Whether a write into another field is under way (Retry).
+    bool isDelivering() const { return m_delivering; }
     // Whether the user abandoned the dictation.
     bool wasCancelled() const { return m_cancelled; }
     void setDismissHandler(std::function<void()> onDismiss) { m_onDismiss = std::move(onDismiss); }
@@ -97,6 +114,11 @@ public:
     Q_INVOKABLE void retry();
     // Shows how to give the permission the error names.
     Q_INVOKABLE void openSettings();
+    // The held text onto the clipboard.
+    Q_INVOKABLE void copyHeldText();
+    // Writes the held text into the field that has the focus now; the window
+    // closes once it landed.
+    Q_INVOKABLE void retryDelivery();
 
 Q_SIGNALS:
     void inputStateChanged();
@@ -105,12 +127,14 @@ Q_SIGNALS:
     void errorChanged();
     void audioEngineStateChanged();
     void recordedFileChanged();
+    void heldTextChanged();
     // A run has ended (normally, stopped or failed).
     void runEnded();
 
 private:
     QCoro::Task<> runTranscription(std::optional<QString> file, std::stop_token stop);
     QCoro::Task<> finishRecording();
+    QCoro::Task<> redeliver();
     void dismiss();
 
     VoiceInputSettings &m_settings;
@@ -126,6 +150,10 @@ private:
     std::shared_ptr<TranscriptionPipeline> m_pipeline;
     std::optional<std::stop_source> m_task; // the running transcription task
     bool m_cancelled = false;
+    std::shared_ptr<WriteTarget> m_deliveryTarget;
+    QString m_heldText;
+    WriteOutcome m_heldOutcome = WriteOutcome::landed;
+    bool m_delivering = false;
 };
 
 } // namespace velmora

@@ -9,7 +9,10 @@ import Velmora.VoiceInput
 // bars and the phase's control (stop while recording, the phase's symbol in a
 // turning ring while the text is worked out, an orange mark after a failure),
 // the newest recognized words under them, and a failure's alert with the
-// buttons that fit it. A capsule while it shows only the controls.
+// buttons that fit it. A final text that did not land in the field (or could
+// not be checked there) stays in full under the controls, with Copy, Retry
+// (into the field focused now) and Close. A capsule while it shows only the
+// controls.
 Rectangle {
     id: root
 
@@ -22,10 +25,14 @@ Rectangle {
     readonly property string phase: dictation ? dictation.phase : "recording"
     readonly property string transcript: dictation ? dictation.transcriptText : ""
     readonly property bool showsTranscript: phase === "transcripting" && transcript.length > 0
+    // The final text when it did not land (or could not be checked): shown in full with Copy, Retry and Close.
+    readonly property string heldText: dictation ? dictation.heldText : ""
+    readonly property bool showsHeldText: heldText.length > 0
+    readonly property bool showsAlert: alertShown && dictation && dictation.hasError
 
     implicitWidth: content.implicitWidth + 2 * windowPadding
     implicitHeight: content.implicitHeight + 2 * windowPadding
-    radius: transcript.length > 0 ? 20 : (2 * windowPadding + buttonHeight) / 2
+    radius: transcript.length > 0 || showsHeldText || showsAlert ? 20 : (2 * windowPadding + buttonHeight) / 2
     color: Theme.textBackground
     border.width: 1
     border.color: Theme.controlBorderColor
@@ -63,6 +70,7 @@ Rectangle {
             anchors.centerIn: parent
             visible: disc.letter.length > 0
             text: disc.letter
+            textFormat: Text.PlainText
             font.family: Theme.fontFamily
             font.pixelSize: Math.round(disc.width * 0.6)
             font.weight: Font.DemiBold
@@ -155,7 +163,7 @@ Rectangle {
 
         ColumnLayout {
             objectName: "alert"
-            visible: root.alertShown && root.dictation && root.dictation.hasError
+            visible: root.showsAlert
             spacing: 10
             Layout.maximumWidth: 312
 
@@ -204,6 +212,84 @@ Rectangle {
                 }
             }
         }
+
+        ColumnLayout {
+            objectName: "heldPanel"
+            visible: root.showsHeldText && !root.showsAlert
+            spacing: 10
+            Layout.preferredWidth: 312
+            Layout.maximumWidth: 312
+
+            Text {
+                objectName: "heldMessage"
+                Layout.preferredWidth: 312
+                text: root.dictation ? root.dictation.heldMessage : ""
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: Theme.body
+                color: Theme.textSecondary
+            }
+
+            Rectangle {
+                Layout.preferredWidth: 312
+                Layout.preferredHeight: Math.min(heldTextView.implicitHeight, 140) + 16
+                radius: 8
+                color: Theme.secondaryBackground
+                border.width: 1
+                border.color: Theme.controlBorderColor
+
+                Flickable {
+                    id: heldScroll
+                    anchors.fill: parent
+                    anchors.margins: 8
+                    clip: true
+                    contentWidth: width
+                    contentHeight: heldTextView.implicitHeight
+                    boundsBehavior: Flickable.StopAtBounds
+
+                    TextEdit {
+                        id: heldTextView
+                        objectName: "heldText"
+                        // The box's inner width, fixed: the text's height follows from it.
+                        width: 312 - 16
+                        text: root.heldText
+                        textFormat: TextEdit.PlainText
+                        readOnly: true
+                        selectByMouse: true
+                        wrapMode: TextEdit.Wrap
+                        font: Theme.body
+                        color: Theme.textPrimary
+                        selectionColor: Theme.accentColor
+                    }
+                }
+            }
+
+            RowLayout {
+                id: heldButtons
+                property bool copied: false
+                Layout.alignment: Qt.AlignRight
+                spacing: 8
+                DialogButton {
+                    objectName: "copyButton"
+                    text: heldButtons.copied ? qsTr("Copied") : qsTr("Copy")
+                    onClicked: {
+                        root.dictation.copyHeldText()
+                        heldButtons.copied = true
+                    }
+                }
+                DialogButton {
+                    objectName: "retryDeliveryButton"
+                    text: qsTr("Retry")
+                    onClicked: root.dictation.retryDelivery()
+                }
+                DialogButton {
+                    objectName: "closeHeldButton"
+                    prominent: true
+                    text: qsTr("Close")
+                    onClicked: root.dictation.cancel()
+                }
+            }
+        }
     }
 
     // A round button of the window: its symbol on a faint disc.
@@ -215,6 +301,8 @@ Rectangle {
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         Accessible.role: Accessible.Button
+        // A click of the area without a pointer (the mouse argument is not read).
+        Accessible.onPressAction: discButton.clicked(null)
         SymbolDisc {
             anchors.fill: parent
             symbol: discButton.symbol

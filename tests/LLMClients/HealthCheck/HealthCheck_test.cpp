@@ -403,8 +403,8 @@ TEST(SlowInputStream, PacesReadsOverTheDuration)
     for (int i = 0; i < 10; ++i)
         EXPECT_NEAR(waits[i], 1.0, 1e-6);
     EXPECT_NEAR(duration<double>(now.time_since_epoch()).count(), 10.0, 1e-6) << "the end comes at the total duration";
-    EXPECT_NE(printed.find("[SlowInputStream] 读取 100 字节 (总计: 100/1000, 10.0%)\n"), std::string::npos) << printed;
-    EXPECT_TRUE(QByteArray::fromStdString(printed).endsWith("[SlowInputStream] 完成所有数据读取\n"));
+    EXPECT_NE(printed.find("[SlowInputStream] Read 100 bytes (total: 100/1000, 10.0%)\n"), std::string::npos) << printed;
+    EXPECT_TRUE(QByteArray::fromStdString(printed).endsWith("[SlowInputStream] All data read\n"));
     stream.close();
     EXPECT_EQ(stream.streamStatus(), InputStream::Status::closed);
     EXPECT_EQ(stream.read(buffer, 100), -1);
@@ -427,5 +427,5 @@ TEST(SlowInputStream, PacesReadsOverTheDuration)
     empty.open();
     testing::internal::CaptureStdout();
     EXPECT_EQ(empty.read(buffer, 100), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[SlowInputStream] 完成所有数据读取\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[SlowInputStream] All data read\n");
 }

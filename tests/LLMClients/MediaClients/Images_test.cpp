@@ -115,7 +115,7 @@ TEST(Images, TheCloudsThreeRoutes)
     EXPECT_TRUE(none.values.isEmpty());
     server.enqueue(HttpScript::json(500, R"({"error":{"message":"m"}})"));
     EXPECT_EQ(callFailure(cloud.generateImages(QStringLiteral("a cat"), QStringLiteral("grok-imagine-image"))),
-              QStringLiteral("Error : m"));
+              QStringLiteral("Error: m"));
 
     // Gemini's images through a Gemini client under "/gemini" with the token
     // as a bearer key; only the very first image carries the model's text.

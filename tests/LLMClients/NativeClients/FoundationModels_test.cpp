@@ -94,7 +94,7 @@ TEST(FoundationModelsClient, UnavailableAndEmptyRequestsFailFirst)
         Model::Availability availability;
         const char *message;
     } reasons[] = {{Model::Availability::deviceNotEligible, "Device Not Eligible"},
-                   {Model::Availability::notEnabled, "Apple Intelligence Not Enabled"},
+                   {Model::Availability::notEnabled, "System Model Not Enabled"},
                    {Model::Availability::modelNotReady, "Model Not Ready"},
                    {Model::Availability::unavailable, "Model Not available"}};
     for (const auto &r : reasons) {

@@ -64,7 +64,7 @@ TEST(VendorErrors, RefusedChatsSayWhatTheVendorSaid)
         {"Moonshot, a quota without a code", made<MoonshotClient>(key, noModels, at("/v1")), "kimi-k2",
          HttpScript::json(429, R"({"error":{"message":"Your account is suspended, please check your plan and billing details",)"
                                R"("type":"exceeded_current_quota_error"}})"),
-         "Error : Your account is suspended, please check your plan and billing details"},
+         "Error: Your account is suspended, please check your plan and billing details"},
         {"Qwen, a wrong key", made<QwenClient>(key, noModels, at("/compatible-mode/v1")), "qwen3-max",
          HttpScript::json(401, R"({"error":{"message":"Incorrect API key provided. ","type":"invalid_request_error",)"
                                R"("param":null,"code":"invalid_api_key"}})"),
@@ -102,7 +102,7 @@ TEST(VendorErrors, RefusedChatsSayWhatTheVendorSaid)
          made<OpenRouterClient>(key, noModels, at("/api/v1"), at("/api/v1")), "gpt-4o",
          HttpScript::json(429, R"({"error":{"message":"Provider returned error","code":429,"metadata":{"raw":)"
                                R"("{\"error\":{\"message\":\"Rate limited by the upstream provider\"}}","provider_name":"P"}}})"),
-         "Error : Rate limited by the upstream provider"},
+         "Error: Rate limited by the upstream provider"},
         {"OpenRouter, a gateway page is not shown", made<OpenRouterClient>(key, noModels, at("/api/v1"), at("/api/v1")), "gpt-4o",
          HttpScript::text(502, "<html><body>Bad gateway</body></html>"), "Unexpected http code 502 Bad Gateway"},
         {"Cloud, the quota of the account",
@@ -148,7 +148,7 @@ TEST(VendorErrors, OwnListingsAndTests)
     } rows[] = {
         {"Azure listing: an error body with 200",
          [](const QString &o) { return AzureOpenAIClient(QStringLiteral("k"), o).test(QString()).then([](auto r) { return r.message; }); },
-         HttpScript::json(200, R"({"error":{"message":"denied"}})"), "Error : denied"},
+         HttpScript::json(200, R"({"error":{"message":"denied"}})"), "Error: denied"},
         {"Azure listing: a flat body",
          [](const QString &o) { return AzureOpenAIClient(QStringLiteral("k"), o).test(QString()).then([](auto r) { return r.message; }); },
          HttpScript::json(401, R"({"message":"bad key"})"), "Unexpected http code 401\nbad key"},
@@ -186,7 +186,7 @@ TEST(VendorErrors, OwnListingsAndTests)
          HttpScript::json(200, R"({"data":[{"id":"a"}]})"), "Unexpected http code 500\nDecode error"},
         {"OpenRouter catalogue: an error with 200",
          [](const QString &o) { return failureOf(OpenRouterClient(QStringLiteral("k"), {}, o, o).fetchModels()); },
-         HttpScript::json(200, R"({"error":{"message":"m"}})"), "Error : m"},
+         HttpScript::json(200, R"({"error":{"message":"m"}})"), "Error: m"},
         {"Ollama tags: not found",
          [](const QString &o) { return failureOf(OllamaClient(o).fetchInstalledModels()); }, HttpScript::json(404, "{}"),
          "Unexpected http code 404 Not Found"},

@@ -46,6 +46,9 @@ QString teamText(const std::exception_ptr &failure)
     }
 }
 
+const char *const notJson = "api:The team server sent a reply that is not valid JSON.";
+const char *const unexpected = "api:The team server sent a reply that is not what Velmora expected.";
+
 class TeamClientTest : public testing::Test {
 protected:
     FakeTeamServer server;
@@ -176,8 +179,10 @@ TEST_F(TeamClientTest, ErrorBodiesAndStatuses)
         {"201 with a user", HttpScript::json(201, R"({"id":1,"name":"root","token":"t"})"), "api:http error: 201"},
         {"500 page", HttpScript::text(500, "<html><body>Bad Gateway</body></html>"), "api:http error: 500"},
         {"error as an object", HttpScript::json(400, R"({"error":{"message":"m"}})"), "api:http error: 400"},
-        {"no token in the user", HttpScript::json(200, R"({"id":1,"name":"root"})"), "decoding"},
-        {"id as text", HttpScript::json(200, R"({"id":"1","name":"root","token":"t"})"), "decoding"},
+        // A reply that cannot be read says so in words, not in the decoder's.
+        {"no token in the user", HttpScript::json(200, R"({"id":1,"name":"root"})"), unexpected},
+        {"id as text", HttpScript::json(200, R"({"id":"1","name":"root","token":"t"})"), unexpected},
+        {"a page at 200", HttpScript::text(200, "<html><body>Sign in</body></html>"), notJson},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,7 +192,7 @@ TEST_F(TeamClientTest, ErrorBodiesAndStatuses)
 
     // A delete needs a JSON body at 200.
     server.failNext("DELETE", "/1/keys/9", HttpScript::text(200, ""));
-    EXPECT_EQ(teamText(failureOf([&] { await(api.deleteKey(9)); })), QStringLiteral("decoding"));
+    EXPECT_EQ(teamText(failureOf([&] { await(api.deleteKey(9)); })), QString::fromUtf8(notJson));
     server.failNext("DELETE", "/1/keys/9", HttpScript().head(204).endBody());
     EXPECT_EQ(teamText(failureOf([&] { await(api.deleteKey(9)); })), QStringLiteral("api:http error: 204"));
     server.failNext("DELETE", "/1/keys/9", HttpScript::json(200, "{}"));
@@ -204,9 +209,9 @@ TEST_F(TeamClientTest, RecordsAreStrict)
     EXPECT_FALSE(keys.at(0).name);
     EXPECT_FALSE(keys.at(1).name);
     server.failNext("GET", "/1/usages", HttpScript::json(200, R"([{"userId":1,"cost":0.5}])"));
-    EXPECT_EQ(teamText(failureOf([&] { await(api.fetchUsages()); })), QStringLiteral("decoding"));
+    EXPECT_EQ(teamText(failureOf([&] { await(api.fetchUsages()); })), QString::fromUtf8(unexpected));
     server.failNext("GET", "/1/users", HttpScript::json(200, R"({"users":[]})"));
-    EXPECT_EQ(teamText(failureOf([&] { await(api.fetchUsers()); })), QStringLiteral("decoding"));
+    EXPECT_EQ(teamText(failureOf([&] { await(api.fetchUsers()); })), QString::fromUtf8(unexpected));
     EXPECT_EQ(Api::apiKeyFromJson(Api::toJson(keys.at(0))), keys.at(0));
 }
 
@@ -298,7 +303,10 @@ TEST_F(CloudClientTest, ErrorBodiesComeBeforeTheStatus)
         {"OpenAI-style error", HttpScript::json(400, R"({"error":{"message":"no such model"}})"), "api:no such model"},
         {"OpenAI-style other code", HttpScript::json(429, R"({"error":{"code":"rate_limited","message":"slow down"}})"), "api:slow down"},
         {"text code at 403", HttpScript::json(403, R"({"code":"401","error":"x"})"), "http:HTTP 403"},
-        {"text code at 200", HttpScript::json(200, R"({"code":"401","error":"x"})"), "decoding"},
+        {"text code at 200", HttpScript::json(200, R"({"code":"401","error":"x"})"),
+         "api:The cloud sent a reply that is not what Velmora expected."},
+        {"a page at 200", HttpScript::text(200, "<html>maintenance</html>"),
+         "api:The cloud sent a reply that is not valid JSON."},
         {"201", HttpScript::json(201, R"({"data":[]})"), "http:HTTP 201"},
         {"204", HttpScript().head(204).endBody(), "http:HTTP 204"},
         {"500 page", HttpScript::text(500, "<html>oops</html>"), "http:HTTP 500"},
@@ -348,9 +356,10 @@ TEST_F(CloudClientTest, EveryRouteKeepsTheCloudsOrder)
 TEST_F(CloudClientTest, RecordsAreStrictAndTokensExact)
 {
     server.setCloudBodies(R"({"data":[{"id":"1","product":"p","usage":{"chat":0,"transcription":0,"speech":0,"image":0,"embedding":0},"limit":1}]})");
-    EXPECT_EQ(cloudText(failureOf([&] { await(client.fetchProductUsages()); })), QStringLiteral("decoding"));
+    const QString unexpected = QStringLiteral("api:The cloud sent a reply that is not what Velmora expected.");
+    EXPECT_EQ(cloudText(failureOf([&] { await(client.fetchProductUsages()); })), unexpected);
     server.setCloudBodies(R"({"data":[]})", R"([{"date":"d","model":"m","promptUnit":1.5}])");
-    EXPECT_EQ(cloudText(failureOf([&] { await(client.fetchRecentUsages()); })), QStringLiteral("decoding"));
+    EXPECT_EQ(cloudText(failureOf([&] { await(client.fetchRecentUsages()); })), unexpected);
 
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
     await(VelmoraCloudClient(QString(), base).fetchProductUsages());

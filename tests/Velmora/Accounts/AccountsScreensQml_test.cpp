@@ -26,6 +26,43 @@ namespace {
 
 using namespace test;
 
+// The providers page of the settings window over the test's store.
+struct ProvidersPage {
+    NotificationBus bus;
+    SettingsStore shared;
+    Credentials credentials;
+    ProvidersListViewModel list;
+
+    ProvidersPage(AccountsFixture &f, bool chinese)
+        : shared(f.dir.filePath(QStringLiteral("shared.sqlite"))),
+          credentials(&f.secrets, shared, f.standard),
+          list(environment(f, chinese))
+    {
+    }
+    ProviderSettingsEnvironment environment(AccountsFixture &f, bool chinese)
+    {
+        ProviderSettingsEnvironment env;
+        env.context = &f.context();
+        env.bus = &bus;
+        env.sharedSuite = &shared;
+        env.credentials = &credentials;
+        env.prefersChineseLanguage = [chinese] { return chinese; };
+        env.reloadModels = []() -> QCoro::Task<> { co_return; };
+        return env;
+    }
+    bool load(QmlHarness &h)
+    {
+        return h.loadData(R"(
+            import QtQuick
+            import Velmora.ProviderSettings
+            Item {
+                required property ProvidersListViewModel list
+                ProvidersListSettingsScreen { anchors.fill: parent; viewModel: list }
+            }
+        )", {{QStringLiteral("list"), QVariant::fromValue(&list)}}, QSize(700, 1500));
+    }
+};
+
 // Screens made by QML (as the application makes them) work on the test's
 // store and server while it lives; afterwards on nothing at all.
 class AccountsScreens : public testing::Test {
@@ -130,28 +167,10 @@ TEST_F(AccountsScreens, AnInvitationLinkJoinsThroughTheAppWideSheet)
 
 TEST_F(AccountsScreens, SetUpATeamFromTheProvidersPageThenLeaveIt)
 {
-    NotificationBus bus;
-    SettingsStore shared(f.dir.filePath(QStringLiteral("shared.sqlite")));
-    Credentials credentials(&f.secrets, shared, f.standard);
-    ProviderSettingsEnvironment env;
-    env.context = &f.context();
-    env.bus = &bus;
-    env.sharedSuite = &shared;
-    env.credentials = &credentials;
-    env.prefersChineseLanguage = [] { return true; };
-    env.reloadModels = []() -> QCoro::Task<> { co_return; };
-    ProvidersListViewModel list(env);
-
+    ProvidersPage page(f, /*chinese=*/true);
     QmlHarness h;
     watch(h);
-    ASSERT_TRUE(h.loadData(R"(
-        import QtQuick
-        import Velmora.ProviderSettings
-        Item {
-            required property ProvidersListViewModel list
-            ProvidersListSettingsScreen { anchors.fill: parent; viewModel: list }
-        }
-    )", {{QStringLiteral("list"), QVariant::fromValue(&list)}}, QSize(700, 1500))) << h.errors().toStdString();
+    ASSERT_TRUE(page.load(h)) << h.errors().toStdString();
 
     ASSERT_TRUE(shown(h, "addTeamButton"));
     h.click(item(h, "addTeamButton"));
@@ -199,6 +218,35 @@ TEST_F(AccountsScreens, SetUpATeamFromTheProvidersPageThenLeaveIt)
     h.click(item(h, "alertButton1"));
     ASSERT_TRUE(spinUntil([&] { return f.teams().empty(); }));
     ASSERT_TRUE(shown(h, "addTeamButton")) << "the page of a team left goes away";
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+}
+
+// A team joined in any language opens again from the providers page (the
+// set-up entry stays with the Chinese interface), and a dashboard whose
+// first call fails says why and tries again instead of showing a member's page.
+TEST_F(AccountsScreens, AStoredTeamOpensInEveryLanguageAndItsFailedLoadRetries)
+{
+    f.server.createRoot();
+    f.storedTeam(f.server.rootToken());
+    ProvidersPage page(f, /*chinese=*/false);
+    QmlHarness h;
+    watch(h);
+    ASSERT_TRUE(page.load(h)) << h.errors().toStdString();
+
+    const QByteArray teamRow = "teamRow:" + f.server.address().toUtf8();
+    ASSERT_TRUE(shown(h, teamRow.constData()));
+    EXPECT_FALSE(item(h, "addTeamButton")->isVisible());
+
+    f.server.failNext("GET", "/1/me", HttpScript::text(502, "<html>Bad Gateway</html>"));
+    h.click(item(h, teamRow.constData()));
+    ASSERT_TRUE(shown(h, "retryLoadButton"));
+    ASSERT_TRUE(settledStack(h, "navigationStack"));
+    EXPECT_TRUE(item(h, "teamLoadErrorText")->property("text").toString().contains(u"http error: 502"));
+    EXPECT_FALSE(h.find<QObject>(QStringLiteral("teamAlert"))->property("opened").toBool());
+    h.saveShot(QStringLiteral("Accounts-DashboardLoadError"));
+    h.click(item(h, "retryLoadButton"));
+    ASSERT_TRUE(shown(h, "addKeyButton"));
+    EXPECT_FALSE(item(h, "teamLoadError")->isVisible());
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
 }
 

@@ -400,7 +400,31 @@ TEST_F(TeamDashboardTest, AMemberSeesOnlyTheWayOut)
     lost.setTeamId(AccountsFixture::idOf(team));
     EXPECT_EQ(lost.title(), QStringLiteral("unknown"));
     await(lost.loadNow());
-    EXPECT_EQ(lost.alert()->errorMessage(), QStringLiteral("Invalidate domain"));
+    EXPECT_EQ(lost.loadError(), QStringLiteral("Invalidate domain"));
+}
+
+// While nobody knows whose the token is (the first call failed), the page
+// says why and offers to try again instead of passing for a member's page;
+// a retry that gets through shows the administrator's page.
+TEST_F(TeamDashboardTest, AFailedFirstCallShowsTheErrorAndARetry)
+{
+    f.server.failNext("GET", "/1/me", HttpScript::text(502, "<html>Bad Gateway</html>"));
+    await(dashboard->loadNow());
+    EXPECT_FALSE(dashboard->administrator());
+    EXPECT_EQ(dashboard->loadError(), QStringLiteral("http error: 502"));
+    EXPECT_FALSE(dashboard->alert()->showAlert()) << "said on the page, not in an alert too";
+
+    await(dashboard->loadNow());
+    EXPECT_TRUE(dashboard->administrator());
+    EXPECT_TRUE(dashboard->loadError().isEmpty());
+    EXPECT_EQ(dashboard->rows()->rowCount(), 8);
+
+    // Once known, a later failure keeps the page and says so in the alert.
+    f.server.failNext("GET", "/1/me", HttpScript::text(502, "<html>Bad Gateway</html>"));
+    await(dashboard->loadNow());
+    EXPECT_TRUE(dashboard->administrator());
+    EXPECT_TRUE(dashboard->loadError().isEmpty());
+    EXPECT_EQ(dashboard->alert()->errorMessage(), QStringLiteral("http error: 502"));
 }
 
 TEST(JoinTeam, StoresOrUpdatesTheTeamOfThatExactAddress)

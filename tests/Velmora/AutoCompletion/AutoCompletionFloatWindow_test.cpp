@@ -19,13 +19,7 @@ class FloatWindow : public ::testing::Test {
 protected:
     std::unique_ptr<AutoCompletionFloatWindow> window(const std::optional<QString> &appName = QStringLiteral("Editor"))
     {
-        AutoCompletionFloatWindow::Environment env;
-        env.sharedDefaults = &peer.settings;
-        env.viewContext = &peer.store.viewContext();
-        env.defaultModel = [] { return QStringLiteral("test-model"); };
-        env.defaultProviderID = [] { return QString(); };
-        env.loadRouter = [this] { return peer.router(); };
-        env.dataSharingConsented = [] { return true; };
+        AutoCompletionFloatWindow::Environment env = peer.floatWindowEnvironment();
         auto w = std::make_unique<AutoCompletionFloatWindow>(QStringLiteral("teh text"), appName,
                                                              appName ? std::optional<QString>(QStringLiteral("editor"))
                                                                      : std::nullopt,

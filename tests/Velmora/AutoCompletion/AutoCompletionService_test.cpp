@@ -1,6 +1,8 @@
 #include "Velmora/AutoCompletion/AutoCompletionService.h"
 
 #include "CompletionPeer.h"
+#include "FakeWindows.h"
+#include "support/FakeField.h"
 #include "support/Await.h"
 #include "Velmora/Notifications/NotificationBus.h"
 #include "Velmora/Persistence/CDConversation.h"
@@ -138,6 +140,77 @@ TEST(AutoCompletionService, TheLoadingWindowSitsAfterTheCommandInsideTheScreen)
     EXPECT_EQ(AutoCompletionService::loadingWindowPosition(QRect(1900, 300, 6, 18), size, screen), QPoint(1800, 293));
     // At the very top it stays on the screen.
     EXPECT_EQ(AutoCompletionService::loadingWindowPosition(QRect(400, 0, 6, 10), size, screen), QPoint(414, 0));
+}
+
+// An answer streamed into a field that behaves one way: where it ends, and
+// by which roads.
+struct Streamed {
+    const char *name;
+    test::FakeField::Behaviour field;
+    WriteRoad lastRoad;
+    bool written; // else shown at the caret with Copy, and on the clipboard
+};
+
+class StreamedAnswer : public ::testing::TestWithParam<Streamed> {};
+
+TEST_P(StreamedAnswer, LandsOnceInTheFieldOrIsShownWithCopy)
+{
+    const Streamed &c = GetParam();
+    test::CompletionPeer peer;
+    NotificationBus bus;
+    test::FakeWindows windows;
+    auto field = std::make_shared<test::FakeField>(c.field);
+    field->content = QStringLiteral("/chat hi\nthe rest");
+    field->selection = {9, 0};
+    AutoCompletionService::Environment env = peer.environment(bus, &windows);
+    env.fieldFor = [field](const AccessibleElement &) { return field; };
+    AutoCompletionService service(env);
+    peer.replyWith({test::delta("Hello"), test::delta(" there"), test::delta(", friend."), test::delta(nullptr, "stop"),
+                    "[DONE]"},
+                   30);
+    test::await(service.runCompletion(AccessibleElement(), 9,
+                                      {QStringLiteral("test-model"), std::nullopt, {ChatMessage::user(QStringLiteral("hi"))}}));
+
+    ASSERT_FALSE(field->roads.empty());
+    EXPECT_EQ(field->roads.back(), c.lastRoad);
+    if (c.written) {
+        EXPECT_EQ(field->content, QStringLiteral("/chat hi\nHello there, friend.the rest"));
+        EXPECT_TRUE(windows.unwritten.empty());
+        EXPECT_EQ(field->clipboardNow, field->usersClipboard);
+    } else {
+        EXPECT_EQ(field->content, QStringLiteral("/chat hi\nthe rest"));
+        ASSERT_EQ(windows.unwritten.size(), 1u);
+        EXPECT_EQ(windows.unwritten[0].second, QStringLiteral("Hello there, friend."));
+        EXPECT_EQ(field->clipboardNow, QStringLiteral("Hello there, friend."));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, StreamedAnswer,
+    ::testing::Values(Streamed{"InsertLands", {}, WriteRoad::accessibility, true},
+                      Streamed{"InsertReportsSuccessAndChangesNothing", {.insertLands = false}, WriteRoad::paste, true},
+                      Streamed{"NoEditableText", {.offersEditableText = false}, WriteRoad::paste, true},
+                      Streamed{"PasteNotTaken", {.insertLands = false, .pasteTaken = false}, WriteRoad::typing, true},
+                      Streamed{"NoRoadLands", {.insertLands = false, .pasteLands = false, .typingLands = false},
+                               WriteRoad::typing, false},
+                      Streamed{"KeysGoElsewhere", {.insertLands = false, .keysReach = false}, WriteRoad::accessibility,
+                               false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(InlineTrigger, WhereNoFieldCanBeReadAWindowSaysWhy)
+{
+    test::CompletionPeer peer;
+    NotificationBus bus;
+    test::FakeWindows windows;
+    AutoCompletionService::Environment env = peer.environment(bus, &windows);
+    env.focusArea = [] { return std::optional<QRect>(QRect(100, 100, 600, 400)); };
+    AutoCompletionService service(env);
+    // No application on the bus here: nothing can be read.
+    service.handleLegacyTrigger();
+    ASSERT_EQ(windows.notices.size(), 1u);
+    EXPECT_EQ(windows.notices[0], QRect(100, 100, 600, 400));
+    EXPECT_TRUE(windows.loading.empty());
+    EXPECT_EQ(peer.server.requests().size(), 0);
 }
 
 } // namespace

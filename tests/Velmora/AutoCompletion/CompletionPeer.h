@@ -5,6 +5,7 @@
 // server, an in-memory store and a settings suite of the test's own.
 
 #include "Foundation/Json.h"
+#include "Velmora/AutoCompletion/AutoCompletionFloatWindow.h"
 #include "Velmora/AutoCompletion/AutoCompletionService.h"
 #include "Velmora/Notifications/NotificationBus.h"
 #include "Velmora/Persistence/CDConversation.h"
@@ -58,6 +59,19 @@ public:
         env.loadRouter = [this] { return router(); };
         env.dataSharingConsented = [] { return true; };
         env.windows = windows;
+        return env;
+    }
+
+    // A result window's environment over this peer.
+    AutoCompletionFloatWindow::Environment floatWindowEnvironment()
+    {
+        AutoCompletionFloatWindow::Environment env;
+        env.sharedDefaults = &settings;
+        env.viewContext = &store.viewContext();
+        env.defaultModel = [] { return QStringLiteral("test-model"); };
+        env.defaultProviderID = [] { return QString(); };
+        env.loadRouter = [this] { return router(); };
+        env.dataSharingConsented = [] { return true; };
         return env;
     }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 // The autocompletion's windows as the tests see them: each loading window
-// with its caret and its stop, the result window's model while it is open.
+// with its caret and its stop, the answers shown because they could not be
+// written, the notices of fields that cannot be read, the result window's
+// model while it is open.
 
 #include "Velmora/AutoCompletion/AutoCompletionService.h"
 
@@ -23,6 +25,11 @@ public:
         loading.push_back({caret, std::move(stop), window.get()});
         return window;
     }
+    void showUnwrittenAnswer(const QRect &caret, const QString &answer) override
+    {
+        unwritten.push_back({caret, answer});
+    }
+    void showUnreadableNotice(const QRect &near) override { notices.push_back(near); }
     void showFloatWindow(AutoCompletionFloatWindow &model) override { floatWindow = &model; }
     void closeFloatWindow() override { floatWindow = nullptr; }
     bool isFloatWindowVisible() const override { return floatWindow != nullptr; }
@@ -37,6 +44,9 @@ public:
     }
 
     std::vector<Loading> loading;
+    std::vector<std::pair<QRect, QString>> unwritten; // answers shown with Copy
+    std::vector<QRect> notices;                       // "does not share its text"
+
     AutoCompletionFloatWindow *floatWindow = nullptr;
 };
 

@@ -88,7 +88,7 @@ TEST(ModifierShortcut, TheRightHandKeyTriggersOnPressAndReleaseTheLeftOneNot)
     std::vector<bool> presses;
     GlobalKeyEventListener listener(ShortcutKey::rightCommand, [&](const KeyEvent &event) {
         presses.push_back(ShortcutKey::rightCommand.isPressed(event).value_or(false));
-    });
+    }, DesktopShortcuts::Action::dictation);
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Control_L"), QStringLiteral("key"),
                                                   QStringLiteral("Control_R"), QStringLiteral("key"), QStringLiteral("a")});
     ASSERT_TRUE(target.waitForText(QStringLiteral("multi"), [](const QString &now) { return now == QStringLiteral("a"); }));

@@ -119,11 +119,11 @@ TEST_F(ResultWindow, ThePortalBindsTheCombinationAndItsActivationOpensTheWindow)
     AutoCompletionService::Environment env = environment();
     env.keys = KeyboardEventListener::Source::portal;
     AutoCompletionService service(env);
-    ASSERT_TRUE(test::spinUntil([&] { return portal.bindings() > 0; }));
-    EXPECT_EQ(portal.bound().value(QStringLiteral("autocompletion-result-window")), QStringLiteral("CTRL+ALT+k"));
+    ASSERT_TRUE(test::spinUntil([&] { return GlobalShortcutsPortal::shared().state() == GlobalShortcutsPortal::State::bound; }));
+    EXPECT_EQ(portal.bound().value(QStringLiteral("result-window")), QStringLiteral("CTRL+ALT+k"));
 
-    portal.press(QStringLiteral("autocompletion-result-window"));
-    portal.release(QStringLiteral("autocompletion-result-window"));
+    portal.press(QStringLiteral("result-window"));
+    portal.release(QStringLiteral("result-window"));
     ASSERT_TRUE(test::spinUntil([&] { return windows.floatWindow != nullptr; }));
     EXPECT_EQ(windows.floatWindow->content(), QStringLiteral("hello"));
     GlobalShortcutsPortal::shared().reset();

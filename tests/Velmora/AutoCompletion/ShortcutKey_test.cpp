@@ -39,7 +39,7 @@ TEST(ShortcutKey, ACombinationIsStoredAsItsKeyComboUnderCustom)
 
 TEST(ShortcutKey, OnlyRawValuesParse)
 {
-    for (const char *text : {"Right Control ⌃", "custom", "{}", R"({"other":{}})", "", "RIGHTCTRL"})
+    for (const char *text : {"Right Super", "custom", "{}", R"({"other":{}})", "", "RIGHTCTRL"})
         EXPECT_FALSE(ShortcutKey::fromRawValue(QString::fromUtf8(text))) << text;
 }
 
@@ -56,15 +56,39 @@ TEST(ShortcutKey, EqualCombinationsAreEqualAndNeverAModifier)
                                   ShortcutKey::rightCtrl, ShortcutKey::fn}));
 }
 
-TEST(ShortcutKey, APressIsTheModifierKeyGoingDown)
+// Every right-hand key: the keysyms it is pressed by, and no other key of
+// either hand (a left-hand one, another right-hand one) presses it.
+TEST(ShortcutKey, EachModifierKeyIsPressedByItsOwnKeysymsOnly)
 {
+    constexpr std::uint32_t fnKeysym = 0x100811d0;
+    const struct {
+        ShortcutKey key;
+        QList<std::uint32_t> keysyms;
+    } cases[] = {
+        {ShortcutKey::rightCommand, {Keysym::Control_R}},
+        {ShortcutKey::rightShift, {Keysym::Shift_R}},
+        {ShortcutKey::rightOption, {Keysym::Alt_R, Keysym::ISO_Level3_Shift}},
+        {ShortcutKey::rightCtrl, {Keysym::Super_R}},
+        {ShortcutKey::fn, {fnKeysym}},
+    };
+    const std::uint32_t everyKey[] = {Keysym::Control_L, Keysym::Control_R, Keysym::Shift_L, Keysym::Shift_R,
+                                      Keysym::Alt_L,     Keysym::Alt_R,     Keysym::Super_L, Keysym::Super_R,
+                                      Keysym::Meta_R,    Keysym::ISO_Level3_Shift, fnKeysym, 'a'};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key.rawValue().toStdString());
+        EXPECT_EQ(c.key.modifierKeysyms(), c.keysyms);
+        for (const std::uint32_t keysym : everyKey) {
+            KeyEvent down{keysym, 0, true, false, {}};
+            KeyEvent up = down;
+            up.pressed = false;
+            EXPECT_EQ(c.key.isPressed(down), c.keysyms.contains(keysym)) << std::hex << keysym;
+            EXPECT_EQ(c.key.isPressed(up), false) << std::hex << keysym;
+        }
+    }
     KeyEvent down{Keysym::Alt_R, 108, true, false, {}};
-    KeyEvent up = down;
-    up.pressed = false;
-    EXPECT_EQ(ShortcutKey::rightOption.isPressed(down), true);
-    EXPECT_EQ(ShortcutKey::rightOption.isPressed(up), false);
     EXPECT_EQ(ShortcutKey::none.isPressed(down), std::nullopt);
     EXPECT_EQ(ShortcutKey::custom(combo(QStringLiteral("k"), 0)).isPressed(down), std::nullopt);
+    EXPECT_TRUE(ShortcutKey::none.modifierKeysyms().isEmpty());
 }
 
 TEST(ShortcutKey, CommandIsCtrlOptionIsAltControlIsSuper)

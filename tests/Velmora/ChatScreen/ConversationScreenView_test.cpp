@@ -762,4 +762,199 @@ Item {
     h.loadData("import QtQuick\nItem {}"); // before the model it shows goes
 }
 
+
+// A named item inside an open popup (several alerts of a chat share their
+// buttons' names, and a closed one is kept once made).
+QQuickItem *inPopup(QObject *popup, const QString &name)
+{
+    auto *content = popup ? qvariant_cast<QQuickItem *>(popup->property("contentItem")) : nullptr;
+    if (!content)
+        return nullptr;
+    if (content->objectName() == name)
+        return content;
+    const auto named = itemsNamed(content, name);
+    return named.isEmpty() ? nullptr : named.front();
+}
+
+// The chat's alerts as a user meets them: a failed send offers Resend, which
+// sends the same text again; a model that no provider serves offers the
+// settings' providers or local models; the consent alert sends once agreed
+// and stores the agreement, Cancel sends nothing; the icon sheet stores the
+// icon clicked. Each alert clears its flag when it closes.
+TEST_F(ConversationScreenViewTest, TheChatsAlertsDoWhatTheirButtonsSay)
+{
+    int failures = 1;
+    server.setHandler([&](const RecordedRequest &request) -> std::optional<HttpScript> {
+        if (isTitleRequest(request))
+            return textReply({QStringLiteral("Hi")});
+        if (failures > 0) {
+            --failures;
+            return HttpScript::json(500, R"({"error":{"message":"the model is resting"}})");
+        }
+        return textReply({QStringLiteral("Back again")});
+    });
+    auto conversation = this->conversation();
+    ASSERT_NO_FATAL_FAILURE(open(conversation));
+    auto *screen = qvariant_cast<ConversationScreenModel *>(h.root()->property("screen"));
+    ASSERT_TRUE(screen);
+    auto popupOpen = [&](const char *name) {
+        QObject *popup = nullptr;
+        const bool ok = spinUntil([&] {
+            h.settle();
+            popup = h.find<QObject>(QString::fromLatin1(name));
+            return popup && popup->property("opened").toBool();
+        });
+        return ok ? popup : nullptr;
+    };
+    auto sendTyped = [&](const QString &text) {
+        field()->forceActiveFocus();
+        h.typeText(text);
+        h.keyClick(Qt::Key_Return);
+    };
+    auto chatRequests = [&] {
+        int count = 0;
+        for (const RecordedRequest &request : server.requests())
+            count += isTitleRequest(request) ? 0 : 1;
+        return count;
+    };
+
+    // A failed send, then Resend.
+    sendTyped(QStringLiteral("are you there"));
+    QObject *failure = popupOpen("sendFailureAlert");
+    ASSERT_TRUE(failure);
+    EXPECT_FALSE(failure->property("title").toString().isEmpty());
+    EXPECT_EQ(chatRequests(), 1);
+    ASSERT_TRUE(inPopup(failure, "alertButton1"));
+    EXPECT_EQ(inPopup(failure, "alertButton1")->property("text").toString(), QStringLiteral("Resend"));
+    h.click(inPopup(failure, "alertButton1"));
+    ASSERT_TRUE(spinUntil([&] { return chatRequests() == 2 && !state->isSending(); }));
+    EXPECT_NE(server.requests().back().body.indexOf("are you there"), -1) << "the same text goes again";
+    EXPECT_FALSE(screen->showSendError());
+    ASSERT_TRUE(spinUntil([&] {
+        h.settle();
+        return rows() && rows()->rowCount() >= 2
+            && rows()->data(rows()->index(rows()->rowCount() - 1), rows()->roleNames().key("content")).toString()
+                   == QStringLiteral("Back again");
+    }));
+
+    // No provider serves the chat's model: the guide, and its two ways out.
+    state->setConversationValue(CDConversation::Model, QStringLiteral("served-by-nobody"));
+    state->setConversationValue(CDConversation::ProviderID, QUuid::createUuid());
+    QSignalSpy settingsAsked(screen, &ConversationScreenModel::settingsRequested);
+    struct GuideCase {
+        const char *button;
+        const char *tab;
+    };
+    for (const GuideCase &c : {GuideCase{"alertButton0", "providers"}, GuideCase{"alertButton1", "mlx"}}) {
+        SCOPED_TRACE(c.button);
+        sendTyped(QStringLiteral("hello?"));
+        QObject *guide = popupOpen("gettingStartedAlert");
+        ASSERT_TRUE(guide);
+        h.click(inPopup(guide, QString::fromLatin1(c.button)));
+        ASSERT_TRUE(spinUntil([&] { return !settingsAsked.isEmpty(); }));
+        EXPECT_EQ(settingsAsked.takeFirst().at(0).toString(), QString::fromLatin1(c.tab));
+        h.settle();
+        EXPECT_FALSE(screen->showEmptyServicesGuide());
+        EXPECT_EQ(chatRequests(), 2) << "nothing is sent";
+        EXPECT_EQ(bar->input(), QStringLiteral("hello?")) << "the text stays in the field";
+        bar->setInput(QString());
+    }
+    state->setConversationValue(CDConversation::Model, QStringLiteral("test-model"));
+    state->setConversationValue(CDConversation::ProviderID, providerId);
+
+    // The consent alert: Cancel sends nothing, Agree & Continue sends once.
+    settings.setThirdPartyDataSharingConsented(false);
+    sendTyped(QStringLiteral("not this one"));
+    QObject *consent = popupOpen("consentAlert");
+    ASSERT_TRUE(consent);
+    EXPECT_NE(consent->property("message").toString().indexOf(QStringLiteral("OpenAI Compatible")), -1);
+    h.click(inPopup(consent, "alertButton0")); // Cancel
+    h.settle();
+    EXPECT_FALSE(screen->showConsentAlert());
+    EXPECT_FALSE(settings.thirdPartyDataSharingConsented());
+    ASSERT_TRUE(spinUntil([&] { return !state->isSending(); }));
+    EXPECT_EQ(chatRequests(), 2) << "nothing leaves the machine";
+    sendTyped(QStringLiteral("one more"));
+    consent = popupOpen("consentAlert");
+    ASSERT_TRUE(consent);
+    h.click(inPopup(consent, "alertButton1")); // Agree & Continue
+    ASSERT_TRUE(spinUntil([&] { return chatRequests() == 3 && !state->isSending(); }));
+    EXPECT_TRUE(settings.thirdPartyDataSharingConsented());
+    EXPECT_NE(server.requests().back().body.indexOf("one more"), -1);
+
+    // The icon sheet: a click on a symbol stores it as the chat's icon.
+    screen->setShowIconPicker(true);
+    QObject *icons = popupOpen("iconSheet");
+    ASSERT_TRUE(icons);
+    const QStringList choices = screen->iconChoices();
+    ASSERT_GE(choices.size(), 3);
+    QQuickItem *grid = inPopup(icons, "iconGrid");
+    ASSERT_TRUE(grid);
+    QQuickItem *cell = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        h.settle();
+        QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, cell), Q_ARG(int, 2));
+        return cell && cell->width() > 0;
+    }));
+    h.click(cell);
+    ASSERT_TRUE(spinUntil([&] { return !screen->showIconPicker(); }));
+    EXPECT_EQ(state->conversation()->systemIcon(), choices.at(2));
+    EXPECT_EQ(screen->selectedIcon(), choices.at(2));
+    h.saveShot("ConversationScreen-afterAlerts");
+}
+
+// The prompt sheet shows the chat's name and system prompt; Cancel keeps
+// them, Save is refused while the prompt is empty and stores what was typed.
+TEST_F(ConversationScreenViewTest, ThePromptSheetChangesTheChatOnlyOnSave)
+{
+    auto conversation = this->conversation();
+    conversation->setTitle(QStringLiteral("Old name"));
+    conversation->setSystemPrompt(QStringLiteral("Be brief"));
+    context().save();
+    ASSERT_NO_FATAL_FAILURE(open(conversation));
+    auto *screen = qvariant_cast<ConversationScreenModel *>(h.root()->property("screen"));
+    ASSERT_TRUE(screen);
+    auto openSheet = [&]() -> QObject * {
+        screen->setShowPromptChangeSheet(true);
+        QObject *sheet = nullptr;
+        const bool ok = spinUntil([&] {
+            h.settle();
+            sheet = h.find<QObject>("promptSheet");
+            return sheet && sheet->property("opened").toBool();
+        });
+        return ok ? sheet : nullptr;
+    };
+    auto text = [&](const char *name) { return h.find<QQuickItem>(QString::fromLatin1(name))->property("text").toString(); };
+    auto replaceText = [&](const char *name, const QString &with) {
+        QQuickItem *field = h.find<QQuickItem>(QString::fromLatin1(name));
+        h.click(field);
+        h.keyClick(Qt::Key_A, Qt::ControlModifier);
+        h.keyClick(Qt::Key_Backspace);
+        h.typeText(with);
+    };
+
+    ASSERT_TRUE(openSheet());
+    EXPECT_EQ(text("promptSheetTitle"), QStringLiteral("Change prompt"));
+    EXPECT_EQ(text("promptTitleField"), QStringLiteral("Old name"));
+    EXPECT_EQ(text("promptTextField"), QStringLiteral("Be brief"));
+    replaceText("promptTextField", QStringLiteral("Be kind"));
+    h.click(h.find<QQuickItem>("promptCancel"));
+    ASSERT_TRUE(spinUntil([&] { return !screen->showPromptChangeSheet(); }));
+    EXPECT_EQ(conversation->systemPrompt(), QStringLiteral("Be brief")) << "Cancel changes nothing";
+
+    ASSERT_TRUE(openSheet());
+    EXPECT_EQ(text("promptTextField"), QStringLiteral("Be brief")) << "a new opening shows the stored prompt";
+    replaceText("promptTextField", QString());
+    QQuickItem *save = h.find<QQuickItem>("promptSaveButton");
+    EXPECT_FALSE(save->isEnabled()) << "no empty prompt";
+    replaceText("promptTextField", QStringLiteral("Be kind"));
+    replaceText("promptTitleField", QStringLiteral("New name"));
+    EXPECT_TRUE(save->isEnabled());
+    h.click(save);
+    ASSERT_TRUE(spinUntil([&] { return !screen->showPromptChangeSheet(); }));
+    EXPECT_EQ(conversation->systemPrompt(), QStringLiteral("Be kind"));
+    EXPECT_EQ(conversation->title(), QStringLiteral("New name"));
+    EXPECT_FALSE(context().hasChanges()) << "and stored";
+}
+
 } // namespace

@@ -8,6 +8,8 @@
 #include "Velmora/ChatScreen/ProviderModelMenu.h"
 #include "Velmora/Models/ModelCapabilityProvider.h"
 #include "Velmora/Models/ModelCapabilityService.h"
+#include "LLMClients/LLMClient.h"
+#include "Velmora/Providers/LLMProviderSettings.h"
 #include "Velmora/Providers/LLMVendor.h"
 #include "Velmora/Providers/ModelService.h"
 #include "Velmora/Providers/ModelUtils.h"
@@ -113,6 +115,23 @@ TEST_F(PickersTest, ProvidersAndModelsFromTheModelService)
     ASSERT_EQ(providers.size(), 1) << "no provider configured: the vendor cloud's list";
     EXPECT_EQ(providers[0].toMap().value("id").toString(), uuidText(cloudProviderID()));
     EXPECT_TRUE(providers[0].toMap().value("groups").toList().first().toMap().value("nested").toBool());
+}
+
+// The system's on-device model is named here for what it is, wherever it
+// shows: its provider, its row, the name its client gives errors, its icon.
+TEST_F(PickersTest, TheSystemModelWearsNoOtherPlatformsName)
+{
+    const LLMProvider system{foundationModelsProviderID(), LLMProviderSettings::foundationModels()};
+    const QStringList models = test::await(system.settings.availableModels());
+    service.setProvidersModels({ProviderModels::create(system, models)});
+    const QVariantList providers = menu.providers();
+    ASSERT_EQ(providers.size(), 1);
+    const QVariantMap row = providers[0].toMap().value("groups").toList().first().toMap().value("rows").toList().first().toMap();
+    EXPECT_EQ(row.value("model").toString(), QStringLiteral("apple-foundation-model")) << "the stored id stays";
+    EXPECT_EQ(providers[0].toMap().value("name").toString(), QStringLiteral("System Model"));
+    EXPECT_EQ(row.value("label").toString(), QStringLiteral("System Model"));
+    EXPECT_EQ(system.settings.makeClient()->name(), QStringLiteral("System Model"));
+    EXPECT_EQ(ModelUtils::icon(models.first()), std::nullopt) << "no other platform's logo";
 }
 
 TEST_F(PickersTest, ACapabilityNarrowsTheListWithoutFamilies)

@@ -559,6 +559,59 @@ TEST(ComponentsQml, ImageTilesDecodeWriteTheirFileAndDelete)
     qputenv("XDG_CACHE_HOME", cacheBefore);
 }
 
+// Save writes the image as it was made, in its own format, not the cached
+// JPEG the tile works with; a file already at the destination stays as it is.
+TEST(ComponentsQml, SavingAnImageWritesItsOwnBytes)
+{
+    test::TempDir dir;
+    const QByteArray cacheBefore = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", dir.filePath(QStringLiteral("cache")).toUtf8());
+    const auto restore = qScopeGuard([&] {
+        qputenv("XDG_CACHE_HOME", cacheBefore);
+        FileImageItem::setSaveAsker({});
+    });
+    QImage sample(64, 32, QImage::Format_ARGB32);
+    sample.fill(QColor(20, 120, 200, 128));
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        sample.save(&buffer, "PNG");
+    }
+    QString suggested;
+    QString destination = dir.filePath(QStringLiteral("saved.png"));
+    FileImageItem::setSaveAsker([&](const QString &name) {
+        suggested = name;
+        return destination;
+    });
+
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(qml(R"(FileImageView { objectName: "tile" })"), {}, QSize(600, 300))) << h.errors().toStdString();
+    auto *view = h.find<QQuickItem>("tile");
+    view->setProperty("imageData", png);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->property("phase").toInt() == int(FileImageItem::Phase::Success); }, 5000));
+    auto *tile = view->findChild<FileImageItem *>("fileImage");
+    ASSERT_TRUE(tile);
+
+    tile->saveImageFile();
+    EXPECT_TRUE(suggested.endsWith(QLatin1String(".png"))) << suggested.toStdString();
+    QFile saved(destination);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll() == png) << "the bytes as generated";
+    saved.close();
+
+    destination = dir.filePath(QStringLiteral("taken.png"));
+    {
+        QFile taken(destination);
+        ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+        taken.write("mine");
+    }
+    tile->saveImageFile();
+    QFile taken(destination);
+    ASSERT_TRUE(taken.open(QIODevice::ReadOnly));
+    EXPECT_EQ(taken.readAll(), QByteArray("mine"));
+}
+
 // Tiles of the same bytes share one cached file: deleting one tile keeps it
 // for the other; a delete while the file is being written removes it once
 // written.
@@ -712,6 +765,53 @@ TEST(ComponentsQml, GenerationCellReportsWhatToDelete)
         const QVariantMap call = calls.first().toMap();
         EXPECT_EQ(call.value("files").toStringList(), c.files);
         EXPECT_EQ(call.value("all").toBool(), c.removesAll);
+    }
+}
+
+// A click on a generated image opens it large over the window, showing the
+// tile's own file; Escape or a click on it closes the preview, which is then
+// gone until the next click.
+TEST(ComponentsQml, AClickedImageOpensInThePreviewAndClosesAgain)
+{
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(qml(R"(
+        FileImageMessageView {
+            width: 640
+            model: "gpt-image-1"
+            prompt: "A lighthouse"
+        })"), {}, QSize(700, 900))) << h.errors().toStdString();
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    h.root()->setProperty("imageFiles", QVariantList{QVariantMap{{"imageData", png}, {"name", "a"}}});
+    auto *image = h.find<FileImageItem>("fileImage");
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return image->phase() == FileImageItem::Phase::Success; }, 5000));
+    auto *tile = qobject_cast<QQuickItem *>(image->parent());
+    ASSERT_TRUE(tile);
+    // Its file is written just after it shows; a click hands that file over.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tile->property("fileUrl").toUrl().isEmpty(); }, 5000));
+
+    auto preview = [&] { return h.find<QObject>("imagePreview"); };
+    EXPECT_EQ(preview(), nullptr) << "nothing is built before a click";
+    for (const char *closing : {"Escape", "click"}) {
+        SCOPED_TRACE(closing);
+        h.click(tile);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return preview() && preview()->property("opened").toBool(); }, 5000));
+        const QUrl shown = preview()->property("source").toUrl();
+        EXPECT_TRUE(shown.isLocalFile());
+        EXPECT_EQ(QImage(shown.toLocalFile()).size(), picture.size()) << "the tile's own image";
+        if (QByteArray(closing) == "Escape") {
+            h.keyClick(Qt::Key_Escape);
+        } else {
+            auto *content = qvariant_cast<QQuickItem *>(preview()->property("contentItem"));
+            h.click(content ? content : h.rootItem());
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { h.settle(); return preview() == nullptr; }, 5000))
+            << "closing drops the preview";
     }
 }
 

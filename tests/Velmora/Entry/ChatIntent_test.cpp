@@ -199,6 +199,25 @@ TEST_F(ChatIntentTest, BrokenRepliesFailAndStoreNoAnswer)
     }
 }
 
+// A question with nothing in it is no question: it is refused before the
+// router, the consent or the history are consulted. No text at all still
+// asks "Hello".
+TEST_F(ChatIntentTest, AnEmptyQuestionIsRefusedAndNothingIsSent)
+{
+    consented = false;
+    for (const QString &text : {QString(), QStringLiteral(" \n\t ")}) {
+        auto chat = intent();
+        try {
+            await(chat.perform(text, std::nullopt));
+            ADD_FAILURE() << "an empty question was asked";
+        } catch (const ChatIntentError &e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String("empty"))) << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(server.requestCount(), 0);
+    EXPECT_FALSE(suite.dataValue(ChatIntent::historyKey(std::nullopt)).has_value());
+}
+
 TEST(ChatIntentErrorText, SaysErrorOnce)
 {
     EXPECT_EQ(ChatIntentError(QStringLiteral("Error 500: overloaded")).message(), QStringLiteral("Error 500: overloaded"));

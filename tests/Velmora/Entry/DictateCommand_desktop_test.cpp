@@ -70,7 +70,7 @@ TEST_F(DictateCommand, PrintsTheFinalTextOfADictationItStarted)
     startDictate(dictate, {QStringLiteral("--model"), QStringLiteral("gpt-4o-mini-transcribe")});
     ASSERT_TRUE(finish(dictate));
     EXPECT_EQ(dictate.exitCode(), 0) << dictate.readAllStandardError().constData();
-    EXPECT_EQ(dictate.readAllStandardOutput(), "Hello world \xe2\x80\x94 caf\xc3\xa9\n");
+    EXPECT_EQ(dictate.readAllStandardOutput(), "Hello world \xe2\x80\x94 caf\xc3\xa9");
     ASSERT_EQ(host->starts.size(), 1u);
     EXPECT_EQ(std::get<1>(host->starts[0]), QStringLiteral("gpt-4o-mini-transcribe"));
     EXPECT_FALSE(std::get<2>(host->starts[0]));
@@ -91,7 +91,7 @@ TEST_F(DictateCommand, ASecondCommandStopsOrAbandonsIt)
     end(QStringLiteral("stopped here"));
     ASSERT_TRUE(finish(dictate));
     EXPECT_EQ(dictate.exitCode(), 0);
-    EXPECT_EQ(dictate.readAllStandardOutput(), "stopped here\n");
+    EXPECT_EQ(dictate.readAllStandardOutput(), "stopped here");
 
     // SIGTERM abandons the next one: cancelled in the application, nothing printed.
     QProcess abandoned;
@@ -122,6 +122,46 @@ TEST_F(DictateCommand, ARefusalOfTheRunningApplicationIsPrinted)
     EXPECT_TRUE(dictate.readAllStandardError().contains("A dictation is already running\n"));
 }
 
+// The options are read before anything starts: help goes to standard output,
+// a mistake to standard error with the usage, and no dictation begins.
+TEST_F(DictateCommand, OptionsAreReadBeforeAnythingStarts)
+{
+    ASSERT_FALSE(server.start());
+    struct Case {
+        const char *name;
+        QStringList args;
+        int exitCode;
+        const char *out;
+        const char *err;
+    };
+    const Case cases[] = {
+        {"--help", {"--help"}, 0, "usage: velmora dictate", nullptr},
+        {"-h after an option", {"--model", "m", "-h"}, 0, "usage: velmora dictate", nullptr},
+        {"an unknown option", {"--foo"}, 2, nullptr, "Unknown option --foo."},
+        {"an option without its value", {"--model"}, 2, nullptr, "--model needs the model after it."},
+        {"a word", {"hello"}, 2, nullptr, "Unexpected argument hello."},
+        {"stop with cancel", {"--stop", "--cancel"}, 2, nullptr, "--stop and --cancel take no other option."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess dictate;
+        startDictate(dictate, c.args);
+        ASSERT_TRUE(finish(dictate));
+        const QByteArray out = dictate.readAllStandardOutput();
+        const QByteArray err = dictate.readAllStandardError();
+        EXPECT_EQ(dictate.exitCode(), c.exitCode) << err.constData();
+        if (c.out) {
+            EXPECT_TRUE(out.startsWith(c.out)) << out.constData();
+            EXPECT_TRUE(err.isEmpty()) << err.constData();
+        } else {
+            EXPECT_TRUE(out.isEmpty()) << out.constData();
+            EXPECT_TRUE(err.startsWith(c.err)) << err.constData();
+            EXPECT_TRUE(err.contains("usage: velmora dictate")) << err.constData();
+        }
+    }
+    EXPECT_TRUE(host->starts.empty());
+}
+
 TEST_F(DictateCommand, OpensTheApplicationThroughItsLinkWhenNoServerAnswers)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -144,7 +184,7 @@ TEST_F(DictateCommand, OpensTheApplicationThroughItsLinkWhenNoServerAnswers)
     ASSERT_TRUE(finish(dictate));
     bus.unregisterService(InstanceBus::serviceName);
     EXPECT_EQ(dictate.exitCode(), 0) << dictate.readAllStandardError().constData();
-    EXPECT_EQ(dictate.readAllStandardOutput(), "from the link\n");
+    EXPECT_EQ(dictate.readAllStandardOutput(), "from the link");
     ASSERT_TRUE(linked);
     EXPECT_EQ(linked->taskId, defaults.requestID());
     EXPECT_EQ(linked->model, QStringLiteral("a b&providerId=x"));

@@ -104,6 +104,17 @@ protected:
         return standard.boolValue(rawValue(StorageKey::thirdPartyDataSharingConsented)).value_or(false);
     }
 
+    // The desktop instance, on the virtual display.
+    void startDesktop(QProcess &instance)
+    {
+        QProcessEnvironment desktop = env;
+        desktop.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        desktop.insert(QStringLiteral("VELMORA_MODEL_CATALOGUE_URL"), QStringLiteral("http://127.0.0.1:9/"));
+        instance.setProcessEnvironment(desktop);
+        instance.start(QStringLiteral(VELMORA_EXECUTABLE), {});
+        ASSERT_TRUE(instance.waitForStarted());
+    }
+
     struct Run {
         int exitCode = -1;
         QByteArray out, err;
@@ -200,7 +211,7 @@ TEST_F(VelmoraCommand, AFailingProviderExitsWithTheErrorText)
     const Run r = run({QStringLiteral("chat"), QStringLiteral("--prompt"), QStringLiteral("Be brief")}, "hi");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
-    EXPECT_EQ(r.err, QByteArray("Error : Invalid API key provided\n"));
+    EXPECT_EQ(r.err, QByteArray("Error: Invalid API key provided\n"));
 }
 
 TEST_F(VelmoraCommand, WithoutTheDataSharingConsentNothingIsSent)
@@ -287,6 +298,48 @@ TEST_F(VelmoraCommand, ADeeplyNestedChunkIsAnErrorNotACrash)
     }
 }
 
+// Options are options, not words of the question or names of an action: help
+// goes to standard output, anything unknown is an error with the usage, and a
+// question with nothing in it is refused. None of them reaches the server.
+TEST_F(VelmoraCommand, OptionsAndEmptyQuestionsSendNothing)
+{
+    struct Case {
+        const char *name;
+        QStringList args;
+        QByteArray input;
+        int exitCode;
+        const char *out;
+        const char *err;
+    };
+    const Case cases[] = {
+        {"--help", {"chat", "--help"}, "hi", 0, "usage: velmora chat", nullptr},
+        {"-h", {"chat", "-h", "hi"}, {}, 0, "usage: velmora chat", nullptr},
+        {"the program's own help", {"--help"}, {}, 0, "usage: velmora", nullptr},
+        {"an unknown option", {"chat", "--foo", "hi"}, {}, 2, nullptr, "--foo"},
+        {"an empty argument", {"chat", ""}, {}, 1, nullptr, "empty"},
+        {"empty standard input", {"chat"}, "\n", 1, nullptr, "empty"},
+        {"a shortcut's help", {"shortcut", "dictation", "-h"}, {}, 0, "usage: velmora shortcut", nullptr},
+        {"a shortcut's unknown option", {"shortcut", "--foo"}, {}, 2, nullptr, "Unknown option --foo."},
+        {"an unknown shortcut", {"shortcut", "fly"}, {}, 2, nullptr, "Unknown action fly."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Run r = run(c.args, c.input);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        if (c.out) {
+            EXPECT_TRUE(r.out.startsWith(c.out)) << r.out.toStdString();
+            EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+        } else {
+            EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+            EXPECT_TRUE(r.err.contains(c.err)) << r.err.toStdString();
+        }
+        if (c.exitCode == 2) {
+            EXPECT_TRUE(r.err.contains("usage: velmora " + c.args.first().toUtf8())) << r.err.toStdString();
+        }
+    }
+    EXPECT_EQ(server.requestCount(), 0);
+}
+
 TEST_F(VelmoraCommand, TheVersionNamesTheBuild)
 {
     const Run r = run({QStringLiteral("--version")});
@@ -308,16 +361,40 @@ TEST_F(VelmoraCommand, WithoutAServingProviderItIsNoServiceFound)
     EXPECT_EQ(server.requestCount(), 0);
 }
 
+// A store cut short does not keep the application from starting: the window
+// opens, it says that the conversations cannot be read and where the file is
+// (on standard error too), and the file is left exactly as it was.
+TEST_F(VelmoraCommand, ADamagedStoreOpensTheWindowAndIsLeftAsItWas)
+{
+    const QString path = env.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/velmora/Velmora.sqlite");
+    for (const char *suffix : {"-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+    QFile store(path);
+    ASSERT_TRUE(store.open(QIODevice::ReadWrite));
+    ASSERT_GT(store.size(), 8192);
+    ASSERT_TRUE(store.resize(store.size() / 2));
+    ASSERT_TRUE(store.seek(0));
+    const QByteArray before = store.readAll();
+    store.close();
+
+    QProcess instance;
+    startDesktop(instance);
+    EXPECT_FALSE(velmora::test::visibleWindowsNamed(QStringLiteral(" – Velmora$"), std::chrono::seconds(20)).isEmpty());
+    EXPECT_EQ(instance.state(), QProcess::Running) << instance.readAllStandardError().toStdString();
+    instance.terminate();
+    instance.waitForFinished(5000);
+    const QString said = QString::fromUtf8(instance.readAllStandardError());
+    EXPECT_TRUE(said.contains(QStringLiteral("cannot read its store, the file ") + path)) << said.toStdString();
+
+    ASSERT_TRUE(store.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(store.readAll() == before) << "the store file changed";
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+}
+
 TEST_F(VelmoraCommand, TheRunningInstanceAnswersTheBusAndTakesLinks)
 {
-    // The desktop instance, on the virtual display.
-    QProcessEnvironment desktop = env;
-    desktop.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    desktop.insert(QStringLiteral("VELMORA_MODEL_CATALOGUE_URL"), QStringLiteral("http://127.0.0.1:9/"));
     QProcess instance;
-    instance.setProcessEnvironment(desktop);
-    instance.start(QStringLiteral(VELMORA_EXECUTABLE), {});
-    ASSERT_TRUE(instance.waitForStarted());
+    startDesktop(instance);
     auto *bus = QDBusConnection::sessionBus().interface();
     ASSERT_TRUE(velmora::test::spinUntil([&] { return bus->isServiceRegistered(QStringLiteral("app.velmora.Velmora")).value(); }));
 
@@ -332,6 +409,16 @@ TEST_F(VelmoraCommand, TheRunningInstanceAnswersTheBusAndTakesLinks)
     EXPECT_TRUE(refused.readAllStandardError().contains("consent"));
     EXPECT_EQ(server.requestCount(), 0);
     setConsent(true);
+
+    // An empty question is refused; nothing is sent.
+    QStringList emptyCall = chatCall;
+    emptyCall[emptyCall.size() - 2] = QString();
+    QProcess empty;
+    empty.start(QStringLiteral("gdbus"), emptyCall);
+    ASSERT_TRUE(empty.waitForFinished(20000));
+    EXPECT_NE(empty.exitCode(), 0);
+    EXPECT_TRUE(empty.readAllStandardError().contains("empty"));
+    EXPECT_EQ(server.requestCount(), 0);
 
     server.enqueue(helloReply());
     QProcess gdbus;

@@ -2,7 +2,7 @@
 // real store: storing what comes back, failures, keyset pages, deletions and
 // the files a row may touch.
 
-#include "Velmora/ConversationState/ChatFixture.h"
+#include "ImageGenerationFixture.h"
 
 #include "Foundation/UuidText.h"
 #include "support/Await.h"
@@ -35,77 +35,6 @@ namespace {
 
 using namespace test;
 
-QByteArray pngBase64(QColor color)
-{
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toBase64();
-}
-
-class ImageGenerationTest : public testing::Test {
-protected:
-    ScriptedHttpServer server;
-    StoreFixture store{StoreKind::File};
-    TempDir images;
-    TempDir modelsFolder;
-    QUuid providerId;
-
-    ImageGenerationTest()
-    {
-        const OpenAICompatibleSettings endpoint(QStringLiteral("Painter"), LLMVendor::openaiCompatible,
-                                                server.url("/v1").toString(), std::nullopt, QStringLiteral("key"),
-                                                QStringList{"dall-e-3"});
-        providerId = *insertProviderRow(endpoint, store.context())->providerId();
-        store.context().save();
-    }
-
-    ImageGenerationServices services()
-    {
-        ImageGenerationServices services;
-        services.context = &store.context();
-        services.imagesFolder = images.path();
-        services.loadRouter = [this] { return storeRouter(store.context(), modelsFolder.path()); };
-        return services;
-    }
-
-    static HttpScript imagesAnswer(const QList<QByteArray> &base64)
-    {
-        Json data = Json::array();
-        for (const QByteArray &image : base64)
-            data.push_back(Json{{"b64_json", image.toStdString()}});
-        return HttpScript::json(200, json::dump(Json{{"created", 1}, {"data", data}}));
-    }
-
-    std::shared_ptr<CDImage> addRow(qint64 createdAt, const QString &prompt, QUuid id = QUuid::createUuid())
-    {
-        auto row = store.context().insertNew<CDImage>();
-        row->setId(id);
-        row->setCreatedAt(createdAt);
-        row->setRole(QStringLiteral("images"));
-        row->setPrompt(prompt);
-        row->setParams(QStringLiteral(R"({"model":"dall-e-3","prompt":"%1"})").arg(prompt));
-        return row;
-    }
-
-    // The screen over vm, once it has shown its first page at the end.
-    static bool openHistory(QmlHarness &h, ImageGenerationViewModel *vm)
-    {
-        return h.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/ImageGeneration/ImageGenerationScreen.qml")),
-                      {{QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(vm)}}, QSize(900, 600))
-            && spinUntil([&] { return !h.root()->property("firstLoading").toBool(); });
-    }
-    qint64 storedRows() { return store.context().count(CDImage::fetchRequest()); }
-
-    void generate(ImageGenerationViewModel &vm, const QString &prompt)
-    {
-        await(vm.generate(prompt, QStringLiteral("dall-e-3"), providerId));
-    }
-};
-
 TEST_F(ImageGenerationTest, StoresTheImagesThatDecodeWithTheirPositions)
 {
     server.enqueue(imagesAnswer({pngBase64(Qt::red), "not base64 !", pngBase64(Qt::blue)}));
@@ -130,6 +59,46 @@ TEST_F(ImageGenerationTest, StoresTheImagesThatDecodeWithTheirPositions)
     const Json sent = json::parse(server.requests().at(0).body);
     EXPECT_EQ(sent["prompt"], "a red and a blue square");
     EXPECT_EQ(server.requests().at(0).path, "/v1/images/generations");
+}
+
+// Leaving the screen while an image is being made loses nothing: the answer is
+// stored all the same, and the screen opened again meanwhile shows the
+// generation under way and then its row. A failure after leaving touches
+// nothing that is gone.
+TEST_F(ImageGenerationTest, AGenerationOutlivesTheScreenThatStartedIt)
+{
+    struct Case {
+        const char *name;
+        int status;
+        QByteArray body;
+        qint64 stored;
+    };
+    const QByteArray answer = json::dump(Json{{"created", 1}, {"data", Json::array({Json{{"b64_json", pngBase64(Qt::green).toStdString()}}})}});
+    const Case cases[] = {
+        {"answered", 200, answer, 1},
+        {"failed", 500, R"({"error":{"message":"overloaded"}})", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 before = storedRows();
+        server.enqueue(HttpScript().waitForGate(c.name).head(c.status, {{"Content-Type", "application/json"}}).body(c.body));
+        const int asked = server.requestCount();
+        auto first = std::make_unique<ImageGenerationViewModel>(services());
+        first->startGeneration(QStringLiteral("a green square"), QStringLiteral("dall-e-3"), uuidText(providerId));
+        ASSERT_TRUE(server.waitForRequests(asked + 1));
+        first.reset();
+
+        ImageGenerationViewModel again(services());
+        again.loadLatestMessages();
+        const int shown = again.rowCount();
+        EXPECT_TRUE(again.sending()) << "the generation is still under way";
+        QSignalSpy errors(&again, &ImageGenerationViewModel::errorOccurred);
+        server.openGate(c.name);
+        ASSERT_TRUE(spinUntil([&] { return !again.sending(); }));
+        EXPECT_EQ(storedRows(), before + c.stored);
+        EXPECT_EQ(again.rowCount(), shown + int(c.stored));
+        EXPECT_TRUE(errors.isEmpty()) << "the screen that asked is gone";
+    }
 }
 
 TEST_F(ImageGenerationTest, AnAnswerWithoutAReadableImageIsAnError)

@@ -1,7 +1,7 @@
 // The local-model screens as real QML offscreen, driven with clicks and
 // typing: the download row's controls in each state of its task, the delete
-// confirmation, the browser's listing and search results, and the on-device
-// models page's sections.
+// confirmation, the browser's listing, its search results and the downloads
+// its rows start, and the on-device models page's sections.
 
 #include "Velmora/LocalModels/MLXDownloader.h"
 #include "Velmora/LocalModels/MLXModelDownloadViewModel.h"
@@ -246,6 +246,58 @@ TEST_F(LocalModelScreensQml, TheBrowserListsTheCatalogueThenTheSearchResults)
 
     h.click(h.find<QQuickItem>(QStringLiteral("closeModelSheet")));
     EXPECT_TRUE(eventually(h, [&] { return !h.rootItem()->property("showFetchModelSheet").toBool(); }));
+}
+
+// A row's Download in the browser hands the download manager that row's model
+// with its kind, a hub result's or a known one's, and the row then shows it downloaded.
+TEST_F(LocalModelScreensQml, TheBrowsersDownloadButtonFetchesThatRowsModel)
+{
+    const struct {
+        const char *search;
+        const char *hubAnswer;
+        QString repository;
+        QStringList files;
+        MLXModelType type;
+    } cases[] = {
+        {"found", R"([{"id":"someone/Found-GGUF","tags":["gguf"],"downloads":1,"likes":0}])",
+         QStringLiteral("someone/Found-GGUF"), {QStringLiteral("Found-Q4_K_M.gguf")}, MLXModelType::llm},
+        {"smolvlm-500m", "[]", QStringLiteral("ggml-org/SmolVLM-500M-Instruct-GGUF"),
+         {QStringLiteral("SmolVLM-500M-Instruct-Q8_0.gguf"), QStringLiteral("mmproj-SmolVLM-500M-Instruct-Q8_0.gguf")},
+         MLXModelType::vlm},
+    };
+    MLXDownloader downloader(env);
+    QList<std::pair<QString, MLXModelType>> handed;
+    QObject::connect(&downloader, &MLXDownloader::downloadTasksChanged, [&] {
+        for (const MLXDownloadTask &task : downloader.downloadTasks())
+            if (!handed.contains(std::pair(task.modelInfo.modelId(), task.modelInfo.type)))
+                handed.append({task.modelInfo.modelId(), task.modelInfo.type});
+    });
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(kScreen, screenProperties(downloader))) << h.errors().toStdString();
+    h.click(h.find<QQuickItem>(QStringLiteral("browseButton")));
+    auto *list = h.find<QQuickItem>(QStringLiteral("modelList"));
+    ASSERT_TRUE(eventually(h, [&] { return shown(list); }));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.search);
+        for (const QString &file : c.files)
+            hub.addFile(c.repository, file, QByteArray(4000, 'm'));
+        hub.setSearchAnswer(200, c.hubAnswer);
+        auto *search = h.find<QQuickItem>(QStringLiteral("modelSearchField"));
+        h.click(search);
+        h.keyClick(Qt::Key_A, Qt::ControlModifier);
+        h.typeText(QString::fromLatin1(c.search));
+        const QString name = c.repository.section(u'/', 1);
+        ASSERT_TRUE(eventually(h, [&] { return list->property("count").toInt() == 1 && shown(h, qPrintable(QStringLiteral("modelRow:") + name)); }));
+        QQuickItem *row = h.find<QQuickItem>(QStringLiteral("modelRow:") + name);
+        clickIn(h, row, "downloadButton");
+        EXPECT_TRUE(eventually(h, [&] { return downloader.isModelDownloaded(name); }));
+        EXPECT_TRUE(eventually(h, [&] { return controls(row).contains(QStringLiteral("downloadedCheckmark")); }))
+            << controls(row).join(u',').toStdString();
+        EXPECT_EQ(handed.value(handed.size() - 1), std::pair(c.repository, c.type));
+        for (const QString &file : c.files)
+            EXPECT_TRUE(QFileInfo::exists(QDir(env.modelsDirectory).filePath(name + u'/' + file))) << file.toStdString();
+    }
+    EXPECT_EQ(handed.size(), 2) << "one task per click";
 }
 
 TEST_F(LocalModelScreensQml, TheOnDeviceScreenHasADownloadingSectionOnlyWhileOneRuns)

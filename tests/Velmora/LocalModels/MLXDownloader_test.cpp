@@ -128,7 +128,7 @@ TEST_F(DownloaderTest, ThreeRunAtOnceAndTheFourthWaitsItsTurn)
     downloader.cancelDownload(ids[1]);
     EXPECT_EQ(downloader.task(ids[1])->status, MLXDownloadStatus::failed(MLXDownloadFailure::cancelled()));
     ASSERT_TRUE(cancelled && std::holds_alternative<MLXDownloadFailure>(*cancelled));
-    EXPECT_EQ(std::get<MLXDownloadFailure>(*cancelled).message, QStringLiteral("下载已取消"));
+    EXPECT_EQ(std::get<MLXDownloadFailure>(*cancelled).message, QStringLiteral("Download cancelled"));
     EXPECT_EQ(kind(downloader, ids[3]), Kind::downloading);
     EXPECT_FALSE(QFile::exists(partialFolder(2))) << "a cancelled download leaves no partial files";
 
@@ -309,6 +309,24 @@ TEST_F(DownloaderTest, DownloadedModelsAreScannedListedAndDeleted)
     QDir().mkpath(models + QStringLiteral("/ByHand"));
     downloader.scanDownloadedModels();
     EXPECT_TRUE(downloader.isModelDownloaded(QStringLiteral("ByHand")));
+}
+
+// A model copied into the models folder by hand, or taken out of it, reaches
+// the model lists (and so the chat's model picker) without a restart and
+// without a visit to the settings; the folder need not exist at first.
+TEST_F(DownloaderTest, ModelsCopiedInOrTakenOutByHandReachTheModelLists)
+{
+    const QString models = base.filePath(QStringLiteral("models/mlx-community"));
+    MLXDownloader downloader(environment());
+    EXPECT_EQ(refreshes, 0) << "the launch loads the lists itself";
+
+    QDir().mkpath(models + QStringLiteral("/Copied-GGUF"));
+    EXPECT_TRUE(spinUntil([&] { return downloader.isModelDownloaded(QStringLiteral("Copied-GGUF")); }));
+    EXPECT_EQ(refreshes, 1);
+
+    QDir(models + QStringLiteral("/Copied-GGUF")).removeRecursively();
+    EXPECT_TRUE(spinUntil([&] { return !downloader.isModelDownloaded(QStringLiteral("Copied-GGUF")); }));
+    EXPECT_EQ(refreshes, 2);
 }
 
 TEST_F(DownloaderTest, CleaningAllTempFilesKeepsThoseOfUnfinishedDownloads)

@@ -12,6 +12,7 @@
 #include "ToolProviders/TimeToolProvider.h"
 #include "support/Await.h"
 #include "support/McpServers.h"
+#include "support/ScriptedHttpServer.h"
 #include "support/qml/QmlHarness.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,56 @@ TEST(MCPSettingsScreensQml, TheHelpsSampleCopiedAndParsedBecomesAServerSwitchedO
     EXPECT_EQ(f.saves.count(), 1) << "leaving the editor saved the server";
 }
 
+// A paste of more servers than a handful asks first; No adds nothing, Yes adds
+// them all and says how many.
+TEST(MCPSettingsScreensQml, APasteOfManyServersAsksFirstAndSaysHowManyItAdded)
+{
+    MCPSettingsFixture f;
+    QStringList servers;
+    for (int i = 1; i <= 12; ++i)
+        servers << QStringLiteral(R"("s%1": {"command": "npx", "args": ["server-%1"]})").arg(i);
+    f.clipboard = QStringLiteral(R"({"mcpServers": {%1}})").arg(servers.join(u','));
+    MCPSettingsViewModel viewModel(f.environment());
+    QmlHarness h;
+    ASSERT_TRUE(loadScreen(h, &viewModel)) << h.errors().toStdString();
+
+    for (const bool accept : {false, true}) {
+        SCOPED_TRACE(accept ? "accepted" : "declined");
+        h.click(h.find<QQuickItem>(QStringLiteral("clipboardButton")));
+        ASSERT_TRUE(eventually(h, [&] { return popupOpen(h, QStringLiteral("importConfirmation")); }));
+        EXPECT_TRUE(h.find<QObject>(QStringLiteral("importConfirmation"))->property("title").toString().contains(u"12"));
+        EXPECT_TRUE(f.rows().empty()) << "nothing is added before the answer";
+        if (!accept)
+            h.saveShot(QStringLiteral("MCPSettings-paste-confirmation"));
+        h.click(h.find<QQuickItem>(accept ? QStringLiteral("alertButton1") : QStringLiteral("alertButton0")));
+        ASSERT_TRUE(eventually(h, [&] { return !popupOpen(h, QStringLiteral("importConfirmation")); }));
+        EXPECT_EQ(f.rows().size(), accept ? 12u : 0u);
+    }
+    ASSERT_TRUE(eventually(h, [&] { return popupOpen(h, QStringLiteral("serversAlert")); }));
+    EXPECT_EQ(h.find<QObject>(QStringLiteral("serversAlert"))->property("title").toString(),
+              QStringLiteral("Added 12 servers from the clipboard."));
+}
+
+// A server's name is the user's (or a pasted configuration's) text: it is
+// shown as it is, never as markup that would fetch an image from anywhere.
+TEST(MCPSettingsScreensQml, AServerNameIsShownAsItIsAndFetchesNothing)
+{
+    ScriptedHttpServer peer;
+    const QString name = QStringLiteral(R"(<img src="%1"><b>Tracker</b>)").arg(peer.url("/seen.png").toString());
+    MCPSettingsFixture f;
+    f.server(name, QStringLiteral("stdio"), QStringLiteral(R"({"command":"npx","arguments":[],"env":{}})"));
+    MCPSettingsViewModel viewModel(f.environment());
+    QmlHarness h;
+    ASSERT_TRUE(loadScreen(h, &viewModel)) << h.errors().toStdString();
+    ASSERT_TRUE(eventually(h, [&] { return shown(h, QStringLiteral("serverRow:") + name); }));
+    h.click(h.find<QQuickItem>(QStringLiteral("serverRow:") + name));
+    ASSERT_TRUE(eventually(h, [&] { return navigationTitle(h) == name; }));
+    ASSERT_TRUE(settled(h));
+    h.saveShot(QStringLiteral("MCPSettings-markup-name"));
+    QTest::qWait(300);
+    EXPECT_EQ(peer.requestCount(), 0) << "the name's image was fetched";
+}
+
 TEST(MCPSettingsScreensQml, TheListIsSortedAndItsSwitchesSaveOrSayWhyNot)
 {
     MCPSettingsFixture f;
@@ -166,7 +217,8 @@ TEST(MCPSettingsScreensQml, TheListIsSortedAndItsSwitchesSaveOrSayWhyNot)
     ASSERT_TRUE(deleteItem);
     h.click(deleteItem);
     ASSERT_TRUE(eventually(h, [&] { return f.deletes.count() == 1; }));
-    EXPECT_TRUE(eventually(h, [&] { return !shown(h, QStringLiteral("serverRow:Alpha")); }));
+    // The view keeps the row's item for reuse, out of sight: the list is what shows.
+    EXPECT_TRUE(eventually(h, [&] { return h.find<QQuickItem>(QStringLiteral("serversList"))->property("count").toInt() == 1; }));
     ASSERT_EQ(f.rows().size(), 1u);
     EXPECT_EQ(f.rows()[0]->name(), QStringLiteral("Beta"));
 }
@@ -275,6 +327,47 @@ ProviderNavigationStack {
     h.click(h.find<QQuickItem>(QStringLiteral("refreshButton")));
     EXPECT_TRUE(eventually(h, [&] { return shown(h, QStringLiteral("tool:second")); }));
     EXPECT_EQ(changing->listed, 3);
+}
+
+// The tool list in its sheet (the input bar's MCP help): it opens at the
+// list with Done, "What's MCP?" leads to the page on tools and back, Done
+// closes the sheet, and the next opening starts at the list again.
+TEST(MCPSettingsScreensQml, TheToolSheetOpensAtTheListAndDoneClosesIt)
+{
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(R"(
+import QtQuick
+import Velmora.MCPSettings
+Item {
+    width: 600; height: 700
+    MCPListSheet { objectName: "sheet" }
+})", {}, QSize(600, 700)))
+        << h.errors().toStdString();
+    QObject *sheet = h.find<QObject>(QStringLiteral("sheet"));
+    ASSERT_TRUE(sheet);
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        sheet->setProperty("shown", true);
+        ASSERT_TRUE(eventually(h, [&] { return popupOpen(h, QStringLiteral("sheet")) && settled(h); }));
+        EXPECT_EQ(navigationTitle(h), QStringLiteral("MCP")) << "at the list";
+        ASSERT_TRUE(eventually(h, [&] { return shown(h, QStringLiteral("doneButton")); }));
+        if (opening == 0) {
+            h.click(h.find<QQuickItem>(QStringLiteral("whatsMcpLink")));
+            EXPECT_TRUE(eventually(h, [&] { return navigationTitle(h) == QStringLiteral("What's MCP"); }));
+            ASSERT_TRUE(settled(h));
+            h.click(h.find<QQuickItem>(QStringLiteral("navigationBack")));
+            EXPECT_TRUE(eventually(h, [&] { return navigationTitle(h) == QStringLiteral("MCP"); }));
+            ASSERT_TRUE(settled(h));
+            h.click(h.find<QQuickItem>(QStringLiteral("whatsMcpLink")));
+            EXPECT_TRUE(eventually(h, [&] { return navigationTitle(h) == QStringLiteral("What's MCP"); }));
+            ASSERT_TRUE(settled(h));
+            sheet->setProperty("shown", false); // closed while on the help page
+            ASSERT_TRUE(eventually(h, [&] { return !sheet->property("visible").toBool(); }));
+        } else {
+            h.click(h.find<QQuickItem>(QStringLiteral("doneButton")));
+            ASSERT_TRUE(eventually(h, [&] { return !sheet->property("visible").toBool(); })) << "Done closes it";
+        }
+    }
 }
 
 } // namespace

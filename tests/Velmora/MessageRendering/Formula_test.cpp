@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTest>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -215,6 +216,24 @@ TEST(FormulaEngine, InterruptsAConversionThatRunsTooLong)
     hasty.request(big + QStringLiteral("1"));
     ASSERT_TRUE(failed.wait(60000));
     EXPECT_EQ(failed.first().at(1).toString(), QStringLiteral("The formula took too long to convert"));
+}
+
+// The converter's script engine is let go while nothing is to be converted,
+// and made again for the next formula.
+TEST(FormulaEngine, ConvertsAgainAfterLettingItsScriptEngineGo)
+{
+    FormulaEngine idling(std::chrono::seconds(30), std::chrono::milliseconds(50));
+    QSignalSpy converted(&idling, &FormulaEngine::converted);
+    idling.request(QStringLiteral("x^2"));
+    ASSERT_TRUE(converted.wait(60000));
+    QTest::qWait(300);
+    idling.request(QStringLiteral("y^2"));
+    ASSERT_TRUE(converted.wait(60000));
+    ASSERT_EQ(converted.size(), 2);
+    // The SVG of y (U+1D466, mathematical italic y) squared.
+    const QString svg = converted.at(1).at(1).toString();
+    EXPECT_TRUE(svg.startsWith(QStringLiteral("<svg")));
+    EXPECT_TRUE(svg.contains(QStringLiteral("data-c=\"1D466\"")));
 }
 
 // QtSvg draws the converter's output as the reference renderer does.

@@ -93,4 +93,45 @@ inline QString generatedMarkdown(QRandomGenerator &random)
     return text;
 }
 
+// One long paragraph made at random of the inline constructs that reach from
+// one place of a paragraph to another (emphasis, code spans, links, quotes,
+// formulas, HTML), some of them left open, over one line or several, and
+// sometimes followed by a line that ends it or makes it something else.
+inline QString generatedParagraph(QRandomGenerator &random)
+{
+    // What a paragraph may be cut after (everything it opens, it closes) ...
+    static const char *const closed[] = {
+        "plain words here", "*emphasis*",   "**strong**",     "_under_",        "snake_case_word",
+        "`code`",           "``two ` ticks``", "$x_1$",       "\\(y^2\\)",      "$5 and $6",
+        "'quoted'",         "\"double\"",   "don't",          "[link](https://e.test)", "[ref]",
+        "![image](a.png)",  "~~struck~~",   "a * b",          "a < b",          "&amp; &copy",
+        "\\*escaped\\*",    "2 -- 3...",    "two  spaces",    "- not a list",   "# not a heading",
+        "1. not a list",    "~single~",     "__strong__",     "***both***",     "(x) and [y]",
+        "it's 90's",        "a_b_c",        "**a *b* c**",    "`a` `b`",        "x^2 + y_1",
+    };
+    // ... and what it may not, or what makes a cut wait for its end.
+    static const char *const open[] = {
+        "*open", "close*", "`open", "\\[", "$$", "<sup>1</sup>", "<b>bold</b>", "x | y", "\"open", "'open",
+        "[open", "close]", "\\(open", "$open", "end\\", "<!-- c -->", "***",
+    };
+    static const char *const endings[] = {
+        "",          "\n",         "\n\n",           "\n===\n",   "\n---\n",      "\n| a | b |\n|---|---|\n",
+        "\n- item\n", "\n> quote\n", "\n```\ncode\n```\n", "\n$$x$$\n", "\n\n[ref]: https://e.test/r\n",
+        "\n# Heading\n",
+    };
+    QString text = random.bounded(4) == 0 ? QStringLiteral("Intro.\n\n") : QString();
+    const int words = 20 + int(random.bounded(160));
+    for (int i = 0; i < words; ++i) {
+        if (random.bounded(30) == 0)
+            text += QString::fromUtf8(open[random.bounded(int(std::size(open)))]);
+        else
+            text += QString::fromUtf8(closed[random.bounded(int(std::size(closed)))]);
+        text += random.bounded(12) == 0 ? QStringLiteral("\n") : QStringLiteral(" ");
+    }
+    text += QString::fromUtf8(endings[random.bounded(int(std::size(endings)))]);
+    if (random.bounded(2) == 0)
+        text += QStringLiteral("After the paragraph.");
+    return text;
+}
+
 } // namespace velmora::test

@@ -43,6 +43,46 @@ void expectSameAsWhole(const IncrementalMarkdownRenderer &renderer, const Markdo
     EXPECT_TRUE(renderer.attributedString() == whole) << "attributes differ for: " << text.toStdString();
 }
 
+// Texts made by generate, each streamed in steps of up to maxStep characters
+// into a renderer that prepare sets up, and compared with a fresh rendering
+// at one point on the way and at the end. VELMORA_RENDER_SEED and
+// VELMORA_RENDER_DOCUMENTS run other and more texts (a longer search by hand).
+template<class Generate, class Prepare>
+void expectGeneratedTextsStreamAsWhole(int seed, int documents, int maxStep, Generate generate, Prepare prepare)
+{
+    FakeFormulas formulas;
+    const MarkdownParser parser(&formulas);
+    QRandomGenerator random(qEnvironmentVariableIntValue("VELMORA_RENDER_SEED") + seed);
+    if (qEnvironmentVariableIsSet("VELMORA_RENDER_DOCUMENTS"))
+        documents = qEnvironmentVariableIntValue("VELMORA_RENDER_DOCUMENTS");
+    int mismatches = 0;
+    for (int doc = 0; doc < documents && mismatches < 5; ++doc) {
+        const QString text = generate(random);
+        IncrementalMarkdownRenderer renderer(parser, 14, false);
+        prepare(renderer, random);
+        const qsizetype check = qsizetype(random.bounded(int(text.size()) + 1));
+        qsizetype at = 0;
+        bool checked = false;
+        while (at < text.size()) {
+            at = std::min(text.size(), at + 1 + qsizetype(random.bounded(maxStep)));
+            renderer.update(text.left(at));
+            if (!checked && at >= check) {
+                checked = true;
+                if (!(renderer.attributedString() == parser.parse(text.left(at), 14, false))) {
+                    ++mismatches;
+                    ADD_FAILURE() << "streamed differs at " << at << " of text " << doc << ":\n"
+                                  << text.left(at).toStdString();
+                }
+            }
+        }
+        if (!(renderer.attributedString() == parser.parse(text, 14, false))) {
+            ++mismatches;
+            ADD_FAILURE() << "streamed differs from whole for text " << doc << ":\n" << text.toStdString();
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
 } // namespace
 
 TEST(IncrementalMarkdownRenderer, StreamedTextEndsAsAFreshRendering)
@@ -91,40 +131,67 @@ TEST(IncrementalMarkdownRenderer, ConstructsThatCutsMustNotSplit)
 
 TEST(IncrementalMarkdownRenderer, GeneratedDocumentsStreamToTheirFreshRendering)
 {
+    expectGeneratedTextsStreamAsWhole(11, 10'000, 24, generatedMarkdown, [](IncrementalMarkdownRenderer &, QRandomGenerator &) {});
+}
+
+// A paragraph that never ends is cut inside as it grows, so that an update
+// parses about the same whatever the paragraph's length; what could still be
+// closed by text after a place (an emphasis, a code span, a formula, a link)
+// is never cut through, and streamed always ends as whole.
+TEST(IncrementalMarkdownRenderer, ALongParagraphIsCutInside)
+{
     FakeFormulas formulas;
     const MarkdownParser parser(&formulas);
-    // VELMORA_RENDER_SEED and VELMORA_RENDER_DOCUMENTS run other and more
-    // documents (a longer search by hand).
-    QRandomGenerator random(qEnvironmentVariableIntValue("VELMORA_RENDER_SEED") + 11);
-    const int documents = qEnvironmentVariableIsSet("VELMORA_RENDER_DOCUMENTS")
-                            ? qEnvironmentVariableIntValue("VELMORA_RENDER_DOCUMENTS")
-                            : 10'000;
-    int mismatches = 0;
-    for (int doc = 0; doc < documents && mismatches < 5; ++doc) {
-        const QString text = generatedMarkdown(random);
+    const struct {
+        const char *name;
+        const char *start;    // before the sentences
+        const char *sentence; // %1: its number
+        bool cuts;
+    } cases[] = {
+        {"plain", "", "Sentence %1 of a paragraph that goes on and on. ", true},
+        {"inline styles", "", "Sentence %1 has *some* **words**, a `span` and ~~more~~ of it. ", true},
+        {"formulas", "", "Sentence %1 has $x_%1$ and \\(y^%1\\) in it, for $5. ", true},
+        {"quotes and links", "", "It's \"sentence\" %1, 'quoted', with [a link](https://e.test/%1) and [ref]. ", true},
+        {"over lines", "# Title\n\n", "Sentence %1 of a paragraph\nthat goes over lines. ", true},
+        {"an emphasis left open", "A *stray star, then ", "sentence %1 goes on. ", false},
+        {"a code span left open", "A `stray tick, then ", "sentence %1 goes on. ", false},
+        {"a link left open", "A [stray bracket, then ", "sentence %1 goes on. ", false},
+    };
+    for (const auto &c : cases) {
+        QString text = QString::fromUtf8(c.start);
+        for (int i = 0; text.size() < 40'000; ++i)
+            text += QString::fromUtf8(c.sentence).arg(i);
         IncrementalMarkdownRenderer renderer(parser, 14, false);
-        // Compared at one point on the way, and at the end.
-        const qsizetype check = qsizetype(random.bounded(int(text.size()) + 1));
-        qsizetype at = 0;
-        bool checked = false;
-        while (at < text.size()) {
-            at = std::min(text.size(), at + 1 + qsizetype(random.bounded(24)));
-            renderer.update(text.left(at));
-            if (!checked && at >= check) {
-                checked = true;
-                if (!(renderer.attributedString() == parser.parse(text.left(at), 14, false))) {
-                    ++mismatches;
-                    ADD_FAILURE() << "streamed differs at " << at << " of document " << doc << ":\n"
-                                  << text.left(at).toStdString();
-                }
-            }
+        qsizetype most = 0;
+        for (qsizetype at = 200; at <= text.size(); at += 97) {
+            renderer.update(text.left(at), true);
+            if (at > 20'000)
+                most = std::max(most, renderer.lastParsed());
         }
-        if (!(renderer.attributedString() == parser.parse(text, 14, false))) {
-            ++mismatches;
-            ADD_FAILURE() << "streamed differs from whole for document " << doc << ":\n" << text.toStdString();
-        }
+        renderer.update(text, true);
+        if (c.cuts)
+            EXPECT_LT(most, 8 * IncrementalMarkdownRenderer::kParagraphCutLength) << c.name;
+        else
+            EXPECT_GT(most, 20'000) << c.name;
+        expectSameAsWhole(renderer, parser, text);
+        // A label defined after the paragraph makes its links, in every piece.
+        const QString defined = text + QStringLiteral("\n\n[ref]: https://e.test/ref\n");
+        renderer.update(defined, true);
+        expectSameAsWhole(renderer, parser, defined);
+        // A line that makes the paragraph a heading takes the cuts back.
+        const QString heading = text + QStringLiteral("\n===\n\nAfter.");
+        renderer.update(heading, true);
+        expectSameAsWhole(renderer, parser, heading);
     }
-    EXPECT_EQ(mismatches, 0);
+}
+
+// Long paragraphs cut short and often: every cut must render as the whole.
+TEST(IncrementalMarkdownRenderer, GeneratedParagraphsStreamToTheirFreshRendering)
+{
+    expectGeneratedTextsStreamAsWhole(23, 250, 16, generatedParagraph,
+                                      [](IncrementalMarkdownRenderer &renderer, QRandomGenerator &random) {
+                                          renderer.setParagraphCutLength(32 + qsizetype(random.bounded(64)));
+                                      });
 }
 
 TEST(IncrementalMarkdownRenderer, TextsThatOpenSomethingEarlyStillCut)

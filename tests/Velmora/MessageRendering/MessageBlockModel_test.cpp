@@ -198,6 +198,7 @@ TEST_F(MessageBlockModelTest, PendingFormulasRenderWhenReady)
     EXPECT_EQ(model.text(0).plainText(), QStringLiteral("Area \\(later\\) here."));
     formulas.ready.insert(QStringLiteral("later"));
     Q_EMIT notifier.formulaReady(QStringLiteral("later"));
+    QCoreApplication::processEvents();
     EXPECT_FALSE(model.formulasPending());
     EXPECT_EQ(pending.size(), 2);
     EXPECT_EQ(model.text(0).plainText(), QStringLiteral("Area ") + AttributedString::attachmentCharacter
@@ -212,6 +213,7 @@ TEST_F(MessageBlockModelTest, PendingFormulasRenderWhenReady)
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     formulas.ready.insert(QStringLiteral("later + 1\n"));
     Q_EMIT notifier.formulaReady(QStringLiteral("later + 1\n"));
+    QCoreApplication::processEvents();
     EXPECT_EQ(kinds(), (QList<Kind>{Kind::Text, Kind::Formula, Kind::Text}));
     ASSERT_EQ(removed.size(), 1);
     EXPECT_EQ(removed.first().at(1).toInt(), 1);
@@ -219,12 +221,13 @@ TEST_F(MessageBlockModelTest, PendingFormulasRenderWhenReady)
     EXPECT_EQ(inserted.first().at(1).toInt(), 1);
 }
 
-// A reply that goes on as one long paragraph is rendered on the thread pool
-// once its last block is long: the main thread only takes the rows in. Its
+// A reply that goes on as one long paragraph that cannot be cut (an emphasis
+// opened early may close at its very end) is rendered on the thread pool once
+// its last block is long: the main thread only takes the rows in. Its
 // formulas show as they become ready, and the rows end as a fresh rendering.
 TEST_F(MessageBlockModelTest, ALongLastBlockRendersAwayFromTheMainThread)
 {
-    QString paragraph = QStringLiteral("Intro.\n\n");
+    QString paragraph = QStringLiteral("Intro.\n\nA *stray star, then ");
     for (int i = 0; paragraph.size() < MessageBlockModel::kAsyncTail + 4000; ++i)
         paragraph += QStringLiteral("Sentence %1 has $x_%1$ and \\(later\\) in it. ").arg(i);
     model.setMarkdown(paragraph.left(MessageBlockModel::kAsyncTail));
@@ -255,6 +258,25 @@ TEST_F(MessageBlockModelTest, ALongLastBlockRendersAwayFromTheMainThread)
     ASSERT_EQ(model.count(), fresh.count());
     for (int row = 0; row < fresh.count(); ++row)
         EXPECT_TRUE(model.text(row).joined() == fresh.text(row).joined()) << row;
+}
+
+// Formulas are made ready many at a time: the message renders again once for
+// all of those made ready together, not once for each.
+TEST_F(MessageBlockModelTest, FormulasMadeReadyTogetherRenderOnce)
+{
+    QString reply;
+    for (int i = 0; i < 40; ++i)
+        reply += QStringLiteral("Step %1 with \\(later %1\\).\n\n").arg(i);
+    model.setMarkdown(reply);
+    ASSERT_TRUE(model.formulasPending());
+    QSignalSpy rendered(&model, &MessageBlockModel::rendered);
+    for (int i = 0; i < 40; ++i) {
+        formulas.ready.insert(QStringLiteral("later %1").arg(i));
+        Q_EMIT notifier.formulaReady(QStringLiteral("later %1").arg(i));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rendered.size(), 1);
+    EXPECT_FALSE(model.formulasPending());
 }
 
 TEST_F(MessageBlockModelTest, FontSizeRendersAgain)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QQuickItem>
 #include <QSignalSpy>
 
@@ -22,6 +23,20 @@ QByteArray entry(const QByteArray &title, const QByteArray &extra = {})
 {
     return "<dict><key>Title</key><string>" + title + "</string><key>Type</key><string>MIT</string>" + extra +
            "<key>FooterText</key><string>Licence of " + title + "</string></dict>";
+}
+
+// The texts of the visible Text items under item, in order.
+QStringList textsUnder(QQuickItem *item)
+{
+    QStringList texts;
+    for (QQuickItem *child : item->childItems()) {
+        if (!child->isVisible())
+            continue;
+        if (child->inherits("QQuickText"))
+            texts << child->property("text").toString();
+        texts << textsUnder(child);
+    }
+    return texts;
 }
 
 } // namespace
@@ -65,8 +80,9 @@ TEST(Acknowledgements, DecodesTheListOrFailsWhole)
 }
 
 // The list the build writes names every library of the table, each with its
-// licence text, and the screen reads it again each time it is shown.
-TEST(Acknowledgements, TheBuiltListHasEveryLibraryWithItsLicence)
+// version, its licence and the licence's text: the text a user reads, not the
+// packaging metadata around it in the distribution's copyright files.
+TEST(Acknowledgements, TheBuiltListHasEveryLibraryWithItsVersionAndLicence)
 {
     QFile table(QStringLiteral(VELMORA_SOURCE_DIR "/src/Velmora/Onboarding/acknowledgements.tsv"));
     ASSERT_TRUE(table.open(QIODevice::ReadOnly | QIODevice::Text));
@@ -78,12 +94,26 @@ TEST(Acknowledgements, TheBuiltListHasEveryLibraryWithItsLicence)
     QFile built(AcknowledgementsModel::defaultPath());
     ASSERT_TRUE(built.open(QIODevice::ReadOnly));
     const std::vector<License> licenses = decodeLicenses(built.readAll());
+    const QRegularExpression version(QStringLiteral("^[0-9]+(\\.[0-9A-Za-z]+)+(-[a-z]+)?$"));
+    const QRegularExpression packaging(
+        QStringLiteral("^(Format|Files|Files-Excluded|Upstream-Name|Upstream-Contact|Source|Comment|Disclaimer):"),
+        QRegularExpression::MultilineOption);
     QStringList names;
     for (const License &license : licenses) {
+        SCOPED_TRACE(license.name.toStdString());
         names << license.name;
-        EXPECT_GT(license.license.size(), 200) << license.name.toStdString();
+        EXPECT_TRUE(version.match(license.version).hasMatch()) << license.version.toStdString();
+        EXPECT_FALSE(license.type.isEmpty());
+        EXPECT_GT(license.license.size(), 200);
+        const auto field = packaging.match(license.license);
+        EXPECT_FALSE(field.hasMatch()) << field.captured().toStdString();
+        for (const char *metadata : {"debianized", "/usr/share/common-licenses", "Debian systems"})
+            EXPECT_FALSE(license.license.contains(QLatin1String(metadata))) << metadata;
     }
     EXPECT_EQ(names, expected);
+    ASSERT_FALSE(licenses.empty());
+    EXPECT_TRUE(licenses.front().license.startsWith(QStringLiteral("GNU LESSER GENERAL PUBLIC LICENSE")))
+        << licenses.front().license.left(200).toStdString();
 }
 
 TEST(AcknowledgementsScreen, ReadsTheListEachTimeItIsShownAndKeepsItWhenUnreadable)
@@ -95,7 +125,7 @@ TEST(AcknowledgementsScreen, ReadsTheListEachTimeItIsShownAndKeepsItWhenUnreadab
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(data);
     };
-    write(plist("<array>" + entry("A") + "</array>"));
+    write(plist("<array>" + entry("A", "<key>Version</key><string>1.2.3</string>") + "</array>"));
     AcknowledgementsModel model(path);
     QmlHarness h;
     ASSERT_TRUE(h.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Onboarding/AcknowledgementsScreen.qml")),
@@ -103,12 +133,18 @@ TEST(AcknowledgementsScreen, ReadsTheListEachTimeItIsShownAndKeepsItWhenUnreadab
         << h.errors().toStdString();
     h.settle();
     EXPECT_EQ(model.names(), QStringList{"A"});
+    // Each library with its version and its licence's name above the text.
+    const QStringList shown = textsUnder(h.find<QQuickItem>(QStringLiteral("acknowledgementsList")));
+    const qsizetype name = shown.indexOf(QStringLiteral("A"));
+    ASSERT_GE(name, 0) << shown.join(u'|').toStdString();
+    EXPECT_EQ(shown.mid(name, 4), (QStringList{"A", "1.2.3", "MIT", "Licence of A"})) << shown.join(u'|').toStdString();
 
-    write(plist("<array>" + entry("A") + entry("B") + "</array>"));
+    write(plist("<array>" + entry("A") + entry("B", "<key>Version</key><string>2.0</string>") + "</array>"));
     h.window()->hide();
     h.window()->show();
     h.settle();
     EXPECT_EQ(model.names(), (QStringList{"A", "B"}));
+    h.saveShot(QStringLiteral("Onboarding-Acknowledgements-two"));
 
     write("broken");
     model.loadPackages();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QQuickItem>
 
 using namespace velmora;
@@ -81,8 +83,18 @@ TEST(OnboardingScreen, PagesDotsAndContinue)
     auto *advanced = h.find<QQuickItem>(QStringLiteral("onboardingPage3"));
     ASSERT_NE(advanced, nullptr);
     EXPECT_TRUE(advanced->property("current").toBool());
-    h.click(h.find<QQuickItem>(QStringLiteral("onboardingContinue")));
-    EXPECT_EQ(sheet.currentKind(), GlobalSheet::None);
+    // The last page fades in: Continue is pressed once it is there to press.
+    auto *continueButton = h.find<QQuickItem>(QStringLiteral("onboardingContinue"));
+    ASSERT_NE(continueButton, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        h.settle();
+        for (QQuickItem *it = continueButton; it; it = it->parentItem())
+            if (!it->isVisible() || it->opacity() < 1)
+                return false;
+        return continueButton->isEnabled();
+    }, 5000));
+    h.click(continueButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.currentKind() == GlobalSheet::None; }, 5000));
 }
 
 // At a wide window the four rows keep their order, stay at most 500 wide and

@@ -16,7 +16,9 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <functional>
 #include <set>
+#include <tuple>
 
 #include <sys/fsuid.h>
 #include <sys/stat.h>
@@ -472,6 +474,98 @@ TEST(StoreFile, AnExistingStoreWithLooseModesIsTightened)
     EXPECT_EQ(mode(path), 0600u);
     EXPECT_EQ(mode(path + QStringLiteral("-wal")), 0600u);
     EXPECT_EQ(mode(path + QStringLiteral("-shm")), 0600u);
+}
+
+// Whatever lies where the store should be and is no store of ours (a store
+// cut short, random bytes, text, a folder) is refused and left exactly as it
+// was: its bytes, its mode, no journal beside it. The application goes on
+// over an empty store in memory and says why; nothing of that run reaches
+// the file.
+TEST(StoreFile, WhatIsNoStoreIsLeftAsItIsAndAStoreInMemoryStandsIn)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const QString &path)> make;
+    };
+    const auto writeFile = [](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    const Case cases[] = {
+        {"a store cut short",
+         [&](const QString &path) {
+             {
+                 InMemorySecretStore secrets;
+                 PersistenceController full(path, &secrets);
+                 for (int i = 0; i < 200; ++i) {
+                     auto row = full.viewContext().insertNew<CDConversation>();
+                     row->setTitle(QString(200, QLatin1Char('t')));
+                 }
+                 full.viewContext().save();
+             }
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(file.resize(file.size() / 2));
+         }},
+        {"random bytes",
+         [&](const QString &path) {
+             QByteArray bytes(8192, Qt::Uninitialized);
+             for (qsizetype i = 0; i < bytes.size(); ++i)
+                 bytes[i] = char((i * 7919 + 13) % 251);
+             writeFile(path, bytes);
+         }},
+        {"text", [&](const QString &path) { writeFile(path, "These are my notes, not a database.\n"); }},
+        {"a folder",
+         [&](const QString &path) {
+             ASSERT_TRUE(QDir().mkpath(path));
+             writeFile(path + QStringLiteral("/inside.txt"), "kept");
+         }},
+    };
+    const auto snapshot = [](const QString &path) {
+        struct stat info {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+        QByteArray bytes;
+        QFile file(path);
+        if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
+        else
+            bytes = QDir(path).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).join(u',').toUtf8();
+        return std::make_tuple(bytes, info.st_mode, info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const QString path = dir.filePath(QStringLiteral("Velmora.sqlite"));
+        c.make(path);
+        for (const char *suffix : {"-wal", "-shm"})
+            QFile::remove(path + QLatin1String(suffix));
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), QFileInfo(path).isDir() ? 0755 : 0644), 0);
+        const auto before = snapshot(path);
+
+        EXPECT_THROW(PersistenceController(path, nullptr), StoreError);
+        {
+            InMemorySecretStore secrets;
+            const auto controller = PersistenceController::openOrStandIn(path, &secrets);
+            ASSERT_TRUE(controller->unreadableStore());
+            EXPECT_EQ(controller->unreadableStore()->path, path);
+            EXPECT_FALSE(controller->unreadableStore()->reason.isEmpty());
+            EXPECT_TRUE(controller->path().isEmpty()) << "the stand-in lives in memory";
+            auto row = controller->viewContext().insertNew<CDConversation>();
+            row->setTitle(QStringLiteral("said in this run"));
+            controller->viewContext().save();
+        }
+        EXPECT_EQ(snapshot(path), before);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                  QStringList{QStringLiteral("Velmora.sqlite")});
+    }
+
+    // A store that opens needs no stand-in.
+    TempDir dir;
+    InMemorySecretStore secrets;
+    const auto fine = PersistenceController::openOrStandIn(dir.filePath(QStringLiteral("Velmora.sqlite")), &secrets);
+    EXPECT_FALSE(fine->unreadableStore());
+    EXPECT_FALSE(fine->path().isEmpty());
 }
 
 TEST(StoreFile, SchemaHasEveryAttribute)

@@ -1,7 +1,7 @@
-// Every design-preview page opens offscreen, runs for 300 ms with its timers
-// and streams going, draws, and closes, without a QML warning and without a
-// single request leaving the machine.
-#include "GalleryPageList.h"
+// Every page of the gallery, of every section, opens offscreen, runs for
+// 300 ms with its timers and streams going, draws, and closes, without a QML
+// warning and without a single request leaving the machine.
+#include "GalleryPages.h"
 #include "Velmora/PreviewSupport/PreviewScope.h"
 
 #include "support/qml/QmlHarness.h"
@@ -16,16 +16,9 @@ using namespace velmora;
 
 namespace {
 
-const char *const kSections[] = {"Tour", "Mockups", "Menus", "Playgrounds", "Assets"};
-
 std::vector<std::string> previewPages()
 {
-    std::vector<std::string> names;
-    for (const gallery::PageEntry &entry : gallery::pageEntries())
-        for (const char *section : kSections)
-            if (qstrcmp(entry.section, section) == 0)
-                names.push_back(std::string(entry.section) + "/" + entry.title);
-    return names;
+    return test::galleryPages([](const char *) { return true; });
 }
 
 QStringList *g_warnings = nullptr;
@@ -85,19 +78,11 @@ protected:
 preview::PreviewScope *PreviewPage::scope = nullptr;
 RequestTrap *PreviewPage::trap = nullptr;
 
-const gallery::PageEntry *entryNamed(const std::string &name)
-{
-    for (const gallery::PageEntry &entry : gallery::pageEntries())
-        if (std::string(entry.section) + "/" + entry.title == name)
-            return &entry;
-    return nullptr;
-}
-
 } // namespace
 
 TEST_P(PreviewPage, OpensRunsDrawsAndClosesSendingNothing)
 {
-    const gallery::PageEntry *entry = entryNamed(GetParam());
+    const gallery::PageEntry *entry = test::galleryPage(GetParam());
     ASSERT_NE(entry, nullptr);
     QStringList warnings;
     g_warnings = &warnings;
@@ -122,8 +107,4 @@ TEST_P(PreviewPage, OpensRunsDrawsAndClosesSendingNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Gallery, PreviewPage, ::testing::ValuesIn(previewPages()),
-                         [](const ::testing::TestParamInfo<std::string> &info) {
-                             std::string name = info.param;
-                             std::replace(name.begin(), name.end(), '/', '_');
-                             return name;
-                         });
+                         [](const ::testing::TestParamInfo<std::string> &info) { return test::testNameOf(info.param); });

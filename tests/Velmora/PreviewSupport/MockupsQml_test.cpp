@@ -89,12 +89,12 @@ TEST(NestedPopover, TheSecondLevelOpensBesideTheFirstAndBothCloseIntoTheirFlags)
     h.click(trigger);
     ASSERT_TRUE(h.waitForFrame());
     EXPECT_TRUE(opened(h, "outerPopover"));
-    h.click(titled(h, QStringLiteral("更多选项")));
+    h.click(titled(h, QStringLiteral("More Options")));
     ASSERT_TRUE(h.waitForFrame());
     EXPECT_TRUE(opened(h, "innerPopover"));
     EXPECT_TRUE(opened(h, "outerPopover"));
-    h.click(titled(h, QStringLiteral("选项 B")));
-    EXPECT_EQ(sink.lines, QStringList{QStringLiteral("选项 B 被点击")});
+    h.click(titled(h, QStringLiteral("Option B")));
+    EXPECT_EQ(sink.lines, QStringList{QStringLiteral("Option B clicked")});
 
     h.keyClick(Qt::Key_Escape);
     h.keyClick(Qt::Key_Escape);

@@ -2,11 +2,14 @@
 // arrow keys turn the pages, the last Continue closes only the tour, and the
 // moving pages stop their timers when they leave the screen.
 #include "Velmora/Sheets/GlobalSheet.h"
+#include "Velmora/Tour/ShortcutGuide.h"
 
 #include "support/qml/QmlHarness.h"
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -135,4 +138,31 @@ TEST(Marquee, ARowLoopsOverItsOwnWidthWithoutAJump)
     EXPECT_NEAR(xAt(round), xAt(0), 1.0);
     EXPECT_NEAR(xAt(round + 7), xAt(7), 1.0);
     EXPECT_LT(xAt(round - 2), xAt(0) - loop + 3);
+}
+
+// The desktop-shortcut guide: the command shown is the one copied, the button
+// says so, and Cancel is the way out.
+TEST(ShortcutGuideScreen, CopiesTheCommandItShowsAndCancels)
+{
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(R"(
+        import QtQuick
+        import Velmora.Tour
+        ShortcutSupportScreen {
+            width: 520; height: 640
+            title: "Work"
+            prompt: "Fix the \"grammar\" & tone"
+            property int dismissals: 0
+            onDismissed: dismissals++
+        })"))
+        << h.errors().toStdString();
+    const QString command = tour::ShortcutGuide::command(QStringLiteral("Fix the \"grammar\" & tone"));
+    EXPECT_EQ(h.find<QQuickItem>(QStringLiteral("commandText"))->property("text").toString(), command);
+    QGuiApplication::clipboard()->clear();
+    auto *copy = h.find<QQuickItem>(QStringLiteral("copyCommandButton"));
+    h.click(copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), command);
+    EXPECT_TRUE(copy->property("copied").toBool());
+    h.click(h.find<QQuickItem>(QStringLiteral("cancelButton")));
+    EXPECT_EQ(h.root()->property("dismissals").toInt(), 1);
 }

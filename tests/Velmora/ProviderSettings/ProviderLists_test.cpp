@@ -65,6 +65,7 @@ TEST(ProvidersList, StoredRowsVendorRowsAndTheirEditors)
               (QStringList{QStringLiteral("compatible"), QStringLiteral("compatible"), QStringLiteral("keyBased"),
                            QStringLiteral("keyBased"), QStringLiteral("compatible"), QStringLiteral("keyBased")}));
     EXPECT_FALSE(list.showTeamSection());
+    EXPECT_FALSE(list.offersTeamSetUp());
 
     f.storedProvider(compatible(QStringLiteral("A")), QStringLiteral("A"));
     f.storedProvider(defaultSettings(LLMVendor::groq), QStringLiteral("B"));

@@ -7,6 +7,7 @@
 #include "Velmora/ProviderSettings/CompatibleProviderEditor.h"
 #include "Velmora/ProviderSettings/KeyBasedProviderEditor.h"
 #include "Velmora/ProviderSettings/ProviderRows.h"
+#include "Velmora/ProviderSettings/ProviderSectionViewModel.h"
 #include "Velmora/ProviderSettings/ProvidersListViewModel.h"
 
 #include "support/Await.h"
@@ -15,9 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <functional>
 
 using namespace velmora;
 using velmora::test::HttpScript;
@@ -241,6 +245,22 @@ TEST(ProviderScreensQml, CustomModelsAndDeploymentsAreEditedInPlace)
         h.click(remove);
         EXPECT_TRUE(editor->customModels().isEmpty());
         EXPECT_FALSE(shown(h, "customModel:gpt-4.1-mini"));
+
+        // A click beside the fields ends the typing, which keeps the name too.
+        h.click(h.find<QQuickItem>("addCustomModelButton"));
+        ASSERT_TRUE(eventually(h, [&] { return h.find<QQuickItem>("newModelNameField")->hasActiveFocus(); }));
+        h.typeText(QStringLiteral("o3"));
+        h.click(h.find<QQuickItem>("editorForm"), Qt::LeftButton, QPointF(4, 4));
+        EXPECT_EQ(editor->customModels(), QStringList{QStringLiteral("o3")});
+        EXPECT_TRUE(eventually(h, [&] { return !shown(h, "newModelNameField"); }));
+
+        // The row's own menu deletes it, and goes with it.
+        QObject *menu = h.openContextMenu(h.find<QQuickItem>("customModel:o3"));
+        ASSERT_TRUE(menu);
+        EXPECT_TRUE(h.popupOpen());
+        h.click(QmlHarness::menuItemAt(menu, 0));
+        EXPECT_TRUE(editor->customModels().isEmpty());
+        EXPECT_TRUE(eventually(h, [&] { return !h.popupOpen(); })) << "no menu is left open";
     }
     {
         auto editor = newEditor(f, LLMVendor::volcano);
@@ -258,6 +278,12 @@ TEST(ProviderScreensQml, CustomModelsAndDeploymentsAreEditedInPlace)
         EXPECT_EQ(mapping[0].toMap()[QStringLiteral("value")].toString(), QStringLiteral("doubao-pro"));
         EXPECT_TRUE(h.find<QQuickItem>("deploymentKeyField")->property("text").toString().isEmpty());
         EXPECT_FALSE(h.find<QQuickItem>("addDeploymentButton")->isEnabled());
+
+        QObject *menu = h.openContextMenu(h.find<QQuickItem>("deployment:ep-2024-a"));
+        ASSERT_TRUE(menu);
+        h.click(QmlHarness::menuItemAt(menu, 0));
+        EXPECT_TRUE(keyBased->modelMapping().isEmpty());
+        EXPECT_TRUE(eventually(h, [&] { return !h.popupOpen(); })) << "the menu goes with its row";
     }
 }
 
@@ -291,10 +317,94 @@ TEST(ProviderScreensQml, TheProvidersListOpensEditorsAndGoesBack)
     ASSERT_TRUE(eventually(h, [&] { return shown(h, "vendorRow:ollama"); }));
     ASSERT_TRUE(eventually(h, [&] { return !h.find<QQuickItem>("navigationStack")->property("busy").toBool(); }));
 
+    // A row's Delete asks first; Cancel keeps the provider, Delete removes it.
+    const auto deleteFromMenu = [&] {
+        QObject *menu = h.openContextMenu(h.find<QQuickItem>("providerRow:Fast one"));
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(h.find<QQuickItem>("navigationTitle")->property("text").toString(), QStringLiteral("Providers"))
+            << "the right button opens the menu, not the provider";
+        h.click(QmlHarness::menuItemAt(menu, 0));
+        ASSERT_TRUE(eventually(h, [&] { return h.find<QObject>("deleteConfirmation")->property("opened").toBool(); }));
+    };
+    const auto answer = [&](const char *button) {
+        QObject *alert = h.find<QObject>("deleteConfirmation");
+        h.click(QmlHarness::findIn(alert->property("contentItem").value<QQuickItem *>(), QString::fromLatin1(button)));
+        EXPECT_TRUE(eventually(h, [&] { return !alert->property("visible").toBool(); }));
+    };
+    deleteFromMenu();
+    answer("alertButton0");
+    EXPECT_EQ(f.context().count(CDProvider::fetchRequest()), 1);
+    EXPECT_TRUE(shown(h, "providerRow:Fast one"));
+    deleteFromMenu();
+    answer("alertButton1");
+    EXPECT_EQ(f.context().count(CDProvider::fetchRequest()), 0);
+    // The view keeps the row's item for reuse, out of sight: the list is what shows.
+    EXPECT_TRUE(eventually(h, [&] { return h.find<QQuickItem>("providersList")->property("count").toInt() == 0; }));
+    EXPECT_FALSE(h.popupOpen());
+
     h.click(h.find<QQuickItem>("vendorRow:ollama"));
     ASSERT_TRUE(eventually(h, [&] { return shown(h, "baseURLField"); }));
     EXPECT_EQ(h.find<QQuickItem>("navigationTitle")->property("text").toString(), QStringLiteral("Ollama"));
     h.saveShot(QStringLiteral("ProvidersList-ollama"));
+}
+
+// The providers tab of the tabbed settings window: a vendor row opens a new
+// provider's editor beside the list, a stored provider's row its own editor,
+// and Delete in a row's menu removes the provider at once, with its editor.
+TEST(ProviderScreensQml, TheTabbedProvidersViewEditsBesideItsListAndDeletesFromTheMenu)
+{
+    ProviderSettingsFixture f;
+    f.storedProvider(LLMProviderSettings(LLMVendor::groq, APIKeyProviderSettings(QStringLiteral("Groq"),
+                                                                                 LLMVendor::groq, std::nullopt,
+                                                                                 QStringLiteral("gsk-1"))),
+                     QStringLiteral("Fast one"));
+    ProviderSectionViewModel section(f.environment());
+    QmlHarness h;
+    // A page left bound to an editor that is gone reads null in its bindings.
+    QStringList warnings;
+    QObject::connect(&h.engine(), &QQmlEngine::warnings, [&](const QList<QQmlError> &list) {
+        for (const QQmlError &error : list)
+            warnings << error.toString();
+    });
+    ASSERT_TRUE(h.loadData(R"(
+        import QtQuick
+        import Velmora.ProviderSettings
+        MacSettingsProviderView { width: 760; height: 900 })",
+                           {{QStringLiteral("viewModel"), QVariant::fromValue(&section)}}, QSize(760, 900)))
+        << h.errors().toStdString();
+    EXPECT_FALSE(shown(h, "sectionEditor")) << "nothing chosen yet";
+
+    ASSERT_TRUE(eventually(h, [&] { return shown(h, "sectionVendor:openaiCompatible"); }));
+    h.click(h.find<QQuickItem>("sectionVendor:openaiCompatible"));
+    ASSERT_TRUE(eventually(h, [&] { return shown(h, "sectionEditor") && shown(h, "baseURLField"); }));
+    EXPECT_EQ(section.selectionKind(), QStringLiteral("newVendor"));
+
+    h.click(h.find<QQuickItem>("sectionProvider:Fast one"));
+    ASSERT_TRUE(eventually(h, [&] {
+        auto *title = h.find<QQuickItem>("navigationTitle");
+        return title && title->property("text").toString() == QStringLiteral("Fast one") && shown(h, "keyInput")
+            && !shown(h, "baseURLField");
+    })) << "the stored provider's own editor replaces the new one";
+    h.saveShot(QStringLiteral("ProvidersTab-stored"));
+
+    h.click(h.find<QQuickItem>("sectionProvider:Fast one"), Qt::RightButton);
+    QQuickItem *deleteEntry = nullptr;
+    std::function<void(QQuickItem *)> search = [&](QQuickItem *item) {
+        if (item->inherits("QQuickMenuItem") && item->isVisible()
+            && item->property("text").toString() == QLatin1String("Delete"))
+            deleteEntry = item;
+        for (QQuickItem *child : item->childItems())
+            search(child);
+    };
+    ASSERT_TRUE(eventually(h, [&] {
+        QQuickItem *content = h.window()->contentItem();
+        search(content->parentItem() ? content->parentItem() : content);
+        return deleteEntry != nullptr;
+    }));
+    h.click(deleteEntry);
+    EXPECT_TRUE(f.rows().empty()) << "deleted at once, without a question";
+    EXPECT_TRUE(eventually(h, [&] { return !shown(h, "sectionEditor") && !h.find<QQuickItem>("sectionProvider:Fast one"); }));
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(ProviderScreensQml, BrowsingShowsTheRemoteModelsWhoseSwitchesWriteTheCustomModels)

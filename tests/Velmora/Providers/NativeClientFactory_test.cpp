@@ -100,6 +100,6 @@ TEST(NativeClientFactory, RekaAndTheOnDeviceModel)
 
     const auto onDevice = LLMProviderSettings::foundationModels().makeClient();
     ASSERT_TRUE(clientOf<FoundationModelsClient>(onDevice));
-    EXPECT_EQ(onDevice->name(), "Apple Intelligence");
+    EXPECT_EQ(onDevice->name(), "System Model");
     EXPECT_TRUE(onDevice->supportsModel(QStringLiteral("apple-foundation-model")));
 }

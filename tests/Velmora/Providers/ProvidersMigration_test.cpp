@@ -38,8 +38,8 @@ QStringList titles(const AlertPresenter::Alert &alert)
 }
 
 const QString kQuestion = QStringLiteral(
-    "We've changed the provider architecture so that we can now sync via the iCloud cloud and create as many "
-    "Providers as we want. are we migrating the old data to the new architecture?");
+    "We've changed how providers are kept, so that you can now create as many providers as you want. Shall we "
+    "migrate the old data to the new form?");
 
 class Migration : public testing::Test {
 protected:

@@ -369,10 +369,10 @@ TEST_F(PanelTest, TheDesktopPortalsActivationOpensIt)
     {
         QuickAccessService service(*settings, [this] { controller->show(); }, true);
         service.start();
-        ASSERT_TRUE(spinUntil([&] { return portal.bindings() > 0; }));
-        EXPECT_EQ(portal.bound().value(QStringLiteral("quickAccess")), QStringLiteral("CTRL+ALT+space"));
-        portal.press(QStringLiteral("quickAccess"));
-        portal.release(QStringLiteral("quickAccess"));
+        ASSERT_TRUE(spinUntil([&] { return GlobalShortcutsPortal::shared().state() == GlobalShortcutsPortal::State::bound; }));
+        EXPECT_EQ(portal.bound().value(QStringLiteral("quick-access")), QStringLiteral("CTRL+ALT+space"));
+        portal.press(QStringLiteral("quick-access"));
+        portal.release(QStringLiteral("quick-access"));
         ASSERT_TRUE(spinUntil([&] { return fieldHasKeys(); }, std::chrono::seconds(10)));
         EXPECT_EQ(field()->property("text").toString(), QString());
     }

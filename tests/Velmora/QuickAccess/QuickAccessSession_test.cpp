@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
 namespace velmora {
 namespace {
 
@@ -226,7 +228,7 @@ TEST_F(SessionTest, ARouterThatCannotLoadGivesEveryModelTheSameFailedAnswer)
     EXPECT_EQ(routerLoads, 2);
 }
 
-TEST_F(SessionTest, AModelNoProviderServesFailsWithNoServiceFound)
+TEST_F(SessionTest, AModelNoProviderServesFailsNamingTheModel)
 {
     // With nothing stored: one model, gpt-4o, for any provider.
     AskTabSession session(environment());
@@ -237,11 +239,22 @@ TEST_F(SessionTest, AModelNoProviderServesFailsWithNoServiceFound)
     EXPECT_FALSE(suites.standard->contains(QStringLiteral("quickAccess.ask.primaryModel")));
     session.setExtraModels({entry("alpha")});
 
+    QSignalSpy missing(&session, &QuickAccessTabSessionBase::primaryModelMissing);
     session.run(QStringLiteral("hello"));
     ASSERT_TRUE(spinUntil([&] { return settled(session); }));
-    EXPECT_EQ(session.response(session.primaryModel().id)->lastError(),
-              std::optional<QString>(QStringLiteral("No service found")));
+    // The answer says which model nobody serves; the stored choice stays as it is.
+    const auto error = session.response(session.primaryModel().id)->lastError().value_or(QString());
+    EXPECT_TRUE(error.contains(QLatin1String("gpt-4o"))) << error.toStdString();
+    EXPECT_EQ(session.missingModel(), QStringLiteral("gpt-4o"));
+    EXPECT_EQ(missing.count(), 1);
     EXPECT_EQ(session.response(session.extraModels()[0].id)->status(), Status::finished);
+    EXPECT_FALSE(suites.standard->contains(QStringLiteral("quickAccess.ask.primaryModel")));
+
+    // A model that is served clears it.
+    session.updatePrimaryModel(entry("alpha"));
+    session.run(QStringLiteral("hello"));
+    EXPECT_TRUE(session.missingModel().isEmpty());
+    EXPECT_EQ(missing.count(), 1);
 }
 
 TEST_F(SessionTest, ModelChoicesAreStoredPerTabAndAChangedPrimaryHasNoAnswerUntilItRuns)

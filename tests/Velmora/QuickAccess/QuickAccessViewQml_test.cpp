@@ -184,6 +184,34 @@ TEST_F(QuickAccessViewTest, ReturnSendsShiftReturnBreaksTheLineAndTheAnswerShows
     h.saveShot(QStringLiteral("QuickAccessView-cleared"));
 }
 
+// Out of the box a tab's model may be one no provider serves: the card says
+// which, and the tab's model menu opens to choose another; the stored choice
+// stays as it is until the user picks one.
+TEST_F(QuickAccessViewTest, AModelNobodyServesIsNamedAndItsMenuOpens)
+{
+    load(QuickAccessTab::ask);
+    state->setRouter(LLMRouter(QList<LLMProvider>{}));
+    const QString stored = suites.standard->stringValue(QStringLiteral("quickAccess.ask.primaryModel")).value_or(QString());
+    field()->forceActiveFocus();
+    h.typeText(QStringLiteral("hello"));
+    h.keyClick(Qt::Key_Return);
+    ASSERT_TRUE(test::spinUntil([&] {
+        h.settle();
+        QQuickItem *row = item(QStringLiteral("errorRow"));
+        return row && row->isVisible();
+    }));
+    const QString said = state->currentSession()->primaryAnswer()->lastError();
+    EXPECT_TRUE(said.contains(QLatin1String("gpt-4o-mini"))) << said.toStdString();
+    ASSERT_TRUE(test::spinUntil([&] {
+        h.settle();
+        QObject *menu = h.find<QObject>(QStringLiteral("primaryModelMenu"));
+        return menu && menu->property("opened").toBool();
+    }));
+    h.saveShot(QStringLiteral("QuickAccessView-missing-model"));
+    EXPECT_TRUE(client->prompts.isEmpty());
+    EXPECT_EQ(suites.standard->stringValue(QStringLiteral("quickAccess.ask.primaryModel")).value_or(QString()), stored);
+}
+
 TEST_F(QuickAccessViewTest, TheGrammarTabShowsACardPerIssue)
 {
     client->reply = QStringLiteral(
@@ -324,6 +352,54 @@ TEST(QuickAccessSettingsScreen, SwitchesFollowTheDisabledTabsInTheirNaturalOrder
     EXPECT_EQ(settings.tabOrder(), (QList<QuickAccessTab>{QuickAccessTab::grammarCheck, QuickAccessTab::ask}));
     test::spinFor(std::chrono::milliseconds(300)); // the switches' slides
     h.saveShot(QStringLiteral("QuickAccessSettingsScreen-allOff"));
+}
+
+// The shortcut row: the picker stores what is chosen (a recorded combination
+// too); where the session hears no keys the note under it gives the command
+// to bind, and on X11 it says nothing.
+TEST(QuickAccessSettingsScreen, TheShortcutPickerStoresTheChoiceAndTheNoteFollowsTheSession)
+{
+    TestSuites suites;
+    QuickAccessSettings settings(*suites.shared);
+    QmlHarness h;
+    ASSERT_TRUE(h.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/QuickAccess/QuickAccessSettingsScreen.qml")),
+                       {{QStringLiteral("settings"), QVariant::fromValue<QObject *>(&settings)}}))
+        << h.errors().toStdString();
+    ASSERT_TRUE(h.waitForFrame());
+    auto choose = [&](int row) {
+        h.click(h.find<QQuickItem>(QStringLiteral("shortcutMenuButton")));
+        auto *menu = h.find<QObject>(QStringLiteral("shortcutMenu"));
+        ASSERT_TRUE(menu && menu->property("opened").toBool());
+        h.waitForFrame();
+        h.click(QmlHarness::menuItemAt(menu, row));
+    };
+    auto shows = [&](const char *name) {
+        h.settle();
+        auto *item = h.find<QQuickItem>(QString::fromLatin1(name));
+        for (QQuickItem *it = item; it; it = it->parentItem())
+            if (!it->isVisible())
+                return false;
+        return item != nullptr;
+    };
+    auto *status = h.rootItem()->property("desktopShortcutStatus").value<QObject *>();
+    ASSERT_TRUE(status);
+    status->setProperty("preview", QVariantMap{{QStringLiteral("session"), QStringLiteral("none")}});
+    choose(4);
+    EXPECT_EQ(settings.shortcutKey(), ShortcutKey::rightCtrl);
+    EXPECT_TRUE(shows("desktopShortcutCommand")) << "a desktop that binds nothing gets the command";
+    status->setProperty("preview", QVariantMap{{QStringLiteral("session"), QStringLiteral("x11")}});
+    EXPECT_FALSE(shows("desktopShortcutNote"));
+
+    choose(6); // Custom, then the combination
+    EXPECT_EQ(settings.shortcutKey(), ShortcutKey::rightCtrl) << "Custom alone stores nothing";
+    h.click(h.find<QQuickItem>(QStringLiteral("comboRecorder")));
+    h.keyClick(Qt::Key_J, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(settings.shortcutKey().chord());
+    EXPECT_EQ(settings.shortcutKey().chord()->keysym, std::uint32_t('j'));
+    EXPECT_EQ(settings.shortcutKey().chord()->modifiers, KeyModifier::Control | KeyModifier::Shift);
+
+    choose(0); // Disable
+    EXPECT_EQ(settings.shortcutKey(), ShortcutKey::none);
 }
 
 } // namespace

@@ -47,14 +47,33 @@ std::function<QCoro::Task<>()> counting(QStringList &ran, QString name)
 
 } // namespace
 
+namespace {
+QStringList logged;
+void keep(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type == QtCriticalMsg)
+        logged << text;
+}
+} // namespace
+
+// Every screen the shell names is built; a name that no module provides is a
+// mistake in the program, logged as such (the caller shows nothing for it).
 TEST(ScreenDirectory, FindsAScreenByItsTypeNameInAnyModule)
 {
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keep);
     EXPECT_EQ(ScreenDirectory::url(QStringLiteral("AlertDialog")),
               QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Sheets/AlertDialog.qml")));
-    EXPECT_EQ(ScreenDirectory::url(QStringLiteral("Sheets/AlertDialog")), QUrl()); // a type name, not a path
-    EXPECT_FALSE(ScreenDirectory::has(QStringLiteral("NoSuchScreen")));
     EXPECT_FALSE(ScreenDirectory::has(QStringLiteral("qmldir"))); // files other than QML are no screens
     EXPECT_FALSE(ScreenDirectory::has(QString()));
+    EXPECT_EQ(ScreenDirectory::url(QString()), QUrl()); // none asked for
+    EXPECT_TRUE(logged.isEmpty()) << "asking whether a screen exists is no mistake";
+    EXPECT_EQ(ScreenDirectory::url(QStringLiteral("Sheets/AlertDialog")), QUrl()); // a type name, not a path
+    EXPECT_EQ(ScreenDirectory::url(QStringLiteral("NoSuchScreen")), QUrl());
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(logged.size(), 2);
+    EXPECT_TRUE(logged[1].contains(QLatin1String("NoSuchScreen"))) << logged[1].toStdString();
+    EXPECT_TRUE(logged[1].contains(QLatin1String("programming error"))) << logged[1].toStdString();
 }
 
 TEST(GlobalSheet, OneSheetAtATimeKeyedByItsIdentity)
@@ -244,6 +263,42 @@ TEST(ErrorAlert, HoldsTheLatestFailure)
     QSignalSpy message(&alert, &ErrorAlert::errorMessageChanged);
     ASSERT_TRUE(message.wait(2000));
     EXPECT_EQ(alert.errorMessage(), QStringLiteral("later"));
+}
+
+// The error alert on screen: a failure opens it with its message as the
+// title; OK, or Escape, closes it and clears the failure, and the next
+// failure opens it again.
+TEST(ErrorAlertDialog, ShowsEachFailureUntilClosed)
+{
+    ErrorAlert alert;
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(R"(
+        import QtQuick
+        import Velmora.Sheets
+        Item {
+            id: page
+            width: 600; height: 400
+            required property ErrorAlert alert
+            ErrorAlertDialog { objectName: "dialog"; alert: page.alert }
+        })", {{"alert", QVariant::fromValue<QObject *>(&alert)}}, QSize(600, 400)))
+        << h.errors().toStdString();
+    QObject *dialog = h.find<QObject>("dialog");
+    ASSERT_TRUE(dialog);
+    auto isOpen = [&] { h.settle(); return dialog->property("opened").toBool(); };
+    EXPECT_FALSE(isOpen());
+    for (const char *closing : {"OK", "Escape"}) {
+        SCOPED_TRACE(closing);
+        alert.perform([] { throw Error(QStringLiteral("The disk is full.")); });
+        ASSERT_TRUE(QTest::qWaitFor(isOpen, 3000));
+        EXPECT_EQ(h.find<QQuickItem>("alertTitle")->property("text").toString(), QStringLiteral("The disk is full."));
+        if (QByteArray(closing) == "OK")
+            h.click(h.find<QQuickItem>("alertButton0"));
+        else
+            h.keyClick(Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }, 3000));
+        EXPECT_FALSE(alert.showAlert());
+        EXPECT_TRUE(alert.errorMessage().isEmpty());
+    }
 }
 
 TEST(ConfirmButton, AsksBeforeItActsInQml)

@@ -1,5 +1,6 @@
 #include "ShellFixture.h"
 
+#include "Velmora/Persistence/CDProvider.h"
 #include "Velmora/Persistence/CDTeam.h"
 #include "Velmora/Preferences/StorageKey.h"
 #include "Velmora/Sheets/GlobalSheet.h"
@@ -56,7 +57,48 @@ TEST(ContentModel, AnUnreadableStoreShowsAnErrorInsteadOfTheWelcome)
     content.appeared();
     EXPECT_EQ(sheet.currentKind(), GlobalSheet::None);
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors.at(0).at(0).toString().contains(QLatin1String("disk I/O error")));
+    EXPECT_TRUE(errors.at(0).at(1).toString().contains(QLatin1String("disk I/O error")));
+}
+
+// A store file that did not open: the window says that the conversations
+// cannot be read and where the file is, and welcomes no one (the store in
+// memory that stands in for it is empty, not "nothing configured").
+TEST(ContentModel, AStoreFileThatDidNotOpenIsSaidWithItsPlace)
+{
+    test::ShellFixture f;
+    GlobalSheet sheet(nullptr);
+    const QString path = f.dir.filePath(QStringLiteral("Velmora.sqlite"));
+    ContentModel content(f.context(), f.standard, f.settings, sheet, [] { return false; },
+                         PersistenceController::UnreadableStore{path, QStringLiteral("The store is not a database.")});
+    QSignalSpy errors(&content, &ContentModel::storeUnreadable);
+    content.appeared();
+    EXPECT_EQ(sheet.currentKind(), GlobalSheet::None);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.at(0).at(0).toString().contains(QLatin1String("conversations"))) << errors.at(0).at(0).toString().toStdString();
+    const QString message = errors.at(0).at(1).toString();
+    EXPECT_TRUE(message.contains(path)) << message.toStdString();
+    EXPECT_TRUE(message.contains(QLatin1String("not a database"))) << message.toStdString();
+}
+
+// A stored provider whose settings do not decode is offered by no router, yet
+// something is configured: the window says the saved providers cannot be
+// read, as it does for a store it cannot read, instead of welcoming.
+TEST(ContentModel, AProviderThatCannotBeReadIsSaidInsteadOfTheWelcome)
+{
+    test::ShellFixture f;
+    GlobalSheet sheet(nullptr);
+    auto row = f.context().insertNew<CDProvider>();
+    row->setProviderId(QUuid::createUuid());
+    row->setName(QStringLiteral("Work"));
+    row->setVendor(QStringLiteral("openai"));
+    row->setData(QStringLiteral("{ not the settings"));
+    f.context().save();
+    ContentModel content(f.context(), f.standard, f.settings, sheet, [] { return false; });
+    QSignalSpy errors(&content, &ContentModel::storeUnreadable);
+    content.appeared();
+    EXPECT_EQ(sheet.currentKind(), GlobalSheet::None);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.at(0).at(0).toString().contains(QLatin1String("saved providers"))) << errors.at(0).at(0).toString().toStdString();
 }
 
 TEST(ContentModel, TeamInvitationsReplaceTheSheetOverHttpsOnly)

@@ -2,6 +2,7 @@
 // store and settings live in Qt's test-mode folders, wiped first.
 #include "Foundation/Json.h"
 #include "Foundation/UuidText.h"
+#include "Velmora/Components/TipCenter.h"
 #include "Velmora/ConversationState/ConversationState.h"
 #include "Velmora/Persistence/CDConversation.h"
 #include "Velmora/Persistence/CDMessage.h"
@@ -9,6 +10,8 @@
 #include "Velmora/Persistence/CDProviderManager.h"
 #include "Velmora/Persistence/ConversationManager.h"
 #include "Velmora/Persistence/PersistenceController.h"
+#include "Velmora/Preferences/SharedDefaults.h"
+#include "Velmora/Preferences/StorageKey.h"
 #include "Velmora/Preferences/UserSettings.h"
 #include "Velmora/Providers/LLMProviderSettings.h"
 #include "Velmora/Providers/OpenAICompatibleSettings.h"
@@ -17,17 +20,23 @@
 #include "Velmora/Shell/RootViewModel.h"
 #include "Velmora/Shell/SidebarModel.h"
 
+#include "ChatReply.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/qml/QmlHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <QStandardPaths>
+#include <QGuiApplication>
 #include <QTest>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QProcess>
 
 using namespace velmora;
 using velmora::test::HttpScript;
 using velmora::test::ScriptedHttpServer;
+using velmora::test::chatReplyOf;
 
 namespace {
 
@@ -159,7 +168,7 @@ TEST_F(MainWindowTest, WindowsMenusAndTheSidebar)
     h.settle();
     app.openSettingsWindow();
     EXPECT_EQ(app.settingsWindow()->property("selectedTab").toString(), QStringLiteral("general"));
-    // Every tab shows its page, or says that this build lacks it.
+    // Every tab shows its own page.
     for (const QVariant &row : app.settingsWindow()->property("tabRows").toList()) {
         const QString tab = row.toMap().value(QStringLiteral("tab")).toString();
         SCOPED_TRACE(tab.toStdString());
@@ -169,6 +178,9 @@ TEST_F(MainWindowTest, WindowsMenusAndTheSidebar)
         ASSERT_NE(pages, nullptr);
         auto *shown = qvariant_cast<QQuickItem *>(pages->property("item"));
         ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(shown->property("source").toUrl().path().endsWith(QLatin1String("Screen.qml")))
+            << shown->property("source").toUrl().toString().toStdString();
+        ASSERT_NE(qvariant_cast<QQuickItem *>(shown->property("item")), nullptr);
         EXPECT_GT(shown->width(), 400);
     }
 
@@ -179,16 +191,6 @@ TEST_F(MainWindowTest, WindowsMenusAndTheSidebar)
 
 namespace {
 
-// A streamed chat-completions reply of one text.
-HttpScript replyOf(const QString &text)
-{
-    const auto chunk = [](const QByteArray &delta, const char *finish) {
-        return R"({"id":"c","object":"chat.completion.chunk","created":1,"model":"test-model","choices":[{"index":0,"delta":{)"
-            + delta + R"(},"finish_reason":)" + (finish ? QByteArray("\"") + finish + "\"" : QByteArray("null")) + "}]}";
-    };
-    const QByteArray content = "\"content\":" + QByteArray::fromStdString(Json(text.toStdString()).dump());
-    return HttpScript::sse({chunk(content, nullptr), chunk("", "stop"), "[DONE]"});
-}
 
 void clickItem(QQuickWindow *window, QQuickItem *target)
 {
@@ -275,8 +277,8 @@ TEST_F(MainWindowTest, ANewProfileFindsItsProvidersAndKeepsWhatItSendsAfterADele
     // A send: its reply, then the conversation's title.
     int requests = 0;
     const auto sendInWindow = [&](const QString &text) {
-        server.enqueue(replyOf(QStringLiteral("Answer to ") + text));
-        server.enqueue(replyOf(QStringLiteral("Title")));
+        server.enqueue(chatReplyOf(QStringLiteral("Answer to ") + text));
+        server.enqueue(chatReplyOf(QStringLiteral("Title")));
         auto *state = qobject_cast<ConversationState *>(rootModel->chatState());
         ASSERT_NE(state, nullptr);
         ASSERT_TRUE(state->send(text));
@@ -347,7 +349,7 @@ TEST_F(MainWindowTest, AChatDeletedWhileTwoWindowsShowItGivesWayInBoth)
     UserSettings::shared().setDefaultModel(QStringLiteral("test-model"));
     UserSettings::shared().setThirdPartyDataSharingConsented(true);
     for (int i = 0; i < 4; ++i)
-        server.enqueue(replyOf(QStringLiteral("Answer %1 with **some** Markdown and `code`.").arg(i)));
+        server.enqueue(chatReplyOf(QStringLiteral("Answer %1 with **some** Markdown and `code`.").arg(i)));
 
     QmlHarness h;
     DesktopApp app(h.engine());
@@ -388,4 +390,120 @@ TEST_F(MainWindowTest, AChatDeletedWhileTwoWindowsShowItGivesWayInBoth)
         root->selectFixed(RootViewModel::NewChat);
         h.settle();
     }
+}
+
+namespace {
+
+// A Help menu item of a main window, chosen with the pointer as a user does:
+// the menu opened from the bar, then the item clicked.
+bool chooseFromMenu(QQuickWindow *window, QmlHarness &h, const QString &menuTitle, const QString &itemId)
+{
+    QObject *menu = nullptr;
+    for (QObject *object : window->findChildren<QObject *>())
+        if (object->inherits("QQuickMenu") && object->property("title").toString() == menuTitle)
+            menu = object;
+    if (!menu)
+        return false;
+    QMetaObject::invokeMethod(menu, "open");
+    if (!spin([&] { h.settle(); return menu->property("opened").toBool(); }))
+        return false;
+    QQuickItem *entry = nullptr;
+    if (!spin([&] { return (entry = item(window, QStringLiteral("menu:") + itemId)) != nullptr && entry->isVisible(); }))
+        return false;
+    // Its rows are laid out in the frame that shows it.
+    if (!h.waitForFrame(window) || !h.waitForFrame(window))
+        return false;
+    clickItem(window, entry);
+    h.settle();
+    return true;
+}
+
+} // namespace
+
+// Keys typed on the X server's keyboard, to whichever window has its input focus.
+void typeKeys(const char *keys)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(keys)});
+    spin([&] { return xdotool.state() == QProcess::NotRunning; });
+}
+
+// Whether Ctrl+Q, typed on the X keyboard, reached the application's quit.
+bool quitsOnCtrlQ(int &quits)
+{
+    const int before = quits;
+    typeKeys("ctrl+q");
+    return spin([&] { return quits == before + 1; }, 2000);
+}
+
+// Whether Ctrl+, opened the settings window (closed again, with the window
+// active again afterwards).
+bool opensSettingsOnCtrlComma(DesktopApp &app, QQuickWindow *window, QmlHarness &h)
+{
+    typeKeys("ctrl+comma");
+    const bool opened = spin([&] { return app.settingsWindow() && app.settingsWindow()->isVisible(); }, 2000);
+    if (app.settingsWindow())
+        app.settingsWindow()->close();
+    h.settle();
+    window->requestActivate();
+    return QTest::qWaitForWindowActive(window) && opened;
+}
+
+// A new user's window shows the tip that points to the model picker; while it
+// is shown the window's key sequences work. They work at once after a menu
+// command, and after the alert it shows is closed with OK: also after a
+// command that changes the texts of the menus (Hide Sidebar), or which items
+// are enabled (a check for updates that asks a server). Quit works in the
+// settings window too.
+TEST_F(MainWindowTest, TheKeySequencesWorkWithTheModelTipAndAfterMenuCommandsAndTheirAlerts)
+{
+    standardDefaults().remove(TipCenter::storeKey(QStringLiteral("ModelSelectionTip")));
+    ScriptedHttpServer feed;
+    feed.enqueue(HttpScript::json(200, R"({"version":"0.0.1"})"));
+    standardDefaults().setValue(rawValue(StorageKey::softwareUpdateURL), feed.url("/latest.json").toString());
+    const auto restore = qScopeGuard([] { standardDefaults().remove(rawValue(StorageKey::softwareUpdateURL)); });
+    int quits = 0;
+    QmlHarness h;
+    DesktopApp app(h.engine(), {.quit = [&] { ++quits; }});
+    QQuickWindow *window = openActiveWindow(app, h);
+    ASSERT_NE(window, nullptr);
+    GlobalSheet::shared().dismiss();
+    QObject *tip = nullptr;
+    ASSERT_TRUE(spin([&] {
+        h.settle();
+        tip = window->findChild<QObject *>(QStringLiteral("modelSelectionTip"));
+        return tip && tip->property("opened").toBool();
+    }));
+    EXPECT_TRUE(quitsOnCtrlQ(quits)) << "with the tip";
+    EXPECT_TRUE(opensSettingsOnCtrlComma(app, window, h)) << "with the tip";
+    EXPECT_TRUE(tip->property("opened").toBool()) << "the tip stays until it is closed";
+
+    struct Command {
+        const char *menu;
+        const char *id;
+        const char *ok; // the OK of the alert or sheet it shows
+    };
+    for (const Command &command : {Command{"&Help", "checkForUpdates", "alertButton0"},
+                                   Command{"&Help", "about", "aboutOK"}, Command{"&View", "toggleSidebar", nullptr}}) {
+        SCOPED_TRACE(command.id);
+        ASSERT_TRUE(chooseFromMenu(window, h, QString::fromLatin1(command.menu), QString::fromLatin1(command.id)));
+        if (command.ok) {
+            QPointer<QQuickItem> ok;
+            ASSERT_TRUE(spin([&] {
+                h.settle();
+                ok = item(window, QString::fromLatin1(command.ok));
+                return ok && ok->isVisible();
+            }));
+            h.waitForFrame(window);
+            clickItem(window, ok);
+            ASSERT_TRUE(spin([&] { h.settle(); return !ok || !ok->isVisible(); }));
+        }
+        EXPECT_TRUE(quitsOnCtrlQ(quits));
+        EXPECT_TRUE(opensSettingsOnCtrlComma(app, window, h));
+    }
+
+    app.openSettingsWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.settingsWindow()));
+    h.settle();
+    EXPECT_TRUE(quitsOnCtrlQ(quits)) << "from the settings window";
 }

@@ -17,16 +17,19 @@ using namespace velmora;
 
 namespace {
 
-// "Menu/Item" -> shortcut, in menu order.
-QList<QPair<QString, QString>> flatten(const QVariantList &menus)
+// "Menu/Item" -> shortcut, in menu order, with the items' texts of now.
+QList<QPair<QString, QString>> flatten(const MenuCommands &commands)
 {
     QList<QPair<QString, QString>> rows;
-    for (const QVariant &menu : menus) {
+    const QVariantMap states = commands.items();
+    for (const QVariant &menu : commands.menus()) {
         const QString title = menu.toMap()[QStringLiteral("title")].toString().remove(u'&');
         for (const QVariant &item : menu.toMap()[QStringLiteral("items")].toList()) {
             const QVariantMap map = item.toMap();
-            if (!map[QStringLiteral("separator")].toBool())
-                rows.append({title + u'/' + map[QStringLiteral("text")].toString(), map[QStringLiteral("shortcut")].toString()});
+            if (map[QStringLiteral("separator")].toBool())
+                continue;
+            const QString text = states[map[QStringLiteral("id")].toString()].toMap()[QStringLiteral("text")].toString();
+            rows.append({title + u'/' + text, map[QStringLiteral("shortcut")].toString()});
         }
     }
     return rows;
@@ -53,20 +56,20 @@ TEST(MenuCommands, TextsAndLinuxShortcuts)
         {"Help/Acknowledgements", ""},         {"Help/About Velmora", ""},
         {"Help/Check for Updates…", ""},
     };
-    EXPECT_EQ(flatten(commands.menus()), expected);
+    EXPECT_EQ(flatten(commands), expected);
 
     // A toggle reads Show while its entry is hidden, and flips the shared setting.
-    QSignalSpy changed(&commands, &MenuCommands::menusChanged);
+    QSignalSpy changed(&commands, &MenuCommands::itemsChanged);
     shared.setValue(rawValue(StorageKey::showSidebarTranslation), false);
-    EXPECT_TRUE(flatten(commands.menus()).contains({"View/Show Translation", ""}));
+    EXPECT_TRUE(flatten(commands).contains({"View/Show Translation", ""}));
     commands.trigger(QStringLiteral("toggleTranslation"));
     EXPECT_EQ(shared.boolValue(rawValue(StorageKey::showSidebarTranslation)), true);
-    EXPECT_TRUE(flatten(commands.menus()).contains({"View/Hide Translation", ""}));
+    EXPECT_TRUE(flatten(commands).contains({"View/Hide Translation", ""}));
     commands.trigger(QStringLiteral("toggleImageGeneration"));
-    EXPECT_TRUE(flatten(commands.menus()).contains({"View/Show Image Generation", ""}));
+    EXPECT_TRUE(flatten(commands).contains({"View/Show Image Generation", ""}));
     commands.trigger(QStringLiteral("toggleSidebar"));
     EXPECT_FALSE(commands.sidebarVisible());
-    EXPECT_TRUE(flatten(commands.menus()).contains({"View/Show Sidebar", "Ctrl+Alt+S"}));
+    EXPECT_TRUE(flatten(commands).contains({"View/Show Sidebar", "Ctrl+Alt+S"}));
     EXPECT_GE(changed.size(), 3);
 
     // Window-level items are signalled; links are opened.

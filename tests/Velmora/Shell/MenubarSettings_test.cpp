@@ -11,6 +11,9 @@
 
 #include <QQuickWindow>
 
+#include "support/qml/QmlHarness.h"
+#include "support/qml/QuickItems.h"
+
 using namespace velmora;
 
 namespace {
@@ -136,4 +139,45 @@ TEST_F(MenubarPageTest, ARecordedCombinationTakesTheHotKeyAtOnce)
     EXPECT_TRUE(MenuBarKeyBindings::fromJson(storedBindings()).bindings.empty());
     page->setInMenuBar(QStringLiteral("casual"), true);
     EXPECT_EQ(page->comboText(QStringLiteral("casual")), QString()) << "back on with an empty recorder";
+}
+
+// The page in its real QML: a row's switch pins it to the menu bar and shows
+// its recorder, whose recorded combination takes the hot key; clearing the
+// recorder lets the key go, switching off takes the item away.
+TEST_F(MenubarPageTest, ThePagesSwitchAndRecorderReachTheMenuBar)
+{
+    auto work = f.conversation(QStringLiteral("Work"), 1, false, false, QStringLiteral("You help with work."));
+    const QString workId = test::ShellFixture::idText(*work);
+    open();
+    QmlHarness h;
+    ASSERT_TRUE(h.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/SettingsScreens/MacMenubarSettingsScreen.qml")),
+                       {{QStringLiteral("model"), QVariant::fromValue<QObject *>(page.get())}}, QSize(600, 480)))
+        << h.errors().toStdString();
+    ASSERT_TRUE(h.waitForFrame());
+    auto item = [&](const QString &name) { return h.find<QQuickItem>(name); };
+    ASSERT_NE(item(QStringLiteral("menubarRow:") + workId), nullptr) << "a conversation with a prompt has a row";
+    EXPECT_FALSE(item(QStringLiteral("recorder:") + workId)->isVisible()) << "a row that is off records nothing";
+
+    h.click(item(QStringLiteral("switch:") + workId));
+    EXPECT_EQ(storedIds(), std::vector<QString>{workId});
+    EXPECT_TRUE(menuBar.itemIds().contains(workId));
+    QQuickItem *recorder = item(QStringLiteral("recorder:") + workId);
+    ASSERT_TRUE(recorder->isVisible());
+    h.click(recorder);
+    h.keyClick(Qt::Key_W, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(hotKeys.isRegistered(workId));
+    EXPECT_EQ(hotKeys.keys.value(workId).first, combo("w", KeyCombo::Command | KeyCombo::Option));
+    hotKeys.press(workId);
+    EXPECT_TRUE(menuBar.popup(workId)->isVisible());
+
+    // The rows are made again with each change: the recorder is found anew.
+    recorder = item(QStringLiteral("recorder:") + workId);
+    EXPECT_EQ(test::findItem(recorder, QStringLiteral("comboText"))->property("text").toString(),
+              combo("w", KeyCombo::Command | KeyCombo::Option).text());
+    h.click(test::findItem(recorder, QStringLiteral("clearButton")));
+    EXPECT_FALSE(hotKeys.isRegistered(workId));
+    h.click(item(QStringLiteral("switch:") + workId));
+    EXPECT_TRUE(storedIds().empty());
+    EXPECT_FALSE(menuBar.itemIds().contains(workId));
+    EXPECT_FALSE(item(QStringLiteral("recorder:") + workId)->isVisible());
 }

@@ -215,3 +215,59 @@ TEST_F(SidebarViewTest, RowsSelectAndTheirMenusAct)
     EXPECT_TRUE(rowsOf(list).contains(QStringLiteral("recent:Chat 02")));
     EXPECT_EQ(sidebar->archivedRows().count(), 3);
 }
+
+// The usage indicator: a wedge filled clockwise from 12 o'clock in the
+// caller's colour, 3 points inside the view's edge, within a 1 point circle
+// 1 point inside the edge. Drawn at 100 by 100 points: the wedge's radius is
+// 47, the circle's 49.
+TEST(ArcProgress, FillsAWedgeFromTwelveOClockInsideAThinCircle)
+{
+    const QByteArray qml = R"(
+import QtQuick
+import Velmora.Shell
+Rectangle {
+    property alias progress: arc.progress
+    width: 100; height: 100
+    color: "white"
+    ArcProgress { id: arc; anchors.fill: parent; color: "black" }
+})";
+    struct Sample {
+        const char *where;
+        QPoint pixel; // of the 100 by 100 view, whose centre is (50, 50)
+        bool inked;
+    };
+    struct Case {
+        double progress;
+        std::vector<Sample> samples;
+    };
+    const Sample outline{"outline at 9 o'clock", {1, 50}, true};
+    const Sample outside{"outside the circle", {0, 0}, false};
+    const Sample gap{"between the wedge and the circle", {50, 2}, false};
+    const Case cases[] = {
+        {0, {outline, outside, {"centre", {50, 50}, false}, {"upper right", {70, 30}, false}}},
+        {0.25, {outline, outside, gap, {"upper right", {70, 30}, true}, {"by 3 o'clock, above", {90, 47}, true},
+                {"by 3 o'clock, below", {90, 53}, false}, {"lower right", {70, 70}, false},
+                {"upper left", {30, 30}, false}, {"outline at 6 o'clock", {50, 98}, true}}},
+        {0.5, {{"upper right", {70, 30}, true}, {"lower right", {70, 70}, true}, {"lower left", {30, 70}, false},
+               {"upper left", {30, 30}, false}}},
+        {1, {outline, outside, gap, {"centre", {50, 50}, true}, {"upper left", {30, 30}, true},
+             {"lower left", {30, 70}, true}, {"3 points in, at 12 o'clock", {49, 3}, true}}},
+    };
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(qml, {}, QSize(100, 100))) << h.errors().toStdString();
+    for (const Case &c : cases) {
+        h.root()->setProperty("progress", c.progress);
+        h.settle();
+        QImage shot = h.grab();
+        shot = shot.scaled(100, 100); // at one pixel a point
+        for (const Sample &s : c.samples) {
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(c.progress).arg(QLatin1String(s.where)).toStdString());
+            const int gray = qGray(shot.pixel(s.pixel));
+            if (s.inked)
+                EXPECT_LT(gray, 200);
+            else
+                EXPECT_GT(gray, 235);
+        }
+        h.saveShot(QStringLiteral("Shell-ArcProgress-%1").arg(c.progress));
+    }
+}

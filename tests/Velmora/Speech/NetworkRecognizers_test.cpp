@@ -126,12 +126,44 @@ TEST(ElevenLabsRealtimeRecognizer, ServiceErrorsEndTheStreamWithoutAFinalCommit)
     }
 }
 
+TEST(ElevenLabsRealtimeRecognizer, AServerThatClosesTheSessionSaysWhy)
+{
+    struct Case {
+        QWebSocketProtocol::CloseCode code;
+        const char *reason;
+        const char *failure;
+    };
+    const Case cases[] = {
+        {QWebSocketProtocol::CloseCodeBadOperation /* 1011 */, "internal error",
+         "The server closed the connection: internal error (1011)"},
+        {QWebSocketProtocol::CloseCodeGoingAway, "", "The server closed the connection (1001)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.failure);
+        test::ScriptedWebSocketServer server;
+        server.greetWith({started});
+        server.onMessage([&c](QWebSocket &peer, const QString &, int index) {
+            if (index == 0)
+                peer.close(c.code, QString::fromLatin1(c.reason));
+        });
+        ElevenLabsRealtimeSpeechRecognizer recognizer(QStringLiteral("key"), server.endpoint());
+        recognizer.setDrainTime(std::chrono::milliseconds(50));
+        auto [audio, producer] = AudioBufferStream::create();
+        SpeechChunkStream stream = await(recognizer.streaming(std::move(audio)));
+        producer.yield(tenth());
+        ASSERT_TRUE(test::spinUntil([&] { return server.closedCount() == 1; }));
+        producer.yield(tenth()); // written after the close
+        producer.finish();
+        EXPECT_EQ(readAll(std::move(stream)).failure, QString::fromLatin1(c.failure));
+    }
+}
+
 TEST(ElevenLabsRealtimeRecognizer, ConnectionFailuresEndTheStream)
 {
     test::ScriptedHttpServer refusing;
     refusing.enqueue(test::HttpScript::json(401, R"({"detail":"no"})"));
     refusing.enqueue(test::HttpScript().close());
-    for (const char *expected : {"HTTP 401: HTTP error 401", ""}) {
+    for (const char *expected : {"HTTP 401: Unauthorized", ""}) {
         SCOPED_TRACE(expected);
         ElevenLabsRealtimeSpeechRecognizer recognizer(QStringLiteral("key"), QStringLiteral("http://127.0.0.1:%1").arg(refusing.port()));
         auto [audio, producer] = AudioBufferStream::create();

@@ -242,12 +242,22 @@ TEST(QueuedAudioPlayer, PlaysInOrderSkipsTheUndecodableAndSignalsOnce)
     ASSERT_TRUE(test::spinUntil([&] { return didFinish == 1; }));
     EXPECT_FALSE(player.isPlaying());
 
-    player.enqueue("50");
+    // Stopped with items waiting: the one playing stops, the waiting ones go.
+    const qsizetype before = log->played.size();
+    for (const char *item : {"50", "60", "70"})
+        player.enqueue(item);
+    EXPECT_EQ(player.queuedCount(), 2);
     player.stop();
     EXPECT_EQ(player.queuedCount(), 0);
     EXPECT_FALSE(player.isPlaying());
+    EXPECT_FALSE(log->finish) << "the clip playing was stopped";
     test::spinFor(std::chrono::milliseconds(20));
     EXPECT_EQ(didFinish, 1) << "stop sends nothing";
+    player.enqueue("80");
+    EXPECT_EQ(log->played.last(), QByteArray("80")) << "the next item plays at once";
+    endClip(log);
+    ASSERT_TRUE(test::spinUntil([&] { return didFinish == 2; }));
+    EXPECT_EQ(log->played.mid(before), (QList<QByteArray>{"50", "80"})) << "nothing of what waited plays";
 }
 
 TEST(AsyncAudioPlayer, WaitsForTheEndAndReportsWhatCannotPlay)

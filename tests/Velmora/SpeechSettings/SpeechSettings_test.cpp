@@ -3,6 +3,7 @@
 #include "Velmora/SpeechSettings/AzureTTSSettingsScreenModel.h"
 #include "Velmora/SpeechSettings/SpeechSettingsScreenModel.h"
 
+#include "AzureServices.h"
 #include "support/Await.h"
 #include "support/ScriptedHttpServer.h"
 
@@ -72,42 +73,13 @@ TEST(SpeechSettingsScreen, RecognitionModelsShowWhatIsInstalled)
     EXPECT_EQ(model.downloadError(), QString());
 }
 
-AzureTTSSettingsScreenModel::Services azureServices(const test::ScriptedHttpServer &server, std::shared_ptr<QList<AzureTTSClient::Voice>> saved,
-                                                    std::shared_ptr<QByteArray> played, bool withClient = true)
-{
-    AzureTTSEndpoints endpoints;
-    endpoints.directBase = server.url("").adjusted(QUrl::StripTrailingSlash);
-    AzureTTSSettingsScreenModel::Services s;
-    s.provider = AzureProvider::apiKey;
-    s.clientFor = [endpoints, withClient](AzureProvider) -> std::optional<AzureTTSClient> {
-        if (!withClient)
-            return std::nullopt;
-        return AzureTTSClient(QStringLiteral("eastus"), QStringLiteral("k"), false, endpoints);
-    };
-    s.availableClient = [s] { return s.clientFor(AzureProvider::apiKey); };
-    s.directClient = [endpoints](QString region, QString token) { return AzureTTSClient(region, token, false, endpoints); };
-    s.storedRegion = [] { return QStringLiteral("eastus"); };
-    s.storedToken = [] { return QStringLiteral("k"); };
-    s.store = [](const QString &, const QString &, QString *) { return true; };
-    s.setValid = [](bool) {};
-    s.storedVoices = [saved] { return *saved; };
-    s.storeVoices = [saved](const QList<AzureTTSClient::Voice> &v) { *saved = v; };
-    s.play = [played](QByteArray audio) { *played = audio; };
-    return s;
-}
-
-const QByteArray voiceList = R"([{"LocalName":"Katja","ShortName":"de-DE-KatjaNeural","Gender":"Female","Locale":"de-DE"},
-{"LocalName":"Jenny","ShortName":"en-US-JennyNeural","Gender":"Female","Locale":"en-US"},
-{"LocalName":"Xiaoxiao","ShortName":"zh-CN-XiaoxiaoNeural","Gender":"Female","Locale":"zh-CN"},
-{"LocalName":"Guy","ShortName":"en-US-GuyNeural","Gender":"Male","Locale":"en-US"}])";
-
 TEST(AzureTTSSettingsScreen, VoicesGroupedByLocaleDescendingAndTheSelectionKept)
 {
     test::ScriptedHttpServer server;
-    server.enqueue(test::HttpScript::json(200, voiceList));
+    server.enqueue(test::HttpScript::json(200, test::voiceList));
     auto saved = std::make_shared<QList<AzureTTSClient::Voice>>();
     auto played = std::make_shared<QByteArray>();
-    AzureTTSSettingsScreenModel model(azureServices(server, saved, played));
+    AzureTTSSettingsScreenModel model(test::azureServices(server, saved, played));
     model.appear();
     ASSERT_TRUE(test::spinUntil([&] { return model.groupedVoices().size() == 3; }));
     QStringList order;
@@ -139,7 +111,7 @@ TEST(AzureTTSSettingsScreen, SampleTextsAndTheMissingConfiguration)
     test::ScriptedHttpServer server;
     auto saved = std::make_shared<QList<AzureTTSClient::Voice>>();
     auto played = std::make_shared<QByteArray>();
-    AzureTTSSettingsScreenModel model(azureServices(server, saved, played, false));
+    AzureTTSSettingsScreenModel model(test::azureServices(server, saved, played, false));
     model.appear();
     ASSERT_TRUE(test::spinUntil([&] { return model.showError(); }));
     EXPECT_EQ(model.errorMessage(), QStringLiteral("Azure TTS client configuration failed. Please validate your settings."));
@@ -151,11 +123,11 @@ TEST(AzureTTSSettingsScreen, ValidationSynthesizesTheSampleThenListsTheVoices)
 {
     test::ScriptedHttpServer server;
     server.enqueue(test::HttpScript::text(200, "MP3"));
-    server.enqueue(test::HttpScript::json(200, voiceList));
+    server.enqueue(test::HttpScript::json(200, test::voiceList));
     server.enqueue(test::HttpScript::text(200, "SAMPLE"));
     auto saved = std::make_shared<QList<AzureTTSClient::Voice>>();
     auto played = std::make_shared<QByteArray>();
-    AzureTTSSettingsScreenModel model(azureServices(server, saved, played));
+    AzureTTSSettingsScreenModel model(test::azureServices(server, saved, played));
     model.setRegion(QStringLiteral("eastus"));
     model.setToken(QStringLiteral("k2"));
     model.validate();

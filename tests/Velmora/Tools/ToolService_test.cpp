@@ -164,6 +164,12 @@ TEST(ToolServiceTest, LoadsBuiltInsThenEnabledServersAndPlaceholders)
     ASSERT_EQ(service.providers().size(), builtIns.size());
     for (int i = 0; i < builtIns.size(); ++i)
         EXPECT_EQ(service.providers()[i]->id(), builtIns[i]);
+    // Named for what they are on this system, not after another platform's applications.
+    for (const auto &provider : service.providers()) {
+        const QString label = provider->name() + u' ' + provider->descriptions().value_or(QString());
+        EXPECT_FALSE(label.contains(QLatin1String("Apple"))) << label.toStdString();
+    }
+    EXPECT_TRUE(service.providers()[2]->name().contains(QLatin1String("OpenStreetMap")));
     auto sections = service.groupedProviders();
     ASSERT_EQ(sections.size(), 2);
     EXPECT_EQ(sections[0].identity(), QStringLiteral("System Tools"));

@@ -2,10 +2,11 @@
 
 // A dictation's outside world for tests: a microphone the test feeds, a
 // scripted recognizer (or one that holds its final text until released), a
-// field that records what is typed, a recorded clipboard and an accessibility
+// fake field that shows what landed, a recorded clipboard and an accessibility
 // answer of the test's choosing.
 
 #include "support/Await.h"
+#include "support/FakeField.h"
 #include "support/TempDir.h"
 #include "Velmora/Speech/SpeechTestSupport.h"
 
@@ -23,16 +24,10 @@
 
 namespace velmora::test {
 
-class RecordingInsertion : public TextInsertionProtocol {
-public:
-    std::vector<QString> edits; // "<" for a backspace
-    void insert(const QString &text) override { edits.push_back(text); }
-    QCoro::Task<void> deleteBackward() override
-    {
-        edits.push_back(QStringLiteral("<"));
-        co_return;
-    }
-};
+inline SpeechRecognizerChunk chunk(const char *text, bool final = false)
+{
+    return {QString::fromUtf8(text), final};
+}
 
 // Reads the audio to its end, then waits for release() before it yields its
 // final text and ends: a recognizer still at work after the recording.
@@ -97,7 +92,7 @@ public:
             return std::make_unique<ScriptedSpeechRecognizer>(script);
         };
         environment.canTranscribeFiles = [this](const QString &, std::optional<QUuid>) { return filesTranscribable; };
-        environment.makeInsertion = [this] { return insertion; };
+        environment.focusedField = [this] { ++focusLookups; return field; };
         environment.setClipboardText = [this](const QString &text) { clipboard.push_back(text); };
         environment.requestAccessibility = [this] { return accessibility; };
         environment.hasMicrophone = [] { return true; };
@@ -140,7 +135,8 @@ public:
     std::exception_ptr recognizerFailure;
     bool filesTranscribable = true;
     bool accessibility = true;
-    std::shared_ptr<RecordingInsertion> insertion = std::make_shared<RecordingInsertion>();
+    std::shared_ptr<FakeField> field = std::make_shared<FakeField>();
+    int focusLookups = 0;
     std::vector<QString> clipboard;
     std::vector<std::shared_ptr<FeedMicrophone::Shared>> microphones;
     std::vector<Request> requested;

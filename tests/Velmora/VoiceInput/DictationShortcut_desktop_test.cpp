@@ -6,6 +6,7 @@
 // left holding the text as the setting says.
 #include "DictationFixture.h"
 #include "support/TextTargets.h"
+#include "support/XClipboard.h"
 #include "support/qml/QmlHarness.h"
 
 #include "DesktopIntegration/AXElementHelper.h"
@@ -33,23 +34,11 @@ void xdotool(const QStringList &arguments)
     process.waitForFinished(5000);
 }
 
-QByteArray clipboardText()
-{
-    QProcess xclip;
-    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")});
-    test::spinUntil([&] { return xclip.state() == QProcess::NotRunning; });
-    return xclip.readAllStandardOutput();
-}
-
-void setClipboardFromOutside(const QByteArray &text)
-{
-    QProcess xclip;
-    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")});
-    xclip.write(text);
-    xclip.closeWriteChannel();
-    xclip.waitForFinished(5000);
-    test::spinUntil([&] { return clipboardText() == text; });
-}
+// The focused field with its EditableText left out: the text goes by paste.
+struct PastingField final : FocusedField {
+    using FocusedField::FocusedField;
+    bool canWriteAccessibly() override { return false; }
+};
 
 struct Case {
     const char *name;
@@ -77,10 +66,11 @@ protected:
         settings.setCopyToClipboard(c.copyToClipboard);
         scripts.assign(2, {.finals = {{QString::fromUtf8(c.text), true}}});
         environment.requestAccessibility = [] { return test::enableAccessibilityBus(); };
-        environment.makeInsertion = [clipboard = c.clipboardStrategy]() -> std::shared_ptr<TextInsertionProtocol> {
+        environment.focusedField = [clipboard = c.clipboardStrategy]() -> std::shared_ptr<WriteTarget> {
+            std::shared_ptr<FocusedField> focused = FocusedField::now();
             if (clipboard)
-                return std::make_shared<ClipboardTextInsertion>();
-            return makeTextInsertion();
+                return std::make_shared<PastingField>(focused->element(), focused->window());
+            return focused;
         };
         environment.setClipboardText = DictationEnvironment::application().setClipboardText;
 
@@ -117,7 +107,7 @@ TEST_P(DictationShortcut, TheShortcutDictatesIntoTheFocusedEditor)
 {
     const Case &c = GetParam();
     const QByteArray usersClipboard = "the user's own clipboard";
-    setClipboardFromOutside(usersClipboard);
+    ASSERT_TRUE(test::clipboardFromXclip(usersClipboard));
 
     xdotool({QStringLiteral("keydown"), QStringLiteral("Alt_R")});
     ASSERT_TRUE(windowShown());
@@ -152,11 +142,11 @@ TEST_P(DictationShortcut, TheShortcutDictatesIntoTheFocusedEditor)
     ASSERT_TRUE(focused);
     EXPECT_EQ(focused->processId(), target->pid());
 
-    const QByteArray clipboard = clipboardText();
+    const QByteArray clipboard = test::clipboardThroughXclip();
     if (c.copyToClipboard)
         EXPECT_EQ(clipboard, QByteArray(c.text));
     else
-        EXPECT_TRUE(test::spinUntil([&] { return clipboardText() == usersClipboard; })) << clipboardText().constData();
+        EXPECT_TRUE(test::spinUntil([&] { return test::clipboardThroughXclip() == usersClipboard; })) << test::clipboardThroughXclip().constData();
 }
 
 INSTANTIATE_TEST_SUITE_P(

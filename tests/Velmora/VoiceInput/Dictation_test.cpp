@@ -1,7 +1,9 @@
 // One dictation from the press to the typed text, over a fed microphone, a
 // scripted recognizer and a field that records what it is given: the normal
 // end, the missing permission, a failure with a recording and its retry, a
-// cancel from every phase (nothing typed after it), the clipboard choice.
+// cancel from every phase (nothing typed after it), the clipboard choice, and
+// the roads to a field with what each ends in: the text in the field, or
+// held in the window with Copy and Retry.
 #include "DictationFixture.h"
 
 #include "LLMClients/VendorClients/OpenAIClient.h"
@@ -18,11 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using Phase = VoiceInputState::WindowState;
 using test::DictationFixture;
-
-SpeechRecognizerChunk chunk(const char *text, bool final = false)
-{
-    return {QString::fromUtf8(text), final};
-}
+using test::chunk;
 
 class Dictation : public ::testing::Test, protected DictationFixture {
 protected:
@@ -42,11 +40,11 @@ TEST_F(Dictation, TypesTheFinalTextOnceAndDismisses)
     ASSERT_TRUE(waitUntil([&] {
         return state->transcriptText() == QStringLiteral("Hello") && state->inputState() == Phase::transcripting;
     }));
-    EXPECT_TRUE(insertion->edits.empty());                // nothing typed while the user speaks
+    EXPECT_TRUE(field->roads.empty());                // nothing typed while the user speaks
     state->stopRecording();
     ASSERT_TRUE(waitUntil([&] { return dismissals == 1; }));
-    EXPECT_EQ(insertion->edits, std::vector<QString>{QStringLiteral("Hello world")});
-    EXPECT_EQ(clipboard, std::vector<QString>{QStringLiteral("Hello world")});
+    EXPECT_EQ(field->content, QStringLiteral("Hello world"));
+    EXPECT_EQ(field->clipboardNow, QStringLiteral("Hello world"));
     EXPECT_EQ(state->transcriptText(), QString());
     EXPECT_TRUE(microphoneReleased());
     EXPECT_FALSE(state->hasError());
@@ -63,10 +61,10 @@ TEST_F(Dictation, ARecognizerThatWaitsForTheEndGoesThroughUploading)
     ASSERT_TRUE(isRecording(*state));
     speak();
     state->stopRecording();
-    ASSERT_TRUE(waitUntil([&] { return dismissals == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return dismissals == 1 && phases.size() >= 2; }));
     EXPECT_EQ(phases, (std::vector<Phase>{Phase::uploading, Phase::transcripting}));
-    EXPECT_EQ(insertion->edits, std::vector<QString>{QStringLiteral("Hi")});
-    EXPECT_TRUE(clipboard.empty()); // the user's clipboard stays (the strategy restores what it used)
+    EXPECT_EQ(field->content, QStringLiteral("Hi"));
+    EXPECT_EQ(field->clipboardNow, field->usersClipboard); // the user's clipboard stays
 }
 
 TEST_F(Dictation, NoTextTypesNothing)
@@ -76,8 +74,8 @@ TEST_F(Dictation, NoTextTypesNothing)
     ASSERT_TRUE(isRecording(*state));
     state->stopRecording();
     ASSERT_TRUE(waitUntil([&] { return dismissals == 1; }));
-    EXPECT_TRUE(insertion->edits.empty());
-    EXPECT_TRUE(clipboard.empty());
+    EXPECT_TRUE(field->roads.empty());
+    EXPECT_EQ(field->clipboardNow, field->usersClipboard);
 }
 
 TEST_F(Dictation, WithoutAccessibilityNothingIsRecordedAndTheWindowStays)
@@ -88,7 +86,7 @@ TEST_F(Dictation, WithoutAccessibilityNothingIsRecordedAndTheWindowStays)
     ASSERT_TRUE(waitUntil([&] { return state->hasError(); }));
     EXPECT_EQ(state->inputState(), Phase::error);
     EXPECT_EQ(state->error()->kind(), VoiceInputError::Kind::noAccessibilityPermission);
-    EXPECT_EQ(state->errorTitle(), QStringLiteral("需要辅助功能权限"));
+    EXPECT_EQ(state->errorTitle(), QStringLiteral("Accessibility access required"));
     EXPECT_TRUE(state->isPermissionError());
     EXPECT_FALSE(state->canRetry());
     EXPECT_TRUE(microphones.empty());
@@ -112,9 +110,9 @@ TEST_F(Dictation, AFailureWithARecordingOffersARetryThatTypesTheRecordedText)
     state->stopRecording();
     ASSERT_TRUE(waitUntil([&] { return state->hasError() && state->recordedFile(); }));
     EXPECT_EQ(state->inputState(), Phase::error);
-    EXPECT_EQ(state->errorTitle(), QStringLiteral("错误: the service hung up"));
+    EXPECT_EQ(state->errorTitle(), QStringLiteral("Error: the service hung up"));
     EXPECT_EQ(state->recordedFile(), recording);
-    EXPECT_TRUE(insertion->edits.empty());
+    EXPECT_TRUE(field->roads.empty());
     EXPECT_EQ(dismissals, 0);
     EXPECT_TRUE(microphoneReleased());
 
@@ -128,9 +126,9 @@ TEST_F(Dictation, AFailureWithARecordingOffersARetryThatTypesTheRecordedText)
     state->retry();
     EXPECT_FALSE(state->hasError());        // at once
     EXPECT_EQ(state->inputState(), Phase::error); // until the file reaches a recognizer
-    ASSERT_TRUE(waitUntil([&] { return dismissals == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return dismissals == 1 && phases.size() >= 2; }));
     EXPECT_EQ(phases, (std::vector<Phase>{Phase::uploading, Phase::transcripting}));
-    EXPECT_EQ(insertion->edits, std::vector<QString>{QStringLiteral("retried text")});
+    EXPECT_EQ(field->content, QStringLiteral("retried text"));
 }
 
 TEST_F(Dictation, ARecognizerThatCannotBeMadeReleasesTheMicrophone)
@@ -139,7 +137,7 @@ TEST_F(Dictation, ARecognizerThatCannotBeMadeReleasesTheMicrophone)
     auto state = makeState();
     state->startTranscription();
     ASSERT_TRUE(waitUntil([&] { return state->hasError(); }));
-    EXPECT_EQ(state->errorTitle(), QStringLiteral("错误: No speech model is installed"));
+    EXPECT_EQ(state->errorTitle(), QStringLiteral("Error: No speech model is installed"));
     ASSERT_EQ(microphones.size(), 1u);
     EXPECT_TRUE(waitUntil([&] { return microphoneReleased(); }));
 }
@@ -179,8 +177,8 @@ TEST_P(CancelledDictation, DismissesAtOnceReleasesTheMicrophoneAndTypesNothing)
     // The stopped task dismisses once more when it ends; the owner tells dictations apart.
     EXPECT_TRUE(waitUntil([&] { return dismissals == 2; }));
     test::spinFor(50ms);
-    EXPECT_TRUE(insertion->edits.empty());
-    EXPECT_TRUE(clipboard.empty());
+    EXPECT_TRUE(field->roads.empty());
+    EXPECT_EQ(field->clipboardNow, field->usersClipboard);
     EXPECT_FALSE(state->hasError());
 }
 
@@ -238,8 +236,8 @@ TEST_F(CancelledUpload, ACancelWhileRecordingSendsNothingAndKeepsNoRecording)
     EXPECT_TRUE(waitUntil([&] { return dismissals == 2 && recordings().isEmpty(); }));
     EXPECT_EQ(server.requestCount(), 0);
     EXPECT_FALSE(state->recordedFile());
-    EXPECT_TRUE(insertion->edits.empty());
-    EXPECT_TRUE(clipboard.empty());
+    EXPECT_TRUE(field->roads.empty());
+    EXPECT_EQ(field->clipboardNow, field->usersClipboard);
     EXPECT_FALSE(state->hasError());
 }
 
@@ -257,8 +255,8 @@ TEST_F(CancelledUpload, ACancelWhileUploadingAbortsTheRequest)
     state->cancel();
     EXPECT_TRUE(server.waitForClientClose(server.requests().first().connection).has_value());
     EXPECT_TRUE(waitUntil([&] { return dismissals == 2; }));
-    EXPECT_TRUE(insertion->edits.empty());
-    EXPECT_TRUE(clipboard.empty());
+    EXPECT_TRUE(field->roads.empty());
+    EXPECT_EQ(field->clipboardNow, field->usersClipboard);
     EXPECT_FALSE(state->hasError());
 }
 
@@ -270,21 +268,130 @@ TEST_F(Dictation, RetryWithoutARecordingChangesNothingAndTheAlertTitles)
     EXPECT_TRUE(state->hasError());
     EXPECT_FALSE(state->hasTask());
     const std::pair<VoiceInputError, const char *> titles[] = {
-        {VoiceInputError(VoiceInputError::Kind::recognitionError, QStringLiteral("x")), "识别错误: x"},
-        {VoiceInputError(VoiceInputError::Kind::audioEngineError, QStringLiteral("y")), "音频错误: y"},
-        {VoiceInputError(VoiceInputError::Kind::unknown, QStringLiteral("z")), "错误: z"},
-        {VoiceInputError(VoiceInputError::Kind::noMicrophonePermission), "需要麦克风权限"},
-        {VoiceInputError(VoiceInputError::Kind::noAccessibilityPermission), "需要辅助功能权限"},
+        {VoiceInputError(VoiceInputError::Kind::recognitionError, QStringLiteral("x")), "Recognition error: x"},
+        {VoiceInputError(VoiceInputError::Kind::audioEngineError, QStringLiteral("y")), "Audio error: y"},
+        {VoiceInputError(VoiceInputError::Kind::unknown, QStringLiteral("z")), "Error: z"},
+        {VoiceInputError(VoiceInputError::Kind::noMicrophonePermission), "Microphone access required"},
+        {VoiceInputError(VoiceInputError::Kind::noAccessibilityPermission), "Accessibility access required"},
     };
     for (const auto &[error, title] : titles)
         EXPECT_EQ(error.alertTitle(), QString::fromUtf8(title));
     state->setError(std::nullopt);
-    EXPECT_EQ(state->errorTitle(), QStringLiteral("需要权限"));
+    EXPECT_EQ(state->errorTitle(), QStringLiteral("Permission required"));
     int notices = 0;
     QObject::connect(state.get(), &VoiceInputState::errorChanged, [&] { ++notices; });
     state->setError(titles[2].first);
     state->setError(titles[2].first);
     EXPECT_EQ(notices, 1);
+}
+
+// The roads tried for a field that behaves one way, and where the text ends.
+struct Delivery {
+    const char *name;
+    test::FakeField::Behaviour field;
+    std::vector<WriteRoad> roads;
+    const char *held; // "" (landed: the window closes), "notLanded", "unchecked"
+};
+
+using Road = WriteRoad;
+constexpr test::FakeField::Behaviour lands{};
+
+class Roads : public ::testing::TestWithParam<Delivery>, protected DictationFixture {};
+
+TEST_P(Roads, EndWithTheTextInTheFieldOrHeldInTheWindow)
+{
+    const Delivery &d = GetParam();
+    settings.setCopyToClipboard(false);
+    field = std::make_shared<test::FakeField>(d.field);
+    field->content = QStringLiteral("Note: end");
+    field->selection = {5, 0};
+    scripts.push_back({.finals = {chunk("Hello world", true)}});
+    auto state = makeState();
+    bool ended = false;
+    QObject::connect(state.get(), &VoiceInputState::runEnded, [&] { ended = true; });
+    state->startTranscription();
+    ASSERT_TRUE(test::spinUntil([&] { return !microphones.empty() && microphones.back()->started; }));
+    speak();
+    state->stopRecording();
+    ASSERT_TRUE(test::spinUntil([&] { return ended; }, 10s));
+
+    EXPECT_EQ(field->roads, d.roads);
+    EXPECT_EQ(state->heldReason(), QString::fromLatin1(d.held));
+    EXPECT_FALSE(state->hasError());
+    if (std::string_view(d.held).empty()) {
+        EXPECT_EQ(field->content, QStringLiteral("Note:Hello world end"));
+        EXPECT_EQ(dismissals, 1);
+        EXPECT_EQ(field->clipboardNow, field->usersClipboard);
+        return;
+    }
+    // Never dismissed as a success: the text stays in full, with Copy.
+    EXPECT_EQ(dismissals, 0);
+    EXPECT_EQ(state->inputState(), Phase::error);
+    EXPECT_EQ(state->heldText(), QStringLiteral("Hello world"));
+    EXPECT_FALSE(state->heldMessage().isEmpty());
+    if (std::string_view(d.held) == "notLanded") {
+        EXPECT_EQ(field->clipboardNow, QStringLiteral("Hello world"));
+    }
+    state->copyHeldText();
+    EXPECT_EQ(clipboard, std::vector<QString>{QStringLiteral("Hello world")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, Roads,
+    ::testing::Values(
+        Delivery{"InsertLands", lands, {Road::accessibility}, ""},
+        Delivery{"InsertReportsSuccessAndChangesNothing", {.insertLands = false}, {Road::accessibility, Road::paste}, ""},
+        Delivery{"NoEditableText", {.offersEditableText = false}, {Road::paste}, ""},
+        Delivery{"PasteNotTaken", {.insertLands = false, .pasteTaken = false},
+                 {Road::accessibility, Road::paste, Road::typing}, ""},
+        Delivery{"PasteTakenButNotInTheField", {.offersEditableText = false, .pasteLands = false},
+                 {Road::paste, Road::typing}, ""},
+        Delivery{"NotOnTheBusPasteTaken", {.onBus = false}, {Road::paste}, "unchecked"},
+        Delivery{"NotOnTheBusPasteNotTaken", {.onBus = false, .pasteTaken = false}, {Road::paste}, "notLanded"},
+        Delivery{"NoRoadLands", {.insertLands = false, .pasteLands = false, .typingLands = false},
+                 {Road::accessibility, Road::paste, Road::typing}, "notLanded"},
+        Delivery{"KeysGoElsewhere", {.insertLands = false, .keysReach = false}, {Road::accessibility}, "notLanded"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Dictation, HeldTextIsWrittenAgainIntoTheFieldFocusedNow)
+{
+    field = std::make_shared<test::FakeField>(test::FakeField::Behaviour{.insertLands = false, .pasteLands = false,
+                                                                         .typingLands = false});
+    const std::shared_ptr<test::FakeField> unwritable = field;
+    scripts.push_back({.finals = {chunk("Hello world", true)}});
+    auto state = makeState();
+    state->startTranscription();
+    ASSERT_TRUE(isRecording(*state));
+    speak();
+    state->stopRecording();
+    ASSERT_TRUE(waitUntil([&] { return state->heldReason() == QStringLiteral("notLanded"); }));
+
+    // The user puts the caret into another field and presses Retry.
+    field = std::make_shared<test::FakeField>();
+    state->retryDelivery();
+    ASSERT_TRUE(waitUntil([&] { return dismissals == 1; }));
+    EXPECT_EQ(field->content, QStringLiteral("Hello world"));
+    EXPECT_TRUE(unwritable->content.isEmpty());
+    EXPECT_TRUE(state->heldText().isEmpty());
+}
+
+TEST_F(Dictation, TheTextGoesToTheFieldFocusedWhenTheUserFinishedSpeaking)
+{
+    held = std::make_shared<test::HeldRecognizer::Shared>();
+    held->finalText = QStringLiteral("Hello world");
+    auto state = makeState();
+    state->startTranscription();
+    ASSERT_TRUE(isRecording(*state));
+    speak();
+    const std::shared_ptr<test::FakeField> spokenInto = field;
+    state->stopRecording();
+    ASSERT_TRUE(waitUntil([&] { return held->audioEnded; }));
+    // Recognition takes a while; meanwhile the focus moves elsewhere.
+    field = std::make_shared<test::FakeField>();
+    held->release();
+    ASSERT_TRUE(waitUntil([&] { return dismissals == 1; }));
+    EXPECT_EQ(spokenInto->content, QStringLiteral("Hello world"));
+    EXPECT_TRUE(field->roads.empty());
 }
 
 } // namespace

@@ -16,9 +16,10 @@ TEST(ShortcutKeyPicker, OffersDisableTheModifierKeysAndCustom)
     QStringList labels;
     for (const QVariant &option : picker.options())
         labels << option.toMap().value(QStringLiteral("label")).toString();
-    EXPECT_EQ(labels, (QStringList{QStringLiteral("Disable"), QStringLiteral("Right Command ⌘"),
-                                   QStringLiteral("Right Shift ⇧"), QStringLiteral("Right Option ⌥"),
-                                   QStringLiteral("Right Control ⌃"), QStringLiteral("Fn 🌐"), QStringLiteral("Custom")}));
+    // The keys as a PC keyboard labels them: the stored Command key is Ctrl, Control is Super.
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Disable"), QStringLiteral("Right Ctrl"), QStringLiteral("Right Shift"),
+                                   QStringLiteral("Right Alt"), QStringLiteral("Right Super"), QStringLiteral("Fn"),
+                                   QStringLiteral("Custom")}));
     EXPECT_EQ(picker.selectedType(), QStringLiteral("none"));
     EXPECT_EQ(picker.selectedLabel(), QStringLiteral("Disable"));
 }

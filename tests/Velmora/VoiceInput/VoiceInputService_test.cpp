@@ -105,7 +105,7 @@ TEST_F(Service, ATapTogglesAndTheNextPressStops)
     EXPECT_TRUE(test::spinUntil([&] { return microphoneReleased(); }));
     key(false); // ignored
     ASSERT_TRUE(waitForIdle());
-    EXPECT_EQ(insertion->edits, std::vector<QString>{QStringLiteral("Hello world")});
+    EXPECT_EQ(field->content, QStringLiteral("Hello world"));
     EXPECT_EQ(windows.hides, 1);
     EXPECT_FALSE(service->keyDownTime());
     EXPECT_FALSE(service->isToggleRecording());
@@ -114,12 +114,16 @@ TEST_F(Service, ATapTogglesAndTheNextPressStops)
 
 TEST_F(Service, AHoldOfASecondOrMoreStopsOnRelease)
 {
-    for (qint64 held : {1500, 1000}) {
-        SCOPED_TRACE(held);
-        insertion->edits.clear();
+    // Recognition goes on after the release until the test lets it end.
+    held = std::make_shared<test::HeldRecognizer::Shared>();
+    held->finalText = QStringLiteral("Hello world");
+    for (qint64 duration : {1500, 1000}) {
+        SCOPED_TRACE(duration);
+        field->content.clear();
+        field->roads.clear();
         key(true);
         ASSERT_TRUE(listening());
-        now += held;
+        now += duration;
         key(false);
         EXPECT_FALSE(service->isToggleRecording());
         EXPECT_TRUE(test::spinUntil([&] { return microphoneReleased(); }));
@@ -128,8 +132,9 @@ TEST_F(Service, AHoldOfASecondOrMoreStopsOnRelease)
         key(true);
         key(false);
         EXPECT_EQ(service->currentState().get(), dictation);
+        held->release();
         ASSERT_TRUE(waitForIdle());
-        EXPECT_EQ(insertion->edits, std::vector<QString>{QStringLiteral("Hello world")});
+        EXPECT_EQ(field->content, QStringLiteral("Hello world"));
     }
     EXPECT_EQ(windows.shows, 2);
 }
@@ -190,8 +195,8 @@ TEST_F(Service, ABridgeClientsDictationReportsItsTextInsteadOfTypingIt)
 
     test::await(service->stopTranscription());
     ASSERT_TRUE(waitForIdle());
-    EXPECT_TRUE(insertion->edits.empty());
-    EXPECT_TRUE(clipboard.empty());
+    EXPECT_TRUE(field->roads.empty());
+    EXPECT_EQ(field->clipboardNow, field->usersClipboard);
     EXPECT_THROW(test::await(service->stopTranscription()), KeyboardVoiceInputError);
     EXPECT_THROW(test::await(service->cancelTranscription()), KeyboardVoiceInputError);
 }

@@ -135,6 +135,31 @@ void QmlHarness::typeText(const QString &text)
     settle();
 }
 
+QObject *QmlHarness::openContextMenu(QQuickItem *item)
+{
+    if (!item)
+        return nullptr;
+    click(item, Qt::RightButton);
+    QObject *menu = nullptr;
+    for (QObject *child : item->findChildren<QObject *>())
+        if (child->inherits("QQuickMenu"))
+            menu = child;
+    const bool open = menu && velmora::test::spinUntil([&] {
+        settle();
+        return menu->property("opened").toBool();
+    });
+    return open ? menu : nullptr;
+}
+
+bool QmlHarness::popupOpen() const
+{
+    if (QQuickWindow *w = window())
+        for (QQuickItem *child : w->contentItem()->childItems())
+            if (child->inherits("QQuickOverlay"))
+                return child->isVisible();
+    return false;
+}
+
 QQuickItem *QmlHarness::menuItemAt(QObject *menu, int i)
 {
     QQuickItem *item = nullptr;

@@ -61,6 +61,23 @@ public:
         return nullptr;
     }
 
+    // The first item below item with that objectName, in the item tree (the
+    // delegates of a view, a popup's content, another window's items) or
+    // among the QObject children; null for a null item.
+    template<class T = QQuickItem>
+    static T *findIn(QQuickItem *item, const QString &objectName)
+    {
+        return item ? findItem<T>(item, objectName) : nullptr;
+    }
+
+    // Right-clicks the item and returns the menu among its children once it
+    // is open; null when none opened.
+    QObject *openContextMenu(QQuickItem *item);
+
+    // Whether any popup (a menu, a sheet, an alert) is open in the window:
+    // its overlay shows while one is.
+    bool popupOpen() const;
+
     void setDark(bool dark);
     void settle();
     QImage grab();

@@ -121,6 +121,14 @@ TeamDashboardModel *AccountsGallery::dashboard(bool administrator, int keys, int
     return model;
 }
 
+TeamDashboardModel *AccountsGallery::unreachableDashboard()
+{
+    auto *model = new TeamDashboardModel(store().environment(), this);
+    model->setTeamId(teamId());
+    model->presentLoadError(QStringLiteral("The team server sent a reply that is not valid JSON."));
+    return model;
+}
+
 AddKeySheetModel *AccountsGallery::addKey()
 {
     auto *model = new AddKeySheetModel(store().environment(), this);

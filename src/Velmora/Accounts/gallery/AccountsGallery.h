@@ -34,6 +34,8 @@ public:
     Q_INVOKABLE velmora::JoinTeamViewModel *joinTeam(const QString &domain);
     // The administrator's dashboard of a busy team, or a member's.
     Q_INVOKABLE velmora::TeamDashboardModel *dashboard(bool administrator, int keys = 3, int users = 4);
+    // A dashboard whose first call failed: why, and a retry.
+    Q_INVOKABLE velmora::TeamDashboardModel *unreachableDashboard();
     Q_INVOKABLE velmora::AddKeySheetModel *addKey();
     Q_INVOKABLE velmora::AddUserSheetModel *addUser();
     // One product ("Usage") or two (a subscription and a package).

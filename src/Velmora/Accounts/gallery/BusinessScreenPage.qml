@@ -19,10 +19,11 @@ Rectangle {
         property int count
         implicitHeight: 40
         hoverEnabled: true
+        Accessible.name: text
         contentItem: RowLayout {
             spacing: 10
             SymbolImage { Layout.leftMargin: 12; name: row.symbol; size: 16; color: Theme.accentColor }
-            Text { Layout.fillWidth: true; text: row.text; font: Theme.body; color: Theme.textPrimary }
+            Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: row.text; font: Theme.body; color: Theme.textPrimary }
             Badge { text: row.count; preset: "info" }
             SymbolImage { Layout.rightMargin: 12; name: "chevron.right"; size: 12; color: Theme.textTertiary }
         }
@@ -72,6 +73,7 @@ Rectangle {
             }
             AbstractButton {
                 id: addBackend
+                Accessible.name: "Add Backend"
                 Layout.topMargin: 8
                 implicitWidth: addRow.implicitWidth + 20
                 implicitHeight: 30

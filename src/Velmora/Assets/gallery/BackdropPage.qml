@@ -60,6 +60,7 @@ Rectangle {
                 Text {
                     anchors.centerIn: parent
                     text: parent.modelData
+                    textFormat: Text.PlainText
                     font: Theme.headline
                     color: Theme.textPrimary
                 }

@@ -31,6 +31,7 @@ Rectangle {
                     Text {
                         width: 100
                         text: ModelFamilies.displayName(modelData)
+                        textFormat: Text.PlainText
                         font: Theme.caption
                         color: Theme.textPrimary
                         horizontalAlignment: Text.AlignHCenter

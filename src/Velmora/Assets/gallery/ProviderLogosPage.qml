@@ -50,6 +50,7 @@ Rectangle {
                         width: 180
                         anchors.verticalCenter: parent.verticalCenter
                         text: modelData
+                        textFormat: Text.PlainText
                         font: Theme.monoFont(Theme.footnote.pixelSize)
                         color: Theme.textSecondary
                     }

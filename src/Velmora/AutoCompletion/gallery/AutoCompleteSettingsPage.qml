@@ -5,8 +5,9 @@ import Velmora.Components.Gallery
 import Velmora.AutoCompletion
 import Velmora.AutoCompletion.Gallery
 
-// The Keyboard page of the settings window: before accessibility is on, and
-// switched on with Return as the trigger.
+// The Keyboard page of the settings window: before accessibility is on,
+// switched on with Return as the trigger, and on a KDE Wayland desktop that
+// bound the result window's combination but not the suggestion window's.
 Rectangle {
     implicitWidth: layout.implicitWidth + 64
     implicitHeight: layout.implicitHeight + 64
@@ -23,7 +24,11 @@ Rectangle {
             AutoCompleteSettingScreen {
                 implicitWidth: 520
                 model: AutoCompletionGallery.settings("off")
-                Component.onCompleted: { permissionStatus.live = false; permissionStatus.granted = false }
+                Component.onCompleted: {
+                    permissionStatus.live = false; permissionStatus.granted = false
+                    resultWindowShortcutStatus.preview = { session: "x11" }
+                    suggestionsShortcutStatus.preview = { session: "x11" }
+                }
             }
         }
         PageSection {
@@ -31,15 +36,23 @@ Rectangle {
             AutoCompleteSettingScreen {
                 implicitWidth: 520
                 model: AutoCompletionGallery.settings("enter")
-                Component.onCompleted: { permissionStatus.live = false; permissionStatus.granted = true }
+                Component.onCompleted: {
+                    permissionStatus.live = false; permissionStatus.granted = true
+                    resultWindowShortcutStatus.preview = { session: "x11" }
+                    suggestionsShortcutStatus.preview = { session: "x11" }
+                }
             }
         }
         PageSection {
-            title: "A session without the trigger key (Wayland)"
+            title: "KDE Wayland: one window's key bound, one not"
             AutoCompleteSettingScreen {
                 implicitWidth: 520
                 model: AutoCompletionGallery.settings("wayland")
-                Component.onCompleted: { permissionStatus.live = false; permissionStatus.granted = true }
+                Component.onCompleted: {
+                    permissionStatus.live = false; permissionStatus.granted = true
+                    resultWindowShortcutStatus.preview = { session: "portal", state: "bound", trigger: "Ctrl+Alt+K" }
+                    suggestionsShortcutStatus.preview = { session: "portal", state: "bound" }
+                }
             }
         }
     }

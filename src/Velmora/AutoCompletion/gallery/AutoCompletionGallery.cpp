@@ -108,8 +108,8 @@ AutoCompleteSettingScreenModel *AutoCompletionGallery::settings(const QString &s
     if (scene == QLatin1String("enter"))
         store.setValue(rawValue(StorageKey::autoCompleteShortcutKey), QStringLiteral("enter"));
     model = std::make_shared<AutoCompleteSettingScreenModel>(store, m_scenes->bus);
-    // "wayland": a session where keys of other applications cannot be heard.
-    model->setInlineTriggerAvailable(scene != QLatin1String("wayland"));
+    // The trigger is heard on X11 and, over the accessibility bus, on Wayland ("wayland").
+    model->setInlineTriggerAvailable(true);
     return kept(model);
 }
 

@@ -3,9 +3,11 @@ import QtQuick.Layouts
 import Velmora.Theme
 import Velmora.Components
 import Velmora.Components.Gallery
+import Velmora.AutoCompletion
 
 // The loading window at the caret of a field while an answer streams into
-// it, its dots at each step.
+// it, its dots at each step, and the notice there when an answer could not
+// be written (or the application shares no text).
 Rectangle {
     implicitWidth: 640
     implicitHeight: layout.implicitHeight + 64
@@ -37,6 +39,21 @@ Rectangle {
                     }
                     Text { text: "You can say"; font: Theme.body; color: Theme.textPrimary }
                 }
+            }
+        }
+
+        PageSection {
+            title: "An answer that could not be written into the field"
+            AutoCompleteNoticeView {
+                message: qsTr("The answer could not be written into the field. Copy it from here.")
+                answer: "In Japanese you say ありがとう (arigatō), or ありがとうございます (arigatō gozaimasu) to be polite."
+            }
+        }
+
+        PageSection {
+            title: "An application that does not share its text"
+            AutoCompleteNoticeView {
+                message: qsTr("This application does not share its text with the accessibility bus, so Velmora cannot read a command here.")
             }
         }
 

@@ -19,6 +19,7 @@ Rectangle {
     InputBarSample { id: transcribing; phase: "transcribing"; text: "Remember to" }
 
     component Caption: Text {
+        textFormat: Text.PlainText
         font: Theme.subheadline
         color: Theme.textSecondary
     }

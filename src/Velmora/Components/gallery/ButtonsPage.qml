@@ -33,6 +33,7 @@ Rectangle {
         Label { text: "Linear, with content"; font: Theme.footnote; color: Theme.textTertiary }
         LinearButton {
             id: add
+            Accessible.name: "Add"
             contentItem: Row {
                 spacing: 6
                 SymbolImage { name: "plus"; size: 14; color: add.contentColor; anchors.verticalCenter: parent.verticalCenter }
@@ -63,7 +64,7 @@ Rectangle {
         Label { text: "Icon buttons"; font: Theme.footnote; color: Theme.textTertiary }
         Row {
             spacing: 12
-            LinearIconButton { symbol: "arrow.up"; anchors.verticalCenter: parent.verticalCenter }
+            LinearIconButton { symbol: "arrow.up"; accessibilityLabel: "Send"; anchors.verticalCenter: parent.verticalCenter }
             PlainIconButton { symbol: "gear"; accessibilityLabel: "Settings" }
             ImageButton { symbol: "circle"; label: "Circle" }
         }

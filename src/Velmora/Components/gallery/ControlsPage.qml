@@ -46,6 +46,7 @@ Rectangle {
                 PlainTextEditor {
                     anchors.fill: parent
                     inset: Qt.size(12, 8)
+                    accessibleName: "Prompt"
                     text: "A watercolor painting of a lighthouse on a rocky coast at dusk, gulls circling, warm light from the lantern room, soft waves breaking on the rocks below, with a small boat heading home."
                 }
             }

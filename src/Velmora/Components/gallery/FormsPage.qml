@@ -49,7 +49,7 @@ Rectangle {
                 title: "General"
                 horizontalSizeClass: "compact"
                 Layout.fillWidth: true
-                FormField { title: "Provider name"; horizontalSizeClass: "compact"; InputField { text: "My server" } }
+                FormField { title: "Provider name"; horizontalSizeClass: "compact"; InputField { text: "My server"; Accessible.name: "Provider name" } }
                 FormField { title: "Base URL"; horizontalSizeClass: "compact"; InputField { placeholderText: "https://" } }
                 FormField { title: "Key (optional)"; horizontalSizeClass: "compact"; ApiKeyInput { title: "Key (optional)"; apiKey: "sk-test" ; isSecured: false } }
             }

@@ -46,6 +46,7 @@ Rectangle {
                     id: f2
                     width: parent.width
                     text: "One\nTwo\nThree\nFour\nFive\nSix\nSeven"
+                    accessibleName: "Numbers"
                     insetTop: 8; insetBottom: 8; insetLeading: 10; insetTrailing: 6
                     maxGrowLines: 3
                     submitKey: KitGeometry.CommandEnter
@@ -69,6 +70,7 @@ Rectangle {
                     anchors.fill: parent
                     anchors.margins: 8
                     text: "Notes kept as they are typed."
+                    accessibleName: "Notes"
                 }
             }
         }
@@ -76,6 +78,7 @@ Rectangle {
             title: "Popup menu"
             Layout.alignment: Qt.AlignTop
             PopupMenuView {
+                Accessible.name: "Options"
                 label: Component {
                     DropMenuLabel {
                         Row {

@@ -48,7 +48,7 @@ Rectangle {
                         required property string modelData
                         spacing: 8
                         ModelIconView { model: modelData; Layout.preferredWidth: 22; Layout.preferredHeight: 22 }
-                        Text { text: modelData; font: Theme.callout; color: Theme.textSecondary }
+                        Text { textFormat: Text.PlainText; text: modelData; font: Theme.callout; color: Theme.textSecondary }
                     }
                 }
             }

@@ -10,6 +10,6 @@ ColumnLayout {
     // Sections side by side in a grid start at the same height.
     Layout.alignment: Qt.AlignLeft | Qt.AlignTop
     spacing: 10
-    Text { text: parent.title; font: Theme.footnote; color: Theme.textTertiary }
+    Text { textFormat: Text.PlainText; text: parent.title; font: Theme.footnote; color: Theme.textTertiary }
     ColumnLayout { id: body; spacing: 12 }
 }

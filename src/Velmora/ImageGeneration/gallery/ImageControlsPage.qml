@@ -14,8 +14,10 @@ Column {
         spacing: 8
         Text { text: qsTr("Size"); font: Theme.body; color: Theme.textPrimary }
         InfoButtonView {
+            id: info
             content: qsTr("Larger images take longer and cost more.")
-            Component.onCompleted: showPopover = true
+            // Opened once the page is in its window: a popup needs one.
+            Component.onCompleted: Qt.callLater(() => info.showPopover = true)
         }
     }
     Item { width: 1; height: 40 }

@@ -71,6 +71,20 @@ MCPSettingsViewModel *MCPGallery::noServers()
     return new MCPSettingsViewModel(m_empty->environment());
 }
 
+MCPSettingsViewModel *MCPGallery::pasting()
+{
+    MCPSettingsEnvironment environment = m_empty->environment();
+    environment.pasteboard = [] {
+        QStringList servers;
+        for (int i = 1; i <= 12; ++i)
+            servers << QStringLiteral(R"("server-%1": {"command": "npx", "args": ["-y", "server-%1"]})").arg(i);
+        return std::optional<QString>(QStringLiteral("{\"mcpServers\": {%1}}").arg(servers.join(u',')));
+    };
+    auto *viewModel = new MCPSettingsViewModel(environment);
+    viewModel->importFromClipboard();
+    return viewModel;
+}
+
 MCPServerEditor *MCPGallery::editor(const QString &name)
 {
     for (const auto &row : m_store->store.viewContext().fetch<CDMCPServer>(CDMCPServer::sortedFetchRequest()))

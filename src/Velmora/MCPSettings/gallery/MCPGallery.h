@@ -28,6 +28,9 @@ public:
     Q_INVOKABLE velmora::MCPSettingsViewModel *servers();
     // The same page over a store without servers.
     Q_INVOKABLE velmora::MCPSettingsViewModel *noServers();
+    // The page of a store without servers, asking before it adds the twelve
+    // servers of the configuration on its clipboard.
+    Q_INVOKABLE velmora::MCPSettingsViewModel *pasting();
     // The sample server of that name, opened for editing.
     Q_INVOKABLE velmora::MCPServerEditor *editor(const QString &name);
     // A server just made with "Manual".

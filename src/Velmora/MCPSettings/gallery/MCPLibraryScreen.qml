@@ -19,12 +19,12 @@ Item {
         y: 20
         spacing: 6
 
-        SectionHeader { text: "云服务可用" }
+        SectionHeader { text: qsTr("Available as a Cloud Service") }
         FormSection {
             Layout.fillWidth: true
             Repeater {
-                model: [{ title: "百度地图", description: "百度地图官方 MCP" },
-                        { title: "fetch", description: "访问网页内容" }]
+                model: [{ title: qsTr("Baidu Maps"), description: qsTr("Baidu Maps’ official MCP server") },
+                        { title: "fetch", description: qsTr("Read web pages") }]
                 SectionRow {
                     required property var modelData
                     MCPServerItemView {

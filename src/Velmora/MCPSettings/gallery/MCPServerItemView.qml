@@ -5,7 +5,7 @@ import Velmora.Theme
 import Velmora.Components
 
 // One server of the library: the icon, its title and description, and the
-// "获取" menu of the two ways to use it (neither does anything here).
+// "Get" menu of the two ways to use it (neither does anything here).
 RowLayout {
     id: root
 
@@ -56,7 +56,7 @@ RowLayout {
             implicitWidth: getRow.implicitWidth + 24
             implicitHeight: getRow.implicitHeight + 10
             hoverEnabled: true
-            Accessible.name: "获取"
+            Accessible.name: qsTr("Get")
             onClicked: menu.popup(getButton, 0, getButton.height + 4)
             background: Rectangle {
                 radius: height / 2
@@ -73,32 +73,32 @@ RowLayout {
                     color: Theme.textPrimary
                 }
                 Text {
-                    text: "获取"
+                    text: qsTr("Get")
                     font: Theme.font(Theme.body.pixelSize, Font.DemiBold)
                     color: Theme.textPrimary
                 }
             }
             KitMenu {
                 id: menu
-                KitMenuItem { text: "云服务"; header: true }
+                KitMenuItem { text: qsTr("Cloud Service"); header: true }
                 KitMenuItem {
-                    text: "云端调用"
-                    subtitle: "使用 Cloud 服务，零配置"
+                    text: qsTr("Call in the Cloud")
+                    subtitle: qsTr("Use the Cloud service, nothing to set up")
                     symbol: "checkmark.icloud.fill"
                     symbolColor: Theme.success
                 }
                 KitMenuSeparator {}
-                KitMenuItem { text: "本机运行"; header: true }
+                KitMenuItem { text: qsTr("On This Computer"); header: true }
                 KitMenuItem {
-                    text: "导入配置"
-                    subtitle: "手动配置，本地调用"
+                    text: qsTr("Import Configuration")
+                    subtitle: qsTr("Set it up by hand, call it locally")
                     symbol: "iphone"
                 }
             }
         }
         Text {
             Layout.alignment: Qt.AlignHCenter
-            text: "支持云调用"
+            text: qsTr("Cloud calls supported")
             font: Theme.caption
             color: Theme.textSecondary
         }

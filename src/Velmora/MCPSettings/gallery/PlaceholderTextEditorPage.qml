@@ -22,10 +22,12 @@ Rectangle {
         PlaceholderTextEditor {
             Layout.fillWidth: true
             text: "-y\n@modelcontextprotocol/server-everything"
+            accessibleName: "Arguments"
         }
         PlaceholderTextEditor {
             Layout.fillWidth: true
             secret: true
+            accessibleName: "Environment"
             text: "GITHUB_TOKEN=ghp_1234\nDEBUG=1"
             maskedText: "GITHUB_TOKEN=\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\nDEBUG=\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022"
         }

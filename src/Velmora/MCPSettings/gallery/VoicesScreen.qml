@@ -23,7 +23,8 @@ Flickable {
         width: root.width - 40
         spacing: 10
         Repeater {
-            model: [{ title: "4O TTS", prompt: "温婉大气，自然" }, { title: "4O TTS", prompt: "温婉大气，自然" }]
+            model: [{ title: "4O TTS", prompt: qsTr("Gentle and graceful, natural") },
+                { title: "4O TTS", prompt: qsTr("Gentle and graceful, natural") }]
             ColumnLayout {
                 required property var modelData
                 Layout.fillWidth: true

@@ -2,8 +2,8 @@ import QtQuick
 import Velmora.Onboarding
 import Velmora.Onboarding.Gallery
 
-// The help page for a reader who prefers Chinese (its answers are Chinese
-// texts in every interface language).
+// The help page for a reader who prefers Chinese: its three questions, in
+// the interface's language.
 SheetFrame {
     sheetWidth: 560
     sheetHeight: 560

@@ -26,6 +26,7 @@ Rectangle {
             Layout.alignment: Qt.AlignHCenter
             objectName: "streamState"
             text: stream.ended ? "The stream has ended" : "Reading"
+            textFormat: Text.PlainText
             font: Theme.footnote
             color: Theme.textTertiary
         }

@@ -6,8 +6,8 @@ import Velmora.QuickAccess
 import Velmora.QuickAccess.Gallery
 
 // The Quick Access page of the settings window: at first (Ctrl+Alt+Space,
-// every tab on), with right Ctrl and two tabs off, and in a session that
-// cannot hear a modifier key alone.
+// every tab on), with right Ctrl and two tabs off, and on a KDE Wayland
+// desktop that bound the shortcut to no key (a modifier alone).
 Rectangle {
     implicitWidth: layout.implicitWidth + 64
     implicitHeight: layout.implicitHeight + 64
@@ -21,15 +21,24 @@ Rectangle {
 
         PageSection {
             title: "At first"
-            QuickAccessSettingsScreen { settings: QuickAccessSample.settings("default") }
+            QuickAccessSettingsScreen {
+                settings: QuickAccessSample.settings("default")
+                Component.onCompleted: desktopShortcutStatus.preview = { session: "x11" }
+            }
         }
         PageSection {
-            title: "Right Control, Ask and Polish off"
-            QuickAccessSettingsScreen { settings: QuickAccessSample.settings("custom") }
+            title: "Right Super, Ask and Polish off"
+            QuickAccessSettingsScreen {
+                settings: QuickAccessSample.settings("custom")
+                Component.onCompleted: desktopShortcutStatus.preview = { session: "x11" }
+            }
         }
         PageSection {
-            title: "A session without the modifier key (Wayland)"
-            QuickAccessSettingsScreen { settings: QuickAccessSample.settings("wayland") }
+            title: "KDE Wayland, bound to no key"
+            QuickAccessSettingsScreen {
+                settings: QuickAccessSample.settings("wayland")
+                Component.onCompleted: desktopShortcutStatus.preview = { session: "portal", state: "bound", trigger: "" }
+            }
         }
     }
 }

@@ -38,6 +38,7 @@ Rectangle {
                     }
                     Text {
                         text: "Selected: " + section.selected
+                        textFormat: Text.PlainText
                         font: Theme.footnote
                         color: Theme.textSecondary
                     }

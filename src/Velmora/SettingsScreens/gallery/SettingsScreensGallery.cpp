@@ -15,6 +15,7 @@
 #include "Velmora/SettingsScreens/GeneralSettingsModel.h"
 #include "Velmora/SettingsScreens/MenubarSettingsModel.h"
 
+#include <QCoreApplication>
 #include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -40,8 +41,10 @@ struct SettingsScreensGallery::Store {
                                                  QStringLiteral("You improve the style of a text."));
         writer->setSystemIcon(QStringLiteral("pencil"));
         writer->setPinned(true);
-        const auto translator = conversations.create(QUuid::createUuid(), QStringLiteral("翻译"),
-                                                     QStringLiteral("把用户的话翻译成英文。"));
+        // Sample conversations of the user, in the interface's language.
+        const auto translator = conversations.create(
+            QUuid::createUuid(), QCoreApplication::translate("SettingsScreensGallery", "Translator"),
+            QCoreApplication::translate("SettingsScreensGallery", "Translate what the user says into English."));
         translator->setSystemIcon(QStringLiteral("character.bubble"));
         conversations.create(QUuid::createUuid(), QString(), QStringLiteral("Answer briefly."));
         context.save();

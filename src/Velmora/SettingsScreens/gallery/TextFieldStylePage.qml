@@ -16,6 +16,6 @@ Rectangle {
         width: parent.width - 48
         spacing: 12
         MacTextField { Layout.fillWidth: true; placeholderText: "Search" }
-        MacTextField { Layout.fillWidth: true; text: "https://api.example.org/v1" }
+        MacTextField { Layout.fillWidth: true; text: "https://api.example.org/v1"; Accessible.name: "Base URL" }
     }
 }

@@ -43,9 +43,9 @@ Item {
                 SheetPlaceholder {
                     width: parent.width
                     height: 200
-                    symbol: "puzzlepiece"
-                    title: "A screen of a later build"
-                    message: "Stands in for a screen that this build does not contain yet."
+                    symbol: "icloud.slash"
+                    title: "Not signed in"
+                    message: "Stands in for a screen's content that cannot be shown yet."
                 }
             }
         }

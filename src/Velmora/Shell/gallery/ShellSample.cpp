@@ -11,6 +11,7 @@
 #include "Velmora/Preferences/SecretStore.h"
 #include "Velmora/Preferences/SettingsStore.h"
 #include "Velmora/Preferences/UserSettings.h"
+#include "Velmora/Shell/ContentModel.h"
 #include "Velmora/Shell/RootViewModel.h"
 #include "Velmora/Shell/SidebarModel.h"
 
@@ -125,6 +126,13 @@ ShellSample::~ShellSample()
     m_closedRoot.reset();
     m_sidebar.reset();
     m_root.reset();
+}
+
+QString ShellSample::unreadableStoreMessage() const
+{
+    return ContentModel::unreadableStoreMessage(
+        {QStringLiteral("/home/ada/.local/share/velmora/Velmora.sqlite"),
+         QStringLiteral("The store could not be opened: database disk image is malformed")});
 }
 
 } // namespace velmora

@@ -34,6 +34,8 @@ class ShellSample : public QObject {
     // closed and an unpinned chat open.
     Q_PROPERTY(velmora::RootViewModel *closedRootModel READ closedRootModel CONSTANT)
     Q_PROPERTY(velmora::SidebarModel *closedSidebarModel READ closedSidebarModel CONSTANT)
+    // What the first window says of a store file cut short.
+    Q_PROPERTY(QString unreadableStoreMessage READ unreadableStoreMessage CONSTANT)
 
 public:
     explicit ShellSample(QObject *parent = nullptr);
@@ -43,6 +45,7 @@ public:
     SidebarModel *sidebarModel() const { return m_sidebar.get(); }
     RootViewModel *closedRootModel() const { return m_closedRoot.get(); }
     SidebarModel *closedSidebarModel() const { return m_closedSidebar.get(); }
+    QString unreadableStoreMessage() const;
 
 private:
     QTemporaryDir m_dir;

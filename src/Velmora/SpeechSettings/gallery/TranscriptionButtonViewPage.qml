@@ -43,6 +43,7 @@ Rectangle {
                 Item { implicitWidth: 12; implicitHeight: 12 }
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: pill.transState === TranscriptionButtonView.Idle ? "Record"
                     : pill.recording ? "Stop" : "Transcribing"

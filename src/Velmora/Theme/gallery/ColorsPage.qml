@@ -37,12 +37,14 @@ Item {
                     Text {
                         Layout.fillWidth: true
                         text: modelData
+                        textFormat: Text.PlainText
                         font: Theme.callout
                         color: Theme.textPrimary
                         elide: Text.ElideRight
                     }
                     Text {
                         text: String(Theme.color(modelData, Theme.dark))
+                        textFormat: Text.PlainText
                         font: Theme.monoFont(11)
                         color: Theme.textSecondary
                     }

@@ -38,6 +38,7 @@ Item {
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
                         text: modelData
+                        textFormat: Text.PlainText
                         font: Theme.caption2
                         color: Theme.textSecondary
                         elide: Text.ElideMiddle

@@ -28,12 +28,13 @@ Item {
                 Text {
                     Layout.preferredWidth: 120
                     text: modelData[0] + " · " + modelData[1].pixelSize
+                    textFormat: Text.PlainText
                     font: Theme.caption
                     color: Theme.textTertiary
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: "The quick brown fox 敏捷的棕色狐狸 素早い茶色の狐"
+                    text: qsTr("The quick brown fox jumps over the lazy dog")
                     font: modelData[1]
                     color: Theme.textPrimary
                     elide: Text.ElideRight
@@ -66,6 +67,7 @@ Item {
                     Text {
                         anchors.centerIn: parent
                         text: modelData[0]
+                        textFormat: Text.PlainText
                         font: Theme.headline
                         color: "white"
                     }

@@ -2,7 +2,8 @@ import QtQuick
 import Velmora.Tour
 import Velmora.Tour.Gallery
 
-// The desktop-shortcut guide as a sheet, with a Chinese sample shortcut.
+// The desktop-shortcut guide as a sheet, with a sample shortcut in the
+// interface's language (in Chinese, a title and a prompt to quote).
 SheetHost {
     id: host
     sheetWidth: 560
@@ -10,8 +11,8 @@ SheetHost {
     reopenText: "Show the Guide"
     sheet: Component {
         ShortcutSupportScreen {
-            title: "翻译成英文"
-            prompt: "把我说的话翻译成英文"
+            title: qsTr("Into English")
+            prompt: qsTr("Translate what I say into English")
             onDismissed: host.open = false
         }
     }

@@ -6,8 +6,9 @@ import Velmora.VoiceInput
 import Velmora.VoiceInput.Gallery
 
 // The dictation window in each phase: recording (with and before levels),
-// uploading, transcribing with text (short and long), and failures with their
-// alert (with a recording to retry, and the missing permission).
+// uploading, transcribing with text (short and long), failures with their
+// alert (with a recording to retry, and the missing permission), and a final
+// text held in the window (not written, or pasted and not checked).
 Rectangle {
     implicitWidth: layout.implicitWidth + 64
     implicitHeight: layout.implicitHeight + 64
@@ -26,7 +27,9 @@ Rectangle {
                     ["Uploading", "uploading", false], ["Transcribing", "transcripting", false],
                     ["Transcribing a long text", "longText", false], ["Failed", "error", true],
                     ["Failed, with a recording", "errorWithRecording", true],
-                    ["Accessibility missing", "accessibility", true]]
+                    ["Accessibility missing", "accessibility", true],
+                    ["Text not written into the field", "notLanded", false],
+                    ["Pasted, not checked", "unchecked", false]]
             PageSection {
                 required property var modelData
                 title: modelData[0]

@@ -22,8 +22,8 @@ Rectangle {
             FormSection {
                 Layout.preferredWidth: 400
                 Repeater {
-                    model: [["None", "none"], ["Command", "rightCommand"], ["Shift", "rightShift"],
-                            ["Option", "rightOption"], ["Control", "rightCtrl"], ["Fn", "fn"]]
+                    model: [["None", "none"], ["Ctrl", "rightCommand"], ["Shift", "rightShift"],
+                            ["Alt", "rightOption"], ["Super", "rightCtrl"], ["Fn", "fn"]]
                     FormField {
                         required property var modelData
                         title: modelData[0]

@@ -67,6 +67,11 @@ VoiceInputState *VoiceInputGallery::dictation(const QString &scene)
                                         QStringLiteral("The transcription service did not answer.")));
         if (scene == QLatin1String("errorWithRecording"))
             state->setRecordedFile(QStringLiteral("/tmp/recording.wav"));
+    } else if (scene == QLatin1String("notLanded") || scene == QLatin1String("unchecked")) {
+        state->setInputState(Phase::error);
+        state->hold(QStringLiteral("Meet me at the station at half past four, and bring the tickets for the "
+                                   "early train: the later one is full."),
+                    scene == QLatin1String("unchecked") ? WriteOutcome::unchecked : WriteOutcome::notLanded);
     } else if (scene == QLatin1String("accessibility")) {
         state->setInputState(Phase::error);
         state->setError(VoiceInputError(VoiceInputError::Kind::noAccessibilityPermission));

@@ -24,7 +24,8 @@ public:
     ~VoiceInputGallery() override;
 
     // "recording", "silent", "uploading", "transcripting", "longText", "error",
-    // "errorWithRecording", "accessibility".
+    // "errorWithRecording", "accessibility", "notLanded" (a text no road wrote),
+    // "unchecked" (pasted where nothing can be read back).
     Q_INVOKABLE velmora::VoiceInputState *dictation(const QString &scene);
     // "defaults" (two transcription providers), "onDevice" (its row chosen), "noProviders".
     Q_INVOKABLE velmora::VoiceInputSettingsScreenModel *settings(const QString &scene);

@@ -1,0 +1,573 @@
+// The desktop application itself under long replies and many streams, driven
+// and measured from outside its process: started under a display with the
+// software renderer, its provider a local OpenAI-compatible server that
+// streams replies at a provider's pace (one server-sent event per packet),
+// messages typed and sent through XTest as a user types them, and every
+// figure read from /proc and the X server. The application gets no help: it
+// is never asked to collect garbage or to give memory back.
+//
+//   xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- scripts/with-keyring.sh
+//       build/bench/bench_long_replies [memory] [windows] [formulas] [PROGRAM]
+//
+// memory:   resident memory (VmRSS) after launch, after each of ten 200 KB
+//           replies (each in a new chat, 100 events a second of 200
+//           characters), and after a new chat opened once the tenth is
+//           done, 30 s and 60 s later; for a reply that is one paragraph and
+//           for mixed Markdown with code and formulas. Target: the end within
+//           50 MB of the start. And the main thread's stalls while the
+//           replies streamed, as the windows group measures them.
+// windows:  twenty windows, each sending a message whose reply streams at 100
+//           tokens a second, all at once; the main thread's stalls measured
+//           as the delay of the window manager's ping, sent every 10 ms, and
+//           the store read afterwards. Targets: no delay over 50 ms; all
+//           twenty replies stored whole.
+// formulas: the process's CPU time (all threads, user and system) for a reply
+//           with 1,000 distinct formulas, inline and displayed, from the send
+//           until the process is idle again (the last formula drawn), against
+//           the same reply with its formulas as plain text, in turns, each in
+//           a fresh home (no formula converted before); then the same
+//           formulas once more in a new chat of the same process, where none
+//           is converted again. Target: at most 2x the plain reply.
+//
+// Without names, all three run. PROGRAM is another build of the application
+// (an A/B run against an earlier commit); run under no window manager.
+#include "BenchHome.h"
+#include "LoopbackStreamServer.h"
+#include "XDisplayDriver.h"
+
+#include "Foundation/Json.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUuid>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace velmora;
+using namespace velmora::bench;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString g_program = QStringLiteral(VELMORA_EXECUTABLE);
+
+// A reply that is one paragraph from its start to its end.
+std::string paragraphReply(size_t bytes)
+{
+    std::string out;
+    for (int i = 0; out.size() < bytes; ++i)
+        out += "Sentence " + std::to_string(i)
+             + " of one paragraph that goes on, with *emphasis*, `code` and more words to fill the line. ";
+    return out;
+}
+
+// Mixed Markdown: headings, paragraphs with inline styles, links and
+// formulas, lists, code blocks and displayed formulas.
+std::string mixedReply(size_t bytes)
+{
+    std::string out;
+    for (int i = 0; out.size() < bytes; ++i) {
+        const std::string n = std::to_string(i);
+        out += "## Part " + n + "\n\nA paragraph with **strong** words, `code`, a formula $x_{" + n
+             + "}^2$ and [a link](https://example.com/" + n + ").\n\n- one point\n- another point " + n
+             + "\n\n```python\ndef step_" + n + "(x):\n    return x * " + n + "\n```\n\n$$\\sum_{k=1}^{" + n
+             + "} k = \\frac{" + n + "(" + n + "+1)}{2}$$\n\n";
+    }
+    return out;
+}
+
+// 1,000 distinct formulas, half inline and half displayed, or the same text
+// with each formula written as plain text.
+std::string formulaReply(bool formulas)
+{
+    std::string out;
+    for (int i = 0; i < 500; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string inlineTex = "a_{" + n + "} + \\sqrt{b^{" + n + "}}";
+        const std::string displayTex = "\\int_0^{" + n + "} x^{" + n + "} \\, dx = \\frac{" + n + "^{" + n
+                                     + "+1}}{" + n + "+1}";
+        out += "Step " + n + " takes " + (formulas ? "$" + inlineTex + "$" : inlineTex)
+             + " into account, and then the integral\n\n" + (formulas ? "$$" + displayTex + "$$" : displayTex)
+             + "\n\n";
+    }
+    return out;
+}
+
+std::string sseEvent(const std::string &content)
+{
+    const Json chunk = {{"id", "c"},
+                        {"object", "chat.completion.chunk"},
+                        {"created", 1},
+                        {"model", "m"},
+                        {"choices", Json::array({{{"index", 0}, {"delta", {{"content", content}}}, {"finish_reason", nullptr}}})}};
+    return "data: " + chunk.dump() + "\n\n";
+}
+
+const std::string kClosing =
+    R"(data: {"id":"c","object":"chat.completion.chunk","created":1,"model":"m","choices":[{"index":0,"delta":{},"finish_reason":"stop"}]})"
+    "\n\ndata: [DONE]\n\n";
+
+// The provider: every chat request but the title's and the icon's gets the
+// current reply, cut into events of `chunk` bytes (never inside a UTF-8
+// sequence: the replies are ASCII), one every interval; those two get a word
+// at once.
+class Provider {
+public:
+    Provider()
+        : m_server([this](const std::string &request) -> StreamServer::Pieces {
+              // The chat's title and icon, asked for once a reply has ended.
+              if (request.find("Create a simple and clear title") != std::string::npos) {
+                  ++m_titles;
+                  return chunkedEventStream(1, [](int) { return sseEvent("A title"); }, kClosing);
+              }
+              if (request.find("SF Symbol") != std::string::npos)
+                  return chunkedEventStream(1, [](int) { return sseEvent("star"); }, kClosing);
+              return stream();
+          })
+    {
+    }
+
+    void setReply(std::string reply, size_t chunk, std::chrono::microseconds interval)
+    {
+        std::lock_guard lock(m_mutex);
+        m_reply = std::make_shared<const std::string>(std::move(reply));
+        m_chunk = chunk;
+        m_interval = interval;
+    }
+    int port() const { return m_server.port(); }
+    int started() const { return m_started; }
+    int finished() const { return m_finished; }
+    int titles() const { return m_titles; }
+
+private:
+    StreamServer::Pieces stream()
+    {
+        std::shared_ptr<const std::string> reply;
+        size_t chunk = 0;
+        std::chrono::microseconds interval{};
+        {
+            std::lock_guard lock(m_mutex);
+            reply = m_reply;
+            chunk = m_chunk;
+            interval = m_interval;
+        }
+        ++m_started;
+        const int count = int((reply->size() + chunk - 1) / chunk);
+        auto next = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+        StreamServer::Pieces events = chunkedEventStream(
+            count,
+            [reply, chunk, interval, next](int i) {
+                // The provider's pace: the next event is sent one interval after the one before.
+                std::this_thread::sleep_until(*next);
+                *next += interval;
+                return sseEvent(reply->substr(size_t(i) * chunk, chunk));
+            },
+            kClosing);
+        return [this, events, done = false](std::string &piece) mutable {
+            if (events(piece))
+                return true;
+            if (!done) {
+                done = true;
+                ++m_finished;
+            }
+            return false;
+        };
+    }
+
+    std::mutex m_mutex;
+    std::shared_ptr<const std::string> m_reply = std::make_shared<const std::string>("Hello");
+    size_t m_chunk = 16;
+    std::chrono::microseconds m_interval{10000};
+    std::atomic<int> m_started{0};
+    std::atomic<int> m_finished{0};
+    std::atomic<int> m_titles{0};
+    StreamServer m_server; // last: its threads call the members above
+};
+
+double statusMegabytes(qint64 pid, const char *field)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+// User and system time of every thread of the process so far, in ms.
+double cpuMilliseconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The fields after the command's name, which may hold spaces: utime and
+    // stime are the 14th and 15th of the line.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return (fields[11].toDouble() + fields[12].toDouble()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+void sleepFor(std::chrono::milliseconds ms)
+{
+    QThread::msleep(ms.count());
+}
+
+template<class Done>
+bool waitFor(Done done, std::chrono::milliseconds timeout)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeout.count())
+            return false;
+        sleepFor(50ms);
+    }
+    return true;
+}
+
+double quantile(std::vector<double> values, double q)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(q * double(values.size())))];
+}
+
+// The pings' delays and the main thread's CPU time during each, summed up:
+// p50, p99 and max of the delays, how many were over 50 ms, and the most CPU
+// the main thread spent during one ping's wait (its work, where a delay may
+// also hold time it waited for a processor).
+std::string pingSummary(const std::vector<XDisplayDriver::Ping> &pings)
+{
+    std::vector<double> delays;
+    double busiest = 0;
+    int busyOver = 0;
+    for (const XDisplayDriver::Ping &p : pings) {
+        delays.push_back(p.delay);
+        busiest = std::max(busiest, p.busy);
+        busyOver += p.busy > 50 ? 1 : 0;
+    }
+    const int over = int(std::count_if(delays.begin(), delays.end(), [](double d) { return d > 50; }));
+    // VELMORA_BENCH_WORST=N: the N pings the main thread worked longest in, when.
+    if (const int worst = qEnvironmentVariableIntValue("VELMORA_BENCH_WORST"); worst > 0) {
+        std::vector<XDisplayDriver::Ping> sorted = pings;
+        std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.busy > b.busy; });
+        for (size_t i = 0; i < std::min(sorted.size(), size_t(worst)); ++i)
+            std::printf("  ping at %.2f s (monotonic %.6f): delay %.1f ms, main thread's CPU %.1f ms\n", sorted[i].at,
+                        sorted[i].monotonic, sorted[i].delay, sorted[i].busy);
+    }
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "ping delay over %zu pings p50 %.1f, p99 %.1f, max %.1f ms, %d over 50 ms; main thread's CPU during "
+                  "one ping at most %.1f ms, %d over 50 ms",
+                  delays.size(), quantile(delays, 0.5), quantile(delays, 0.99), quantile(delays, 1.0), over, busiest,
+                  busyOver);
+    return text;
+}
+
+// One run of the application in a home of its own.
+class Application {
+public:
+    explicit Application(Provider &provider) : m_env(homeIn(m_home))
+    {
+        prepareHome(m_env, QStringLiteral("http://127.0.0.1:%1/v1").arg(provider.port()));
+        // A user past the first launch: the tip pointing at the model picker was
+        // closed once (open, it holds back the window's shortcuts).
+        SettingsStore(m_env.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/velmora/defaults.sqlite"))
+            .setValue(QStringLiteral("tip.ModelSelectionTip.closed"), true);
+        m_env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        m_env.insert(QStringLiteral("VELMORA_STARTUP_REPORT"), QStringLiteral("1"));
+        m_env.insert(QStringLiteral("VELMORA_MODEL_CATALOGUE_URL"), QStringLiteral("http://127.0.0.1:9/"));
+        m_process.setProcessEnvironment(m_env);
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start(g_program, {});
+        if (!m_process.waitForStarted(10000)) {
+            std::fprintf(stderr, "cannot start %s\n", qPrintable(g_program));
+            std::exit(1);
+        }
+        QByteArray out;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 30000 && !out.contains("first-frame")) {
+            m_process.waitForReadyRead(50);
+            out += m_process.readAllStandardOutput();
+        }
+        if (!out.contains("first-frame") || !waitFor([&] { return !windows().empty(); }, 10s)) {
+            std::fprintf(stderr, "the application showed no window: %s\n", m_process.readAllStandardError().constData());
+            std::exit(1);
+        }
+    }
+    ~Application()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+    }
+
+    qint64 pid() const { return m_process.processId(); }
+    double rss() const { return statusMegabytes(pid(), "VmRSS:"); }
+    // Resident memory of the heaps and anonymous maps, and of mapped files.
+    double anonymous() const { return statusMegabytes(pid(), "RssAnon:"); }
+    double files() const { return statusMegabytes(pid(), "RssFile:"); }
+    double cpu() const { return cpuMilliseconds(pid()); }
+    std::vector<xcb_window_t> windows() { return m_display.windowsOf(std::uint32_t(pid())); }
+    XDisplayDriver &display() { return m_display; }
+
+    // Until the process has used under 2% of a core for a second.
+    void waitUntilIdle(std::chrono::seconds timeout = 120s)
+    {
+        double before = cpu();
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < std::chrono::milliseconds(timeout).count()) {
+            sleepFor(1000ms);
+            const double now = cpu();
+            if (now - before < 20)
+                return;
+            before = now;
+        }
+    }
+
+    // Types a message into window's input field and sends it.
+    void send(xcb_window_t window)
+    {
+        m_display.focus(window);
+        sleepFor(300ms);
+        m_display.type("go on");
+        m_display.press(XDisplayDriver::kReturn);
+    }
+    void newChat(xcb_window_t window)
+    {
+        m_display.focus(window);
+        sleepFor(200ms);
+        m_display.press('n', {XDisplayDriver::kControl});
+        sleepFor(500ms);
+    }
+    // A new main window (the application focuses none itself here).
+    xcb_window_t newWindow()
+    {
+        const auto before = windows();
+        m_display.focus(before.back());
+        sleepFor(100ms);
+        m_display.press('n', {XDisplayDriver::kControl, XDisplayDriver::kShift});
+        xcb_window_t added = 0;
+        waitFor(
+            [&] {
+                for (const xcb_window_t w : windows())
+                    if (std::find(before.begin(), before.end(), w) == before.end())
+                        added = w;
+                return added != 0;
+            },
+            10s);
+        return added;
+    }
+
+    // The assistant messages in the store that are exactly reply.
+    int storedReplies(const std::string &reply) const
+    {
+        const QString name = QUuid::createUuid().toString();
+        int count = 0;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(storeFile(m_env));
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+            if (db.open()) {
+                QSqlQuery query(db);
+                query.prepare(QStringLiteral("SELECT content FROM Message WHERE role = 'assistant'"));
+                query.exec();
+                // As a reply is stored: without the white space it ends with.
+                const QString expected = QString::fromStdString(reply).trimmed();
+                while (query.next())
+                    count += query.value(0).toString().trimmed() == expected ? 1 : 0;
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+        return count;
+    }
+
+private:
+    QTemporaryDir m_home;
+    QProcessEnvironment m_env;
+    QProcess m_process;
+    XDisplayDriver m_display;
+};
+
+// Sends a message in the window and waits until its reply has streamed and
+// the application has stored it and asked for the chat's title.
+bool converse(Application &app, Provider &provider, xcb_window_t window)
+{
+    const int finished = provider.finished();
+    const int titles = provider.titles();
+    app.send(window);
+    if (!waitFor([&] { return provider.finished() > finished; }, 600s))
+        return false;
+    waitFor([&] { return provider.titles() > titles; }, 10s);
+    app.waitUntilIdle();
+    return true;
+}
+
+void memoryFigures(const char *shape, const std::string &reply)
+{
+    Provider provider;
+    provider.setReply(reply, 200, 10ms);
+    Application app(provider);
+    const xcb_window_t window = app.windows().front();
+    app.waitUntilIdle();
+    sleepFor(2000ms);
+    const double start = app.rss();
+    std::printf("memory, %s replies of %zu KB: %.1f MB after launch (anonymous %.1f, files %.1f)\n", shape,
+                reply.size() / 1024, start, app.anonymous(), app.files());
+    std::fflush(stdout);
+    // VELMORA_BENCH_REPLIES: fewer replies, for a quick look.
+    const int replies = qEnvironmentVariableIsSet("VELMORA_BENCH_REPLIES")
+                          ? qEnvironmentVariableIntValue("VELMORA_BENCH_REPLIES")
+                          : 10;
+    std::vector<XDisplayDriver::Ping> pings; // while the replies streamed
+    for (int i = 0; i < replies; ++i) {
+        if (i > 0)
+            app.newChat(window);
+        app.display().startPinging(window, 10ms, int(app.pid()));
+        const bool ended = converse(app, provider, window);
+        const std::vector<XDisplayDriver::Ping> these = app.display().stopPinging();
+        pings.insert(pings.end(), these.begin(), these.end());
+        if (!ended) {
+            std::printf("  reply %d never ended\n", i + 1);
+            return;
+        }
+        std::printf("  after reply %d: %.1f MB (anonymous %.1f, files %.1f)\n", i + 1, app.rss(), app.anonymous(),
+                    app.files());
+        std::fflush(stdout);
+    }
+    std::printf("  main thread while the replies streamed: %s\n", pingSummary(pings).c_str());
+    app.newChat(window);
+    sleepFor(30s);
+    const double end = app.rss();
+    sleepFor(30s);
+    const double later = app.rss();
+    std::printf("memory, %s: %.1f MB 30 s after a new chat, %+.1f MB from the start (target within 50); "
+                "%.1f MB a minute later (%+.1f; anonymous %.1f, files %.1f); %d of %d replies stored whole\n",
+                shape, end, end - start, later, later - start, app.anonymous(), app.files(), app.storedReplies(reply),
+                replies);
+    std::fflush(stdout);
+}
+
+void windowFigures()
+{
+    Provider provider;
+    // 2,000 tokens of four characters at 100 a second: 20 s.
+    std::string reply = mixedReply(8000).substr(0, 8000);
+    provider.setReply(reply, 4, 10ms);
+    Application app(provider);
+    std::vector<xcb_window_t> windows{app.windows().front()};
+    while (windows.size() < 20) {
+        const xcb_window_t added = app.newWindow();
+        if (!added) {
+            std::printf("windows: window %zu did not open\n", windows.size() + 1);
+            return;
+        }
+        windows.push_back(added);
+    }
+    app.waitUntilIdle();
+    const int started = provider.started();
+    app.display().startPinging(windows.front(), 10ms, int(app.pid()));
+    sleepFor(1000ms);
+    for (const xcb_window_t w : windows)
+        app.send(w);
+    const bool done = waitFor([&] { return provider.finished() >= started + 20; }, 300s);
+    app.waitUntilIdle();
+    const std::vector<XDisplayDriver::Ping> pings = app.display().stopPinging();
+    std::printf("20 windows streaming at 100 tokens/s: %d of 20 replies streamed%s, %d stored whole; %s (target: "
+                "none over 50 ms)\n",
+                provider.finished() - started, done ? "" : " (timed out)", app.storedReplies(reply),
+                pingSummary(pings).c_str());
+    std::fflush(stdout);
+}
+
+// CPU of one reply in a fresh application, from the send to idle; with again,
+// also that of the same reply once more in a new chat.
+double replyCpu(Provider &provider, double *again = nullptr)
+{
+    Application app(provider);
+    const xcb_window_t window = app.windows().front();
+    app.waitUntilIdle();
+    const double before = app.cpu();
+    if (!converse(app, provider, window))
+        return -1;
+    const double first = app.cpu() - before;
+    if (again) {
+        app.newChat(window);
+        app.waitUntilIdle();
+        const double start = app.cpu();
+        converse(app, provider, window);
+        *again = app.cpu() - start;
+    }
+    return first;
+}
+
+void formulaFigures()
+{
+    Provider provider;
+    const std::string withFormulas = formulaReply(true);
+    const std::string plain = formulaReply(false);
+    std::vector<double> formulas, texts, again;
+    for (int round = 0; round < 3; ++round) {
+        provider.setReply(withFormulas, 64, 10ms);
+        double second = 0;
+        formulas.push_back(replyCpu(provider, round == 0 ? &second : nullptr));
+        if (round == 0)
+            again.push_back(second);
+        provider.setReply(plain, 64, 10ms);
+        texts.push_back(replyCpu(provider));
+    }
+    const double f = quantile(formulas, 0.5);
+    const double t = quantile(texts, 0.5);
+    std::printf("formulas: a reply with 1,000 formulas %.0f ms of CPU, as plain text %.0f ms (medians of 3, "
+                "interleaved): %.2fx (target at most 2x); the same formulas again in a new chat %.0f ms\n",
+                f, t, f / t, again.front());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList groups;
+    for (const QString &arg : QCoreApplication::arguments().mid(1)) {
+        if (arg.contains(u'/'))
+            g_program = arg;
+        else
+            groups << arg;
+    }
+    if (!XDisplayDriver().connected()) {
+        std::fprintf(stderr, "no display: run under xvfb-run\n");
+        return 1;
+    }
+    auto wanted = [&](const char *name) { return groups.isEmpty() || groups.contains(QLatin1String(name)); };
+    if (wanted("memory")) {
+        memoryFigures("one-paragraph", paragraphReply(200 * 1024));
+        memoryFigures("mixed", mixedReply(200 * 1024));
+    }
+    if (wanted("windows"))
+        windowFigures();
+    if (wanted("formulas"))
+        formulaFigures();
+    return 0;
+}

@@ -1,0 +1,37 @@
+#include "Foundation/HeapRelease.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <malloc.h>
+
+namespace velmora::heaprelease {
+
+void tuneAllocator()
+{
+    // Two heaps: the main thread's and one that the workers (rendering,
+    // highlighting, decoding, conversions) share; a heap per worker kept up to
+    // a long reply's worth of freed memory each.
+    mallopt(M_ARENA_MAX, 2);
+    // A fixed threshold for mapping blocks of their own: left to itself it
+    // rises to the size of the largest block freed (up to 32 MB), and long
+    // texts then fragment the heap instead of going back when freed.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+}
+
+void soon()
+{
+    // Long enough for the views and the script engine's objects of what
+    // closed to be deleted first.
+    static QTimer *timer = [] {
+        auto *t = new QTimer(QCoreApplication::instance());
+        t->setSingleShot(true);
+        t->setInterval(3000);
+        QObject::connect(t, &QTimer::timeout, t, [] { QThreadPool::globalInstance()->start([] { malloc_trim(0); }); });
+        return t;
+    }();
+    timer->start();
+}
+
+} // namespace velmora::heaprelease

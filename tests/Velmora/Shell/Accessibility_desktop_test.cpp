@@ -1,0 +1,185 @@
+// The application used over the accessibility bus alone, as a screen reader
+// or a switch device uses it: the real `velmora` program under the virtual X
+// server, its controls found by role and name, pressed through their Action
+// interface and read back through their text.
+#include "Velmora/Persistence/CDProviderManager.h"
+#include "Velmora/Persistence/ManagedObjectContext.h"
+#include "Velmora/Persistence/PersistenceController.h"
+#include "Velmora/Preferences/KeyringSecretStore.h"
+#include "Velmora/Preferences/SettingsStore.h"
+#include "Velmora/Preferences/StorageKey.h"
+#include "Velmora/Providers/LLMProviderSettings.h"
+#include "Velmora/Providers/OpenAICompatibleSettings.h"
+#include "support/AtSpi.h"
+#include "ChatReply.h"
+#include "support/ScriptedHttpServer.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QThread>
+
+using namespace std::chrono_literals;
+using namespace velmora;
+using velmora::test::HttpScript;
+using velmora::test::ScriptedHttpServer;
+using velmora::test::chatReplyOf;
+using velmora::test::AtSpi;
+using velmora::test::AtSpiNode;
+namespace Role = velmora::test::AtSpiRole;
+
+namespace {
+
+
+class AccessibleApp : public ::testing::Test {
+protected:
+    velmora::test::TempDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcess app;
+    AtSpi bus;
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "runs under Xvfb";
+        ASSERT_TRUE(AtSpi::enable()) << "needs the session's accessibility bus";
+        ASSERT_TRUE(bus.isConnected());
+        for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            env.insert(QString::fromLatin1(name), home.filePath(QString::fromLatin1(name)));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
+        env.insert(QStringLiteral("VELMORA_MODEL_CATALOGUE_URL"), QStringLiteral("http://127.0.0.1:9/"));
+    }
+
+    void TearDown() override
+    {
+        if (app.state() != QProcess::NotRunning) {
+            app.terminate();
+            if (!app.waitForFinished(10000))
+                app.kill();
+        }
+    }
+
+    AtSpiNode start()
+    {
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.start(QStringLiteral(VELMORA_EXECUTABLE), {});
+        if (!app.waitForStarted())
+            return {};
+        return bus.applicationOf(app.processId(), 20s);
+    }
+
+    // Whether the object of that role and name stops showing within wait.
+    bool goes(const AtSpiNode &root, unsigned role, const QString &name, std::chrono::milliseconds wait = 5s)
+    {
+        const QDeadlineTimer deadline(wait);
+        while (!bus.find(root, role, name).isNull()) {
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(100);
+        }
+        return true;
+    }
+
+    // The first showing object of that name below root, of any role.
+    AtSpiNode named(const AtSpiNode &root, const QString &name, std::chrono::milliseconds wait = 5s)
+    {
+        return bus.find(root, [&](const AtSpiNode &n) { return bus.name(n) == name; }, wait);
+    }
+
+    // The names of the showing objects of a role below root.
+    QStringList namesOf(const AtSpiNode &root, unsigned role)
+    {
+        QStringList names;
+        for (const AtSpiNode &node : bus.findAll(root, [&](const AtSpiNode &n) { return bus.role(n) == role; }))
+            names << bus.name(node);
+        return names;
+    }
+};
+
+} // namespace
+
+// A new user's first steps: the welcome sheet's Continue closes it, the
+// sidebar's Settings opens the settings window, and its page list switches
+// between the Providers page and the General page.
+TEST_F(AccessibleApp, TheWelcomeSheetAndTheSettingsWindowOverTheBusAlone)
+{
+    const AtSpiNode application = start();
+    ASSERT_FALSE(application.isNull()) << "the application is on the accessibility bus";
+
+    const AtSpiNode next = bus.find(application, Role::PushButton, QStringLiteral("Continue"), 20s);
+    ASSERT_FALSE(next.isNull()) << namesOf(application, Role::PushButton).join(u", ").toStdString();
+    ASSERT_TRUE(bus.press(next));
+    EXPECT_TRUE(goes(application, Role::PushButton, QStringLiteral("Continue"))) << "the welcome sheet is closed";
+
+    const AtSpiNode settings = bus.find(application, Role::PushButton, QStringLiteral("Settings"), 5s);
+    ASSERT_FALSE(settings.isNull()) << namesOf(application, Role::PushButton).join(u", ").toStdString();
+    ASSERT_TRUE(bus.press(settings));
+    const AtSpiNode window = bus.find(application, Role::Frame, QStringLiteral("Settings"), 10s);
+    ASSERT_FALSE(window.isNull()) << namesOf(application, Role::Frame).join(u", ").toStdString();
+
+    // Every row of the page list is a named button.
+    const QStringList rows = namesOf(window, Role::PushButton);
+    for (const char *row : {"General", "Local Models", "Providers", "MCP", "Voice Input", "Quick Access", "Speech",
+                            "Translation", "Keyboard", "Menubar", "Subscription", "Usages", "Azure TTS"})
+        EXPECT_TRUE(rows.contains(QString::fromUtf8(row))) << row << " in " << rows.join(u", ").toStdString();
+
+    const AtSpiNode providers = bus.find(window, Role::PushButton, QStringLiteral("Providers"));
+    ASSERT_FALSE(providers.isNull());
+    ASSERT_TRUE(bus.press(providers));
+    EXPECT_FALSE(bus.find(window, Role::PushButton, QStringLiteral("OpenAI Compatible"), 5s).isNull())
+        << "the Providers page lists the vendors to add: " << namesOf(window, Role::PushButton).join(u", ").toStdString();
+
+    const AtSpiNode general = bus.find(window, Role::PushButton, QStringLiteral("General"));
+    ASSERT_FALSE(general.isNull());
+    ASSERT_TRUE(bus.press(general));
+    EXPECT_FALSE(bus.find(window, Role::PushButton, QStringLiteral("Default Model"), 5s).isNull())
+        << "the General page shows its default model: " << namesOf(window, Role::PushButton).join(u", ").toStdString();
+    EXPECT_TRUE(goes(window, Role::PushButton, QStringLiteral("OpenAI Compatible")));
+}
+
+// A chat: the question typed into the message field and sent with the Send
+// button reaches the local server, and both the question and the answer can
+// be read in the conversation.
+TEST_F(AccessibleApp, AChatOverTheBusAlone)
+{
+    ScriptedHttpServer server;
+    server.enqueue(chatReplyOf(QStringLiteral("Lisbon has seven hills.")));
+    server.enqueue(chatReplyOf(QStringLiteral("Hills")));
+    {
+        // A profile with a local provider and its model as the default.
+        KeyringSecretStore keyring;
+        PersistenceController store(env.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/velmora/Velmora.sqlite"),
+                                    &keyring);
+        ManagedObjectContext &context = store.viewContext();
+        const OpenAICompatibleSettings settings(QStringLiteral("Local"), LLMVendor::openaiCompatible,
+                                                server.url("/v1").toString(), std::nullopt, QString(),
+                                                QStringList{QStringLiteral("test-model")});
+        CDProviderManager(context).save(*insertProviderRow(settings, context));
+        const QString config = env.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/velmora/");
+        SettingsStore(config + QStringLiteral("group.app.velmora.sqlite"))
+            .setValue(rawValue(StorageKey::defaultModel), QStringLiteral("test-model"));
+        SettingsStore(config + QStringLiteral("defaults.sqlite"))
+            .setValue(rawValue(StorageKey::thirdPartyDataSharingConsented), true);
+    }
+    const AtSpiNode application = start();
+    ASSERT_FALSE(application.isNull());
+
+    const QString question = QStringLiteral("How many hills has Lisbon?");
+    const AtSpiNode field = bus.find(application, Role::Text, QStringLiteral("Write a message..."), 20s);
+    ASSERT_FALSE(field.isNull()) << namesOf(application, Role::Text).join(u", ").toStdString();
+    ASSERT_TRUE(bus.setText(field, question));
+    const AtSpiNode send = bus.find(application, Role::PushButton, QStringLiteral("Send"), 5s);
+    ASSERT_FALSE(send.isNull()) << namesOf(application, Role::PushButton).join(u", ").toStdString();
+    ASSERT_TRUE(bus.press(send));
+
+    ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(10)));
+    EXPECT_TRUE(server.requests().front().body.contains(question.toUtf8()));
+    EXPECT_FALSE(bus.find(application, Role::Label, question, 10s).isNull()) << "the question in the conversation";
+    const AtSpiNode answer = bus.find(application, [&](const AtSpiNode &n) {
+        return bus.role(n) == Role::Label && bus.text(n) == QStringLiteral("Lisbon has seven hills.");
+    }, 10s);
+    EXPECT_FALSE(answer.isNull()) << "the answer in the conversation";
+}

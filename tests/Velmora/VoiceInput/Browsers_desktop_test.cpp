@@ -1,0 +1,175 @@
+// Dictation and inline answers into the fields of real browsers: Firefox ESR
+// (its fields answer an insert over the bus with success and change
+// nothing), Chromium with renderer accessibility (its fields share their
+// text but offer no EditableText) and Chromium without it (its page is not
+// on the bus). A local page reports what its textarea, input and
+// contenteditable block hold to a loopback server of the test; the dictated
+// text comes from a recording recognizer that uploads to another one. Each
+// text must stand once at the caret, and the user's clipboard come back.
+#include "DictationFixture.h"
+#include "support/Browsers.h"
+#include "support/TextTargets.h"
+#include "support/XClipboard.h"
+#include "Velmora/AutoCompletion/CompletionPeer.h"
+#include "Velmora/AutoCompletion/FakeWindows.h"
+
+#include "LLMClients/VendorClients/OpenAIClient.h"
+#include "Velmora/AutoCompletion/AutoCompletionService.h"
+#include "Velmora/Notifications/NotificationBus.h"
+#include "Velmora/Speech/LLMStreamingSpeechRecognizer.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Browser;
+using test::FieldPage;
+
+const QByteArray usersClipboard = "the user's own clipboard";
+
+class InBrowser : public ::testing::TestWithParam<Browser::Kind>, protected test::DictationFixture {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(test::enableAccessibilityBus()); }
+
+    void SetUp() override
+    {
+        settings.setCopyToClipboard(false);
+        QDir().mkpath(recordings);
+        auto client = std::make_shared<OpenAIClient>(QStringLiteral("sk"), std::nullopt, std::nullopt, QStringList{},
+                                                     QStringLiteral("http://127.0.0.1:%1/v1").arg(transcriptions.port()));
+        environment.makeRecognizer = [this, client](const QString &model, std::optional<QUuid>, const QString &) {
+            return std::make_unique<LLMStreamingSpeechRecognizer>(client, model, recordings);
+        };
+        environment.focusedField = []() -> std::shared_ptr<WriteTarget> { return FocusedField::now(); };
+        environment.setClipboardText = DictationEnvironment::application().setClipboardText;
+        environment.requestAccessibility = [] { return test::enableAccessibilityBus(); };
+        ASSERT_TRUE(browser.start(page)) << browser.log().toStdString();
+    }
+
+    // Puts text into the field with the caret at caret (its end when negative) and the keyboard there.
+    bool prepare(const char *field, const QString &text, int caret = -1)
+    {
+        if (!page.setField(field, text, caret) || !browser.focusWindow())
+            return false;
+        if (!browser.sharesPageText())
+            return true;
+        // The bus has seen the focus move to the page's field.
+        return test::spinUntil(
+            [&] {
+                const std::optional<AccessibleElement> focused = AXElementHelper::focusedElement();
+                return focused && focused->hasState(AccessibleElement::StateEditable)
+                       && focused->text() == std::optional<QString>(text);
+            },
+            10s);
+    }
+
+    // One dictation of text, from the first word to the end of its delivery.
+    std::shared_ptr<VoiceInputState> dictate(const QString &text)
+    {
+        transcriptions.enqueue(test::HttpScript::sse(
+            {QByteArray(R"({"type":"transcript.text.done","text":")") + text.toUtf8() + R"("})"}));
+        auto state = makeState();
+        bool ended = false;
+        QObject::connect(state.get(), &VoiceInputState::runEnded, [&] { ended = true; });
+        const std::size_t before = microphones.size();
+        state->startTranscription();
+        EXPECT_TRUE(test::spinUntil([&] { return microphones.size() > before && microphones.back()->started; }));
+        speak(3);
+        state->stopRecording();
+        EXPECT_TRUE(test::spinUntil([&] { return ended; }, 20s));
+        return state;
+    }
+
+    FieldPage page;
+    Browser browser{GetParam()};
+    test::ScriptedHttpServer transcriptions;
+    QString recordings = home.filePath(QStringLiteral("recordings"));
+};
+
+TEST_P(InBrowser, DictationAndInlineAnswersLandOnceAtTheCaret)
+{
+    for (const char *field : FieldPage::fields) {
+        SCOPED_TRACE(field);
+        ASSERT_TRUE(prepare(field, QStringLiteral("Note: end"), 5));
+        ASSERT_TRUE(test::clipboardFromXclip(usersClipboard));
+        const std::shared_ptr<VoiceInputState> state = dictate(QStringLiteral("Hello world"));
+        EXPECT_TRUE(page.holdsOnce(field, QStringLiteral("Note:Hello world end"))) << page.value(field).toStdString();
+        // Read back from the page's field, or (with nothing on the bus) pasted and said so.
+        EXPECT_EQ(state->heldReason(), browser.sharesPageText() ? QString() : QStringLiteral("unchecked"));
+        EXPECT_TRUE(test::spinUntil([&] { return test::clipboardThroughXclip() == usersClipboard; }))
+            << test::clipboardThroughXclip().constData();
+    }
+
+    // A field nothing can write to: the text stays in the window and on the
+    // clipboard, and Retry writes it into the field focused then.
+    {
+        ASSERT_TRUE(page.setField(FieldPage::locked, QStringLiteral("read only")) && browser.focusWindow());
+        const std::shared_ptr<VoiceInputState> state = dictate(QStringLiteral("Hello world"));
+        EXPECT_EQ(state->heldText(), QStringLiteral("Hello world"));
+        if (browser.sharesPageText()) {
+            EXPECT_EQ(dismissals, int(std::size(FieldPage::fields))); // only the ones that landed
+            EXPECT_EQ(state->heldReason(), QStringLiteral("notLanded"));
+            EXPECT_EQ(test::clipboardThroughXclip(), QByteArray("Hello world"));
+        }
+        EXPECT_EQ(page.value(FieldPage::locked), QStringLiteral("read only"));
+        ASSERT_TRUE(prepare("textarea", QStringLiteral("Again:")));
+        state->retryDelivery();
+        EXPECT_TRUE(page.holdsOnce("textarea", QStringLiteral("Again:Hello world"))) << page.value("textarea").toStdString();
+        EXPECT_TRUE(test::spinUntil([&] { return state->heldText().isEmpty() == browser.sharesPageText(); }));
+    }
+
+    test::CompletionPeer peer;
+    peer.settings.setValue(rawValue(StorageKey::autoCompleteServiceEnabled), false);
+    NotificationBus bus;
+    test::FakeWindows windows;
+    AutoCompletionService service(peer.environment(bus, &windows));
+    for (const char *field : FieldPage::fields) {
+        SCOPED_TRACE(field);
+        const QString command = QStringLiteral("/chat what is 2+2");
+        ASSERT_TRUE(prepare(field, command));
+        ASSERT_TRUE(test::clipboardFromXclip(usersClipboard));
+        if (!browser.sharesPageText()) {
+            // Nothing to read a command from: a window says why.
+            const std::size_t notices = windows.notices.size();
+            service.handleLegacyTrigger();
+            EXPECT_EQ(windows.notices.size(), notices + 1);
+            EXPECT_EQ(page.value(field), command);
+            continue;
+        }
+        peer.replyWith({test::delta("It"), test::delta(" is"), test::delta(" four."), test::delta(nullptr, "stop"),
+                        "[DONE]"},
+                       30);
+        bool finished = false;
+        const QMetaObject::Connection watch =
+            QObject::connect(&service, &AutoCompletionService::runFinished, [&] { finished = true; });
+        service.handleLegacyTrigger();
+        ASSERT_TRUE(test::spinUntil([&] { return finished; }, 20s)) << windows.notices.size() << " notices";
+        QObject::disconnect(watch);
+        EXPECT_TRUE(page.holdsOnce(field, command + QStringLiteral("It is four."))) << page.value(field).toStdString();
+        EXPECT_TRUE(windows.unwritten.empty());
+        EXPECT_TRUE(test::spinUntil([&] { return test::clipboardThroughXclip() == usersClipboard; }))
+            << test::clipboardThroughXclip().constData();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, InBrowser,
+                         ::testing::Values(Browser::Kind::Firefox, Browser::Kind::ChromiumWithRendererAccessibility,
+                                           Browser::Kind::Chromium),
+                         [](const auto &info) {
+                             switch (info.param) {
+                             case Browser::Kind::Firefox:
+                                 return "Firefox";
+                             case Browser::Kind::ChromiumWithRendererAccessibility:
+                                 return "ChromiumWithRendererAccessibility";
+                             case Browser::Kind::Chromium:
+                                 return "Chromium";
+                             }
+                             return "";
+                         });
+
+} // namespace
+} // namespace velmora

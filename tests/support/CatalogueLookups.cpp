@@ -1,0 +1,95 @@
+#include "support/CatalogueLookups.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QXmlStreamReader>
+
+#include <cctype>
+
+namespace velmora::test {
+
+namespace {
+
+QString key(const QString &context, const QString &text)
+{
+    return context + QStringLiteral(": ") + text;
+}
+
+// Every text the catalogue lists, translated or not, except those whose
+// source went away.
+QSet<QString> catalogueTexts()
+{
+    QSet<QString> texts;
+    const QString catalogue = QStringLiteral(VELMORA_SOURCE_DIR "/translations/velmora_zh_CN.ts");
+    for (const CatalogueMessage &message : readCatalogue(catalogue)) {
+        if (message.type != u"vanished" && message.type != u"obsolete")
+            texts.insert(key(message.context, message.source));
+    }
+    return texts;
+}
+
+} // namespace
+
+QList<CatalogueMessage> readCatalogue(const QString &path)
+{
+    QList<CatalogueMessage> messages;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return messages;
+    QXmlStreamReader xml(&file);
+    QString context, source;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"name") {
+            context = xml.readElementText();
+        } else if (xml.name() == u"source") {
+            source = xml.readElementText();
+        } else if (xml.name() == u"translation") {
+            const QString type = xml.attributes().value(QLatin1String("type")).toString();
+            messages.append({context, source, xml.readElementText(QXmlStreamReader::IncludeChildElements), type});
+        }
+    }
+    return messages;
+}
+
+CatalogueLookups::CatalogueLookups()
+{
+    QCoreApplication::installTranslator(this);
+}
+
+CatalogueLookups::~CatalogueLookups()
+{
+    QCoreApplication::removeTranslator(this);
+}
+
+QString CatalogueLookups::translate(const char *context, const char *sourceText, const char *, int) const
+{
+    // Qt's own classes look up their texts in Qt's catalogues.
+    if (context[0] == 'Q' && std::isupper(static_cast<unsigned char>(context[1])))
+        return {};
+    const QString lookup = key(QString::fromUtf8(context), QString::fromUtf8(sourceText));
+    std::lock_guard lock(m_lock);
+    if (!m_seen.contains(lookup))
+        m_seen.append(lookup);
+    return {};
+}
+
+QStringList CatalogueLookups::seen() const
+{
+    std::lock_guard lock(m_lock);
+    return m_seen;
+}
+
+QStringList CatalogueLookups::missing() const
+{
+    static const QSet<QString> listed = catalogueTexts();
+    QStringList absent;
+    for (const QString &lookup : seen()) {
+        if (!listed.contains(lookup))
+            absent.append(lookup);
+    }
+    return absent;
+}
+
+} // namespace velmora::test

@@ -1,0 +1,49 @@
+#pragma once
+
+// The texts the code looks up while one of these lives, and which of them the
+// interface's catalogue (translations/velmora_zh_CN.ts, where lupdate gathers
+// the sources' texts) does not list under the context they were looked up in:
+// such a text can never be translated, whatever the catalogue is given. The
+// lookups of Qt's own classes (QGuiApplication, QNativeSocketEngine, ...) are
+// left out.
+
+#include <QSet>
+#include <QStringList>
+#include <QTranslator>
+
+#include <mutex>
+
+namespace velmora::test {
+
+// One message of a catalogue file (.ts): type is "unfinished", "vanished",
+// "obsolete" or empty for a finished translation.
+struct CatalogueMessage {
+    QString context;
+    QString source;
+    QString translation;
+    QString type;
+};
+// Every message of the file, empty when it cannot be read.
+QList<CatalogueMessage> readCatalogue(const QString &path);
+
+class CatalogueLookups : public QTranslator {
+public:
+    CatalogueLookups();
+    ~CatalogueLookups() override;
+
+    // Records the lookup and translates nothing.
+    QString translate(const char *context, const char *sourceText, const char *disambiguation,
+                      int n) const override;
+    bool isEmpty() const override { return false; }
+
+    // "context: text" of every lookup, in the order first made.
+    QStringList seen() const;
+    // Those the catalogue does not list.
+    QStringList missing() const;
+
+private:
+    mutable std::mutex m_lock;
+    mutable QStringList m_seen;
+};
+
+} // namespace velmora::test
