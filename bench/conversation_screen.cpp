@@ -388,6 +388,8 @@ void openFigures(Driver &d)
         QElapsedTimer clock;
         clock.start();
         root.selectChat(chat->id()->toString());
+        if (trace)
+            std::printf("  selected at %.1f ms\n", double(clock.nsecsElapsed()) / 1e6);
         QObject *state = root.chatState();
         double shown = -1;
         int frames = 0;
@@ -396,8 +398,11 @@ void openFigures(Driver &d)
             QQuickItem *view = listOf(window->contentItem(), state);
             const double ms = double(clock.nsecsElapsed()) / 1e6;
             if (trace)
-                std::printf("  frame %d at %.1f ms: %s\n", frames, ms,
-                            !view ? "no list" : showsEnd(view) ? "end shown" : "not at the end");
+                std::printf("  frame %d at %.1f ms: %s (%d rows, at %.0f of %.0f)\n", frames, ms,
+                            !view ? "no list" : showsEnd(view) ? "end shown" : "not at the end",
+                            view ? view->property("count").toInt() : 0,
+                            view ? view->property("contentY").toReal() : 0.0,
+                            view ? view->property("contentHeight").toReal() : 0.0);
             if (shown < 0 && showsEnd(view))
                 shown = ms;
         });

@@ -22,6 +22,10 @@ Item {
     property alias ready: follower.ready
     // True while the list scrolls itself; any other scroll is the user's.
     property alias adjusting: follower.adjusting
+    // While a chat opens at its end, the rows of the cache above wait for
+    // that end to be on screen: made first, between the frame of the chat
+    // left and the one of its end, they took most of the time to show it.
+    property alias holdingCache: follower.holdingCache
 
     // Follows the end as the content grows, tells the user's scrolls from
     // the list's own and reports the geometry, at no script cost per change.
@@ -61,7 +65,7 @@ Item {
 
     function finishPageBeyondCache() {
         list.forceLayout()
-        if (list.contentY - list.originY > list.cacheBuffer)
+        if (list.contentY - list.originY > root.rowCache)
             rowModel.finishPage()
     }
 
@@ -78,6 +82,30 @@ Item {
         scrollAnimation.stop()
         ready = false
         stickToBottom = true
+        holdingCache = true
+        list.cacheBuffer = 0
+    }
+
+    function fillCacheAfterFrame() {
+        const window = root.Window.window
+        if (!window) {
+            root.fillCache()
+            return
+        }
+        // Emitted on this thread once the frame's rows are laid out, before
+        // it is drawn; the cache comes after the drawing.
+        const once = function() {
+            window.afterAnimating.disconnect(once)
+            Qt.callLater(root.fillCache)
+        }
+        window.afterAnimating.connect(once)
+        window.update()
+    }
+    function fillCache() {
+        if (!holdingCache)
+            return
+        holdingCache = false
+        prepareAbove()
     }
 
     function openAtEnd() {
@@ -89,7 +117,10 @@ Item {
         if (ready || list.count === 0)
             return
         toEnd()
-        prepareAbove()
+        if (holdingCache)
+            fillCacheAfterFrame()
+        else
+            prepareAbove()
         stickToBottom = true
         ready = true
         reportGeometry()
@@ -176,7 +207,7 @@ Item {
         anchors.fill: parent
         model: rowModel
         clip: true
-        cacheBuffer: root.rowCache
+        cacheBuffer: root.holdingCache ? 0 : root.rowCache
         // Rows of one role are alike: a scrolled-out row's delegate shows the next one.
         reuseItems: true
         boundsBehavior: Flickable.StopAtBounds

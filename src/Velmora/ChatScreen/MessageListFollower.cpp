@@ -109,7 +109,7 @@ void MessageListFollower::prepareAbove()
     // that is not the user's: rows that reach their height after the list
     // went to its end move it once more (on a slow machine, always), and
     // that move would end the filling above.
-    if (!m_view)
+    if (!m_view || m_holdingCache)
         return;
     m_view->setProperty("cacheBuffer", m_rowCache + 1);
     m_view->setProperty("cacheBuffer", m_rowCache);

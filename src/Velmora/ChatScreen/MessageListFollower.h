@@ -39,6 +39,9 @@ class MessageListFollower : public QObject {
     Q_PROPERTY(bool animating MEMBER m_animating NOTIFY animatingChanged)
     // The rows the view keeps made above and below what it shows.
     Q_PROPERTY(int rowCache MEMBER m_rowCache NOTIFY rowCacheChanged)
+    // While a chat opens at its end, the cache above waits for that end to
+    // be drawn: prepareAbove() makes no rows until it is cleared.
+    Q_PROPERTY(bool holdingCache MEMBER m_holdingCache NOTIFY holdingCacheChanged)
 
 public:
     explicit MessageListFollower(QObject *parent = nullptr);
@@ -62,7 +65,8 @@ public:
     // the list is not placed, or scrolls itself through positions the user
     // never chose).
     Q_INVOKABLE void reportGeometry();
-    // Asks the view to make the rows of its cache on both sides again.
+    // Asks the view to make the rows of its cache on both sides again
+    // (nothing while the cache is held).
     Q_INVOKABLE void prepareAbove();
 
 Q_SIGNALS:
@@ -73,6 +77,7 @@ Q_SIGNALS:
     void adjustingChanged();
     void animatingChanged();
     void rowCacheChanged();
+    void holdingCacheChanged();
 
 private:
     Q_SLOT void contentYChanged();
@@ -90,6 +95,7 @@ private:
     bool m_adjusting = false;
     bool m_animating = false;
     int m_rowCache = 1200;
+    bool m_holdingCache = true;
 };
 
 } // namespace velmora

@@ -11,6 +11,7 @@
 #include "Velmora/Persistence/StoreError.h"
 #include "Velmora/Preferences/UserSettings.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QPointer>
@@ -213,13 +214,21 @@ QCoro::Task<> ConversationMessageStore::prerender(std::vector<std::shared_ptr<CD
     const bool dark = isDarkAppearance();
     const double fontSize = double((m_settings ? *m_settings : UserSettings::shared()).fontSize());
     QPointer<ConversationMessageStore> self(this);
+    QElapsedTimer slice;
+    slice.start();
     for (const QString &text : texts) {
-        // Between replies the event loop runs, so a long page never freezes the window.
-        QCoro::Task<> yielding = QCoro::sleepFor(std::chrono::milliseconds(0));
-        co_await yielding;
-        renderer = MarkdownPrerenderer::registered();
-        if (!self || !renderer)
-            co_return;
+        // The event loop runs between replies once rendering has taken a
+        // few milliseconds, so a long page never freezes the window; replies
+        // rendered before (a chat opened again) take none, and their rows
+        // come without a frame of the list empty before them.
+        if (slice.elapsed() >= 4) {
+            QCoro::Task<> yielding = QCoro::sleepFor(std::chrono::milliseconds(0));
+            co_await yielding;
+            renderer = MarkdownPrerenderer::registered();
+            if (!self || !renderer)
+                co_return;
+            slice.restart();
+        }
         renderer->prerender(text, dark, fontSize);
     }
 }

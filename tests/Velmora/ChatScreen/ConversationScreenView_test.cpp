@@ -25,6 +25,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace velmora;
 using namespace velmora::test;
 
@@ -743,6 +745,16 @@ Item {
     EXPECT_TRUE(newestShown("second chat, message 29"));
     EXPECT_EQ(list(), screenList) << "the screen shown takes the next chat";
     EXPECT_TRUE(field()->property("text").toString().isEmpty());
+    // The rows above the end wait for the end to be drawn, and then come:
+    // the list scrolls up into rows already made.
+    EXPECT_TRUE(spinUntil([&] {
+        h.settle();
+        const qreal top = screenList->property("contentY").toReal();
+        QQuickItem *content = screenList->property("contentItem").value<QQuickItem *>();
+        return screenList->property("cacheBuffer").toInt() > 0 && content
+            && std::any_of(content->childItems().cbegin(), content->childItems().cend(),
+                           [top](QQuickItem *row) { return row->isVisible() && row->y() + row->height() < top; });
+    })) << "no row was made above the view";
 
     root.selectFixed(RootViewModel::Translation);
     h.settle();

@@ -16,6 +16,8 @@
 #include "Velmora/Preferences/UserSettings.h"
 
 #include <QSignalSpy>
+#include <QThread>
+#include <QTimer>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -268,6 +270,38 @@ public:
     QList<double> sizes;
     std::function<void()> onRender;
 };
+
+TEST_F(MessageStoreTest, APageOfRepliesRenderedBeforeShowsAtOnceAndALongRenderLetsTheWindowDraw)
+{
+    for (int i = 1; i <= 6; ++i)
+        addMessage(i, conversation->id(), QStringLiteral("assistant"));
+    context().save();
+    RecordingRenderer renderer;
+    MarkdownPrerenderer::setRegistered(&renderer);
+    // Replies rendered before (a chat opened again): the rows are there
+    // before the event loop runs, which would draw the list empty first.
+    {
+        Store messages(conversation, context(), false);
+        QCoro::Task<> loading = messages.loadMessages();
+        EXPECT_EQ(messages.messages().size(), 6);
+        await(std::move(loading));
+    }
+    // Replies that take long to render: the event loop runs between them.
+    bool loopRan = false;
+    bool ranBeforeLast = false;
+    renderer.onRender = [&] {
+        if (renderer.rendered.size() == 7)
+            QTimer::singleShot(0, [&] { loopRan = true; });
+        if (renderer.rendered.size() == 12)
+            ranBeforeLast = loopRan;
+        QThread::msleep(6);
+    };
+    Store messages(conversation, context(), false);
+    await(messages.loadMessages());
+    MarkdownPrerenderer::setRegistered(nullptr);
+    EXPECT_TRUE(ranBeforeLast);
+    EXPECT_EQ(messages.messages().size(), 6);
+}
 
 TEST_F(MessageStoreTest, PrerendersAssistantRepliesBeforeShowingThem)
 {
