@@ -265,8 +265,9 @@ TEST(HealthChecker, FailuresOfTheSession)
             EXPECT_EQ(error.message(), QString::fromUtf8(c.message));
         }
         EXPECT_FALSE(client->isConnected());
-        if (c.greeting.isEmpty())
+        if (c.greeting.isEmpty()) {
             EXPECT_TRUE(server.received().isEmpty()) << "no audio without a session";
+        }
     }
 }
 

@@ -143,8 +143,9 @@ TEST(JsonQuoted, WritesTheLiteralDumpWrites)
     for (const Case &c : cases) {
         const QByteArray written = json::quoted(c.text);
         EXPECT_EQ(written, json::dump(OrderedJson(c.text.toStdString()))) << c.text.toStdString();
-        if (c.literal)
+        if (c.literal) {
             EXPECT_EQ(written, QByteArray(c.literal)) << c.text.toStdString();
+        }
         EXPECT_EQ(QString::fromStdString(json::parse(written).get<std::string>()),
                   c.literal ? c.text : QString::fromUtf8(written.mid(1, written.size() - 2)));
     }

@@ -78,8 +78,9 @@ TEST(ApiKeyWelcome, AKeyIsKeptInTheKeyringOnlyAfterItPasses)
         EXPECT_FALSE(s.filesHold("sk-a"));
         EXPECT_EQ(s.sheet.currentKind(), passes ? GlobalSheet::None : GlobalSheet::Welcome);
         EXPECT_EQ(s.model.showError(), !passes);
-        if (!passes)
+        if (!passes) {
             EXPECT_EQ(s.model.errorMessage(), QString::fromUtf8(c.message));
+        }
     }
 }
 

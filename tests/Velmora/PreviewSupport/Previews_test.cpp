@@ -64,8 +64,9 @@ TEST(MockData, BuildsTheSampleConversationsInAStoreOfTheirOwn)
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(i + 1);
         EXPECT_EQ(rows[i]->role().value_or(QString()), QLatin1String(expected[i].role));
-        if (expected[i].content)
+        if (expected[i].content) {
             EXPECT_EQ(rows[i]->content().value_or(QString()), QString::fromUtf8(expected[i].content));
+        }
         EXPECT_EQ(rows[i]->model().value_or(QString()), QLatin1String(expected[i].model));
         EXPECT_EQ(!rows[i]->toolCalls().isEmpty(), expected[i].calls);
     }
@@ -207,8 +208,9 @@ TEST(StreamPlayground, AStoppedReaderEndsTheSharedStreamForEveryLaterReader)
     playgrounds::StreamPlayground later;
     QSignalSpy ended(&later, &playgrounds::StreamPlayground::changed);
     later.attach();
-    if (ended.isEmpty())
+    if (ended.isEmpty()) {
         ASSERT_TRUE(ended.wait(5000));
+    }
     EXPECT_TRUE(later.ended());
     EXPECT_EQ(later.count(), 0);
     preview::Preview::setLineSink({});

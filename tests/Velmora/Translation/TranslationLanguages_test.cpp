@@ -117,8 +117,9 @@ TEST(TranslationLanguages, RecentListRule)
         EXPECT_EQ(recordChosenLanguage(shared, LanguageType::target, c.pick, c.recent), c.after);
         EXPECT_EQ(shared.stringValue(rawValue(StorageKey::translationTargetLanguage)), c.pick);
         EXPECT_EQ(shared.contains(recentKey), c.written);
-        if (c.written)
+        if (c.written) {
             EXPECT_EQ(storedRecentLanguages(shared, LanguageType::target), c.after);
+        }
     }
     // Automatic detection is stored as the empty string, and read back as the choice.
     recordChosenLanguage(shared, LanguageType::source, QString(), {});
