@@ -42,8 +42,9 @@
 // be matched with the samples of `perf record -k CLOCK_MONOTONIC`. With
 // VELMORA_BENCH_TRACE set, the open group lists the frames of each selection;
 // VELMORA_BENCH_PERF_CTL names the control fifo of `perf record -D -1
-// --control=fifo:...`, which then samples the selections after the first only
-// (with VELMORA_BENCH_PERF_FIRST, the first only).
+// --control=fifo:...`, which then samples the selections after the first only,
+// each up to the frame that shows its end (with VELMORA_BENCH_PERF_FIRST, the
+// first only).
 #include "Velmora/ChatScreen/ChatScreenFixture.h"
 #include "Velmora/Shell/DesktopApp.h"
 #include "Velmora/Shell/RootViewModel.h"
@@ -379,7 +380,8 @@ void openFigures(Driver &d)
     // Twice through the chats: the second round opens conversations seen before.
     for (int i = 0; i < 16; ++i) {
         const auto &chat = chats[size_t(i % 8)];
-        if (perfControl && i == (perfFirst ? 0 : 1)) {
+        // Each selection's own time only, not the settling after it.
+        if (perfControl && (perfFirst ? i == 0 : i >= 1)) {
             std::fputs("enable\n", perfControl);
             std::fflush(perfControl);
         }
@@ -414,7 +416,7 @@ void openFigures(Driver &d)
         }
         if (trace)
             std::printf("select %d: %.1f ms, %d frames\n", i, shown, frames);
-        if (perfControl && perfFirst && i == 0) {
+        if (perfControl && (!perfFirst || i == 0)) {
             std::fputs("disable\n", perfControl);
             std::fflush(perfControl);
         }
