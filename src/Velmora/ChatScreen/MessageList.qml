@@ -83,7 +83,6 @@ Item {
         ready = false
         stickToBottom = true
         holdingCache = true
-        list.cacheBuffer = 0
     }
 
     function fillCacheAfterFrame() {
@@ -207,7 +206,9 @@ Item {
         anchors.fill: parent
         model: rowModel
         clip: true
-        cacheBuffer: root.holdingCache ? 0 : root.rowCache
+        // None while the chat opens at its end; the follower gives it rowCache
+        // once that end is drawn.
+        cacheBuffer: 0
         // Rows of one role are alike: a scrolled-out row's delegate shows the next one.
         reuseItems: true
         boundsBehavior: Flickable.StopAtBounds

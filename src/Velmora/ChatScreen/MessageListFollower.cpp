@@ -98,6 +98,16 @@ void MessageListFollower::reportGeometry()
     m_rows->reportTopRow(top);
 }
 
+void MessageListFollower::setHoldingCache(bool hold)
+{
+    if (hold == m_holdingCache)
+        return;
+    m_holdingCache = hold;
+    if (hold && m_view)
+        m_view->setProperty("cacheBuffer", 0);
+    Q_EMIT holdingCacheChanged();
+}
+
 void MessageListFollower::prepareAbove()
 {
     // The view makes the rows of its cache over the following frames, but

@@ -40,8 +40,9 @@ class MessageListFollower : public QObject {
     // The rows the view keeps made above and below what it shows.
     Q_PROPERTY(int rowCache MEMBER m_rowCache NOTIFY rowCacheChanged)
     // While a chat opens at its end, the cache above waits for that end to
-    // be drawn: prepareAbove() makes no rows until it is cleared.
-    Q_PROPERTY(bool holdingCache MEMBER m_holdingCache NOTIFY holdingCacheChanged)
+    // be drawn: held, the view keeps no cache and prepareAbove() makes no
+    // rows until it is cleared.
+    Q_PROPERTY(bool holdingCache READ holdingCache WRITE setHoldingCache NOTIFY holdingCacheChanged)
 
 public:
     explicit MessageListFollower(QObject *parent = nullptr);
@@ -54,6 +55,8 @@ public:
     void setStickToBottom(bool stick);
     bool ready() const { return m_ready; }
     void setReady(bool ready);
+    bool holdingCache() const { return m_holdingCache; }
+    void setHoldingCache(bool hold);
 
     // The end of the content (the footer's space included), and whether the
     // view is there.
