@@ -33,6 +33,10 @@ std::uint32_t modifierKeysym(KeyModifier modifier)
     return 0;
 }
 
+// The order a chord's modifiers go down in (and up in reverse).
+constexpr KeyModifier kChordModifiers[] = {KeyModifier::Control, KeyModifier::Alt, KeyModifier::Shift,
+                                           KeyModifier::Super};
+
 } // namespace
 
 SyntheticKeyboard *SyntheticKeyboard::shared()
@@ -42,8 +46,6 @@ SyntheticKeyboard *SyntheticKeyboard::shared()
         return RemoteDesktopKeyboard::shared().isReady() ? portal.get() : nullptr;
     }
     static std::unique_ptr<SyntheticKeyboard> keyboard = []() -> std::unique_ptr<SyntheticKeyboard> {
-        if (!X11Display::isX11Session())
-            return nullptr;
         X11Display *display = X11Display::shared();
         if (!display)
             return nullptr;
@@ -209,7 +211,7 @@ bool SyntheticKeyboard::tap(const KeyChord &chord)
     if (!m_connection) {
         RemoteDesktopKeyboard &portal = RemoteDesktopKeyboard::shared();
         std::vector<std::uint32_t> held;
-        for (KeyModifier modifier : {KeyModifier::Control, KeyModifier::Alt, KeyModifier::Shift, KeyModifier::Super})
+        for (KeyModifier modifier : kChordModifiers)
             if (chord.modifiers & modifier)
                 held.push_back(modifierKeysym(modifier));
         for (std::uint32_t modifier : held)
@@ -221,7 +223,7 @@ bool SyntheticKeyboard::tap(const KeyChord &chord)
         return portal.isReady();
     }
     std::vector<HeldKey> modifiers;
-    for (KeyModifier modifier : {KeyModifier::Control, KeyModifier::Alt, KeyModifier::Shift, KeyModifier::Super}) {
+    for (KeyModifier modifier : kChordModifiers) {
         if (!(chord.modifiers & modifier))
             continue;
         const std::optional<HeldKey> key = keyFor(modifierKeysym(modifier));
