@@ -4,7 +4,6 @@ import Velmora.Sheets
 import Velmora.Theme
 import Velmora.Components as Kit
 import Velmora.ChatInputBar
-import Velmora.MCPSettings
 
 // The tool control: a "MCP" capsule, filled while any tool provider is chosen,
 // whose menu lists the providers by group as checkable rows, the unreadable
@@ -111,13 +110,20 @@ BottomBarButton {
         }
     }
 
+    // By URL, not by type: the sheet and the screens it stacks would be
+    // compiled with every bar, before the window's first frame.
     OnDemand {
+        id: helpSheet
         wanted: root.model.showHelp
-        sourceComponent: MCPListSheet {
-            objectName: "toolHelpSheet"
-            shown: root.model.showHelp
-            makeProviders: () => root.model.helpProviders()
-            onClosed: root.model.showHelp = false
+        source: "qrc:/qt/qml/Velmora/MCPSettings/MCPListSheet.qml"
+        onLoaded: {
+            item.objectName = "toolHelpSheet"
+            item.makeProviders = () => root.model.helpProviders()
+            item.shown = Qt.binding(() => root.model.showHelp)
         }
+    }
+    Connections {
+        target: helpSheet.item
+        function onClosed() { root.model.showHelp = false }
     }
 }

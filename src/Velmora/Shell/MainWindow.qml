@@ -162,16 +162,19 @@ ApplicationWindow {
     // The sheets and alerts are built the first time they are wanted, not
     // with the window: most windows never show most of them, and building
     // them would delay the window's first frame.
-    OnDemand {
-        wanted: GlobalSheet.current !== GlobalSheet.None
-        sourceComponent: GlobalSheetContainer {
-            objectName: "globalSheetContainer"
-            presenting: !window.app || window.app.lastActiveWindow === window
-        }
-    }
-
     // By URL, not by type: a type named here would be compiled, with its
     // imports, before the window's first frame even though it is built later.
+    // The container decides whether to take a sheet as it is completed, so
+    // it is made knowing whether this window presents.
+    OnDemand {
+        id: globalSheet
+        readonly property bool presents: !window.app || window.app.lastActiveWindow === window
+        wanted: GlobalSheet.current !== GlobalSheet.None
+        onActiveChanged: if (active) setSource("qrc:/qt/qml/Velmora/Sheets/GlobalSheetContainer.qml",
+                                               { objectName: "globalSheetContainer", presenting: presents })
+        onLoaded: item.presenting = Qt.binding(() => globalSheet.presents)
+    }
+
     // The prompt sheet creating a prompt (the one the chat screen shows to
     // change a conversation's prompt).
     OnDemand {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QQmlAbstractUrlInterceptor>
 #include <QQuickItem>
 #include <QSignalSpy>
 
@@ -24,6 +25,18 @@ using namespace velmora::test;
 namespace {
 
 const QUrl barUrl(QStringLiteral("qrc:/qt/qml/Velmora/ChatInputBar/BottomBar.qml"));
+
+// The QML files the engine reads, in the order it asks for them.
+class ReadFiles : public QQmlAbstractUrlInterceptor {
+public:
+    QStringList files;
+    QUrl intercept(const QUrl &url, DataType type) override
+    {
+        if (type == QmlFile)
+            files.append(url.fileName());
+        return url;
+    }
+};
 
 class BottomBarViewTest : public ::testing::Test {
 protected:
@@ -167,7 +180,13 @@ TEST_F(BottomBarViewTest, ToolMenuListsProvidersByGroup)
 // when first wanted, and each then opens and clears its flag as before.
 TEST_F(BottomBarViewTest, MenusAlertsAndHelpAreMadeWhenFirstWanted)
 {
+    // Nor is the help sheet's QML (the tool list and its screens) read for
+    // the bar: a sheet named as a type would be compiled with the bar.
+    ReadFiles readFiles;
+    h.engine().addUrlInterceptor(&readFiles);
     load(640);
+    EXPECT_TRUE(readFiles.files.contains(QStringLiteral("ToolButton.qml"))) << readFiles.files.join(u' ').toStdString();
+    EXPECT_FALSE(readFiles.files.contains(QStringLiteral("MCPListSheet.qml")));
     for (const char *name : {"toolMenu", "toolAlert", "toolHelpSheet", "imageAlert", "micErrorAlert", "micPermissionAlert"})
         EXPECT_EQ(h.find<QObject>(QString::fromLatin1(name)), nullptr) << name << " is built with the bar";
 
@@ -183,6 +202,7 @@ TEST_F(BottomBarViewTest, MenusAlertsAndHelpAreMadeWhenFirstWanted)
     };
     tools->setShowHelp(true);
     h.settle();
+    EXPECT_TRUE(readFiles.files.contains(QStringLiteral("MCPListSheet.qml")));
     opensAndClears("toolHelpSheet", [&] { return tools->showHelp(); });
     tools->setShowAlert(true);
     h.settle();
@@ -205,6 +225,7 @@ TEST_F(BottomBarViewTest, MenusAlertsAndHelpAreMadeWhenFirstWanted)
     ASSERT_TRUE(mic->showErrorAlert());
     h.settle();
     opensAndClears("micErrorAlert", [&] { return mic->showErrorAlert(); });
+    h.engine().removeUrlInterceptor(&readFiles);
 }
 
 TEST_F(BottomBarViewTest, CtrlLStartsANewTopic)
