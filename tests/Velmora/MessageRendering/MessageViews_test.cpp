@@ -519,6 +519,38 @@ TEST(MessageViews, AViewGivenAnotherTextLetsTheOldBlocksGo)
         EXPECT_TRUE(shown[i].expired()) << "block " << i;
 }
 
+// A list row reused for another message: the source it followed goes with
+// the old row (its text is cleared), then the row is given the next
+// message's. That is another message shown whole, not a reply growing from
+// nothing: every block has its view at once, none still loading when the
+// frame is drawn.
+TEST(MessageViews, AViewReusedForAnotherMessageShowsItWhole)
+{
+    QmlHarness h;
+    auto first = std::make_unique<MessageTextSource>();
+    first->setText(QStringLiteral("A first reply."));
+    ASSERT_TRUE(h.load(kView, {{QStringLiteral("source"), QVariant::fromValue(first.get())},
+                               {QStringLiteral("width"), 480}}, QSize(500, 600)));
+    h.settle();
+    auto *model = h.rootItem()->property("blocks").value<MessageBlockModel *>();
+    ASSERT_TRUE(model);
+    first.reset();
+    ASSERT_EQ(h.rootItem()->property("source").value<QObject *>(), nullptr);
+    MessageTextSource next;
+    next.setText(QStringLiteral("The next message.\n\n```c\nint x;\n```\n\n> a quote\n\nThe end."));
+    h.rootItem()->setProperty("source", QVariant::fromValue(&next));
+    EXPECT_FALSE(model->streaming());
+    const QList<QQuickItem *> edits = textEdits(h.rootItem());
+    ASSERT_EQ(edits.size(), 4) << "no block waits for a later frame";
+    EXPECT_EQ(plainText(edits[0]), QStringLiteral("The next message."));
+    EXPECT_EQ(plainText(edits[1]), QStringLiteral("int x;"));
+    EXPECT_EQ(plainText(edits[3]), QStringLiteral("The end."));
+
+    // The same message growing afterwards is a reply streaming.
+    next.setText(next.text() + QStringLiteral(" More."));
+    EXPECT_TRUE(model->streaming());
+}
+
 // Any change of a text's width lays out its whole document again: a code
 // block streaming in keeps the width of its text while its lines grow, and
 // the strip around it follows the longest line.
