@@ -335,7 +335,8 @@ bool stillLoading(QQuickItem *item)
 }
 
 // The view is at its end, the newest row is laid out inside it, and every
-// row in view is whole: none of their blocks still loading.
+// row in view is there and whole: no gap above the newest, none of their
+// blocks still loading.
 bool showsEnd(QQuickItem *view)
 {
     const int count = view ? view->property("count").toInt() : 0;
@@ -352,6 +353,16 @@ bool showsEnd(QQuickItem *view)
     const qreal top = last->y() - contentY;
     if (top >= view->height() || top + last->height() <= 0)
         return false;
+    // The rows in view, from the newest up, cover the view down to the
+    // newest's end: none is missing above it, and none still loads.
+    qreal covered = last->y();
+    for (int row = count - 2; row >= 0 && covered > contentY + 1; --row) {
+        QQuickItem *item = nullptr;
+        QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, row));
+        if (!item || !item->isVisible() || item->y() + item->height() < covered - 1)
+            return false;
+        covered = item->y();
+    }
     const auto rows = view->property("contentItem").value<QQuickItem *>()->childItems();
     return std::none_of(rows.begin(), rows.end(), [&](QQuickItem *row) {
         return row->isVisible() && row->y() < contentY + view->height() && row->y() + row->height() > contentY

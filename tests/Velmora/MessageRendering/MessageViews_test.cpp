@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQuickTextDocument>
 #include <QSignalSpy>
@@ -523,7 +524,7 @@ TEST(MessageViews, AViewGivenAnotherTextLetsTheOldBlocksGo)
 // the old row (its text is cleared), then the row is given the next
 // message's. That is another message shown whole, not a reply growing from
 // nothing: every block has its view at once, none still loading when the
-// frame is drawn.
+// frame is drawn, and the views the cleared blocks had are taken again.
 TEST(MessageViews, AViewReusedForAnotherMessageShowsItWhole)
 {
     QmlHarness h;
@@ -534,6 +535,7 @@ TEST(MessageViews, AViewReusedForAnotherMessageShowsItWhole)
     h.settle();
     auto *model = h.rootItem()->property("blocks").value<MessageBlockModel *>();
     ASSERT_TRUE(model);
+    const QPointer<QQuickItem> firstView = textEdits(h.rootItem()).value(0);
     first.reset();
     ASSERT_EQ(h.rootItem()->property("source").value<QObject *>(), nullptr);
     MessageTextSource next;
@@ -545,10 +547,18 @@ TEST(MessageViews, AViewReusedForAnotherMessageShowsItWhole)
     EXPECT_EQ(plainText(edits[0]), QStringLiteral("The next message."));
     EXPECT_EQ(plainText(edits[1]), QStringLiteral("int x;"));
     EXPECT_EQ(plainText(edits[3]), QStringLiteral("The end."));
+    EXPECT_EQ(edits[0], firstView) << "the view its first block had shows the next message's";
 
     // The same message growing afterwards is a reply streaming.
     next.setText(next.text() + QStringLiteral(" More."));
     EXPECT_TRUE(model->streaming());
+
+    // The views of blocks that are gone and were not taken again go once the next frame is drawn.
+    const QPointer<QQuickItem> codeView = edits[1];
+    next.setText(QStringLiteral("Short."));
+    ASSERT_TRUE(h.waitForFrame());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(codeView.isNull());
 }
 
 // Any change of a text's width lays out its whole document again: a code
