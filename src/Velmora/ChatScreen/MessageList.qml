@@ -116,6 +116,10 @@ Item {
         if (ready || list.count === 0)
             return
         toEnd()
+        // The end was placed from the list's guess of the rows it had not
+        // made: laid out with them, it is placed again before the frame.
+        list.forceLayout()
+        toEnd()
         if (holdingCache)
             fillCacheAfterFrame()
         else

@@ -53,6 +53,7 @@ QList<StyledText::Piece> linePieces(const AttributedString &code)
 {
     QList<StyledText::Piece> pieces;
     const QString &s = code.string();
+    pieces.reserve(s.count(u'\n') + 1);
     qsizetype start = 0;
     while (start < s.size()) {
         const qsizetype newline = s.indexOf(u'\n', start);
