@@ -5,7 +5,8 @@
 // open:      in an open window showing the main window's detail area, the
 //            wall time from selecting a stored 400-message conversation
 //            (replies with code blocks) to the first frame on screen that
-//            shows its end, its last reply laid out. The first selection of
+//            shows its end, its last reply laid out and every row in view
+//            whole (no block of theirs still loading). The first selection of
 //            the process also creates the message rows' components (their
 //            QML compiled on the loading thread beforehand, and the replies'
 //            fonts and the Markdown library readied, as the application does
@@ -324,7 +325,18 @@ QQuickItem *listOf(QQuickItem *item, QObject *state)
     return nullptr;
 }
 
-// The view is at its end and the newest row is laid out inside it.
+// A loader under item still makes what it shows (over later frames).
+bool stillLoading(QQuickItem *item)
+{
+    if (item->inherits("QQuickLoader") && item->property("status").toInt() == 2 /* Loader.Loading */)
+        return true;
+    const auto children = item->childItems();
+    return std::any_of(children.begin(), children.end(), stillLoading);
+}
+
+// The view is at its end, the newest row is laid out inside it, and every
+// row in view is there and whole: no gap above the newest, none of their
+// blocks still loading.
 bool showsEnd(QQuickItem *view)
 {
     const int count = view ? view->property("count").toInt() : 0;
@@ -337,8 +349,25 @@ bool showsEnd(QQuickItem *view)
     QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, last), Q_ARG(int, count - 1));
     if (!last || !last->isVisible() || last->height() < 40)
         return false;
-    const qreal top = last->y() - view->property("contentY").toReal();
-    return top < view->height() && top + last->height() > 0;
+    const qreal contentY = view->property("contentY").toReal();
+    const qreal top = last->y() - contentY;
+    if (top >= view->height() || top + last->height() <= 0)
+        return false;
+    // The rows in view, from the newest up, cover the view down to the
+    // newest's end: none is missing above it, and none still loads.
+    qreal covered = last->y();
+    for (int row = count - 2; row >= 0 && covered > contentY + 1; --row) {
+        QQuickItem *item = nullptr;
+        QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, row));
+        if (!item || !item->isVisible() || item->y() + item->height() < covered - 1)
+            return false;
+        covered = item->y();
+    }
+    const auto rows = view->property("contentItem").value<QQuickItem *>()->childItems();
+    return std::none_of(rows.begin(), rows.end(), [&](QQuickItem *row) {
+        return row->isVisible() && row->y() < contentY + view->height() && row->y() + row->height() > contentY
+            && stillLoading(row);
+    });
 }
 
 void openFigures(Driver &d)
@@ -370,6 +399,7 @@ void openFigures(Driver &d)
     QQuickWindow *window = d.h->window();
     Stats firstOpens; // conversations not shown before, after the first of the process
     Stats reopens;    // conversations shown before
+    Stats reopenCpu;  // the main thread's CPU time of each reopen: the part of the wall time that is not waiting
     double first = 0;
     // perf record -D -1 --control=fifo:CTL,ACK: samples the selections after
     // the first only, or with VELMORA_BENCH_PERF_FIRST the first one only.
@@ -389,6 +419,8 @@ void openFigures(Driver &d)
             std::fprintf(stderr, "select %d begins\n", i);
         QElapsedTimer clock;
         clock.start();
+        const double cpuStart = threadCpuMs();
+        double cpu = 0;
         root.selectChat(chat->id()->toString());
         if (trace)
             std::printf("  selected at %.1f ms\n", double(clock.nsecsElapsed()) / 1e6);
@@ -401,12 +433,14 @@ void openFigures(Driver &d)
             const double ms = double(clock.nsecsElapsed()) / 1e6;
             if (trace)
                 std::printf("  frame %d at %.1f ms: %s (%d rows, at %.0f of %.0f)\n", frames, ms,
-                            !view ? "no list" : showsEnd(view) ? "end shown" : "not at the end",
+                            !view ? "no list" : showsEnd(view) ? "end shown" : "end not shown whole",
                             view ? view->property("count").toInt() : 0,
                             view ? view->property("contentY").toReal() : 0.0,
                             view ? view->property("contentHeight").toReal() : 0.0);
-            if (shown < 0 && showsEnd(view))
+            if (shown < 0 && showsEnd(view)) {
                 shown = ms;
+                cpu = threadCpuMs() - cpuStart;
+            }
         });
         waitUntil([&] { return shown >= 0; }, std::chrono::seconds(20));
         QObject::disconnect(connection);
@@ -424,6 +458,8 @@ void openFigures(Driver &d)
             first = shown;
         else
             (i < 8 ? firstOpens : reopens).values.push_back(shown);
+        if (i >= 8)
+            reopenCpu.values.push_back(cpu);
         d.h->settle();
     }
     if (perfControl) {
@@ -433,9 +469,9 @@ void openFigures(Driver &d)
     const auto minimum = [](const Stats &stats) { return *std::min_element(stats.values.begin(), stats.values.end()); };
     std::printf("open 400 messages (select in an open window, target < 50 ms): first in the process %.1f ms; "
                 "first opens of 7 others median %.1f, min %.1f, max %.1f ms; reopens of 8 median %.1f, min %.1f, max %.1f ms "
-                "(target: median 16)\n",
+                "(target: median 16; the main thread's CPU time in them median %.1f ms)\n",
                 first, firstOpens.at(0.5), minimum(firstOpens), firstOpens.max(), reopens.at(0.5), minimum(reopens),
-                reopens.max());
+                reopens.max(), reopenCpu.at(0.5));
     // The detail area goes before the model it shows.
     d.h->loadData("import QtQuick\nItem {}");
 }

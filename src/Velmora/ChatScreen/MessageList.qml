@@ -115,6 +115,11 @@ Item {
     function showEnd() {
         if (ready || list.count === 0)
             return
+        list.forceLayout()
+        toEnd()
+        // The end was placed from the list's guess of the rows it had not
+        // made: laid out with them, it is placed again before the frame.
+        list.forceLayout()
         toEnd()
         if (holdingCache)
             fillCacheAfterFrame()

@@ -79,6 +79,13 @@ void MessageListFollower::toEnd()
         return;
     const bool adjusting = m_adjusting;
     m_adjusting = true;
+    // Far from the end (a chat just opened, laid out at its top), the view
+    // moves near it first: a move that long lets the rows it shows go before
+    // it makes those of the end, which then take them, where placing the end
+    // makes its rows first.
+    const double guess = endY();
+    if (guess - number("contentY") > 2 * number("height"))
+        m_view->setProperty("contentY", guess);
     QMetaObject::invokeMethod(m_view, "positionViewAtEnd");
     const double end = endY();
     if (end > number("contentY"))

@@ -4,6 +4,7 @@
 
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickWindow>
 
 #include <cmath>
 
@@ -27,6 +28,7 @@ BlockColumn::~BlockColumn()
 {
     for (const QMetaObject::Connection &c : std::as_const(m_viewportConnections))
         disconnect(c);
+    disconnect(m_sparesConnection);
 }
 
 void BlockColumn::setModel(MessageBlockModel *model)
@@ -187,6 +189,8 @@ QVariantMap BlockColumn::rowValues(int row) const
 QQuickItem *BlockColumn::make(int row)
 {
     const int kind = int(m_model->kind(row));
+    if (QQuickItem *view = reuse(row, kind))
+        return view;
     QQmlComponent *component = m_delegates.value(kind);
     if (!component)
         return nullptr;
@@ -215,12 +219,42 @@ QQuickItem *BlockColumn::make(int row)
         }
     }
     component->completeCreate();
+    place(row, view, kind);
+    return view;
+}
+
+QQuickItem *BlockColumn::reuse(int row, int kind)
+{
+    const auto spare = std::find_if(m_spares.begin(), m_spares.end(), [kind](const Spare &s) { return s.kind == kind; });
+    if (spare == m_spares.end())
+        return nullptr;
+    QQuickItem *view = spare->view;
+    m_spares.erase(spare);
+    // Its index was let go when it was put aside: the new one makes it read
+    // its block, whatever the index it had before.
+    if (declares(view, "model"))
+        view->setProperty("model", rowValues(row));
+    view->setWidth(width());
+    if (declares(view, "index"))
+        view->setProperty("index", row);
+    for (int next = row + 1; next < m_slots.size(); ++next) {
+        if (QQuickItem *after = m_slots.at(next).view) {
+            view->stackBefore(after);
+            break;
+        }
+    }
+    view->setVisible(true);
+    place(row, view, kind);
+    return view;
+}
+
+void BlockColumn::place(int row, QQuickItem *view, int kind)
+{
     connect(view, &QQuickItem::heightChanged, this, &BlockColumn::relayout);
     Slot &slot = m_slots[row];
     slot.view = view;
     slot.kind = kind;
     setViewCount(m_views + 1);
-    return view;
 }
 
 void BlockColumn::release(int row)
@@ -231,10 +265,41 @@ void BlockColumn::release(int row)
     if (slot.view->height() > 0)
         slot.height = slot.view->height();
     disconnect(slot.view, nullptr, this, nullptr);
-    slot.view->setParentItem(nullptr);
-    slot.view->deleteLater();
+    putAside(slot.view, slot.kind);
     slot.view = nullptr;
     setViewCount(m_views - 1);
+}
+
+void BlockColumn::putAside(QQuickItem *view, int kind)
+{
+    // A view let go is kept, hidden, until the next frame is drawn: a row
+    // reused for another message clears its text before it takes the next
+    // one, whose blocks then take these views instead of new ones, and the
+    // ones left are deleted after that frame, not inside the one that shows
+    // the message.
+    view->setVisible(false);
+    if (declares(view, "index"))
+        view->setProperty("index", -1);
+    m_spares.append(Spare{view, kind});
+    if (m_sparesConnection)
+        return;
+    QQuickWindow *shown = window();
+    if (!shown) {
+        dropSpares();
+        return;
+    }
+    m_sparesConnection = connect(shown, &QQuickWindow::frameSwapped, this, &BlockColumn::dropSpares);
+}
+
+void BlockColumn::dropSpares()
+{
+    disconnect(m_sparesConnection);
+    m_sparesConnection = {};
+    for (const Spare &spare : std::as_const(m_spares)) {
+        spare.view->setParentItem(nullptr);
+        spare.view->deleteLater();
+    }
+    m_spares.clear();
 }
 
 void BlockColumn::setViewCount(int count)

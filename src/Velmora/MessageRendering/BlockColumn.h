@@ -23,6 +23,10 @@
 // model's changes. Views are kept in the order of their rows among the
 // column's children.
 //
+// A view let go (its block removed, scrolled far away, or of another kind
+// now) is kept hidden until the window's next frame: a block of its kind
+// made meanwhile takes it, and the others are deleted after that frame.
+//
 // Main thread.
 
 #include "Velmora/MessageRendering/MessageBlockModel.h"
@@ -97,7 +101,12 @@ private:
     void reset();
     void dataChanged(int first, int last, const QList<int> &roles);
     QQuickItem *make(int row);
+    // A view put aside for a block of that kind, given the row; null when there is none.
+    QQuickItem *reuse(int row, int kind);
+    void place(int row, QQuickItem *view, int kind);
     void release(int row);
+    void putAside(QQuickItem *view, int kind);
+    Q_SLOT void dropSpares();
     QVariantMap rowValues(int row) const;
     // The visible area of the Flickable around, in this item's coordinates
     // (with the margin); nothing when there is no Flickable.
@@ -124,6 +133,14 @@ private:
     // The row at the top of the visible area at the last layout, and its top then.
     int m_anchorRow = -1;
     qreal m_anchorTop = 0;
+
+    // Views let go since the last frame, hidden, by the kind they were made for.
+    struct Spare {
+        QQuickItem *view = nullptr;
+        int kind = -1;
+    };
+    QList<Spare> m_spares;
+    QMetaObject::Connection m_sparesConnection;
 
     QPointer<QQuickItem> m_viewport;
     QList<QMetaObject::Connection> m_viewportConnections;

@@ -53,6 +53,7 @@ QList<StyledText::Piece> linePieces(const AttributedString &code)
 {
     QList<StyledText::Piece> pieces;
     const QString &s = code.string();
+    pieces.reserve(s.count(u'\n') + 1);
     qsizetype start = 0;
     while (start < s.size()) {
         const qsizetype newline = s.indexOf(u'\n', start);
@@ -194,13 +195,18 @@ void MessageBlockModel::setRefreshIntervals(std::chrono::milliseconds first, std
 
 void MessageBlockModel::setMarkdown(const QString &markdown)
 {
+    setText(markdown, false);
+}
+
+void MessageBlockModel::setText(const QString &markdown, bool another)
+{
     if (markdown == m_markdown && m_renderer)
         return;
     // Only a reply that grows waits for the streaming pace. The first text, or
     // a text that is not the last one extended (a list delegate reused for
     // another message, a reply started again), renders at once, so that the
     // view never shows another text and has its height when it is laid out.
-    const bool extends = markdown.startsWith(m_markdown);
+    const bool extends = !another && markdown.startsWith(m_markdown);
     const bool grows = m_renderer && !m_markdown.isEmpty() && extends;
     if (!grows)
         keepRendering();
@@ -232,8 +238,8 @@ void MessageBlockModel::setSource(MessageTextSource *source)
     m_source = source;
     if (source) {
         m_sourceConnection = connect(source, &MessageTextSource::textChanged, this,
-                                     [this] { setMarkdown(m_source->text()); });
-        setMarkdown(source->text());
+                                     [this] { setText(m_source->text(), false); });
+        setText(source->text(), true);
     }
     Q_EMIT sourceChanged();
 }

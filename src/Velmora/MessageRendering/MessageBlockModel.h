@@ -31,7 +31,9 @@
 //
 // `streaming` turns true when the text grows after the model was made (a
 // reply streaming into its view) and false when another text replaces it:
-// views of the blocks it adds can then be made over the next frames.
+// views of the blocks it adds can then be made over the next frames. A new
+// source is another message, even when the text before it was cleared (a
+// list row whose message went, reused for the next one): it is shown whole.
 //
 // With a `source`, the text is the source's and follows it: `markdown` is
 // then set from C++ only, so that a streaming reply never travels through
@@ -198,6 +200,9 @@ private:
     // The roles of a row (of the same kind) that differ.
     static QList<int> changedRoles(const Row &before, const Row &after);
     void keepRendering() const;
+    // another: the text is another message's (a new source), never a reply
+    // that grows, even from an empty text.
+    void setText(const QString &markdown, bool another);
     void scheduleRefresh();
     void render(bool fresh, bool away = false);
     void renderAway();

@@ -698,15 +698,18 @@ TEST_F(ConversationScreenViewTest, MenuBarPopupsOpenTheirOwnChat)
 }
 
 // The main window's detail area shows one chat after another in the screen it
-// has: each opens at its own end with an empty field; a screen of another kind
-// replaces it.
+// has: each opens at its own end, from the first frame that shows it, with an
+// empty field; a screen of another kind replaces it.
 TEST_F(ConversationScreenViewTest, ChatAfterChatInTheWindowOpensAtItsEnd)
 {
     auto first = conversation();
     auto second = conversation();
     for (int i = 0; i < 30; ++i) {
         addMessage(first, i % 2 ? "assistant" : "user", QStringLiteral("first chat, message %1").arg(i));
-        addMessage(second, i % 2 ? "assistant" : "user", QStringLiteral("second chat, message %1").arg(i));
+        // Replies far taller than their questions: the list's guess of the
+        // rows it has not made yet is off.
+        const QString reply = i == 29 ? QString() : QStringLiteral("\n\n```\nline 1\nline 2\nline 3\nline 4\n```\n\nafter");
+        addMessage(second, i % 2 ? "assistant" : "user", QStringLiteral("second chat, message %1").arg(i) + (i % 2 ? reply : QString()));
     }
     RootViewModel root(context(), NavigationScene::Kind::newChat,
                        [this](std::shared_ptr<CDConversation> conversation, bool autoCreate, bool casual) {
@@ -741,8 +744,16 @@ Item {
     h.typeText(QStringLiteral("a draft"));
     EXPECT_EQ(field()->property("text").toString(), QStringLiteral("a draft"));
 
+    bool firstFrameAtEnd = false;
+    int frames = 0;
+    const auto frame = QObject::connect(h.window(), &QQuickWindow::frameSwapped, h.window(), [&] {
+        if (frames++ == 0)
+            firstFrameAtEnd = atEnd();
+    });
     root.selectChat(second->id()->toString());
     EXPECT_TRUE(newestShown("second chat, message 29"));
+    QObject::disconnect(frame);
+    EXPECT_TRUE(firstFrameAtEnd) << "the first frame of the next chat shows its end";
     EXPECT_EQ(list(), screenList) << "the screen shown takes the next chat";
     EXPECT_TRUE(field()->property("text").toString().isEmpty());
     // The rows above the end wait for the end to be drawn, and then come:

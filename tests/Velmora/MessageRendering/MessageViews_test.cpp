@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQuickTextDocument>
 #include <QSignalSpy>
@@ -517,6 +518,47 @@ TEST(MessageViews, AViewGivenAnotherTextLetsTheOldBlocksGo)
     EXPECT_EQ(plainText(edits[2]), QStringLiteral("y"));
     for (size_t i = 0; i < shown.size(); ++i)
         EXPECT_TRUE(shown[i].expired()) << "block " << i;
+}
+
+// A list row reused for another message: the source it followed goes with
+// the old row (its text is cleared), then the row is given the next
+// message's. That is another message shown whole, not a reply growing from
+// nothing: every block has its view at once, none still loading when the
+// frame is drawn, and the views the cleared blocks had are taken again.
+TEST(MessageViews, AViewReusedForAnotherMessageShowsItWhole)
+{
+    QmlHarness h;
+    auto first = std::make_unique<MessageTextSource>();
+    first->setText(QStringLiteral("A first reply."));
+    ASSERT_TRUE(h.load(kView, {{QStringLiteral("source"), QVariant::fromValue(first.get())},
+                               {QStringLiteral("width"), 480}}, QSize(500, 600)));
+    h.settle();
+    auto *model = h.rootItem()->property("blocks").value<MessageBlockModel *>();
+    ASSERT_TRUE(model);
+    const QPointer<QQuickItem> firstView = textEdits(h.rootItem()).value(0);
+    first.reset();
+    ASSERT_EQ(h.rootItem()->property("source").value<QObject *>(), nullptr);
+    MessageTextSource next;
+    next.setText(QStringLiteral("The next message.\n\n```c\nint x;\n```\n\n> a quote\n\nThe end."));
+    h.rootItem()->setProperty("source", QVariant::fromValue(&next));
+    EXPECT_FALSE(model->streaming());
+    const QList<QQuickItem *> edits = textEdits(h.rootItem());
+    ASSERT_EQ(edits.size(), 4) << "no block waits for a later frame";
+    EXPECT_EQ(plainText(edits[0]), QStringLiteral("The next message."));
+    EXPECT_EQ(plainText(edits[1]), QStringLiteral("int x;"));
+    EXPECT_EQ(plainText(edits[3]), QStringLiteral("The end."));
+    EXPECT_EQ(edits[0], firstView) << "the view its first block had shows the next message's";
+
+    // The same message growing afterwards is a reply streaming.
+    next.setText(next.text() + QStringLiteral(" More."));
+    EXPECT_TRUE(model->streaming());
+
+    // The views of blocks that are gone and were not taken again go once the next frame is drawn.
+    const QPointer<QQuickItem> codeView = edits[1];
+    next.setText(QStringLiteral("Short."));
+    ASSERT_TRUE(h.waitForFrame());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(codeView.isNull());
 }
 
 // Any change of a text's width lays out its whole document again: a code
