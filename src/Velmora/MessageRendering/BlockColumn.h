@@ -18,10 +18,18 @@
 //
 // `delegates` holds one component per kind of block, in the order of
 // MessageBlockModel::Kind. A view is made with the properties it declares of
-// "index" (its row) and "model" (an object of the row's "language",
-// "indent", "formula", "formulaWidth" and "formulaHeight"); they follow the
-// model's changes. Views are kept in the order of their rows among the
+// "index" (its row) and of the row's "language", "indent", "formula",
+// "formulaWidth" and "formulaHeight"; they follow the model's changes. Views are kept in the order of their rows among the
 // column's children.
+//
+// A view let go is kept aside, out of the scene, and given to the next block
+// of its kind instead of a new one (a few per kind, while they are needed):
+// a reply streaming in lets the views at its top go as its end needs views,
+// and making one is the costliest thing in a refresh, the more so for the
+// script engine, whose garbage collection pauses every window of the
+// application. A view kept aside has the row -1 (its text is let go); taken
+// again, it has its new row and model and is scrolled back to its start, as
+// a new view would be.
 //
 // Main thread.
 
@@ -97,8 +105,14 @@ private:
     void reset();
     void dataChanged(int first, int last, const QList<int> &roles);
     QQuickItem *make(int row);
+    // A view kept aside for kind, ready for row; or none.
+    QQuickItem *takeSpare(int kind, int row);
     void release(int row);
-    QVariantMap rowValues(int row) const;
+    // Deletes the views kept aside beyond what the next layout may take.
+    void trimSpares();
+    // The row's values of the properties view declares.
+    QVariantMap rowValues(QQuickItem *view, int row) const;
+    void updateRowValues(QQuickItem *view, int row) const;
     // The visible area of the Flickable around, in this item's coordinates
     // (with the margin); nothing when there is no Flickable.
     std::optional<std::pair<qreal, qreal>> visibleArea() const;
@@ -116,6 +130,8 @@ private:
     QPointer<MessageBlockModel> m_model;
     QList<QQmlComponent *> m_delegates;
     QList<Slot> m_slots;
+    // Views let go, by kind, out of the scene.
+    QList<QList<QQuickItem *>> m_spares;
     qreal m_spacing = 0;
     qreal m_margin = 1200;
     int m_views = 0;
