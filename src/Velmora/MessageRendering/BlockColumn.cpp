@@ -1,5 +1,6 @@
 #include "Velmora/MessageRendering/BlockColumn.h"
 
+#include "Velmora/MessageRendering/HorizontalScrollArea.h"
 #include "Velmora/MessageRendering/MessageBlockModel.h"
 
 #include <QQmlContext>
@@ -17,6 +18,10 @@ bool declares(QObject *object, const char *name)
     return object->metaObject()->indexOfProperty(name) >= 0;
 }
 
+// Views kept aside per kind: a refresh lets go of about as many views at the
+// top of a reply as its end takes.
+constexpr qsizetype kSparesPerKind = 6;
+
 } // namespace
 
 BlockColumn::BlockColumn(QQuickItem *parent) : QQuickItem(parent)
@@ -28,7 +33,7 @@ BlockColumn::~BlockColumn()
 {
     for (const QMetaObject::Connection &c : std::as_const(m_viewportConnections))
         disconnect(c);
-    disconnect(m_sparesConnection);
+    disconnect(m_trimConnection);
 }
 
 void BlockColumn::setModel(MessageBlockModel *model)
@@ -168,47 +173,79 @@ void BlockColumn::dataChanged(int first, int last, const QList<int> &roles)
                         || std::any_of(roles.cbegin(), roles.cend(), [](int role) {
                                return role != MessageBlockModel::TextRole && role != MessageBlockModel::CodeRole;
                            });
-        if (light && declares(slot.view, "model"))
-            slot.view->setProperty("model", rowValues(row));
+        if (light)
+            updateRowValues(slot.view, row);
     }
     layoutNow();
 }
 
-QVariantMap BlockColumn::rowValues(int row) const
+QVariantMap BlockColumn::rowValues(QQuickItem *view, int row) const
 {
-    const QModelIndex index = m_model->index(row);
-    return {
-        {QStringLiteral("language"), index.data(MessageBlockModel::LanguageRole)},
-        {QStringLiteral("indent"), index.data(MessageBlockModel::IndentRole)},
-        {QStringLiteral("formula"), index.data(MessageBlockModel::FormulaRole)},
-        {QStringLiteral("formulaWidth"), index.data(MessageBlockModel::FormulaWidthRole)},
-        {QStringLiteral("formulaHeight"), index.data(MessageBlockModel::FormulaHeightRole)},
+    // Typed properties, each written only when it changes: a map in a var
+    // property would be a new script object, with its strings, each time.
+    static constexpr std::pair<const char *, int> kValues[] = {
+        {"language", MessageBlockModel::LanguageRole},
+        {"indent", MessageBlockModel::IndentRole},
+        {"formula", MessageBlockModel::FormulaRole},
+        {"formulaWidth", MessageBlockModel::FormulaWidthRole},
+        {"formulaHeight", MessageBlockModel::FormulaHeightRole},
     };
+    const QModelIndex index = m_model->index(row);
+    QVariantMap values;
+    for (const auto &[name, role] : kValues) {
+        if (declares(view, name))
+            values.insert(QString::fromLatin1(name), index.data(role));
+    }
+    return values;
+}
+
+void BlockColumn::updateRowValues(QQuickItem *view, int row) const
+{
+    const QVariantMap values = rowValues(view, row);
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const QByteArray name = it.key().toLatin1();
+        if (view->property(name.constData()) != it.value())
+            view->setProperty(name.constData(), it.value());
+    }
+}
+
+QQuickItem *BlockColumn::takeSpare(int kind, int row)
+{
+    if (kind >= m_spares.size() || m_spares.at(kind).isEmpty())
+        return nullptr;
+    QQuickItem *view = m_spares[kind].takeLast();
+    if (declares(view, "index"))
+        view->setProperty("index", row);
+    updateRowValues(view, row);
+    const auto scrollers = view->findChildren<HorizontalScrollArea *>();
+    for (HorizontalScrollArea *scroller : scrollers)
+        scroller->setContentX(0);
+    return view;
 }
 
 QQuickItem *BlockColumn::make(int row)
 {
     const int kind = int(m_model->kind(row));
-    if (QQuickItem *view = reuse(row, kind))
-        return view;
-    QQmlComponent *component = m_delegates.value(kind);
-    if (!component)
-        return nullptr;
-    QQmlContext *context = component->creationContext() ? component->creationContext() : qmlContext(this);
-    QObject *object = component->beginCreate(context);
-    auto *view = qobject_cast<QQuickItem *>(object);
+    QQmlComponent *component = nullptr;
+    QQuickItem *view = takeSpare(kind, row);
     if (!view) {
-        delete object;
-        return nullptr;
+        component = m_delegates.value(kind);
+        if (!component)
+            return nullptr;
+        QQmlContext *context = component->creationContext() ? component->creationContext() : qmlContext(this);
+        QObject *object = component->beginCreate(context);
+        view = qobject_cast<QQuickItem *>(object);
+        if (!view) {
+            delete object;
+            return nullptr;
+        }
+        QVariantMap initial = rowValues(view, row);
+        if (declares(view, "index"))
+            initial.insert(QStringLiteral("index"), row);
+        component->setInitialProperties(view, initial);
+        QQmlEngine::setObjectOwnership(view, QQmlEngine::CppOwnership);
+        view->setParent(this);
     }
-    QVariantMap initial;
-    if (declares(view, "index"))
-        initial.insert(QStringLiteral("index"), row);
-    if (declares(view, "model"))
-        initial.insert(QStringLiteral("model"), rowValues(row));
-    component->setInitialProperties(view, initial);
-    QQmlEngine::setObjectOwnership(view, QQmlEngine::CppOwnership);
-    view->setParent(this);
     view->setParentItem(this);
     view->setWidth(width());
     // Children in the order of their rows, as a column's would be.
@@ -218,43 +255,14 @@ QQuickItem *BlockColumn::make(int row)
             break;
         }
     }
-    component->completeCreate();
-    place(row, view, kind);
-    return view;
-}
-
-QQuickItem *BlockColumn::reuse(int row, int kind)
-{
-    const auto spare = std::find_if(m_spares.begin(), m_spares.end(), [kind](const Spare &s) { return s.kind == kind; });
-    if (spare == m_spares.end())
-        return nullptr;
-    QQuickItem *view = spare->view;
-    m_spares.erase(spare);
-    // Its index was let go when it was put aside: the new one makes it read
-    // its block, whatever the index it had before.
-    if (declares(view, "model"))
-        view->setProperty("model", rowValues(row));
-    view->setWidth(width());
-    if (declares(view, "index"))
-        view->setProperty("index", row);
-    for (int next = row + 1; next < m_slots.size(); ++next) {
-        if (QQuickItem *after = m_slots.at(next).view) {
-            view->stackBefore(after);
-            break;
-        }
-    }
-    view->setVisible(true);
-    place(row, view, kind);
-    return view;
-}
-
-void BlockColumn::place(int row, QQuickItem *view, int kind)
-{
+    if (component)
+        component->completeCreate();
     connect(view, &QQuickItem::heightChanged, this, &BlockColumn::relayout);
     Slot &slot = m_slots[row];
     slot.view = view;
     slot.kind = kind;
     setViewCount(m_views + 1);
+    return view;
 }
 
 void BlockColumn::release(int row)
@@ -265,41 +273,40 @@ void BlockColumn::release(int row)
     if (slot.view->height() > 0)
         slot.height = slot.view->height();
     disconnect(slot.view, nullptr, this, nullptr);
-    putAside(slot.view, slot.kind);
+    slot.view->setParentItem(nullptr);
+    // Its text goes with its row.
+    if (declares(slot.view, "index"))
+        slot.view->setProperty("index", -1);
+    if (m_spares.size() <= slot.kind)
+        m_spares.resize(slot.kind + 1);
+    m_spares[slot.kind].append(slot.view);
     slot.view = nullptr;
     setViewCount(m_views - 1);
 }
 
-void BlockColumn::putAside(QQuickItem *view, int kind)
+void BlockColumn::trimSpares()
 {
-    // A view let go is kept, hidden, until the next frame is drawn: a row
-    // reused for another message clears its text before it takes the next
-    // one, whose blocks then take these views instead of new ones, and the
-    // ones left are deleted after that frame, not inside the one that shows
-    // the message.
-    view->setVisible(false);
-    if (declares(view, "index"))
-        view->setProperty("index", -1);
-    m_spares.append(Spare{view, kind});
-    if (m_sparesConnection)
+    // After the next frame, not now: a list row reused for another message
+    // lets all its views go before it takes the next message's blocks, which
+    // take them again, and the ones left are deleted once the chat shows,
+    // not inside the frame that shows it.
+    if (m_trimConnection)
         return;
-    QQuickWindow *shown = window();
-    if (!shown) {
-        dropSpares();
+    if (QQuickWindow *shown = window()) {
+        m_trimConnection = connect(shown, &QQuickWindow::frameSwapped, this, &BlockColumn::dropExtraSpares);
         return;
     }
-    m_sparesConnection = connect(shown, &QQuickWindow::frameSwapped, this, &BlockColumn::dropSpares);
+    dropExtraSpares();
 }
 
-void BlockColumn::dropSpares()
+void BlockColumn::dropExtraSpares()
 {
-    disconnect(m_sparesConnection);
-    m_sparesConnection = {};
-    for (const Spare &spare : std::as_const(m_spares)) {
-        spare.view->setParentItem(nullptr);
-        spare.view->deleteLater();
+    disconnect(m_trimConnection);
+    m_trimConnection = {};
+    for (QList<QQuickItem *> &spares : m_spares) {
+        while (spares.size() > kSparesPerKind)
+            spares.takeFirst()->deleteLater();
     }
-    m_spares.clear();
 }
 
 void BlockColumn::setViewCount(int count)
@@ -451,6 +458,7 @@ void BlockColumn::layout()
     m_tops = at;
     setImplicitHeight(at.back());
     keepAnchor(at);
+    trimSpares();
 }
 
 } // namespace velmora

@@ -18,14 +18,20 @@
 //
 // `delegates` holds one component per kind of block, in the order of
 // MessageBlockModel::Kind. A view is made with the properties it declares of
-// "index" (its row) and "model" (an object of the row's "language",
-// "indent", "formula", "formulaWidth" and "formulaHeight"); they follow the
-// model's changes. Views are kept in the order of their rows among the
-// column's children.
+// "index" (its row) and of the row's "language", "indent", "formula",
+// "formulaWidth" and "formulaHeight"; they follow the model's changes.
+// Views are kept in the order of their rows among the column's children.
 //
-// A view let go (its block removed, scrolled far away, or of another kind
-// now) is kept hidden until the window's next frame: a block of its kind
-// made meanwhile takes it, and the others are deleted after that frame.
+// A view let go is kept aside, out of the scene, and given to the next block
+// of its kind instead of a new one (a few per kind, while they are needed):
+// a reply streaming in lets the views at its top go as its end needs views,
+// and making one is the costliest thing in a refresh, the more so for the
+// script engine, whose garbage collection pauses every window of the
+// application. A view kept aside has the row -1 (its text is let go); taken
+// again, it has its new row and model and is scrolled back to its start, as
+// a new view would be. Those beyond a few per kind are deleted after the
+// window's next frame, so a row reused for another message in the same
+// frame takes all of its own views back.
 //
 // Main thread.
 
@@ -101,13 +107,16 @@ private:
     void reset();
     void dataChanged(int first, int last, const QList<int> &roles);
     QQuickItem *make(int row);
-    // A view put aside for a block of that kind, given the row; null when there is none.
-    QQuickItem *reuse(int row, int kind);
-    void place(int row, QQuickItem *view, int kind);
+    // A view kept aside for kind, ready for row; or none.
+    QQuickItem *takeSpare(int kind, int row);
     void release(int row);
-    void putAside(QQuickItem *view, int kind);
-    Q_SLOT void dropSpares();
-    QVariantMap rowValues(int row) const;
+    // Deletes the views kept aside beyond what the next layout may take,
+    // after the window's next frame.
+    void trimSpares();
+    Q_SLOT void dropExtraSpares();
+    // The row's values of the properties view declares.
+    QVariantMap rowValues(QQuickItem *view, int row) const;
+    void updateRowValues(QQuickItem *view, int row) const;
     // The visible area of the Flickable around, in this item's coordinates
     // (with the margin); nothing when there is no Flickable.
     std::optional<std::pair<qreal, qreal>> visibleArea() const;
@@ -125,6 +134,9 @@ private:
     QPointer<MessageBlockModel> m_model;
     QList<QQmlComponent *> m_delegates;
     QList<Slot> m_slots;
+    // Views let go, by kind, out of the scene.
+    QList<QList<QQuickItem *>> m_spares;
+    QMetaObject::Connection m_trimConnection;
     qreal m_spacing = 0;
     qreal m_margin = 1200;
     int m_views = 0;
@@ -133,14 +145,6 @@ private:
     // The row at the top of the visible area at the last layout, and its top then.
     int m_anchorRow = -1;
     qreal m_anchorTop = 0;
-
-    // Views let go since the last frame, hidden, by the kind they were made for.
-    struct Spare {
-        QQuickItem *view = nullptr;
-        int kind = -1;
-    };
-    QList<Spare> m_spares;
-    QMetaObject::Connection m_sparesConnection;
 
     QPointer<QQuickItem> m_viewport;
     QList<QMetaObject::Connection> m_viewportConnections;

@@ -104,15 +104,16 @@ Item {
                 id: codeBlock
                 Loader {
                     id: codeLoader
-                    required property var model
                     required property int index
+                    required property string language
+                    required property real indent
                     width: column.width
                     asynchronous: blockModel.streaming
                     sourceComponent: AttributedCodeView {
                         blocks: blockModel
                         block: codeLoader.index
-                        language: codeLoader.model.language
-                        leadingIndent: codeLoader.model.indent
+                        language: codeLoader.language
+                        leadingIndent: codeLoader.indent
                         fontSize: root.fontSize
                     }
                 }
@@ -121,14 +122,14 @@ Item {
                 id: tableBlock
                 Item {
                     id: tableItem
-                    required property var model
                     required property int index
+                    required property real indent
                     width: column.width
                     implicitHeight: table.implicitHeight
                     AttributedTextView {
                         id: table
-                        x: tableItem.model.indent
-                        width: Math.max(0, column.width - tableItem.model.indent)
+                        x: tableItem.indent
+                        width: Math.max(0, column.width - tableItem.indent)
                         blocks: blockModel
                         block: tableItem.index
                     }
@@ -136,12 +137,9 @@ Item {
             }
             Component {
                 id: formulaBlock
+                // The column gives it its formula and size.
                 FormulaBlockView {
-                    required property var model
                     width: column.width
-                    formula: model.formula
-                    formulaWidth: model.formulaWidth
-                    formulaHeight: model.formulaHeight
                 }
             }
             Component {

@@ -233,6 +233,10 @@ void StyledTextBinder::setBlock(int block)
         return;
     m_block = block;
     Q_EMIT blockChanged();
+    // A view without a block (kept aside for another) holds no text: the
+    // next block's is then written whole, as into a new view.
+    if (block < 0 && m_blocks)
+        show(StyledText());
     readBlock();
 }
 

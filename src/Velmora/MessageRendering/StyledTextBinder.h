@@ -9,6 +9,7 @@
 // the binder then reads it from the model, and follows the model's changes
 // of it, without the text passing through the script engine, whose garbage
 // collector would otherwise free the texts of views long gone all at once.
+// A block of -1 empties the document.
 //
 // A longer value of the same text appends to the document (only the pieces
 // from the first one that differs are written again), so a streamed reply

@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQuickTextDocument>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -60,6 +61,52 @@ QString plainText(QQuickItem *edit)
 {
     return edit->property("textDocument").value<QQuickTextDocument *>()->textDocument()->toPlainText();
 }
+
+// A list holding a message of 300 paragraphs, each followed by a block of
+// one line of code: "code N" and what the script expression codeTail gives.
+QByteArray longMessageInList(const QByteArray &codeTail = "\"\"")
+{
+    return R"(
+import QtQuick
+import Velmora.MessageRendering
+Flickable {
+    objectName: "list"
+    width: 400; height: 300
+    contentHeight: view.height
+    MessageMarkdownView {
+        id: view
+        width: 400
+        content: {
+            let text = ""
+            for (let i = 0; i < 300; ++i)
+                text += "Paragraph " + i + ", a few words to read.\n\n```\ncode " + i + )"
+         + codeTail + R"( + "\n```\n\n"
+            return text
+        }
+    }
+})";
+}
+
+// That list and the column of its message's blocks, once settled.
+struct LongMessage {
+    static constexpr int rows = 600;
+    QQuickItem *list = nullptr;
+    QQuickItem *column = nullptr;
+
+    explicit LongMessage(QmlHarness &h)
+    {
+        h.settle();
+        list = h.find<QQuickItem>(QStringLiteral("list"));
+        column = h.find<QQuickItem>(QStringLiteral("blockColumn"));
+    }
+    // The view the column has for row, or none.
+    QQuickItem *viewOf(int row) const
+    {
+        QQuickItem *view = nullptr;
+        QMetaObject::invokeMethod(column, "itemAt", Q_RETURN_ARG(QQuickItem *, view), Q_ARG(int, row));
+        return view;
+    }
+};
 
 // A wheel movement over the middle of an item.
 void wheel(QQuickWindow *window, QQuickItem *over, QPoint angleDelta)
@@ -553,12 +600,13 @@ TEST(MessageViews, AViewReusedForAnotherMessageShowsItWhole)
     next.setText(next.text() + QStringLiteral(" More."));
     EXPECT_TRUE(model->streaming());
 
-    // The views of blocks that are gone and were not taken again go once the next frame is drawn.
+    // The views of blocks that are gone and were not taken again leave the scene.
     const QPointer<QQuickItem> codeView = edits[1];
     next.setText(QStringLiteral("Short."));
     ASSERT_TRUE(h.waitForFrame());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(codeView.isNull());
+    EXPECT_FALSE(codeView && codeView->window());
+    EXPECT_EQ(textEdits(h.rootItem()).size(), 1);
 }
 
 // Any change of a text's width lays out its whole document again: a code
@@ -686,41 +734,19 @@ ListView {
 TEST(MessageViews, ALongMessageHasViewsOnlyNearTheScreen)
 {
     QmlHarness h;
-    const QByteArray qml = R"(
-import QtQuick
-import Velmora.MessageRendering
-Flickable {
-    objectName: "list"
-    width: 400; height: 300
-    contentHeight: view.height
-    MessageMarkdownView {
-        id: view
-        width: 400
-        content: {
-            let text = ""
-            for (let i = 0; i < 300; ++i)
-                text += "Paragraph " + i + ", a few words to read.\n\n```\ncode " + i + "\n```\n\n"
-            return text
-        }
-    }
-})";
-    ASSERT_TRUE(h.loadData(qml)) << h.errors().toStdString();
+    ASSERT_TRUE(h.loadData(longMessageInList())) << h.errors().toStdString();
     // Scrolling lays the column out at the next frame.
     auto scrollTo = [&](qreal y) {
         h.rootItem()->setProperty("contentY", y);
         h.waitForFrame();
         h.settle();
     };
-    h.settle();
-    auto *list = h.find<QQuickItem>(QStringLiteral("list"));
-    auto *column = h.find<QQuickItem>(QStringLiteral("blockColumn"));
+    const LongMessage message(h);
+    QQuickItem *list = message.list;
+    QQuickItem *column = message.column;
     ASSERT_TRUE(list && column);
-    const int rows = 600;
-    auto viewOf = [&](int row) {
-        QQuickItem *view = nullptr;
-        QMetaObject::invokeMethod(column, "itemAt", Q_RETURN_ARG(QQuickItem *, view), Q_ARG(int, row));
-        return view;
-    };
+    const int rows = LongMessage::rows;
+    auto viewOf = [&](int row) { return message.viewOf(row); };
     auto firstLine = [](QQuickItem *view) {
         const QList<QQuickItem *> edits = textEdits(view);
         return edits.isEmpty() ? QString() : plainText(edits.front());
@@ -755,6 +781,62 @@ Flickable {
         EXPECT_EQ(firstLine(shown), text);
         EXPECT_NEAR(shown->mapToItem(list, QPointF()).y(), y + 100, 1.0) << "step " << step;
     }
+}
+
+// Scrolled through, a long message's blocks take the views the blocks left
+// behind let go, each showing its own block as a new view would: its text
+// whole, its code unscrolled.
+TEST(MessageViews, ViewsLetGoAreTakenByTheBlocksComingIn)
+{
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(longMessageInList("\" \" + \"x\".repeat(80)"))) << h.errors().toStdString();
+    const LongMessage message(h);
+    ASSERT_TRUE(message.list && message.column);
+    QQuickItem *list = message.list;
+    const int rows = LongMessage::rows;
+    int destroyed = 0;
+    QSet<QQuickItem *> seen;
+    auto watchViews = [&] {
+        for (int row = 0; row < rows; ++row) {
+            QQuickItem *view = message.viewOf(row);
+            if (view && !seen.contains(view)) {
+                seen.insert(view);
+                QObject::connect(view, &QObject::destroyed, [&] { ++destroyed; });
+            }
+        }
+    };
+    watchViews();
+    // The first code block scrolled sideways.
+    auto *code = h.find<HorizontalScrollArea>(QStringLiteral("codeScroller"));
+    ASSERT_TRUE(code);
+    ASSERT_GT(code->contentWidth(), code->width());
+    code->setContentX(40);
+
+    // Down by steps to the end, which moves as estimates give way to views.
+    auto end = [&] { return list->property("contentHeight").toReal() - list->height(); };
+    for (int step = 0; step < 200 && list->property("contentY").toReal() < end() - 1; ++step) {
+        h.rootItem()->setProperty("contentY", std::min(list->property("contentY").toReal() + 1000, end()));
+        h.waitForFrame();
+        h.settle();
+        watchViews();
+    }
+    EXPECT_LT(destroyed, rows / 20) << "views let go are taken again";
+    int shown = 0;
+    for (int row = 0; row < rows; ++row) {
+        QQuickItem *view = message.viewOf(row);
+        if (!view)
+            continue;
+        ++shown;
+        const QList<QQuickItem *> edits = textEdits(view);
+        ASSERT_FALSE(edits.isEmpty()) << "row " << row;
+        const QString expected = row % 2 == 0 ? QStringLiteral("Paragraph %1, a few words to read.").arg(row / 2)
+                                              : QStringLiteral("code %1 ").arg(row / 2) + QString(80, u'x');
+        EXPECT_EQ(plainText(edits.front()), expected) << "row " << row;
+        for (HorizontalScrollArea *scroller : view->findChildren<HorizontalScrollArea *>())
+            EXPECT_EQ(scroller->contentX(), 0) << "row " << row;
+    }
+    EXPECT_GT(shown, 2);
+    ASSERT_TRUE(message.viewOf(rows - 1));
 }
 
 TEST(MessageViews, CodeScrollsSidewaysOnlyForMostlyHorizontalWheels)
