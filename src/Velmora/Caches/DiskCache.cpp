@@ -77,8 +77,25 @@ DiskCache::DiskCache(DiskConfig config) : m_config(std::move(config))
     // Rendered replies and tool lists are private to the user.
     QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
-    std::lock_guard lock(m_mutex);
-    pruneLocked(m_config.maxSize > 0 ? m_config.maxSize : -1);
+    const qint64 cap = m_config.maxSize > 0 ? m_config.maxSize : -1;
+    m_startPrune = std::thread([this, cap] {
+        std::lock_guard lock(m_mutex);
+        pruneLocked(cap);
+        m_startPruning = false;
+        m_startPruned.notify_all();
+    });
+}
+
+DiskCache::~DiskCache()
+{
+    m_startPrune.join();
+}
+
+std::unique_lock<std::mutex> DiskCache::lockPruned() const
+{
+    std::unique_lock lock(m_mutex);
+    m_startPruned.wait(lock, [this] { return !m_startPruning; });
+    return lock;
 }
 
 QString DiskCache::filePath(const QString &key) const
@@ -170,7 +187,7 @@ void DiskCache::write(const QString &key, QByteArrayView value, std::optional<st
     if (!file.commit())
         throw CacheError(QStringLiteral("Cannot write the cache entry %1: %2").arg(path, file.errorString()));
 
-    std::lock_guard lock(m_mutex);
+    const auto lock = lockPruned();
     m_totalSize += bytes.size() - previous;
     if (m_config.maxSize > 0 && m_totalSize > m_config.maxSize)
         pruneLocked(m_config.maxSize - m_config.maxSize / 10); // leave room so the next writes do not prune again
@@ -181,14 +198,14 @@ void DiskCache::remove(const QString &key)
     const QString path = filePath(key);
     const qint64 size = QFileInfo(path).size();
     if (QFile::remove(path)) {
-        std::lock_guard lock(m_mutex);
+        const auto lock = lockPruned();
         m_totalSize = std::max<qint64>(0, m_totalSize - size);
     }
 }
 
 void DiskCache::removeAll()
 {
-    std::lock_guard lock(m_mutex);
+    const auto lock = lockPruned();
     QDirIterator it(m_folder, QDir::Files | QDir::Hidden);
     while (it.hasNext()) {
         it.next();
@@ -200,7 +217,7 @@ void DiskCache::removeAll()
 
 qint64 DiskCache::totalSize() const
 {
-    std::lock_guard lock(m_mutex);
+    const auto lock = lockPruned();
     return m_totalSize;
 }
 

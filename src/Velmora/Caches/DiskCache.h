@@ -7,6 +7,11 @@
 // Writes are atomic. The folder's total size is capped: the oldest entries go
 // first, at start-up and whenever a write passes the cap.
 //
+// The start-up pruning reads the head of every entry, thousands of files for
+// a full formula store, so it runs on a thread of its own: the first rendering
+// that needs the cache does not wait for it. Reads go on meanwhile; writes,
+// removals and the size wait for it to finish.
+//
 // Thread-safe: files are replaced atomically and the size bookkeeping is locked.
 
 #include "Velmora/Caches/CacheConfig.h"
@@ -16,8 +21,10 @@
 #include <QDateTime>
 #include <QString>
 
+#include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace velmora {
 
@@ -25,6 +32,10 @@ class DiskCache {
 public:
     // Creates the folder when needed; throws CacheError when it cannot.
     explicit DiskCache(DiskConfig config);
+    // Waits for the start-up pruning.
+    ~DiskCache();
+    DiskCache(const DiskCache &) = delete;
+    DiskCache &operator=(const DiskCache &) = delete;
 
     // The stored bytes; nothing when absent, expired or unreadable.
     std::optional<QByteArray> read(const QString &key);
@@ -51,11 +62,15 @@ public:
 
 private:
     void pruneLocked(qint64 target) const;
+    std::unique_lock<std::mutex> lockPruned() const;
 
     DiskConfig m_config;
     QString m_folder;
     mutable std::mutex m_mutex;
     mutable qint64 m_totalSize = 0;
+    mutable std::condition_variable m_startPruned;
+    bool m_startPruning = true;
+    std::thread m_startPrune; // last: started once the members above are made
 };
 
 } // namespace velmora
