@@ -197,7 +197,13 @@ TEST(DiskCache, PrivateFolderExpiryAndSizeCap)
         }
         overwrite(disk.folder() + QStringLiteral("/notes.txt"), "not an entry"); // left alone
     }
-    // At start-up the folder is pruned to the cap, oldest entries first.
+    // At start-up the folder is pruned to the cap, oldest entries first, by a
+    // cache dropped as soon as it is made as well.
+    { DiskCache dropped(diskIn(dir, QStringLiteral("texts"), 5500)); }
+    EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/texts/")
+                               + ObjectCacheHelper::sha256Hex(QStringLiteral("entry 0"))));
+    EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/texts/")
+                              + ObjectCacheHelper::sha256Hex(QStringLiteral("entry 9"))));
     DiskCache capped(diskIn(dir, QStringLiteral("texts"), 5500));
     EXPECT_LE(capped.totalSize(), 5500);
     EXPECT_FALSE(capped.read(QStringLiteral("entry 0")).has_value());
