@@ -91,6 +91,11 @@ DiskCache::~DiskCache()
     m_startPrune.join();
 }
 
+void DiskCache::waitUntilPruned() const
+{
+    lockPruned();
+}
+
 std::unique_lock<std::mutex> DiskCache::lockPruned() const
 {
     std::unique_lock lock(m_mutex);

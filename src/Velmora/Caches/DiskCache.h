@@ -44,6 +44,10 @@ public:
     void remove(const QString &key);
     void removeAll();
 
+    // Returns once the start-up pruning has ended (before the application's
+    // globals go, for a cache that outlives them).
+    void waitUntilPruned() const;
+
     QString folder() const { return m_folder; }
     QString filePath(const QString &key) const;
     qint64 totalSize() const;

@@ -76,8 +76,14 @@ LatexImageCache &LatexImageCache::shared()
             store = std::make_unique<SvgStore>(std::nullopt, svgMemoryConfig());
         }
         auto *made = new LatexImageCache(engine, std::move(store));
-        // SVG files still being written are finished while the application is whole.
-        qAddPostRoutine([] { LatexImageCache::shared().m_writes.waitForDone(); });
+        // SVG files still being written, and the store's start-up pruning, are
+        // finished while the application is whole.
+        qAddPostRoutine([] {
+            LatexImageCache &images = LatexImageCache::shared();
+            images.m_writes.waitForDone();
+            if (images.m_store && images.m_store->disk())
+                images.m_store->disk()->waitUntilPruned();
+        });
         return made;
     }();
     return *cache;
