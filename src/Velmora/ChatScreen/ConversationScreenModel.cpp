@@ -201,9 +201,13 @@ void ConversationScreenModel::followConversation()
 {
     disconnect(m_conversationConnection);
     const auto conversation = m_state ? m_state->conversation() : nullptr;
+    // Every value of the screen notifies through changed(): the end of each
+    // reply would read them all again, in every window that shows a chat.
     if (conversation)
-        m_conversationConnection =
-            connect(conversation.get(), &ManagedObject::changed, this, &ConversationScreenModel::changed);
+        m_conversationConnection = connect(conversation.get(), &ManagedObject::valueChanged, this, [this](int attribute) {
+            if (!CDConversation::stampsLastMessage(attribute))
+                Q_EMIT changed();
+        });
 }
 
 void ConversationScreenModel::setConversationId(const QString &id)

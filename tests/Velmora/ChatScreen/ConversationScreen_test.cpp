@@ -102,6 +102,12 @@ TEST_F(ConversationScreenTest, TheTitleFollowsTheStoredConversation)
     context().save();
     EXPECT_FALSE(changed.isEmpty());
     EXPECT_EQ(screen.title(), QStringLiteral("Trip to Lisbon"));
+    // The stamp of a reply's end is not shown: the window's texts stay unread.
+    changed.clear();
+    state->conversation()->setLastMessagePreview(QStringLiteral("The answer"));
+    state->conversation()->setUpdatedAt(QDateTime::currentSecsSinceEpoch() + 60);
+    context().save();
+    EXPECT_TRUE(changed.isEmpty());
 }
 
 TEST_F(ConversationScreenTest, ShortcutNamesTable)
