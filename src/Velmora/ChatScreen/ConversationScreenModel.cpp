@@ -94,6 +94,7 @@ ConversationScreenModel::ConversationScreenModel(ManagedObjectContext &context, 
     : QObject(parent), m_context(&context), m_settings(settings), m_bus(bus)
 {
     installMessagePrerendering();
+    connect(this, &ConversationScreenModel::changed, this, &ConversationScreenModel::titleChanged);
     for (auto signal : {&UserSettings::fontSizeChanged, &UserSettings::renderMarkdownChanged})
         connect(&m_settings, signal, this, &ConversationScreenModel::settingsChanged);
     connect(&m_bus, &NotificationBus::newConversationMessage, this,
@@ -201,9 +202,15 @@ void ConversationScreenModel::followConversation()
 {
     disconnect(m_conversationConnection);
     const auto conversation = m_state ? m_state->conversation() : nullptr;
+    // Every value of the screen notifies through changed(): the end of each
+    // reply, and the title generated after it, would read them all again.
     if (conversation)
-        m_conversationConnection =
-            connect(conversation.get(), &ManagedObject::changed, this, &ConversationScreenModel::changed);
+        m_conversationConnection = connect(conversation.get(), &ManagedObject::valueChanged, this, [this](int attribute) {
+            if (attribute == CDConversation::Title)
+                Q_EMIT titleChanged();
+            else if (!CDConversation::stampsLastMessage(attribute))
+                Q_EMIT changed();
+        });
 }
 
 void ConversationScreenModel::setConversationId(const QString &id)

@@ -12,7 +12,8 @@
 // takes it (the one of its conversation, else the one in the active window).
 //
 // Every state field the screen shows is a property here; they all notify
-// through changed().
+// through changed(), the two that show the stored title also through
+// titleChanged(), alone when only the title changed.
 
 #include "Velmora/ChatInputBar/BottomBarModel.h"
 #include "Velmora/ConversationState/RunningChats.h"
@@ -55,7 +56,7 @@ class ConversationScreenModel : public QObject {
     Q_PROPERTY(QString editText READ editText WRITE setEditText NOTIFY changed)
     Q_PROPERTY(bool isSending READ isSending NOTIFY changed)
     Q_PROPERTY(bool hasConversation READ hasConversation NOTIFY changed)
-    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY titleChanged)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
     Q_PROPERTY(QString model READ model NOTIFY changed)
     Q_PROPERTY(QString selectedProviderId READ selectedProviderId NOTIFY changed)
@@ -73,7 +74,7 @@ class ConversationScreenModel : public QObject {
     Q_PROPERTY(bool showConsentAlert READ showConsentAlert WRITE setShowConsentAlert NOTIFY changed)
     Q_PROPERTY(QString consentMessage READ consentMessage NOTIFY changed)
     Q_PROPERTY(bool showPromptChangeSheet READ showPromptChangeSheet WRITE setShowPromptChangeSheet NOTIFY changed)
-    Q_PROPERTY(QString promptTitle READ promptTitle NOTIFY changed)
+    Q_PROPERTY(QString promptTitle READ promptTitle NOTIFY titleChanged)
     Q_PROPERTY(QString promptText READ promptText NOTIFY changed)
     Q_PROPERTY(bool showIconPicker READ showIconPicker WRITE setShowIconPicker NOTIFY changed)
     Q_PROPERTY(QString selectedIcon READ selectedIcon WRITE setSelectedIcon NOTIFY changed)
@@ -199,6 +200,7 @@ Q_SIGNALS:
     void casualChatChanged();
     void windowActiveChanged();
     void changed();
+    void titleChanged();
     void settingsChanged();
     // The settings window is to be opened at a page.
     void settingsRequested(const QString &tab);

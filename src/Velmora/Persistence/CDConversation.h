@@ -83,6 +83,11 @@ public:
     // first 100 characters (grapheme clusters) of its content, and now as
     // updatedAt. Does not save.
     void updateLastMessage(const CDMessage &message);
+    // One of the values updateLastMessage stamps: a window and its title show none of them.
+    static bool stampsLastMessage(int attribute)
+    {
+        return attribute == LastMessageId || attribute == LastMessagePreview || attribute == UpdatedAt;
+    }
 
 private:
     friend class ManagedObject;

@@ -5,6 +5,7 @@
 #include "Velmora/Persistence/StoreError.h"
 
 #include <algorithm>
+#include <bit>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -78,7 +79,8 @@ void FetchedResultsModel::contextDidSave(const ContextChanges &changes)
         }
     }
     std::unordered_map<const ManagedObject *, int> rows;
-    for (const auto &object : changes.updated) {
+    for (size_t i = 0; i < changes.updated.size(); ++i) {
+        const auto &object = changes.updated[i];
         if (!ours(object))
             continue;
         if (rows.empty()) {
@@ -86,8 +88,12 @@ void FetchedResultsModel::contextDidSave(const ContextChanges &changes)
                 rows[m_objects[row].get()] = int(row);
         }
         auto it = rows.find(object.get());
-        if (it != rows.end())
-            Q_EMIT dataChanged(index(it->second), index(it->second), {ObjectRole});
+        if (it == rows.end())
+            continue;
+        QList<int> roles{ObjectRole};
+        for (quint64 attributes = changes.updatedAttributes[i]; attributes; attributes &= attributes - 1)
+            roles.append(attributeRole(std::countr_zero(attributes)));
+        Q_EMIT dataChanged(index(it->second), index(it->second), roles);
     }
 }
 

@@ -4,7 +4,8 @@
 // every save of its context. After a save that inserted or deleted objects of
 // its entity, or changed an attribute its predicate or order depends on, the
 // request runs again and the model announces the difference as row removals,
-// moves and insertions; rows whose objects changed otherwise get dataChanged.
+// moves and insertions; rows whose objects changed otherwise get dataChanged,
+// with ObjectRole and the attributeRole() of every attribute the save changed.
 
 #include "Velmora/Persistence/FetchRequest.h"
 
@@ -23,7 +24,14 @@ struct ContextChanges;
 class FetchedResultsModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { ObjectRole = Qt::UserRole + 1 };
+    enum Role { ObjectRole = Qt::UserRole + 1, FirstAttributeRole = Qt::UserRole + 1000 };
+    // The role that names an attribute in dataChanged's roles; it has no data.
+    static int attributeRole(int attribute) { return FirstAttributeRole + attribute; }
+    // The attribute a role of dataChanged names; -1 for any other role.
+    static int attributeOfRole(int role)
+    {
+        return role >= FirstAttributeRole && role < FirstAttributeRole + 64 ? role - FirstAttributeRole : -1;
+    }
 
     // Runs the request at once; throws StoreError when that fails.
     FetchedResultsModel(ManagedObjectContext &context, FetchRequest request, QObject *parent = nullptr);

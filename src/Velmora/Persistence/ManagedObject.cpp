@@ -36,6 +36,7 @@ void ManagedObject::markChanged(int attribute)
     m_changedAttributes |= quint64(1) << attribute;
     if (m_context)
         m_context->objectDidChange(*this, attribute);
+    Q_EMIT valueChanged(attribute);
     Q_EMIT changed();
 }
 

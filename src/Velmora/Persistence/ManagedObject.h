@@ -8,8 +8,8 @@
 // Values live in their stored form; the entity classes (CDConversation, ...)
 // give them their typed accessors. Setting a value that differs from the
 // current one marks the attribute changed, registers the object as updated in
-// its context and emits changed(); nothing reaches the database before the
-// context's save().
+// its context and emits valueChanged() for that attribute, then changed();
+// nothing reaches the database before the context's save().
 //
 // Objects are held by std::shared_ptr. A context holds the objects with pending
 // changes; an unchanged object lives as long as someone else holds it.
@@ -63,6 +63,9 @@ public:
     }
 
 Q_SIGNALS:
+    // This attribute got a different value; changed() follows. For those who
+    // show a few values and would otherwise read them all again.
+    void valueChanged(int attribute);
     // Some attribute got a different value.
     void changed();
 

@@ -4,6 +4,8 @@
 #include "Velmora/Persistence/CDConversation.h"
 #include "Velmora/Persistence/FetchedResultsModel.h"
 
+#include <algorithm>
+
 namespace velmora {
 
 ConversationRowsModel::ConversationRowsModel(std::unique_ptr<FetchedResultsModel> source,
@@ -64,10 +66,40 @@ QHash<int, QByteArray> ConversationRowsModel::roleNames() const
             {PinnedRole, "pinned"},                 {ArchivedRole, "archived"}, {ShortcutNumberRole, "shortcutNumber"}};
 }
 
-void ConversationRowsModel::refreshNumbers()
+QList<int> ConversationRowsModel::changedRoles(const QList<int> &roles)
 {
-    if (rowCount() > 0)
-        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 0), {ShortcutNumberRole});
+    // The attributes the roles show; every other attribute is shown by none.
+    static constexpr std::pair<int, int> shown[] = {
+        {CDConversation::Id, ConversationIdRole},   {CDConversation::Title, TitleRole},
+        {CDConversation::SystemIcon, IconRole},     {CDConversation::IsPinned, PinnedRole},
+        {CDConversation::IsArchived, ArchivedRole},
+    };
+    QList<int> changed;
+    bool named = false;
+    for (const int role : roles) {
+        int ours = role >= ConversationIdRole && role <= ShortcutNumberRole ? role : 0;
+        if (const int attribute = FetchedResultsModel::attributeOfRole(role); attribute >= 0) {
+            const auto *found = std::find_if(std::begin(shown), std::end(shown),
+                                             [attribute](const auto &entry) { return entry.first == attribute; });
+            ours = found != std::end(shown) ? found->second : 0;
+        } else if (!ours) {
+            continue;
+        }
+        named = true;
+        if (ours && !changed.contains(ours))
+            changed.append(ours);
+    }
+    if (!named)
+        return {ConversationIdRole, TitleRole, IconRole, PinnedRole, ArchivedRole, ShortcutNumberRole};
+    return changed;
+}
+
+void ConversationRowsModel::refreshNumbers(int first, int last)
+{
+    first = std::max(first, 0);
+    last = last < 0 ? rowCount() - 1 : std::min(last, rowCount() - 1);
+    if (first <= last)
+        Q_EMIT dataChanged(index(first, 0), index(last, 0), {ShortcutNumberRole});
 }
 
 } // namespace velmora

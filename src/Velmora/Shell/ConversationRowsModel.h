@@ -37,10 +37,15 @@ public:
     int count() const { return rowCount(); }
     FetchedResultsModel &results() const { return *m_results; }
     std::shared_ptr<CDConversation> conversationAt(int row) const;
-    // The numbers may have changed (another list moved).
-    void refreshNumbers();
+    // The numbers may have changed (another list moved); of the rows first to
+    // last only, when given.
+    void refreshNumbers(int first = 0, int last = -1);
 
     static QString idText(const CDConversation &conversation);
+    // The roles of this model that a dataChanged with these roles changed:
+    // the values of the attributes it names (none for an attribute no role
+    // shows), or every role when it names none.
+    static QList<int> changedRoles(const QList<int> &roles);
 
 Q_SIGNALS:
     void countChanged();

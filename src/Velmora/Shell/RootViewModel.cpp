@@ -68,7 +68,10 @@ void RootViewModel::followCurrentState()
         disconnect(m_conversationConnection);
         if (const auto &conversation = state->conversation())
             m_conversationConnection =
-                connect(conversation.get(), &ManagedObject::changed, this, &RootViewModel::currentChanged);
+                connect(conversation.get(), &ManagedObject::valueChanged, this, [this](int attribute) {
+                    if (!CDConversation::stampsLastMessage(attribute))
+                        Q_EMIT currentChanged();
+                });
     };
     followConversation();
     m_stateConnection = connect(state, &ConversationState::conversationChanged, this, [this, followConversation] {

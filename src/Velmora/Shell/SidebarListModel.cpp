@@ -249,13 +249,24 @@ void SidebarListModel::follow(Section section)
             [this, section](const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) {
                 if (!m_expanded[section])
                     return;
-                // A stored row changed as a whole (its title, icon or flags), or only its number.
-                const bool numberOnly = roles == QList<int>{ConversationRowsModel::ShortcutNumberRole};
+                // Only the values that changed are read again: every window
+                // shows every chat, and a reply's end changes none of them.
+                static const QHash<int, int> ours{
+                    {ConversationRowsModel::ConversationIdRole, ConversationIdRole},
+                    {ConversationRowsModel::TitleRole, TitleRole},
+                    {ConversationRowsModel::IconRole, IconRole},
+                    {ConversationRowsModel::PinnedRole, PinnedRole},
+                    {ConversationRowsModel::ShortcutNumberRole, NumberRole},
+                };
+                QList<int> changed;
+                for (const int role : ConversationRowsModel::changedRoles(roles)) {
+                    if (const auto found = ours.constFind(role); found != ours.constEnd())
+                        changed.append(*found);
+                }
+                if (changed.isEmpty())
+                    return;
                 const int base = firstRow(section);
-                Q_EMIT dataChanged(index(base + topLeft.row()), index(base + bottomRight.row()),
-                                   numberOnly ? QList<int>{NumberRole}
-                                              : QList<int>{TitleRole, IconRole, PinnedRole, NumberRole,
-                                                           ConversationIdRole});
+                Q_EMIT dataChanged(index(base + topLeft.row()), index(base + bottomRight.row()), changed);
             });
 }
 

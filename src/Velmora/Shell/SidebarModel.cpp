@@ -23,6 +23,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace velmora {
 
 namespace {
@@ -95,10 +97,15 @@ SidebarModel::SidebarModel(ManagedObjectContext &context, SettingsStore &shared,
             m_recent->refreshNumbers();
             m_prompts->refreshNumbers();
         });
-    connect(m_recent.get(), &QAbstractItemModel::rowsMoved, this, [this] {
-        m_recent->refreshNumbers();
-        m_prompts->refreshNumbers();
-    });
+    // A chat whose reply ended moves to the top: the rows it passed are
+    // renumbered, those below keep their numbers.
+    connect(m_recent.get(), &QAbstractItemModel::rowsMoved, this,
+            [this](const QModelIndex &, int first, int last, const QModelIndex &, int to) {
+                const int moved = last - first + 1;
+                const int from = std::min(first, to);
+                m_recent->refreshNumbers(from, std::max(last, to > first ? to - 1 : to + moved - 1));
+                m_prompts->refreshNumbers();
+            });
 
     connect(&shared, &SettingsStore::valueChanged, this, &SidebarModel::onSharedValueChanged);
     connect(&standard, &SettingsStore::valueChanged, this, [this](const QString &key) {

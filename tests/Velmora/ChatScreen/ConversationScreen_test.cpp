@@ -98,10 +98,17 @@ TEST_F(ConversationScreenTest, TheTitleFollowsTheStoredConversation)
     state->createConversation();
     ASSERT_TRUE(state->conversation());
     QSignalSpy changed(&screen, &ConversationScreenModel::changed);
+    QSignalSpy titleChanged(&screen, &ConversationScreenModel::titleChanged);
     state->conversation()->setTitle(QStringLiteral("Trip to\nLisbon"));
     context().save();
-    EXPECT_FALSE(changed.isEmpty());
+    EXPECT_FALSE(titleChanged.isEmpty());
     EXPECT_EQ(screen.title(), QStringLiteral("Trip to Lisbon"));
+    // Only the title is read again; the stamp of a reply's end is read by nothing.
+    EXPECT_TRUE(changed.isEmpty());
+    state->conversation()->setLastMessagePreview(QStringLiteral("The answer"));
+    state->conversation()->setUpdatedAt(QDateTime::currentSecsSinceEpoch() + 60);
+    context().save();
+    EXPECT_TRUE(changed.isEmpty());
 }
 
 TEST_F(ConversationScreenTest, ShortcutNamesTable)

@@ -399,6 +399,51 @@ TEST_F(SidebarTest, TheFlatListFollowsTheStoreRowByRow)
     EXPECT_TRUE(resets.isEmpty()); // a view keeps its place and animates row by row
 }
 
+// Twenty windows show the same chats: a save re-reads in each only the values
+// it changed. The stamp of a reply's end (its id, preview and time) moves the
+// row and is shown by no row or title; a new title or icon is the row's only
+// value read anew.
+TEST_F(SidebarTest, ASaveReReadsOnlyTheValuesItChanged)
+{
+    auto a = f.conversation(QStringLiteral("Alpha"), 2);
+    f.conversation(QStringLiteral("Beta"), 1);
+    open();
+    root->selectChat(test::ShellFixture::idText(*a));
+    QAbstractItemModel *rows = sidebar->rows();
+    Mirror view(rows);
+    QSignalSpy changed(rows, &QAbstractItemModel::dataChanged);
+    QSignalSpy current(root.get(), &RootViewModel::currentChanged);
+    struct Case {
+        const char *step;
+        std::function<void()> edit;
+        QList<int> roles; // of the rows read anew
+        bool titleBar;    // the window's title read anew
+    };
+    const Case cases[] = {
+        {"reply's end",
+         [&] {
+             a->setLastMessageId(QUuid::createUuid());
+             a->setLastMessagePreview(QStringLiteral("The answer"));
+             a->setUpdatedAt(QDateTime::currentSecsSinceEpoch());
+         },
+         {SidebarListModel::NumberRole}, false}, // the rows it passed are numbered anew
+        {"title", [&] { a->setTitle(QStringLiteral("Alpha renamed")); }, {SidebarListModel::TitleRole}, true},
+        {"icon", [&] { a->setSystemIcon(QStringLiteral("star")); }, {SidebarListModel::IconRole}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.step);
+        changed.clear();
+        current.clear();
+        c.edit();
+        f.context().save();
+        ASSERT_EQ(changed.size(), 1);
+        EXPECT_EQ(changed[0][2].value<QList<int>>(), c.roles);
+        EXPECT_EQ(!current.isEmpty(), c.titleBar);
+        EXPECT_EQ(view.rows(), flat(rows));
+    }
+    EXPECT_TRUE(flat(rows).contains(QStringLiteral("recent:Alpha renamed#5")));
+}
+
 TEST_F(SidebarTest, CtrlNumbersSelectTheRowsInView)
 {
     auto newest = f.conversation(QStringLiteral("Newest"), 1);
