@@ -179,20 +179,22 @@ void BlockColumn::dataChanged(int first, int last, const QList<int> &roles)
     layoutNow();
 }
 
+// The row values a view may declare, by property name.
+constexpr std::pair<const char *, int> kRowValues[] = {
+    {"language", MessageBlockModel::LanguageRole},
+    {"indent", MessageBlockModel::IndentRole},
+    {"formula", MessageBlockModel::FormulaRole},
+    {"formulaWidth", MessageBlockModel::FormulaWidthRole},
+    {"formulaHeight", MessageBlockModel::FormulaHeightRole},
+};
+
 QVariantMap BlockColumn::rowValues(QQuickItem *view, int row) const
 {
     // Typed properties, each written only when it changes: a map in a var
     // property would be a new script object, with its strings, each time.
-    static constexpr std::pair<const char *, int> kValues[] = {
-        {"language", MessageBlockModel::LanguageRole},
-        {"indent", MessageBlockModel::IndentRole},
-        {"formula", MessageBlockModel::FormulaRole},
-        {"formulaWidth", MessageBlockModel::FormulaWidthRole},
-        {"formulaHeight", MessageBlockModel::FormulaHeightRole},
-    };
     const QModelIndex index = m_model->index(row);
     QVariantMap values;
-    for (const auto &[name, role] : kValues) {
+    for (const auto &[name, role] : kRowValues) {
         if (declares(view, name))
             values.insert(QString::fromLatin1(name), index.data(role));
     }
@@ -201,11 +203,13 @@ QVariantMap BlockColumn::rowValues(QQuickItem *view, int row) const
 
 void BlockColumn::updateRowValues(QQuickItem *view, int row) const
 {
-    const QVariantMap values = rowValues(view, row);
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        const QByteArray name = it.key().toLatin1();
-        if (view->property(name.constData()) != it.value())
-            view->setProperty(name.constData(), it.value());
+    const QModelIndex index = m_model->index(row);
+    for (const auto &[name, role] : kRowValues) {
+        if (!declares(view, name))
+            continue;
+        const QVariant value = index.data(role);
+        if (view->property(name) != value)
+            view->setProperty(name, value);
     }
 }
 
