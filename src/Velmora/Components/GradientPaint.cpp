@@ -2,8 +2,10 @@
 
 #include "Velmora/AppShell/IconCatalogue.h"
 
+#include <QCache>
 #include <QFontMetricsF>
 #include <QLinearGradient>
+#include <QMutex>
 #include <QPainter>
 #include <QQuickWindow>
 
@@ -112,6 +114,45 @@ void GradientSymbol::setColor2(const QColor &c)
     update();
 }
 
+namespace {
+
+// The symbol drawn in its gradient at one pixel size. Every reply's row shows
+// one, and a row made anew (a chat opened, the list scrolled) paints it
+// again: reading and drawing the SVG each time cost more than the rest of the
+// row's icon. A handful of sizes and colour pairs are in use at a time.
+QImage gradientSymbolImage(const QString &name, int pixels, const QColor &color1, const QColor &color2)
+{
+    // Painted items of windows with a render thread each paint on their own thread.
+    static QMutex mutex;
+    static QCache<QString, QImage> cache(64);
+    const QString key = name + u'|' + QString::number(pixels) + u'|' + QString::number(color1.rgba(), 16) + u'|'
+        + QString::number(color2.rgba(), 16);
+    {
+        const QMutexLocker lock(&mutex);
+        if (const QImage *cached = cache.object(key))
+            return *cached;
+    }
+    QImage mask = IconCatalogue::image(name, QSize(pixels, pixels), Qt::white);
+    if (mask.isNull())
+        return mask;
+    mask = mask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter fill(&mask);
+        fill.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        QLinearGradient gradient(0, 0, mask.width(), mask.height());
+        gradient.setColorAt(0, color1);
+        gradient.setColorAt(1, color2);
+        fill.fillRect(mask.rect(), gradient);
+    }
+    // Without the painter the fill leaves on it (see IconCatalogue::image).
+    mask = mask.copy();
+    const QMutexLocker lock(&mutex);
+    cache.insert(key, new QImage(mask));
+    return mask;
+}
+
+} // namespace
+
 void GradientSymbol::paint(QPainter *painter)
 {
     const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
@@ -119,21 +160,12 @@ void GradientSymbol::paint(QPainter *painter)
     if (side <= 0)
         return;
     const int pixels = std::max(1, int(std::ceil(side * dpr)));
-    QImage mask = IconCatalogue::image(m_name, QSize(pixels, pixels), Qt::white);
-    if (mask.isNull())
+    QImage image = gradientSymbolImage(m_name, pixels, m_color1, m_color2);
+    if (image.isNull())
         return;
-    mask = mask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter fill(&mask);
-        fill.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        QLinearGradient gradient(0, 0, mask.width(), mask.height());
-        gradient.setColorAt(0, m_color1);
-        gradient.setColorAt(1, m_color2);
-        fill.fillRect(mask.rect(), gradient);
-    }
-    mask.setDevicePixelRatio(dpr);
+    image.setDevicePixelRatio(dpr);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->drawImage(QRectF((width() - side) / 2, (height() - side) / 2, side, side), mask);
+    painter->drawImage(QRectF((width() - side) / 2, (height() - side) / 2, side, side), image);
 }
 
 } // namespace velmora

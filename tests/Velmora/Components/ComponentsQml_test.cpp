@@ -94,6 +94,28 @@ TEST(ComponentsQml, LinearButtonFillFollowsTheStateTable)
     EXPECT_TRUE(QTest::qWaitFor([&] { return near(pixel(h, button, leftEdge), theme.secondaryBackground(), 6); }, 3000));
 }
 
+TEST(ComponentsQml, GradientSymbolsShowTheirOwnColoursAtEveryPaint)
+{
+    // Drawn images are kept for the next symbol of the same name, size and
+    // colours: another colour pair must never get one of them.
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(qml(R"(
+        Row {
+            GradientSymbol { objectName: "red"; name: "stop.fill"; width: 24; height: 24; color1: "red"; color2: "red" }
+            GradientSymbol { objectName: "blue"; name: "stop.fill"; width: 24; height: 24; color1: "blue"; color2: "blue" }
+        })"))) << h.errors().toStdString();
+    auto *red = h.find<QQuickItem>("red");
+    auto *blue = h.find<QQuickItem>("blue");
+    ASSERT_TRUE(red && blue);
+    const QPointF centre(12, 12);
+    EXPECT_TRUE(near(pixel(h, red, centre), Qt::red));
+    EXPECT_TRUE(near(pixel(h, blue, centre), Qt::blue));
+
+    red->setProperty("color1", QColor(Qt::green));
+    red->setProperty("color2", QColor(Qt::green));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return near(pixel(h, red, centre), Qt::green); }, 3000));
+}
+
 TEST(ComponentsQml, HoveringAButtonMovesNoNeighbour)
 {
     QmlHarness h;
