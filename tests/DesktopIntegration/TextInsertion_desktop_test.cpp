@@ -1,12 +1,18 @@
 // Each insertion strategy writes "a😀é" and a line break into the Qt and the
 // GTK target, deletes backwards, and (the clipboard one) gives the user's
-// clipboard back once the target has taken the paste.
+// clipboard back once the target has taken the paste, even from a target
+// slow to take it.
 #include "support/TextTargets.h"
 #include "support/XClipboard.h"
 
 #include "DesktopIntegration/TextInsertion.h"
 
 #include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <chrono>
+#include <csignal>
 
 namespace velmora {
 namespace {
@@ -86,13 +92,20 @@ INSTANTIATE_TEST_SUITE_P(
                + (std::get<1>(info.param) == TextTarget::Toolkit::Qt ? "Qt" : "Gtk");
     });
 
+const QByteArray usersClipboard = "the user's own clipboard";
+
+// The GTK target with the keyboard in its editor, and the user's clipboard
+// held by another application.
+bool startWithTheUsersClipboard(TextTarget &target)
+{
+    return test::enableAccessibilityBus() && target.start() && target.focus(QStringLiteral("multi"))
+           && clipboardFromXclip(usersClipboard);
+}
+
 TEST(ClipboardInsertion, GivesTheUsersClipboardBackAfterThePaste)
 {
-    ASSERT_TRUE(test::enableAccessibilityBus());
     TextTarget target(TextTarget::Toolkit::Gtk);
-    ASSERT_TRUE(target.start());
-    ASSERT_TRUE(target.focus(QStringLiteral("multi")));
-    ASSERT_TRUE(clipboardFromXclip("the user's own clipboard"));
+    ASSERT_TRUE(startWithTheUsersClipboard(target));
 
     ClipboardTextInsertion insertion;
     insertion.saveClipboard();
@@ -103,7 +116,31 @@ TEST(ClipboardInsertion, GivesTheUsersClipboardBackAfterThePaste)
     test::await(insertion.finished());
 
     ASSERT_TRUE(target.waitForText(QStringLiteral("multi"), [](const QString &now) { return now == QStringLiteral("pasted"); }));
-    EXPECT_EQ(clipboardThroughXclip(), QByteArray("the user's own clipboard"));
+    EXPECT_EQ(clipboardThroughXclip(), usersClipboard);
+}
+
+// Another application reads the clipboard just before a paste (a clipboard
+// manager does so each time it changes), and the target is slow to handle
+// Ctrl+V: only the target's read says the paste is over. The target must get
+// the pasted text, not the user's clipboard put back meanwhile.
+TEST(ClipboardInsertion, WaitsForTheTargetsReadNotAnEarlierOne)
+{
+    TextTarget target(TextTarget::Toolkit::Gtk);
+    ASSERT_TRUE(startWithTheUsersClipboard(target));
+    ClipboardTextInsertion insertion;
+    insertion.saveClipboard();
+    EXPECT_TRUE(test::await(insertion.pasteTaken(QStringLiteral("a"))));
+    ASSERT_EQ(clipboardThroughXclip(), QByteArray("a"));
+
+    const qint64 pid = target.pid();
+    ASSERT_EQ(::kill(pid_t(pid), SIGSTOP), 0);
+    QTimer::singleShot(std::chrono::milliseconds(400), [pid] { ::kill(pid_t(pid), SIGCONT); });
+    EXPECT_TRUE(test::await(insertion.pasteTaken(QStringLiteral("b"))));
+    insertion.restoreClipboard();
+    test::await(insertion.finished());
+    EXPECT_TRUE(target.waitForText(QStringLiteral("multi"), [](const QString &now) { return now == QStringLiteral("ab"); }))
+        << target.text(QStringLiteral("multi")).toStdString();
+    EXPECT_EQ(clipboardThroughXclip(), usersClipboard);
 }
 
 TEST(ClipboardInsertion, RestoringWithoutASaveChangesNothing)
