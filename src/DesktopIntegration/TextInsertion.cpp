@@ -158,8 +158,15 @@ public:
         return false;
     }
 
-    // Resolves once a target has read the clipboard's data from us.
-    QCoro::Task<bool> pulled(std::chrono::milliseconds timeout) { return m_pulled.wait(timeout); }
+    // Resolves once a target has read the clipboard's data from us since the
+    // call: a read from before (another application, a clipboard manager
+    // that reads each new text) says nothing of this paste, and counting it
+    // would end the wait before a slow target has read.
+    QCoro::Task<bool> pulled(std::chrono::milliseconds timeout)
+    {
+        m_quiet.stop();
+        return m_pulled.wait(timeout);
+    }
 
 private:
     ClipboardPulls()
