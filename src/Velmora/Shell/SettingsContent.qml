@@ -86,11 +86,11 @@ Item {
                                 color: rowButton.selected ? Qt.alpha(Theme.textPrimary, 0.1)
                                      : rowButton.hovered ? Qt.alpha(Theme.textPrimary, 0.05) : "transparent"
                             }
-                            onClicked: root.tabs.selectedTab = modelData.tab
+                            onClicked: root.tabs.choose(modelData.tab)
                             Shortcut {
                                 enabled: modelData.shortcut.length > 0
                                 sequence: modelData.shortcut
-                                onActivated: root.tabs.selectedTab = modelData.tab
+                                onActivated: root.tabs.choose(modelData.tab)
                             }
                         }
                     }

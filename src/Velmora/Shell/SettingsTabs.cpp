@@ -55,8 +55,13 @@ SettingsTabs::SettingsTabs(NotificationBus &bus, bool sandboxed, QObject *parent
     : QObject(parent), m_sandboxed(sandboxed)
 {
     connect(&bus, &NotificationBus::updateSettingsTab, this, [this](const QVariant &tab) {
-        if (tab.typeId() == QMetaType::QString)
-            setSelectedTab(tab.toString());
+        if (tab.typeId() != QMetaType::QString)
+            return;
+        // The window opened on that page already; the user's pick since wins
+        // over the late announcement of the same request.
+        if (m_chosenSinceRequest && tab.toString() == m_requested)
+            return;
+        setSelectedTab(tab.toString());
     });
 }
 
@@ -68,10 +73,29 @@ bool SettingsTabs::offers(const char *tab) const
 void SettingsTabs::setSelectedTab(const QString &tab)
 {
     const Row *row = find(tab);
-    if (tab == m_selected || !row || !offers(row->tab))
+    if (!row || !offers(row->tab))
         return;
-    m_selected = tab;
-    Q_EMIT selectedTabChanged();
+    m_requested = tab;
+    m_chosenSinceRequest = false;
+    select(tab);
+}
+
+void SettingsTabs::choose(const QString &tab)
+{
+    if (select(tab))
+        m_chosenSinceRequest = true;
+}
+
+bool SettingsTabs::select(const QString &tab)
+{
+    const Row *row = find(tab);
+    if (!row || !offers(row->tab))
+        return false;
+    if (tab != m_selected) {
+        m_selected = tab;
+        Q_EMIT selectedTabChanged();
+    }
+    return true;
 }
 
 QVariantList SettingsTabs::rows() const

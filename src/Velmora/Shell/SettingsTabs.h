@@ -29,7 +29,10 @@ public:
     SettingsTabs(NotificationBus &bus, bool sandboxed, QObject *parent = nullptr);
 
     QString selectedTab() const { return m_selected; }
+    // The page a window opens on, or another window asks for.
     void setSelectedTab(const QString &tab);
+    // The page the user picks in the window.
+    Q_INVOKABLE void choose(const QString &tab);
     QVariantList rows() const;
     QStringList tabNames() const;
     bool sandboxed() const { return m_sandboxed; }
@@ -42,8 +45,15 @@ Q_SIGNALS:
 private:
     bool offers(const char *tab) const;
 
+    bool select(const QString &tab);
+
     bool m_sandboxed = false;
     QString m_selected = QStringLiteral("general");
+    // The page last asked for by a window, and whether the user picked
+    // another since: the announcement of that request comes a moment after
+    // the window opened on it.
+    QString m_requested = m_selected;
+    bool m_chosenSinceRequest = false;
 };
 
 } // namespace velmora
