@@ -752,8 +752,10 @@ Item {
     });
     root.selectChat(second->id()->toString());
     EXPECT_TRUE(newestShown("second chat, message 29"));
+    // On a busy machine the list can be at its end before a frame is drawn.
+    EXPECT_TRUE(spinUntil([&] { return frames > 0; }));
     QObject::disconnect(frame);
-    EXPECT_TRUE(firstFrameAtEnd) << "the first frame of the next chat shows its end";
+    EXPECT_TRUE(firstFrameAtEnd) << "the first frame of the next chat shows its end; frames " << frames;
     EXPECT_EQ(list(), screenList) << "the screen shown takes the next chat";
     EXPECT_TRUE(field()->property("text").toString().isEmpty());
     // The rows above the end wait for the end to be drawn, and then come:
