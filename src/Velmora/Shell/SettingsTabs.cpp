@@ -72,12 +72,10 @@ bool SettingsTabs::offers(const char *tab) const
 
 void SettingsTabs::setSelectedTab(const QString &tab)
 {
-    const Row *row = find(tab);
-    if (!row || !offers(row->tab))
+    if (!select(tab))
         return;
     m_requested = tab;
     m_chosenSinceRequest = false;
-    select(tab);
 }
 
 void SettingsTabs::choose(const QString &tab)
