@@ -160,10 +160,11 @@ void GradientSymbol::paint(QPainter *painter)
     if (side <= 0)
         return;
     const int pixels = std::max(1, int(std::ceil(side * dpr)));
-    QImage image = gradientSymbolImage(m_name, pixels, m_color1, m_color2);
+    // Drawn into a rectangle of its own, the image's pixels fill it whatever
+    // its pixel ratio: the kept image is drawn as it is, not copied to set one.
+    const QImage image = gradientSymbolImage(m_name, pixels, m_color1, m_color2);
     if (image.isNull())
         return;
-    image.setDevicePixelRatio(dpr);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->drawImage(QRectF((width() - side) / 2, (height() - side) / 2, side, side), image);
 }
