@@ -12,8 +12,14 @@
 //            fonts and the Markdown library readied, as the application does
 //            after its first frame); the later ones do not. The first opens
 //            of the seven others and the reopens of all eight (the second time
-//            round) are reported apart. Targets: under 50 ms, reopens a median
-//            of 16 ms (a frame).
+//            round) are reported apart. Each of these selections comes once
+//            the chat before is at rest, as a user's next click comes: the
+//            rows above its view made, as they are in the frames after it is
+//            shown (rows taken again then, where right after it they are still
+//            being made and the next chat makes rows of its own). A third
+//            round, reported apart too, reopens them one right after the
+//            other, as when the user runs down the sidebar. Targets: under
+//            50 ms, reopens a median of 16 ms (a frame).
 // stream:    a reply streamed at 100 tokens/s under 10 and under 1,000
 //            messages of history; per frame, the main thread's CPU time
 //            without the scene graph's sync, render and flush ("work"), and
@@ -325,6 +331,27 @@ QQuickItem *listOf(QQuickItem *item, QObject *state)
     return nullptr;
 }
 
+// Once the chat of state is shown, its list makes the rows of its cache above
+// the view over the next frames; waits until they are made (a user's next
+// click comes later than that).
+void waitForRest(QmlHarness &h, QQuickWindow *window, QObject *state)
+{
+    QQuickItem *messageList = listOf(window->contentItem(), state);
+    while (messageList && !messageList->property("holdingCache").isValid())
+        messageList = messageList->parentItem();
+    if (!messageList) {
+        std::fprintf(stderr, "no message list to wait for\n");
+        std::exit(1);
+    }
+    if (!waitUntil([&] { return !messageList->property("holdingCache").toBool(); }, std::chrono::seconds(20))) {
+        std::fprintf(stderr, "the rows above the view were never made\n");
+        std::exit(1);
+    }
+    h.settle();
+    h.waitForFrame();
+    h.settle();
+}
+
 // A loader under item still makes what it shows (over later frames).
 bool stillLoading(QQuickItem *item)
 {
@@ -400,6 +427,7 @@ void openFigures(Driver &d)
     Stats firstOpens; // conversations not shown before, after the first of the process
     Stats reopens;    // conversations shown before
     Stats reopenCpu;  // the main thread's CPU time of each reopen: the part of the wall time that is not waiting
+    Stats quickReopens; // conversations shown before, each selected right after the one before was shown
     double first = 0;
     // perf record -D -1 --control=fifo:CTL,ACK: samples the selections after
     // the first only, or with VELMORA_BENCH_PERF_FIRST the first one only.
@@ -407,8 +435,9 @@ void openFigures(Driver &d)
     FILE *perfControl = qEnvironmentVariableIsSet("VELMORA_BENCH_PERF_CTL")
         ? std::fopen(qgetenv("VELMORA_BENCH_PERF_CTL").constData(), "w")
         : nullptr;
-    // Twice through the chats: the second round opens conversations seen before.
-    for (int i = 0; i < 16; ++i) {
+    // Three times through the chats: the second and third rounds open
+    // conversations seen before, the third without waiting for rest.
+    for (int i = 0; i < 24; ++i) {
         const auto &chat = chats[size_t(i % 8)];
         // Each selection's own time only, not the settling after it.
         if (perfControl && (perfFirst ? i == 0 : i >= 1)) {
@@ -457,10 +486,12 @@ void openFigures(Driver &d)
         if (i == 0)
             first = shown;
         else
-            (i < 8 ? firstOpens : reopens).values.push_back(shown);
-        if (i >= 8)
+            (i < 8 ? firstOpens : i < 16 ? reopens : quickReopens).values.push_back(shown);
+        if (i >= 8 && i < 16)
             reopenCpu.values.push_back(cpu);
         d.h->settle();
+        if (i < 16)
+            waitForRest(*d.h, window, state);
     }
     if (perfControl) {
         std::fputs("disable\n", perfControl);
@@ -469,9 +500,10 @@ void openFigures(Driver &d)
     const auto minimum = [](const Stats &stats) { return *std::min_element(stats.values.begin(), stats.values.end()); };
     std::printf("open 400 messages (select in an open window, target < 50 ms): first in the process %.1f ms; "
                 "first opens of 7 others median %.1f, min %.1f, max %.1f ms; reopens of 8 median %.1f, min %.1f, max %.1f ms "
-                "(target: median 16; the main thread's CPU time in them median %.1f ms)\n",
+                "(target: median 16; the main thread's CPU time in them median %.1f ms); reopens of 8, each right "
+                "after the one before, median %.1f, min %.1f, max %.1f ms\n",
                 first, firstOpens.at(0.5), minimum(firstOpens), firstOpens.max(), reopens.at(0.5), minimum(reopens),
-                reopens.max(), reopenCpu.at(0.5));
+                reopens.max(), reopenCpu.at(0.5), quickReopens.at(0.5), minimum(quickReopens), quickReopens.max());
     // The detail area goes before the model it shows.
     d.h->loadData("import QtQuick\nItem {}");
 }
