@@ -1,7 +1,7 @@
 // Each insertion strategy writes "a😀é" and a line break into the Qt and the
 // GTK target, deletes backwards, and (the clipboard one) gives the user's
 // clipboard back once the target has taken the paste, even from a target
-// slow to take it.
+// slow to take it or one that reads the text of one paste twice.
 #include "support/TextTargets.h"
 #include "support/XClipboard.h"
 
@@ -11,8 +11,17 @@
 
 #include <QTimer>
 
+#include <xcb/xcb.h>
+
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace velmora {
 namespace {
@@ -140,6 +149,127 @@ TEST(ClipboardInsertion, WaitsForTheTargetsReadNotAnEarlierOne)
     test::await(insertion.finished());
     EXPECT_TRUE(target.waitForText(QStringLiteral("multi"), [](const QString &now) { return now == QStringLiteral("ab"); }))
         << target.text(QStringLiteral("multi")).toStdString();
+    EXPECT_EQ(clipboardThroughXclip(), usersClipboard);
+}
+
+// A window of its own with the keyboard focus that, on Ctrl+V, reads the
+// clipboard's text twice, the second time a while after the first, and keeps
+// what the second read gave: a browser asks again for the text of one paste,
+// and on a loaded machine well apart.
+class TwiceReadingTarget {
+public:
+    explicit TwiceReadingTarget(std::chrono::milliseconds gap)
+    {
+        std::promise<bool> focused;
+        m_ready = focused.get_future();
+        m_thread = std::thread([this, gap, focused = std::move(focused)]() mutable { run(gap, focused); });
+    }
+    ~TwiceReadingTarget()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    bool focused() { return m_ready.get(); }
+    // The text of the second read, once there.
+    std::optional<QByteArray> pasted() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_pasted;
+    }
+
+private:
+    static xcb_atom_t atom(xcb_connection_t *c, const char *name)
+    {
+        xcb_intern_atom_reply_t *reply =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
+        std::free(reply);
+        return value;
+    }
+
+    void run(std::chrono::milliseconds gap, std::promise<bool> &focused)
+    {
+        xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(c)) {
+            focused.set_value(false);
+            xcb_disconnect(c);
+            return;
+        }
+        xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        const xcb_window_t window = xcb_generate_id(c);
+        const std::uint32_t values[] = {1, XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_PROPERTY_CHANGE};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 200, 100, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+        xcb_map_window(c, window);
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        xcb_get_input_focus_reply_t *focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+        focused.set_value(focus && focus->focus == window);
+        std::free(focus);
+        const xcb_atom_t clipboard = atom(c, "CLIPBOARD"), utf8 = atom(c, "UTF8_STRING"), into = atom(c, "PASTED");
+        std::optional<QByteArray> last;
+        int reads = 0;
+        auto read = [&] {
+            xcb_convert_selection(c, window, clipboard, utf8, into, XCB_CURRENT_TIME);
+            xcb_flush(c);
+        };
+        std::chrono::steady_clock::time_point again{};
+        while (!m_stop) {
+            if (reads == 1 && again != std::chrono::steady_clock::time_point{} && std::chrono::steady_clock::now() >= again) {
+                again = {};
+                read();
+            }
+            xcb_generic_event_t *event = xcb_poll_for_event(c);
+            if (!event) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            const int type = event->response_type & 0x7f;
+            if (type == XCB_KEY_PRESS && (reinterpret_cast<xcb_key_press_event_t *>(event)->state & XCB_MOD_MASK_CONTROL)
+                && reads == 0) {
+                read();
+            } else if (type == XCB_SELECTION_NOTIFY) {
+                xcb_get_property_reply_t *value = xcb_get_property_reply(
+                    c, xcb_get_property(c, 1, window, into, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 16), nullptr);
+                last = value ? QByteArray(static_cast<const char *>(xcb_get_property_value(value)),
+                                          xcb_get_property_value_length(value))
+                             : QByteArray();
+                std::free(value);
+                if (++reads == 1) {
+                    again = std::chrono::steady_clock::now() + gap;
+                } else {
+                    std::lock_guard lock(m_mutex);
+                    m_pasted = last;
+                }
+            }
+            std::free(event);
+        }
+        xcb_destroy_window(c, window);
+        xcb_disconnect(c);
+    }
+
+    std::thread m_thread;
+    std::future<bool> m_ready;
+    std::atomic<bool> m_stop = false;
+    mutable std::mutex m_mutex;
+    std::optional<QByteArray> m_pasted;
+};
+
+// The target asks again for the text of the paste 300 ms after its first
+// read: the user's clipboard must not be back by then.
+TEST(ClipboardInsertion, GivesTheClipboardBackOnlyOnceTheTargetStoppedReading)
+{
+    ASSERT_TRUE(clipboardFromXclip(usersClipboard));
+    TwiceReadingTarget target(std::chrono::milliseconds(300));
+    ASSERT_TRUE(target.focused());
+    ClipboardTextInsertion insertion;
+    insertion.saveClipboard();
+    EXPECT_TRUE(test::await(insertion.pasteTaken(QStringLiteral("pasted"))));
+    insertion.restoreClipboard();
+    test::await(insertion.finished());
+    ASSERT_TRUE(test::spinUntil([&] { return target.pasted().has_value(); }));
+    EXPECT_EQ(target.pasted()->toStdString(), "pasted");
     EXPECT_EQ(clipboardThroughXclip(), usersClipboard);
 }
 
