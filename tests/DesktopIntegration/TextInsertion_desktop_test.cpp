@@ -273,6 +273,26 @@ TEST(ClipboardInsertion, GivesTheClipboardBackOnlyOnceTheTargetStoppedReading)
     EXPECT_EQ(clipboardThroughXclip(), usersClipboard);
 }
 
+// Two insertions at once (a dictation's and an inline answer's): each paste
+// reaches the target with its own text, in order, and neither's restore comes
+// between the other's paste and its target's read.
+TEST(ClipboardInsertion, TwoInsertionsPasteInTurnAndGiveTheClipboardBackOnce)
+{
+    TextTarget target(TextTarget::Toolkit::Gtk);
+    ASSERT_TRUE(startWithTheUsersClipboard(target));
+    ClipboardTextInsertion first, second;
+    for (auto [insertion, text] : {std::pair{&first, "a"}, std::pair{&second, "b"}}) {
+        insertion->saveClipboard();
+        insertion->insert(QString::fromLatin1(text));
+        insertion->restoreClipboard();
+    }
+    test::await(first.finished());
+    test::await(second.finished());
+    EXPECT_TRUE(target.waitForText(QStringLiteral("multi"), [](const QString &now) { return now == QStringLiteral("ab"); }))
+        << target.text(QStringLiteral("multi")).toStdString();
+    EXPECT_EQ(clipboardThroughXclip(), usersClipboard);
+}
+
 TEST(ClipboardInsertion, RestoringWithoutASaveChangesNothing)
 {
     ClipboardTextInsertion insertion;
