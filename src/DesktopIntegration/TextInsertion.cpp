@@ -12,6 +12,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QClipboard>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QRegularExpression>
@@ -24,6 +25,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace std::chrono_literals;
@@ -153,8 +155,13 @@ public:
         // text/plain;charset=utf-8, then UTF8_STRING, ...), all at once. The
         // paste is over once such requests have stopped coming.
         auto *request = reinterpret_cast<xcb_selection_request_event_t *>(event);
-        if (request->selection == m_clipboard && m_textTargets.contains(request->target))
+        if (request->selection == m_clipboard && m_textTargets.contains(request->target)) {
             m_quiet.start();
+            if (m_waiting)
+                m_pasteReaders.insert(request->requestor);
+            if (m_pasteReaders.contains(request->requestor))
+                m_sinceReaderRead.start();
+        }
         return false;
     }
 
@@ -165,7 +172,32 @@ public:
     QCoro::Task<bool> pulled(std::chrono::milliseconds timeout)
     {
         m_quiet.stop();
-        return m_pulled.wait(timeout);
+        m_pasteReaders.clear();
+        m_sinceReaderRead.invalidate();
+        m_sincePaste.start();
+        m_waiting = true;
+        const bool taken = co_await m_pulled.wait(timeout);
+        m_waiting = false;
+        co_return taken;
+    }
+
+    // Resolves once the windows that read the last paste's text have not asked
+    // for it again for quiet, or cap after its Ctrl+V. A target may read the
+    // text of one paste more than once (a browser does, on a loaded machine
+    // hundreds of milliseconds apart), and would paste whatever the clipboard
+    // holds by then. Other readers (a clipboard manager, a poll) have no say:
+    // they would keep the user's clipboard away for as long as they read.
+    QCoro::Task<void> pasteReadersQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds cap)
+    {
+        for (;;) {
+            if (!m_sinceReaderRead.isValid())
+                co_return;
+            const qint64 left =
+                std::min(quiet.count() - m_sinceReaderRead.elapsed(), cap.count() - m_sincePaste.elapsed());
+            if (left <= 0)
+                co_return;
+            co_await QCoro::sleepFor(std::chrono::milliseconds(left));
+        }
     }
 
 private:
@@ -189,12 +221,23 @@ private:
     std::uint32_t m_stampAtom = 0;
     std::unique_ptr<QWindow> m_stampWindow;
     QTimer m_quiet;
+    // The windows that read the text while a paste waited for its read, and
+    // the times since their last read and since the paste's Ctrl+V.
+    bool m_waiting = false;
+    QSet<std::uint32_t> m_pasteReaders;
+    QElapsedTimer m_sinceReaderRead;
+    QElapsedTimer m_sincePaste;
     Notification m_pulled;
     Notification m_timeRefreshed;
 };
 
 // How long a paste may take before the next edit goes ahead without it.
 constexpr auto kPullTimeout = 3000ms;
+// How long the target of the last paste must have left its text unread before
+// the user's clipboard comes back, and how long after Ctrl+V it comes back at
+// the latest.
+constexpr auto kRestoreQuiet = 1000ms;
+constexpr auto kRestoreCap = 3000ms;
 // How long synthesized keys wait for the user to let go of the modifiers.
 constexpr auto kModifierReleaseWait = 1000ms;
 
@@ -221,6 +264,30 @@ QCoro::Task<void> pressBackspace(std::chrono::milliseconds hold)
         co_return;
     co_await QCoro::sleepFor(hold);
     keyboard->keyUp(*key);
+}
+
+// Every clipboard insertion of the process pastes and restores through this
+// one queue: a dictation's restore must not replace an inline answer's text
+// before its target read it, nor an answer's paste come between a
+// dictation's and its target's read.
+std::shared_ptr<EditQueue> clipboardEdits()
+{
+    static auto *edits = new std::shared_ptr<EditQueue>(EditQueue::create());
+    return *edits;
+}
+
+std::optional<ClipboardTextInsertion::SavedContents> clipboardContents()
+{
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    if (!data)
+        return std::nullopt;
+    ClipboardTextInsertion::SavedContents saved;
+    for (const QString &format : data->formats()) {
+        const QByteArray bytes = data->data(format);
+        if (!bytes.isNull())
+            saved.append({format, bytes});
+    }
+    return saved;
 }
 
 } // namespace
@@ -260,9 +327,13 @@ QCoro::Task<void> AccessibleTextInsertion::deleteBackward()
 // ClipboardTextInsertion
 
 struct ClipboardTextInsertion::Queue {
-    std::shared_ptr<EditQueue> edits = EditQueue::create();
     std::optional<bool> terminal;
-    bool lastTaken = false;
+    // Whether the target took the last paste queued, once it ran.
+    std::shared_ptr<bool> lastTaken;
+    // The number of the last step queued, on clipboardEdits().
+    quint64 lastStep = 0;
+
+    quint64 push(EditQueue::Step step) { return lastStep = clipboardEdits()->push(std::move(step)); }
 };
 
 ClipboardTextInsertion::ClipboardTextInsertion() : m_queue(std::make_shared<Queue>())
@@ -283,37 +354,35 @@ void ClipboardTextInsertion::insert(const QString &text)
     if (!m_queue->terminal)
         m_queue->terminal = focusedTargetIsTerminal();
     const QString pasted = textForTarget(text, *m_queue->terminal);
-    std::weak_ptr<Queue> queue = m_queue;
-    m_queue->edits->push([pasted, queue]() -> QCoro::Task<void> {
+    auto taken = std::make_shared<bool>(false);
+    m_queue->lastTaken = taken;
+    m_queue->push([pasted, taken]() -> QCoro::Task<void> {
         co_await ClipboardPulls::shared().refreshServerTime();
         co_await untilModifiersReleased();
         QClipboard *clipboard = QGuiApplication::clipboard();
         clipboard->setText(pasted, QClipboard::Clipboard);
         SyntheticKeyboard *keyboard = SyntheticKeyboard::shared();
-        bool taken = false;
         if (keyboard && keyboard->tap(KeyChord{'v', KeyModifier::Control})) {
             // The target pulls the text when it handles Ctrl+V; only then may the
             // clipboard change again.
-            taken = co_await ClipboardPulls::shared().pulled(kPullTimeout);
+            *taken = co_await ClipboardPulls::shared().pulled(kPullTimeout);
         }
-        if (std::shared_ptr<Queue> q = queue.lock())
-            q->lastTaken = taken;
     });
 }
 
 QCoro::Task<bool> ClipboardTextInsertion::pasteTaken(const QString &text)
 {
-    std::shared_ptr<Queue> queue = m_queue;
-    queue->lastTaken = false;
     insert(text);
-    co_await queue->edits->waitIdle();
-    co_return queue->lastTaken;
+    const std::shared_ptr<bool> taken = m_queue->lastTaken;
+    const quint64 step = m_queue->lastStep;
+    co_await clipboardEdits()->waitFor(step);
+    co_return *taken;
 }
 
 void ClipboardTextInsertion::keepText(const QString &text)
 {
     m_saved.reset();
-    m_queue->edits->push([text]() -> QCoro::Task<void> {
+    m_queue->push([text]() -> QCoro::Task<void> {
         co_await ClipboardPulls::shared().refreshServerTime();
         QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
     });
@@ -321,48 +390,49 @@ void ClipboardTextInsertion::keepText(const QString &text)
 
 QCoro::Task<void> ClipboardTextInsertion::deleteBackward()
 {
-    std::shared_ptr<EditQueue> edits = m_queue->edits;
-    const quint64 step = edits->push([] { return pressBackspace(5ms); });
-    co_await edits->waitFor(step);
+    const quint64 step = m_queue->push([] { return pressBackspace(5ms); });
+    co_await clipboardEdits()->waitFor(step);
 }
 
 QCoro::Task<void> ClipboardTextInsertion::finished()
 {
-    std::shared_ptr<EditQueue> edits = m_queue->edits;
-    co_await edits->waitIdle();
+    const quint64 step = m_queue->lastStep;
+    co_await clipboardEdits()->waitFor(step);
 }
 
 void ClipboardTextInsertion::saveClipboard()
 {
-    const QMimeData *data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
-    if (!data) {
-        m_saved.reset();
-        return;
-    }
-    SavedContents saved;
-    for (const QString &format : data->formats()) {
-        const QByteArray bytes = data->data(format);
-        if (!bytes.isNull())
-            saved.append({format, bytes});
-    }
-    m_saved = std::move(saved);
+    // Read in turn, after what is queued before: another insertion's paste
+    // still waiting for its restore holds text of ours, not the user's.
+    auto saved = std::make_shared<std::optional<SavedContents>>();
+    m_saved = saved;
+    m_queue->push([saved]() -> QCoro::Task<void> {
+        *saved = clipboardContents();
+        co_return;
+    });
+}
+
+const std::optional<ClipboardTextInsertion::SavedContents> &ClipboardTextInsertion::savedContents() const
+{
+    static const std::optional<SavedContents> none;
+    return m_saved ? *m_saved : none;
 }
 
 void ClipboardTextInsertion::restoreClipboard()
 {
     if (!m_saved)
         return;
-    SavedContents saved = std::move(*m_saved);
-    m_saved.reset();
-    m_queue->edits->push([saved = std::move(saved)]() -> QCoro::Task<void> {
+    std::shared_ptr<std::optional<SavedContents>> saved = std::exchange(m_saved, nullptr);
+    m_queue->push([saved]() -> QCoro::Task<void> {
         // Nothing readable was saved: the last pasted text stays.
-        if (!saved.isEmpty()) {
-            co_await ClipboardPulls::shared().refreshServerTime();
-            auto *data = new QMimeData;
-            for (const auto &[format, bytes] : saved)
-                data->setData(format, bytes);
-            QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
-        }
+        if (!*saved || (*saved)->isEmpty())
+            co_return;
+        co_await ClipboardPulls::shared().pasteReadersQuiet(kRestoreQuiet, kRestoreCap);
+        co_await ClipboardPulls::shared().refreshServerTime();
+        auto *data = new QMimeData;
+        for (const auto &[format, bytes] : **saved)
+            data->setData(format, bytes);
+        QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
     });
 }
 

@@ -9,6 +9,8 @@
 //                            accessibility bus (X11 and Wayland); the first choice.
 //   ClipboardTextInsertion   puts the text on the clipboard and presses Ctrl+V
 //                            (X11); saves and restores the user's clipboard.
+//                            All instances share one queue, so that one's
+//                            restore never undoes another's unread paste.
 //   KeyPressTextInsertion    types one key per Unicode scalar (X11, or the
 //                            desktop portal's keyboard once the user allowed it).
 //
@@ -91,17 +93,21 @@ public:
     // are forgotten.
     void keepText(const QString &text);
 
-    // Keeps the clipboard's contents, to put them back with restoreClipboard().
+    // Keeps the clipboard's contents as they are once what is queued before
+    // has run, to put them back with restoreClipboard().
     void saveClipboard();
     // Puts the saved contents back once the target has taken every pasted
-    // text (never on a timer alone), and forgets them; nothing without a save.
+    // text (never on a timer alone) and has not read the last one again for a
+    // second (three after its Ctrl+V at most), and forgets them; nothing
+    // without a save.
     void restoreClipboard();
-    const std::optional<SavedContents> &savedContents() const { return m_saved; }
+    // What was saved, once read; none before.
+    const std::optional<SavedContents> &savedContents() const;
 
 private:
     struct Queue;
     std::shared_ptr<Queue> m_queue;
-    std::optional<SavedContents> m_saved;
+    std::shared_ptr<std::optional<SavedContents>> m_saved;
 };
 
 class KeyPressTextInsertion final : public TextInsertionProtocol {
