@@ -128,6 +128,22 @@ TEST(ClipboardInsertion, GivesTheUsersClipboardBackAfterThePaste)
     EXPECT_EQ(clipboardThroughXclip(), usersClipboard);
 }
 
+// The user copies something while the restore waits for the target to stop
+// reading: the new copy stays, what was saved before the paste does not come
+// over it.
+TEST(ClipboardInsertion, ACopyMadeBeforeTheClipboardIsBackStays)
+{
+    TextTarget target(TextTarget::Toolkit::Gtk);
+    ASSERT_TRUE(startWithTheUsersClipboard(target));
+    ClipboardTextInsertion insertion;
+    insertion.saveClipboard();
+    EXPECT_TRUE(test::await(insertion.pasteTaken(QStringLiteral("pasted"))));
+    insertion.restoreClipboard();
+    ASSERT_TRUE(clipboardFromXclip("a newer copy"));
+    test::await(insertion.finished());
+    EXPECT_EQ(clipboardThroughXclip(), QByteArray("a newer copy"));
+}
+
 // Another application reads the clipboard just before a paste (a clipboard
 // manager does so each time it changes), and the target is slow to handle
 // Ctrl+V: only the target's read says the paste is over. The target must get
