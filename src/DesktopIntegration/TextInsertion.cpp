@@ -429,6 +429,11 @@ void ClipboardTextInsertion::restoreClipboard()
             co_return;
         co_await ClipboardPulls::shared().pasteReadersQuiet(kRestoreQuiet, kRestoreCap);
         co_await ClipboardPulls::shared().refreshServerTime();
+        // Another application took the clipboard meanwhile (the user copied
+        // something): its contents are newer than what was saved. The server
+        // told Qt so before it answered the refresh.
+        if (!QGuiApplication::clipboard()->ownsClipboard())
+            co_return;
         auto *data = new QMimeData;
         for (const auto &[format, bytes] : **saved)
             data->setData(format, bytes);

@@ -99,7 +99,7 @@ public:
     // Puts the saved contents back once the target has taken every pasted
     // text (never on a timer alone) and has not read the last one again for a
     // second (three after its Ctrl+V at most), and forgets them; nothing
-    // without a save.
+    // without a save, nor over what another application copied meanwhile.
     void restoreClipboard();
     // What was saved, once read; none before.
     const std::optional<SavedContents> &savedContents() const;
