@@ -6,6 +6,7 @@
 #include "support/XClipboard.h"
 
 #include "DesktopIntegration/TextInsertion.h"
+#include "DesktopIntegration/X11Display.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -194,19 +194,12 @@ public:
     }
 
 private:
-    static xcb_atom_t atom(xcb_connection_t *c, const char *name)
-    {
-        xcb_intern_atom_reply_t *reply =
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return value;
-    }
-
     void run(std::chrono::milliseconds gap, std::promise<bool> &focused)
     {
+        // Atoms are the server's: the same on this window's own connection.
+        const X11Display *display = X11Display::shared();
         xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-        if (xcb_connection_has_error(c)) {
+        if (!display || xcb_connection_has_error(c)) {
             focused.set_value(false);
             xcb_disconnect(c);
             return;
@@ -223,7 +216,8 @@ private:
         xcb_get_input_focus_reply_t *focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
         focused.set_value(focus && focus->focus == window);
         std::free(focus);
-        const xcb_atom_t clipboard = atom(c, "CLIPBOARD"), utf8 = atom(c, "UTF8_STRING"), into = atom(c, "PASTED");
+        const xcb_atom_t clipboard = display->atom("CLIPBOARD"), utf8 = display->atom("UTF8_STRING"),
+                         into = display->atom("PASTED");
         std::optional<QByteArray> last;
         int reads = 0;
         auto read = [&] {
