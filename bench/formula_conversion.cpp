@@ -18,7 +18,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJSEngine>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -60,16 +62,25 @@ int main(int argc, char **argv)
                                          "typeset:function(s){html.convert(String(s),{display:true,em:16,ex:8,"
                                          "lineWidth:1e5,scale:1});return 0}};")
                               + entry);
+    // Imported as the application imports it: a module from a file.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tex-svg.mjs"));
+    QFile file(path);
+    if (!dir.isValid() || !file.open(QIODevice::WriteOnly) || file.write(source.toUtf8()) < 0 || !file.flush()) {
+        std::fprintf(stderr, "the bundle could not be written to %s\n", qPrintable(path));
+        return 1;
+    }
+    file.close();
     QJSEngine engine;
     QElapsedTimer clock;
     clock.start();
-    const QJSValue loaded = engine.evaluate(source, QStringLiteral("tex-svg.js"));
+    const QJSValue loaded = engine.importModule(path);
     const double loadMs = clock.nsecsElapsed() / 1e6;
-    if (loaded.isError()) {
+    QJSValue whole = engine.globalObject().property(QStringLiteral("velmoraTexToSvg"));
+    if (loaded.isError() || !whole.isCallable()) {
         std::fprintf(stderr, "the bundle did not load: %s\n", qPrintable(loaded.toString()));
         return 1;
     }
-    QJSValue whole = engine.globalObject().property(QStringLiteral("velmoraTexToSvg"));
     QJSValue phases = engine.globalObject().property(QStringLiteral("velmoraPhases"));
     QJSValue compile = phases.property(QStringLiteral("compile"));
     QJSValue typeset = phases.property(QStringLiteral("typeset"));

@@ -135,6 +135,16 @@ public:
             throw m_loadError;
         m_watchdog->arm(m_limit);
         QJSValue result = m_function.call({formula});
+        // Qt 6.4's engine, caching a property write of strict code the first
+        // time that write runs, reports it as failed when an inherited setter
+        // did it by adding a property to the object (the value is written):
+        // the script throws a bare "Type error" there, once, and that write
+        // takes the engine's general path from then on. The conversion is run
+        // again; each retry has left one such write behind, and the converter
+        // has only a few of them.
+        for (int retry = 0; retry < kBareTypeErrorRetries && isBareTypeError(result) && !m_engine->isInterrupted();
+             ++retry)
+            result = m_function.call({formula});
         m_watchdog->disarm();
         const bool interrupted = m_engine->isInterrupted();
         m_engine->setInterrupted(false);
@@ -153,15 +163,14 @@ public:
             return;
         m_engine = std::make_unique<QJSEngine>();
         m_watchdog = std::make_unique<Watchdog>(m_engine.get());
-        const QString source = FormulaEngine::bundle();
-        if (source.isEmpty()) {
+        if (!QFile::exists(FormulaEngine::bundlePath())) {
             m_loadError = QStringLiteral("The formula converter is missing from the build");
             return;
         }
         installBundleMessageFilter();
         t_loadingBundle = true;
         m_watchdog->arm(std::max(m_limit, std::chrono::milliseconds(30000)));
-        const QJSValue loaded = m_engine->evaluate(source, QStringLiteral("tex-svg.js"));
+        const QJSValue loaded = m_engine->importModule(FormulaEngine::bundlePath());
         m_watchdog->disarm();
         t_loadingBundle = false;
         m_engine->setInterrupted(false);
@@ -169,6 +178,8 @@ public:
             m_loadError = QStringLiteral("The formula converter did not load: ") + loaded.toString();
             return;
         }
+        // An exception thrown while the module runs is not returned: the
+        // entry point is then missing.
         m_function = m_engine->globalObject().property(QStringLiteral("velmoraTexToSvg"));
         if (!m_function.isCallable())
             m_loadError = QStringLiteral("The formula converter has no entry point");
@@ -178,6 +189,13 @@ public:
     void close() { m_closing = true; }
 
 private:
+    static constexpr int kBareTypeErrorRetries = 16;
+    static bool isBareTypeError(const QJSValue &result)
+    {
+        return result.isError() && result.errorType() == QJSValue::TypeError
+            && result.property(QStringLiteral("message")).toString() == QLatin1String("Type error");
+    }
+
     std::atomic<bool> m_closing = false;
     std::chrono::milliseconds m_limit;
     QTimer *m_idle = nullptr;
@@ -212,9 +230,14 @@ FormulaEngine::~FormulaEngine()
     m_thread->wait();
 }
 
+QString FormulaEngine::bundlePath()
+{
+    return QStringLiteral(":/velmora/mathjax/tex-svg.mjs");
+}
+
 QString FormulaEngine::bundle()
 {
-    QFile file(QStringLiteral(":/velmora/mathjax/tex-svg.js"));
+    QFile file(bundlePath());
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll());

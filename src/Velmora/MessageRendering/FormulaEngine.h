@@ -43,7 +43,9 @@ public:
     void warmUp();
     bool isBusy(const QString &formula) const { return m_inFlight.contains(formula); }
 
-    // The converter's script, from the resources.
+    // The converter's script (an ECMAScript module) in the resources, and
+    // its text.
+    static QString bundlePath();
     static QString bundle();
 
 Q_SIGNALS:

@@ -3,6 +3,12 @@
 //
 //   node bundle.mjs ENTRY OUTFILE
 //
+// The script is an ECMAScript module, which the application imports
+// (QJSEngine::importModule) rather than evaluates: Qt's engine compiles what
+// QJSEngine::evaluate runs without its property lookup caches, so every
+// property read took the engine's slow path; imported, a conversion takes a
+// fifth less time.
+//
 // Two changes make MathJax several times faster in Qt's script engine, with
 // the same output.
 //
@@ -96,13 +102,15 @@ await build({
   entryPoints: [entry],
   outfile,
   bundle: true,
-  format: 'iife',
+  format: 'esm',
   target: 'es2016',
   platform: 'neutral',
   mainFields: ['main'],
   minifyWhitespace: true,
   logLevel: 'warning',
-  // Qt 6.4's script engine has no globalThis.
-  banner: { js: 'var globalThis = (function () { return this; })();' },
+  // Qt 6.4's script engine has no globalThis; module code is strict, where
+  // only a function made by the Function constructor sees the global object
+  // as its this.
+  banner: { js: "var globalThis = Function('return this')();" },
   plugins: [fasterMathJax],
 });

@@ -1,6 +1,6 @@
 // The formula converter of message rendering: TeX to SVG through MathJax 3,
-// bundled by the build (bundle.mjs, through esbuild) into one script that a
-// QJSEngine runs. It
+// bundled by the build (bundle.mjs, through esbuild) into one module that a
+// QJSEngine imports. It
 // defines one global function, velmoraTexToSvg(tex), that returns the SVG
 // text of the formula set in display mode. Only the "base" and "ams" TeX
 // packages are loaded and nothing is ever fetched.
