@@ -6,8 +6,10 @@
 // shows the welcome sheet, then Velmora with a provider whose key is in the
 // keyring, as a user's every launch after the first), so that a busy moment
 // weighs on each alike; "first frame" is from starting the process to its
-// first frame on screen; RSS is read two seconds after that, from outside the
-// process, with 100 stored conversations (and once more with 5,000, for the
+// first frame on screen; "after it" is the longest the main thread took to
+// answer the window manager's ping, sent every millisecond over the 1.5 s
+// after the first frame (a click then waits as long); RSS is read two seconds
+// after that frame, from outside the process, with 100 stored conversations (and once more with 5,000, for the
 // sidebar over a long history). Targets: the launch with a provider and its
 // key within twice the minimal window's first frame (the ratio is also taken
 // round by round), idle RSS at most 60 MB.
@@ -42,6 +44,8 @@
 #include <QTextStream>
 #include <QThread>
 
+#include "XDisplayDriver.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -49,6 +53,7 @@ namespace {
 
 struct Run {
     double firstFrameMs = -1;
+    double afterFirstFrameMs = -1; // the longest ping answer in the 1.5 s after it
     double rssMb = -1;
     double newWindowMs = -1; // with VELMORA_STARTUP_REPORT=new-window
     double libraries = -1;   // shared objects mapped when idle
@@ -95,8 +100,21 @@ Run measure(const QString &program, const QProcessEnvironment &env)
         process.waitForReadyRead(50);
         out += process.readAllStandardOutput();
     }
-    if (out.contains("first-frame"))
+    QElapsedTimer sinceFirstFrame;
+    sinceFirstFrame.start();
+    if (out.contains("first-frame")) {
         run.firstFrameMs = double(clock.nsecsElapsed()) / 1e6;
+        static velmora::bench::XDisplayDriver display;
+        std::vector<xcb_window_t> windows;
+        while (display.connected() && windows.empty() && sinceFirstFrame.elapsed() < 500)
+            windows = display.windowsOf(std::uint32_t(process.processId()));
+        if (!windows.empty()) {
+            display.startPinging(windows.front(), std::chrono::milliseconds(1));
+            QThread::msleep(std::max<qint64>(0, 1500 - sinceFirstFrame.elapsed()));
+            for (const velmora::bench::XDisplayDriver::Ping &ping : display.stopPinging())
+                run.afterFirstFrameMs = std::max(run.afterFirstFrameMs, ping.delay);
+        }
+    }
     if (env.value(QStringLiteral("VELMORA_STARTUP_REPORT")) == QLatin1String("new-window")) {
         while (clock.elapsed() < 30000 && !out.contains("new-window ")) {
             process.waitForReadyRead(50);
@@ -106,7 +124,7 @@ Run measure(const QString &program, const QProcessEnvironment &env)
         if (at >= 0)
             run.newWindowMs = out.mid(at + 11).split('\n').first().trimmed().toDouble();
     }
-    QThread::msleep(2000); // idle
+    QThread::msleep(std::max<qint64>(0, 2000 - sinceFirstFrame.elapsed())); // idle
     run.rssMb = rssOf(process.processId());
     run.libraries = librariesOf(process.processId());
     process.terminate();
@@ -162,18 +180,22 @@ void compare(const QStringList &programs, int rounds, QProcessEnvironment env, Q
     for (int i = 0; i < rounds; ++i)
         for (qsizetype p = 0; p < programs.size(); ++p)
             runs[p].push_back(measure(programs[p], env));
-    out << "program (software, 100 stored)   first frame ms (median / min)   idle RSS MB (median / min)   "
-           "libraries\n";
+    out << "program (software, 100 stored)   first frame ms (median / min)   after it ms (median / max)   "
+           "idle RSS MB (median / min)   libraries\n";
     for (qsizetype p = 0; p < programs.size(); ++p) {
-        std::vector<double> frames, rss, libraries;
+        std::vector<double> frames, after, rss, libraries;
         for (const Run &run : runs[p]) {
             frames.push_back(run.firstFrameMs);
+            after.push_back(run.afterFirstFrameMs);
             rss.push_back(run.rssMb);
             libraries.push_back(run.libraries);
         }
         out << programs[p].leftJustified(33) << " "
             << (QString::number(median(frames), 'f', 1) + " / " + QString::number(minimum(frames), 'f', 1))
                    .leftJustified(32)
+            << (QString::number(median(after), 'f', 1) + " / "
+                + QString::number(*std::max_element(after.begin(), after.end()), 'f', 1))
+                   .leftJustified(29)
             << (QString::number(median(rss), 'f', 1) + " / " + QString::number(minimum(rss), 'f', 1)).leftJustified(29)
             << QString::number(median(libraries), 'f', 0) << "\n";
     }
@@ -237,11 +259,13 @@ int main(int argc, char **argv)
     // ratio to the floor, taken pair by pair as the machine's speed drifts.
     std::vector<double> ratios;
     const auto medians = [rounds, &ratios](const std::vector<Program> &programs) {
-        std::vector<std::vector<double>> frames(programs.size()), rss(programs.size()), second(programs.size());
+        std::vector<std::vector<double>> frames(programs.size()), after(programs.size()), rss(programs.size()),
+            second(programs.size());
         for (int i = 0; i < rounds; ++i) {
             for (size_t p = 0; p < programs.size(); ++p) {
                 const Run run = measure(programs[p].first, programs[p].second);
                 frames[p].push_back(run.firstFrameMs);
+                after[p].push_back(run.afterFirstFrameMs);
                 rss[p].push_back(run.rssMb);
                 second[p].push_back(run.newWindowMs);
             }
@@ -251,12 +275,13 @@ int main(int argc, char **argv)
             ratios.push_back(frames.back()[size_t(i)] / frames.front()[size_t(i)]);
         std::vector<Run> result;
         for (size_t p = 0; p < programs.size(); ++p)
-            result.push_back(Run{median(frames[p]), median(rss[p]), median(second[p])});
+            result.push_back(Run{median(frames[p]), median(after[p]), median(rss[p]), median(second[p])});
         return result;
     };
     const auto row = [&out](const QString &name, const QString &renderer, const Run &run) {
         out << name.leftJustified(22) << renderer.leftJustified(11)
-            << QString::number(run.firstFrameMs, 'f', 1).leftJustified(26) << QString::number(run.rssMb, 'f', 1)
+            << QString::number(run.firstFrameMs, 'f', 1).leftJustified(26)
+            << QString::number(run.afterFirstFrameMs, 'f', 1).leftJustified(23) << QString::number(run.rssMb, 'f', 1)
             << "\n";
         out.flush();
     };
@@ -269,7 +294,7 @@ int main(int argc, char **argv)
     if (!keyed)
         out << "(no keyring in this session: the launch with a provider and its key is left out)\n";
 
-    out << "program               renderer   first frame (median ms)   idle RSS (median MB)\n";
+    out << "program               renderer   first frame (median ms)   after it (median ms)   idle RSS (median MB)\n";
     for (const char *renderer : {"software", "opengl"}) {
         std::vector<Program> programs{{QStringLiteral(VELMORA_MINIMAL_QUICK), env}, {application, env}};
         if (keyed)

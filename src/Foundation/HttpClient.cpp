@@ -596,6 +596,11 @@ HttpRequest redirected(HttpRequest request, int status, const QUrl &target)
 
 // ---------------------------------------------------------------- the client
 
+void HttpClient::loadLibrary()
+{
+    initCurlOnce();
+}
+
 ClientCore::ClientCore(HttpClient *owner) : q(owner)
 {
     initCurlOnce();

@@ -142,6 +142,10 @@ public:
     // The client of the calling thread, created on first use. It is deleted when
     // its QThread finishes, or with the QCoreApplication on the main thread.
     static HttpClient &forCurrentThread();
+    // Loads the HTTP library (libcurl and the twenty libraries it brings) now,
+    // on the calling thread, instead of in the first client made (which then
+    // finds it loaded, or waits for the load under way).
+    static void loadLibrary();
 
     // Extra CA certificates (PEM file) trusted besides the system bundle; used by
     // tests that talk TLS to a local peer. Applies to requests started afterwards.

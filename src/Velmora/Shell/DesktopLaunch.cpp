@@ -4,6 +4,7 @@
 #include "DesktopIntegration/RemoteDesktopKeyboard.h"
 
 #include "Foundation/Error.h"
+#include "Foundation/HttpClient.h"
 #include "Foundation/UuidText.h"
 #include "Velmora/AppShell/AppServiceManager.h"
 #include "Velmora/AutoCompletion/AutoCompletionService.h"
@@ -44,6 +45,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 
 #include <memory>
@@ -296,17 +298,29 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
         }
     }
     // The services' first requests wait for the first frame, or for a second
-    // at most should the window never be drawn (minimised, say).
+    // at most should the window never be drawn (minimised, say). They need
+    // the HTTP library, which takes 7 to 8 ms to load: it loads on a thread of
+    // its own meanwhile, so that the window answers the user's first input
+    // without that wait, and the services start once it is there. Declared
+    // after the window's objects, the thread is joined before they go.
+    JoinedThread httpLibrary;
     auto firstFrame = std::make_shared<QMetaObject::Connection>();
-    const auto startServicesOnce = [&startServices, &engine, firstFrame] {
+    const auto startServicesOnce = [&startServices, &engine, &desktop, &httpLibrary, firstFrame] {
         QObject::disconnect(*firstFrame);
-        if (startServices) {
-            std::exchange(startServices, nullptr)();
-            DesktopApp::prepareFirstChat(engine, UserSettings::shared().fontSize());
-            // From now on a model put into the local models folder by hand
-            // reaches the model pickers.
-            MLXDownloader::shared();
-        }
+        if (!startServices || httpLibrary)
+            return;
+        httpLibrary.reset(QThread::create([&desktop, &startServices] {
+            HttpClient::loadLibrary();
+            QMetaObject::invokeMethod(&desktop, [&startServices] {
+                if (startServices)
+                    std::exchange(startServices, nullptr)();
+            });
+        }));
+        httpLibrary->start();
+        DesktopApp::prepareFirstChat(engine, UserSettings::shared().fontSize());
+        // From now on a model put into the local models folder by hand
+        // reaches the model pickers.
+        MLXDownloader::shared();
     };
     *firstFrame = QObject::connect(first, &QQuickWindow::frameSwapped, &desktop, startServicesOnce, Qt::QueuedConnection);
     QTimer::singleShot(1000, &desktop, startServicesOnce);

@@ -6,19 +6,32 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 using velmora::test::visibleWindowsNamed;
 using namespace std::chrono_literals;
+
+namespace {
+
+// A new user's home, on the X server, with the model catalogue at catalogueUrl.
+QProcessEnvironment launchEnvironment(const velmora::test::TempDir &home, const QString &catalogueUrl)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        env.insert(QString::fromLatin1(name), home.filePath(QString::fromLatin1(name)));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("VELMORA_MODEL_CATALOGUE_URL"), catalogueUrl);
+    return env;
+}
+
+} // namespace
 
 TEST(VelmoraApp, TheRunCommandOpensTheMainWindow)
 {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "runs under Xvfb";
     velmora::test::TempDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        env.insert(QString::fromLatin1(name), home.filePath(QString::fromLatin1(name)));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.insert(QStringLiteral("VELMORA_MODEL_CATALOGUE_URL"), QStringLiteral("http://127.0.0.1:9/"));
+    const QProcessEnvironment env = launchEnvironment(home, QStringLiteral("http://127.0.0.1:9/"));
 
     QProcess app;
     app.setProcessEnvironment(env);
@@ -35,6 +48,35 @@ TEST(VelmoraApp, TheRunCommandOpensTheMainWindow)
     ASSERT_TRUE(second.waitForFinished(20000));
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(visibleWindowsNamed(QStringLiteral("Velmora$")).size(), 1);
+
+    app.terminate();
+    EXPECT_TRUE(app.waitForFinished(10000));
+}
+
+// The launch's services start once the window is on screen (the HTTP library
+// loading meanwhile on a thread of its own): the model catalogue is asked for.
+TEST(VelmoraApp, TheLaunchAsksForTheModelCatalogueOnceItsWindowIsShown)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "runs under Xvfb";
+    QTcpServer catalogue;
+    ASSERT_TRUE(catalogue.listen(QHostAddress::LocalHost));
+    velmora::test::TempDir home;
+    const QProcessEnvironment env =
+        launchEnvironment(home, QStringLiteral("http://127.0.0.1:%1/catalogue.json").arg(catalogue.serverPort()));
+
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(QStringLiteral(VELMORA_EXECUTABLE), {});
+    ASSERT_TRUE(app.waitForStarted());
+    ASSERT_EQ(visibleWindowsNamed(QStringLiteral("Velmora$"), 20s).size(), 1);
+
+    ASSERT_TRUE(catalogue.waitForNewConnection(20000));
+    QTcpSocket *request = catalogue.nextPendingConnection();
+    QByteArray head;
+    while (!head.contains("\r\n\r\n") && request->waitForReadyRead(20000))
+        head += request->readAll();
+    EXPECT_TRUE(head.startsWith("GET /catalogue.json ")) << head.left(200).toStdString();
 
     app.terminate();
     EXPECT_TRUE(app.waitForFinished(10000));
