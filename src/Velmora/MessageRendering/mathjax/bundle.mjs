@@ -21,10 +21,13 @@
 // it becomes a prototype, and the explicit layer is a plain object that a
 // lookup reads before the inherited one: every lookup returns what it did.
 //
-// And the helpers its ES5 build loops and destructures through take arrays
-// the short way: over an array, __values steps through it by index, and
-// __read takes a slice, as the iteration they stand for does; through the
-// iteration protocol, Qt's engine took a third of the rest.
+// And the helpers its ES5 build loops, destructures and spreads through take
+// arrays the short way: over an array, __values steps through it by index
+// with one object of a class of its own (a new closure and two objects for
+// each loop took a tenth of a conversion), __read hands the array itself to
+// the destructuring or spread it stands for (which only read it), and
+// __spreadArray copies it once; through the iteration protocol, Qt's engine
+// took a third of the rest.
 import { build } from 'esbuild';
 import fs from 'node:fs';
 
@@ -54,24 +57,31 @@ const helperReplacements = [
     `var __values = (this && this.__values) || function(o) {
     var s = typeof Symbol === "function" && Symbol.iterator, m = s && o[s], i = 0;`,
     `var __values = (this && this.__values) || function(o) {
-    if (Array.isArray(o)) {
-        var at = 0, step = { value: void 0, done: false };
-        return { next: function () {
-            if (at < o.length) step.value = o[at++];
-            else { step.value = void 0; step.done = true; }
-            return step;
-        } };
-    }
+    if (Array.isArray(o)) return new __velmoraArraySteps(o);
     var s = typeof Symbol === "function" && Symbol.iterator, m = s && o[s], i = 0;`,
   ],
   [
     `var __read = (this && this.__read) || function (o, n) {
     var m = typeof Symbol === "function" && o[Symbol.iterator];`,
     `var __read = (this && this.__read) || function (o, n) {
-    if (Array.isArray(o)) return n === void 0 ? o.slice() : o.slice(0, n);
+    if (Array.isArray(o)) return o;
     var m = typeof Symbol === "function" && o[Symbol.iterator];`,
   ],
+  [
+    `var __spreadArray = (this && this.__spreadArray) || function (to, from, pack) {`,
+    `var __spreadArray = (this && this.__spreadArray) || function (to, from, pack) {
+    if (!pack && arguments.length === 3 && Array.isArray(from)) return to.concat(from);`,
+  ],
 ];
+
+// The steps through an array that __values hands out: one object, its own
+// step, with next() shared by all.
+const arraySteps = `function __velmoraArraySteps(o) { this.o = o; this.at = 0; this.value = void 0; this.done = false; }
+__velmoraArraySteps.prototype.next = function () {
+    if (this.at < this.o.length) this.value = this.o[this.at++];
+    else { this.value = void 0; this.done = true; }
+    return this;
+};`;
 
 function replaced(path, source, replacements, required) {
   for (const [from, to] of replacements) {
@@ -111,6 +121,6 @@ await build({
   // Qt 6.4's script engine has no globalThis; module code is strict, where
   // only a function made by the Function constructor sees the global object
   // as its this.
-  banner: { js: "var globalThis = Function('return this')();" },
+  banner: { js: "var globalThis = Function('return this')();\n" + arraySteps },
   plugins: [fasterMathJax],
 });
