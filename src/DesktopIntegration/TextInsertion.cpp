@@ -200,9 +200,33 @@ public:
         }
     }
 
+    // Puts text or saved contents on the clipboard for an insertion. Any
+    // other change after the last such write (a copy in a Velmora window,
+    // another application taking the clipboard) is newer than what the
+    // insertions saved, and a restore leaves it.
+    void write(QMimeData *data)
+    {
+        m_writing = true;
+        QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+        m_writing = false;
+        m_changedSinceWrite = false;
+    }
+    void writeText(const QString &text)
+    {
+        auto *data = new QMimeData;
+        data->setText(text);
+        write(data);
+    }
+    bool changedSinceLastWrite() const { return m_changedSinceWrite; }
+
 private:
     ClipboardPulls()
     {
+        // Qt tells of its own process's writes as it makes them.
+        connect(QGuiApplication::clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
+            if (mode == QClipboard::Clipboard && !m_writing)
+                m_changedSinceWrite = true;
+        });
         if (X11Display *x11 = X11Display::shared()) {
             m_clipboard = x11->atom("CLIPBOARD");
             for (const char *name : {"UTF8_STRING", "STRING", "TEXT", "COMPOUND_TEXT", "text/plain",
@@ -216,6 +240,8 @@ private:
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
 
+    bool m_writing = false;
+    bool m_changedSinceWrite = false;
     std::uint32_t m_clipboard = 0;
     QSet<std::uint32_t> m_textTargets;
     std::uint32_t m_stampAtom = 0;
@@ -359,8 +385,7 @@ void ClipboardTextInsertion::insert(const QString &text)
     m_queue->push([pasted, taken]() -> QCoro::Task<void> {
         co_await ClipboardPulls::shared().refreshServerTime();
         co_await untilModifiersReleased();
-        QClipboard *clipboard = QGuiApplication::clipboard();
-        clipboard->setText(pasted, QClipboard::Clipboard);
+        ClipboardPulls::shared().writeText(pasted);
         SyntheticKeyboard *keyboard = SyntheticKeyboard::shared();
         if (keyboard && keyboard->tap(KeyChord{'v', KeyModifier::Control})) {
             // The target pulls the text when it handles Ctrl+V; only then may the
@@ -384,7 +409,7 @@ void ClipboardTextInsertion::keepText(const QString &text)
     m_saved.reset();
     m_queue->push([text]() -> QCoro::Task<void> {
         co_await ClipboardPulls::shared().refreshServerTime();
-        QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+        ClipboardPulls::shared().writeText(text);
     });
 }
 
@@ -429,15 +454,15 @@ void ClipboardTextInsertion::restoreClipboard()
             co_return;
         co_await ClipboardPulls::shared().pasteReadersQuiet(kRestoreQuiet, kRestoreCap);
         co_await ClipboardPulls::shared().refreshServerTime();
-        // Another application took the clipboard meanwhile (the user copied
-        // something): its contents are newer than what was saved. The server
-        // told Qt so before it answered the refresh.
-        if (!QGuiApplication::clipboard()->ownsClipboard())
+        // The user copied something meanwhile, in another application or in
+        // a Velmora window: that copy is newer than what was saved. The
+        // server told Qt of another owner before it answered the refresh.
+        if (!QGuiApplication::clipboard()->ownsClipboard() || ClipboardPulls::shared().changedSinceLastWrite())
             co_return;
         auto *data = new QMimeData;
         for (const auto &[format, bytes] : **saved)
             data->setData(format, bytes);
-        QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+        ClipboardPulls::shared().write(data);
     });
 }
 

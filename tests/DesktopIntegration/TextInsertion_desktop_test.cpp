@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTimer>
 
 #include <xcb/xcb.h>
@@ -142,6 +144,21 @@ TEST(ClipboardInsertion, ACopyMadeBeforeTheClipboardIsBackStays)
     ASSERT_TRUE(clipboardFromXclip("a newer copy"));
     test::await(insertion.finished());
     EXPECT_EQ(clipboardThroughXclip(), QByteArray("a newer copy"));
+}
+
+// The same with the copy made in a Velmora window (a code block's copy
+// button): this process owns the clipboard before and after it.
+TEST(ClipboardInsertion, ACopyMadeInThisProcessBeforeTheClipboardIsBackStays)
+{
+    TextTarget target(TextTarget::Toolkit::Gtk);
+    ASSERT_TRUE(startWithTheUsersClipboard(target));
+    ClipboardTextInsertion insertion;
+    insertion.saveClipboard();
+    EXPECT_TRUE(test::await(insertion.pasteTaken(QStringLiteral("pasted"))));
+    insertion.restoreClipboard();
+    QGuiApplication::clipboard()->setText(QStringLiteral("a copy made in Velmora"), QClipboard::Clipboard);
+    test::await(insertion.finished());
+    EXPECT_EQ(clipboardThroughXclip(), QByteArray("a copy made in Velmora"));
 }
 
 // Another application reads the clipboard just before a paste (a clipboard
