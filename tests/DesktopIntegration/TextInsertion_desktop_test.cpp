@@ -20,6 +20,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -132,33 +133,31 @@ TEST(ClipboardInsertion, GivesTheUsersClipboardBackAfterThePaste)
 
 // The user copies something while the restore waits for the target to stop
 // reading: the new copy stays, what was saved before the paste does not come
-// over it.
+// over it. The copy is made in another application, then in a Velmora window
+// (a code block's copy button), where this process owns the clipboard before
+// and after it.
 TEST(ClipboardInsertion, ACopyMadeBeforeTheClipboardIsBackStays)
 {
-    TextTarget target(TextTarget::Toolkit::Gtk);
-    ASSERT_TRUE(startWithTheUsersClipboard(target));
-    ClipboardTextInsertion insertion;
-    insertion.saveClipboard();
-    EXPECT_TRUE(test::await(insertion.pasteTaken(QStringLiteral("pasted"))));
-    insertion.restoreClipboard();
-    ASSERT_TRUE(clipboardFromXclip("a newer copy"));
-    test::await(insertion.finished());
-    EXPECT_EQ(clipboardThroughXclip(), QByteArray("a newer copy"));
-}
-
-// The same with the copy made in a Velmora window (a code block's copy
-// button): this process owns the clipboard before and after it.
-TEST(ClipboardInsertion, ACopyMadeInThisProcessBeforeTheClipboardIsBackStays)
-{
-    TextTarget target(TextTarget::Toolkit::Gtk);
-    ASSERT_TRUE(startWithTheUsersClipboard(target));
-    ClipboardTextInsertion insertion;
-    insertion.saveClipboard();
-    EXPECT_TRUE(test::await(insertion.pasteTaken(QStringLiteral("pasted"))));
-    insertion.restoreClipboard();
-    QGuiApplication::clipboard()->setText(QStringLiteral("a copy made in Velmora"), QClipboard::Clipboard);
-    test::await(insertion.finished());
-    EXPECT_EQ(clipboardThroughXclip(), QByteArray("a copy made in Velmora"));
+    const std::pair<QByteArray, std::function<bool()>> copies[] = {
+        {"a newer copy", [] { return clipboardFromXclip("a newer copy"); }},
+        {"a copy made in Velmora",
+         [] {
+             QGuiApplication::clipboard()->setText(QStringLiteral("a copy made in Velmora"), QClipboard::Clipboard);
+             return true;
+         }},
+    };
+    for (const auto &[copied, copy] : copies) {
+        SCOPED_TRACE(copied.toStdString());
+        TextTarget target(TextTarget::Toolkit::Gtk);
+        ASSERT_TRUE(startWithTheUsersClipboard(target));
+        ClipboardTextInsertion insertion;
+        insertion.saveClipboard();
+        EXPECT_TRUE(test::await(insertion.pasteTaken(QStringLiteral("pasted"))));
+        insertion.restoreClipboard();
+        ASSERT_TRUE(copy());
+        test::await(insertion.finished());
+        EXPECT_EQ(clipboardThroughXclip(), copied);
+    }
 }
 
 // Another application reads the clipboard just before a paste (a clipboard
