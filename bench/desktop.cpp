@@ -9,10 +9,11 @@
 // first frame on screen; "after it" is the longest the main thread took to
 // answer the window manager's ping, sent every millisecond over the 1.5 s
 // after the first frame (a click then waits as long); RSS is read two seconds
-// after that frame, from outside the process, with 100 stored conversations (and once more with 5,000, for the
-// sidebar over a long history). Targets: the launch with a provider and its
-// key within twice the minimal window's first frame (the ratio is also taken
-// round by round), idle RSS at most 60 MB.
+// after that frame, from outside the process, with 100 stored conversations
+// (and once more with 5,000, for the sidebar over a long history), and with
+// two windows two seconds after the second's first frame. Targets: the launch
+// with a provider and its key within twice the minimal window's first frame
+// (the ratio is also taken round by round), idle RSS at most 60 MB.
 // A second argument names another build of the application to measure, for
 // A/B runs against a build of an earlier commit. `bench_desktop --home DIR`
 // only makes the home with a provider and its key in a new folder in DIR and
@@ -123,6 +124,7 @@ Run measure(const QString &program, const QProcessEnvironment &env)
         const qsizetype at = out.indexOf("new-window ");
         if (at >= 0)
             run.newWindowMs = out.mid(at + 11).split('\n').first().trimmed().toDouble();
+        sinceFirstFrame.restart(); // the idle wait is the second window's
     }
     QThread::msleep(std::max<qint64>(0, 2000 - sinceFirstFrame.elapsed())); // idle
     run.rssMb = rssOf(process.processId());
