@@ -1,13 +1,12 @@
 // The real executable under the virtual X server: `velmora` opens its main
 // window, a second launch raises it instead of starting again.
+#include "support/ScriptedHttpServer.h"
 #include "support/TempDir.h"
 #include "support/XWindows.h"
 
 #include <gtest/gtest.h>
 
 #include <QProcess>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 using velmora::test::visibleWindowsNamed;
 using namespace std::chrono_literals;
@@ -58,11 +57,9 @@ TEST(VelmoraApp, TheRunCommandOpensTheMainWindow)
 TEST(VelmoraApp, TheLaunchAsksForTheModelCatalogueOnceItsWindowIsShown)
 {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "runs under Xvfb";
-    QTcpServer catalogue;
-    ASSERT_TRUE(catalogue.listen(QHostAddress::LocalHost));
+    velmora::test::ScriptedHttpServer catalogue;
     velmora::test::TempDir home;
-    const QProcessEnvironment env =
-        launchEnvironment(home, QStringLiteral("http://127.0.0.1:%1/catalogue.json").arg(catalogue.serverPort()));
+    const QProcessEnvironment env = launchEnvironment(home, catalogue.url("/catalogue.json").toString());
 
     QProcess app;
     app.setProcessEnvironment(env);
@@ -71,12 +68,9 @@ TEST(VelmoraApp, TheLaunchAsksForTheModelCatalogueOnceItsWindowIsShown)
     ASSERT_TRUE(app.waitForStarted());
     ASSERT_EQ(visibleWindowsNamed(QStringLiteral("Velmora$"), 20s).size(), 1);
 
-    ASSERT_TRUE(catalogue.waitForNewConnection(20000));
-    QTcpSocket *request = catalogue.nextPendingConnection();
-    QByteArray head;
-    while (!head.contains("\r\n\r\n") && request->waitForReadyRead(20000))
-        head += request->readAll();
-    EXPECT_TRUE(head.startsWith("GET /catalogue.json ")) << head.left(200).toStdString();
+    ASSERT_TRUE(catalogue.waitForRequests(1, 20s));
+    EXPECT_EQ(catalogue.requests().at(0).method, "GET");
+    EXPECT_EQ(catalogue.requests().at(0).path, "/catalogue.json");
 
     app.terminate();
     EXPECT_TRUE(app.waitForFinished(10000));
