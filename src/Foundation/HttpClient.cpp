@@ -72,11 +72,6 @@ QByteArray &processProxyUrl()
 // resolved and the connections it opened with the old resolver.
 std::atomic<quint64> resolverGeneration{0};
 
-void initCurlOnce()
-{
-    curl::api();
-}
-
 bool sameName(const QByteArray &a, const QByteArray &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -598,12 +593,12 @@ HttpRequest redirected(HttpRequest request, int status, const QUrl &target)
 
 void HttpClient::loadLibrary()
 {
-    initCurlOnce();
+    curl::api();
 }
 
 ClientCore::ClientCore(HttpClient *owner) : q(owner)
 {
-    initCurlOnce();
+    HttpClient::loadLibrary();
     timer = new QTimer(owner);
     timer->setSingleShot(true);
     timer->setTimerType(Qt::PreciseTimer);
