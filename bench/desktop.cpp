@@ -1,8 +1,10 @@
 // Start-up time and idle memory of the desktop application, side by side
-// with the smallest Qt Quick window as the floor. Run under a display, e.g.
+// with two floors: the smallest Qt Quick window, and the application's own
+// stack with an empty window (bench_stack_floor: the libraries the
+// application links, QApplication and Qt Quick Controls). Run under a display, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- scripts/with-keyring.sh build/bench/bench_desktop
 // Each program is started N times with the software renderer, then with
-// OpenGL, in turns (minimal window, then Velmora without a provider, which
+// OpenGL, in turns (minimal window, stack floor, then Velmora without a provider, which
 // shows the welcome sheet, then Velmora with a provider whose key is in the
 // keyring, as a user's every launch after the first), so that a busy moment
 // weighs on each alike; "first frame" is from starting the process to its
@@ -257,10 +259,16 @@ int main(int argc, char **argv)
     // Medians of `rounds` starts of each program, in turns: first frame, idle
     // RSS and the new window's first frame.
     using Program = std::pair<QString, QProcessEnvironment>;
-    // Each round's first frame of the last program over the first's: the
-    // ratio to the floor, taken pair by pair as the machine's speed drifts.
-    std::vector<double> ratios;
-    const auto medians = [rounds, &ratios](const std::vector<Program> &programs) {
+    // Each round's first frames, kept for the ratios taken round by round (as
+    // the machine's speed drifts) of one program's first frame over another's.
+    std::vector<std::vector<double>> roundFrames;
+    const auto ratios = [&roundFrames](size_t of, size_t over) {
+        std::vector<double> result;
+        for (size_t i = 0; i < roundFrames[of].size(); ++i)
+            result.push_back(roundFrames[of][i] / roundFrames[over][i]);
+        return result;
+    };
+    const auto medians = [rounds, &roundFrames](const std::vector<Program> &programs) {
         std::vector<std::vector<double>> frames(programs.size()), after(programs.size()), rss(programs.size()),
             second(programs.size());
         for (int i = 0; i < rounds; ++i) {
@@ -272,9 +280,7 @@ int main(int argc, char **argv)
                 second[p].push_back(run.newWindowMs);
             }
         }
-        ratios.clear();
-        for (int i = 0; i < rounds; ++i)
-            ratios.push_back(frames.back()[size_t(i)] / frames.front()[size_t(i)]);
+        roundFrames = frames;
         std::vector<Run> result;
         for (size_t p = 0; p < programs.size(); ++p)
             result.push_back(Run{median(frames[p]), median(after[p]), median(rss[p]), median(second[p])});
@@ -298,7 +304,8 @@ int main(int argc, char **argv)
 
     out << "program               renderer   first frame (median ms)   after it (median ms)   idle RSS (median MB)\n";
     for (const char *renderer : {"software", "opengl"}) {
-        std::vector<Program> programs{{QStringLiteral(VELMORA_MINIMAL_QUICK), env}, {application, env}};
+        std::vector<Program> programs{
+            {QStringLiteral(VELMORA_MINIMAL_QUICK), env}, {QStringLiteral(VELMORA_STACK_FLOOR), env}, {application, env}};
         if (keyed)
             programs.emplace_back(application, keyedEnv);
         for (Program &program : programs) {
@@ -308,12 +315,18 @@ int main(int argc, char **argv)
                 program.second.remove(QStringLiteral("QT_QUICK_BACKEND"));
         }
         const std::vector<Run> runs = medians(programs);
-        const char *names[] = {"minimal window", "velmora, welcome", "velmora, provider+key"};
+        const char *names[] = {"minimal window", "stack floor", "velmora, welcome", "velmora, provider+key"};
         for (size_t p = 0; p < runs.size(); ++p)
             row(QString::fromLatin1(names[p]), QString::fromLatin1(renderer), runs[p]);
-        out << "  " << names[runs.size() - 1] << " over the minimal window, " << renderer << ", round by round: median "
-            << QString::number(median(ratios), 'f', 2) << " (min " << QString::number(minimum(ratios), 'f', 2)
-            << ", target 2)\n";
+        const auto ratioLine = [&](size_t of, size_t over, const char *target) {
+            const std::vector<double> r = ratios(of, over);
+            out << "  " << names[of] << " over the " << names[over] << ", " << renderer << ", round by round: median "
+                << QString::number(median(r), 'f', 2) << " (min " << QString::number(minimum(r), 'f', 2) << target
+                << ")\n";
+        };
+        ratioLine(runs.size() - 1, 0, ", target 2");
+        ratioLine(1, 0, "");
+        ratioLine(runs.size() - 1, 1, "");
     }
 
     // A sidebar over many conversations: the same start with 5,000 stored.

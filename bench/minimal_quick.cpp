@@ -1,9 +1,10 @@
 // The floor of the desktop benchmark: the smallest Qt Quick window, which
 // prints "first-frame" once its first frame is on screen.
+#include "FirstFrameLine.h"
+
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
-#include <QTextStream>
 
 int main(int argc, char **argv)
 {
@@ -16,12 +17,6 @@ int main(int argc, char **argv)
     if (engine.rootObjects().isEmpty())
         return 1;
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {
-        static bool reported = false;
-        if (!reported) {
-            reported = true;
-            QTextStream(stdout) << "first-frame" << Qt::endl;
-        }
-    });
+    printFirstFrameLine(window);
     return app.exec();
 }
