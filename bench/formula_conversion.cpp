@@ -11,7 +11,8 @@
 //
 // The phase entry points are added to a copy of the bundle here only; the
 // whole conversion is the application's own entry point. Prints the medians
-// and the totals per shape.
+// and the totals per shape, and, where Node is installed, the reply's
+// formulas converted by the same bundle in Node's engine (formula_node.mjs).
 //
 //   build/bench/bench_formula_conversion
 #include "Velmora/MessageRendering/FormulaEngine.h"
@@ -19,6 +20,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QJSEngine>
 #include <QTemporaryDir>
 
@@ -129,6 +134,27 @@ int main(int argc, char **argv)
                     median(w) - median(t), w.size(), sum(w));
     }
     std::printf("the reply's 1,000 formulas converted whole: %.0f ms on one thread\n", all);
+
+    // The same bundle and formulas in Node's engine (a JIT over a tuned
+    // collector), where Node is installed: what any script engine can reach
+    // with this converter.
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    QFile list(dir.filePath(QStringLiteral("formulas.txt")));
+    if (!node.isEmpty() && list.open(QIODevice::WriteOnly)) {
+        list.write((shapes[0].formulas + shapes[1].formulas).join(QLatin1Char('\n')).toUtf8());
+        list.close();
+        QProcess run;
+        run.start(node, {QStringLiteral(VELMORA_FORMULA_NODE), path, list.fileName()});
+        run.waitForFinished(600000);
+        const QJsonObject result = QJsonDocument::fromJson(run.readAllStandardOutput()).object();
+        if (run.exitCode() == 0 && result.contains(QStringLiteral("total")))
+            std::printf("the same 1,000 in Node's engine: %.0f ms, a conversion's median %.2f ms%s\n",
+                        result.value(QStringLiteral("total")).toDouble(),
+                        result.value(QStringLiteral("median")).toDouble(),
+                        result.value(QStringLiteral("empty")).toInt() ? " (some gave no SVG)" : "");
+        else
+            std::printf("Node's engine did not convert them: %s\n", run.readAllStandardError().constData());
+    }
     if (mismatches)
         std::printf("%d conversions gave no SVG\n", mismatches);
     return mismatches ? 1 : 0;
