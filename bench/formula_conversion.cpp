@@ -20,11 +20,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJSEngine>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QJSEngine>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -135,9 +135,9 @@ int main(int argc, char **argv)
     }
     std::printf("the reply's 1,000 formulas converted whole: %.0f ms on one thread\n", all);
 
-    // The same bundle and formulas in Node's engine (a JIT over a tuned
-    // collector), where Node is installed: what any script engine can reach
-    // with this converter.
+    // The same bundle and formulas in Node's engine, where Node is installed:
+    // what a script engine that compiles hot code to machine code makes of
+    // this converter.
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
     QFile list(dir.filePath(QStringLiteral("formulas.txt")));
     if (!node.isEmpty() && list.open(QIODevice::WriteOnly)) {
