@@ -22,6 +22,17 @@ using namespace velmora;
 
 namespace {
 
+// The application runs its scripts in Qt's interpreter, the converter's
+// included; this program runs them the same way. Compiled to machine code,
+// Qt 6.4's engine can crash when a conversion is interrupted at its time
+// limit (the interruption test did so in about one run in three). Read once,
+// when the program's first script engine is made.
+const bool g_interpreted = [] {
+    if (!qEnvironmentVariableIsSet("QV4_FORCE_INTERPRETER") && !qEnvironmentVariableIsSet("QV4_JIT_CALL_THRESHOLD"))
+        qputenv("QV4_FORCE_INTERPRETER", "1");
+    return true;
+}();
+
 QString svgTag(const QString &attributes)
 {
     return QStringLiteral("<svg %1 xmlns=\"http://www.w3.org/2000/svg\"><path d=\"M0 0\"/></svg>").arg(attributes);
