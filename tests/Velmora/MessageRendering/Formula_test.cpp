@@ -4,6 +4,7 @@
 #include "Velmora/MessageRendering/FormulaEngine.h"
 #include "Velmora/MessageRendering/LatexImageCache.h"
 #include "Velmora/MessageRendering/MarkdownParser.h"
+#include "Velmora/Theme/QmlEngineSetup.h"
 
 #include "support/QtPrinters.h"
 #include "support/TempDir.h"
@@ -23,13 +24,12 @@ using namespace velmora;
 namespace {
 
 // The application runs its scripts in Qt's interpreter, the converter's
-// included; this program runs them the same way. Compiled to machine code,
-// Qt 6.4's engine can crash when a conversion is interrupted at its time
-// limit (the interruption test did so in about one run in three). Read once,
-// when the program's first script engine is made.
+// included; this program runs them the same way, set before its first script
+// engine is made. Compiled to machine code, Qt 6.4's engine can crash when a
+// conversion is interrupted at its time limit (the interruption test did so
+// in about one run in four).
 const bool g_interpreted = [] {
-    if (!qEnvironmentVariableIsSet("QV4_FORCE_INTERPRETER") && !qEnvironmentVariableIsSet("QV4_JIT_CALL_THRESHOLD"))
-        qputenv("QV4_FORCE_INTERPRETER", "1");
+    interpretQmlScripts();
     return true;
 }();
 
