@@ -5,9 +5,9 @@
 // provider that needs no key serving "m" as the default model, and the
 // consent to share text with it given.
 
-#include "Velmora/Persistence/CDProvider.h"
-#include "Velmora/Persistence/CDProviderManager.h"
 #include "Velmora/Persistence/PersistenceController.h"
+#include "Velmora/Persistence/ProviderManager.h"
+#include "Velmora/Persistence/StoredProvider.h"
 #include "Velmora/Preferences/SecretStore.h"
 #include "Velmora/Preferences/SettingsStore.h"
 #include "Velmora/Preferences/StorageKey.h"
@@ -41,7 +41,7 @@ inline void prepareHome(const QProcessEnvironment &env, const QString &baseURL)
     OpenAICompatibleSettings settings(QStringLiteral("Local"), LLMVendor::openaiCompatible, baseURL, std::nullopt,
                                       std::nullopt, QStringList{QStringLiteral("m")});
     auto row = insertProviderRow(settings, store.viewContext());
-    CDProviderManager(store.viewContext()).save(*row);
+    ProviderManager(store.viewContext()).save(*row);
     const QString config = env.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/velmora/");
     SettingsStore(config + QStringLiteral("group.app.velmora.sqlite"))
         .setValue(rawValue(StorageKey::defaultModel), QStringLiteral("m"));

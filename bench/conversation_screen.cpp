@@ -237,7 +237,7 @@ public:
         return services;
     }
 
-    std::shared_ptr<CDConversation> filled(int number, int messages)
+    std::shared_ptr<StoredConversation> filled(int number, int messages)
     {
         auto conversation = this->conversation();
         for (int i = 0; i < messages; ++i) {
@@ -259,7 +259,7 @@ public:
     }
 
     // Milliseconds from creating the screen to the first frame showing its end.
-    double open(const std::shared_ptr<CDConversation> &conversation)
+    double open(const std::shared_ptr<StoredConversation> &conversation)
     {
         state = std::make_shared<ConversationState>(conversation, context(), true, false, services());
         QElapsedTimer clock;
@@ -403,11 +403,11 @@ void openFigures(Driver &d)
     // window and first chat need, filled on a worker meanwhile.
     const JoinedThread fonts = warmUpFontsInBackground();
     const bool trace = qEnvironmentVariableIsSet("VELMORA_BENCH_TRACE");
-    std::vector<std::shared_ptr<CDConversation>> chats;
+    std::vector<std::shared_ptr<StoredConversation>> chats;
     for (int i = 0; i < 8; ++i)
         chats.push_back(d.filled(i, 400));
     RootViewModel root(d.context(), NavigationScene::Kind::newChat,
-                       [&d](std::shared_ptr<CDConversation> conversation, bool autoCreate, bool casual) {
+                       [&d](std::shared_ptr<StoredConversation> conversation, bool autoCreate, bool casual) {
                            return std::make_shared<ConversationState>(std::move(conversation), d.context(),
                                                                       autoCreate, casual, d.services());
                        },

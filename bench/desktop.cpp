@@ -27,10 +27,10 @@
 // provider with its key (when the keyring can be reached), and it prints the
 // median and the minimum of each figure, with the shared libraries mapped
 // when idle.
-#include "Velmora/Persistence/CDConversation.h"
+#include "Velmora/Persistence/StoredConversation.h"
 #include "Velmora/Persistence/ConversationManager.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
-#include "Velmora/Persistence/CDProviderManager.h"
+#include "Velmora/Persistence/ProviderManager.h"
 #include "Velmora/Persistence/PersistenceController.h"
 #include "Velmora/Preferences/KeyringSecretStore.h"
 #include "Velmora/Preferences/SettingsStore.h"
@@ -153,7 +153,7 @@ bool seedProvider(const QTemporaryDir &home)
             QStringLiteral("Local"), velmora::LLMVendor::openaiCompatible, QStringLiteral("http://127.0.0.1:9/v1"),
             QStringLiteral("Authorization"), QStringLiteral("Bearer sk-bench-0123456789"), QStringList{QStringLiteral("m")});
         auto row = velmora::insertProviderRow(settings, store.viewContext());
-        velmora::CDProviderManager(store.viewContext()).save(*row);
+        velmora::ProviderManager(store.viewContext()).save(*row);
     } catch (const velmora::SecretStoreError &) {
         return false;
     }

@@ -14,7 +14,7 @@
 #include "support/ScriptedHttpServer.h"
 #include "support/TextTargets.h"
 
-#include "DesktopIntegration/AXElementHelper.h"
+#include "DesktopIntegration/AccessibleElementHelper.h"
 #include "DesktopIntegration/CheckedWrite.h"
 #include "DesktopIntegration/GlobalKeyListener.h"
 #include "Foundation/Json.h"
@@ -87,7 +87,7 @@ void streamedInsertion(test::TextTarget &target)
         text.truncate(size);
         target.setText(QStringLiteral("multi"), text);
         target.focus(QStringLiteral("multi"));
-        const std::optional<AccessibleElement> field = AXElementHelper::focusedElement();
+        const std::optional<AccessibleElement> field = AccessibleElementHelper::focusedElement();
         if (!field) {
             out << "insertion: no focused field\n";
             return;
@@ -98,7 +98,7 @@ void streamedInsertion(test::TextTarget &target)
         clock.start();
         for (int i = 0; i < pieces; ++i) {
             const QString piece = QStringLiteral("tok%1 ").arg(i % 10);
-            AXElementHelper::insertText(piece, *field, position);
+            AccessibleElementHelper::insertText(piece, *field, position);
             position += field->lengthOf(piece);
         }
         const double us = double(clock.nsecsElapsed()) / pieces / 1000.0;
@@ -156,7 +156,7 @@ void firstToken(test::TextTarget &target)
         target.setText(QStringLiteral("multi"), QStringLiteral("/chat hi\n"));
         target.focus(QStringLiteral("multi"));
         target.setCaret(QStringLiteral("multi"), 9);
-        const std::optional<AccessibleElement> field = AXElementHelper::focusedElement();
+        const std::optional<AccessibleElement> field = AccessibleElementHelper::focusedElement();
         if (!field)
             return;
         const QByteArray gate = "first" + QByteArray::number(round);
@@ -201,7 +201,7 @@ void checkedWrites(test::TextTarget &target)
         clock.start();
         if (round % 2 == 0) {
             // The write over the bus as it was before it was checked.
-            AXElementHelper::replaceSelection(dictated, field->element());
+            AccessibleElementHelper::replaceSelection(dictated, field->element());
             plain.push_back(double(clock.nsecsElapsed()) / 1e6);
         } else {
             const WriteReport report = test::await(writeChecked(field, dictated));

@@ -34,7 +34,7 @@
 #include "Velmora/Speech/AudioConverter.h"
 #include "Velmora/Speech/LLMStreamingSpeechRecognizer.h"
 #include "Velmora/Speech/OnDeviceSpeechEngine.h"
-#include "Velmora/Speech/SiriRealtimeSpeechRecognizer.h"
+#include "Velmora/Speech/LiveSpeechRecognizer.h"
 #include "DesktopIntegration/TextStreamingDiffer.h"
 #include "Velmora/VoiceInput/QmlVoiceInputWindow.h"
 #include "Velmora/VoiceInput/VoiceInputService.h"
@@ -148,7 +148,7 @@ void captureCost()
     SystemRecognizerOptions options;
     options.engine = std::make_shared<InstantEngine>();
     options.recordingsFolder = folder.path();
-    SiriRealtimeSpeechRecognizer recognizer(QLocale(QLocale::English), options);
+    LiveSpeechRecognizer recognizer(QLocale(QLocale::English), options);
     recognizer.setFileSavedCallback([](const QString &path) { QFile::remove(path); });
     auto [audio, producer] = AudioBufferStream::create();
     SpeechChunkStream chunks = test::await(recognizer.streaming(std::move(audio)));

@@ -6,14 +6,14 @@
 // Engine: the prompt of about --prompt tokens, its template, tokens and
 // evaluation timed apart, and generation tokens/s (sampling, evaluation and
 // text of --gen tokens), as LocalModel measures them.
-// Client: through MLXClient's stream, timed where a conversation reads it,
+// Client: through LocalModelClient's stream, timed where a conversation reads it,
 // with the model cached: time to the first reply text, and pieces/s after it.
 // --threads sets the threads of both (default: LocalModel's default).
 
 #include "Median.h"
-#include "MLXLLMClient/LocalModel.h"
-#include "MLXLLMClient/LocalModelCache.h"
-#include "MLXLLMClient/MLXClient.h"
+#include "LocalLLMClient/LocalModel.h"
+#include "LocalLLMClient/LocalModelCache.h"
+#include "LocalLLMClient/LocalModelClient.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -139,7 +139,7 @@ QCoro::Task<> client(const Args &args, QString modelsFolder, QString id, ClientF
 {
     std::vector<double> ttft, tg;
     for (int i = -1; i < args.reps; ++i) { // the first run loads the model
-        MLXClient client(modelsFolder); // a new client per request, as the provider layer makes them
+        LocalModelClient client(modelsFolder); // a new client per request, as the provider layer makes them
         ChatCompletionsRequest request(id, {ChatMessage::user(promptOf(args.prompt))}, true, 0.8, args.gen);
         QElapsedTimer clock;
         clock.start();
@@ -223,7 +223,7 @@ int main(int argc, char **argv)
     auto task = run();
     while (!done)
         app.processEvents(QEventLoop::WaitForMoreEvents);
-    MLXClient::waitForReplies();
+    LocalModelClient::waitForReplies();
 
     // The reply threads and their compute threads must sleep once the replies
     // are over: the process's processor time over the next second.

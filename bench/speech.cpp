@@ -10,8 +10,8 @@
 //   bench_speech voice
 //       the system voice: from handing over a text to speaking.
 #include "Velmora/Speech/AudioConverter.h"
+#include "Velmora/Speech/LiveSpeechRecognizer.h"
 #include "Velmora/Speech/OnDeviceSpeechEngine.h"
-#include "Velmora/Speech/SiriRealtimeSpeechRecognizer.h"
 #include "Velmora/Speech/VoiceModule.h"
 #include "Velmora/Speech/WavFile.h"
 
@@ -121,7 +121,7 @@ int partials(const QString &model, const QString &clip, int threads)
     SystemRecognizerOptions options;
     options.engine = timed;
     options.recordingsFolder = folder.path();
-    SiriRealtimeSpeechRecognizer recognizer(QLocale(QStringLiteral("en_US")), options);
+    LiveSpeechRecognizer recognizer(QLocale(QStringLiteral("en_US")), options);
     auto [audio, producer] = AudioBufferStream::create();
     SpeechChunkStream stream = runTask(recognizer.streaming(std::move(audio)));
     clock.start();

@@ -5,11 +5,11 @@
 //
 // Targets: history (limit 200) < 5 ms, first page of 15 < 2 ms, streamed save < 0.5 ms.
 
-#include "Velmora/Persistence/CDConversation.h"
-#include "Velmora/Persistence/CDMessage.h"
 #include "Velmora/Persistence/FetchedResultsModel.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/PersistenceController.h"
+#include "Velmora/Persistence/StoredConversation.h"
+#include "Velmora/Persistence/StoredMessage.h"
 #include "Velmora/Preferences/SecretStore.h"
 
 #include <benchmark/benchmark.h>
@@ -33,7 +33,7 @@ struct Store {
     InMemorySecretStore secrets;
     std::unique_ptr<PersistenceController> controller;
     QUuid longConversation;
-    std::shared_ptr<CDMessage> reply;
+    std::shared_ptr<StoredMessage> reply;
 
     Store()
     {
@@ -43,7 +43,7 @@ struct Store {
         const QString text = QStringLiteral("A message of moderate length, as people write them to an assistant. ").repeated(3);
         std::vector<QUuid> ids;
         for (int i = 0; i < conversationCount; ++i) {
-            auto conversation = context.insertNew<CDConversation>();
+            auto conversation = context.insertNew<StoredConversation>();
             ids.push_back(QUuid::createUuid());
             conversation->setId(ids.back());
             conversation->setTitle(QStringLiteral("Conversation %1").arg(i));
@@ -60,7 +60,7 @@ struct Store {
         longConversation = ids.front();
         qint64 createdAt = 1'600'000'000'000;
         for (int i = 0; i < messageCount; ++i) {
-            auto message = context.insertNew<CDMessage>();
+            auto message = context.insertNew<StoredMessage>();
             message->setId(QUuid::createUuid());
             message->setChatId(i < longConversationLength ? ids.front() : ids[size_t(1 + random() % (conversationCount - 1))]);
             message->setRole(i % 2 ? QStringLiteral("assistant") : QStringLiteral("user"));
@@ -70,7 +70,7 @@ struct Store {
                 context.save();
         }
         context.save();
-        reply = context.insertNew<CDMessage>();
+        reply = context.insertNew<StoredMessage>();
         reply->setId(QUuid::createUuid());
         reply->setChatId(longConversation);
         reply->setRole(QStringLiteral("assistant"));
@@ -88,10 +88,10 @@ Store &store()
 void BM_SidebarHistory(benchmark::State &state)
 {
     ManagedObjectContext &context = store().controller->viewContext();
-    const FetchRequest request = CDConversation::historyRequest(false, 200);
+    const FetchRequest request = StoredConversation::historyRequest(false, 200);
     for (auto _ : state) {
         // Nobody holds the rows between fetches: each one builds its objects anew.
-        auto rows = context.fetch<CDConversation>(request);
+        auto rows = context.fetch<StoredConversation>(request);
         benchmark::DoNotOptimize(rows.data());
         if (rows.size() != 200)
             state.SkipWithError("expected 200 rows");
@@ -102,12 +102,12 @@ BENCHMARK(BM_SidebarHistory)->Unit(benchmark::kMillisecond);
 void BM_FirstMessagePage(benchmark::State &state)
 {
     ManagedObjectContext &context = store().controller->viewContext();
-    FetchRequest request = CDMessage::fetchRequest();
+    FetchRequest request = StoredMessage::fetchRequest();
     request.predicate = Predicate::equal("chatId", store().longConversation);
     request.sortDescriptors = {{"createdAt", false}};
     request.fetchLimit = 15;
     for (auto _ : state) {
-        auto rows = context.fetch<CDMessage>(request);
+        auto rows = context.fetch<StoredMessage>(request);
         benchmark::DoNotOptimize(rows.data());
         if (rows.size() != 15)
             state.SkipWithError("expected 15 rows");
@@ -119,11 +119,11 @@ void BM_StreamedReplySave(benchmark::State &state)
 {
     ManagedObjectContext &context = store().controller->viewContext();
     // The sidebar's lists are open while a reply streams.
-    FetchedResultsModel all(context, CDConversation::historyRequest());
-    FetchedResultsModel archived(context, CDConversation::historyRequest(true, 200));
-    FetchedResultsModel current(context, CDConversation::historyRequest(false, 200));
-    FetchedResultsModel templates(context, CDConversation::promptTemplatesRequest());
-    CDMessage &reply = *store().reply;
+    FetchedResultsModel all(context, StoredConversation::historyRequest());
+    FetchedResultsModel archived(context, StoredConversation::historyRequest(true, 200));
+    FetchedResultsModel current(context, StoredConversation::historyRequest(false, 200));
+    FetchedResultsModel templates(context, StoredConversation::promptTemplatesRequest());
+    StoredMessage &reply = *store().reply;
     QString text = QStringLiteral("The answer grows token by token. ").repeated(60);
     int tick = 0;
     for (auto _ : state) {

@@ -14,8 +14,8 @@
 #include "Velmora/Accounts/AccountsJson.h"
 #include "Velmora/Accounts/TeamDashboardModel.h"
 #include "Velmora/Accounts/VelmoraTeamServerAPI.h"
-#include "Velmora/Persistence/CDTeam.h"
 #include "Velmora/Persistence/PersistenceController.h"
+#include "Velmora/Persistence/StoredTeam.h"
 #include "Velmora/Preferences/SecretStore.h"
 
 #include "FrameMeter.h"
@@ -78,7 +78,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     InMemorySecretStore secrets;
     PersistenceController store(QString(), &secrets);
-    const auto team = CDTeam::upsert(QStringLiteral("https://team.example.com"), QStringLiteral("root-token"),
+    const auto team = StoredTeam::upsert(QStringLiteral("https://team.example.com"), QStringLiteral("root-token"),
                                      store.viewContext());
     const QString teamId = team->id()->toString(QUuid::WithoutBraces);
     AccountsEnvironment env;

@@ -20,8 +20,8 @@
 //   build/bench/bench_translation_and_images [translate] [counter] [images]
 #include "Velmora/ConversationState/ChatFixture.h"
 #include "Velmora/ImageGeneration/ImageGenerationViewModel.h"
-#include "Velmora/Persistence/CDFile.h"
-#include "Velmora/Persistence/CDImage.h"
+#include "Velmora/Persistence/StoredFile.h"
+#include "Velmora/Persistence/StoredImage.h"
 #include "Velmora/Translation/TranslationViewModel.h"
 #include "LLMClients/Graphemes.h"
 
@@ -184,13 +184,13 @@ void imageFigures()
     for (int i = 0; i < 16; ++i)
         pictures.push_back(picture(i));
     for (int i = 0; i < 1000; ++i) {
-        auto row = context.insertNew<CDImage>();
+        auto row = context.insertNew<StoredImage>();
         row->setId(QUuid::createUuid());
         row->setCreatedAt(1'700'000'000 + i * 60);
         row->setRole(QStringLiteral("images"));
         row->setPrompt(QStringLiteral("picture %1").arg(i));
         row->setParams(QStringLiteral(R"({"model":"dall-e-3","prompt":"picture %1"})").arg(i));
-        auto file = context.insertNew<CDFile>();
+        auto file = context.insertNew<StoredFile>();
         file->setId(QUuid::createUuid());
         file->setData(pictures[size_t(i) % pictures.size()]);
         file->setIndex(0);

@@ -70,10 +70,10 @@ endfunction()
 
 # The token sampler runs over the whole vocabulary for every token, so it is
 # vectorised: the scores are finite numbers, which lets the compiler use the
-# vector min/max. (Built into the engine module and into MLXLLMClient, whose
+# vector min/max. (Built into the engine module and into LocalLLMClient, whose
 # copy the tests use.)
 function(velmora_token_sampler_options target)
-  set_source_files_properties(${CMAKE_SOURCE_DIR}/src/MLXLLMClient/TokenSampler.cpp TARGET_DIRECTORY ${target}
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/src/LocalLLMClient/TokenSampler.cpp TARGET_DIRECTORY ${target}
       PROPERTIES
       COMPILE_OPTIONS "-O3;-ffinite-math-only;-fno-signed-zeros;-fno-trapping-math;-fno-math-errno"
       SKIP_UNITY_BUILD_INCLUSION ON)

@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
-    <name>AXElementHelper</name>
+    <name>AccessibleElementHelper</name>
     <message>
         <source>Cannot read the text value</source>
         <translation>无法获取文本值</translation>
@@ -1091,7 +1091,7 @@ Your data is not used for training their models.</source>
     </message>
 </context>
 <context>
-    <name>FoundationModelsClient</name>
+    <name>SystemModelClient</name>
     <message>
         <source>System Model</source>
         <translation type="unfinished"></translation>
@@ -2037,14 +2037,14 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
 </context>
 <context>
-    <name>MLXCancelButtonView</name>
+    <name>LocalModelCancelButtonView</name>
     <message>
         <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
-    <name>MLXClient</name>
+    <name>LocalModelClient</name>
     <message>
         <source>Found model: %1</source>
         <translation>发现模型: %1</translation>
@@ -2091,21 +2091,21 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
 </context>
 <context>
-    <name>MLXDeleteButtonView</name>
+    <name>LocalModelDeleteButtonView</name>
     <message>
         <source>Delete %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
-    <name>MLXDownloadButtonView</name>
+    <name>LocalModelDownloadButtonView</name>
     <message>
         <source>Download</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
-    <name>MLXModelDownloadView</name>
+    <name>LocalModelDownloadView</name>
     <message>
         <source>Downloaded</source>
         <translation type="unfinished"></translation>
@@ -2152,7 +2152,7 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
 </context>
 <context>
-    <name>MLXModelDownloader</name>
+    <name>ModelHubDownloader</name>
     <message>
         <source>Cannot write %1: %2</source>
         <translation type="unfinished"></translation>
@@ -2187,7 +2187,7 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
 </context>
 <context>
-    <name>MLXModelPathManager</name>
+    <name>LocalModelPathManager</name>
     <message>
         <source>Invalid model id: %1</source>
         <translation>无效的模型ID: %1</translation>
@@ -2206,7 +2206,7 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
 </context>
 <context>
-    <name>MLXModelSheet</name>
+    <name>LocalModelSheet</name>
     <message>
         <source>Search remote models</source>
         <translation type="unfinished"></translation>
@@ -2229,7 +2229,7 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
 </context>
 <context>
-    <name>MLXPauseButtonView</name>
+    <name>LocalModelPauseButtonView</name>
     <message>
         <source>Pause</source>
         <translation type="unfinished"></translation>
@@ -2240,7 +2240,7 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
 </context>
 <context>
-    <name>MLXResumeButtonView</name>
+    <name>LocalModelResumeButtonView</name>
     <message>
         <source>Resume</source>
         <translation type="unfinished"></translation>
@@ -2251,7 +2251,7 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
 </context>
 <context>
-    <name>MLXSettingScreen</name>
+    <name>LocalModelSettingScreen</name>
     <message>
         <source>On Device Models</source>
         <translation type="unfinished"></translation>
@@ -2278,7 +2278,7 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
 </context>
 <context>
-    <name>MacAboutScreen</name>
+    <name>AboutScreen</name>
     <message>
         <source>Velmora</source>
         <translation type="unfinished"></translation>
@@ -2289,7 +2289,7 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
 </context>
 <context>
-    <name>MacMenubarSettingsScreen</name>
+    <name>MenubarSettingsScreen</name>
     <message>
         <source>Each menu-bar item opens its conversation in a small window; its key combination opens it from any application.</source>
         <translation type="unfinished"></translation>
@@ -2308,7 +2308,7 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
 </context>
 <context>
-    <name>MacQuickAccessMockup</name>
+    <name>QuickAccessPanelMockup</name>
     <message>
         <source>Notes</source>
         <translation>备忘录</translation>
@@ -2347,7 +2347,7 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
 </context>
 <context>
-    <name>MacSettingsProviderView</name>
+    <name>SettingsProviderView</name>
     <message>
         <source>Delete</source>
         <translation type="unfinished"></translation>
@@ -2362,7 +2362,7 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
 </context>
 <context>
-    <name>MacSettingsTabs</name>
+    <name>SettingsScreenTabs</name>
     <message>
         <source>General</source>
         <translation type="unfinished">通用</translation>
@@ -2393,7 +2393,7 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
 </context>
 <context>
-    <name>MacToolSettingsStack</name>
+    <name>ToolSettingsStack</name>
     <message>
         <source>MCP Tools</source>
         <translation type="unfinished"></translation>
@@ -3677,7 +3677,7 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
 </context>
 <context>
-    <name>SiriRealtimeSpeechRecognizer</name>
+    <name>LiveSpeechRecognizer</name>
     <message>
         <source>On-device speech recognition is not available for %1.</source>
         <translation type="unfinished"></translation>
@@ -4642,7 +4642,7 @@ Keep this root token: the server accepts no other administrator, and this is its
     </message>
 </context>
 <context>
-    <name>velmora::CDConversation</name>
+    <name>velmora::StoredConversation</name>
     <message>
         <source>New Chat</source>
         <translation type="unfinished"></translation>
@@ -4799,7 +4799,7 @@ The file was left as it is. Move it away or put back a backup of it, then start 
     </message>
 </context>
 <context>
-    <name>velmora::MLXDownloader</name>
+    <name>velmora::LocalModelDownloader</name>
     <message>
         <source>Download cancelled</source>
         <translation>下载已取消</translation>
@@ -4914,7 +4914,7 @@ The file was left as it is. Move it away or put back a backup of it, then start 
     </message>
 </context>
 <context>
-    <name>velmora::MLXModelDownloadViewModel</name>
+    <name>velmora::LocalModelDownloadViewModel</name>
     <message>
         <source>Download button clicked: %1</source>
         <translation>点击下载按钮: %1</translation>

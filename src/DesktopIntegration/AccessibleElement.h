@@ -14,7 +14,7 @@
 // element's units and convert with stringIndex()/offsetOf() where a QString
 // index is needed; advance a position by lengthOf(insertedText).
 //
-//     if (auto field = AXElementHelper::focusedElement()) {
+//     if (auto field = AccessibleElementHelper::focusedElement()) {
 //         const int caret = field->caretOffset().value_or(0);
 //         field->insertText(caret, QStringLiteral("hello"));
 //         field->setCaretOffset(caret + field->lengthOf(QStringLiteral("hello")));

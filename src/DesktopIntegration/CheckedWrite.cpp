@@ -1,7 +1,7 @@
 #include "DesktopIntegration/CheckedWrite.h"
 
-#include "DesktopIntegration/AXElementHelper.h"
 #include "DesktopIntegration/AccessibilityHelper.h"
+#include "DesktopIntegration/AccessibleElementHelper.h"
 #include "DesktopIntegration/RemoteDesktopKeyboard.h"
 #include "DesktopIntegration/TextInsertion.h"
 #include "DesktopIntegration/X11Display.h"
@@ -135,8 +135,8 @@ std::shared_ptr<FocusedField> FocusedField::now()
 {
     std::optional<AccessibleElement> element;
     if (AccessibilityHelper::isTrusted())
-        if (std::optional<AccessibleElement> focused = AXElementHelper::focusedElement())
-            element = AXElementHelper::findTextField(*focused).value_or(*focused);
+        if (std::optional<AccessibleElement> focused = AccessibleElementHelper::focusedElement())
+            element = AccessibleElementHelper::findTextField(*focused).value_or(*focused);
     std::optional<std::uint32_t> window;
     if (X11Display *x11 = X11Display::shared())
         window = x11->inputFocus();

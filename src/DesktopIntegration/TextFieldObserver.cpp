@@ -69,7 +69,9 @@ void TextFieldObserver::refreshText()
 
 void TextFieldObserver::handleNotification(const QString &name)
 {
-    if (name == QLatin1String("AXValueChanged") || name == QLatin1String("AXSelectedTextChanged")
+    // stored/external: AXValueChanged and AXSelectedTextChanged are notification names callers
+    // pass in, kept as they are.
+    if (name == QLatin1String("AXValueChanged") || name == QLatin1String("AXSelectedTextChanged") // external names
         || name == QLatin1String("TextChanged") || name == QLatin1String("TextCaretMoved"))
         refreshText();
 }

@@ -7,7 +7,7 @@
 // nothing). Creation reads the text without announcing it; stopObserving() (or
 // the destructor) ends both sources.
 //
-//     auto observer = std::make_unique<TextFieldObserver>(*AXElementHelper::focusedElement());
+//     auto observer = std::make_unique<TextFieldObserver>(*AccessibleElementHelper::focusedElement());
 
 #include "DesktopIntegration/AccessibleElement.h"
 #include "DesktopIntegration/TextFieldObserverProtocol.h"

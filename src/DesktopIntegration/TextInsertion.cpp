@@ -1,7 +1,7 @@
 #include "DesktopIntegration/TextInsertion.h"
 
-#include "DesktopIntegration/AXElementHelper.h"
 #include "DesktopIntegration/AccessibilityHelper.h"
+#include "DesktopIntegration/AccessibleElementHelper.h"
 #include "DesktopIntegration/EditQueue.h"
 #include "DesktopIntegration/GlobalKeyListener.h"
 #include "DesktopIntegration/Notification.h"
@@ -321,7 +321,7 @@ std::optional<ClipboardTextInsertion::SavedContents> clipboardContents()
 bool focusedTargetIsTerminal()
 {
     if (AccessibilityHelper::isTrusted())
-        if (std::optional<AccessibleElement> focused = AXElementHelper::focusedElement())
+        if (std::optional<AccessibleElement> focused = AccessibleElementHelper::focusedElement())
             if (focused->isTerminal())
                 return true;
     return isTerminalClass(focusedWindowClass());
@@ -336,7 +336,7 @@ AccessibleTextInsertion::AccessibleTextInsertion(AccessibleElement element)
 
 void AccessibleTextInsertion::insert(const QString &text)
 {
-    AXElementHelper::replaceSelection(textForTarget(text, m_terminal), m_element);
+    AccessibleElementHelper::replaceSelection(textForTarget(text, m_terminal), m_element);
 }
 
 QCoro::Task<void> AccessibleTextInsertion::deleteBackward()

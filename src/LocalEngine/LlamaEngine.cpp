@@ -1,11 +1,11 @@
 // The llama.cpp side of the local models, built as the module the
-// application loads the first time a model loads (see MLXLLMClient/
+// application loads the first time a model loads (see LocalLLMClient/
 // LocalEngine.h). This file includes llama.cpp's own headers (and their copy
 // of nlohmann/json), so it includes no Velmora header that brings JSON.
 
-#include "MLXLLMClient/LocalEngine.h"
-#include "MLXLLMClient/TokenSampler.h"
-#include "MLXLLMClient/Utf8Carry.h"
+#include "LocalLLMClient/LocalEngine.h"
+#include "LocalLLMClient/TokenSampler.h"
+#include "LocalLLMClient/Utf8Carry.h"
 
 #include "chat-auto-parser.h"
 #include "chat.h"

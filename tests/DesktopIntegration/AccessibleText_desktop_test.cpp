@@ -2,7 +2,7 @@
 // accessibility bus.
 #include "support/TextTargets.h"
 
-#include "DesktopIntegration/AXElementHelper.h"
+#include "DesktopIntegration/AccessibleElementHelper.h"
 #include "DesktopIntegration/TextFieldObserver.h"
 
 #include <QSignalSpy>
@@ -33,12 +33,12 @@ TEST_P(AccessibleText, ReadsTheFocusedFieldAndItsCaret)
     ASSERT_TRUE(target->focus(QStringLiteral("multi")));
     ASSERT_TRUE(target->setCaret(QStringLiteral("multi"), 19));
 
-    const std::optional<FocusedText> focused = AXElementHelper::focusedText();
+    const std::optional<FocusedText> focused = AccessibleElementHelper::focusedText();
     ASSERT_TRUE(focused);
     EXPECT_EQ(focused->text, QStringLiteral("Dear Ann,\n/chat 2+2"));
     ASSERT_TRUE(focused->cursorRange);
     EXPECT_EQ(focused->cursorRange->location, 19);
-    const auto command = AXElementHelper::parseCommand(
+    const auto command = AccessibleElementHelper::parseCommand(
         focused->text, focused->element.stringIndex(focused->text, focused->cursorRange->location));
     ASSERT_TRUE(command);
     EXPECT_EQ(command->command, QStringLiteral("/chat"));
@@ -49,8 +49,8 @@ TEST_P(AccessibleText, NeverReadsAPasswordField)
 {
     ASSERT_TRUE(target->setText(QStringLiteral("password"), QStringLiteral("hunter2")));
     ASSERT_TRUE(target->focus(QStringLiteral("password")));
-    EXPECT_FALSE(AXElementHelper::focusedText());
-    EXPECT_FALSE(AXElementHelper::focusedSelection());
+    EXPECT_FALSE(AccessibleElementHelper::focusedText());
+    EXPECT_FALSE(AccessibleElementHelper::focusedSelection());
 }
 
 TEST_P(AccessibleText, OffsetsFollowTheToolkitsUnitsPastAnEmoji)
@@ -58,7 +58,7 @@ TEST_P(AccessibleText, OffsetsFollowTheToolkitsUnitsPastAnEmoji)
     const QString text = QStringLiteral("a\U0001F600\u00e9x");
     ASSERT_TRUE(target->setText(QStringLiteral("line"), text));
     ASSERT_TRUE(target->focus(QStringLiteral("line")));
-    const std::optional<AccessibleElement> field = AXElementHelper::focusedElement();
+    const std::optional<AccessibleElement> field = AccessibleElementHelper::focusedElement();
     ASSERT_TRUE(field);
     const int end = field->offsetOf(text, int(text.size()));
     ASSERT_TRUE(target->setCaret(QStringLiteral("line"), end));
@@ -67,7 +67,7 @@ TEST_P(AccessibleText, OffsetsFollowTheToolkitsUnitsPastAnEmoji)
 
     // Writing before the "x" lands exactly there, with the caret after it.
     const int beforeX = field->offsetOf(text, int(text.size()) - 1);
-    AXElementHelper::insertText(QStringLiteral("\U0001F600!"), *field, beforeX);
+    AccessibleElementHelper::insertText(QStringLiteral("\U0001F600!"), *field, beforeX);
     ASSERT_TRUE(target->waitForText(QStringLiteral("line"), [](const QString &now) {
         return now == QStringLiteral("a\U0001F600\u00e9\U0001F600!x");
     })) << target->text(QStringLiteral("line")).toStdString();
@@ -79,9 +79,9 @@ TEST_P(AccessibleText, InsertingPastTheEndAppendsAndLeavesTheCaret)
     ASSERT_TRUE(target->setText(QStringLiteral("multi"), QStringLiteral("abc")));
     ASSERT_TRUE(target->focus(QStringLiteral("multi")));
     ASSERT_TRUE(target->setCaret(QStringLiteral("multi"), 1));
-    const std::optional<AccessibleElement> field = AXElementHelper::focusedElement();
+    const std::optional<AccessibleElement> field = AccessibleElementHelper::focusedElement();
     ASSERT_TRUE(field);
-    AXElementHelper::insertText(QStringLiteral("!"), *field, 99);
+    AccessibleElementHelper::insertText(QStringLiteral("!"), *field, 99);
     ASSERT_TRUE(target->waitForText(QStringLiteral("multi"), [](const QString &now) { return now == QStringLiteral("abc!"); }));
     EXPECT_EQ(field->caretOffset(), 1);
 }
@@ -92,12 +92,12 @@ TEST_P(AccessibleText, ReplacesTheSelectionAndPutsTheCaretAfterIt)
     ASSERT_TRUE(target->focus(QStringLiteral("multi")));
     ASSERT_TRUE(target->select(QStringLiteral("multi"), 4, 7));
 
-    const std::optional<FocusedSelection> selection = AXElementHelper::focusedSelection();
+    const std::optional<FocusedSelection> selection = AccessibleElementHelper::focusedSelection();
     ASSERT_TRUE(selection);
     EXPECT_EQ(selection->text, QStringLiteral("two"));
     EXPECT_TRUE(selection->appName && !selection->appName->isEmpty());
 
-    AXElementHelper::replaceSelection(QStringLiteral("2"), selection->element);
+    AccessibleElementHelper::replaceSelection(QStringLiteral("2"), selection->element);
     ASSERT_TRUE(target->waitForText(QStringLiteral("multi"), [](const QString &now) { return now == QStringLiteral("one 2 three"); }))
         << target->text(QStringLiteral("multi")).toStdString();
     EXPECT_EQ(selection->element->caretOffset(), 5);
@@ -108,9 +108,9 @@ TEST_P(AccessibleText, CaretBoundsLieInsideTheTargetWindow)
     ASSERT_TRUE(target->setText(QStringLiteral("multi"), QStringLiteral("hello\n")));
     ASSERT_TRUE(target->focus(QStringLiteral("multi")));
     ASSERT_TRUE(target->setCaret(QStringLiteral("multi"), 6));
-    const std::optional<AccessibleElement> field = AXElementHelper::focusedElement();
+    const std::optional<AccessibleElement> field = AccessibleElementHelper::focusedElement();
     ASSERT_TRUE(field);
-    const std::optional<QRect> bounds = AXElementHelper::caretBounds(*field);
+    const std::optional<QRect> bounds = AccessibleElementHelper::caretBounds(*field);
     ASSERT_TRUE(bounds);
     EXPECT_GT(bounds->height(), 4);
     EXPECT_GE(bounds->x(), 0);
@@ -118,14 +118,14 @@ TEST_P(AccessibleText, CaretBoundsLieInsideTheTargetWindow)
 
     // At the very start the character two places back does not exist.
     ASSERT_TRUE(target->setCaret(QStringLiteral("multi"), 1));
-    EXPECT_FALSE(AXElementHelper::caretBounds(*field));
+    EXPECT_FALSE(AccessibleElementHelper::caretBounds(*field));
 }
 
 TEST_P(AccessibleText, ObserverAnnouncesEachTextChangeOnce)
 {
     ASSERT_TRUE(target->setText(QStringLiteral("multi"), QStringLiteral("start")));
     ASSERT_TRUE(target->focus(QStringLiteral("multi")));
-    const std::optional<AccessibleElement> field = AXElementHelper::focusedElement();
+    const std::optional<AccessibleElement> field = AccessibleElementHelper::focusedElement();
     ASSERT_TRUE(field);
 
     TextFieldObserver observer(*field);

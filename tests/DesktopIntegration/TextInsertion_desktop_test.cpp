@@ -64,7 +64,7 @@ protected:
         ASSERT_TRUE(target->setCaret(QStringLiteral("multi"), 1));
         switch (std::get<0>(GetParam())) {
         case Strategy::Accessible:
-            insertion = std::make_unique<AccessibleTextInsertion>(*AXElementHelper::focusedElement());
+            insertion = std::make_unique<AccessibleTextInsertion>(*AccessibleElementHelper::focusedElement());
             break;
         case Strategy::Clipboard:
             insertion = std::make_unique<ClipboardTextInsertion>();

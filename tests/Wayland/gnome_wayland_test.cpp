@@ -7,7 +7,7 @@
 #include "SessionServices.h"
 #include "WaylandSession.h"
 
-#include "DesktopIntegration/AXElementHelper.h"
+#include "DesktopIntegration/AccessibleElementHelper.h"
 #include "DesktopIntegration/GlobalShortcutsPortal.h"
 #include "Velmora/Entry/InstanceBus.h"
 

@@ -8,7 +8,7 @@
 #include "SessionServices.h"
 #include "WaylandSession.h"
 
-#include "DesktopIntegration/AXElementHelper.h"
+#include "DesktopIntegration/AccessibleElementHelper.h"
 #include "DesktopIntegration/GlobalShortcutsPortal.h"
 #include "DesktopIntegration/RemoteDesktopKeyboard.h"
 #include "DesktopIntegration/SyntheticKeyboard.h"
@@ -119,7 +119,7 @@ TEST_F(KdeDesktop, TheDictationKeyWritesTheTextIntoGtkAndQtWaylandClients)
         // and the field has the focus again.
         ASSERT_TRUE(test::spinUntil([] { return !services->dictation->isRecording(); }));
         EXPECT_TRUE(test::spinUntil([&] {
-            const std::optional<FocusedText> read = AXElementHelper::focusedText();
+            const std::optional<FocusedText> read = AccessibleElementHelper::focusedText();
             return read && read->text == expected;
         })) << target.name();
     }

@@ -8,8 +8,8 @@
 
 #include "support/Await.h"
 
-#include "DesktopIntegration/AXElementHelper.h"
 #include "DesktopIntegration/AccessibilityHelper.h"
+#include "DesktopIntegration/AccessibleElementHelper.h"
 
 #include <QHash>
 #include <QJsonDocument>
@@ -99,7 +99,7 @@ public:
         }
         return spinUntil(
             [&] {
-                const std::optional<AccessibleElement> focused = AXElementHelper::focusedElement();
+                const std::optional<AccessibleElement> focused = AccessibleElementHelper::focusedElement();
                 return focused && focused->processId() == m_pid && isField(*focused, field);
             },
             std::chrono::seconds(10));

@@ -2,7 +2,7 @@
 
 #include "Foundation/Logger.h"
 #include "Velmora/Accounts/TeamSupport.h"
-#include "Velmora/Persistence/CDTeam.h"
+#include "Velmora/Persistence/StoredTeam.h"
 #include "Velmora/Preferences/SecretStore.h"
 #include "Velmora/Sheets/ErrorAlert.h"
 

@@ -4,7 +4,7 @@
 #include "Velmora/Accounts/TeamSupport.h"
 #include "Velmora/Accounts/VelmoraTeamServerAPI.h"
 #include "Velmora/AppShell/Constants.h"
-#include "Velmora/Persistence/CDTeam.h"
+#include "Velmora/Persistence/StoredTeam.h"
 #include "Velmora/Preferences/SettingsStore.h"
 #include "Velmora/Sheets/ErrorAlert.h"
 
@@ -235,11 +235,11 @@ QCoro::Task<> AddTeamViewModel::run(QPointer<AddTeamViewModel> self, QString add
 
     // The token goes into the store before anything else; should that fail,
     // the page shows it, since a new administrator's token exists nowhere else.
-    std::shared_ptr<CDTeam> team;
+    std::shared_ptr<StoredTeam> team;
     try {
         if (!model.m_environment.context)
             throw Error(tr("The team could not be stored."));
-        team = CDTeam::upsert(address, user.token, *model.m_environment.context);
+        team = StoredTeam::upsert(address, user.token, *model.m_environment.context);
     } catch (...) {
         const QString reason = accounts::failureText(std::current_exception());
         VLOG_WARNING(accounts::logger(), QStringLiteral("[error] ") + reason);

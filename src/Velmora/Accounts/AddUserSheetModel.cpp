@@ -1,7 +1,7 @@
 #include "Velmora/Accounts/AddUserSheetModel.h"
 
 #include "Velmora/Accounts/TeamSupport.h"
-#include "Velmora/Persistence/CDTeam.h"
+#include "Velmora/Persistence/StoredTeam.h"
 #include "Velmora/Sheets/ErrorAlert.h"
 
 namespace velmora {

@@ -3,7 +3,7 @@
 #include "Foundation/Logger.h"
 #include "Velmora/Accounts/TeamSupport.h"
 #include "Velmora/Entry/LinkActions.h"
-#include "Velmora/Persistence/CDTeam.h"
+#include "Velmora/Persistence/StoredTeam.h"
 #include "Velmora/Sheets/ErrorAlert.h"
 
 namespace velmora {
@@ -63,11 +63,11 @@ void JoinTeamViewModel::join()
         m_alert->showErrorMessage(refused);
         return;
     }
-    std::shared_ptr<CDTeam> team;
+    std::shared_ptr<StoredTeam> team;
     try {
         if (!m_environment.context)
             throw Error(tr("The team could not be stored."));
-        team = CDTeam::upsert(m_domain, m_token, *m_environment.context);
+        team = StoredTeam::upsert(m_domain, m_token, *m_environment.context);
     } catch (...) {
         const QString text = accounts::failureText(std::current_exception());
         VLOG_WARNING(accounts::logger(), QStringLiteral("The team could not be joined: ") + text);

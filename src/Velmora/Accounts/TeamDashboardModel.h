@@ -31,7 +31,7 @@
 
 namespace velmora {
 
-class CDTeam;
+class StoredTeam;
 
 class TeamDashboardModel : public QObject {
     Q_OBJECT
@@ -143,7 +143,7 @@ private:
 
     AccountsEnvironment m_environment;
     QString m_teamId;
-    std::shared_ptr<CDTeam> m_team;
+    std::shared_ptr<StoredTeam> m_team;
     TeamDashboardRows *m_rows;
     ErrorAlert *m_alert;
     QPointer<ConfirmProvider> m_confirmProvider;

@@ -3,8 +3,8 @@
 #include "Foundation/KeyInTheClear.h"
 #include "Foundation/Logger.h"
 #include "Velmora/Accounts/AccountsEnvironment.h"
-#include "Velmora/Persistence/CDTeam.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
+#include "Velmora/Persistence/StoredTeam.h"
 #include "Velmora/Preferences/SettingsStore.h"
 
 #include <QUrl>
@@ -17,7 +17,7 @@ const Logger &logger()
     return instance;
 }
 
-VelmoraTeamServerAPI teamClient(const CDTeam *team, const AccountsEnvironment &environment)
+VelmoraTeamServerAPI teamClient(const StoredTeam *team, const AccountsEnvironment &environment)
 {
     VelmoraTeamServerAPI::Options options;
     options.allowInsecure = true;
@@ -27,15 +27,15 @@ VelmoraTeamServerAPI teamClient(const CDTeam *team, const AccountsEnvironment &e
     return VelmoraTeamServerAPI(team->domain(), team->token(), std::move(options));
 }
 
-std::shared_ptr<CDTeam> findTeam(ManagedObjectContext *context, const QString &teamId)
+std::shared_ptr<StoredTeam> findTeam(ManagedObjectContext *context, const QString &teamId)
 {
     const QUuid id(teamId);
     if (!context || id.isNull())
         return nullptr;
-    FetchRequest request = CDTeam::fetchRequest();
+    FetchRequest request = StoredTeam::fetchRequest();
     request.predicate = Predicate::equal("id", QVariant::fromValue(id));
     try {
-        return context->fetchFirst<CDTeam>(request);
+        return context->fetchFirst<StoredTeam>(request);
     } catch (const std::exception &e) {
         VLOG_WARNING(logger(), QStringLiteral("The team could not be read: ") + velmora::errorMessage(e));
         return nullptr;

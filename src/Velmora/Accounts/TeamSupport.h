@@ -14,7 +14,7 @@
 
 namespace velmora {
 
-class CDTeam;
+class StoredTeam;
 class Logger;
 class ManagedObjectContext;
 class SettingsStore;
@@ -28,10 +28,10 @@ const Logger &logger();
 // none, or there is no row). Tokens may go to a plain-http team: it was
 // stored only after its administrator accepted that, and invitations never
 // name one elsewhere.
-VelmoraTeamServerAPI teamClient(const CDTeam *team, const AccountsEnvironment &environment);
+VelmoraTeamServerAPI teamClient(const StoredTeam *team, const AccountsEnvironment &environment);
 
 // The stored team of that id (text of its UUID); null when there is none.
-std::shared_ptr<CDTeam> findTeam(ManagedObjectContext *context, const QString &teamId);
+std::shared_ptr<StoredTeam> findTeam(ManagedObjectContext *context, const QString &teamId);
 
 // The administrator is the member named exactly "root".
 inline bool isRoot(const VelmoraTeamServerAPI::User &user)

@@ -12,7 +12,7 @@
 
 namespace velmora {
 
-class CDConversation;
+class StoredConversation;
 
 class AppEvents : public QObject {
     Q_OBJECT
@@ -21,7 +21,7 @@ public:
     static AppEvents &shared();
 
 Q_SIGNALS:
-    void shouldUpdateMenubar(velmora::CDConversation *conversation);
+    void shouldUpdateMenubar(velmora::StoredConversation *conversation);
     void shouldRegisterKeybinding(const velmora::ConversationKeyBinding &binding);
     void shouldUnregisterHotKey(const QString &id);
 };

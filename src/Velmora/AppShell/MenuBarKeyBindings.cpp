@@ -63,7 +63,7 @@ QByteArray MenuBarKeyBindings::toJson() const
     return json::dump(array);
 }
 
-std::optional<MenuBarKeyBindings> UserDefaultsStorable<MenuBarKeyBindings>::read(const SettingsStore &store,
+std::optional<MenuBarKeyBindings> SettingsStorable<MenuBarKeyBindings>::read(const SettingsStore &store,
                                                                                 const QString &key)
 {
     const auto data = store.dataValue(key);
@@ -76,7 +76,7 @@ std::optional<MenuBarKeyBindings> UserDefaultsStorable<MenuBarKeyBindings>::read
     }
 }
 
-void UserDefaultsStorable<MenuBarKeyBindings>::write(const MenuBarKeyBindings &value, SettingsStore &store,
+void SettingsStorable<MenuBarKeyBindings>::write(const MenuBarKeyBindings &value, SettingsStore &store,
                                                      const QString &key)
 {
     QByteArray data;

@@ -8,7 +8,7 @@
 // as the JSON text of an array of binding objects.
 
 #include "Velmora/AppShell/KeyCombo.h"
-#include "Velmora/Preferences/UserDefaultsStorable.h"
+#include "Velmora/Preferences/SettingsStorable.h"
 
 #include <QByteArrayList>
 
@@ -34,7 +34,7 @@ struct MenuBarKeyBindings {
 };
 
 template<>
-struct UserDefaultsStorable<MenuBarKeyBindings> {
+struct SettingsStorable<MenuBarKeyBindings> {
     static std::optional<MenuBarKeyBindings> read(const SettingsStore &store, const QString &key);
     static void write(const MenuBarKeyBindings &value, SettingsStore &store, const QString &key);
 };

@@ -6,9 +6,9 @@
 #include "LLMClients/LLMClient.h"
 #include "LLMClients/StreamAdapters.h"
 #include "Threading/Cancellation.h"
-#include "Velmora/Persistence/CDConversation.h"
-#include "Velmora/Persistence/CDMessageManager.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
+#include "Velmora/Persistence/MessageManager.h"
+#include "Velmora/Persistence/StoredConversation.h"
 #include "Velmora/Preferences/SettingsStore.h"
 #include "Velmora/Providers/DataSharingConsent.h"
 #include "Velmora/Providers/LLMProviderSettings.h"
@@ -190,7 +190,7 @@ QVariantList AutoCompletionFloatWindow::promptConversations() const
     if (!m_env.viewContext)
         return list;
     try {
-        for (const auto &row : m_env.viewContext->fetch<CDConversation>(CDConversation::promptTemplatesRequest(20))) {
+        for (const auto &row : m_env.viewContext->fetch<StoredConversation>(StoredConversation::promptTemplatesRequest(20))) {
             const QString title = row->title().value_or(QString());
             list.append(QVariantMap{
                 {QStringLiteral("id"), row->id() ? uuidText(*row->id()) : QString()},
@@ -202,13 +202,13 @@ QVariantList AutoCompletionFloatWindow::promptConversations() const
     return list;
 }
 
-std::shared_ptr<CDConversation> AutoCompletionFloatWindow::conversation(const QString &id) const
+std::shared_ptr<StoredConversation> AutoCompletionFloatWindow::conversation(const QString &id) const
 {
     const QUuid uuid = QUuid::fromString(id);
     if (uuid.isNull() || !m_env.viewContext)
         return nullptr;
     try {
-        for (const auto &row : m_env.viewContext->fetch<CDConversation>(CDConversation::promptTemplatesRequest(20)))
+        for (const auto &row : m_env.viewContext->fetch<StoredConversation>(StoredConversation::promptTemplatesRequest(20)))
             if (row->id() == uuid)
                 return row;
     } catch (const std::exception &) {
@@ -259,7 +259,7 @@ void AutoCompletionFloatWindow::rewrite()
 
 void AutoCompletionFloatWindow::prompt(const QString &conversationId)
 {
-    std::shared_ptr<CDConversation> row = conversation(conversationId);
+    std::shared_ptr<StoredConversation> row = conversation(conversationId);
     start(m_content, row, row ? promptIdFor(conversationId) : promptId(), std::nullopt);
 }
 
@@ -319,7 +319,7 @@ void AutoCompletionFloatWindow::presentState(bool generating, const QString &gen
     setError(errorMessage.isEmpty() ? std::nullopt : std::optional<QString>(errorMessage));
 }
 
-void AutoCompletionFloatWindow::start(const QString &text, std::shared_ptr<CDConversation> conversation,
+void AutoCompletionFloatWindow::start(const QString &text, std::shared_ptr<StoredConversation> conversation,
                                       const QString &identifier, std::optional<QString> systemPrompt)
 {
     // The window runs one generation: a new one stops the one before.
@@ -328,7 +328,7 @@ void AutoCompletionFloatWindow::start(const QString &text, std::shared_ptr<CDCon
     generation(text, std::move(conversation), identifier, std::move(systemPrompt));
 }
 
-QCoro::Task<void> AutoCompletionFloatWindow::generation(QString text, std::shared_ptr<CDConversation> conversation,
+QCoro::Task<void> AutoCompletionFloatWindow::generation(QString text, std::shared_ptr<StoredConversation> conversation,
                                                         QString identifier, std::optional<QString> systemPrompt)
 {
     QPointer<AutoCompletionFloatWindow> self(this);
@@ -367,7 +367,7 @@ QCoro::Task<void> AutoCompletionFloatWindow::generation(QString text, std::share
             // screen would ever show (or delete) the messages.
             if (conversation && m_env.viewContext) {
                 try {
-                    CDMessageManager(*m_env.viewContext)
+                    MessageManager(*m_env.viewContext)
                         .createMessage(ChatMessage::Role::user, text, std::nullopt, chatId, true);
                 } catch (const std::exception &) {
                 }
@@ -398,7 +398,7 @@ QCoro::Task<void> AutoCompletionFloatWindow::generation(QString text, std::share
             }
             if (conversation && m_env.viewContext) {
                 try {
-                    CDMessageManager(*m_env.viewContext)
+                    MessageManager(*m_env.viewContext)
                         .createMessage(ChatMessage::Role::assistant, previous, std::nullopt, chatId, true);
                 } catch (const std::exception &) {
                 }

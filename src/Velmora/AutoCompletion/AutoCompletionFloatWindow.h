@@ -31,7 +31,7 @@
 
 namespace velmora {
 
-class CDConversation;
+class StoredConversation;
 class ManagedObjectContext;
 class SettingsStore;
 
@@ -132,7 +132,7 @@ public:
     void presentState(bool generating, const QString &generatingForId, const QString &errorMessage);
 
     // The running generation, for tests.
-    QCoro::Task<void> generation(QString text, std::shared_ptr<CDConversation> conversation, QString identifier,
+    QCoro::Task<void> generation(QString text, std::shared_ptr<StoredConversation> conversation, QString identifier,
                                  std::optional<QString> systemPrompt);
 
 Q_SIGNALS:
@@ -150,12 +150,12 @@ Q_SIGNALS:
     void aboutToBeDestroyed();
 
 private:
-    void start(const QString &text, std::shared_ptr<CDConversation> conversation, const QString &identifier,
+    void start(const QString &text, std::shared_ptr<StoredConversation> conversation, const QString &identifier,
                std::optional<QString> systemPrompt);
     void setGenerating(bool generating, std::optional<QString> identifier);
     void setError(std::optional<QString> message);
     void updateOrigin(const QString &text);
-    std::shared_ptr<CDConversation> conversation(const QString &id) const;
+    std::shared_ptr<StoredConversation> conversation(const QString &id) const;
 
     Environment m_env;
     QString m_content;

@@ -1,6 +1,6 @@
 #include "Velmora/AutoCompletion/AutoCompletionService.h"
 
-#include "DesktopIntegration/AXElementHelper.h"
+#include "DesktopIntegration/AccessibleElementHelper.h"
 #include "DesktopIntegration/CheckedWrite.h"
 #include "Foundation/Error.h"
 #include "Foundation/LocaleNames.h"
@@ -11,11 +11,11 @@
 #include "Threading/Cancellation.h"
 #include "Velmora/AutoCompletion/AutoCompletionFloatWindow.h"
 #include "Velmora/Notifications/NotificationBus.h"
-#include "Velmora/Persistence/CDConversation.h"
-#include "Velmora/Persistence/CDMessage.h"
-#include "Velmora/Persistence/CDMessageManager.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
+#include "Velmora/Persistence/MessageManager.h"
 #include "Velmora/Persistence/PersistenceController.h"
+#include "Velmora/Persistence/StoredConversation.h"
+#include "Velmora/Persistence/StoredMessage.h"
 #include "Velmora/Preferences/SettingsStore.h"
 #include "Velmora/Preferences/SharedDefaults.h"
 #include "Velmora/Preferences/UserSettings.h"
@@ -107,7 +107,7 @@ void AutoCompletionService::start()
 {
     // Following focus changes needs the accessibility bus, which may take a
     // moment to answer: not while the application starts.
-    QTimer::singleShot(1500, this, [] { AXElementHelper::startFocusTracking(); });
+    QTimer::singleShot(1500, this, [] { AccessibleElementHelper::startFocusTracking(); });
     m_keyListener = std::make_unique<KeyboardEventListener>(*m_env.sharedDefaults, nullptr, m_env.keys);
     // Of a burst of triggers less than half a second apart only the last counts.
     connect(m_keyListener.get(), &KeyboardEventListener::keyPressed, this,
@@ -141,14 +141,14 @@ void AutoCompletionService::deliver(KeyboardEventListener::KeyboardEventType typ
 std::optional<AutoCompletionService::Request> AutoCompletionService::conversationRequest(const QString &word,
                                                                                          const QString &prompt)
 {
-    std::vector<std::shared_ptr<CDConversation>> conversations;
+    std::vector<std::shared_ptr<StoredConversation>> conversations;
     try {
-        conversations = m_env.viewContext->fetch<CDConversation>(CDConversation::fetchRequest());
+        conversations = m_env.viewContext->fetch<StoredConversation>(StoredConversation::fetchRequest());
     } catch (const std::exception &) {
         return std::nullopt;
     }
     const QString lower = word.toLower();
-    for (const std::shared_ptr<CDConversation> &conversation : conversations) {
+    for (const std::shared_ptr<StoredConversation> &conversation : conversations) {
         const std::optional<QString> shortcut = conversation->shortcut();
         const std::optional<QString> title = conversation->title();
         const bool byShortcut = shortcut && shortcut->toLower() == lower;
@@ -194,14 +194,14 @@ std::optional<AutoCompletionService::Request> AutoCompletionService::buildReques
 
 void AutoCompletionService::handleLegacyTrigger()
 {
-    const std::optional<FocusedText> focused = AXElementHelper::focusedText();
+    const std::optional<FocusedText> focused = AccessibleElementHelper::focusedText();
     if (!focused || !focused->cursorRange || !FocusedField::isReadableField(focused->element)) {
         noticeUnreadable();
         return;
     }
     const int caret = focused->cursorRange->location;
     const std::optional<SlashCommand> command =
-        AXElementHelper::parseCommand(focused->text, focused->element.stringIndex(focused->text, caret));
+        AccessibleElementHelper::parseCommand(focused->text, focused->element.stringIndex(focused->text, caret));
     if (!command || command->prompt.isEmpty())
         return;
     // Qt editors report a soft line break (Shift+Return) as a line separator.
@@ -222,9 +222,9 @@ void AutoCompletionService::noticeUnreadable()
         return;
     // A password field, or a control that is no text field (a button), of an
     // application that does share its text: nothing to say.
-    std::optional<AccessibleElement> focused = AXElementHelper::focusedElement();
+    std::optional<AccessibleElement> focused = AccessibleElementHelper::focusedElement();
     if (focused)
-        focused = AXElementHelper::findTextField(*focused).value_or(*focused);
+        focused = AccessibleElementHelper::findTextField(*focused).value_or(*focused);
     if (focused) {
         if (focused->isPasswordField())
             return;
@@ -271,7 +271,7 @@ QCoro::Task<void> AutoCompletionService::runCompletion(AccessibleElement element
     m_runs.emplace(key, run);
     const std::stop_token stop = run->stop.get_token();
 
-    const std::optional<QRect> caret = m_env.windows ? AXElementHelper::caretBounds(element) : std::nullopt;
+    const std::optional<QRect> caret = m_env.windows ? AccessibleElementHelper::caretBounds(element) : std::nullopt;
     if (m_env.windows) {
         if (caret) {
             std::weak_ptr<Run> weak = run;
@@ -284,15 +284,15 @@ QCoro::Task<void> AutoCompletionService::runCompletion(AccessibleElement element
         }
     }
 
-    const std::shared_ptr<CDConversation> conversation = m_currentConversation;
+    const std::shared_ptr<StoredConversation> conversation = m_currentConversation;
     const bool saving = [&] {
         return conversation
                && m_env.sharedDefaults->boolValue(rawValue(StorageKey::saveMessagesInConversation)).value_or(false);
     }();
     ManagedObjectContext &context = *m_env.viewContext;
-    std::shared_ptr<CDMessage> record;
+    std::shared_ptr<StoredMessage> record;
     if (saving) {
-        record = CDMessageManager(context).createMessage(ChatMessage::Role::assistant, std::nullopt, std::nullopt,
+        record = MessageManager(context).createMessage(ChatMessage::Role::assistant, std::nullopt, std::nullopt,
                                                          conversation->id(), false);
         record->setModel(conversation->model());
     }
@@ -396,10 +396,10 @@ EventChannel<StreamChunk> AutoCompletionService::streamResponse(const QString &c
         });
 }
 
-void AutoCompletionService::saveMessage(const QString &text, CDConversation &conversation, const QString &role)
+void AutoCompletionService::saveMessage(const QString &text, StoredConversation &conversation, const QString &role)
 {
     ManagedObjectContext &context = *m_env.viewContext;
-    auto message = context.insertNew<CDMessage>();
+    auto message = context.insertNew<StoredMessage>();
     message->setId(QUuid::createUuid());
     message->setCreatedAt(QDateTime::currentMSecsSinceEpoch());
     message->setChatId(conversation.id());
@@ -423,7 +423,7 @@ void AutoCompletionService::toggleFloatWindow()
         dropFloatWindow();
         return;
     }
-    const std::optional<FocusedSelection> selection = AXElementHelper::focusedSelection();
+    const std::optional<FocusedSelection> selection = AccessibleElementHelper::focusedSelection();
     if (selection)
         showFloatWindow(selection->text, selection->appName, selection->appIcon, selection->element);
     else

@@ -46,7 +46,7 @@
 namespace velmora {
 
 class AutoCompletionFloatWindow;
-class CDConversation;
+class StoredConversation;
 class ManagedObjectContext;
 class NotificationBus;
 class SettingsStore;
@@ -115,7 +115,7 @@ public:
     // The request for a command (with its slash) and the prompt after it;
     // nothing when the word is no command. Sets currentConversation().
     std::optional<Request> buildRequest(const QString &command, const QString &prompt);
-    std::shared_ptr<CDConversation> currentConversation() const { return m_currentConversation; }
+    std::shared_ptr<StoredConversation> currentConversation() const { return m_currentConversation; }
 
     void toggleFloatWindow();
     void showFloatWindow(const QString &content, const std::optional<QString> &appName,
@@ -130,7 +130,7 @@ public:
     // arrives as a last reply whose text is the failure's message.
     EventChannel<StreamChunk> streamResponse(const QString &command, const QString &prompt);
     // Stores one message of an exchange in conversation.
-    void saveMessage(const QString &text, CDConversation &conversation, const QString &role);
+    void saveMessage(const QString &text, StoredConversation &conversation, const QString &role);
 
     bool isRunning(const AccessibleElement &element) const;
     int runningCount() const { return int(m_runs.size()); }
@@ -171,7 +171,7 @@ private:
     std::unique_ptr<KeyboardEventListener> m_keyListener;
     QTimer m_debounce;
     std::optional<KeyboardEventListener::KeyboardEventType> m_pending;
-    std::shared_ptr<CDConversation> m_currentConversation;
+    std::shared_ptr<StoredConversation> m_currentConversation;
     std::map<QString, std::shared_ptr<Run>> m_runs;
     std::unique_ptr<AutoCompletionFloatWindow> m_floatWindow;
 };

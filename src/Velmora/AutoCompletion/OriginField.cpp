@@ -1,6 +1,6 @@
 #include "Velmora/AutoCompletion/OriginField.h"
 
-#include "DesktopIntegration/AXElementHelper.h"
+#include "DesktopIntegration/AccessibleElementHelper.h"
 
 #include <algorithm>
 
@@ -12,7 +12,7 @@ void OriginField::write(const QString &text)
         return;
     const std::optional<int> count = m_element.characterCount();
     if (!count) {
-        AXElementHelper::replaceSelection(text, m_element);
+        AccessibleElementHelper::replaceSelection(text, m_element);
         return;
     }
     const TextRange range = m_range.value_or(TextRange{*count, 0});

@@ -1,7 +1,7 @@
 #include "Velmora/AutoCompletion/SuggestionWindowController.h"
 
-#include "DesktopIntegration/AXElementHelper.h"
 #include "DesktopIntegration/AccessibilityKeyListener.h"
+#include "DesktopIntegration/AccessibleElementHelper.h"
 #include "DesktopIntegration/TextFieldObserver.h"
 #include "Foundation/Logger.h"
 #include "Velmora/AutoCompletion/GlobalKeyEventListener.h"
@@ -76,12 +76,12 @@ void SuggestionWindowController::handleKey(const KeyEvent &event)
 
 void SuggestionWindowController::show()
 {
-    const std::optional<AccessibleElement> element = AXElementHelper::focusedElement();
+    const std::optional<AccessibleElement> element = AccessibleElementHelper::focusedElement();
     if (!element) {
         VLOG_INFO(suggestionLogger(), QStringLiteral("No focused element found"));
         return;
     }
-    const std::optional<QRect> caret = AXElementHelper::caretBounds(*element);
+    const std::optional<QRect> caret = AccessibleElementHelper::caretBounds(*element);
     if (!caret) {
         VLOG_INFO(suggestionLogger(), QStringLiteral("Cannot get cursor position"));
         return;

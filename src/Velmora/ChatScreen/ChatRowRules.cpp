@@ -1,7 +1,7 @@
 #include "Velmora/ChatScreen/ChatRowRules.h"
 
 #include "Velmora/ConversationState/ConversationState.h"
-#include "Velmora/Persistence/CDMessage.h"
+#include "Velmora/Persistence/StoredMessage.h"
 #include "Velmora/Preferences/FileHelper.h"
 
 #include <QCoreApplication>
@@ -18,12 +18,12 @@ const QString toolRole = QStringLiteral("tool");
 
 } // namespace
 
-bool shouldHideHeader(const std::vector<std::shared_ptr<CDMessage>> &rows, size_t index)
+bool shouldHideHeader(const std::vector<std::shared_ptr<StoredMessage>> &rows, size_t index)
 {
     if (index == 0 || index >= rows.size())
         return false;
-    const CDMessage &message = *rows[index];
-    const CDMessage &previous = *rows[index - 1];
+    const StoredMessage &message = *rows[index];
+    const StoredMessage &previous = *rows[index - 1];
     if (message.threadId() == previous.id())
         return true;
     if (message.threadId() && message.threadId() == previous.threadId())
@@ -74,7 +74,7 @@ QList<MessageQuote> citedQuotes(const std::optional<QString> &content, const QLi
     return cited;
 }
 
-AssistantFacts assistantFacts(const CDMessage &message, bool hadContent, bool loading)
+AssistantFacts assistantFacts(const StoredMessage &message, bool hadContent, bool loading)
 {
     AssistantFacts facts;
     const auto content = message.content();

@@ -25,14 +25,14 @@
 
 namespace velmora {
 
-class CDMessage;
+class StoredMessage;
 
 namespace ChatRowRules {
 
 // Whether rows[index] continues the message above it: same thread, a reply
 // after its tool steps, or a second reply of the same model. Never for the
 // first row or an index outside the list.
-bool shouldHideHeader(const std::vector<std::shared_ptr<CDMessage>> &rows, size_t index);
+bool shouldHideHeader(const std::vector<std::shared_ptr<StoredMessage>> &rows, size_t index);
 
 // The roles that get a row of their own; tool and system messages show inside
 // or not at all.
@@ -56,7 +56,7 @@ struct AssistantFacts {
     QString cutNote;
 };
 // hadContent: the row has shown text before (it keeps showing the reply).
-AssistantFacts assistantFacts(const CDMessage &message, bool hadContent, bool loading);
+AssistantFacts assistantFacts(const StoredMessage &message, bool hadContent, bool loading);
 
 // How a tool step's status shows beside its name.
 enum class StepIndicator { none, run, rejected, running, failed };

@@ -2,7 +2,7 @@
 
 #include "Velmora/ChatScreen/ConversationTexts.h"
 #include "Velmora/ConversationState/ConversationState.h"
-#include "Velmora/Persistence/CDConversation.h"
+#include "Velmora/Persistence/StoredConversation.h"
 #include "Velmora/Preferences/UserSettings.h"
 
 #include <cmath>
@@ -141,13 +141,13 @@ void ConversationMenuModel::changePrompt()
 void ConversationMenuModel::chooseTemperature(double value)
 {
     if (m_state)
-        m_state->setConversationValue(CDConversation::Temperature, value);
+        m_state->setConversationValue(StoredConversation::Temperature, value);
 }
 
 void ConversationMenuModel::chooseContextCount(int count)
 {
     if (m_state)
-        m_state->setConversationValue(CDConversation::TrackCount, count);
+        m_state->setConversationValue(StoredConversation::TrackCount, count);
 }
 
 void ConversationMenuModel::deleteAllMessages()
@@ -159,7 +159,7 @@ void ConversationMenuModel::deleteAllMessages()
 void ConversationMenuModel::toggleArchived()
 {
     if (hasConversation())
-        m_state->setConversationValue(CDConversation::IsArchived, !isArchived());
+        m_state->setConversationValue(StoredConversation::IsArchived, !isArchived());
 }
 
 } // namespace velmora

@@ -11,8 +11,8 @@
 #include "Velmora/ConversationState/ConversationState.h"
 #include "Velmora/ConversationState/StreamingSpeech.h"
 #include "Velmora/Notifications/NotificationBus.h"
-#include "Velmora/Persistence/CDConversation.h"
-#include "Velmora/Persistence/CDMessage.h"
+#include "Velmora/Persistence/StoredConversation.h"
+#include "Velmora/Persistence/StoredMessage.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/PersistenceController.h"
 #include "Velmora/Preferences/UserSettings.h"
@@ -98,7 +98,7 @@ ConversationScreenModel::ConversationScreenModel(ManagedObjectContext &context, 
     for (auto signal : {&UserSettings::fontSizeChanged, &UserSettings::renderMarkdownChanged})
         connect(&m_settings, signal, this, &ConversationScreenModel::settingsChanged);
     connect(&m_bus, &NotificationBus::newConversationMessage, this,
-            [this](CDConversation *conversation, CDMessage *message) { messageAdded(conversation, message); });
+            [this](StoredConversation *conversation, StoredMessage *message) { messageAdded(conversation, message); });
     auto &dispatcher = ChatLinkDispatcher::of(m_bus);
     dispatcher.matches = [](ConversationScreenModel *screen, const QMap<QString, QString> &link) {
         return screen->claimsLink(link);
@@ -206,9 +206,9 @@ void ConversationScreenModel::followConversation()
     // reply, and the title generated after it, would read them all again.
     if (conversation)
         m_conversationConnection = connect(conversation.get(), &ManagedObject::valueChanged, this, [this](int attribute) {
-            if (attribute == CDConversation::Title)
+            if (attribute == StoredConversation::Title)
                 Q_EMIT titleChanged();
-            else if (!CDConversation::stampsLastMessage(attribute))
+            else if (!StoredConversation::stampsLastMessage(attribute))
                 Q_EMIT changed();
         });
 }
@@ -256,7 +256,7 @@ void ConversationScreenModel::ensureState()
     if (m_state)
         return;
     // Not found: the screen opens as a new chat.
-    const std::shared_ptr<CDConversation> conversation = CDConversation::withId(*m_context, QUuid::fromString(m_conversationId));
+    const std::shared_ptr<StoredConversation> conversation = StoredConversation::withId(*m_context, QUuid::fromString(m_conversationId));
     ConversationServices services;
     services.userSettings = &m_settings;
     services.bus = &m_bus;
@@ -659,7 +659,7 @@ void ConversationScreenModel::iconSheetClosed()
         return;
     if (!conversation)
         return; // nothing to store the icon in
-    m_state->setConversationValue(CDConversation::SystemIcon, m_state->selectedIcon());
+    m_state->setConversationValue(StoredConversation::SystemIcon, m_state->selectedIcon());
     // Its menu-bar item, when it has one, shows the new icon.
     Q_EMIT AppEvents::shared().shouldUpdateMenubar(conversation.get());
     Q_EMIT changed();
@@ -679,13 +679,13 @@ void ConversationScreenModel::selectModel(const QString &providerId, const QStri
 {
     if (!m_state)
         return;
-    m_state->setConversationValue(CDConversation::Model, model);
+    m_state->setConversationValue(StoredConversation::Model, model);
     const QUuid id = QUuid::fromString(providerId);
-    m_state->setConversationValue(CDConversation::ProviderID, id.isNull() ? QVariant() : QVariant(id));
+    m_state->setConversationValue(StoredConversation::ProviderID, id.isNull() ? QVariant() : QVariant(id));
     Q_EMIT changed();
 }
 
-std::shared_ptr<CDMessage> ConversationScreenModel::findMessage(const QString &messageId) const
+std::shared_ptr<StoredMessage> ConversationScreenModel::findMessage(const QString &messageId) const
 {
     if (!m_state)
         return nullptr;
@@ -705,7 +705,7 @@ void ConversationScreenModel::deleteMessage(const QString &messageId)
         if (const auto id = message->id()) {
             // One statement: it deletes the row or changes nothing, and the
             // store's lists follow the deletion it announces.
-            FetchRequest request = CDMessage::fetchRequest();
+            FetchRequest request = StoredMessage::fetchRequest();
             request.predicate = Predicate::equal("id", *id);
             m_context->batchDelete(request);
         } else {
@@ -786,14 +786,14 @@ bool ConversationScreenModel::claimsLink(const QMap<QString, QString> &link) con
     return uuidText(m_state->id()) == *id;
 }
 
-void ConversationScreenModel::messageAdded(QObject *conversation, CDMessage *message)
+void ConversationScreenModel::messageAdded(QObject *conversation, StoredMessage *message)
 {
     if (!m_state || !message)
         return;
     const auto mine = m_state->conversation();
     if (conversation ? conversation != mine.get() : mine != nullptr)
         return;
-    const auto shared = std::static_pointer_cast<CDMessage>(message->shared_from_this());
+    const auto shared = std::static_pointer_cast<StoredMessage>(message->shared_from_this());
     m_state->messagesStore().append(shared);
 }
 

@@ -29,7 +29,7 @@
 
 namespace velmora {
 
-class CDMessage;
+class StoredMessage;
 class ConversationState;
 class ManagedObjectContext;
 class NotificationBus;
@@ -212,11 +212,11 @@ private:
     // Stores the text by the state's edit mode (not none); false when it is
     // refused (an invalid shortcut, whose error shows) and the mode stays.
     bool applyEdit(const QString &text);
-    std::shared_ptr<CDMessage> findMessage(const QString &messageId) const;
+    std::shared_ptr<StoredMessage> findMessage(const QString &messageId) const;
     void present(const QString &message);
     void saveConversationEdit(const std::function<void()> &edit);
     void linkReceived(const QMap<QString, QString> &link);
-    void messageAdded(QObject *conversation, CDMessage *message);
+    void messageAdded(QObject *conversation, StoredMessage *message);
     bool claimsLink(const QMap<QString, QString> &link) const;
 
     ManagedObjectContext *m_context;

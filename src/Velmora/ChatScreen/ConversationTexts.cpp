@@ -1,6 +1,6 @@
 #include "Velmora/ChatScreen/ConversationTexts.h"
 
-#include "Velmora/Persistence/CDConversation.h"
+#include "Velmora/Persistence/StoredConversation.h"
 #include "Velmora/Providers/ModelUtils.h"
 
 #include <QCoreApplication>
@@ -19,14 +19,14 @@ struct ScreenTexts {
 
 } // namespace
 
-QString windowTitle(const CDConversation *conversation, bool casualChat)
+QString windowTitle(const StoredConversation *conversation, bool casualChat)
 {
     if (conversation)
         return conversation->displayTitle();
     return casualChat ? ScreenTexts::tr("Casual Chat") : ScreenTexts::tr("New Chat");
 }
 
-QString windowSubtitle(const CDConversation *conversation, const QString &requestModel)
+QString windowSubtitle(const StoredConversation *conversation, const QString &requestModel)
 {
     if (conversation) {
         QString prompt = conversation->systemPrompt().value_or(QString()).trimmed();

@@ -11,15 +11,15 @@
 
 namespace velmora {
 
-class CDConversation;
+class StoredConversation;
 
 namespace ConversationTexts {
 
 // The conversation's display title; without one "Casual Chat" or "New Chat".
-QString windowTitle(const CDConversation *conversation, bool casualChat);
+QString windowTitle(const StoredConversation *conversation, bool casualChat);
 // The system prompt on one line (at most 50 characters, then "..."), else the
 // display name of the model.
-QString windowSubtitle(const CDConversation *conversation, const QString &requestModel);
+QString windowSubtitle(const StoredConversation *conversation, const QString &requestModel);
 
 // "Error from <service>(<model>)".
 QString sendFailureTitle(const QString &serviceName, const QString &modelName);

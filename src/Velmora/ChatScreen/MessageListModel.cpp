@@ -7,9 +7,9 @@
 #include "Velmora/ConversationState/LoadingStatus.h"
 #include "Velmora/MessageRendering/MessageTextSource.h"
 #include "Velmora/Notifications/NotificationBus.h"
-#include "Velmora/Persistence/CDMessage.h"
-#include "Velmora/Persistence/CDMessageManager.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
+#include "Velmora/Persistence/MessageManager.h"
+#include "Velmora/Persistence/StoredMessage.h"
 #include "Velmora/Preferences/FileHelper.h"
 #include "Velmora/Providers/ModelUtils.h"
 #include "Velmora/Tools/ToolService.h"
@@ -205,7 +205,7 @@ QList<ToolStep *> MessageListModel::toolSteps(int row) const
     return QList<ToolStep *>(steps.begin(), steps.end());
 }
 
-MessageListModel::Row MessageListModel::makeRow(const std::shared_ptr<CDMessage> &message, const QString &id)
+MessageListModel::Row MessageListModel::makeRow(const std::shared_ptr<StoredMessage> &message, const QString &id)
 {
     Row row;
     row.message = message;
@@ -213,7 +213,7 @@ MessageListModel::Row MessageListModel::makeRow(const std::shared_ptr<CDMessage>
     row.role = message->role().value_or(QString());
     row.contentSource = std::make_unique<MessageTextSource>();
     QJSEngine::setObjectOwnership(row.contentSource.get(), QJSEngine::CppOwnership);
-    CDMessage *raw = message.get();
+    StoredMessage *raw = message.get();
     row.connection = connect(raw, &ManagedObject::changed, this, [this, raw] { messageChanged(raw); });
     refresh(row);
     return row;
@@ -221,7 +221,7 @@ MessageListModel::Row MessageListModel::makeRow(const std::shared_ptr<CDMessage>
 
 QList<int> MessageListModel::refresh(Row &row)
 {
-    const CDMessage &message = *row.message;
+    const StoredMessage &message = *row.message;
     QList<int> roles;
     const QString content = message.content().value_or(QString());
     if (content != row.content) {
@@ -287,7 +287,7 @@ QList<int> MessageListModel::refresh(Row &row)
     return roles;
 }
 
-std::vector<ToolStep *> MessageListModel::resolveSteps(const CDMessage &message)
+std::vector<ToolStep *> MessageListModel::resolveSteps(const StoredMessage &message)
 {
     std::vector<ToolStep *> steps;
     const auto calls = message.toolCalls();
@@ -305,24 +305,24 @@ std::vector<ToolStep *> MessageListModel::resolveSteps(const CDMessage &message)
             steps.push_back(known);
             continue;
         }
-        const auto matches = [&](const CDMessage &row) {
+        const auto matches = [&](const StoredMessage &row) {
             if (row.role() != QStringLiteral("tool") || row.toolCallId() != call.id)
                 return false;
             return replyId ? row.threadId() == replyId : row.chatId() == message.chatId();
         };
-        std::shared_ptr<CDMessage> toolMessage;
-        for (const auto &row : m_store->cdMessages()) {
+        std::shared_ptr<StoredMessage> toolMessage;
+        for (const auto &row : m_store->messageRows()) {
             if (matches(*row)) {
                 toolMessage = row;
                 break;
             }
         }
         if (!toolMessage) {
-            FetchRequest request = CDMessage::fetchRequest();
+            FetchRequest request = StoredMessage::fetchRequest();
             request.predicate = Predicate::equal("toolCallId", *call.id)
                 && (replyId ? Predicate::equal("threadId", *replyId) : Predicate::equal("chatId", message.chatId()));
             try {
-                toolMessage = m_store->viewContext().fetchFirst<CDMessage>(request);
+                toolMessage = m_store->viewContext().fetchFirst<StoredMessage>(request);
             } catch (const std::exception &) {
                 // Unreadable now: the step shows once its row is loaded.
             }
@@ -338,7 +338,7 @@ std::vector<ToolStep *> MessageListModel::resolveSteps(const CDMessage &message)
     return steps;
 }
 
-QVariantList MessageListModel::imagesOf(const CDMessage &message) const
+QVariantList MessageListModel::imagesOf(const StoredMessage &message) const
 {
     QVariantList images;
     const QList<QUrl> urls = message.imageURLs();
@@ -355,7 +355,7 @@ void MessageListModel::rebuild()
     if (!m_store)
         return;
     struct Wanted {
-        std::shared_ptr<CDMessage> message;
+        std::shared_ptr<StoredMessage> message;
         QString id;
     };
     std::vector<Wanted> wanted;
@@ -469,7 +469,7 @@ void MessageListModel::refreshLayoutFacts(bool everyRow)
 {
     if (!m_store)
         return;
-    const auto &all = m_store->cdMessages();
+    const auto &all = m_store->messageRows();
     const bool userSent = m_store->userSentMessage();
     size_t r = 0;
     for (size_t k = 0; k < all.size() && r < m_rows.size(); ++k) {
@@ -478,7 +478,7 @@ void MessageListModel::refreshLayoutFacts(bool everyRow)
         Row &row = m_rows[r];
         // Header hiding depends on the message above, the reply room on being
         // last: a page of older messages leaves the rows below it as they are.
-        const std::shared_ptr<CDMessage> above = k > 0 ? all[k - 1] : nullptr;
+        const std::shared_ptr<StoredMessage> above = k > 0 ? all[k - 1] : nullptr;
         const bool last = k + 1 == all.size();
         if (!everyRow && row.factsKnown && row.above.lock() == above && !last && !row.replyRoom) {
             ++r;
@@ -503,7 +503,7 @@ void MessageListModel::refreshLayoutFacts(bool everyRow)
     }
 }
 
-void MessageListModel::messageChanged(CDMessage *message)
+void MessageListModel::messageChanged(StoredMessage *message)
 {
     m_dirty.insert(message);
     if (!m_frame.isActive())
@@ -515,7 +515,7 @@ void MessageListModel::flush()
     m_frame.stop();
     if (m_dirty.isEmpty())
         return;
-    const QSet<const CDMessage *> dirty = std::exchange(m_dirty, {});
+    const QSet<const StoredMessage *> dirty = std::exchange(m_dirty, {});
     bool layout = false;
     for (size_t i = 0; i < m_rows.size(); ++i) {
         Row &row = m_rows[i];

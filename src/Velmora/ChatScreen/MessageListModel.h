@@ -33,7 +33,7 @@
 
 namespace velmora {
 
-class CDMessage;
+class StoredMessage;
 class ConversationMessageStore;
 class NotificationBus;
 class ToolService;
@@ -116,7 +116,7 @@ public:
     // lie beyond the part of the list the view makes rows for.
     Q_INVOKABLE void finishPage();
 
-    const std::shared_ptr<CDMessage> &message(int row) const { return m_rows.at(size_t(row)).message; }
+    const std::shared_ptr<StoredMessage> &message(int row) const { return m_rows.at(size_t(row)).message; }
     // The tool steps of a row, for tests.
     QList<ToolStep *> toolSteps(int row) const;
 
@@ -130,7 +130,7 @@ Q_SIGNALS:
 
 private:
     struct Row {
-        std::shared_ptr<CDMessage> message;
+        std::shared_ptr<StoredMessage> message;
         QString id;
         QString role;
         bool hideHeader = false;
@@ -142,7 +142,7 @@ private:
         QString cutNote;
         // The stored message above when the header hiding was last decided.
         bool factsKnown = false;
-        std::weak_ptr<CDMessage> above;
+        std::weak_ptr<StoredMessage> above;
         QString content;
         // The content for the reply's renderer, which follows it in C++.
         std::unique_ptr<MessageTextSource> contentSource;
@@ -155,16 +155,16 @@ private:
     };
 
     void rebuild();
-    Row makeRow(const std::shared_ptr<CDMessage> &message, const QString &id);
+    Row makeRow(const std::shared_ptr<StoredMessage> &message, const QString &id);
     // Refreshes the derived values of a row; the roles that changed.
     QList<int> refresh(Row &row);
     // Header hiding and reply room of the rows whose place changed, or of every row.
     void refreshLayoutFacts(bool everyRow = false);
-    void messageChanged(CDMessage *message);
+    void messageChanged(StoredMessage *message);
     void loadingChanged();
     void scrollRequestChanged();
-    std::vector<ToolStep *> resolveSteps(const CDMessage &message);
-    QVariantList imagesOf(const CDMessage &message) const;
+    std::vector<ToolStep *> resolveSteps(const StoredMessage &message);
+    QVariantList imagesOf(const StoredMessage &message) const;
 
     QPointer<QObject> m_state;
     QPointer<ConversationMessageStore> m_store;
@@ -173,7 +173,7 @@ private:
     QString m_chatImagesFolder;
     std::vector<Row> m_rows;
     QHash<QString, ToolStep *> m_steps; // by reply id and call id, of the chat shown
-    QSet<const CDMessage *> m_dirty;
+    QSet<const StoredMessage *> m_dirty;
     QTimer m_frame;
     // Brings in the rest of an older page.
     QTimer m_pageRest;

@@ -2,13 +2,13 @@
 
 #include "Foundation/UuidText.h"
 #include "Velmora/Notifications/NotificationBus.h"
-#include "Velmora/Persistence/CDMessage.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
+#include "Velmora/Persistence/StoredMessage.h"
 #include "Velmora/Tools/ToolMessageHelper.h"
 
 namespace velmora {
 
-ToolStep::ToolStep(std::shared_ptr<CDMessage> message, ManagedObjectContext &context, ToolService &tools,
+ToolStep::ToolStep(std::shared_ptr<StoredMessage> message, ManagedObjectContext &context, ToolService &tools,
                    NotificationBus *bus, QObject *parent)
     : QObject(parent), m_message(std::move(message)), m_context(&context), m_tools(tools), m_bus(bus)
 {

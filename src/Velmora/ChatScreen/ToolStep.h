@@ -19,7 +19,7 @@
 
 namespace velmora {
 
-class CDMessage;
+class StoredMessage;
 class ManagedObjectContext;
 class NotificationBus;
 class ToolService;
@@ -45,10 +45,10 @@ public:
     enum Indicator { None, Run, Rejected, Running, Failed };
     Q_ENUM(Indicator)
 
-    ToolStep(std::shared_ptr<CDMessage> message, ManagedObjectContext &context, ToolService &tools,
+    ToolStep(std::shared_ptr<StoredMessage> message, ManagedObjectContext &context, ToolService &tools,
              NotificationBus *bus, QObject *parent = nullptr);
 
-    const std::shared_ptr<CDMessage> &message() const { return m_message; }
+    const std::shared_ptr<StoredMessage> &message() const { return m_message; }
     QString messageId() const;
     QString name() const;
     bool hasToolCall() const;
@@ -68,7 +68,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    std::shared_ptr<CDMessage> m_message;
+    std::shared_ptr<StoredMessage> m_message;
     QPointer<ManagedObjectContext> m_context;
     ToolService &m_tools;
     QPointer<NotificationBus> m_bus;

@@ -2,7 +2,7 @@
 
 #include "Foundation/FilePermissions.h"
 #include "Velmora/Components/ImageNode.h"
-#include "Velmora/Persistence/CDFile.h"
+#include "Velmora/Persistence/StoredFile.h"
 #include "Velmora/Preferences/FileHelper.h"
 
 #include <QBuffer>
@@ -185,7 +185,7 @@ void FileImageItem::setRadius(qreal radius)
 
 QByteArray FileImageItem::currentBytes() const
 {
-    if (auto *record = qobject_cast<CDFile *>(m_file.data()))
+    if (auto *record = qobject_cast<StoredFile *>(m_file.data()))
         return record->data().value_or(QByteArray());
     // Another kind of file object holds its bytes as imageData (read here, not
     // through QML, which would copy them twice).

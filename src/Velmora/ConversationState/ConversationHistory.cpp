@@ -6,9 +6,9 @@
 
 #include "Foundation/Error.h"
 #include "Velmora/ConversationState/ConversationLogger.h"
-#include "Velmora/Persistence/CDMessage.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/StoreError.h"
+#include "Velmora/Persistence/StoredMessage.h"
 #include "Velmora/Preferences/FileHelper.h"
 #include "Velmora/Providers/ConversationModel.h"
 
@@ -22,7 +22,7 @@ namespace velmora {
 
 namespace {
 
-QString roleOf(const CDMessage &message)
+QString roleOf(const StoredMessage &message)
 {
     return message.role().value_or(QString());
 }
@@ -32,13 +32,13 @@ QString roleOf(const CDMessage &message)
 template<typename Visit>
 void walkNewestFirst(ManagedObjectContext &context, const std::optional<QUuid> &chatId, int batch, Visit visit)
 {
-    FetchRequest request = CDMessage::fetchRequest();
+    FetchRequest request = StoredMessage::fetchRequest();
     request.predicate = Predicate::equal("chatId", chatId);
     request.sortDescriptors = {{"createdAt", false}};
     request.fetchLimit = std::max(batch, 1);
     try {
         for (;;) {
-            const auto rows = context.fetch<CDMessage>(request);
+            const auto rows = context.fetch<StoredMessage>(request);
             for (const auto &row : rows) {
                 if (!visit(row))
                     return;
@@ -54,10 +54,10 @@ void walkNewestFirst(ManagedObjectContext &context, const std::optional<QUuid> &
 
 } // namespace
 
-std::shared_ptr<CDMessage> ConversationState::newestMessage(const QString &role) const
+std::shared_ptr<StoredMessage> ConversationState::newestMessage(const QString &role) const
 {
-    std::shared_ptr<CDMessage> newest;
-    walkNewestFirst(m_viewContext, chatId(), role.isEmpty() ? 1 : 32, [&](const std::shared_ptr<CDMessage> &row) {
+    std::shared_ptr<StoredMessage> newest;
+    walkNewestFirst(m_viewContext, chatId(), role.isEmpty() ? 1 : 32, [&](const std::shared_ptr<StoredMessage> &row) {
         if (!role.isEmpty() && roleOf(*row) != role)
             return true;
         newest = row;
@@ -66,15 +66,15 @@ std::shared_ptr<CDMessage> ConversationState::newestMessage(const QString &role)
     return newest;
 }
 
-std::vector<std::shared_ptr<CDMessage>> ConversationState::contextMessages() const
+std::vector<std::shared_ptr<StoredMessage>> ConversationState::contextMessages() const
 {
-    std::vector<std::shared_ptr<CDMessage>> taken;
+    std::vector<std::shared_ptr<StoredMessage>> taken;
     int limit = contextMessageLimit();
     int counted = 0;
     bool first = true;
     // Tool results do not count, so a batch a little larger than the limit
     // usually reads the whole window at once.
-    walkNewestFirst(m_viewContext, chatId(), limit + 16, [&](const std::shared_ptr<CDMessage> &row) {
+    walkNewestFirst(m_viewContext, chatId(), limit + 16, [&](const std::shared_ptr<StoredMessage> &row) {
         const QString role = roleOf(*row);
         if (first && role == QLatin1String("user"))
             ++limit;
@@ -94,7 +94,7 @@ QString ConversationState::contextCountText() const
 {
     const int limit = contextMessageLimit();
     int count = 0;
-    walkNewestFirst(m_viewContext, chatId(), limit + 1, [&](const std::shared_ptr<CDMessage> &row) {
+    walkNewestFirst(m_viewContext, chatId(), limit + 1, [&](const std::shared_ptr<StoredMessage> &row) {
         if (roleOf(*row) == QLatin1String("separator"))
             return false;
         ++count;

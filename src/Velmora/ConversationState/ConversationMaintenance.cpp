@@ -8,11 +8,11 @@
 #include "Foundation/UuidText.h"
 #include "Velmora/ConversationState/ConversationLogger.h"
 #include "Velmora/ConversationState/ConversationMessageStore.h"
-#include "Velmora/Persistence/CDMessage.h"
-#include "Velmora/Persistence/CDMessageManager.h"
 #include "Velmora/Persistence/ConversationManager.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
+#include "Velmora/Persistence/MessageManager.h"
 #include "Velmora/Persistence/StoreError.h"
+#include "Velmora/Persistence/StoredMessage.h"
 #include "Velmora/Preferences/FileHelper.h"
 #include "Velmora/Preferences/UserSettings.h"
 
@@ -33,9 +33,9 @@ QCoro::Task<> ConversationState::toggleContextSeparator()
         deleteMessage(loaded.back());
         co_return;
     }
-    std::shared_ptr<CDMessage> separator;
+    std::shared_ptr<StoredMessage> separator;
     try {
-        separator = CDMessageManager(m_viewContext).createSeparator(chatId(), false);
+        separator = MessageManager(m_viewContext).createSeparator(chatId(), false);
         m_viewContext.save();
     } catch (...) {
         if (separator)
@@ -60,7 +60,7 @@ QCoro::Task<> ConversationState::clearMessages()
     co_await loading;
 }
 
-void ConversationState::deleteMessage(std::shared_ptr<CDMessage> message)
+void ConversationState::deleteMessage(std::shared_ptr<StoredMessage> message)
 {
     QPointer<ConversationMessageStore> store(m_messagesStore);
     // Leaves the list at once; the store deletes it from the database in a task of its own.
@@ -74,7 +74,7 @@ void ConversationState::deleteMessages(const QList<int> &positions)
 {
     QList<int> sorted = positions;
     std::sort(sorted.begin(), sorted.end());
-    std::vector<std::shared_ptr<CDMessage>> rows;
+    std::vector<std::shared_ptr<StoredMessage>> rows;
     const auto &loaded = messages();
     for (int position : sorted) {
         if (position >= 0 && size_t(position) < loaded.size())
@@ -86,7 +86,7 @@ void ConversationState::deleteMessages(const QList<int> &positions)
         if (!context)
             return;
         try {
-            CDMessageManager(*context).deleteMessages(rows);
+            MessageManager(*context).deleteMessages(rows);
         } catch (const StoreError &e) {
             VLOG_WARNING(conversationLogger(), QStringLiteral("Deleting messages failed: %1").arg(e.message()));
         }
@@ -125,11 +125,11 @@ void ConversationState::savePendingImages(const QList<QByteArray> &images)
     setPendingImages(pending);
 }
 
-void ConversationState::setConversationValue(CDConversation::Attribute attribute, const QVariant &value)
+void ConversationState::setConversationValue(StoredConversation::Attribute attribute, const QVariant &value)
 {
-    using A = CDConversation;
+    using A = StoredConversation;
     if (m_conversation) {
-        CDConversation &row = *m_conversation;
+        StoredConversation &row = *m_conversation;
         switch (attribute) {
         case A::Temperature:
             row.setTemperature(value.toDouble());

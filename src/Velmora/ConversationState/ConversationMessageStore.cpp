@@ -3,12 +3,12 @@
 #include "Foundation/UuidText.h"
 #include "Velmora/ConversationState/ConversationLogger.h"
 #include "Velmora/ConversationState/MarkdownPrerenderer.h"
-#include "Velmora/Persistence/CDConversation.h"
-#include "Velmora/Persistence/CDMessage.h"
-#include "Velmora/Persistence/CDMessageManager.h"
 #include "Velmora/Persistence/FetchRequest.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
+#include "Velmora/Persistence/MessageManager.h"
 #include "Velmora/Persistence/StoreError.h"
+#include "Velmora/Persistence/StoredConversation.h"
+#include "Velmora/Persistence/StoredMessage.h"
 #include "Velmora/Preferences/UserSettings.h"
 
 #include <QElapsedTimer>
@@ -35,12 +35,12 @@ bool isDarkAppearance()
     return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
 }
 
-bool sameRows(const std::vector<std::shared_ptr<CDMessage>> &a, const std::vector<std::shared_ptr<CDMessage>> &b)
+bool sameRows(const std::vector<std::shared_ptr<StoredMessage>> &a, const std::vector<std::shared_ptr<StoredMessage>> &b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
 }
 
-QString storedRole(const CDMessage &message)
+QString storedRole(const StoredMessage &message)
 {
     return message.role().value_or(QString());
 }
@@ -54,7 +54,7 @@ bool operator==(const ConversationMessageStore::Item &a, const ConversationMessa
     return idA == idB;
 }
 
-ConversationMessageStore::ConversationMessageStore(std::shared_ptr<CDConversation> conversation,
+ConversationMessageStore::ConversationMessageStore(std::shared_ptr<StoredConversation> conversation,
                                                    ManagedObjectContext &viewContext, bool loadCasualChat,
                                                    UserSettings *settings, QObject *parent)
     : QObject(parent), m_conversation(std::move(conversation)), m_viewContext(viewContext),
@@ -65,7 +65,7 @@ ConversationMessageStore::ConversationMessageStore(std::shared_ptr<CDConversatio
 
 ConversationMessageStore::~ConversationMessageStore() = default;
 
-QString ConversationMessageStore::identifier(const CDMessage &message)
+QString ConversationMessageStore::identifier(const StoredMessage &message)
 {
     const auto id = message.id();
     return uuidText(id);
@@ -103,15 +103,15 @@ void ConversationMessageStore::setHasLoadedAll(bool value)
     Q_EMIT hasLoadedAllChanged();
 }
 
-void ConversationMessageStore::setCdMessages(std::vector<std::shared_ptr<CDMessage>> rows)
+void ConversationMessageStore::setCdMessages(std::vector<std::shared_ptr<StoredMessage>> rows)
 {
-    if (sameRows(m_cdMessages, rows))
+    if (sameRows(m_messageRows, rows))
         return;
-    m_cdMessages = std::move(rows);
-    Q_EMIT cdMessagesChanged();
+    m_messageRows = std::move(rows);
+    Q_EMIT messageRowsChanged();
 }
 
-ConversationMessageStore::Item ConversationMessageStore::makeItem(const std::shared_ptr<CDMessage> &message)
+ConversationMessageStore::Item ConversationMessageStore::makeItem(const std::shared_ptr<StoredMessage> &message)
 {
     QString id = identifier(*message);
     if (id.isEmpty()) {
@@ -128,13 +128,13 @@ void ConversationMessageStore::rebuildMessages()
     // A listed row keeps its item: a stored id never changes, and reading and
     // formatting the ids of a thousand rows again took much of a frame at every
     // page. A row listed under a made-up id may have been given one since.
-    QHash<const CDMessage *, qsizetype> listed;
+    QHash<const StoredMessage *, qsizetype> listed;
     listed.reserve(m_messages.size());
     for (qsizetype i = 0; i < m_messages.size(); ++i)
         listed.insert(m_messages[i].message.get(), i);
     QList<Item> items;
-    items.reserve(qsizetype(m_cdMessages.size()));
-    for (const auto &row : m_cdMessages) {
+    items.reserve(qsizetype(m_messageRows.size()));
+    for (const auto &row : m_messageRows) {
         const auto known = listed.constFind(row.get());
         if (known != listed.cend() && !m_generatedIds.contains(row.get()))
             items.append(m_messages[*known]);
@@ -143,7 +143,7 @@ void ConversationMessageStore::rebuildMessages()
     }
     // Forget the generated ids of rows that left the list.
     for (auto it = m_generatedIds.begin(); it != m_generatedIds.end();) {
-        const bool held = std::any_of(m_cdMessages.begin(), m_cdMessages.end(),
+        const bool held = std::any_of(m_messageRows.begin(), m_messageRows.end(),
                                       [&](const auto &row) { return row.get() == it.key(); });
         it = held ? std::next(it) : m_generatedIds.erase(it);
     }
@@ -155,7 +155,7 @@ void ConversationMessageStore::rebuildMessages()
 
 std::optional<FetchRequest> ConversationMessageStore::pageRequest(int offset, int limit) const
 {
-    FetchRequest request = CDMessage::fetchRequest();
+    FetchRequest request = StoredMessage::fetchRequest();
     request.sortDescriptors = {{"createdAt", false}};
     request.fetchOffset = offset;
     request.fetchLimit = limit;
@@ -174,12 +174,12 @@ std::optional<FetchRequest> ConversationMessageStore::pageRequest(int offset, in
 // are told apart by their position in the store's order.
 int ConversationMessageStore::olderPageOffset() const
 {
-    if (m_cdMessages.empty())
+    if (m_messageRows.empty())
         return 0;
-    const std::shared_ptr<CDMessage> &oldest = m_cdMessages.front();
+    const std::shared_ptr<StoredMessage> &oldest = m_messageRows.front();
     auto request = pageRequest(0, 0);
     if (!request)
-        return int(m_cdMessages.size());
+        return int(m_messageRows.size());
     request->fetchLimit.reset();
     const Predicate rows = request->predicate;
     try {
@@ -187,18 +187,18 @@ int ConversationMessageStore::olderPageOffset() const
         newer.predicate = rows && Predicate::greater("createdAt", qlonglong(oldest->createdAt()));
         FetchRequest sameTime = *request;
         sameTime.predicate = rows && Predicate::equal("createdAt", qlonglong(oldest->createdAt()));
-        const auto ties = m_viewContext.fetch<CDMessage>(sameTime);
+        const auto ties = m_viewContext.fetch<StoredMessage>(sameTime);
         const auto position = std::find(ties.begin(), ties.end(), oldest);
         if (position == ties.end())
-            return int(m_cdMessages.size());
+            return int(m_messageRows.size());
         return int(m_viewContext.count(newer)) + int(position - ties.begin()) + 1;
     } catch (const StoreError &e) {
         VLOG_WARNING(conversationLogger(), e.message());
-        return int(m_cdMessages.size());
+        return int(m_messageRows.size());
     }
 }
 
-QCoro::Task<> ConversationMessageStore::prerender(std::vector<std::shared_ptr<CDMessage>> rows)
+QCoro::Task<> ConversationMessageStore::prerender(std::vector<std::shared_ptr<StoredMessage>> rows)
 {
     MarkdownPrerenderer *renderer = MarkdownPrerenderer::registered();
     if (!renderer)
@@ -248,9 +248,9 @@ QCoro::Task<> ConversationMessageStore::loadMessages()
     const auto request = pageRequest(0, firstPageSize);
     if (!request)
         co_return;
-    std::vector<std::shared_ptr<CDMessage>> rows;
+    std::vector<std::shared_ptr<StoredMessage>> rows;
     try {
-        rows = m_viewContext.fetch<CDMessage>(*request);
+        rows = m_viewContext.fetch<StoredMessage>(*request);
     } catch (const StoreError &e) {
         VLOG_WARNING(conversationLogger(), e.message());
     }
@@ -263,8 +263,8 @@ QCoro::Task<> ConversationMessageStore::loadMessages()
         co_return;
     rebuildMessages();
     const std::optional<QString> newest =
-        m_cdMessages.empty() || !m_cdMessages.back()->id() ? std::nullopt
-                                                           : std::optional<QString>(identifier(*m_cdMessages.back()));
+        m_messageRows.empty() || !m_messageRows.back()->id() ? std::nullopt
+                                                           : std::optional<QString>(identifier(*m_messageRows.back()));
     scrollTo(newest, ScrollAnchor::bottom, false);
 }
 
@@ -295,9 +295,9 @@ QCoro::Task<> ConversationMessageStore::loadPreviousPage()
         setLoadingPrevious(false);
         co_return;
     }
-    std::vector<std::shared_ptr<CDMessage>> fetched;
+    std::vector<std::shared_ptr<StoredMessage>> fetched;
     try {
-        fetched = m_viewContext.fetch<CDMessage>(*request);
+        fetched = m_viewContext.fetch<StoredMessage>(*request);
     } catch (const StoreError &e) {
         VLOG_WARNING(conversationLogger(), e.message());
         setLoadingPrevious(false);
@@ -309,11 +309,11 @@ QCoro::Task<> ConversationMessageStore::loadPreviousPage()
         co_return;
     }
     // The context hands out one object per stored row.
-    QSet<const CDMessage *> loaded;
-    loaded.reserve(qsizetype(m_cdMessages.size()));
-    for (const auto &row : m_cdMessages)
+    QSet<const StoredMessage *> loaded;
+    loaded.reserve(qsizetype(m_messageRows.size()));
+    for (const auto &row : m_messageRows)
         loaded.insert(row.get());
-    std::vector<std::shared_ptr<CDMessage>> page;
+    std::vector<std::shared_ptr<StoredMessage>> page;
     for (auto it = fetched.rbegin(); it != fetched.rend(); ++it) {
         if ((*it)->id() && !loaded.contains(it->get()))
             page.push_back(*it);
@@ -324,8 +324,8 @@ QCoro::Task<> ConversationMessageStore::loadPreviousPage()
     if (!self)
         co_return;
     // Rows appended while the page was rendering stay behind it.
-    std::vector<std::shared_ptr<CDMessage>> rows = std::move(page);
-    rows.insert(rows.end(), m_cdMessages.begin(), m_cdMessages.end());
+    std::vector<std::shared_ptr<StoredMessage>> rows = std::move(page);
+    rows.insert(rows.end(), m_messageRows.begin(), m_messageRows.end());
     setCdMessages(std::move(rows));
     rebuildMessages();
     VLOG_DEBUG(conversationLogger(), QStringLiteral("scroll loaded %1 at %2")
@@ -336,12 +336,12 @@ QCoro::Task<> ConversationMessageStore::loadPreviousPage()
     setLoadingPrevious(false);
 }
 
-void ConversationMessageStore::append(std::shared_ptr<CDMessage> message)
+void ConversationMessageStore::append(std::shared_ptr<StoredMessage> message)
 {
     if (!message)
         return;
-    m_cdMessages.push_back(message);
-    Q_EMIT cdMessagesChanged();
+    m_messageRows.push_back(message);
+    Q_EMIT messageRowsChanged();
     m_messages.append(makeItem(message));
     Q_EMIT messagesChanged();
     const QString role = storedRole(*message);
@@ -360,14 +360,14 @@ void ConversationMessageStore::append(std::shared_ptr<CDMessage> message)
     }
 }
 
-void ConversationMessageStore::remove(std::shared_ptr<CDMessage> message)
+void ConversationMessageStore::remove(std::shared_ptr<StoredMessage> message)
 {
     if (!message)
         return;
-    const auto row = std::find(m_cdMessages.begin(), m_cdMessages.end(), message);
-    if (row != m_cdMessages.end()) {
-        m_cdMessages.erase(row);
-        Q_EMIT cdMessagesChanged();
+    const auto row = std::find(m_messageRows.begin(), m_messageRows.end(), message);
+    if (row != m_messageRows.end()) {
+        m_messageRows.erase(row);
+        Q_EMIT messageRowsChanged();
     }
     const auto item = std::find_if(m_messages.begin(), m_messages.end(),
                                    [&](const Item &candidate) { return candidate.message == message; });
@@ -381,7 +381,7 @@ void ConversationMessageStore::remove(std::shared_ptr<CDMessage> message)
         if (!context || message->isDeleted())
             return;
         try {
-            CDMessageManager(*context).deleteMessage(*message);
+            MessageManager(*context).deleteMessage(*message);
         } catch (const StoreError &e) {
             VLOG_WARNING(conversationLogger(), QStringLiteral("Deleting a message failed: %1").arg(e.message()));
             if (self)
@@ -422,18 +422,18 @@ void ConversationMessageStore::scrollTo(const std::optional<QString> &id, Scroll
 
 void ConversationMessageStore::contextDidSave(const ContextChanges &changes)
 {
-    if (changes.deleted.empty() || m_cdMessages.empty())
+    if (changes.deleted.empty() || m_messageRows.empty())
         return;
     std::unordered_set<const ManagedObject *> deleted;
     for (const auto &object : changes.deleted)
         deleted.insert(object.get());
-    std::vector<std::shared_ptr<CDMessage>> kept;
-    kept.reserve(m_cdMessages.size());
-    for (const auto &row : m_cdMessages) {
+    std::vector<std::shared_ptr<StoredMessage>> kept;
+    kept.reserve(m_messageRows.size());
+    for (const auto &row : m_messageRows) {
         if (!deleted.count(row.get()))
             kept.push_back(row);
     }
-    if (kept.size() == m_cdMessages.size())
+    if (kept.size() == m_messageRows.size())
         return;
     setCdMessages(std::move(kept));
     rebuildMessages();

@@ -29,8 +29,8 @@
 
 namespace velmora {
 
-class CDConversation;
-class CDMessage;
+class StoredConversation;
+class StoredMessage;
 class ManagedObjectContext;
 class UserSettings;
 struct ContextChanges;
@@ -50,7 +50,7 @@ public:
 
     // One row of the list.
     struct Item {
-        std::shared_ptr<CDMessage> message;
+        std::shared_ptr<StoredMessage> message;
         // The message's id as upper-case canonical UUID text. A message without
         // id gets a random one, kept for as long as the store holds the row.
         QString id;
@@ -63,15 +63,15 @@ public:
     static constexpr int olderPageSize = 20;
 
     // settings gives the font size for prerendering; the shared settings when null.
-    ConversationMessageStore(std::shared_ptr<CDConversation> conversation, ManagedObjectContext &viewContext,
+    ConversationMessageStore(std::shared_ptr<StoredConversation> conversation, ManagedObjectContext &viewContext,
                              bool loadCasualChat, UserSettings *settings = nullptr, QObject *parent = nullptr);
     ~ConversationMessageStore() override;
 
-    const std::shared_ptr<CDConversation> &conversation() const { return m_conversation; }
+    const std::shared_ptr<StoredConversation> &conversation() const { return m_conversation; }
     ManagedObjectContext &viewContext() const { return m_viewContext; }
     bool loadCasualChat() const { return m_loadCasualChat; }
 
-    const std::vector<std::shared_ptr<CDMessage>> &cdMessages() const { return m_cdMessages; }
+    const std::vector<std::shared_ptr<StoredMessage>> &messageRows() const { return m_messageRows; }
     const QList<Item> &messages() const { return m_messages; }
 
     bool contentExceedBottomEdge() const { return m_contentExceedBottomEdge; }
@@ -96,10 +96,10 @@ public:
     // The older-page load itself (what an accepted loadPreviousIfNeeded runs).
     QCoro::Task<> loadPreviousPage();
     // Adds a row the caller has inserted in the view context as the newest row.
-    void append(std::shared_ptr<CDMessage> message);
+    void append(std::shared_ptr<StoredMessage> message);
     // Takes the row out of the lists now and deletes it from the store in a
     // later main-thread task; a failed delete or save is ignored.
-    void remove(std::shared_ptr<CDMessage> message);
+    void remove(std::shared_ptr<StoredMessage> message);
     // The conversation was deleted: the store shows nothing of it any more and
     // goes on as the store of a new chat (rows handed in with append()).
     void forgetConversation();
@@ -107,7 +107,7 @@ public:
     void scrollTo(const std::optional<QString> &id, ScrollAnchor anchor, bool animated);
 
     // The row ids of the list as the list sees them.
-    static QString identifier(const CDMessage &message);
+    static QString identifier(const StoredMessage &message);
 
     // The clock of the throttle (tests).
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
@@ -121,7 +121,7 @@ Q_SIGNALS:
     void scrolledPositionIDChanged();
     void lastCheckTimeChanged();
     void hasLoadedAllChanged();
-    void cdMessagesChanged();
+    void messageRowsChanged();
     void loadingPreviousChanged();
     void messagesChanged();
     // A change the store could not write (a removed message stays pending for a later save).
@@ -130,10 +130,10 @@ Q_SIGNALS:
 private:
     std::optional<FetchRequest> pageRequest(int offset, int limit) const;
     int olderPageOffset() const;
-    QCoro::Task<> prerender(std::vector<std::shared_ptr<CDMessage>> rows);
-    void setCdMessages(std::vector<std::shared_ptr<CDMessage>> rows);
+    QCoro::Task<> prerender(std::vector<std::shared_ptr<StoredMessage>> rows);
+    void setCdMessages(std::vector<std::shared_ptr<StoredMessage>> rows);
     void rebuildMessages();
-    Item makeItem(const std::shared_ptr<CDMessage> &message);
+    Item makeItem(const std::shared_ptr<StoredMessage> &message);
     void setLoadingPrevious(bool value);
     void setHasLoadedAll(bool value);
     void contextDidSave(const ContextChanges &changes);
@@ -146,17 +146,17 @@ private:
     std::optional<QString> m_scrolledPositionID;
     std::optional<QDateTime> m_lastCheckTime;
     bool m_hasLoadedAll = false;
-    std::shared_ptr<CDConversation> m_conversation;
+    std::shared_ptr<StoredConversation> m_conversation;
     ManagedObjectContext &m_viewContext;
     bool m_loadCasualChat;
-    std::vector<std::shared_ptr<CDMessage>> m_cdMessages;
+    std::vector<std::shared_ptr<StoredMessage>> m_messageRows;
     bool m_loadingPrevious = false;
     QList<Item> m_messages;
 
     UserSettings *m_settings;
     std::function<QDateTime()> m_clock;
     // Ids handed to rows without id, so that their list identity stays put.
-    QHash<const CDMessage *, QString> m_generatedIds;
+    QHash<const StoredMessage *, QString> m_generatedIds;
 };
 
 } // namespace velmora

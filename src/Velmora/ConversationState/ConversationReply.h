@@ -29,9 +29,9 @@ struct ConversationState::Reply {
     QList<ChatMessage> history;
     ChatCompletionsRequest request;
     QPointer<ManagedObjectContext> context;
-    std::shared_ptr<CDConversation> conversation;
+    std::shared_ptr<StoredConversation> conversation;
     // The assistant row of the reply.
-    std::shared_ptr<CDMessage> row;
+    std::shared_ptr<StoredMessage> row;
     // Which provider offered each tool of the request.
     QHash<QString, std::shared_ptr<ToolProviderProtocol>> toolProviders;
     std::unique_ptr<StreamingReplyWriter> writer;

@@ -21,8 +21,8 @@
 #include "Velmora/ConversationState/StreamingSpeech.h"
 #include "Velmora/ConversationState/StreamingReplyWriter.h"
 #include "Velmora/Notifications/NotificationBus.h"
-#include "Velmora/Persistence/CDMessage.h"
-#include "Velmora/Persistence/CDMessageManager.h"
+#include "Velmora/Persistence/StoredMessage.h"
+#include "Velmora/Persistence/MessageManager.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/StoreError.h"
 #include "Velmora/Preferences/UserSettings.h"
@@ -167,7 +167,7 @@ bool ConversationState::submitInput(const std::optional<QString> &text, bool res
 
 void ConversationState::insertUserMessage(const QString &text)
 {
-    auto row = CDMessageManager(m_viewContext)
+    auto row = MessageManager(m_viewContext)
                    .createMessage(ChatMessage::Role::user, text, std::nullopt, chatId(), false);
     if (!m_pendingImages.isEmpty())
         row->setImageURLs(m_pendingImages);
@@ -280,12 +280,12 @@ QCoro::Task<> ConversationState::streamReply(std::shared_ptr<Reply> reply, std::
     m_tts->configure(m_userSettings.defaultSpeechVoice(), m_userSettings.defaultTTSModel().model);
     m_tts->clearBuffer();
 
-    const std::shared_ptr<CDMessage> newest = newestMessage();
+    const std::shared_ptr<StoredMessage> newest = newestMessage();
     reply->context = &m_viewContext;
     reply->conversation = m_conversation;
-    reply->row = CDMessageManager(m_viewContext)
+    reply->row = MessageManager(m_viewContext)
                      .createMessage(ChatMessage::Role::assistant, std::nullopt, std::nullopt, chatId(), false);
-    CDMessage &row = *reply->row;
+    StoredMessage &row = *reply->row;
     row.setContent(std::nullopt);
     row.setModel(reply->model);
     // The answer to tool results joins their thread.
@@ -445,7 +445,7 @@ void ConversationState::Reply::closeAfterFailure(const std::exception_ptr &failu
         writer->flush();
     if (row->content().value_or(QString()).trimmed().isEmpty()) {
         try {
-            CDMessageManager(*context).deleteMessage(*row);
+            MessageManager(*context).deleteMessage(*row);
         } catch (const StoreError &e) {
             VLOG_WARNING(conversationLogger(), QStringLiteral("Deleting an empty reply failed: %1").arg(e.message()));
         }

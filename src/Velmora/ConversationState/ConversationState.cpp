@@ -8,17 +8,17 @@
 #include "Velmora/ConversationState/ConversationMessageStore.h"
 #include "Velmora/ConversationState/StreamingSpeech.h"
 #include "Velmora/Notifications/NotificationBus.h"
-#include "Velmora/Persistence/CDMessage.h"
 #include "Velmora/Persistence/ConversationManager.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/StoreError.h"
+#include "Velmora/Persistence/StoredMessage.h"
 #include "Velmora/Preferences/UserSettings.h"
 #include "Velmora/Providers/LLMRouter.h"
 #include "Velmora/Tools/ToolService.h"
 
 namespace velmora {
 
-ConversationState::ConversationState(std::shared_ptr<CDConversation> conversation, ManagedObjectContext &viewContext,
+ConversationState::ConversationState(std::shared_ptr<StoredConversation> conversation, ManagedObjectContext &viewContext,
                                      bool autoCreateConversation, bool loadCasualChat, ConversationServices services,
                                      QObject *parent)
     : QObject(parent),
@@ -83,7 +83,7 @@ ConversationState::~ConversationState()
 VELMORA_CONVERSATION_STATE_FIELDS(VELMORA_CONVERSATION_STATE_SETTER)
 #undef VELMORA_CONVERSATION_STATE_SETTER
 
-void ConversationState::setConversation(std::shared_ptr<CDConversation> conversation)
+void ConversationState::setConversation(std::shared_ptr<StoredConversation> conversation)
 {
     if (m_conversation == conversation)
         return;
@@ -113,9 +113,9 @@ void ConversationState::setSpeechMode(bool value)
         Q_EMIT speechModeChanged();
 }
 
-const std::vector<std::shared_ptr<CDMessage>> &ConversationState::messages() const
+const std::vector<std::shared_ptr<StoredMessage>> &ConversationState::messages() const
 {
-    return m_messagesStore->cdMessages();
+    return m_messagesStore->messageRows();
 }
 
 QList<std::shared_ptr<ToolProviderProtocol>> ConversationState::selectedToolProviders() const
@@ -197,7 +197,7 @@ void ConversationState::presentError(const std::exception_ptr &error)
 
 void ConversationState::createConversation()
 {
-    std::shared_ptr<CDConversation> created;
+    std::shared_ptr<StoredConversation> created;
     try {
         created = ConversationManager(m_viewContext)
                       .create(QUuid::createUuid(), std::nullopt, std::nullopt, model(), providerId(), std::nullopt,

@@ -32,7 +32,7 @@
 #include "LLMClients/ChatMessage.h"
 #include "Velmora/ConversationState/GenerationState.h"
 #include "Velmora/ConversationState/SearchMode.h"
-#include "Velmora/Persistence/CDConversation.h"
+#include "Velmora/Persistence/StoredConversation.h"
 
 #include <QList>
 #include <QObject>
@@ -54,7 +54,7 @@
 
 namespace velmora {
 
-class CDMessage;
+class StoredMessage;
 class ConversationMessageStore;
 class LLMClient;
 class LLMRouter;
@@ -126,14 +126,14 @@ public:
     // The conversation property the chat screen is editing in place.
     enum class EditMode { title, systemPrompt, shortcut, none };
 
-    ConversationState(std::shared_ptr<CDConversation> conversation, ManagedObjectContext &viewContext,
+    ConversationState(std::shared_ptr<StoredConversation> conversation, ManagedObjectContext &viewContext,
                       bool autoCreateConversation, bool loadCasualChat, ConversationServices services = {},
                       QObject *parent = nullptr);
     ~ConversationState() override;
 
     // ---- Fields ----
     const QUuid &id() const { return m_id; }
-    const std::shared_ptr<CDConversation> &conversation() const { return m_conversation; }
+    const std::shared_ptr<StoredConversation> &conversation() const { return m_conversation; }
     ManagedObjectContext &viewContext() const { return m_viewContext; }
     bool autoCreateConversation() const { return m_autoCreateConversation; }
     bool loadCasualChat() const { return m_loadCasualChat; }
@@ -160,7 +160,7 @@ public:
 
     // ---- Derived values ----
     // The loaded rows of the message list, oldest first.
-    const std::vector<std::shared_ptr<CDMessage>> &messages() const;
+    const std::vector<std::shared_ptr<StoredMessage>> &messages() const;
     // The tool service's providers that are enabled for this chat, in its order.
     QList<std::shared_ptr<ToolProviderProtocol>> selectedToolProviders() const;
     // The conversation's model, else the default model.
@@ -184,7 +184,7 @@ public:
     // The stored rows of the context, oldest first: back from the newest row to
     // the newest separator, at most contextMessageLimit() rows not counting tool
     // results (one more when the newest row is the user's).
-    std::vector<std::shared_ptr<CDMessage>> contextMessages() const;
+    std::vector<std::shared_ptr<StoredMessage>> contextMessages() const;
     // "7/20", or the limit alone once the rows since the newest separator reach it.
     QString contextCountText() const;
     // The system prompt, the context as chat messages, the input when not
@@ -221,7 +221,7 @@ public:
     // ---- Maintenance ----
     QCoro::Task<> toggleContextSeparator();
     QCoro::Task<> clearMessages();
-    void deleteMessage(std::shared_ptr<CDMessage> message);
+    void deleteMessage(std::shared_ptr<StoredMessage> message);
     void deleteMessages(const QList<int> &positions);
     // Throws the first read failure; nothing is kept then.
     void readImageFiles(const QList<QUrl> &urls);
@@ -229,7 +229,7 @@ public:
     // Writes one setting of the conversation, or without a conversation the
     // matching default setting (temperature, trackCount, model, providerID,
     // ttsVoice); raises conversationVersion either way.
-    void setConversationValue(CDConversation::Attribute attribute, const QVariant &value);
+    void setConversationValue(StoredConversation::Attribute attribute, const QVariant &value);
     void updateTitleAndSystemPrompt(const QString &title, const QString &systemPrompt);
 
     // The stop reasons of a reply cut short: by the user (or by closing the
@@ -274,8 +274,8 @@ private:
     std::optional<LLMProvider> providerForSend(QString &model) const;
     LLMRouter loadRouter() const;
     // The newest stored row of the conversation (of that role when one is given).
-    std::shared_ptr<CDMessage> newestMessage(const QString &role = QString()) const;
-    void setConversation(std::shared_ptr<CDConversation> conversation);
+    std::shared_ptr<StoredMessage> newestMessage(const QString &role = QString()) const;
+    void setConversation(std::shared_ptr<StoredConversation> conversation);
     void setLastClient(std::shared_ptr<LLMClient> client);
     void setProviderError(std::optional<ProviderError> error);
 
@@ -292,13 +292,13 @@ private:
     void startToolCalls(Reply &reply);
     void handleSendFailure(const std::exception_ptr &error);
     void reportSendError(const std::exception_ptr &error, const QString &text, ProviderError providerError);
-    void toolCallFinished(CDMessage *toolMessage);
+    void toolCallFinished(StoredMessage *toolMessage);
     bool mayShareWith(const LLMProvider &provider) const;
     bool holdsStoredReply() const;
     std::optional<LLMProvider> titleProvider() const;
 
     const QUuid m_id;
-    std::shared_ptr<CDConversation> m_conversation;
+    std::shared_ptr<StoredConversation> m_conversation;
     ManagedObjectContext &m_viewContext;
     const bool m_autoCreateConversation;
     const bool m_loadCasualChat;

@@ -9,9 +9,9 @@
 #include "LLMClients/StreamAdapters.h"
 #include "Velmora/AppShell/PlatformHelpers.h"
 #include "Velmora/ConversationState/ConversationLogger.h"
-#include "Velmora/Persistence/CDMessage.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/StoreError.h"
+#include "Velmora/Persistence/StoredMessage.h"
 #include "Velmora/Preferences/UserSettings.h"
 #include "Velmora/Providers/LLMRouter.h"
 
@@ -56,7 +56,7 @@ bool ConversationState::holdsStoredReply() const
 {
     if (!m_conversation || !m_conversation->id())
         return false;
-    FetchRequest request = CDMessage::fetchRequest();
+    FetchRequest request = StoredMessage::fetchRequest();
     request.predicate = Predicate::equal("chatId", m_conversation->id())
         && Predicate::equal("role", QStringLiteral("assistant"));
     try {
@@ -88,7 +88,7 @@ QCoro::Task<> ConversationState::generateTitle(std::optional<QString> text)
     if (!provider || !mayShareWith(*provider))
         co_return;
     const auto client = m_services.makeClient ? m_services.makeClient(*provider) : provider->settings.makeClient();
-    const std::shared_ptr<CDConversation> conversation = m_conversation;
+    const std::shared_ptr<StoredConversation> conversation = m_conversation;
     QPointer<ManagedObjectContext> context(&m_viewContext);
     const QString model = conversation->model().value_or(m_userSettings.defaultModel());
     VLOG_DEBUG(conversationLogger(), QStringLiteral("send to get title..."));
@@ -129,7 +129,7 @@ QCoro::Task<> ConversationState::generateIcon(std::optional<QString> text)
     if (!holdsStoredReply() || !mayShareWith(*provider))
         co_return;
     const auto client = m_services.makeClient ? m_services.makeClient(*provider) : provider->settings.makeClient();
-    const std::shared_ptr<CDConversation> conversation = m_conversation;
+    const std::shared_ptr<StoredConversation> conversation = m_conversation;
     QPointer<ManagedObjectContext> context(&m_viewContext);
     const QString model = conversation->model().value_or(m_userSettings.defaultModel());
     const auto isSymbol = m_services.isSymbolAvailable ? m_services.isSymbolAvailable

@@ -10,9 +10,9 @@
 #include "Velmora/ConversationState/ConversationLogger.h"
 #include "Velmora/ConversationState/ConversationMessageStore.h"
 #include "Velmora/Notifications/NotificationBus.h"
-#include "Velmora/Persistence/CDMessage.h"
-#include "Velmora/Persistence/CDMessageManager.h"
+#include "Velmora/Persistence/MessageManager.h"
 #include "Velmora/Persistence/StoreError.h"
+#include "Velmora/Persistence/StoredMessage.h"
 #include "Velmora/Tools/ToolMessageHelper.h"
 #include "Velmora/Tools/ToolService.h"
 
@@ -22,7 +22,7 @@ namespace velmora {
 
 namespace {
 
-bool hasOutcome(const CDMessage &toolMessage)
+bool hasOutcome(const StoredMessage &toolMessage)
 {
     const auto state = toolMessage.toolMessage();
     if (!state)
@@ -75,7 +75,7 @@ QCoro::Task<> ConversationState::offerTools(std::shared_ptr<Reply> reply, std::s
 void ConversationState::startToolCalls(Reply &reply)
 {
     const QList<ToolCall> calls = reply.writer->toolCalls().value_or(QList<ToolCall>());
-    CDMessageManager manager(m_viewContext);
+    MessageManager manager(m_viewContext);
     for (const ToolCall &call : calls) {
         auto row = manager.createToolMessage(call, reply.row->id(), chatId());
         const QString name = call.function.name.value_or(QString());
@@ -103,7 +103,7 @@ void ConversationState::startToolCalls(Reply &reply)
     }
 }
 
-void ConversationState::toolCallFinished(CDMessage *toolMessage)
+void ConversationState::toolCallFinished(StoredMessage *toolMessage)
 {
     if (!toolMessage || toolMessage->role() != QStringLiteral("tool") || toolMessage->chatId() != chatId())
         return;
@@ -116,7 +116,7 @@ void ConversationState::continueAfterToolResults()
         return;
     // Every reply ends here: a look at the newest message alone settles most
     // of them, before the context window (a long one with a large limit) is read.
-    const std::shared_ptr<CDMessage> newest = newestMessage();
+    const std::shared_ptr<StoredMessage> newest = newestMessage();
     if (!newest || newest->role() != QStringLiteral("tool"))
         return;
     // Its newest message is the one above, unless the window is empty (a
@@ -127,7 +127,7 @@ void ConversationState::continueAfterToolResults()
     // The round: the tool messages of the newest reply that asked for tools.
     const std::optional<QUuid> thread = context.back()->threadId();
     for (auto it = context.rbegin(); it != context.rend(); ++it) {
-        const CDMessage &row = **it;
+        const StoredMessage &row = **it;
         if (row.role() != QStringLiteral("tool")) {
             if (!thread)
                 break;

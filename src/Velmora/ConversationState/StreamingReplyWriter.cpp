@@ -2,15 +2,15 @@
 
 #include "Velmora/ConversationState/ConversationLogger.h"
 #include "Velmora/Notifications/NotificationBus.h"
-#include "Velmora/Persistence/CDMessage.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/StoreError.h"
+#include "Velmora/Persistence/StoredMessage.h"
 
 #include <limits>
 
 namespace velmora {
 
-StreamingReplyWriter::StreamingReplyWriter(std::shared_ptr<CDMessage> row, ManagedObjectContext &context,
+StreamingReplyWriter::StreamingReplyWriter(std::shared_ptr<StoredMessage> row, ManagedObjectContext &context,
                                            NotificationBus &bus, Intervals intervals,
                                            std::function<void(const QString &)> onText)
     : m_row(std::move(row)), m_context(context), m_bus(bus), m_intervals(intervals), m_onText(std::move(onText))

@@ -21,7 +21,7 @@
 
 namespace velmora {
 
-class CDMessage;
+class StoredMessage;
 class ManagedObjectContext;
 class NotificationBus;
 
@@ -34,7 +34,7 @@ public:
     };
 
     // onText gets the whole text each time the row is written (reading aloud).
-    StreamingReplyWriter(std::shared_ptr<CDMessage> row, ManagedObjectContext &context, NotificationBus &bus,
+    StreamingReplyWriter(std::shared_ptr<StoredMessage> row, ManagedObjectContext &context, NotificationBus &bus,
                          Intervals intervals, std::function<void(const QString &)> onText = {});
     ~StreamingReplyWriter() override;
 
@@ -54,7 +54,7 @@ private:
     void save();
     void schedule(qint64 now);
 
-    std::shared_ptr<CDMessage> m_row;
+    std::shared_ptr<StoredMessage> m_row;
     ManagedObjectContext &m_context;
     NotificationBus &m_bus;
     Intervals m_intervals;

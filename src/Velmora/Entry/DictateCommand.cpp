@@ -189,7 +189,7 @@ QCoro::Task<> runControl(QCoreApplication &app, KeyboardVoiceInputClient &client
 {
     *status = 1;
     try {
-        const std::optional<QString> task = KeyboardUserDefaults::shared().requestID();
+        const std::optional<QString> task = KeyboardSharedSettings::shared().requestID();
         if (!task || task->isEmpty())
             throw Error(QStringLiteral("No dictation is running."));
         co_await client.resume(*task);
@@ -218,7 +218,7 @@ int dictateCommand(QCoreApplication &app, const QStringList &args)
     if ((stop || cancel) && options.given.size() > 1)
         return commandLineMistake(QStringLiteral("--stop and --cancel take no other option."), dictateUsage);
 
-    KeyboardVoiceInputClient client(KeyboardUserDefaults::shared());
+    KeyboardVoiceInputClient client(KeyboardSharedSettings::shared());
     if (stop || cancel) {
         int status = 1;
         auto task = runControl(app, client, cancel, &status);

@@ -1,8 +1,8 @@
 #include "Velmora/Entry/LinkActions.h"
 
 #include "Foundation/Error.h"
-#include "Velmora/Persistence/CDConversation.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
+#include "Velmora/Persistence/StoredConversation.h"
 
 namespace velmora {
 
@@ -14,8 +14,8 @@ void LinkActions::handle(const URLScheme::Action &action)
         Q_EMIT casualChatRequested(instant->message);
     } else if (const auto *conversation = std::get_if<URLScheme::Conversation>(&action)) {
         // The reference is a title or an id, as the help screen documents.
-        std::shared_ptr<CDConversation> match;
-        for (const auto &row : m_context.fetch<CDConversation>(CDConversation::fetchRequest())) {
+        std::shared_ptr<StoredConversation> match;
+        for (const auto &row : m_context.fetch<StoredConversation>(StoredConversation::fetchRequest())) {
             if (row->title() == conversation->reference
                 || (row->id() && row->id()->toString(QUuid::WithoutBraces).compare(conversation->reference,
                                                                                    Qt::CaseInsensitive) == 0)) {

@@ -6,8 +6,8 @@
 #include "LLMClients/ImageClient.h"
 #include "LLMClients/ImageGenerationPayload.h"
 #include "LLMClients/LLMClient.h"
-#include "Velmora/Persistence/CDFile.h"
-#include "Velmora/Persistence/CDImage.h"
+#include "Velmora/Persistence/StoredFile.h"
+#include "Velmora/Persistence/StoredImage.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/PersistenceController.h"
 #include "Velmora/Persistence/StoredFileReader.h"
@@ -154,7 +154,7 @@ int ImageGenerationViewModel::rowCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(m_messages.size());
 }
 
-ImageGenerationViewModel::Kind ImageGenerationViewModel::kindOf(const CDImage &row)
+ImageGenerationViewModel::Kind ImageGenerationViewModel::kindOf(const StoredImage &row)
 {
     const QString role = row.role().value_or(QString());
     if (role == QLatin1String("user"))
@@ -164,7 +164,7 @@ ImageGenerationViewModel::Kind ImageGenerationViewModel::kindOf(const CDImage &r
     return row.urls().isEmpty() ? Kind::files : Kind::urls;
 }
 
-std::optional<std::pair<QString, QString>> ImageGenerationViewModel::paramsOf(const CDImage &row)
+std::optional<std::pair<QString, QString>> ImageGenerationViewModel::paramsOf(const StoredImage &row)
 {
     const auto params = row.params();
     if (!params)
@@ -187,7 +187,7 @@ QVariant ImageGenerationViewModel::data(const QModelIndex &index, int role) cons
 {
     if (!index.isValid() || index.row() >= int(m_messages.size()))
         return {};
-    const CDImage &row = *m_messages[size_t(index.row())];
+    const StoredImage &row = *m_messages[size_t(index.row())];
     switch (role) {
     case IdRole: return row.id() ? row.id()->toString(QUuid::WithoutBraces) : QString();
     case KindRole: {
@@ -234,9 +234,9 @@ QHash<int, QByteArray> ImageGenerationViewModel::roleNames() const
             {RowKeyRole, "rowKey"}};
 }
 
-std::vector<std::shared_ptr<CDImage>> ImageGenerationViewModel::fetchPage(const std::optional<Key> &before) const
+std::vector<std::shared_ptr<StoredImage>> ImageGenerationViewModel::fetchPage(const std::optional<Key> &before) const
 {
-    FetchRequest request = CDImage::fetchRequest();
+    FetchRequest request = StoredImage::fetchRequest();
     request.sortDescriptors = {{"createdAt", false}, {"id", false}};
     request.fetchLimit = pageSize;
     if (before) {
@@ -249,7 +249,7 @@ std::vector<std::shared_ptr<CDImage>> ImageGenerationViewModel::fetchPage(const 
         request.predicate = older;
     }
     try {
-        auto rows = context().fetch<CDImage>(request);
+        auto rows = context().fetch<StoredImage>(request);
         std::reverse(rows.begin(), rows.end());
         return rows;
     } catch (const std::exception &error) {
@@ -314,7 +314,7 @@ QCoro::Task<> ImageGenerationViewModel::generate(QString prompt, QString model, 
         if (const auto *chat = dynamic_cast<const LLMClient *>(client.get()))
             source = chat->name();
         const QList<GeneratedImage> images = co_await client->generateImages(prompt, model);
-        const std::shared_ptr<CDImage> row = storeGeneration(*store, images, prompt, model);
+        const std::shared_ptr<StoredImage> row = storeGeneration(*store, images, prompt, model);
         for (ImageGenerationViewModel *screen : std::as_const(openScreens()))
             if (&screen->context() == store)
                 screen->appendStored(row);
@@ -341,13 +341,13 @@ QCoro::Task<> ImageGenerationViewModel::generate(QString prompt, QString model, 
     }
 }
 
-std::shared_ptr<CDImage> ImageGenerationViewModel::storeGeneration(ManagedObjectContext &store,
+std::shared_ptr<StoredImage> ImageGenerationViewModel::storeGeneration(ManagedObjectContext &store,
                                                                    const QList<GeneratedImage> &images,
                                                                    const QString &prompt, const QString &model)
 {
     const QString params = QString::fromUtf8(json::dump(SimpleImageParams{model, prompt}.toJson()));
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    auto row = store.insertNew<CDImage>();
+    auto row = store.insertNew<StoredImage>();
     row->setId(QUuid::createUuid());
     row->setCreatedAt(now.toSecsSinceEpoch());
     row->setRole(QStringLiteral("images"));
@@ -360,7 +360,7 @@ std::shared_ptr<CDImage> ImageGenerationViewModel::storeGeneration(ManagedObject
         // An image that does not decode is left out; the others keep their positions.
         if (!bytes || images[i].base64Data.isEmpty())
             continue;
-        auto file = store.insertNew<CDFile>();
+        auto file = store.insertNew<StoredFile>();
         file->setId(QUuid::createUuid());
         file->setData(*bytes);
         file->setDate(now);
@@ -386,7 +386,7 @@ std::shared_ptr<CDImage> ImageGenerationViewModel::storeGeneration(ManagedObject
     return row;
 }
 
-void ImageGenerationViewModel::appendStored(const std::shared_ptr<CDImage> &row)
+void ImageGenerationViewModel::appendStored(const std::shared_ptr<StoredImage> &row)
 {
     if (std::find(m_messages.begin(), m_messages.end(), row) != m_messages.end())
         return;
@@ -490,11 +490,11 @@ void ImageGenerationViewModel::deleteRow(int row)
 {
     if (row < 0 || row >= int(m_messages.size()))
         return;
-    const std::shared_ptr<CDImage> target = m_messages[size_t(row)];
+    const std::shared_ptr<StoredImage> target = m_messages[size_t(row)];
     try {
         if (const auto id = target->id()) {
             // One statement, files with it; nothing stays pending when it fails.
-            FetchRequest request = CDImage::fetchRequest();
+            FetchRequest request = StoredImage::fetchRequest();
             request.predicate = Predicate::equal("id", QVariant::fromValue(*id));
             context().batchDelete(request);
         } else {
@@ -525,7 +525,7 @@ void ImageGenerationViewModel::deleteFiles(int row, const QVariantList &files, b
             auto *file = qobject_cast<StoredImageFile *>(value.value<QObject *>());
             if (!file || !file->uuid())
                 continue;
-            FetchRequest request = CDFile::fetchRequest();
+            FetchRequest request = StoredFile::fetchRequest();
             request.predicate = Predicate::equal("id", QVariant::fromValue(*file->uuid()));
             context().batchDelete(request);
         }
@@ -540,7 +540,7 @@ void ImageGenerationViewModel::deleteUrl(int row, const QString &url)
 {
     if (row < 0 || row >= int(m_messages.size()))
         return;
-    const std::shared_ptr<CDImage> target = m_messages[size_t(row)];
+    const std::shared_ptr<StoredImage> target = m_messages[size_t(row)];
     const QList<QUrl> before = target->urls();
     QList<QUrl> kept;
     for (const QUrl &listed : before) {

@@ -27,7 +27,7 @@
 
 namespace velmora {
 
-class CDImage;
+class StoredImage;
 class LLMRouter;
 class ManagedObjectContext;
 class StoredFileReader;
@@ -99,7 +99,7 @@ public:
     // one that was closed since).
     bool sending() const;
     bool canLoadPrevious() const { return m_canLoadPrevious; }
-    const std::vector<std::shared_ptr<CDImage>> &messages() const { return m_messages; }
+    const std::vector<std::shared_ptr<StoredImage>> &messages() const { return m_messages; }
 
     // Replaces the list with the newest page.
     Q_INVOKABLE void loadLatestMessages();
@@ -140,9 +140,9 @@ public:
     // A uniquely named copy of a listed file for dragging out; empty when refused.
     Q_INVOKABLE QUrl dragCopy(const QString &url);
 
-    static Kind kindOf(const CDImage &row);
+    static Kind kindOf(const StoredImage &row);
     // The model and prompt of a row's params (its own record or the older request form).
-    static std::optional<std::pair<QString, QString>> paramsOf(const CDImage &row);
+    static std::optional<std::pair<QString, QString>> paramsOf(const StoredImage &row);
 
 Q_SIGNALS:
     void sendingChanged();
@@ -161,13 +161,13 @@ private:
         qint64 createdAt = 0;
         std::optional<QUuid> id;
     };
-    std::vector<std::shared_ptr<CDImage>> fetchPage(const std::optional<Key> &before) const;
+    std::vector<std::shared_ptr<StoredImage>> fetchPage(const std::optional<Key> &before) const;
     class Run;
     // The generation's row with its images, saved. Throws when none of the
     // images decodes or the save fails (then nothing of it stays behind).
-    static std::shared_ptr<CDImage> storeGeneration(ManagedObjectContext &store, const QList<GeneratedImage> &images,
+    static std::shared_ptr<StoredImage> storeGeneration(ManagedObjectContext &store, const QList<GeneratedImage> &images,
                                                     const QString &prompt, const QString &model);
-    void appendStored(const std::shared_ptr<CDImage> &row);
+    void appendStored(const std::shared_ptr<StoredImage> &row);
     void removeRow(int row);
     // The row's files changed: its view reads them again.
     void touch(int row);
@@ -179,11 +179,11 @@ private:
     StoredFileReader &fileReader() const;
 
     ImageGenerationServices m_services;
-    std::vector<std::shared_ptr<CDImage>> m_messages;
+    std::vector<std::shared_ptr<StoredImage>> m_messages;
     std::optional<Key> m_oldest;
-    QHash<const CDImage *, int> m_revisions;
+    QHash<const StoredImage *, int> m_revisions;
     // Given on first sight, dropped with the row.
-    mutable QHash<const CDImage *, int> m_keys;
+    mutable QHash<const StoredImage *, int> m_keys;
     mutable int m_lastKey = 0;
     bool m_canLoadPrevious = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -3,9 +3,9 @@
 #include "Foundation/HttpClient.h"
 #include "Foundation/Json.h"
 #include "Foundation/Logger.h"
-#include "MLXLLMClient/MLXHubFiles.h"
-#include "MLXLLMClient/MLXModelRegistry.h"
-#include "Velmora/Providers/MLXModelPathManager.h"
+#include "LocalLLMClient/LocalModelRegistry.h"
+#include "LocalLLMClient/ModelHubFiles.h"
+#include "Velmora/Providers/LocalModelPathManager.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -45,7 +45,7 @@ HuggingFaceModelService::HuggingFaceModelService(std::function<QUrl()> hub) : m_
 
 HuggingFaceModelService &HuggingFaceModelService::shared()
 {
-    static HuggingFaceModelService service([] { return MLXModelPathManager::hubURL(); });
+    static HuggingFaceModelService service([] { return LocalModelPathManager::hubURL(); });
     return service;
 }
 
@@ -60,7 +60,7 @@ QUrl HuggingFaceModelService::searchURL(const QString &query, int limit) const
     return url;
 }
 
-QCoro::Task<QList<MLXModelInfo>> HuggingFaceModelService::searchRemoteModels(QString query, int limit,
+QCoro::Task<QList<LocalModelInfo>> HuggingFaceModelService::searchRemoteModels(QString query, int limit,
                                                                              std::stop_token stop)
 {
     HttpRequest request;
@@ -75,21 +75,21 @@ QCoro::Task<QList<MLXModelInfo>> HuggingFaceModelService::searchRemoteModels(QSt
     if (answer.head.status != 200)
         throw Error(QStringLiteral("The model hub answered %1").arg(answer.head.status));
     const QList<HuggingFaceSearchResult> hits = HuggingFaceSearchResult::parseList(answer.body);
-    const MLXModelRegistry &registry = MLXModelRegistry::shared();
-    QList<MLXModelInfo> models;
+    const LocalModelRegistry &registry = LocalModelRegistry::shared();
+    QList<LocalModelInfo> models;
     for (const HuggingFaceSearchResult &hit : hits) {
         // Only repositories a download can use: GGUF weights, and an id that names a folder of its own.
-        if (isGgufRepository(hit) && MLXHubFiles::isValidRepositoryId(hit.modelId))
-            models.append(MLXModelInfo(hit.modelId, registry.modelType(hit.modelId)));
+        if (isGgufRepository(hit) && ModelHubFiles::isValidRepositoryId(hit.modelId))
+            models.append(LocalModelInfo(hit.modelId, registry.modelType(hit.modelId)));
     }
     co_return models;
 }
 
-QCoro::Task<QList<MLXModelInfo>> HuggingFaceModelService::searchModels(QString query, int limit, bool includeRemote,
+QCoro::Task<QList<LocalModelInfo>> HuggingFaceModelService::searchModels(QString query, int limit, bool includeRemote,
                                                                        std::stop_token stop)
 {
-    const MLXModelRegistry &registry = MLXModelRegistry::shared();
-    QList<MLXModelInfo> list = registry.llmModels() + registry.vlmModels();
+    const LocalModelRegistry &registry = LocalModelRegistry::shared();
+    QList<LocalModelInfo> list = registry.llmModels() + registry.vlmModels();
     if (includeRemote) {
         try {
             auto remote = searchRemoteModels(query, limit, stop);
@@ -100,10 +100,10 @@ QCoro::Task<QList<MLXModelInfo>> HuggingFaceModelService::searchModels(QString q
                                           .arg(errorMessage(e)));
         }
     }
-    QList<MLXModelInfo> unique;
+    QList<LocalModelInfo> unique;
     QSet<QString> seen;
     const QString needle = query.toLower();
-    for (const MLXModelInfo &m : std::as_const(list)) {
+    for (const LocalModelInfo &m : std::as_const(list)) {
         const QString name = m.name();
         if (seen.contains(name))
             continue;
@@ -114,17 +114,17 @@ QCoro::Task<QList<MLXModelInfo>> HuggingFaceModelService::searchModels(QString q
     co_return unique.mid(0, std::max(0, limit));
 }
 
-std::pair<QList<MLXModelInfo>, QList<MLXModelInfo>> HuggingFaceModelService::groupByType(const QList<MLXModelInfo> &models)
+std::pair<QList<LocalModelInfo>, QList<LocalModelInfo>> HuggingFaceModelService::groupByType(const QList<LocalModelInfo> &models)
 {
-    std::pair<QList<MLXModelInfo>, QList<MLXModelInfo>> groups;
-    for (const MLXModelInfo &m : models)
-        (m.type == MLXModelType::llm ? groups.first : groups.second).append(m);
+    std::pair<QList<LocalModelInfo>, QList<LocalModelInfo>> groups;
+    for (const LocalModelInfo &m : models)
+        (m.type == LocalModelType::llm ? groups.first : groups.second).append(m);
     return groups;
 }
 
 QCoro::Task<std::optional<HuggingFaceModel>> HuggingFaceModelService::fetchModelDetails(QString id)
 {
-    if (!MLXHubFiles::isValidRepositoryId(id))
+    if (!ModelHubFiles::isValidRepositoryId(id))
         throw Error(QStringLiteral("bad URL"));
     HttpRequest request;
     request.url = withPath(m_hub(), QStringLiteral("/api/models/") + id);

@@ -3,9 +3,9 @@
 // How the model browser finds models: the registry's catalogue joined with a
 // search of the model hub narrowed to GGUF repositories, repeated names
 // dropped, filtered by the search text and capped. The hub's records stay
-// here; callers get MLXModelInfo values.
+// here; callers get LocalModelInfo values.
 
-#include "MLXLLMClient/MLXModelInfo.h"
+#include "LocalLLMClient/LocalModelInfo.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -58,14 +58,14 @@ public:
     // repeated names; those whose name contains the query (any letter case,
     // untrimmed); at most limit. A failed hub search is logged and leaves
     // the catalogue's matches.
-    QCoro::Task<QList<MLXModelInfo>> searchModels(QString query, int limit, bool includeRemote,
+    QCoro::Task<QList<LocalModelInfo>> searchModels(QString query, int limit, bool includeRemote,
                                                   std::stop_token stop = {});
     // The hub's GGUF repositories for the query, most downloaded first.
     // Throws HttpError, or Error for a status other than 200 or an answer that
     // cannot be read.
-    QCoro::Task<QList<MLXModelInfo>> searchRemoteModels(QString query, int limit, std::stop_token stop = {});
+    QCoro::Task<QList<LocalModelInfo>> searchRemoteModels(QString query, int limit, std::stop_token stop = {});
     // The language models and the vision-language models, each in the given order.
-    static std::pair<QList<MLXModelInfo>, QList<MLXModelInfo>> groupByType(const QList<MLXModelInfo> &models);
+    static std::pair<QList<LocalModelInfo>, QList<LocalModelInfo>> groupByType(const QList<LocalModelInfo> &models);
     // One repository's record; none for a status other than 200.
     QCoro::Task<std::optional<HuggingFaceModel>> fetchModelDetails(QString id);
 

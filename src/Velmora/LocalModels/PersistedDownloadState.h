@@ -1,8 +1,8 @@
 #pragma once
 
 // The saved form of one unfinished download, kept as a JSON array under the
-// standard settings key "MLXDownloadStates". Dates are internet date-times in
-// UTC with whole seconds ("2026-12-17T03:10:53Z").
+// standard settings key "MLXDownloadStates" (stored/external, kept). Dates are
+// internet date-times in UTC with whole seconds ("2026-12-17T03:10:53Z").
 
 #include <QByteArray>
 #include <QDateTime>

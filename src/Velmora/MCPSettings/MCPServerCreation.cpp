@@ -1,9 +1,9 @@
 #include "Velmora/MCPSettings/MCPServerCreation.h"
 
 #include "Foundation/Json.h"
-#include "Velmora/Persistence/CDMCPServer.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/StoreError.h"
+#include "Velmora/Persistence/StoredMCPServer.h"
 #include "Velmora/Tools/MCPConfigParser.h"
 
 #include <QCoreApplication>
@@ -35,7 +35,7 @@ ParsedServers parsePasteboardServers(const MCPSettingsEnvironment::PasteboardRea
     }
 }
 
-std::vector<std::shared_ptr<CDMCPServer>> createServers(const ParsedServers &servers, ManagedObjectContext &context)
+std::vector<std::shared_ptr<StoredMCPServer>> createServers(const ParsedServers &servers, ManagedObjectContext &context)
 {
     auto rows = MCPConfigParser().importServers(context, servers);
     try {
@@ -46,15 +46,15 @@ std::vector<std::shared_ptr<CDMCPServer>> createServers(const ParsedServers &ser
     return rows;
 }
 
-std::vector<std::shared_ptr<CDMCPServer>>
+std::vector<std::shared_ptr<StoredMCPServer>>
 importServersFromPasteboard(const MCPSettingsEnvironment::PasteboardReader &pasteboard, ManagedObjectContext &context)
 {
     return createServers(parsePasteboardServers(pasteboard), context);
 }
 
-std::shared_ptr<CDMCPServer> createManualServer(ManagedObjectContext &context)
+std::shared_ptr<StoredMCPServer> createManualServer(ManagedObjectContext &context)
 {
-    auto row = context.insertNew<CDMCPServer>();
+    auto row = context.insertNew<StoredMCPServer>();
     row->setId(QUuid::createUuid());
     row->setEnabled(true);
     row->setTransport(QStringLiteral("stdio"));

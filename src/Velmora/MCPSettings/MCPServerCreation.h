@@ -19,7 +19,7 @@
 
 namespace velmora {
 
-class CDMCPServer;
+class StoredMCPServer;
 class ManagedObjectContext;
 class MCPConfigParserError;
 
@@ -48,12 +48,12 @@ using ParsedServers = std::vector<std::pair<QString, Json>>;
 ParsedServers parsePasteboardServers(const MCPSettingsEnvironment::PasteboardReader &pasteboard);
 // One row per server, switched off, saved with one save. Throws MCPError
 // ("Failed to save servers: …"); the rows then stay in the context, unsaved.
-std::vector<std::shared_ptr<CDMCPServer>> createServers(const ParsedServers &servers, ManagedObjectContext &context);
-std::vector<std::shared_ptr<CDMCPServer>>
+std::vector<std::shared_ptr<StoredMCPServer>> createServers(const ParsedServers &servers, ManagedObjectContext &context);
+std::vector<std::shared_ptr<StoredMCPServer>>
 importServersFromPasteboard(const MCPSettingsEnvironment::PasteboardReader &pasteboard, ManagedObjectContext &context);
 // An enabled stdio server without name or settings, saved. Throws MCPError
 // ("Failed to save server: …"); the row then stays in the context, unsaved.
-std::shared_ptr<CDMCPServer> createManualServer(ManagedObjectContext &context);
+std::shared_ptr<StoredMCPServer> createManualServer(ManagedObjectContext &context);
 
 } // namespace mcpsettings
 } // namespace velmora

@@ -6,10 +6,10 @@
 #include "Velmora/MCPSettings/MCPServerCreation.h"
 #include "Velmora/MCPSettings/MCPServerFields.h"
 #include "Velmora/Notifications/NotificationBus.h"
-#include "Velmora/Persistence/CDMCPServer.h"
-#include "Velmora/Persistence/CDMcpServerManager.h"
 #include "Velmora/Persistence/JsonText.h"
+#include "Velmora/Persistence/MCPServerManager.h"
 #include "Velmora/Persistence/StoreError.h"
+#include "Velmora/Persistence/StoredMCPServer.h"
 #include "Velmora/Tools/MCPConfigParser.h"
 #include "Velmora/Tools/MCPToolProvider.h"
 #include "Velmora/Tools/ToolService.h"
@@ -41,7 +41,7 @@ MCPTransportType analyticsTransport(const QString &type)
 
 } // namespace
 
-MCPServerEditor::MCPServerEditor(MCPSettingsEnvironment environment, std::shared_ptr<CDMCPServer> server, bool isNew,
+MCPServerEditor::MCPServerEditor(MCPSettingsEnvironment environment, std::shared_ptr<StoredMCPServer> server, bool isNew,
                                  QObject *parent)
     : QObject(parent), m_services(std::move(environment)), m_server(std::move(server)), m_isNew(isNew)
 {
@@ -52,7 +52,7 @@ MCPServerEditor::~MCPServerEditor() = default;
 
 void MCPServerEditor::readRow()
 {
-    const CDMCPServer &row = *m_server;
+    const StoredMCPServer &row = *m_server;
     m_name = row.name().value_or(QString());
     m_isON = row.isEnabled();
     // What the runtime does: only "every_time" asks.
@@ -201,8 +201,8 @@ bool MCPServerEditor::leave()
     if (m_left)
         return true;
     ManagedObjectContext &context = *m_services.context;
-    CDMcpServerManager manager = m_services.bus ? CDMcpServerManager(context, *m_services.bus)
-                                                   : CDMcpServerManager(context);
+    MCPServerManager manager = m_services.bus ? MCPServerManager(context, *m_services.bus)
+                                                   : MCPServerManager(context);
     if (!m_isNew || hasConfiguration()) {
         try {
             manager.save(*m_server);

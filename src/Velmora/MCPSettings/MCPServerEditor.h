@@ -29,7 +29,7 @@
 
 namespace velmora {
 
-class CDMCPServer;
+class StoredMCPServer;
 
 class MCPServerEditor : public QObject {
     Q_OBJECT
@@ -57,7 +57,7 @@ class MCPServerEditor : public QObject {
     Q_PROPERTY(bool isNew READ isNew CONSTANT)
 
 public:
-    MCPServerEditor(MCPSettingsEnvironment environment, std::shared_ptr<CDMCPServer> server, bool isNew,
+    MCPServerEditor(MCPSettingsEnvironment environment, std::shared_ptr<StoredMCPServer> server, bool isNew,
                     QObject *parent = nullptr);
     ~MCPServerEditor() override;
 
@@ -90,7 +90,7 @@ public:
     void setShowErrorAlert(bool show);
     bool isNew() const { return m_isNew; }
 
-    const std::shared_ptr<CDMCPServer> &server() const { return m_server; }
+    const std::shared_ptr<StoredMCPServer> &server() const { return m_server; }
 
     // The settings JSON the fields give for the current type; none for an
     // address that is not absolute or for a type that is none of the three.
@@ -131,7 +131,7 @@ private:
                                        MCPServerConfiguration configuration, MCPTransportType transport);
 
     MCPSettingsEnvironment m_services;
-    std::shared_ptr<CDMCPServer> m_server;
+    std::shared_ptr<StoredMCPServer> m_server;
     bool m_isNew;
     bool m_left = false;
     bool m_validating = false;

@@ -1,6 +1,6 @@
 #include "Velmora/MCPSettings/MCPServerFields.h"
 
-#include "Velmora/Persistence/CDMCPServer.h"
+#include "Velmora/Persistence/StoredMCPServer.h"
 #include "Foundation/Json.h"
 #include "Velmora/Tools/MCPServerConfiguration.h"
 
@@ -96,7 +96,7 @@ QString MCPServerFields::commandLine(const QString &command, const QStringList &
     return words.join(QLatin1Char(' '));
 }
 
-QString MCPServerFields::summary(const CDMCPServer &server)
+QString MCPServerFields::summary(const StoredMCPServer &server)
 {
     const auto transport = server.transport().value_or(QString());
     if (transport == QLatin1String("stdio")) {

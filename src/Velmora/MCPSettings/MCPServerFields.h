@@ -13,7 +13,7 @@
 
 namespace velmora {
 
-class CDMCPServer;
+class StoredMCPServer;
 
 struct MCPServerFields {
     // One entry per line that holds "="; the key is what comes before the
@@ -35,7 +35,7 @@ struct MCPServerFields {
 
     // The command line of a stdio server (words that need it in single
     // quotes), the address of a remote one; "" when its settings do not read.
-    static QString summary(const CDMCPServer &server);
+    static QString summary(const StoredMCPServer &server);
     static QString commandLine(const QString &command, const QStringList &arguments);
 };
 

@@ -2,14 +2,14 @@
 
 #include "Foundation/UuidText.h"
 #include "Velmora/MCPSettings/MCPServerFields.h"
-#include "Velmora/Persistence/CDMCPServer.h"
 #include "Velmora/Persistence/FetchedResultsModel.h"
+#include "Velmora/Persistence/StoredMCPServer.h"
 
 namespace velmora {
 
 MCPServerRowsModel::MCPServerRowsModel(ManagedObjectContext &context, QObject *parent)
     : QIdentityProxyModel(parent),
-      m_rows(std::make_unique<FetchedResultsModel>(context, CDMCPServer::sortedFetchRequest()))
+      m_rows(std::make_unique<FetchedResultsModel>(context, StoredMCPServer::sortedFetchRequest()))
 {
     setSourceModel(m_rows.get());
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
@@ -35,11 +35,11 @@ QHash<int, QByteArray> MCPServerRowsModel::roleNames() const
             {IsEnabledRole, "isEnabled"}, {SummaryRole, "summary"},     {ServerIdRole, "serverId"}};
 }
 
-std::shared_ptr<CDMCPServer> MCPServerRowsModel::serverAt(int row) const
+std::shared_ptr<StoredMCPServer> MCPServerRowsModel::serverAt(int row) const
 {
     if (row < 0 || size_t(row) >= m_rows->objects().size())
         return nullptr;
-    return m_rows->objectAt<CDMCPServer>(row);
+    return m_rows->objectAt<StoredMCPServer>(row);
 }
 
 void MCPServerRowsModel::refreshRow(int row)

@@ -11,7 +11,7 @@
 
 namespace velmora {
 
-class CDMCPServer;
+class StoredMCPServer;
 class FetchedResultsModel;
 class ManagedObjectContext;
 
@@ -38,7 +38,7 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    std::shared_ptr<CDMCPServer> serverAt(int row) const;
+    std::shared_ptr<StoredMCPServer> serverAt(int row) const;
     // Tells the views that a row's values changed without a save (a switch
     // that returned to its stored state).
     void refreshRow(int row);

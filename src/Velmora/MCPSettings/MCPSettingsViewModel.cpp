@@ -4,9 +4,9 @@
 #include "Velmora/MCPSettings/MCPServerEditor.h"
 #include "Velmora/MCPSettings/MCPServerRowsModel.h"
 #include "Velmora/Notifications/NotificationBus.h"
-#include "Velmora/Persistence/CDMCPServer.h"
-#include "Velmora/Persistence/CDMcpServerManager.h"
+#include "Velmora/Persistence/MCPServerManager.h"
 #include "Velmora/Persistence/StoreError.h"
+#include "Velmora/Persistence/StoredMCPServer.h"
 #include "Velmora/Tools/ToolService.h"
 
 #include <QJSEngine>
@@ -17,10 +17,10 @@ namespace velmora {
 
 namespace {
 
-CDMcpServerManager managerFor(const MCPSettingsEnvironment &environment)
+MCPServerManager managerFor(const MCPSettingsEnvironment &environment)
 {
-    return environment.bus ? CDMcpServerManager(*environment.context, *environment.bus)
-                           : CDMcpServerManager(*environment.context);
+    return environment.bus ? MCPServerManager(*environment.context, *environment.bus)
+                           : MCPServerManager(*environment.context);
 }
 
 } // namespace
@@ -89,7 +89,7 @@ void MCPSettingsViewModel::deleteRow(int row)
 
 void MCPSettingsViewModel::deleteRows(const QList<int> &rows)
 {
-    std::vector<std::shared_ptr<CDMCPServer>> servers;
+    std::vector<std::shared_ptr<StoredMCPServer>> servers;
     for (int row : rows)
         if (auto server = m_servers->serverAt(row))
             servers.push_back(std::move(server));
@@ -151,7 +151,7 @@ void MCPSettingsViewModel::cancelImport()
 
 void MCPSettingsViewModel::addImported(const mcpsettings::ParsedServers &servers, bool openEditor)
 {
-    std::vector<std::shared_ptr<CDMCPServer>> rows;
+    std::vector<std::shared_ptr<StoredMCPServer>> rows;
     try {
         rows = mcpsettings::createServers(servers, *m_environment.context);
     } catch (const mcpsettings::MCPError &e) {
@@ -166,7 +166,7 @@ void MCPSettingsViewModel::addImported(const mcpsettings::ParsedServers &servers
         requestEditor(rows.front(), false);
 }
 
-void MCPSettingsViewModel::requestEditor(std::shared_ptr<CDMCPServer> server, bool isNew)
+void MCPSettingsViewModel::requestEditor(std::shared_ptr<StoredMCPServer> server, bool isNew)
 {
     QPointer<MCPSettingsViewModel> self(this);
     QTimer::singleShot(0, this, [self, server = std::move(server), isNew] {

@@ -16,7 +16,7 @@
 
 namespace velmora {
 
-class CDMCPServer;
+class StoredMCPServer;
 class MCPServerEditor;
 class MCPServerRowsModel;
 
@@ -76,7 +76,7 @@ Q_SIGNALS:
 
 private:
     void showAlert(const QString &message);
-    void requestEditor(std::shared_ptr<CDMCPServer> server, bool isNew);
+    void requestEditor(std::shared_ptr<StoredMCPServer> server, bool isNew);
     void addImported(const mcpsettings::ParsedServers &servers, bool openEditor);
 
     MCPSettingsEnvironment m_environment;

@@ -28,14 +28,14 @@ QString MarkdownParser::preprocess(const QString &text, TextContinuation &contin
 QList<RenderedBlock> MarkdownParser::renderBlocks(const QString &preprocessed, double fontSize, bool isDarkMode) const
 {
     const MarkdownDocument document = MarkdownDocument::parse(preprocessed);
-    Markdownosaur renderer(fontSize, isDarkMode, fonts(), m_formulas);
+    MarkdownStyler renderer(fontSize, isDarkMode, fonts(), m_formulas);
     return renderer.renderBlocks(document);
 }
 
 QList<RenderedBlock> MarkdownParser::renderBlocks(const MarkdownDocument &document, qsizetype skip, double fontSize,
                                                  bool isDarkMode) const
 {
-    Markdownosaur renderer(fontSize, isDarkMode, fonts(), m_formulas);
+    MarkdownStyler renderer(fontSize, isDarkMode, fonts(), m_formulas);
     return renderer.renderBlocks(document, skip);
 }
 
@@ -51,7 +51,7 @@ AttributedString MarkdownParser::parse(const QString &text, double fontSize, boo
 {
     TextContinuation continuation;
     const MarkdownDocument document = MarkdownDocument::parse(preprocess(text, continuation));
-    Markdownosaur renderer(fontSize, isDarkMode, fonts(), m_formulas);
+    MarkdownStyler renderer(fontSize, isDarkMode, fonts(), m_formulas);
     const QList<RenderedBlock> blocks = renderer.renderBlocks(document);
     AttributedString out;
     for (qsizetype i = 0; i < blocks.size(); ++i) {

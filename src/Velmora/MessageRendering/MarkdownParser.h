@@ -4,7 +4,7 @@
 // passes (formulas first, then superscripts), CommonMark parsing with the
 // GitHub extensions, rendering, and the passes again over the result.
 
-#include "Velmora/MessageRendering/Markdownosaur.h"
+#include "Velmora/MessageRendering/MarkdownStyler.h"
 #include "Velmora/MessageRendering/MarkdownProcessor.h"
 
 #include <memory>

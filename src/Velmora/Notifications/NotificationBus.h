@@ -23,10 +23,10 @@
 
 namespace velmora {
 
-class CDConversation;
-class CDMessage;
-class CDMCPServer;
-class CDProvider;
+class StoredConversation;
+class StoredMessage;
+class StoredMCPServer;
+class StoredProvider;
 
 class NotificationBus : public QObject {
     Q_OBJECT
@@ -42,11 +42,11 @@ public:
 Q_SIGNALS:
     // A message of an autocompletion exchange was stored in conversation (both
     // may be null for the casual chat).
-    void newConversationMessage(velmora::CDConversation *conversation, velmora::CDMessage *message);
+    void newConversationMessage(velmora::StoredConversation *conversation, velmora::StoredMessage *message);
     // The rendered view of a message grew taller than its largest height so far.
     void messageViewHeightChange(const QUuid &messageId);
     // The content of a streaming assistant reply changed.
-    void messageUpdated(velmora::CDMessage *message);
+    void messageUpdated(velmora::StoredMessage *message);
     void autoCompleteServiceEnabledStatusDidChange();
     // A link asked to send a message; entries "message" and, when the link named
     // a conversation, "id" (upper-case canonical UUID text).
@@ -60,17 +60,17 @@ Q_SIGNALS:
     void newConversationCreated(QObject *conversationState);
     void newConversationTitleChanged(const QString &title);
     // A tool call ran; the tool message row carries its status.
-    void toolCallFinished(velmora::CDMessage *toolMessage);
+    void toolCallFinished(velmora::StoredMessage *toolMessage);
 
     // Store announcements: pre-delete once per row before it is deleted;
     // post-delete once per row after the save that removed it succeeded;
     // post-save after the save succeeded. A failed save posts no post-name.
-    void mcpServerPreDelete(velmora::CDMCPServer *server);
-    void mcpServerPostDelete(velmora::CDMCPServer *server);
-    void mcpServerPostSave(velmora::CDMCPServer *server);
-    void providerPreDelete(velmora::CDProvider *provider);
-    void providerPostDelete(velmora::CDProvider *provider);
-    void providerPostSave(velmora::CDProvider *provider);
+    void mcpServerPreDelete(velmora::StoredMCPServer *server);
+    void mcpServerPostDelete(velmora::StoredMCPServer *server);
+    void mcpServerPostSave(velmora::StoredMCPServer *server);
+    void providerPreDelete(velmora::StoredProvider *provider);
+    void providerPostDelete(velmora::StoredProvider *provider);
+    void providerPostSave(velmora::StoredProvider *provider);
 };
 
 } // namespace velmora

@@ -1,13 +1,13 @@
 #include "Velmora/Persistence/ConversationManager.h"
 
-#include "Velmora/Persistence/CDConversation.h"
-#include "Velmora/Persistence/CDMessage.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/StoreTime.h"
+#include "Velmora/Persistence/StoredConversation.h"
+#include "Velmora/Persistence/StoredMessage.h"
 
 namespace velmora {
 
-std::shared_ptr<CDConversation> ConversationManager::create(const QUuid &id, const std::optional<QString> &title,
+std::shared_ptr<StoredConversation> ConversationManager::create(const QUuid &id, const std::optional<QString> &title,
                                                             const std::optional<QString> &systemPrompt,
                                                             const std::optional<QString> &model,
                                                             const std::optional<QUuid> &providerID,
@@ -15,7 +15,7 @@ std::shared_ptr<CDConversation> ConversationManager::create(const QUuid &id, con
                                                             const std::optional<QString> &templateText,
                                                             qint64 trackCount)
 {
-    auto conversation = m_viewContext.insertNew<CDConversation>();
+    auto conversation = m_viewContext.insertNew<StoredConversation>();
     conversation->setId(id);
     conversation->setTitle(title);
     conversation->setSystemPrompt(systemPrompt);
@@ -36,23 +36,23 @@ std::shared_ptr<CDConversation> ConversationManager::create(const QUuid &id, con
     return conversation;
 }
 
-void ConversationManager::setPinned(CDConversation &conversation, bool pinned)
+void ConversationManager::setPinned(StoredConversation &conversation, bool pinned)
 {
     conversation.setPinned(pinned);
     m_viewContext.save();
 }
 
-void ConversationManager::setArchived(CDConversation &conversation, bool archived)
+void ConversationManager::setArchived(StoredConversation &conversation, bool archived)
 {
     conversation.setArchived(archived);
     m_viewContext.save();
 }
 
-void ConversationManager::clearMessages(CDConversation *conversation)
+void ConversationManager::clearMessages(StoredConversation *conversation)
 {
     const bool ownsMessages = !conversation || conversation->id();
     if (ownsMessages) {
-        FetchRequest request = CDMessage::fetchRequest();
+        FetchRequest request = StoredMessage::fetchRequest();
         request.predicate = conversation ? Predicate::equal("chatId", conversation->id())
                                          : Predicate::isNull("chatId");
         m_viewContext.batchDelete(request);
@@ -65,7 +65,7 @@ void ConversationManager::clearMessages(CDConversation *conversation)
     m_viewContext.save();
 }
 
-void ConversationManager::deleteConversation(CDConversation &conversation)
+void ConversationManager::deleteConversation(StoredConversation &conversation)
 {
     clearMessages(&conversation);
     m_viewContext.deleteObject(conversation);

@@ -8,7 +8,7 @@
 
 namespace velmora {
 
-class CDConversation;
+class StoredConversation;
 class ManagedObjectContext;
 
 // Creates, pins, archives, clears and deletes conversations in the view
@@ -21,7 +21,7 @@ public:
     // A new conversation with createdAt and updatedAt now (seconds); saved. When
     // the save fails the new row is dropped (never written by a later save) and
     // the StoreError is thrown.
-    std::shared_ptr<CDConversation> create(const QUuid &id, const std::optional<QString> &title = std::nullopt,
+    std::shared_ptr<StoredConversation> create(const QUuid &id, const std::optional<QString> &title = std::nullopt,
                                            const std::optional<QString> &systemPrompt = std::nullopt,
                                            const std::optional<QString> &model = std::nullopt,
                                            const std::optional<QUuid> &providerID = std::nullopt,
@@ -29,18 +29,18 @@ public:
                                            const std::optional<QString> &templateText = std::nullopt,
                                            qint64 trackCount = 0);
     // Set the flag and save; updatedAt is left as it is.
-    void setPinned(CDConversation &conversation, bool pinned);
-    void setArchived(CDConversation &conversation, bool archived);
+    void setPinned(StoredConversation &conversation, bool pinned);
+    void setArchived(StoredConversation &conversation, bool archived);
     // Deletes the messages of conversation in one batch, then clears its
     // last-message stamp, sets updatedAt to 0 (out of the history lists) and
     // saves. A null conversation stands for the casual chat, whose messages
     // have no chatId; a conversation without id has no messages to delete, and
     // clearing it never touches the casual chat's. The batch delete failing is
     // thrown before the stamp is touched.
-    void clearMessages(CDConversation *conversation);
+    void clearMessages(StoredConversation *conversation);
     // Clears the conversation's messages, then deletes it and saves. Nothing
     // more is deleted once clearing failed.
-    void deleteConversation(CDConversation &conversation);
+    void deleteConversation(StoredConversation &conversation);
 
 private:
     ManagedObjectContext &m_viewContext;

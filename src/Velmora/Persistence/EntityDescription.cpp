@@ -1,12 +1,12 @@
 #include "Velmora/Persistence/EntityDescription.h"
 
-#include "Velmora/Persistence/CDConversation.h"
-#include "Velmora/Persistence/CDFile.h"
-#include "Velmora/Persistence/CDImage.h"
-#include "Velmora/Persistence/CDMCPServer.h"
-#include "Velmora/Persistence/CDMessage.h"
-#include "Velmora/Persistence/CDProvider.h"
-#include "Velmora/Persistence/CDTeam.h"
+#include "Velmora/Persistence/StoredConversation.h"
+#include "Velmora/Persistence/StoredFile.h"
+#include "Velmora/Persistence/StoredImage.h"
+#include "Velmora/Persistence/StoredMCPServer.h"
+#include "Velmora/Persistence/StoredMessage.h"
+#include "Velmora/Persistence/StoredProvider.h"
+#include "Velmora/Persistence/StoredTeam.h"
 
 namespace velmora {
 
@@ -22,9 +22,9 @@ int EntityDescription::attributeIndex(std::string_view attribute) const
 const std::vector<const EntityDescription *> &allEntities()
 {
     static const std::vector<const EntityDescription *> entities = {
-        &CDConversation::entityDescription(), &CDMessage::entityDescription(), &CDProvider::entityDescription(),
-        &CDTeam::entityDescription(),         &CDMCPServer::entityDescription(), &CDImage::entityDescription(),
-        &CDFile::entityDescription(),
+        &StoredConversation::entityDescription(), &StoredMessage::entityDescription(), &StoredProvider::entityDescription(),
+        &StoredTeam::entityDescription(),         &StoredMCPServer::entityDescription(), &StoredImage::entityDescription(),
+        &StoredFile::entityDescription(),
     };
     return entities;
 }

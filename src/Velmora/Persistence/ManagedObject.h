@@ -5,7 +5,7 @@
 // anyone holds it: two objects are the same row exactly when they are the same
 // object, and equality is identity.
 //
-// Values live in their stored form; the entity classes (CDConversation, ...)
+// Values live in their stored form; the entity classes (StoredConversation, ...)
 // give them their typed accessors. Setting a value that differs from the
 // current one marks the attribute changed, registers the object as updated in
 // its context and emits valueChanged() for that attribute, then changed();

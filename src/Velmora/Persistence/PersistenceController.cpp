@@ -1,12 +1,12 @@
 #include "Velmora/Persistence/PersistenceController.h"
 
-#include "Velmora/Persistence/CDConversation.h"
-#include "Velmora/Persistence/CDMCPServer.h"
-#include "Velmora/Persistence/CDMessage.h"
-#include "Velmora/Persistence/CDProvider.h"
 #include "Velmora/Persistence/Database.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/StoreError.h"
+#include "Velmora/Persistence/StoredConversation.h"
+#include "Velmora/Persistence/StoredMCPServer.h"
+#include "Velmora/Persistence/StoredMessage.h"
+#include "Velmora/Persistence/StoredProvider.h"
 #include "Velmora/Preferences/SecretStore.h"
 
 #include <QCoreApplication>
@@ -25,10 +25,10 @@ void registerRowTypes()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        qRegisterMetaType<velmora::CDConversation *>();
-        qRegisterMetaType<velmora::CDMessage *>();
-        qRegisterMetaType<velmora::CDMCPServer *>();
-        qRegisterMetaType<velmora::CDProvider *>();
+        qRegisterMetaType<velmora::StoredConversation *>();
+        qRegisterMetaType<velmora::StoredMessage *>();
+        qRegisterMetaType<velmora::StoredMCPServer *>();
+        qRegisterMetaType<velmora::StoredProvider *>();
     });
 }
 

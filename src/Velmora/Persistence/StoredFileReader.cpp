@@ -1,9 +1,9 @@
 #include "Velmora/Persistence/StoredFileReader.h"
 
-#include "Velmora/Persistence/CDFile.h"
-#include "Velmora/Persistence/CDImage.h"
 #include "Velmora/Persistence/Database.h"
 #include "Velmora/Persistence/EntityDescription.h"
+#include "Velmora/Persistence/StoredFile.h"
+#include "Velmora/Persistence/StoredImage.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -23,9 +23,9 @@ QString sqlName(const char *name)
 const QString &dataStatement()
 {
     static const QString sql = [] {
-        const EntityDescription &file = CDFile::entityDescription();
+        const EntityDescription &file = StoredFile::entityDescription();
         return QStringLiteral("SELECT %1 FROM %2 WHERE \"pk\" = ?")
-            .arg(sqlName(file.attributes[CDFile::Data].name), sqlName(file.name));
+            .arg(sqlName(file.attributes[StoredFile::Data].name), sqlName(file.name));
     }();
     return sql;
 }
@@ -107,16 +107,16 @@ StoredFileReader::~StoredFileReader()
     m_thread->wait();
 }
 
-std::vector<StoredFileReader::Entry> StoredFileReader::filesOf(const CDImage &image)
+std::vector<StoredFileReader::Entry> StoredFileReader::filesOf(const StoredImage &image)
 {
     std::vector<Entry> entries;
     if (image.storeId() <= 0)
         return entries;
-    const EntityDescription &file = CDFile::entityDescription();
+    const EntityDescription &file = StoredFile::entityDescription();
     static const QString sql = QStringLiteral("SELECT \"pk\", %1, %2 FROM %3 WHERE %4 = ? ORDER BY %2 ASC, \"pk\" ASC")
-                                   .arg(sqlName(file.attributes[CDFile::Id].name),
-                                        sqlName(file.attributes[CDFile::Index].name), sqlName(file.name),
-                                        sqlName(file.attributes[CDFile::Image].name));
+                                   .arg(sqlName(file.attributes[StoredFile::Id].name),
+                                        sqlName(file.attributes[StoredFile::Index].name), sqlName(file.name),
+                                        sqlName(file.attributes[StoredFile::Image].name));
     QSqlQuery &query = m_database.statement(sql);
     query.bindValue(0, qlonglong(image.storeId()));
     Database::exec(query, QStringLiteral("The store could not be read"));

@@ -24,7 +24,7 @@ class QThread;
 
 namespace velmora {
 
-class CDImage;
+class StoredImage;
 class Database;
 
 class StoredFileReader : public QObject {
@@ -41,7 +41,7 @@ public:
 
     // The saved files of a saved generation, by index (then as stored).
     // Throws StoreError.
-    std::vector<Entry> filesOf(const CDImage &image);
+    std::vector<Entry> filesOf(const StoredImage &image);
 
     // Reads the bytes of the file storeId and hands them to done on the main
     // thread, unless receiver is gone by then; empty bytes when the file is

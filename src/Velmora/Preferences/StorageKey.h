@@ -127,7 +127,7 @@ enum class StorageLocation {
     X(zhipuApiKey, credential) \
     X(thirdPartyDataSharingConsented, standard) \
     X(modelHubURL, standard) \
-    X(MLXDownloadStates, standard) \
+    X(MLXDownloadStates, standard) /* stored/external: the settings key, kept */ \
     X(autoCompleteFloatWindowShortcut, shared) \
     X(softwareUpdateURL, standard)
 

@@ -1,14 +1,14 @@
 #include "Velmora/PreviewSupport/MockData.h"
 
 #include "LLMClients/ToolCall.h"
-#include "Velmora/Persistence/CDConversation.h"
-#include "Velmora/Persistence/CDMCPServer.h"
-#include "Velmora/Persistence/CDMessage.h"
-#include "Velmora/Persistence/CDMessageManager.h"
-#include "Velmora/Persistence/CDTeam.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
+#include "Velmora/Persistence/MessageManager.h"
 #include "Velmora/Persistence/PersistenceController.h"
 #include "Velmora/Persistence/StoreError.h"
+#include "Velmora/Persistence/StoredConversation.h"
+#include "Velmora/Persistence/StoredMCPServer.h"
+#include "Velmora/Persistence/StoredMessage.h"
+#include "Velmora/Persistence/StoredTeam.h"
 
 #include <QCoreApplication>
 #include <QUuid>
@@ -51,29 +51,29 @@ QStringList MockData::conversationTitles()
 
 MockData::MockData(ManagedObjectContext &context) : m_context(context)
 {
-    auto team = context.insertNew<CDTeam>();
+    auto team = context.insertNew<StoredTeam>();
     team->setId(QUuid::createUuid());
     team->setDomain(teamDomain());
     team->setToken(teamToken());
 
     for (const QString &title : conversationTitles()) {
-        auto row = context.insertNew<CDConversation>();
+        auto row = context.insertNew<StoredConversation>();
         row->setId(QUuid::createUuid());
         row->setTitle(title);
     }
 
     // An id, unlike the rest of its fields: a conversation without one is
     // taken for the casual chat, and clearing it would clear that whole history.
-    conversation = context.insertNew<CDConversation>();
+    conversation = context.insertNew<StoredConversation>();
     conversation->setId(QUuid::createUuid());
 
-    markdownCodeMessage = context.insertNew<CDMessage>();
+    markdownCodeMessage = context.insertNew<StoredMessage>();
     markdownCodeMessage->setContent(
         QStringLiteral("Hello world sample in **Python**:\n\n```python\nprint(\"Hello World\")\n```"));
-    thinkingMessage = context.insertNew<CDMessage>();
+    thinkingMessage = context.insertNew<StoredMessage>();
     thinkingMessage->setReasoningContent(QStringLiteral("The user said"));
 
-    toolCallConversation = context.insertNew<CDConversation>();
+    toolCallConversation = context.insertNew<StoredConversation>();
     toolCallConversation->setId(QUuid::createUuid());
     toolCallConversation->setTitle(QStringLiteral("Tool Call Mockup"));
     try {
@@ -82,7 +82,7 @@ MockData::MockData(ManagedObjectContext &context) : m_context(context)
         toolMessages.clear();
     }
 
-    mcpServer = context.insertNew<CDMCPServer>();
+    mcpServer = context.insertNew<StoredMCPServer>();
     mcpServer->setTransport(QStringLiteral("stdio"));
 
     try {
@@ -94,10 +94,10 @@ MockData::MockData(ManagedObjectContext &context) : m_context(context)
 
 void MockData::buildToolCallConversation()
 {
-    CDMessageManager messages(m_context);
+    MessageManager messages(m_context);
     const QUuid chat = *toolCallConversation->id();
     using Role = ChatMessage::Role;
-    auto offset = [](const std::shared_ptr<CDMessage> &row, qint64 ms) { row->setCreatedAt(row->createdAt() + ms); };
+    auto offset = [](const std::shared_ptr<StoredMessage> &row, qint64 ms) { row->setCreatedAt(row->createdAt() + ms); };
 
     messages.createMessage(Role::user, QStringLiteral("What's the weather in Shanghai"), std::nullopt, chat, false);
 
@@ -133,9 +133,9 @@ void MockData::buildToolCallConversation()
     toolMessages = {answered, waiting};
 }
 
-std::shared_ptr<CDMessage> MockData::makeMessage(ChatMessage::Role role, const QString &model, const QString &content)
+std::shared_ptr<StoredMessage> MockData::makeMessage(ChatMessage::Role role, const QString &model, const QString &content)
 {
-    auto message = m_context.insertNew<CDMessage>();
+    auto message = m_context.insertNew<StoredMessage>();
     message->setContent(content);
     message->setRole(ChatMessage::rawValue(role));
     message->setModel(model);

@@ -18,9 +18,9 @@
 
 namespace velmora {
 
-class CDConversation;
-class CDMCPServer;
-class CDMessage;
+class StoredConversation;
+class StoredMCPServer;
+class StoredMessage;
 class ManagedObjectContext;
 
 namespace preview {
@@ -36,17 +36,17 @@ public:
 
     ManagedObjectContext &context() const { return m_context; }
 
-    std::shared_ptr<CDConversation> conversation;
-    std::shared_ptr<CDConversation> toolCallConversation;
+    std::shared_ptr<StoredConversation> conversation;
+    std::shared_ptr<StoredConversation> toolCallConversation;
     // The two tool messages of toolCallConversation; empty when building it failed.
-    std::vector<std::shared_ptr<CDMessage>> toolMessages;
-    std::shared_ptr<CDMessage> markdownCodeMessage;
-    std::shared_ptr<CDMessage> thinkingMessage;
-    std::shared_ptr<CDMCPServer> mcpServer;
+    std::vector<std::shared_ptr<StoredMessage>> toolMessages;
+    std::shared_ptr<StoredMessage> markdownCodeMessage;
+    std::shared_ptr<StoredMessage> thinkingMessage;
+    std::shared_ptr<StoredMCPServer> mcpServer;
 
     // A new message in the context with this role, model and content: no id,
     // no time, no conversation, not saved.
-    std::shared_ptr<CDMessage> makeMessage(ChatMessage::Role role, const QString &model, const QString &content);
+    std::shared_ptr<StoredMessage> makeMessage(ChatMessage::Role role, const QString &model, const QString &content);
 
     static QString teamDomain() { return QStringLiteral("https://team.invalid"); }
     static QString teamToken() { return QStringLiteral("sample-team-token-not-a-secret"); }

@@ -2,10 +2,10 @@
 
 #include "Velmora/ChatInputBar/BottomBarModel.h"
 #include "Velmora/ConversationState/ConversationState.h"
-#include "Velmora/Persistence/CDConversation.h"
-#include "Velmora/Persistence/CDMessage.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/StoreError.h"
+#include "Velmora/Persistence/StoredConversation.h"
+#include "Velmora/Persistence/StoredMessage.h"
 #include "Velmora/PreviewSupport/MockData.h"
 #include "Velmora/PreviewSupport/PreviewEnvironment.h"
 
@@ -95,7 +95,7 @@ QVariantList Preview::sampleRecords() const
 {
     MockData &data = MockData::shared();
     QVariantList rows;
-    auto conversationRow = [](const QString &name, const std::shared_ptr<CDConversation> &row) {
+    auto conversationRow = [](const QString &name, const std::shared_ptr<StoredConversation> &row) {
         return QVariantMap{{QStringLiteral("kind"), QStringLiteral("conversation")},
                            {QStringLiteral("name"), name},
                            {QStringLiteral("title"), text(row->title())},
@@ -104,10 +104,10 @@ QVariantList Preview::sampleRecords() const
     rows.append(conversationRow(QStringLiteral("conversation"), data.conversation));
     rows.append(conversationRow(QStringLiteral("toolCallConversation"), data.toolCallConversation));
     try {
-        FetchRequest request = CDMessage::fetchRequest();
+        FetchRequest request = StoredMessage::fetchRequest();
         request.predicate = Predicate::equal("chatId", QVariant::fromValue(*data.toolCallConversation->id()));
         request.sortDescriptors = {{"createdAt", true}};
-        const auto messages = data.context().fetch<CDMessage>(request);
+        const auto messages = data.context().fetch<StoredMessage>(request);
         const qint64 start = messages.empty() ? 0 : messages.front()->createdAt();
         for (const auto &message : messages) {
             const QList<ToolCall> calls = message->toolCalls();

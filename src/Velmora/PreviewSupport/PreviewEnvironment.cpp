@@ -4,7 +4,7 @@
 #include "Velmora/ChatInputBar/BottomBarModel.h"
 #include "Velmora/ConversationState/ConversationState.h"
 #include "Velmora/Notifications/NotificationBus.h"
-#include "Velmora/Persistence/CDConversation.h"
+#include "Velmora/Persistence/StoredConversation.h"
 #include "Velmora/Providers/LLMRouter.h"
 #include "Velmora/Preferences/Credentials.h"
 #include "Velmora/Preferences/SecretStore.h"
@@ -52,7 +52,7 @@ PreviewEnvironment::~PreviewEnvironment()
     m_tools.reset();
 }
 
-std::unique_ptr<ConversationState> PreviewEnvironment::newChat(std::shared_ptr<CDConversation> conversation,
+std::unique_ptr<ConversationState> PreviewEnvironment::newChat(std::shared_ptr<StoredConversation> conversation,
                                                               ManagedObjectContext &context,
                                                               bool autoCreateConversation, bool loadCasualChat)
 {

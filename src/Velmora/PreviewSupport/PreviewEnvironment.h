@@ -19,7 +19,7 @@
 namespace velmora {
 
 class BottomBarModel;
-class CDConversation;
+class StoredConversation;
 class ConversationState;
 class Credentials;
 class InMemorySecretStore;
@@ -44,7 +44,7 @@ public:
     const ModelCapabilityService &capabilities() const { return m_capabilities; }
 
     // A chat over conversation (none: a new one) in context, with no provider.
-    std::unique_ptr<ConversationState> newChat(std::shared_ptr<CDConversation> conversation,
+    std::unique_ptr<ConversationState> newChat(std::shared_ptr<StoredConversation> conversation,
                                                ManagedObjectContext &context, bool autoCreateConversation,
                                                bool loadCasualChat);
     // An input bar with no microphone, image store or file chooser behind it.

@@ -5,9 +5,9 @@
 #include "Threading/Cancellation.h"
 #include "Velmora/Analytics/AnalyticsService.h"
 #include "Velmora/Notifications/NotificationBus.h"
-#include "Velmora/Persistence/CDProvider.h"
-#include "Velmora/Persistence/CDProviderManager.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
+#include "Velmora/Persistence/ProviderManager.h"
+#include "Velmora/Persistence/StoredProvider.h"
 #include "Velmora/ProviderSettings/FetchModelSheetModel.h"
 #include "Velmora/ProviderSettings/ProviderNaming.h"
 #include "Velmora/Providers/LLMProviderSettings.h"
@@ -204,14 +204,14 @@ QCoro::Task<> ProviderEditor::runValidation(QPointer<ProviderEditor> self, quint
 
 // ---- Saving ----
 
-std::shared_ptr<CDProvider> ProviderEditor::existingProvider() const
+std::shared_ptr<StoredProvider> ProviderEditor::existingProvider() const
 {
     const std::optional<QUuid> id = m_arguments.providerID ? m_arguments.providerID : m_addedProviderID;
     if (!id)
         return nullptr;
-    FetchRequest request = CDProvider::sortedFetchRequest();
+    FetchRequest request = StoredProvider::sortedFetchRequest();
     request.predicate = Predicate::equal("providerId", QVariant::fromValue(*id));
-    return m_environment.context->fetchFirst<CDProvider>(request);
+    return m_environment.context->fetchFirst<StoredProvider>(request);
 }
 
 void ProviderEditor::save()
@@ -233,7 +233,7 @@ void ProviderEditor::save()
     ManagedObjectContext &context = *m_environment.context;
     m_saving = true;
     Q_EMIT stateChanged();
-    std::shared_ptr<CDProvider> row;
+    std::shared_ptr<StoredProvider> row;
     bool inserted = false;
     std::optional<QString> previousName;
     std::optional<QString> previousData;
@@ -255,13 +255,13 @@ void ProviderEditor::save()
             // record again would bring back what the user just removed.
             m_providerDeleted = true;
         } else {
-            const auto rows = context.fetch<CDProvider>(CDProvider::sortedFetchRequest());
+            const auto rows = context.fetch<StoredProvider>(StoredProvider::sortedFetchRequest());
             const auto record = recordCopy(uniqueProviderName(vendor(), rows));
             row = insertProviderRow(*record, context);
             inserted = true;
         }
         if (row)
-            CDProviderManager(context, *m_environment.bus).save(*row);
+            ProviderManager(context, *m_environment.bus).save(*row);
         if (inserted)
             m_addedProviderID = row->providerId();
     } catch (...) {

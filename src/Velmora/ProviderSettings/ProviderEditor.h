@@ -33,7 +33,7 @@
 
 namespace velmora {
 
-class CDProvider;
+class StoredProvider;
 class ProviderSettingsProtocol;
 
 // Spaces and tabs removed from both ends; line breaks stay.
@@ -215,7 +215,7 @@ protected:
     const ProviderSettingsEnvironment &environment() const { return m_environment; }
 
 private:
-    std::shared_ptr<CDProvider> existingProvider() const;
+    std::shared_ptr<StoredProvider> existingProvider() const;
     void scheduleAutoSave();
     void setValidating(bool validating);
     void commitNewModelName();

@@ -1,6 +1,6 @@
 #include "Velmora/ProviderSettings/ProviderNaming.h"
 
-#include "Velmora/Persistence/CDProvider.h"
+#include "Velmora/Persistence/StoredProvider.h"
 
 namespace velmora {
 
@@ -47,7 +47,7 @@ QString uniqueProviderName(LLMVendor vendor, const std::vector<StoredProviderNam
     return base + QLatin1Char('-') + QString::number(quint64(*largest) + 1);
 }
 
-QString uniqueProviderName(LLMVendor vendor, const std::vector<std::shared_ptr<CDProvider>> &rows)
+QString uniqueProviderName(LLMVendor vendor, const std::vector<std::shared_ptr<StoredProvider>> &rows)
 {
     std::vector<StoredProviderName> names;
     names.reserve(rows.size());

@@ -14,7 +14,7 @@
 
 namespace velmora {
 
-class CDProvider;
+class StoredProvider;
 
 struct StoredProviderName {
     std::optional<QString> vendor; // the row's vendor text
@@ -25,6 +25,6 @@ struct StoredProviderName {
 // when the text after its last "-" is an optional "+" or "-" and digits, within
 // the signed 64-bit range.
 QString uniqueProviderName(LLMVendor vendor, const std::vector<StoredProviderName> &rows);
-QString uniqueProviderName(LLMVendor vendor, const std::vector<std::shared_ptr<CDProvider>> &rows);
+QString uniqueProviderName(LLMVendor vendor, const std::vector<std::shared_ptr<StoredProvider>> &rows);
 
 } // namespace velmora

@@ -1,9 +1,9 @@
 #include "Velmora/ProviderSettings/ProviderRows.h"
 
 #include "Foundation/UuidText.h"
-#include "Velmora/Persistence/CDProvider.h"
-#include "Velmora/Persistence/CDTeam.h"
 #include "Velmora/Persistence/FetchedResultsModel.h"
+#include "Velmora/Persistence/StoredProvider.h"
+#include "Velmora/Persistence/StoredTeam.h"
 #include "Velmora/ProviderSettings/CompatibleProviderEditor.h"
 #include "Velmora/ProviderSettings/KeyBasedProviderEditor.h"
 #include "Velmora/Providers/LLMProviderSettings.h"
@@ -65,7 +65,7 @@ QString editorKindForVendor(LLMVendor vendor)
 
 StoredProvidersModel::StoredProvidersModel(ManagedObjectContext &context, bool includeUnreadable, QObject *parent)
     : QSortFilterProxyModel(parent),
-      m_rows(std::make_unique<FetchedResultsModel>(context, CDProvider::sortedFetchRequest())),
+      m_rows(std::make_unique<FetchedResultsModel>(context, StoredProvider::sortedFetchRequest())),
       m_includeUnreadable(includeUnreadable)
 {
     setDynamicSortFilter(true);
@@ -77,9 +77,9 @@ StoredProvidersModel::StoredProvidersModel(ManagedObjectContext &context, bool i
     connect(m_rows.get(), &QAbstractItemModel::rowsRemoved, this, [this] {
         // Forget rows that left the list (a new row may reuse the address;
         // the data text guards that, this keeps the cache small).
-        QHash<const CDProvider *, Decoded> kept;
+        QHash<const StoredProvider *, Decoded> kept;
         for (const auto &object : m_rows->objects()) {
-            const auto *row = static_cast<const CDProvider *>(object.get());
+            const auto *row = static_cast<const StoredProvider *>(object.get());
             if (auto it = m_decoded.constFind(row); it != m_decoded.cend())
                 kept.insert(row, *it);
         }
@@ -92,7 +92,7 @@ StoredProvidersModel::~StoredProvidersModel()
     setSourceModel(nullptr);
 }
 
-const StoredProvidersModel::Decoded &StoredProvidersModel::decoded(const CDProvider &row) const
+const StoredProvidersModel::Decoded &StoredProvidersModel::decoded(const StoredProvider &row) const
 {
     // Keyed by what decoding reads: the vendor and the settings text.
     const QString data = row.vendor().value_or(QString()) + QChar(0) + row.data().value_or(QString());
@@ -116,15 +116,15 @@ bool StoredProvidersModel::filterAcceptsRow(int sourceRow, const QModelIndex &) 
 {
     if (sourceRow < 0 || size_t(sourceRow) >= m_rows->objects().size())
         return false;
-    return m_includeUnreadable || decoded(*m_rows->objectAt<CDProvider>(sourceRow)).kind.has_value();
+    return m_includeUnreadable || decoded(*m_rows->objectAt<StoredProvider>(sourceRow)).kind.has_value();
 }
 
-std::shared_ptr<CDProvider> StoredProvidersModel::providerAt(int row) const
+std::shared_ptr<StoredProvider> StoredProvidersModel::providerAt(int row) const
 {
     const QModelIndex source = mapToSource(index(row, 0));
     if (!source.isValid())
         return nullptr;
-    return m_rows->objectAt<CDProvider>(source.row());
+    return m_rows->objectAt<StoredProvider>(source.row());
 }
 
 int StoredProvidersModel::rowOfProvider(const QString &providerId) const
@@ -202,7 +202,7 @@ QVariant NewProviderVendorsModel::data(const QModelIndex &index, int role) const
 // ---- Team servers ----
 
 TeamRowsModel::TeamRowsModel(ManagedObjectContext &context, QObject *parent)
-    : QIdentityProxyModel(parent), m_rows(std::make_unique<FetchedResultsModel>(context, CDTeam::sortedFetchRequest()))
+    : QIdentityProxyModel(parent), m_rows(std::make_unique<FetchedResultsModel>(context, StoredTeam::sortedFetchRequest()))
 {
     setSourceModel(m_rows.get());
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
@@ -215,11 +215,11 @@ TeamRowsModel::~TeamRowsModel()
     setSourceModel(nullptr);
 }
 
-std::shared_ptr<CDTeam> TeamRowsModel::teamAt(int row) const
+std::shared_ptr<StoredTeam> TeamRowsModel::teamAt(int row) const
 {
     if (row < 0 || size_t(row) >= m_rows->objects().size())
         return nullptr;
-    return m_rows->objectAt<CDTeam>(row);
+    return m_rows->objectAt<StoredTeam>(row);
 }
 
 QVariant TeamRowsModel::data(const QModelIndex &index, int role) const
@@ -245,7 +245,7 @@ QHash<int, QByteArray> TeamRowsModel::roleNames() const
 
 // ---- Editors ----
 
-ProviderEditor *makeEditor(const std::shared_ptr<CDProvider> &row, const ProviderSettingsEnvironment &environment,
+ProviderEditor *makeEditor(const std::shared_ptr<StoredProvider> &row, const ProviderSettingsEnvironment &environment,
                            QObject *parent)
 {
     if (!row)

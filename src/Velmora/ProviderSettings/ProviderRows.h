@@ -18,8 +18,8 @@
 
 namespace velmora {
 
-class CDProvider;
-class CDTeam;
+class StoredProvider;
+class StoredTeam;
 class FetchedResultsModel;
 class ProviderEditor;
 
@@ -57,7 +57,7 @@ public:
     QHash<int, QByteArray> roleNames() const override { return providerRowRoleNames(); }
 
     // The row object of a shown row (null for a position out of range).
-    std::shared_ptr<CDProvider> providerAt(int row) const;
+    std::shared_ptr<StoredProvider> providerAt(int row) const;
     // Every fetched row, shown or not, in query order.
     const FetchedResultsModel &allRows() const { return *m_rows; }
     // The shown position of the row with that id; -1 when it is not shown.
@@ -74,11 +74,11 @@ private:
         QString data;                  // the vendor and settings text decoded
         std::optional<LLMVendor> kind; // the settings case; none: not shown
     };
-    const Decoded &decoded(const CDProvider &row) const;
+    const Decoded &decoded(const StoredProvider &row) const;
 
     std::unique_ptr<FetchedResultsModel> m_rows;
     bool m_includeUnreadable = false;
-    mutable QHash<const CDProvider *, Decoded> m_decoded;
+    mutable QHash<const StoredProvider *, Decoded> m_decoded;
 };
 
 // The configurable vendors in declaration order.
@@ -108,7 +108,7 @@ public:
     ~TeamRowsModel() override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-    std::shared_ptr<CDTeam> teamAt(int row) const;
+    std::shared_ptr<StoredTeam> teamAt(int row) const;
 
 Q_SIGNALS:
     void countChanged();
@@ -119,7 +119,7 @@ private:
 
 // The editor of a stored row (edit mode), or null when its settings do not
 // decode or have no editor (team, cloud and local settings).
-ProviderEditor *makeEditor(const std::shared_ptr<CDProvider> &row, const ProviderSettingsEnvironment &environment,
+ProviderEditor *makeEditor(const std::shared_ptr<StoredProvider> &row, const ProviderSettingsEnvironment &environment,
                            QObject *parent);
 // The editor of a new provider of the vendor (add mode), or null for a vendor
 // that is not configured by hand.

@@ -3,8 +3,8 @@
 #include "Foundation/Error.h"
 #include "Foundation/UuidText.h"
 #include "Velmora/Notifications/NotificationBus.h"
-#include "Velmora/Persistence/CDProvider.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
+#include "Velmora/Persistence/StoredProvider.h"
 #include "Velmora/ProviderSettings/ProviderEditor.h"
 
 namespace velmora {
@@ -50,7 +50,7 @@ QString ProviderSectionViewModel::selectedVendor() const
     return m_selectedVendor ? rawValue(*m_selectedVendor) : QString();
 }
 
-void ProviderSectionViewModel::select(std::shared_ptr<CDProvider> row, std::optional<LLMVendor> vendor)
+void ProviderSectionViewModel::select(std::shared_ptr<StoredProvider> row, std::optional<LLMVendor> vendor)
 {
     if (row == m_selectedRow && vendor == m_selectedVendor)
         return;

@@ -57,13 +57,13 @@ Q_SIGNALS:
     void modelsReloaded();
 
 private:
-    void select(std::shared_ptr<CDProvider> row, std::optional<LLMVendor> vendor);
+    void select(std::shared_ptr<StoredProvider> row, std::optional<LLMVendor> vendor);
     static QCoro::Task<> reload(QPointer<ProviderSectionViewModel> self, std::function<QCoro::Task<>()> reloadModels);
 
     ProviderSettingsEnvironment m_environment;
     std::unique_ptr<StoredProvidersModel> m_providers;
     std::unique_ptr<NewProviderVendorsModel> m_vendors;
-    std::shared_ptr<CDProvider> m_selectedRow;
+    std::shared_ptr<StoredProvider> m_selectedRow;
     std::optional<LLMVendor> m_selectedVendor;
     QPointer<ProviderEditor> m_editor;
     QString m_deleteError;

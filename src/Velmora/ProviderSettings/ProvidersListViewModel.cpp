@@ -4,11 +4,11 @@
 #include "Foundation/Logger.h"
 #include "Foundation/UuidText.h"
 #include "Velmora/Notifications/NotificationBus.h"
-#include "Velmora/Persistence/CDProvider.h"
-#include "Velmora/Persistence/CDProviderManager.h"
-#include "Velmora/Persistence/CDTeam.h"
 #include "Velmora/Persistence/FetchedResultsModel.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
+#include "Velmora/Persistence/ProviderManager.h"
+#include "Velmora/Persistence/StoredProvider.h"
+#include "Velmora/Persistence/StoredTeam.h"
 #include "Velmora/Preferences/Credentials.h"
 #include "Velmora/Preferences/SettingsStore.h"
 #include "Velmora/Preferences/StorageKey.h"
@@ -102,11 +102,11 @@ void ProvidersListViewModel::requestDelete(int row)
 
 void ProvidersListViewModel::requestDeletePositions(const QList<int> &positions)
 {
-    std::vector<std::shared_ptr<CDProvider>> rows;
+    std::vector<std::shared_ptr<StoredProvider>> rows;
     const auto &all = m_providers->allRows();
     for (int position : positions)
         if (position >= 0 && size_t(position) < all.objects().size())
-            rows.push_back(all.objectAt<CDProvider>(position));
+            rows.push_back(all.objectAt<StoredProvider>(position));
     if (rows.empty())
         return;
     m_providersToDelete = std::move(rows);
@@ -122,7 +122,7 @@ void ProvidersListViewModel::confirmDelete()
     if (rows.empty())
         return;
     try {
-        CDProviderManager(*m_environment.context, *m_environment.bus).deleteProviders(rows);
+        ProviderManager(*m_environment.context, *m_environment.bus).deleteProviders(rows);
     } catch (const std::exception &e) {
         // Said, not swallowed: the rows stay marked for deletion and go with
         // the next save, but the user learns that they are not gone yet.

@@ -44,7 +44,7 @@ public:
     bool showDeleteConfirmation() const { return m_showDeleteConfirmation; }
     QString deleteError() const { return m_deleteError; }
     void setDeleteError(const QString &message);
-    const std::vector<std::shared_ptr<CDProvider>> &providersToDelete() const { return m_providersToDelete; }
+    const std::vector<std::shared_ptr<StoredProvider>> &providersToDelete() const { return m_providersToDelete; }
 
     // The page was shown: mirrors the newest team's credentials.
     Q_INVOKABLE void appear();
@@ -76,7 +76,7 @@ private:
     bool m_offersTeamSetUp = false;
     bool m_showDeleteConfirmation = false;
     QString m_deleteError;
-    std::vector<std::shared_ptr<CDProvider>> m_providersToDelete;
+    std::vector<std::shared_ptr<StoredProvider>> m_providersToDelete;
 };
 
 } // namespace velmora

@@ -4,7 +4,7 @@
 #include "Velmora/Providers/LLMProviderSettings.h"
 
 #include "LLMClients/NativeClients/ClaudeLLMClient.h"
-#include "LLMClients/NativeClients/FoundationModelsClient.h"
+#include "LLMClients/NativeClients/SystemModelClient.h"
 #include "LLMClients/NativeClients/GeminiChatClient.h"
 #include "LLMClients/NativeClients/OpenAIResponsesClient.h"
 #include "LLMClients/NativeClients/RekaClient.h"
@@ -33,8 +33,8 @@
 #include "LLMClients/VendorClients/XaiClient.h"
 #include "LLMClients/VendorClients/YiClient.h"
 #include "LLMClients/VendorClients/ZhipuClient.h"
-#include "MLXLLMClient/MLXClient.h"
-#include "Velmora/Providers/MLXModelPathManager.h"
+#include "LocalLLMClient/LocalModelClient.h"
+#include "Velmora/Providers/LocalModelPathManager.h"
 
 namespace velmora {
 
@@ -151,11 +151,11 @@ std::shared_ptr<LLMClient> LLMProviderSettings::makeClient() const
         return std::make_shared<CloudLLMClient>(std::get<CloudProviderSettings>(m_payload).token,
                                                 QString::fromUtf16(Constants::cloudAPIBaseURL) + QStringLiteral("/1.1"));
     case LLMVendor::mlx:
-        return std::make_shared<MLXClient>(MLXModelPathManager::modelsDirectory());
+        return std::make_shared<LocalModelClient>(LocalModelPathManager::modelsDirectory());
     // The system's on-device model has no backend on this platform: its
     // client reports it unavailable, and its provider is never listed.
     case LLMVendor::foundationModels:
-        return std::make_shared<FoundationModelsClient>();
+        return std::make_shared<SystemModelClient>();
     default:
         if (const auto *keyedSettings = std::get_if<APIKeyProviderSettings>(&m_payload))
             return makeKeyedClient(m_kind, *keyedSettings);

@@ -1,8 +1,8 @@
 #include "Velmora/Providers/ConversationModel.h"
 
 #include "Velmora/AppShell/Features.h"
-#include "MLXLLMClient/MLXClient.h"
-#include "Velmora/Providers/MLXModelPathManager.h"
+#include "LocalLLMClient/LocalModelClient.h"
+#include "Velmora/Providers/LocalModelPathManager.h"
 #include "Velmora/Providers/SystemLanguageModel.h"
 
 #include <QHash>
@@ -85,7 +85,7 @@ const QStringList &ConversationModel::allIDs()
 QList<ConversationModel> ConversationModel::builtInModels(LLMVendor vendor)
 {
     if (vendor == LLMVendor::mlx)
-        return builtInModels(vendor, MLXModelPathManager::modelsDirectory());
+        return builtInModels(vendor, LocalModelPathManager::modelsDirectory());
     return builtInModels(vendor, QString());
 }
 
@@ -122,7 +122,7 @@ QList<ConversationModel> ConversationModel::builtInModels(LLMVendor vendor, cons
         return withPrefixes({u"minimax"});
     case LLMVendor::mlx: {
         QList<ConversationModel> models;
-        for (const QString &name : MLXClient::scanLocalModels(localModelsFolder)) {
+        for (const QString &name : LocalModelClient::scanLocalModels(localModelsFolder)) {
             if (auto model = fromRawValue(name))
                 models.append(*model);
         }

@@ -1,7 +1,7 @@
 #include "Velmora/Providers/LLMProviderSettings.h"
 
-#include "Velmora/Persistence/CDProvider.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
+#include "Velmora/Persistence/StoredProvider.h"
 
 #include <stdexcept>
 
@@ -19,12 +19,12 @@ LLMProviderSettings LLMProviderSettings::cloud(CloudProviderSettings settings)
 
 LLMProviderSettings LLMProviderSettings::mlx()
 {
-    return LLMProviderSettings(LLMVendor::mlx, MLXProviderSettings());
+    return LLMProviderSettings(LLMVendor::mlx, LocalModelProviderSettings());
 }
 
 LLMProviderSettings LLMProviderSettings::foundationModels()
 {
-    return LLMProviderSettings(LLMVendor::foundationModels, FoundationModelsProviderSettings());
+    return LLMProviderSettings(LLMVendor::foundationModels, SystemModelProviderSettings());
 }
 
 LLMProviderSettings LLMProviderSettings::compatible(LLMVendor kind, OpenAICompatibleSettings settings)
@@ -48,7 +48,7 @@ const ProviderSettingsProtocol &LLMProviderSettings::settings() const
     return std::visit([](const auto &s) -> const ProviderSettingsProtocol & { return s; }, m_payload);
 }
 
-std::optional<LLMProviderSettings> LLMProviderSettings::fromProvider(const CDProvider &row)
+std::optional<LLMProviderSettings> LLMProviderSettings::fromProvider(const StoredProvider &row)
 {
     const std::optional<QString> data = row.data();
     if (!data)
@@ -106,11 +106,11 @@ LLMProviderSettings defaultSettings(LLMVendor vendor)
     }
 }
 
-std::shared_ptr<CDProvider> insertProviderRow(const ProviderSettingsProtocol &settings, ManagedObjectContext &context)
+std::shared_ptr<StoredProvider> insertProviderRow(const ProviderSettingsProtocol &settings, ManagedObjectContext &context)
 {
     // Encoded before the row exists, so that a failure leaves nothing behind.
     const QString data = QString::fromUtf8(settings.toJson());
-    auto row = context.insertNew<CDProvider>();
+    auto row = context.insertNew<StoredProvider>();
     row->setProviderId(QUuid::createUuid());
     row->setName(settings.providerName());
     row->setVendor(rawValue(settings.providerVendor()));

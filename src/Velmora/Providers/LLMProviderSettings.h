@@ -16,14 +16,14 @@
 
 namespace velmora {
 
-class CDProvider;
+class StoredProvider;
 class LLMClient;
 class ManagedObjectContext;
 
 class LLMProviderSettings {
 public:
     using Payload = std::variant<TeamProviderSettings, CloudProviderSettings, APIKeyProviderSettings,
-                                 OpenAICompatibleSettings, MLXProviderSettings, FoundationModelsProviderSettings>;
+                                 OpenAICompatibleSettings, LocalModelProviderSettings, SystemModelProviderSettings>;
 
     static LLMProviderSettings team(TeamProviderSettings settings);
     static LLMProviderSettings cloud(CloudProviderSettings settings);
@@ -41,7 +41,7 @@ public:
     // the row has no data, or its vendor is empty, unknown, "mlx" or
     // "foundationModels" (those are never rebuilt from rows). Data that does
     // not decode as the vendor's settings throws DecodingError.
-    static std::optional<LLMProviderSettings> fromProvider(const CDProvider &row);
+    static std::optional<LLMProviderSettings> fromProvider(const StoredProvider &row);
 
     // The case: the vendor whose client serves these settings.
     LLMVendor kind() const { return m_kind; }
@@ -89,7 +89,7 @@ LLMProviderSettings defaultSettings(LLMVendor vendor);
 
 // Inserts a new provider row for the settings into the context (not saved):
 // a new providerId, the name, the vendor's raw value and the settings' JSON.
-std::shared_ptr<CDProvider> insertProviderRow(const ProviderSettingsProtocol &settings,
+std::shared_ptr<StoredProvider> insertProviderRow(const ProviderSettingsProtocol &settings,
                                               ManagedObjectContext &context);
 
 } // namespace velmora

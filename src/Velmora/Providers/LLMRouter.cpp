@@ -4,13 +4,13 @@
 #include "LLMClients/LLMClient.h"
 #include "LLMClients/SpeechClient.h"
 #include "LLMClients/TranscriptionClient.h"
-#include "Velmora/Persistence/CDProvider.h"
-#include "Velmora/Persistence/CDTeam.h"
+#include "Velmora/Persistence/StoredProvider.h"
+#include "Velmora/Persistence/StoredTeam.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/PersistenceController.h"
 #include "Velmora/Preferences/Credentials.h"
-#include "MLXLLMClient/MLXClient.h"
-#include "Velmora/Providers/MLXModelPathManager.h"
+#include "LocalLLMClient/LocalModelClient.h"
+#include "Velmora/Providers/LocalModelPathManager.h"
 #include "Velmora/Providers/ModelService.h"
 #include "Velmora/Providers/SystemLanguageModel.h"
 
@@ -27,7 +27,7 @@ const Logger &trace()
 
 QList<LLMProvider> teamProviders(ManagedObjectContext &context)
 {
-    auto teams = context.fetch<CDTeam>(CDTeam::sortedFetchRequest());
+    auto teams = context.fetch<StoredTeam>(StoredTeam::sortedFetchRequest());
     std::vector<std::shared_ptr<ManagedObject>> assigned;
     for (const auto &team : teams) {
         if (!team->id()) {
@@ -54,7 +54,7 @@ QList<LLMProvider> teamProviders(ManagedObjectContext &context)
 QList<LLMProvider> storedProviders(ManagedObjectContext &context)
 {
     QList<LLMProvider> providers;
-    for (const auto &row : context.fetch<CDProvider>(CDProvider::fetchRequest())) {
+    for (const auto &row : context.fetch<StoredProvider>(StoredProvider::fetchRequest())) {
         const std::optional<QUuid> id = row->providerId();
         if (!id)
             continue;
@@ -87,8 +87,8 @@ LLMRouter LLMRouter::load(const LLMRouterSources &sources, LLMRouterServices ser
         providers.append({cloudProviderID(), LLMProviderSettings::cloud(CloudProviderSettings(token))});
 
     if (!sources.insideHelperProcess) {
-        const QString folder = sources.localModelsFolder.value_or(MLXModelPathManager::modelsDirectory());
-        if (!MLXClient::scanLocalModels(folder).isEmpty())
+        const QString folder = sources.localModelsFolder.value_or(LocalModelPathManager::modelsDirectory());
+        if (!LocalModelClient::scanLocalModels(folder).isEmpty())
             providers.append({mlxProviderID(), LLMProviderSettings::mlx()});
     }
 

@@ -30,7 +30,7 @@ class TranscriptionClient;
 struct LLMRouterSources {
     ManagedObjectContext *context = nullptr;   // defaultViewContext()
     std::function<QString()> cloudToken;       // the stored cloud token credential
-    std::optional<QString> localModelsFolder;  // MLXModelPathManager::modelsDirectory()
+    std::optional<QString> localModelsFolder;  // LocalModelPathManager::modelsDirectory()
     bool insideHelperProcess = false;          // helper processes list no local models
     std::function<bool()> systemModelAvailable; // SystemLanguageModel::isAvailable()
 };

@@ -1,6 +1,6 @@
 #include "Velmora/Providers/ModelUtils.h"
 
-#include "LLMClients/NativeClients/FoundationModelsClient.h"
+#include "LLMClients/NativeClients/SystemModelClient.h"
 #include "Velmora/Providers/ConversationModel.h"
 
 #include <QFile>
@@ -59,8 +59,8 @@ QString ModelUtils::displayName(const QString &model, bool stripDate)
     static const std::array<const char *, 8> brands{"GPT", "DeepSeek", "ChatGPT", "OpenAI", "QwQ", "4O", "GLM", "MiniMax"};
 
     // The system's own model is named for what it is here, not by its id.
-    if (model == FoundationModelsClient::modelID())
-        return FoundationModelsClient::displayName();
+    if (model == SystemModelClient::modelID())
+        return SystemModelClient::displayName();
     QString text = model;
     const qsizetype slash = text.indexOf(u'/');
     if (slash >= 0)
@@ -201,7 +201,7 @@ std::optional<QString> ModelUtils::icon(const QString &model, const std::functio
     };
 
     // Its id's first word names another platform, whose logo it does not wear here.
-    if (model.isEmpty() || model == FoundationModelsClient::modelID())
+    if (model.isEmpty() || model == SystemModelClient::modelID())
         return std::nullopt;
     const QStringList parts = model.split(u'/');
     const std::optional<QString> vendorWord = parts.size() >= 2 ? std::optional<QString>(parts.first()) : std::nullopt;

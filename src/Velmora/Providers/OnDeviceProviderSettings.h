@@ -7,7 +7,7 @@
 
 namespace velmora {
 
-struct MLXProviderSettings final : ProviderSettingsProtocol {
+struct LocalModelProviderSettings final : ProviderSettingsProtocol {
     QByteArray toJson() const override { return QByteArrayLiteral("{}"); }
     QString providerName() const override { return QStringLiteral("On Device"); }
     LLMVendor providerVendor() const override { return LLMVendor::mlx; }
@@ -15,17 +15,17 @@ struct MLXProviderSettings final : ProviderSettingsProtocol {
     // The downloaded local models.
     QCoro::Task<QStringList> availableModels() const override;
 
-    friend bool operator==(const MLXProviderSettings &, const MLXProviderSettings &) = default;
+    friend bool operator==(const LocalModelProviderSettings &, const LocalModelProviderSettings &) = default;
 };
 
-struct FoundationModelsProviderSettings final : ProviderSettingsProtocol {
+struct SystemModelProviderSettings final : ProviderSettingsProtocol {
     QByteArray toJson() const override { return QByteArrayLiteral("{}"); }
     QString providerName() const override; // the name its client gives itself
     LLMVendor providerVendor() const override { return LLMVendor::foundationModels; }
     QCoro::Task<> validate(std::stop_token = {}) const override { co_return; }
     QCoro::Task<QStringList> availableModels() const override;
 
-    friend bool operator==(const FoundationModelsProviderSettings &, const FoundationModelsProviderSettings &) = default;
+    friend bool operator==(const SystemModelProviderSettings &, const SystemModelProviderSettings &) = default;
 };
 
 } // namespace velmora

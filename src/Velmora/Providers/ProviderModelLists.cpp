@@ -3,9 +3,9 @@
 #include "Velmora/Providers/ConversationModel.h"
 #include "Velmora/Providers/ImageGenerationModel.h"
 #include "Velmora/Providers/LLMProviderSettings.h"
-#include "LLMClients/NativeClients/FoundationModelsClient.h"
-#include "MLXLLMClient/MLXClient.h"
-#include "Velmora/Providers/MLXModelPathManager.h"
+#include "LLMClients/NativeClients/SystemModelClient.h"
+#include "LocalLLMClient/LocalModelClient.h"
+#include "Velmora/Providers/LocalModelPathManager.h"
 #include "Velmora/Providers/TranscriptionModel.h"
 
 namespace velmora {
@@ -71,19 +71,19 @@ QCoro::Task<QStringList> TeamProviderSettings::availableModels() const
     co_return ids(ConversationModel::builtInModels(LLMVendor::team));
 }
 
-QCoro::Task<QStringList> MLXProviderSettings::availableModels() const
+QCoro::Task<QStringList> LocalModelProviderSettings::availableModels() const
 {
-    co_return MLXClient::scanLocalModels(MLXModelPathManager::modelsDirectory());
+    co_return LocalModelClient::scanLocalModels(LocalModelPathManager::modelsDirectory());
 }
 
-QString FoundationModelsProviderSettings::providerName() const
+QString SystemModelProviderSettings::providerName() const
 {
-    return FoundationModelsClient::displayName();
+    return SystemModelClient::displayName();
 }
 
-QCoro::Task<QStringList> FoundationModelsProviderSettings::availableModels() const
+QCoro::Task<QStringList> SystemModelProviderSettings::availableModels() const
 {
-    co_return QStringList{FoundationModelsClient::modelID()};
+    co_return QStringList{SystemModelClient::modelID()};
 }
 
 } // namespace velmora

@@ -1,8 +1,8 @@
 #include "Velmora/Providers/ProvidersMigration.h"
 
 #include "Foundation/Error.h"
-#include "Velmora/Persistence/CDProvider.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
+#include "Velmora/Persistence/StoredProvider.h"
 #include "Velmora/Preferences/Credentials.h"
 #include "Velmora/Preferences/SecretStore.h"
 #include "Velmora/Preferences/SettingsStore.h"
@@ -80,7 +80,7 @@ void ProvidersMigration::promptProvidersMigration(ManagedObjectContext &context)
         return;
     bool providersExist = false;
     try {
-        providersExist = context.count(CDProvider::fetchRequest()) > 0;
+        providersExist = context.count(StoredProvider::fetchRequest()) > 0;
     } catch (const std::exception &) {
         // Counted as no providers: the question is asked without the warning.
     }

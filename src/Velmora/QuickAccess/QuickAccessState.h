@@ -7,7 +7,7 @@
 // language) carries over, the answers do not. Main thread only.
 
 #include "Velmora/QuickAccess/QuickAccessTabSession.h"
-#include "Velmora/Preferences/UserDefaultsBacked.h"
+#include "Velmora/Preferences/SettingsBacked.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -66,7 +66,7 @@ Q_SIGNALS:
 
 private:
     QString m_sourceText;
-    UserDefaultsBacked<QuickAccessTab> m_selectedTab;
+    SettingsBacked<QuickAccessTab> m_selectedTab;
     AskTabSession m_ask;
     TranslateTabSession m_translate;
     PolishTabSession m_polish;

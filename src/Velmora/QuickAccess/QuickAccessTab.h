@@ -6,7 +6,7 @@
 // text names no tab.
 
 #include "Foundation/JsonFwd.h"
-#include "Velmora/Preferences/UserDefaultsStorable.h"
+#include "Velmora/Preferences/SettingsStorable.h"
 
 #include <QList>
 #include <QString>

@@ -2,10 +2,10 @@
 
 #include "Foundation/UuidText.h"
 #include "Velmora/AppShell/AppEvents.h"
-#include "Velmora/Persistence/CDConversation.h"
 #include "Velmora/Persistence/FetchedResultsModel.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/PersistenceController.h"
+#include "Velmora/Persistence/StoredConversation.h"
 #include "Velmora/Preferences/SettingsStore.h"
 #include "Velmora/Preferences/SharedDefaults.h"
 
@@ -16,7 +16,7 @@ namespace velmora {
 
 namespace {
 
-QString idText(const CDConversation &conversation)
+QString idText(const StoredConversation &conversation)
 {
     const auto id = conversation.id();
     return uuidText(id);
@@ -39,7 +39,7 @@ MenubarSettingsModel::MenubarSettingsModel(ManagedObjectContext &context, Settin
       m_bindings({}, QStringLiteral("menuBarKeyBindings"), &shared)
 {
     try {
-        m_conversations = std::make_unique<FetchedResultsModel>(context, CDConversation::promptTemplatesRequest());
+        m_conversations = std::make_unique<FetchedResultsModel>(context, StoredConversation::promptTemplatesRequest());
         const FetchedResultsModel *rows = m_conversations.get();
         connect(rows, &QAbstractItemModel::rowsInserted, this, &MenubarSettingsModel::changed);
         connect(rows, &QAbstractItemModel::rowsRemoved, this, &MenubarSettingsModel::changed);
@@ -84,7 +84,7 @@ QVariantList MenubarSettingsModel::conversationRows() const
     if (!m_conversations)
         return rows;
     for (int i = 0; i < m_conversations->rowCount(); ++i) {
-        const auto conversation = m_conversations->objectAt<CDConversation>(i);
+        const auto conversation = m_conversations->objectAt<StoredConversation>(i);
         const QString symbol = conversation->systemIcon().value_or(QString());
         const QString title = conversation->title().value_or(QString());
         rows.append(row(idText(*conversation), title.isEmpty() ? tr("New Chat") : title,
@@ -98,7 +98,7 @@ QStringList MenubarSettingsModel::allowedIds() const
     QStringList allowed{casualId(), translationId()};
     if (m_conversations)
         for (int i = 0; i < m_conversations->rowCount(); ++i)
-            if (const QString id = idText(*m_conversations->objectAt<CDConversation>(i)); !id.isEmpty())
+            if (const QString id = idText(*m_conversations->objectAt<StoredConversation>(i)); !id.isEmpty())
                 allowed << id;
     return allowed;
 }

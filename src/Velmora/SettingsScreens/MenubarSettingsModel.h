@@ -10,7 +10,7 @@
 // told of each new binding at once so that its key works at once.
 
 #include "Velmora/AppShell/MenuBarKeyBindings.h"
-#include "Velmora/Preferences/UserDefaultsBacked.h"
+#include "Velmora/Preferences/SettingsBacked.h"
 
 #include <QObject>
 #include <QVariantList>
@@ -72,8 +72,8 @@ private:
     SettingsStore &m_shared;
     AppEvents &m_events;
     std::unique_ptr<FetchedResultsModel> m_conversations;
-    UserDefaultsBacked<std::vector<QString>> m_ids;
-    UserDefaultsBacked<MenuBarKeyBindings> m_bindings;
+    SettingsBacked<std::vector<QString>> m_ids;
+    SettingsBacked<MenuBarKeyBindings> m_bindings;
 };
 
 } // namespace velmora

@@ -120,7 +120,7 @@ Popup {
                 case GlobalSheet.Team: return "JoinTeamScreen"
                 case GlobalSheet.InsufficientQuota: return "InsufficientQuotaScreen"
                 case GlobalSheet.Integrations: return "ProvidersListSettingsScreen"
-                case GlobalSheet.Mlx: return "MLXSettingScreen"
+                case GlobalSheet.Mlx: return "LocalModelSettingScreen"
                 }
                 return ""
             }

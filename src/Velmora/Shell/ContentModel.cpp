@@ -3,10 +3,10 @@
 #include "Foundation/Error.h"
 #include "Velmora/Entry/LinkActions.h"
 #include "Velmora/Entry/URLScheme.h"
-#include "Velmora/Persistence/CDProvider.h"
-#include "Velmora/Persistence/CDTeam.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/PersistenceController.h"
+#include "Velmora/Persistence/StoredProvider.h"
+#include "Velmora/Persistence/StoredTeam.h"
 #include "Velmora/Preferences/SettingsStore.h"
 #include "Velmora/Preferences/SharedDefaults.h"
 #include "Velmora/Preferences/StorageKey.h"
@@ -71,10 +71,10 @@ void ContentModel::showWelcomeIfNeeded()
     try {
         if (m_hasProviders && m_hasProviders())
             return;
-        if (m_context.count(CDTeam::fetchRequest()) > 0)
+        if (m_context.count(StoredTeam::fetchRequest()) > 0)
             return;
         // Rows that no router offers: their settings do not decode.
-        if (m_context.count(CDProvider::fetchRequest()) > 0) {
+        if (m_context.count(StoredProvider::fetchRequest()) > 0) {
             Q_EMIT storeUnreadable(tr("The saved providers cannot be read"),
                                    tr("The settings of a saved provider are damaged or were written by a newer "
                                       "version of Velmora. Settings ▸ Providers lists it: delete it there and add "

@@ -1,15 +1,15 @@
 #include "Velmora/Shell/ConversationRowsModel.h"
 
 #include "Foundation/UuidText.h"
-#include "Velmora/Persistence/CDConversation.h"
 #include "Velmora/Persistence/FetchedResultsModel.h"
+#include "Velmora/Persistence/StoredConversation.h"
 
 #include <algorithm>
 
 namespace velmora {
 
 ConversationRowsModel::ConversationRowsModel(std::unique_ptr<FetchedResultsModel> source,
-                                             std::function<int(const CDConversation &)> number, QObject *parent)
+                                             std::function<int(const StoredConversation &)> number, QObject *parent)
     : QIdentityProxyModel(parent), m_results(std::move(source)), m_number(std::move(number))
 {
     setSourceModel(m_results.get());
@@ -23,17 +23,17 @@ ConversationRowsModel::~ConversationRowsModel()
     setSourceModel(nullptr);
 }
 
-QString ConversationRowsModel::idText(const CDConversation &conversation)
+QString ConversationRowsModel::idText(const StoredConversation &conversation)
 {
     const auto id = conversation.id();
     return uuidText(id);
 }
 
-std::shared_ptr<CDConversation> ConversationRowsModel::conversationAt(int row) const
+std::shared_ptr<StoredConversation> ConversationRowsModel::conversationAt(int row) const
 {
     if (row < 0 || row >= rowCount())
         return nullptr;
-    return m_results->objectAt<CDConversation>(row);
+    return m_results->objectAt<StoredConversation>(row);
 }
 
 QVariant ConversationRowsModel::data(const QModelIndex &index, int role) const
@@ -70,9 +70,9 @@ QList<int> ConversationRowsModel::changedRoles(const QList<int> &roles)
 {
     // The attributes the roles show; every other attribute is shown by none.
     static constexpr std::pair<int, int> shown[] = {
-        {CDConversation::Id, ConversationIdRole},   {CDConversation::Title, TitleRole},
-        {CDConversation::SystemIcon, IconRole},     {CDConversation::IsPinned, PinnedRole},
-        {CDConversation::IsArchived, ArchivedRole},
+        {StoredConversation::Id, ConversationIdRole},   {StoredConversation::Title, TitleRole},
+        {StoredConversation::SystemIcon, IconRole},     {StoredConversation::IsPinned, PinnedRole},
+        {StoredConversation::IsArchived, ArchivedRole},
     };
     QList<int> changed;
     bool named = false;

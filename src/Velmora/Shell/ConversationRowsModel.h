@@ -10,7 +10,7 @@
 
 namespace velmora {
 
-class CDConversation;
+class StoredConversation;
 class FetchedResultsModel;
 
 class ConversationRowsModel : public QIdentityProxyModel {
@@ -28,7 +28,7 @@ public:
 
     // number: the shortcut number of a row's conversation (0 for none).
     ConversationRowsModel(std::unique_ptr<FetchedResultsModel> source,
-                          std::function<int(const CDConversation &)> number, QObject *parent = nullptr);
+                          std::function<int(const StoredConversation &)> number, QObject *parent = nullptr);
     ~ConversationRowsModel() override;
 
     QVariant data(const QModelIndex &index, int role) const override;
@@ -36,12 +36,12 @@ public:
 
     int count() const { return rowCount(); }
     FetchedResultsModel &results() const { return *m_results; }
-    std::shared_ptr<CDConversation> conversationAt(int row) const;
+    std::shared_ptr<StoredConversation> conversationAt(int row) const;
     // The numbers may have changed (another list moved); of the rows first to
     // last only, when given.
     void refreshNumbers(int first = 0, int last = -1);
 
-    static QString idText(const CDConversation &conversation);
+    static QString idText(const StoredConversation &conversation);
     // The roles of this model that a dataChanged with these roles changed:
     // the values of the attributes it names (none for an attribute no role
     // shows), or every role when it names none.
@@ -52,7 +52,7 @@ Q_SIGNALS:
 
 private:
     std::unique_ptr<FetchedResultsModel> m_results;
-    std::function<int(const CDConversation &)> m_number;
+    std::function<int(const StoredConversation &)> m_number;
 };
 
 } // namespace velmora

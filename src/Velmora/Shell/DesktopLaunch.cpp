@@ -14,7 +14,7 @@
 #include "Velmora/Entry/CommandLine.h"
 #include "Velmora/Entry/InstanceBus.h"
 #include "Velmora/Entry/URLScheme.h"
-#include "Velmora/LocalModels/MLXDownloader.h"
+#include "Velmora/LocalModels/LocalModelDownloader.h"
 #include "Velmora/Persistence/PersistenceController.h"
 #include "Velmora/Preferences/UserSettings.h"
 #include "Velmora/Providers/ModelService.h"
@@ -23,7 +23,7 @@
 #include "Velmora/QuickAccess/QuickAccessWindowController.h"
 #include "Velmora/Services/LLMService.h"
 #include "Velmora/AppShell/AppEvents.h"
-#include "Velmora/Persistence/CDConversation.h"
+#include "Velmora/Persistence/StoredConversation.h"
 #include "Velmora/Preferences/SettingsStore.h"
 #include "Velmora/Preferences/SharedDefaults.h"
 #include "Velmora/Shell/ContentModel.h"
@@ -166,7 +166,7 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
             return window;
         });
     menuBar.registerStoredHotKeys();
-    QObject::connect(&AppEvents::shared(), &AppEvents::shouldUpdateMenubar, &menuBar, [&menuBar](CDConversation *row) {
+    QObject::connect(&AppEvents::shared(), &AppEvents::shouldUpdateMenubar, &menuBar, [&menuBar](StoredConversation *row) {
         if (!row || !row->id())
             return;
         const QString title = row->title().value_or(QString());
@@ -320,7 +320,7 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
         DesktopApp::prepareFirstChat(engine, UserSettings::shared().fontSize());
         // From now on a model put into the local models folder by hand
         // reaches the model pickers.
-        MLXDownloader::shared();
+        LocalModelDownloader::shared();
     };
     *firstFrame = QObject::connect(first, &QQuickWindow::frameSwapped, &desktop, startServicesOnce, Qt::QueuedConnection);
     QTimer::singleShot(1000, &desktop, startServicesOnce);

@@ -8,10 +8,10 @@
 #include "Velmora/AppShell/AppServiceManager.h"
 #include "Velmora/AppShell/ModelUpdaterService.h"
 #include "Velmora/AppShell/PlatformHelpers.h"
-#include "Velmora/Persistence/CDProvider.h"
-#include "Velmora/Persistence/CDTeam.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/PersistenceController.h"
+#include "Velmora/Persistence/StoredProvider.h"
+#include "Velmora/Persistence/StoredTeam.h"
 #include "Velmora/Preferences/Credentials.h"
 #include "Velmora/Preferences/Installation.h"
 #include "Velmora/Preferences/SettingsMigration.h"
@@ -141,8 +141,8 @@ void LaunchSetup::prefetchSecrets()
     Credentials::shared().prefetch();
     try {
         ManagedObjectContext &context = defaultViewContext();
-        context.prefetchSecrets(CDProvider::entityDescription());
-        context.prefetchSecrets(CDTeam::entityDescription());
+        context.prefetchSecrets(StoredProvider::entityDescription());
+        context.prefetchSecrets(StoredTeam::entityDescription());
     } catch (const std::exception &) {
         // The window reports a store it cannot read.
     }

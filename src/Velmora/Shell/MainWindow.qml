@@ -200,7 +200,7 @@ ApplicationWindow {
     OnDemand {
         id: about
         source: "ScreenSheet.qml"
-        onLoaded: { item.screenName = "MacAboutScreen"; item.preferredWidth = 360; item.preferredHeight = 220 }
+        onLoaded: { item.screenName = "AboutScreen"; item.preferredWidth = 360; item.preferredHeight = 220 }
     }
 
     // The answer of Check for Updates…

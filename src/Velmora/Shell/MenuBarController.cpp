@@ -1,7 +1,7 @@
 #include "Velmora/Shell/MenuBarController.h"
 
-#include "Velmora/Persistence/CDConversation.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
+#include "Velmora/Persistence/StoredConversation.h"
 #include "Velmora/Preferences/SettingsStore.h"
 #include "Velmora/Shell/HotKeyRegistry.h"
 
@@ -113,7 +113,7 @@ void MenuBarController::syncMenuBarItems()
 
 void MenuBarController::ensureConversationItem(const QString &id)
 {
-    const auto conversation = CDConversation::withId(m_context, QUuid::fromString(id));
+    const auto conversation = StoredConversation::withId(m_context, QUuid::fromString(id));
     const QString icon = conversation ? conversation->systemIcon().value_or(QString()) : QString();
     QString title = conversation ? conversation->title().value_or(QString()) : QString();
     if (id == casualId())

@@ -9,7 +9,7 @@
 // the combination of an id that leaves the menu bar is released.
 
 #include "Velmora/AppShell/MenuBarKeyBindings.h"
-#include "Velmora/Preferences/UserDefaultsBacked.h"
+#include "Velmora/Preferences/SettingsBacked.h"
 #include "Velmora/Shell/StatusItem.h"
 
 #include <QHash>
@@ -83,8 +83,8 @@ private:
     StatusItemFactory m_makeItem;
     HotKeyRegistry &m_hotKeys;
     PopupFactory m_makePopup;
-    UserDefaultsBacked<std::vector<QString>> m_ids;
-    UserDefaultsBacked<MenuBarKeyBindings> m_bindings;
+    SettingsBacked<std::vector<QString>> m_ids;
+    SettingsBacked<MenuBarKeyBindings> m_bindings;
     std::map<QString, Bar> m_bars;
     QHash<QString, KeyCombo> m_registered;
     std::function<bool()> m_trayAvailable;

@@ -6,7 +6,7 @@
 // key sequences (Ctrl where a Mac uses Command). What belongs to the
 // application runs here; what belongs to the window is signalled.
 
-#include "Velmora/Preferences/UserDefaultsBacked.h"
+#include "Velmora/Preferences/SettingsBacked.h"
 
 #include <QObject>
 #include <QUrl>
@@ -71,8 +71,8 @@ private:
     bool m_awaitingUpdateCheck = false;
     UrlOpener m_openUrl;
     ProviderNames m_providerNames;
-    UserDefaultsBacked<bool> m_showTranslation;
-    UserDefaultsBacked<bool> m_showImageGeneration;
+    SettingsBacked<bool> m_showTranslation;
+    SettingsBacked<bool> m_showImageGeneration;
     bool m_sidebarVisible = true;
 };
 

@@ -3,9 +3,9 @@
 #include "Foundation/UuidText.h"
 #include "Velmora/ConversationState/ConversationState.h"
 #include "Velmora/Notifications/NotificationBus.h"
-#include "Velmora/Persistence/CDConversation.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/PersistenceController.h"
+#include "Velmora/Persistence/StoredConversation.h"
 #include "Velmora/Preferences/UserSettings.h"
 
 #include <QCoreApplication>
@@ -69,7 +69,7 @@ void RootViewModel::followCurrentState()
         if (const auto &conversation = state->conversation())
             m_conversationConnection =
                 connect(conversation.get(), &ManagedObject::valueChanged, this, [this](int attribute) {
-                    if (!CDConversation::stampsLastMessage(attribute))
+                    if (!StoredConversation::stampsLastMessage(attribute))
                         Q_EMIT currentChanged();
                 });
     };
@@ -97,7 +97,7 @@ void RootViewModel::contextDidSave(const ContextChanges &changes)
         return;
     const QUuid shown = m_scene.conversationId;
     const bool gone = std::any_of(changes.deleted.begin(), changes.deleted.end(), [&](const auto &object) {
-        const auto *conversation = dynamic_cast<const CDConversation *>(object.get());
+        const auto *conversation = dynamic_cast<const StoredConversation *>(object.get());
         return conversation && conversation->id() == shown;
     });
     if (!gone)
@@ -113,7 +113,7 @@ void RootViewModel::contextDidSave(const ContextChanges &changes)
 
 RootViewModel::~RootViewModel() = default;
 
-std::shared_ptr<ConversationState> RootViewModel::makeState(std::shared_ptr<CDConversation> conversation,
+std::shared_ptr<ConversationState> RootViewModel::makeState(std::shared_ptr<StoredConversation> conversation,
                                                             bool autoCreate, bool casual) const
 {
     std::shared_ptr<ConversationState> state =
@@ -200,7 +200,7 @@ QString RootViewModel::detailTitle() const
             return m_scene.state->conversation()->displayTitle();
         return tr("New Chat");
     case NavigationScene::Kind::conversation:
-        if (auto conversation = CDConversation::withId(*m_context, m_scene.conversationId))
+        if (auto conversation = StoredConversation::withId(*m_context, m_scene.conversationId))
             return conversation->displayTitle();
         return tr("New Chat");
     case NavigationScene::Kind::casualChat:
@@ -227,7 +227,7 @@ void RootViewModel::selectFixed(SceneKind kind)
 
 void RootViewModel::selectChat(const QString &conversationId, const QString &section)
 {
-    auto conversation = CDConversation::withId(*m_context, QUuid::fromString(conversationId));
+    auto conversation = StoredConversation::withId(*m_context, QUuid::fromString(conversationId));
     if (!conversation)
         return;
     const QString before = m_selectedSection;

@@ -22,7 +22,7 @@
 
 namespace velmora {
 
-class CDConversation;
+class StoredConversation;
 class ManagedObjectContext;
 struct ContextChanges;
 class NotificationBus;
@@ -53,7 +53,7 @@ public:
     // Makes the state of a chat: conversation (null for a new or casual chat),
     // autoCreateConversation, loadCasualChat.
     using StateFactory =
-        std::function<std::shared_ptr<ConversationState>(std::shared_ptr<CDConversation>, bool, bool)>;
+        std::function<std::shared_ptr<ConversationState>(std::shared_ptr<StoredConversation>, bool, bool)>;
 
     // Over the application's store, settings and bus.
     explicit RootViewModel(QObject *parent = nullptr);
@@ -67,7 +67,7 @@ public:
     const std::shared_ptr<ConversationState> &currentConversationState() const { return m_newChatState; }
     // The casual chat's state while the casual chat is shown.
     const std::shared_ptr<ConversationState> &casualState() const { return m_casualState; }
-    std::shared_ptr<ConversationState> makeState(std::shared_ptr<CDConversation> conversation, bool autoCreate,
+    std::shared_ptr<ConversationState> makeState(std::shared_ptr<StoredConversation> conversation, bool autoCreate,
                                                  bool casual) const;
 
     SceneKind sceneKind() const { return SceneKind(m_scene.kind); }

@@ -19,7 +19,7 @@ struct Row {
 // The order of the window's sidebar.
 constexpr Row kRows[] = {
     {"general", QT_TRANSLATE_NOOP("SettingsTabs", "General"), "gearshape", "Ctrl+1", "", "GeneralSettingsScreen"},
-    {"mlx", QT_TRANSLATE_NOOP("SettingsTabs", "Local Models"), "cpu", "Ctrl+2", "", "MLXSettingScreen"},
+    {"mlx", QT_TRANSLATE_NOOP("SettingsTabs", "Local Models"), "cpu", "Ctrl+2", "", "LocalModelSettingScreen"},
     {"providers", QT_TRANSLATE_NOOP("SettingsTabs", "Providers"), "server.rack", "Ctrl+3", "",
      "ProvidersListSettingsScreen"},
     {"mcp", QT_TRANSLATE_NOOP("SettingsTabs", "MCP"), "puzzlepiece", "Ctrl+4", "", "MCPSettingsScreen"},
@@ -32,7 +32,7 @@ constexpr Row kRows[] = {
     {"autoComplete", QT_TRANSLATE_NOOP("SettingsTabs", "Keyboard"), "keyboard", "Ctrl+7", "",
      "AutoCompleteSettingScreen"},
     {"menubar", QT_TRANSLATE_NOOP("SettingsTabs", "Menubar"), "menubar.rectangle", "Ctrl+8", "",
-     "MacMenubarSettingsScreen"},
+     "MenubarSettingsScreen"},
     {"subscription", QT_TRANSLATE_NOOP("SettingsTabs", "Subscription"), "person.icloud", "", "Cloud",
      "CloudUsageScreen"},
     {"usages", QT_TRANSLATE_NOOP("SettingsTabs", "Usages"), "chart.bar", "", "Cloud", "CloudRecentChargesScreen"},

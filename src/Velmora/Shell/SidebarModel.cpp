@@ -4,7 +4,7 @@
 #include "Foundation/UuidText.h"
 #include "Velmora/Entry/URLScheme.h"
 #include "Velmora/Notifications/NotificationBus.h"
-#include "Velmora/Persistence/CDConversation.h"
+#include "Velmora/Persistence/StoredConversation.h"
 #include "Velmora/Persistence/ConversationManager.h"
 #include "Velmora/Persistence/FetchedResultsModel.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
@@ -76,13 +76,13 @@ SidebarModel::SidebarModel(ManagedObjectContext &context, SettingsStore &shared,
       m_toggleArchived(false, QStringLiteral("sidebarToggleArchived"), &standard),
       m_newChatTitle(tr("New Chat"))
 {
-    const auto number = [this](const CDConversation &c) { return shortcutNumber(c); };
+    const auto number = [this](const StoredConversation &c) { return shortcutNumber(c); };
     m_recent = std::make_unique<ConversationRowsModel>(
-        liveQuery(context, CDConversation::historyRequest(false, kRecentLimit)), number);
-    m_prompts = std::make_unique<ConversationRowsModel>(liveQuery(context, CDConversation::promptTemplatesRequest()),
+        liveQuery(context, StoredConversation::historyRequest(false, kRecentLimit)), number);
+    m_prompts = std::make_unique<ConversationRowsModel>(liveQuery(context, StoredConversation::promptTemplatesRequest()),
                                                         number);
     m_archived = std::make_unique<ConversationRowsModel>(
-        liveQuery(context, CDConversation::historyRequest(true, kRecentLimit)), nullptr);
+        liveQuery(context, StoredConversation::historyRequest(true, kRecentLimit)), nullptr);
     // Made before the number refreshes below are connected: the list passes
     // on a section's new rows before their numbers are announced.
     m_list = std::make_unique<SidebarListModel>(
@@ -212,7 +212,7 @@ void SidebarModel::setToggleArchived(bool value)
         Q_EMIT togglesChanged();
 }
 
-int SidebarModel::shortcutNumber(const CDConversation &conversation) const
+int SidebarModel::shortcutNumber(const StoredConversation &conversation) const
 {
     const int fixed = 2 + int(m_showTranslation.value()) + int(m_showImageGeneration.value());
     int position = 0;
@@ -266,16 +266,16 @@ bool SidebarModel::isHighlighted(const QString &conversationId, const QString &s
     const QUuid id = QUuid::fromString(conversationId);
     for (const auto *rows : {m_recent.get(), m_archived.get()}) {
         for (const auto &row : rows->results().objects()) {
-            if (static_cast<const CDConversation &>(*row).id() == id)
+            if (static_cast<const StoredConversation &>(*row).id() == id)
                 return false;
         }
     }
     return true;
 }
 
-std::shared_ptr<CDConversation> SidebarModel::conversation(const QString &id) const
+std::shared_ptr<StoredConversation> SidebarModel::conversation(const QString &id) const
 {
-    return CDConversation::withId(m_context, QUuid::fromString(id));
+    return StoredConversation::withId(m_context, QUuid::fromString(id));
 }
 
 QVariantList SidebarModel::contextMenu(const QString &conversationId, bool isPrompt) const
@@ -359,9 +359,9 @@ void SidebarModel::handleOpenURL(const QString &url)
         // Pinned first, then the newest: the first whose title or id matches exactly.
         // The history is read when a link comes, not held: a window over years of
         // conversations would otherwise keep every one of them in memory.
-        std::vector<std::shared_ptr<CDConversation>> history;
+        std::vector<std::shared_ptr<StoredConversation>> history;
         try {
-            history = m_context.fetch<CDConversation>(CDConversation::historyRequest());
+            history = m_context.fetch<StoredConversation>(StoredConversation::historyRequest());
         } catch (const std::exception &e) {
             presentError(velmora::errorMessage(e));
             return;

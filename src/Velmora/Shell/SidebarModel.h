@@ -6,7 +6,7 @@
 // the application's scheme. It owns no navigation state: it writes the scene
 // of the window's RootViewModel.
 
-#include "Velmora/Preferences/UserDefaultsBacked.h"
+#include "Velmora/Preferences/SettingsBacked.h"
 #include "Velmora/Shell/RootViewModel.h"
 
 #include <QFuture>
@@ -24,7 +24,7 @@ class QAbstractItemModel;
 
 namespace velmora {
 
-class CDConversation;
+class StoredConversation;
 class ConversationRowsModel;
 class ManagedObjectContext;
 class SidebarListModel;
@@ -90,7 +90,7 @@ public:
 
     // The shortcut number of a Prompts or Recent chats row (0: none); only 1
     // to 9 become Ctrl+digit shortcuts.
-    int shortcutNumber(const CDConversation &conversation) const;
+    int shortcutNumber(const StoredConversation &conversation) const;
     // Ctrl+number: selects the fixed entry or the conversation row that
     // carries the number and is in view (its section expanded); a Recent
     // chats row wins over a Prompts row of another conversation. False when
@@ -137,7 +137,7 @@ Q_SIGNALS:
 
 private:
     static QCoro::Task<> applyProgress(QPointer<SidebarModel> self, QFuture<UsageShares> loading);
-    std::shared_ptr<CDConversation> conversation(const QString &id) const;
+    std::shared_ptr<StoredConversation> conversation(const QString &id) const;
     void presentError(const QString &message);
     void postMessage(const std::optional<QString> &message, const QString &id);
     void onSharedValueChanged(const QString &key);
@@ -148,11 +148,11 @@ private:
     UserSettings &m_settings;
     NotificationBus &m_bus;
     QPointer<RootViewModel> m_root;
-    UserDefaultsBacked<bool> m_showTranslation;
-    UserDefaultsBacked<bool> m_showImageGeneration;
-    UserDefaultsBacked<bool> m_togglePrompts;
-    UserDefaultsBacked<bool> m_toggleHistory;
-    UserDefaultsBacked<bool> m_toggleArchived;
+    SettingsBacked<bool> m_showTranslation;
+    SettingsBacked<bool> m_showImageGeneration;
+    SettingsBacked<bool> m_togglePrompts;
+    SettingsBacked<bool> m_toggleHistory;
+    SettingsBacked<bool> m_toggleArchived;
     std::unique_ptr<ConversationRowsModel> m_prompts;
     std::unique_ptr<ConversationRowsModel> m_recent;
     std::unique_ptr<ConversationRowsModel> m_archived;

@@ -26,7 +26,7 @@ SystemLiveRecognizer::SystemLiveRecognizer(Services services) : m_services(std::
         m_services.makeEngine = [] { return std::make_unique<ObservableAudioEngine>(); };
     if (!m_services.makeRecognizer)
         m_services.makeRecognizer = [](const QLocale &locale) -> std::unique_ptr<TranscriptionPipelineProtocol> {
-            return std::make_unique<SiriRealtimeSpeechRecognizer>(locale);
+            return std::make_unique<LiveSpeechRecognizer>(locale);
         };
 }
 

@@ -6,8 +6,8 @@
 // final result once the recognizer has given it; results after a cancel are
 // dropped. Its recordings are not kept. Main thread.
 
+#include "Velmora/Speech/LiveSpeechRecognizer.h"
 #include "Velmora/Speech/ObservableAudioEngine.h"
-#include "Velmora/Speech/SiriRealtimeSpeechRecognizer.h"
 #include "Velmora/Speech/SpeechRecorder.h"
 
 #include <QLocale>
@@ -20,7 +20,7 @@ namespace velmora {
 struct SystemLiveRecognizerServices {
     // A new capture engine per recognition; default: the microphone.
     std::function<std::unique_ptr<ObservableAudioEngine>()> makeEngine;
-    // The recognizer for a locale; default: SiriRealtimeSpeechRecognizer.
+    // The recognizer for a locale; default: LiveSpeechRecognizer.
     std::function<std::unique_ptr<TranscriptionPipelineProtocol>(const QLocale &)> makeRecognizer;
     // The "whisperLanguage" setting (English name, "" for the system's).
     std::function<QString()> language;

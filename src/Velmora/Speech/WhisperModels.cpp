@@ -1,6 +1,6 @@
 #include "Velmora/Speech/WhisperModels.h"
 
-#include "MLXLLMClient/MLXModelDownloader.h"
+#include "LocalLLMClient/ModelHubDownloader.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,7 +50,7 @@ QString whisperModelsFolder()
 
 QString whisperModelPath(const WhisperModelInfo &info, const QString &folder)
 {
-    return MLXModelDownloader::snapshotDirectory(info.repository, folder) + QLatin1Char('/') + info.file;
+    return ModelHubDownloader::snapshotDirectory(info.repository, folder) + QLatin1Char('/') + info.file;
 }
 
 QString installedWhisperModelPath(const QString &chosen)

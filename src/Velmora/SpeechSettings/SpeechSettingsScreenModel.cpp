@@ -1,7 +1,7 @@
 #include "Velmora/SpeechSettings/SpeechSettingsScreenModel.h"
 
 #include "LLMClients/SpeechClient.h"
-#include "MLXLLMClient/MLXModelDownloader.h"
+#include "LocalLLMClient/ModelHubDownloader.h"
 #include "Threading/Cancellation.h"
 #include "Velmora/Preferences/UserSettings.h"
 #include "Velmora/Providers/LLMRouter.h"
@@ -30,7 +30,7 @@ SpeechSettingsScreenModel::Services speechApplicationServices()
     services.writeVoice = [](const QString &voice) { UserSettings::shared().setDefaultSpeechVoice(voice); };
     services.download = [](QString repository, QString file, std::function<void(double)> progress,
                            std::stop_token stop) -> QCoro::Task<> {
-        MLXModelDownloader downloader;
+        ModelHubDownloader downloader;
         const QString base = whisperModelsFolder();
         QCoro::Task<QString> fetching = downloader.downloadFiles(repository, {file}, base, std::move(progress), stop);
         co_await std::move(fetching);

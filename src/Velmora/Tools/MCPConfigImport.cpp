@@ -1,25 +1,25 @@
 #include "Velmora/Tools/MCPConfigParser.h"
 
 #include "Foundation/Json.h"
-#include "Velmora/Persistence/CDMCPServer.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
+#include "Velmora/Persistence/StoredMCPServer.h"
 
 // Rows from pasted text; the reading itself (MCPConfigParser.cpp) needs no store.
 
 namespace velmora {
 
-std::vector<std::shared_ptr<CDMCPServer>> MCPConfigParser::importServers(ManagedObjectContext &context,
+std::vector<std::shared_ptr<StoredMCPServer>> MCPConfigParser::importServers(ManagedObjectContext &context,
                                                                          const QString &text) const
 {
     return importServers(context, parse(text));
 }
 
-std::vector<std::shared_ptr<CDMCPServer>>
+std::vector<std::shared_ptr<StoredMCPServer>>
 MCPConfigParser::importServers(ManagedObjectContext &context, const std::vector<std::pair<QString, Json>> &servers) const
 {
-    std::vector<std::shared_ptr<CDMCPServer>> rows;
+    std::vector<std::shared_ptr<StoredMCPServer>> rows;
     for (const auto &[name, server] : servers) {
-        auto row = context.insertNew<CDMCPServer>();
+        auto row = context.insertNew<StoredMCPServer>();
         row->setId(QUuid::createUuid());
         row->setName(name);
         row->setEnabled(false);

@@ -18,7 +18,7 @@
 
 namespace velmora {
 
-class CDMCPServer;
+class StoredMCPServer;
 class ManagedObjectContext;
 
 class MCPConfigParserError : public Error {
@@ -47,9 +47,9 @@ public:
 
     // New rows for the servers of text, switched off, without confirmation
     // rule; not saved. Throws MCPConfigParserError.
-    std::vector<std::shared_ptr<CDMCPServer>> importServers(ManagedObjectContext &context, const QString &text) const;
+    std::vector<std::shared_ptr<StoredMCPServer>> importServers(ManagedObjectContext &context, const QString &text) const;
     // The same for servers parse() has read.
-    std::vector<std::shared_ptr<CDMCPServer>> importServers(ManagedObjectContext &context,
+    std::vector<std::shared_ptr<StoredMCPServer>> importServers(ManagedObjectContext &context,
                                                            const std::vector<std::pair<QString, Json>> &servers) const;
 };
 

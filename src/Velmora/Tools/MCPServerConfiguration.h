@@ -19,7 +19,7 @@
 
 namespace velmora {
 
-class CDMCPServer;
+class StoredMCPServer;
 
 // A server started as a child process, speaking MCP over its standard input and output.
 struct StdioConfiguration {
@@ -63,7 +63,7 @@ struct MCPServerConfiguration {
     TypedConfiguration configuration;
 
     // Throws ParseError.
-    static MCPServerConfiguration fromServer(const CDMCPServer &server);
+    static MCPServerConfiguration fromServer(const StoredMCPServer &server);
 
     static QString rawValue(ToolType type);
     static std::optional<ToolType> toolType(const QString &text);

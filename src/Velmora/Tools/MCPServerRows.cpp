@@ -1,8 +1,8 @@
 #include "Velmora/Tools/MCPServerConfiguration.h"
 
 #include "Foundation/Json.h"
-#include "Velmora/Persistence/CDMCPServer.h"
 #include "Velmora/Persistence/JsonText.h"
+#include "Velmora/Persistence/StoredMCPServer.h"
 
 #include <QCoreApplication>
 
@@ -11,7 +11,7 @@
 
 namespace velmora {
 
-MCPServerConfiguration MCPServerConfiguration::fromServer(const CDMCPServer &server)
+MCPServerConfiguration MCPServerConfiguration::fromServer(const StoredMCPServer &server)
 {
     const auto id = server.id();
     if (!id)

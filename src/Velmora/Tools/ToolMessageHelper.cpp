@@ -4,9 +4,9 @@
 #include "Foundation/Logger.h"
 #include "Velmora/Analytics/AnalyticsService.h"
 #include "Velmora/Notifications/NotificationBus.h"
-#include "Velmora/Persistence/CDMessage.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/StoreError.h"
+#include "Velmora/Persistence/StoredMessage.h"
 #include "Velmora/Tools/ToolService.h"
 
 #include <QPointer>
@@ -21,12 +21,12 @@ Logger &toolLogger()
     return logger;
 }
 
-void finish(CDMessage &row, ToolMessage::Status status, const QString &output)
+void finish(StoredMessage &row, ToolMessage::Status status, const QString &output)
 {
     row.setToolMessage(ToolMessage{status, output});
 }
 
-QCoro::Task<> run(QPointer<ManagedObjectContext> context, std::shared_ptr<CDMessage> row,
+QCoro::Task<> run(QPointer<ManagedObjectContext> context, std::shared_ptr<StoredMessage> row,
                   QPointer<ToolService> toolService, QPointer<NotificationBus> bus, bool notify)
 {
     const QList<ToolCall> calls = row->toolCalls();
@@ -76,7 +76,7 @@ QCoro::Task<> run(QPointer<ManagedObjectContext> context, std::shared_ptr<CDMess
 
 } // namespace
 
-ToolMessageHelper::ToolMessageHelper(ManagedObjectContext &viewContext, std::shared_ptr<CDMessage> message,
+ToolMessageHelper::ToolMessageHelper(ManagedObjectContext &viewContext, std::shared_ptr<StoredMessage> message,
                                      ToolService &toolService, NotificationBus *bus)
     : m_viewContext(viewContext), m_message(std::move(message)), m_toolService(toolService),
       m_bus(bus ? bus : &NotificationBus::shared())

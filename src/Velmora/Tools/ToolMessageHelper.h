@@ -13,7 +13,7 @@
 
 namespace velmora {
 
-class CDMessage;
+class StoredMessage;
 class ManagedObjectContext;
 class NotificationBus;
 class ToolService;
@@ -21,7 +21,7 @@ class ToolService;
 class ToolMessageHelper {
 public:
     // bus: where toolCallFinished is posted; the shared bus when null.
-    ToolMessageHelper(ManagedObjectContext &viewContext, std::shared_ptr<CDMessage> message,
+    ToolMessageHelper(ManagedObjectContext &viewContext, std::shared_ptr<StoredMessage> message,
                       ToolService &toolService, NotificationBus *bus = nullptr);
 
     // Never throws. The helper object need not outlive the returned task.
@@ -29,7 +29,7 @@ public:
 
 private:
     ManagedObjectContext &m_viewContext;
-    std::shared_ptr<CDMessage> m_message;
+    std::shared_ptr<StoredMessage> m_message;
     ToolService &m_toolService;
     NotificationBus *m_bus;
 };

@@ -3,9 +3,9 @@
 #include "Foundation/Logger.h"
 #include "ToolProviders/BuiltInToolProviders.h"
 #include "Velmora/Caches/SharedCaches.h"
-#include "Velmora/Persistence/CDMCPServer.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/StoreError.h"
+#include "Velmora/Persistence/StoredMCPServer.h"
 #include "Velmora/Tools/MCPServerConfiguration.h"
 #include "Velmora/Tools/MCPToolProvider.h"
 
@@ -139,9 +139,9 @@ QCoro::Task<> ToolService::loadStandard(ManagedObjectContext &context)
     ++m_loadGeneration;
     ProviderList providers = m_builtIns ? m_builtIns() : BuiltInToolProviders::make();
     ProviderList invalid;
-    std::vector<std::shared_ptr<CDMCPServer>> rows;
+    std::vector<std::shared_ptr<StoredMCPServer>> rows;
     try {
-        rows = context.fetch<CDMCPServer>(CDMCPServer::fetchRequest());
+        rows = context.fetch<StoredMCPServer>(StoredMCPServer::fetchRequest());
     } catch (const StoreError &) {
         co_return; // the lists stay as they were
     }

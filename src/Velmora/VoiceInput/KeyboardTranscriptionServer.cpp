@@ -74,7 +74,7 @@ struct KeyboardTranscriptionServer::Connection {
     std::optional<Request> request;
 };
 
-KeyboardTranscriptionServer::KeyboardTranscriptionServer(KeyboardUserDefaults &defaults, QObject *parent)
+KeyboardTranscriptionServer::KeyboardTranscriptionServer(KeyboardSharedSettings &defaults, QObject *parent)
     : QObject(parent), m_defaults(defaults)
 {
 }

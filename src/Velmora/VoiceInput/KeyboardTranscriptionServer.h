@@ -59,7 +59,7 @@ public:
         int connections = 32;          // open at once, streams included
     };
 
-    explicit KeyboardTranscriptionServer(KeyboardUserDefaults &defaults, QObject *parent = nullptr);
+    explicit KeyboardTranscriptionServer(KeyboardSharedSettings &defaults, QObject *parent = nullptr);
     ~KeyboardTranscriptionServer() override;
 
     // Listens on 127.0.0.1 (port 0: any free one) and stores the base URL as
@@ -116,7 +116,7 @@ private:
                               QHash<QString, QString> query);
     QCoro::Task<> handleStopOrCancel(QPointer<QTcpSocket> socket, QHash<QByteArray, QByteArray> headers, bool cancel);
 
-    KeyboardUserDefaults &m_defaults;
+    KeyboardSharedSettings &m_defaults;
     QTcpServer *m_listener = nullptr;
     std::optional<quint16> m_port;
     std::weak_ptr<KeyboardTranscriptionServerDelegate> m_delegate;

@@ -72,7 +72,7 @@ KeyboardVoiceInputClient::Clock KeyboardVoiceInputClient::Clock::steady()
             [](std::chrono::milliseconds pause) -> QCoro::Task<> { co_await QCoro::sleepFor(pause); }};
 }
 
-KeyboardVoiceInputClient::KeyboardVoiceInputClient(KeyboardUserDefaults &appGroupStore, Clock clock)
+KeyboardVoiceInputClient::KeyboardVoiceInputClient(KeyboardSharedSettings &appGroupStore, Clock clock)
     : m_store(appGroupStore), m_clock(std::move(clock))
 {
 }

@@ -37,7 +37,7 @@ public:
         static Clock steady();
     };
 
-    explicit KeyboardVoiceInputClient(KeyboardUserDefaults &appGroupStore, Clock clock = Clock::steady());
+    explicit KeyboardVoiceInputClient(KeyboardSharedSettings &appGroupStore, Clock clock = Clock::steady());
     ~KeyboardVoiceInputClient();
 
     std::function<void(const SSEClientEvent &)> onEvent;
@@ -78,7 +78,7 @@ private:
     void openStreams();
     void disconnectStreams();
 
-    KeyboardUserDefaults &m_store;
+    KeyboardSharedSettings &m_store;
     Clock m_clock;
     std::optional<QString> m_taskId;
     std::unique_ptr<SSEClient> m_transcription;

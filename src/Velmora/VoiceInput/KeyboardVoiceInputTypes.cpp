@@ -149,20 +149,20 @@ QString KeyboardVoiceInputError::message() const
     return m_message;
 }
 
-KeyboardUserDefaults &KeyboardUserDefaults::shared()
+KeyboardSharedSettings &KeyboardSharedSettings::shared()
 {
-    static KeyboardUserDefaults defaults(&sharedDefaults());
+    static KeyboardSharedSettings defaults(&sharedDefaults());
     return defaults;
 }
 
-std::optional<QString> KeyboardUserDefaults::read(const char *key) const
+std::optional<QString> KeyboardSharedSettings::read(const char *key) const
 {
     if (!m_store)
         return std::nullopt;
     return m_store->stringValue(QLatin1String(key));
 }
 
-void KeyboardUserDefaults::write(const char *key, const std::optional<QString> &value)
+void KeyboardSharedSettings::write(const char *key, const std::optional<QString> &value)
 {
     if (!m_store)
         return;
@@ -172,14 +172,14 @@ void KeyboardUserDefaults::write(const char *key, const std::optional<QString> &
         m_store->remove(QLatin1String(key));
 }
 
-std::optional<QString> KeyboardUserDefaults::requestID() const { return read(requestIDKey); }
-void KeyboardUserDefaults::setRequestID(const std::optional<QString> &value) { write(requestIDKey, value); }
-std::optional<QString> KeyboardUserDefaults::taskId() const { return read(taskIdKey); }
-void KeyboardUserDefaults::setTaskId(const std::optional<QString> &value) { write(taskIdKey, value); }
-std::optional<QString> KeyboardUserDefaults::taskUrl() const { return read(taskUrlKey); }
-void KeyboardUserDefaults::setTaskUrl(const std::optional<QString> &value) { write(taskUrlKey, value); }
-std::optional<QString> KeyboardUserDefaults::taskResult() const { return read(taskResultKey); }
-void KeyboardUserDefaults::setTaskResult(const std::optional<QString> &value) { write(taskResultKey, value); }
+std::optional<QString> KeyboardSharedSettings::requestID() const { return read(requestIDKey); }
+void KeyboardSharedSettings::setRequestID(const std::optional<QString> &value) { write(requestIDKey, value); }
+std::optional<QString> KeyboardSharedSettings::taskId() const { return read(taskIdKey); }
+void KeyboardSharedSettings::setTaskId(const std::optional<QString> &value) { write(taskIdKey, value); }
+std::optional<QString> KeyboardSharedSettings::taskUrl() const { return read(taskUrlKey); }
+void KeyboardSharedSettings::setTaskUrl(const std::optional<QString> &value) { write(taskUrlKey, value); }
+std::optional<QString> KeyboardSharedSettings::taskResult() const { return read(taskResultKey); }
+void KeyboardSharedSettings::setTaskResult(const std::optional<QString> &value) { write(taskResultKey, value); }
 
 QByteArray jsonStringContents(const QString &text)
 {

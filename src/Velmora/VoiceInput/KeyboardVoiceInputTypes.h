@@ -101,11 +101,11 @@ private:
 
 // The four shared values, read afresh on every access (another process may
 // have written them a moment ago).
-class KeyboardUserDefaults {
+class KeyboardSharedSettings {
 public:
-    explicit KeyboardUserDefaults(SettingsStore *store) : m_store(store) {}
+    explicit KeyboardSharedSettings(SettingsStore *store) : m_store(store) {}
     // Over the application group's suite.
-    static KeyboardUserDefaults &shared();
+    static KeyboardSharedSettings &shared();
 
     std::optional<QString> requestID() const;
     void setRequestID(const std::optional<QString> &value);

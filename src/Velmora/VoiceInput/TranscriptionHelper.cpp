@@ -4,7 +4,7 @@
 #include "Velmora/Providers/TranscriptionModel.h"
 #include "Velmora/Speech/ElevenLabsRealtimeSpeechRecognizer.h"
 #include "Velmora/Speech/LLMStreamingSpeechRecognizer.h"
-#include "Velmora/Speech/SiriRealtimeSpeechRecognizer.h"
+#include "Velmora/Speech/LiveSpeechRecognizer.h"
 
 namespace velmora::TranscriptionHelper {
 
@@ -83,7 +83,7 @@ std::unique_ptr<TranscriptionPipelineProtocol> makeRecognizer(const QString &mod
     const QLocale locale = recognizerLocale(language);
     if (makers.system)
         return makers.system(locale);
-    return std::make_unique<SiriRealtimeSpeechRecognizer>(locale);
+    return std::make_unique<LiveSpeechRecognizer>(locale);
 }
 
 Choice choice(const QString &model, const std::optional<QUuid> &providerId, const Makers &makers)

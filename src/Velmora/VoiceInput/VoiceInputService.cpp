@@ -1,7 +1,7 @@
 #include "Velmora/VoiceInput/VoiceInputService.h"
 
-#include "DesktopIntegration/AXElementHelper.h"
 #include "DesktopIntegration/AccessibilityHelper.h"
+#include "DesktopIntegration/AccessibleElementHelper.h"
 #include "DesktopIntegration/CheckedWrite.h"
 #include "DesktopIntegration/SyntheticKeyboard.h"
 #include "Foundation/Json.h"
@@ -51,16 +51,16 @@ DictationEnvironment keepingTheStartField(DictationEnvironment environment)
     if (QGuiApplication::platformName() != QLatin1String("wayland") || !environment.focusedField
         || !AccessibilityHelper::isTrusted())
         return environment;
-    const std::optional<AccessibleElement> focused = AXElementHelper::focusedElement();
+    const std::optional<AccessibleElement> focused = AccessibleElementHelper::focusedElement();
     if (!focused) {
         VLOG_INFO(serviceLog(), QStringLiteral("No field of another application has the focus as the dictation starts"));
         return environment;
     }
-    const AccessibleElement field = AXElementHelper::findTextField(*focused).value_or(*focused);
+    const AccessibleElement field = AccessibleElementHelper::findTextField(*focused).value_or(*focused);
     if (field.isPasswordField() || !field.hasState(AccessibleElement::StateEditable))
         return environment;
     environment.focusedField = [base = environment.focusedField, field]() -> std::shared_ptr<WriteTarget> {
-        const bool focusInOurWindow = QGuiApplication::focusWindow() && !AXElementHelper::focusedElement();
+        const bool focusInOurWindow = QGuiApplication::focusWindow() && !AccessibleElementHelper::focusedElement();
         if (!focusInOurWindow)
             if (std::shared_ptr<WriteTarget> target = base(); target && target->read())
                 return target;
@@ -76,7 +76,7 @@ VoiceInputService::VoiceInputService(Environment environment)
     : m_environment(std::move(environment)),
       m_settings(m_environment.settings ? *m_environment.settings : VoiceInputSettings::shared()),
       m_dictation(m_environment.dictation ? *m_environment.dictation : DictationEnvironment::application()),
-      m_bridgeDefaults(m_environment.bridgeDefaults ? *m_environment.bridgeDefaults : KeyboardUserDefaults::shared()),
+      m_bridgeDefaults(m_environment.bridgeDefaults ? *m_environment.bridgeDefaults : KeyboardSharedSettings::shared()),
       m_bridge(m_bridgeDefaults)
 {
     if (!m_environment.clock) {

@@ -58,7 +58,7 @@ public:
         std::function<void()> maskLoneModifier;
         // Milliseconds on a monotonic clock; the steady clock when absent.
         std::function<qint64()> clock;
-        KeyboardUserDefaults *bridgeDefaults = nullptr; // the shared suite's when null
+        KeyboardSharedSettings *bridgeDefaults = nullptr; // the shared suite's when null
         bool runsBridge = true;
     };
 
@@ -121,7 +121,7 @@ private:
     Environment m_environment;
     VoiceInputSettings &m_settings;
     DictationEnvironment m_dictation;
-    KeyboardUserDefaults &m_bridgeDefaults;
+    KeyboardSharedSettings &m_bridgeDefaults;
     KeyboardTranscriptionServer m_bridge;
     std::shared_ptr<void> m_shortcutListener;
     QMetaObject::Connection m_settingsConnection;

@@ -10,9 +10,9 @@
 #include "support/TempDir.h"
 
 #include "Velmora/Accounts/AccountsEnvironment.h"
-#include "Velmora/Persistence/CDTeam.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/PersistenceController.h"
+#include "Velmora/Persistence/StoredTeam.h"
 #include "Velmora/Preferences/SettingsStore.h"
 
 #include <QUrl>
@@ -49,14 +49,14 @@ struct AccountsFixture {
         return env;
     }
 
-    std::vector<std::shared_ptr<CDTeam>> teams() { return context().fetch<CDTeam>(CDTeam::sortedFetchRequest()); }
+    std::vector<std::shared_ptr<StoredTeam>> teams() { return context().fetch<StoredTeam>(StoredTeam::sortedFetchRequest()); }
 
     // A team stored for the scripted server with that token.
-    std::shared_ptr<CDTeam> storedTeam(const QString &token)
+    std::shared_ptr<StoredTeam> storedTeam(const QString &token)
     {
-        return CDTeam::upsert(server.address(), token, context());
+        return StoredTeam::upsert(server.address(), token, context());
     }
-    static QString idOf(const std::shared_ptr<CDTeam> &team) { return team->id()->toString(QUuid::WithoutBraces); }
+    static QString idOf(const std::shared_ptr<StoredTeam> &team) { return team->id()->toString(QUuid::WithoutBraces); }
 };
 
 } // namespace velmora::test

@@ -170,7 +170,7 @@ TEST(TeamSheets, KeyDraftsBelongToTheirTeam)
     AccountsFixture f;
     f.server.createRoot();
     const QString first = AccountsFixture::idOf(f.storedTeam(f.server.rootToken()));
-    const QString second = AccountsFixture::idOf(CDTeam::upsert(QStringLiteral("https://other.example"), QStringLiteral("t"), f.context()));
+    const QString second = AccountsFixture::idOf(StoredTeam::upsert(QStringLiteral("https://other.example"), QStringLiteral("t"), f.context()));
     {
         AddKeySheetModel sheet(f.environment());
         sheet.setTeamId(first);
@@ -243,7 +243,7 @@ protected:
     AccountsFixture f;
     ConfirmProvider confirm;
     std::unique_ptr<TeamDashboardModel> dashboard;
-    std::shared_ptr<CDTeam> team;
+    std::shared_ptr<StoredTeam> team;
     FakeTeamServer::Member alice, bob;
 
     void SetUp() override

@@ -2,7 +2,7 @@
 
 #include "CompletionPeer.h"
 #include "Foundation/UuidText.h"
-#include "Velmora/Persistence/CDMessage.h"
+#include "Velmora/Persistence/StoredMessage.h"
 #include "support/Await.h"
 
 #include <QClipboard>
@@ -35,7 +35,7 @@ protected:
 
     qint64 storedMessages()
     {
-        return peer.store.viewContext().count(CDMessage::fetchRequest());
+        return peer.store.viewContext().count(StoredMessage::fetchRequest());
     }
 
     test::CompletionPeer peer;
@@ -87,7 +87,7 @@ TEST_F(FloatWindow, APromptWithinAConversationUsesItsInstructionAndKeepsTheExcha
     ASSERT_TRUE(finished(*w));
     EXPECT_EQ(peer.sent(0), (QStringList{QStringLiteral("system:Fix it."), QStringLiteral("user:teh text")}));
     EXPECT_DOUBLE_EQ(peer.temperature(0), 0.3);
-    auto messages = peer.store.viewContext().fetch<CDMessage>(CDMessage::fetchRequest());
+    auto messages = peer.store.viewContext().fetch<StoredMessage>(StoredMessage::fetchRequest());
     ASSERT_EQ(messages.size(), 2u);
     for (const auto &m : messages)
         EXPECT_EQ(m->chatId(), row->id());

@@ -5,7 +5,7 @@
 #include "support/FakeField.h"
 #include "support/Await.h"
 #include "Velmora/Notifications/NotificationBus.h"
-#include "Velmora/Persistence/CDConversation.h"
+#include "Velmora/Persistence/StoredConversation.h"
 #include "Velmora/Providers/ConversationModel.h"
 
 #include <gtest/gtest.h>

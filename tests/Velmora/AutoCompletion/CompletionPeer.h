@@ -8,9 +8,9 @@
 #include "Velmora/AutoCompletion/AutoCompletionFloatWindow.h"
 #include "Velmora/AutoCompletion/AutoCompletionService.h"
 #include "Velmora/Notifications/NotificationBus.h"
-#include "Velmora/Persistence/CDConversation.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/PersistenceController.h"
+#include "Velmora/Persistence/StoredConversation.h"
 #include "Velmora/Preferences/SettingsStore.h"
 #include "Velmora/Providers/LLMProviderSettings.h"
 #include "Velmora/Providers/LLMRouter.h"
@@ -91,11 +91,11 @@ public:
         return json::parse(server.requests().at(request).body).value("temperature", -1.0);
     }
 
-    std::shared_ptr<CDConversation> conversation(const QString &title, const std::optional<QString> &shortcut = {},
+    std::shared_ptr<StoredConversation> conversation(const QString &title, const std::optional<QString> &shortcut = {},
                                                  const std::optional<QString> &systemPrompt = {},
                                                  const std::optional<QString> &model = {})
     {
-        auto row = store.viewContext().insertNew<CDConversation>();
+        auto row = store.viewContext().insertNew<StoredConversation>();
         row->setId(QUuid::createUuid());
         row->setTitle(title);
         row->setShortcut(shortcut);

@@ -9,7 +9,7 @@
 #include "Velmora/AutoCompletion/AutoCompletionFloatWindow.h"
 #include "Velmora/AutoCompletion/AutoCompletionService.h"
 #include "Velmora/Notifications/NotificationBus.h"
-#include "Velmora/Persistence/CDMessage.h"
+#include "Velmora/Persistence/StoredMessage.h"
 
 #include <QProcess>
 
@@ -127,7 +127,7 @@ TEST_P(CompletionInQt, AConversationCommandKeepsTheExchange)
     ASSERT_TRUE(waitForRunEnd());
     EXPECT_EQ(peer.sent(0), (QStringList{QStringLiteral("system:Be brief."), QStringLiteral("user: buy milk\n")}));
     QStringList stored;
-    for (const auto &message : peer.store.viewContext().fetch<CDMessage>(CDMessage::fetchRequest())) {
+    for (const auto &message : peer.store.viewContext().fetch<StoredMessage>(StoredMessage::fetchRequest())) {
         EXPECT_EQ(message->chatId(), notes->id());
         stored << message->role().value_or(QString()) + u':' + message->content().value_or(QString());
     }

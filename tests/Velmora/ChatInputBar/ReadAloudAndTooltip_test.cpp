@@ -62,7 +62,7 @@ QVariantMap at(const QVariantList &list, int i)
 
 } // namespace
 
-TEST(SpeakerButton, SiriByDefaultThenMarksFollowTheSettings)
+TEST(SpeakerButton, SystemVoiceByDefaultThenMarksFollowTheSettings)
 {
     SpeakerRig rig;
     EXPECT_TRUE(rig.control->siriSelected());

@@ -20,10 +20,10 @@ namespace {
 
 class ChatRowsTest : public testing::Test, public ChatScreenFixture {
 protected:
-    std::shared_ptr<CDMessage> row(const QString &role, const std::optional<QString> &model = {},
+    std::shared_ptr<StoredMessage> row(const QString &role, const std::optional<QString> &model = {},
                                    const std::optional<QUuid> &threadId = {})
     {
-        auto message = context().insertNew<CDMessage>();
+        auto message = context().insertNew<StoredMessage>();
         message->setId(QUuid::createUuid());
         message->setRole(role);
         message->setModel(model);
@@ -48,7 +48,7 @@ TEST_F(ChatRowsTest, HeaderHidingTable)
 
     struct Case {
         const char *name;
-        std::shared_ptr<CDMessage> previous, message;
+        std::shared_ptr<StoredMessage> previous, message;
         bool hides;
     };
     const QUuid thread = QUuid::createUuid();

@@ -21,11 +21,11 @@ namespace velmora::test {
 class ChatScreenFixture : public ChatFixture {
 public:
     // A saved message of the conversation (none for the casual chat).
-    std::shared_ptr<CDMessage> addMessage(const std::shared_ptr<CDConversation> &conversation, const QString &role,
+    std::shared_ptr<StoredMessage> addMessage(const std::shared_ptr<StoredConversation> &conversation, const QString &role,
                                           const QString &content, const std::optional<QString> &model = {},
                                           const std::optional<QUuid> &threadId = {})
     {
-        auto row = context().insertNew<CDMessage>();
+        auto row = context().insertNew<StoredMessage>();
         row->setId(QUuid::createUuid());
         row->setChatId(conversation ? conversation->id() : std::nullopt);
         row->setRole(role);
@@ -40,7 +40,7 @@ public:
     }
 
     // A screen over a state of its own for the conversation, with its list loaded.
-    std::unique_ptr<ConversationScreenModel> screen(const std::shared_ptr<CDConversation> &conversation)
+    std::unique_ptr<ConversationScreenModel> screen(const std::shared_ptr<StoredConversation> &conversation)
     {
         auto model = std::make_unique<ConversationScreenModel>(context(), settings, bus);
         model->adoptOwnedState(

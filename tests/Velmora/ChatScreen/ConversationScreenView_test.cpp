@@ -40,7 +40,7 @@ protected:
     QmlHarness h;
     std::shared_ptr<ConversationState> state;
 
-    void open(const std::shared_ptr<CDConversation> &conversation, QSize size = {960, 800})
+    void open(const std::shared_ptr<StoredConversation> &conversation, QSize size = {960, 800})
     {
         state = std::make_shared<ConversationState>(conversation, context(), true, false, services());
         ASSERT_TRUE(h.load(kScreen,
@@ -50,13 +50,13 @@ protected:
             << h.errors().toStdString();
     }
     // Opens the conversation and waits until its list holds `count` rows.
-    void openWithRows(const std::shared_ptr<CDConversation> &conversation, int count, QSize size = {960, 800})
+    void openWithRows(const std::shared_ptr<StoredConversation> &conversation, int count, QSize size = {960, 800})
     {
         ASSERT_NO_FATAL_FAILURE(open(conversation, size));
         ASSERT_TRUE(spinUntil([&] { return rows() && rows()->rowCount() == count; }));
     }
     // A conversation of one question and its reply.
-    std::shared_ptr<CDConversation> exchange(const QString &question, const QString &reply)
+    std::shared_ptr<StoredConversation> exchange(const QString &question, const QString &reply)
     {
         auto conversation = this->conversation();
         addMessage(conversation, "user", question);
@@ -134,7 +134,7 @@ TEST_P(RowsAboveTheEndTest, AreMadeAheadOfAScrollUp)
     QString tall;
     for (int line = 0; line < 8; ++line)
         tall += QStringLiteral("A paragraph of the message, line %1.\n\n").arg(line);
-    std::shared_ptr<CDMessage> last;
+    std::shared_ptr<StoredMessage> last;
     for (int i = 0; i < ConversationMessageStore::firstPageSize; ++i)
         last = addMessage(conversation, i % 2 ? "user" : "assistant", tall, QStringLiteral("gpt-4o"));
     ASSERT_NO_FATAL_FAILURE(openWithRows(conversation, ConversationMessageStore::firstPageSize, {600, 500}));
@@ -657,7 +657,7 @@ TEST_F(ConversationScreenViewTest, AFoldedToolOutputIsOneLineHigh)
 TEST_F(ConversationScreenViewTest, MenuBarPopupsOpenTheirOwnChat)
 {
     ManagedObjectContext &appContext = defaultViewContext();
-    auto casualRow = appContext.insertNew<CDMessage>();
+    auto casualRow = appContext.insertNew<StoredMessage>();
     casualRow->setId(QUuid::createUuid());
     casualRow->setRole(QStringLiteral("user"));
     casualRow->setContent(QStringLiteral("said in the casual chat"));
@@ -712,7 +712,7 @@ TEST_F(ConversationScreenViewTest, ChatAfterChatInTheWindowOpensAtItsEnd)
         addMessage(second, i % 2 ? "assistant" : "user", QStringLiteral("second chat, message %1").arg(i) + (i % 2 ? reply : QString()));
     }
     RootViewModel root(context(), NavigationScene::Kind::newChat,
-                       [this](std::shared_ptr<CDConversation> conversation, bool autoCreate, bool casual) {
+                       [this](std::shared_ptr<StoredConversation> conversation, bool autoCreate, bool casual) {
                            return std::make_shared<ConversationState>(std::move(conversation), context(), autoCreate,
                                                                       casual, services());
                        },
@@ -851,8 +851,8 @@ TEST_F(ConversationScreenViewTest, TheChatsAlertsDoWhatTheirButtonsSay)
     }));
 
     // No provider serves the chat's model: the guide, and its two ways out.
-    state->setConversationValue(CDConversation::Model, QStringLiteral("served-by-nobody"));
-    state->setConversationValue(CDConversation::ProviderID, QUuid::createUuid());
+    state->setConversationValue(StoredConversation::Model, QStringLiteral("served-by-nobody"));
+    state->setConversationValue(StoredConversation::ProviderID, QUuid::createUuid());
     QSignalSpy settingsAsked(screen, &ConversationScreenModel::settingsRequested);
     struct GuideCase {
         const char *button;
@@ -872,8 +872,8 @@ TEST_F(ConversationScreenViewTest, TheChatsAlertsDoWhatTheirButtonsSay)
         EXPECT_EQ(bar->input(), QStringLiteral("hello?")) << "the text stays in the field";
         bar->setInput(QString());
     }
-    state->setConversationValue(CDConversation::Model, QStringLiteral("test-model"));
-    state->setConversationValue(CDConversation::ProviderID, providerId);
+    state->setConversationValue(StoredConversation::Model, QStringLiteral("test-model"));
+    state->setConversationValue(StoredConversation::ProviderID, providerId);
 
     // The consent alert: Cancel sends nothing, Agree & Continue sends once.
     settings.setThirdPartyDataSharingConsented(false);

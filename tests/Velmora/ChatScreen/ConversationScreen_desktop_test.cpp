@@ -144,9 +144,9 @@ TEST_F(ConversationEndToEndTest, SendStreamStopResendRunAToolAndFindItAllAfterAR
     conversation.reset();
     store.reopen();
     h = std::make_unique<QmlHarness>();
-    FetchRequest request = CDConversation::fetchRequest();
+    FetchRequest request = StoredConversation::fetchRequest();
     request.predicate = Predicate::equal("id", id);
-    auto reopened = context().fetchFirst<CDConversation>(request);
+    auto reopened = context().fetchFirst<StoredConversation>(request);
     ASSERT_NE(reopened, nullptr);
     state = std::make_shared<ConversationState>(reopened, context(), true, false, services());
     ASSERT_TRUE(h->load(kScreen,

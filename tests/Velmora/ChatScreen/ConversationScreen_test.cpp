@@ -247,7 +247,7 @@ TEST_F(ConversationScreenTest, AChangedIconReachesTheMenuBar)
     screen->iconSheetClosed();
     EXPECT_EQ(conversation->systemIcon(), QStringLiteral("star"));
     ASSERT_EQ(announced.size(), 1);
-    EXPECT_EQ(announced[0][0].value<CDConversation *>(), conversation.get());
+    EXPECT_EQ(announced[0][0].value<StoredConversation *>(), conversation.get());
 
     // Closed without another choice: nothing written, nothing announced.
     screen->iconSheetClosed();

@@ -178,7 +178,7 @@ TEST_F(MessageListTest, RunIsDisabledAtTheClickAndRunsTheToolOnce)
     call.function.name = QStringLiteral("echo");
     call.function.arguments = QStringLiteral("{\"text\":\"hi\"}");
     reply->setToolCalls({call});
-    auto toolRow = CDMessageManager(context()).createToolMessage(call, reply->id(), conversation->id());
+    auto toolRow = MessageManager(context()).createToolMessage(call, reply->id(), conversation->id());
     toolRow->setToolProviderId(provider->id());
     context().save();
 
@@ -221,7 +221,7 @@ TEST_F(MessageListTest, ToolStepsOfTwoChatsWithTheSameCallIdsStayApart)
         call.function.name = tool;
         call.function.arguments = QStringLiteral("{}");
         reply->setToolCalls({call});
-        auto toolRow = CDMessageManager(context()).createToolMessage(call, reply->id(), conversation->id());
+        auto toolRow = MessageManager(context()).createToolMessage(call, reply->id(), conversation->id());
         toolRow->setToolProviderId(provider->id());
         context().save();
         return conversation;

@@ -18,10 +18,10 @@
 #include "Velmora/ConversationState/ConversationMessageStore.h"
 #include "Velmora/ConversationState/ConversationState.h"
 #include "Velmora/Notifications/NotificationBus.h"
-#include "Velmora/Persistence/CDConversation.h"
-#include "Velmora/Persistence/CDMessage.h"
-#include "Velmora/Persistence/CDMessageManager.h"
-#include "Velmora/Persistence/CDProvider.h"
+#include "Velmora/Persistence/StoredConversation.h"
+#include "Velmora/Persistence/StoredMessage.h"
+#include "Velmora/Persistence/MessageManager.h"
+#include "Velmora/Persistence/StoredProvider.h"
 #include "Velmora/Persistence/ConversationManager.h"
 #include "Velmora/Preferences/UserSettings.h"
 #include "Velmora/Providers/LLMProviderSettings.h"
@@ -203,14 +203,14 @@ public:
     }
 
     // A stored conversation served by the scripted provider.
-    std::shared_ptr<CDConversation> conversation(qint64 trackCount = 20)
+    std::shared_ptr<StoredConversation> conversation(qint64 trackCount = 20)
     {
         return ConversationManager(context()).create(QUuid::createUuid(), std::nullopt, std::nullopt,
                                                      QStringLiteral("test-model"), providerId, std::nullopt,
                                                      std::nullopt, trackCount);
     }
 
-    std::unique_ptr<ConversationState> chat(std::shared_ptr<CDConversation> conversation, bool autoCreate = true)
+    std::unique_ptr<ConversationState> chat(std::shared_ptr<StoredConversation> conversation, bool autoCreate = true)
     {
         return std::make_unique<ConversationState>(std::move(conversation), context(), autoCreate, false, services());
     }
@@ -223,12 +223,12 @@ public:
     }
 
     // The stored rows of a conversation, oldest first, read from the store.
-    std::vector<std::shared_ptr<CDMessage>> storedMessages(const std::optional<QUuid> &chat)
+    std::vector<std::shared_ptr<StoredMessage>> storedMessages(const std::optional<QUuid> &chat)
     {
-        FetchRequest request = CDMessage::fetchRequest();
+        FetchRequest request = StoredMessage::fetchRequest();
         request.predicate = Predicate::equal("chatId", chat);
         request.sortDescriptors = {{"createdAt", true}};
-        return context().fetch<CDMessage>(request);
+        return context().fetch<StoredMessage>(request);
     }
 
     QList<RecordedRequest> chatRequests(bool withTitles = false) const

@@ -15,9 +15,9 @@ namespace {
 class HistoryTest : public testing::Test, public ChatFixture {
 protected:
     // Rows of the given roles, oldest first, with contents "1", "2", ...
-    void addRows(const std::shared_ptr<CDConversation> &conversation, const QStringList &roles)
+    void addRows(const std::shared_ptr<StoredConversation> &conversation, const QStringList &roles)
     {
-        CDMessageManager manager(context());
+        MessageManager manager(context());
         for (const QString &role : roles) {
             auto row = manager.createMessage(ChatMessage::Role::user, QString::number(++m_next), std::nullopt,
                                              conversation->id(), false);
@@ -26,7 +26,7 @@ protected:
         }
         context().save();
     }
-    static QStringList contents(const std::vector<std::shared_ptr<CDMessage>> &rows)
+    static QStringList contents(const std::vector<std::shared_ptr<StoredMessage>> &rows)
     {
         QStringList found;
         for (const auto &row : rows)

@@ -18,9 +18,9 @@ namespace {
 
 class MaintenanceTest : public testing::Test, public ChatFixture {
 protected:
-    std::shared_ptr<CDMessage> addMessage(const std::shared_ptr<CDConversation> &conversation, const QString &text)
+    std::shared_ptr<StoredMessage> addMessage(const std::shared_ptr<StoredConversation> &conversation, const QString &text)
     {
-        auto row = CDMessageManager(context()).createMessage(ChatMessage::Role::user, text, std::nullopt,
+        auto row = MessageManager(context()).createMessage(ChatMessage::Role::user, text, std::nullopt,
                                                               conversation ? conversation->id() : std::nullopt, true);
         return row;
     }
@@ -87,7 +87,7 @@ TEST_F(MaintenanceTest, DeletedMessagesLeaveTheListAndTheStore)
 
 TEST_F(MaintenanceTest, SettingsGoToTheConversationElseToTheDefaults)
 {
-    using A = CDConversation;
+    using A = StoredConversation;
     struct Case {
         const char *name;
         A::Attribute attribute;
@@ -230,7 +230,7 @@ TEST_F(MaintenanceTest, FailedSavesAreShownAndLeaveNothingBehind)
     EXPECT_EQ(server.requestCount(), 0);
     allow();
     addMessage(conversation, QStringLiteral("a later save"));
-    EXPECT_EQ(context().count(CDConversation::fetchRequest()), 1) << "only the first conversation is stored";
+    EXPECT_EQ(context().count(StoredConversation::fetchRequest()), 1) << "only the first conversation is stored";
     EXPECT_TRUE(storedMessages(std::nullopt).empty()) << "the text did not land in the casual chat";
 }
 

@@ -8,10 +8,10 @@
 
 #include "Velmora/ConversationState/ConversationMessageStore.h"
 #include "Velmora/ConversationState/MarkdownPrerenderer.h"
-#include "Velmora/Persistence/CDConversation.h"
-#include "Velmora/Persistence/CDMessage.h"
-#include "Velmora/Persistence/CDMessageManager.h"
 #include "Velmora/Persistence/ConversationManager.h"
+#include "Velmora/Persistence/MessageManager.h"
+#include "Velmora/Persistence/StoredConversation.h"
+#include "Velmora/Persistence/StoredMessage.h"
 #include "Velmora/Preferences/PreferencesTestSupport.h"
 #include "Velmora/Preferences/UserSettings.h"
 
@@ -30,13 +30,13 @@ class MessageStoreTest : public testing::Test {
 public:
     StoreFixture store{StoreKind::File};
     ManagedObjectContext &context() { return store.context(); }
-    std::shared_ptr<CDConversation> conversation = ConversationManager(store.context()).create(QUuid::createUuid());
+    std::shared_ptr<StoredConversation> conversation = ConversationManager(store.context()).create(QUuid::createUuid());
 
     // Message n of the chat: content "n", created at n milliseconds.
-    std::shared_ptr<CDMessage> addMessage(int n, const std::optional<QUuid> &chat, const QString &role = "user",
+    std::shared_ptr<StoredMessage> addMessage(int n, const std::optional<QUuid> &chat, const QString &role = "user",
                                           bool save = true)
     {
-        auto row = CDMessageManager(context()).createMessage(ChatMessage::Role::user, QString::number(n),
+        auto row = MessageManager(context()).createMessage(ChatMessage::Role::user, QString::number(n),
                                                               std::nullopt, chat, false);
         row->setRole(role);
         row->setCreatedAt(n);
@@ -54,7 +54,7 @@ public:
     static QList<int> numbers(const Store &messages)
     {
         QList<int> result;
-        for (const auto &row : messages.cdMessages())
+        for (const auto &row : messages.messageRows())
             result.append(row->content().value_or(QString()).toInt());
         return result;
     }
@@ -75,7 +75,7 @@ TEST_F(MessageStoreTest, FiftyMessagesLoadNewestFirstInPagesOfFifteenAndTwenty)
     await(messages.loadMessages());
     EXPECT_EQ(numbers(messages), range(36, 50));
     ASSERT_EQ(messages.messages().size(), 15);
-    EXPECT_EQ(messages.messages().last().id, Store::identifier(*messages.cdMessages().back()));
+    EXPECT_EQ(messages.messages().last().id, Store::identifier(*messages.messageRows().back()));
     ASSERT_TRUE(spinUntil([&] { return messages.scrollPositionID().has_value(); }));
     EXPECT_EQ(*messages.scrollPositionID(), messages.messages().last().id);
     EXPECT_EQ(messages.scrollPositionAnchor(), Store::ScrollAnchor::bottom);
@@ -110,7 +110,7 @@ TEST_F(MessageStoreTest, OlderPageStartsBehindTheOldestLoadedRow)
         {"nothing", [](MessageStoreTest &, Store &) {}, range(16, 50)},
         {"two loaded rows deleted and saved",
          [](MessageStoreTest &t, Store &s) {
-             CDMessageManager(t.context()).deleteMessages({s.cdMessages().at(3), s.cdMessages().at(7)});
+             MessageManager(t.context()).deleteMessages({s.messageRows().at(3), s.messageRows().at(7)});
          },
          [] {
              auto rows = range(16, 50);
@@ -119,7 +119,7 @@ TEST_F(MessageStoreTest, OlderPageStartsBehindTheOldestLoadedRow)
              return rows;
          }()},
         {"a loaded row removed from the list",
-         [](MessageStoreTest &, Store &s) { s.remove(s.cdMessages().at(0)); },
+         [](MessageStoreTest &, Store &s) { s.remove(s.messageRows().at(0)); },
          [] {
              auto rows = range(16, 50);
              rows.removeAll(36);
@@ -144,7 +144,7 @@ TEST_F(MessageStoreTest, OlderPageStartsBehindTheOldestLoadedRow)
         spinFor(std::chrono::milliseconds(20)); // lets a removal reach the store
         await(messages.loadPreviousPage());
         EXPECT_EQ(numbers(messages), c.expectedAfter);
-        EXPECT_EQ(messages.messages().size(), qsizetype(messages.cdMessages().size()));
+        EXPECT_EQ(messages.messages().size(), qsizetype(messages.messageRows().size()));
     }
 }
 
@@ -168,13 +168,13 @@ TEST_F(MessageStoreTest, DeletedRowsLeaveBothLists)
     Store messages(conversation, context(), false);
     await(messages.loadMessages());
 
-    auto gone = messages.cdMessages().at(1);
-    CDMessageManager(context()).deleteMessage(*gone);
+    auto gone = messages.messageRows().at(1);
+    MessageManager(context()).deleteMessage(*gone);
     EXPECT_EQ(numbers(messages), (QList<int>{1, 3, 4, 5}));
     EXPECT_EQ(messages.messages().size(), 4);
 
     ConversationManager(context()).clearMessages(conversation.get());
-    EXPECT_TRUE(messages.cdMessages().empty());
+    EXPECT_TRUE(messages.messageRows().empty());
     EXPECT_TRUE(messages.messages().isEmpty());
 }
 
@@ -185,7 +185,7 @@ TEST_F(MessageStoreTest, RemoveTakesTheRowOutAtOnceAndDeletesItLater)
     Store messages(conversation, context(), false);
     await(messages.loadMessages()); // 1, 2, 3 and 0 (four rows, 0 oldest)
 
-    auto row = messages.cdMessages().back();
+    auto row = messages.messageRows().back();
     messages.remove(row);
     EXPECT_EQ(numbers(messages), (QList<int>{0, 1, 2}));
     EXPECT_FALSE(row->isDeleted());
@@ -194,7 +194,7 @@ TEST_F(MessageStoreTest, RemoveTakesTheRowOutAtOnceAndDeletesItLater)
     Store other(conversation, context(), false);
     other.remove(notLoaded);
     ASSERT_TRUE(spinUntil([&] { return notLoaded->isDeleted() && !context().hasChanges(); }));
-    FetchRequest all = CDMessage::fetchRequest();
+    FetchRequest all = StoredMessage::fetchRequest();
     all.predicate = Predicate::equal("chatId", conversation->id());
     EXPECT_EQ(context().count(all), 2);
 }
@@ -252,7 +252,7 @@ TEST_F(MessageStoreTest, CasualChatShowsOnlyRowsWithoutConversation)
     QSignalSpy loading(&nothing, &Store::loadingPreviousChanged);
     await(nothing.loadMessages());
     await(nothing.loadPreviousPage());
-    EXPECT_TRUE(nothing.cdMessages().empty());
+    EXPECT_TRUE(nothing.messageRows().empty());
     EXPECT_EQ(loading.count(), 2);
     EXPECT_FALSE(nothing.hasLoadedAll());
 }
@@ -330,7 +330,7 @@ TEST_F(MessageStoreTest, PrerendersAssistantRepliesBeforeShowingThem)
     EXPECT_EQ(renderer.rendered, (QStringList{QStringLiteral("2"), QStringLiteral("4")}));
     EXPECT_EQ(renderer.sizes, (QList<double>{17.0, 17.0}));
     EXPECT_EQ(numbers(messages).last(), 5);
-    EXPECT_EQ(messages.messages().size(), qsizetype(messages.cdMessages().size()));
+    EXPECT_EQ(messages.messages().size(), qsizetype(messages.messageRows().size()));
 }
 
 } // namespace

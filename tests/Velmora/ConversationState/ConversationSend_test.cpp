@@ -293,7 +293,7 @@ TEST_F(SendTest, TheConsentNamesWhoReceivesTheTextAndLocalModelsNeedNone)
 TEST_F(SendTest, ReopenedLongConversationSendsTheWholeContextWindow)
 {
     auto conversation = this->conversation(20);
-    CDMessageManager manager(context());
+    MessageManager manager(context());
     for (int n = 1; n <= 300; ++n) {
         auto row = manager.createMessage(n % 2 ? ChatMessage::Role::user : ChatMessage::Role::assistant,
                                          QStringLiteral("m%1").arg(n), std::nullopt, conversation->id(), false);
@@ -319,14 +319,14 @@ TEST_F(SendTest, NoProviderForTheModelShowsTheServicesGuideAndStoresNothing)
 {
     settings.setDefaultModel(QStringLiteral("unknown-model"));
     auto chat = std::make_unique<ConversationState>(nullptr, context(), true, false, services());
-    const auto conversationsBefore = context().count(CDConversation::fetchRequest());
+    const auto conversationsBefore = context().count(StoredConversation::fetchRequest());
     EXPECT_FALSE(chat->send(QStringLiteral("hello"))) << "refused: the text stays in the field";
     EXPECT_TRUE(chat->showEmptyServicesGuide());
     EXPECT_FALSE(chat->isSending());
     EXPECT_EQ(server.requestCount(), 0);
     EXPECT_FALSE(chat->conversation()) << "no empty conversation is made";
-    EXPECT_EQ(context().count(CDConversation::fetchRequest()), conversationsBefore);
-    EXPECT_EQ(context().count(CDMessage::fetchRequest()), 0);
+    EXPECT_EQ(context().count(StoredConversation::fetchRequest()), conversationsBefore);
+    EXPECT_EQ(context().count(StoredMessage::fetchRequest()), 0);
     EXPECT_EQ(chat->generationState(), GenerationState::ready);
 
     // In a stored conversation whose provider and model went away: nothing stored either.
@@ -480,7 +480,7 @@ TEST_F(SendTest, AfterItsConversationIsDeletedAChatStoresIntoANewOne)
     const auto newId = rows[0]->chatId();
     chat.reset();
     store.reopen();
-    FetchRequest request = CDConversation::fetchRequest();
+    FetchRequest request = StoredConversation::fetchRequest();
     request.predicate = Predicate::equal("id", newId);
     EXPECT_EQ(store.context().count(request), 1) << "the new conversation is stored, listed in the sidebar";
 }

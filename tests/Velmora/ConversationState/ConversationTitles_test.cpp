@@ -12,10 +12,10 @@ namespace {
 class TitleTest : public testing::Test, public ChatFixture {
 public:
     // A conversation that already holds one exchange.
-    std::shared_ptr<CDConversation> answeredConversation(int messages = 2)
+    std::shared_ptr<StoredConversation> answeredConversation(int messages = 2)
     {
         auto conversation = this->conversation();
-        CDMessageManager manager(context());
+        MessageManager manager(context());
         for (int n = 0; n < messages; ++n)
             manager.createMessage(n % 2 ? ChatMessage::Role::assistant : ChatMessage::Role::user,
                                   QStringLiteral("m%1").arg(n), std::nullopt, conversation->id(), false);
@@ -77,7 +77,7 @@ TEST_F(TitleTest, NoRequestIsMadeWhenATitleCannotBeWanted)
 {
     struct Case {
         const char *name;
-        std::function<std::shared_ptr<CDConversation>(TitleTest &)> conversation;
+        std::function<std::shared_ptr<StoredConversation>(TitleTest &)> conversation;
         std::optional<QString> text;
         bool consent = true;
     };

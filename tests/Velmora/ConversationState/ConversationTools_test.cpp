@@ -69,17 +69,17 @@ protected:
         });
     }
 
-    std::vector<std::shared_ptr<CDMessage>> rowsOf(const std::shared_ptr<CDConversation> &conversation,
+    std::vector<std::shared_ptr<StoredMessage>> rowsOf(const std::shared_ptr<StoredConversation> &conversation,
                                                    const QString &role)
     {
-        std::vector<std::shared_ptr<CDMessage>> found;
+        std::vector<std::shared_ptr<StoredMessage>> found;
         for (const auto &row : storedMessages(conversation->id()))
             if (row->role() == role)
                 found.push_back(row);
         return found;
     }
 
-    bool hasFinalReply(const std::shared_ptr<CDConversation> &conversation)
+    bool hasFinalReply(const std::shared_ptr<StoredConversation> &conversation)
     {
         const auto replies = rowsOf(conversation, QStringLiteral("assistant"));
         return replies.size() == 2 && replies[1]->content() == QStringLiteral("Done") && !replies[1]->hasChanges();

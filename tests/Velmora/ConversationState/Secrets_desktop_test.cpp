@@ -10,10 +10,10 @@
 
 #include "support/FileSearch.h"
 
-#include "Velmora/Persistence/CDMCPServer.h"
-#include "Velmora/Persistence/CDMcpServerManager.h"
-#include "Velmora/Persistence/CDProviderManager.h"
-#include "Velmora/Persistence/CDTeam.h"
+#include "Velmora/Persistence/MCPServerManager.h"
+#include "Velmora/Persistence/ProviderManager.h"
+#include "Velmora/Persistence/StoredMCPServer.h"
+#include "Velmora/Persistence/StoredTeam.h"
 #include "Velmora/Preferences/KeyringSecretStore.h"
 #include "Velmora/Preferences/SettingsMigration.h"
 #include "Velmora/Preferences/SharedDefaults.h"
@@ -91,21 +91,21 @@ TEST(SecretsUnderTheKeyring, NoSecretReachesAFileWhileAReplyStreamsOrAfter)
                                                                  server.url("/v1").toString(), QStringLiteral("Authorization"),
                                                                  compatibleKey, QStringList{QStringLiteral("test-model")}),
                                         context);
-    CDProviderManager(context).save(*compatible);
+    ProviderManager(context).save(*compatible);
     auto vendor = insertProviderRow(APIKeyProviderSettings(QStringLiteral("DeepSeek"), LLMVendor::deepSeek, std::nullopt,
                                                            vendorKey),
                                     context);
-    CDProviderManager(context).save(*vendor);
-    auto team = CDTeam::upsert(QStringLiteral("team.example"), teamToken, context);
+    ProviderManager(context).save(*vendor);
+    auto team = StoredTeam::upsert(QStringLiteral("team.example"), teamToken, context);
     context.save();
-    auto mcp = context.insertNew<CDMCPServer>();
+    auto mcp = context.insertNew<StoredMCPServer>();
     mcp->setId(QUuid::createUuid());
     mcp->setName(QStringLiteral("Tools"));
     mcp->setTransport(QStringLiteral("stdio"));
     mcp->setTransportSettings(QStringLiteral(R"({"command":"npx","arguments":["-y","srv"],"env":{"API_KEY":"%1"},"headers":{"Authorization":"%2"}})")
                                   .arg(mcpEnv, mcpHeader));
     NotificationBus bus;
-    CDMcpServerManager(context, bus).save(*mcp);
+    MCPServerManager(context, bus).save(*mcp);
 
     const QStringList secrets{compatibleKey, vendorKey, teamToken, mcpEnv, mcpHeader, cloudToken, legacyKey, proxyPassword};
     const auto expectNowhere = [&](const char *when) {
@@ -153,9 +153,9 @@ TEST(SecretsUnderTheKeyring, NoSecretReachesAFileWhileAReplyStreamsOrAfter)
 
     // Nothing is left in the keyring either.
     chat.reset();
-    CDProviderManager(context).deleteProviders({compatible, vendor});
+    ProviderManager(context).deleteProviders({compatible, vendor});
     context.deleteObject(*team);
-    CDMcpServerManager(context, bus).deleteServer(*mcp);
+    MCPServerManager(context, bus).deleteServer(*mcp);
     context.save();
     settings.user.setApiKey(QString());
     settings.user.setCloudToken(QString());

@@ -54,7 +54,7 @@ protected:
         server.send({E::Done{}});
     }
 
-    KeyboardUserDefaults &defaults = KeyboardUserDefaults::shared();
+    KeyboardSharedSettings &defaults = KeyboardSharedSettings::shared();
     std::shared_ptr<test::ScriptedBridgeHost> host = std::make_shared<test::ScriptedBridgeHost>();
     KeyboardTranscriptionServer server{defaults};
 };

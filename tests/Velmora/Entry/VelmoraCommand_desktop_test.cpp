@@ -4,12 +4,12 @@
 #include "Foundation/Json.h"
 #include "Foundation/UuidText.h"
 #include "Velmora/Entry/ChatIntent.h"
-#include "Velmora/Persistence/CDConversation.h"
-#include "Velmora/Persistence/CDProvider.h"
-#include "Velmora/Persistence/CDProviderManager.h"
 #include "Velmora/Persistence/ConversationManager.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/PersistenceController.h"
+#include "Velmora/Persistence/ProviderManager.h"
+#include "Velmora/Persistence/StoredConversation.h"
+#include "Velmora/Persistence/StoredProvider.h"
 #include "Velmora/Preferences/KeyringSecretStore.h"
 #include "Velmora/Preferences/SettingsStore.h"
 #include "Velmora/Preferences/StorageKey.h"
@@ -83,7 +83,7 @@ protected:
                                           server.url("/v1").toString(), QStringLiteral("Authorization"), apiKey,
                                           QStringList{QStringLiteral("test-model")});
         auto row = insertProviderRow(settings, context);
-        CDProviderManager(context).save(*row);
+        ProviderManager(context).save(*row);
         auto conversation = ConversationManager(context).create(QUuid::createUuid(), QStringLiteral("Work"));
         conversationId = *conversation->id();
 

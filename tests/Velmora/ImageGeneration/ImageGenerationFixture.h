@@ -13,8 +13,8 @@
 #include "support/qml/QmlHarness.h"
 
 #include "Velmora/ImageGeneration/ImageGenerationViewModel.h"
-#include "Velmora/Persistence/CDImage.h"
-#include "Velmora/Persistence/CDProvider.h"
+#include "Velmora/Persistence/StoredImage.h"
+#include "Velmora/Persistence/StoredProvider.h"
 #include "Velmora/Providers/LLMProviderSettings.h"
 
 #include <gtest/gtest.h>
@@ -69,9 +69,9 @@ protected:
         return HttpScript::json(200, json::dump(Json{{"created", 1}, {"data", data}}));
     }
 
-    std::shared_ptr<CDImage> addRow(qint64 createdAt, const QString &prompt, QUuid id = QUuid::createUuid())
+    std::shared_ptr<StoredImage> addRow(qint64 createdAt, const QString &prompt, QUuid id = QUuid::createUuid())
     {
-        auto row = store.context().insertNew<CDImage>();
+        auto row = store.context().insertNew<StoredImage>();
         row->setId(id);
         row->setCreatedAt(createdAt);
         row->setRole(QStringLiteral("images"));
@@ -87,7 +87,7 @@ protected:
                       {{QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(vm)}}, QSize(900, 600))
             && spinUntil([&] { return !h.root()->property("firstLoading").toBool(); });
     }
-    qint64 storedRows() { return store.context().count(CDImage::fetchRequest()); }
+    qint64 storedRows() { return store.context().count(StoredImage::fetchRequest()); }
 
     void generate(ImageGenerationViewModel &vm, const QString &prompt)
     {

@@ -13,9 +13,9 @@
 
 #include "Foundation/Json.h"
 #include "Velmora/ImageGeneration/ImageGenerationViewModel.h"
-#include "Velmora/Persistence/CDFile.h"
-#include "Velmora/Persistence/CDImage.h"
-#include "Velmora/Persistence/CDProvider.h"
+#include "Velmora/Persistence/StoredFile.h"
+#include "Velmora/Persistence/StoredImage.h"
+#include "Velmora/Persistence/StoredProvider.h"
 #include "Velmora/Providers/LLMProviderSettings.h"
 #include "Velmora/Providers/LLMRouter.h"
 #include "Velmora/Sheets/GlobalSheet.h"
@@ -180,7 +180,7 @@ TEST_F(ImageGenerationTest, PagesShowEveryRowOnceAcrossAGenerationAndADelete)
     for (size_t i = 0; i < rows.size(); ++i) {
         seen.insert(*rows[i]->prompt());
         if (i > 0) {
-            const auto key = [](const CDImage &row) {
+            const auto key = [](const StoredImage &row) {
                 return std::make_pair(row.createdAt(), uuidText(*row.id()));
             };
             EXPECT_LT(key(*rows[i - 1]), key(*rows[i])) << i;
@@ -236,7 +236,7 @@ TEST_F(ImageGenerationTest, RowsOfListedFilesTouchOnlyTheImagesFolder)
 
 TEST_F(ImageGenerationTest, RowKindsAndOlderParams)
 {
-    auto user = store.context().insertNew<CDImage>();
+    auto user = store.context().insertNew<StoredImage>();
     user->setRole(QStringLiteral("user"));
     user->setPrompt(QStringLiteral("hello"));
     user->setCreatedAt(1);
@@ -301,7 +301,7 @@ TEST_F(ImageGenerationTest, TheScreenOpensTheQuotaSheetWhenTheCloudsQuotaIsUsedU
 // when the rows are made before the screen has its final size).
 TEST_F(ImageGenerationTest, AUserMessageStaysInsideTheHistory)
 {
-    auto user = store.context().insertNew<CDImage>();
+    auto user = store.context().insertNew<StoredImage>();
     user->setId(QUuid::createUuid());
     user->setRole(QStringLiteral("user"));
     user->setPrompt(QStringLiteral("Now the same place at night, please"));
@@ -391,7 +391,7 @@ TEST_F(ImageGenerationTest, RowsInViewKeepTheirFilesWhenAnOlderPageComesIn)
 {
     const QByteArray png = QByteArray::fromBase64(pngBase64(Qt::green));
     for (int i = 0; i < 60; ++i) {
-        auto file = store.context().insertNew<CDFile>();
+        auto file = store.context().insertNew<StoredFile>();
         file->setId(QUuid::createUuid());
         file->setData(png);
         file->setIndex(0);

@@ -1,6 +1,6 @@
 // The model search: the catalogue joined with the hub's GGUF repositories.
 
-#include "MLXLLMClient/MLXModelRegistry.h"
+#include "LocalLLMClient/LocalModelRegistry.h"
 #include "Velmora/LocalModels/HuggingFaceModelService.h"
 
 #include "support/Await.h"
@@ -14,10 +14,10 @@ using velmora::test::FakeModelHub;
 
 namespace {
 
-QStringList ids(const QList<MLXModelInfo> &models)
+QStringList ids(const QList<LocalModelInfo> &models)
 {
     QStringList list;
-    for (const MLXModelInfo &m : models)
+    for (const LocalModelInfo &m : models)
         list.append(m.modelId());
     return list;
 }
@@ -31,7 +31,7 @@ class SearchTest : public ::testing::Test {
 protected:
     FakeModelHub hub;
     HuggingFaceModelService service{[this] { return hub.url(); }};
-    const MLXModelRegistry &registry = MLXModelRegistry::shared();
+    const LocalModelRegistry &registry = LocalModelRegistry::shared();
 };
 
 TEST_F(SearchTest, TheCatalogueComesFirstThenNewGgufRepositoriesOfTheHub)
@@ -42,18 +42,18 @@ TEST_F(SearchTest, TheCatalogueComesFirstThenNewGgufRepositoriesOfTheHub)
                                  + hit("evil/..", R"("tags":["gguf"],"downloads":1,"likes":0)") + ","
                                  + R"({"modelId":"Owner/Vision-GGUF","author":7,"tags":["GGUF"],"downloads":1,"likes":0})"
                                  + "]");
-    const QList<MLXModelInfo> all = await(service.searchModels(QString(), 100, true));
+    const QList<LocalModelInfo> all = await(service.searchModels(QString(), 100, true));
     const int catalogue = registry.allModels().size();
     ASSERT_EQ(all.size(), catalogue + 2);
     EXPECT_EQ(ids(all.mid(0, catalogue)), ids(registry.llmModels() + registry.vlmModels()));
     EXPECT_EQ(ids(all.mid(catalogue)), (QStringList{QStringLiteral("someone/Fresh-GGUF"), QStringLiteral("Owner/Vision-GGUF")}))
         << "a known name once, GGUF repositories only, ids that name a folder of their own";
-    EXPECT_EQ(all.last().type, MLXModelType::llm) << "a hub hit is typed by its full id, which names no known model";
+    EXPECT_EQ(all.last().type, LocalModelType::llm) << "a hub hit is typed by its full id, which names no known model";
     EXPECT_EQ(hub.server().requests().last().path, "/api/models");
     EXPECT_EQ(hub.server().requests().last().query, "search=&filter=gguf&limit=100&sort=downloads&direction=-1");
 
     // The query filters by name in any letter case, untrimmed; the limit caps.
-    const QList<MLXModelInfo> fresh = await(service.searchModels(QStringLiteral("FRESH g"), 100, true));
+    const QList<LocalModelInfo> fresh = await(service.searchModels(QStringLiteral("FRESH g"), 100, true));
     EXPECT_EQ(ids(fresh), QStringList{});
     EXPECT_EQ(hub.server().requests().last().query, "search=FRESH%20g&filter=gguf&limit=100&sort=downloads&direction=-1");
     EXPECT_EQ(ids(await(service.searchModels(QStringLiteral("fresh-"), 100, true))),
@@ -65,14 +65,14 @@ TEST_F(SearchTest, TheCatalogueComesFirstThenNewGgufRepositoriesOfTheHub)
 
 TEST_F(SearchTest, AFailedHubSearchLeavesTheCatalogueMatches)
 {
-    const MLXModelInfo vision = registry.vlmModels().first();
+    const LocalModelInfo vision = registry.vlmModels().first();
     const QString query = vision.name().left(8);
     for (const auto &[status, body] : std::vector<std::pair<int, QByteArray>>{
              {500, "[]"}, {200, "{not json"}, {200, R"({"models":[]})"}, {200, "[" + hit("a/b", R"("downloads":1,"likes":0)") + "]"}}) {
         hub.setSearchAnswer(status, body);
-        const QList<MLXModelInfo> found = await(service.searchModels(query, 100, true));
+        const QList<LocalModelInfo> found = await(service.searchModels(query, 100, true));
         ASSERT_FALSE(found.isEmpty()) << body.constData();
-        for (const MLXModelInfo &m : found)
+        for (const LocalModelInfo &m : found)
             EXPECT_TRUE(m.name().toLower().contains(query.toLower()));
         EXPECT_THROW(await(service.searchRemoteModels(query, 100)), std::exception) << body.constData();
     }

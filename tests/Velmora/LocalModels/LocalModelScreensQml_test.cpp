@@ -3,8 +3,8 @@
 // confirmation, the browser's listing, its search results and the downloads
 // its rows start, and the on-device models page's sections.
 
-#include "Velmora/LocalModels/MLXDownloader.h"
-#include "Velmora/LocalModels/MLXModelDownloadViewModel.h"
+#include "Velmora/LocalModels/LocalModelDownloadViewModel.h"
+#include "Velmora/LocalModels/LocalModelDownloader.h"
 
 #include "LocalModelsFixture.h"
 
@@ -29,12 +29,12 @@ import QtQuick
 import Velmora.LocalModels
 Item {
     id: root
-    required property MLXDownloader manager
+    required property LocalModelDownloader manager
     required property url hubUrl
     required property string model
     property bool sizes: true
     width: 480; height: 240
-    MLXModelDownloadView {
+    LocalModelDownloadView {
         objectName: "row"
         width: parent.width
         modelId: root.model
@@ -47,8 +47,8 @@ Item {
 const QByteArray kScreen = R"(
 import QtQuick
 import Velmora.LocalModels
-MLXSettingScreen {
-    required property MLXDownloader manager
+LocalModelSettingScreen {
+    required property LocalModelDownloader manager
     required property url hubUrl
     width: 620; height: 640
     downloader: manager
@@ -119,33 +119,33 @@ protected:
     void TearDown() override { EXPECT_TRUE(velmora::test::transfersEnded()); }
     void SetUp() override
     {
-        MLXModelDownloadViewModel::failedTaskRemovalMs = 0;
+        LocalModelDownloadViewModel::failedTaskRemovalMs = 0;
         for (const char *name : {"Tiny", "Other1", "Other2", "Other3", "Late"})
             hub.addFile(repo(name), QStringLiteral("%1-Q4_K_M.gguf").arg(QLatin1String(name)), QByteArray(50000, 't'));
         env = velmora::test::hubEnvironment(base.path(), hub.url());
         QDir().mkpath(env.modelsDirectory);
     }
     static QString repo(const char *name) { return QStringLiteral("tester/%1-GGUF").arg(QLatin1String(name)); }
-    QVariantMap rowProperties(MLXDownloader &d, const char *name, bool sizes = true) const
+    QVariantMap rowProperties(LocalModelDownloader &d, const char *name, bool sizes = true) const
     {
         return {{QStringLiteral("manager"), QVariant::fromValue(&d)},
                 {QStringLiteral("hubUrl"), hub.url()},
                 {QStringLiteral("model"), repo(name)},
                 {QStringLiteral("sizes"), sizes}};
     }
-    QVariantMap screenProperties(MLXDownloader &d) const
+    QVariantMap screenProperties(LocalModelDownloader &d) const
     {
         return {{QStringLiteral("manager"), QVariant::fromValue(&d)}, {QStringLiteral("hubUrl"), hub.url()}};
     }
 
     FakeModelHub hub;
     velmora::test::TempDir base;
-    MLXDownloaderEnvironment env;
+    LocalModelDownloaderEnvironment env;
 };
 
 TEST_F(LocalModelScreensQml, TheRowShowsTheControlsOfItsTasksState)
 {
-    MLXDownloader downloader(env);
+    LocalModelDownloader downloader(env);
     hub.holdAfter(repo("Tiny"), QStringLiteral("Tiny-Q4_K_M.gguf"), 30000, "go");
     QmlHarness h;
     ASSERT_TRUE(h.loadData(kRow, rowProperties(downloader, "Tiny"))) << h.errors().toStdString();
@@ -166,7 +166,7 @@ TEST_F(LocalModelScreensQml, TheRowShowsTheControlsOfItsTasksState)
     // cancelled one raises the error alert and offers the download again.
     for (const char *other : {"Other1", "Other2", "Other3"}) {
         hub.holdAfter(repo(other), QStringLiteral("%1-Q4_K_M.gguf").arg(QLatin1String(other)), 10, "others");
-        downloader.startDownload(MLXModelInfo(repo(other), MLXModelType::llm));
+        downloader.startDownload(LocalModelInfo(repo(other), LocalModelType::llm));
     }
     QmlHarness late;
     ASSERT_TRUE(late.loadData(kRow, rowProperties(downloader, "Late", false))) << late.errors().toStdString();
@@ -191,7 +191,7 @@ TEST_F(LocalModelScreensQml, DeletingAsksFirstAndCancelKeepsTheModel)
     ASSERT_TRUE(weights.open(QIODevice::WriteOnly));
     weights.write(QByteArray(2048, 'w'));
     weights.close();
-    MLXDownloader downloader(env);
+    LocalModelDownloader downloader(env);
     QmlHarness h;
     ASSERT_TRUE(h.loadData(kRow, rowProperties(downloader, "Tiny"))) << h.errors().toStdString();
     QQuickItem *row = h.find<QQuickItem>(QStringLiteral("row"));
@@ -220,7 +220,7 @@ TEST_F(LocalModelScreensQml, DeletingAsksFirstAndCancelKeepsTheModel)
 
 TEST_F(LocalModelScreensQml, TheBrowserListsTheCatalogueThenTheSearchResults)
 {
-    MLXDownloader downloader(env);
+    LocalModelDownloader downloader(env);
     QmlHarness h;
     ASSERT_TRUE(h.loadData(kScreen, screenProperties(downloader))) << h.errors().toStdString();
     h.click(h.find<QQuickItem>(QStringLiteral("browseButton")));
@@ -257,18 +257,18 @@ TEST_F(LocalModelScreensQml, TheBrowsersDownloadButtonFetchesThatRowsModel)
         const char *hubAnswer;
         QString repository;
         QStringList files;
-        MLXModelType type;
+        LocalModelType type;
     } cases[] = {
         {"found", R"([{"id":"someone/Found-GGUF","tags":["gguf"],"downloads":1,"likes":0}])",
-         QStringLiteral("someone/Found-GGUF"), {QStringLiteral("Found-Q4_K_M.gguf")}, MLXModelType::llm},
+         QStringLiteral("someone/Found-GGUF"), {QStringLiteral("Found-Q4_K_M.gguf")}, LocalModelType::llm},
         {"smolvlm-500m", "[]", QStringLiteral("ggml-org/SmolVLM-500M-Instruct-GGUF"),
          {QStringLiteral("SmolVLM-500M-Instruct-Q8_0.gguf"), QStringLiteral("mmproj-SmolVLM-500M-Instruct-Q8_0.gguf")},
-         MLXModelType::vlm},
+         LocalModelType::vlm},
     };
-    MLXDownloader downloader(env);
-    QList<std::pair<QString, MLXModelType>> handed;
-    QObject::connect(&downloader, &MLXDownloader::downloadTasksChanged, [&] {
-        for (const MLXDownloadTask &task : downloader.downloadTasks())
+    LocalModelDownloader downloader(env);
+    QList<std::pair<QString, LocalModelType>> handed;
+    QObject::connect(&downloader, &LocalModelDownloader::downloadTasksChanged, [&] {
+        for (const LocalModelDownloadTask &task : downloader.downloadTasks())
             if (!handed.contains(std::pair(task.modelInfo.modelId(), task.modelInfo.type)))
                 handed.append({task.modelInfo.modelId(), task.modelInfo.type});
     });
@@ -302,7 +302,7 @@ TEST_F(LocalModelScreensQml, TheBrowsersDownloadButtonFetchesThatRowsModel)
 
 TEST_F(LocalModelScreensQml, TheOnDeviceScreenHasADownloadingSectionOnlyWhileOneRuns)
 {
-    MLXDownloader downloader(env);
+    LocalModelDownloader downloader(env);
     QmlHarness h;
     ASSERT_TRUE(h.loadData(kScreen, screenProperties(downloader))) << h.errors().toStdString();
     EXPECT_TRUE(shown(h, "noModelsText"));
@@ -310,7 +310,7 @@ TEST_F(LocalModelScreensQml, TheOnDeviceScreenHasADownloadingSectionOnlyWhileOne
     EXPECT_TRUE(shown(h, "browseButton"));
 
     hub.holdAfter(repo("Tiny"), QStringLiteral("Tiny-Q4_K_M.gguf"), 1000, "go");
-    const QString id = downloader.startDownload(MLXModelInfo(repo("Tiny"), MLXModelType::llm));
+    const QString id = downloader.startDownload(LocalModelInfo(repo("Tiny"), LocalModelType::llm));
     downloader.pauseDownload(id);
     ASSERT_TRUE(eventually(h, [&] { return shown(h, "downloadingHeader"); }));
     auto *downloading = h.find<QQuickItem>(QStringLiteral("downloadingSection"));

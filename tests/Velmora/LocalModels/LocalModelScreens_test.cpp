@@ -2,11 +2,11 @@
 // buttons, the browser's listing and debounced search, the on-device
 // models screen's two lists.
 
-#include "MLXLLMClient/MLXModelRegistry.h"
-#include "Velmora/LocalModels/MLXDownloader.h"
-#include "Velmora/LocalModels/MLXModelDownloadViewModel.h"
-#include "Velmora/LocalModels/MLXModelSheetModel.h"
-#include "Velmora/LocalModels/MLXSettingScreenModel.h"
+#include "LocalLLMClient/LocalModelRegistry.h"
+#include "Velmora/LocalModels/LocalModelDownloadViewModel.h"
+#include "Velmora/LocalModels/LocalModelDownloader.h"
+#include "Velmora/LocalModels/LocalModelSettingScreenModel.h"
+#include "Velmora/LocalModels/LocalModelSheetModel.h"
 
 #include "LocalModelsFixture.h"
 
@@ -37,15 +37,15 @@ protected:
 
     FakeModelHub hub;
     velmora::test::TempDir base;
-    MLXDownloaderEnvironment env;
+    LocalModelDownloaderEnvironment env;
 };
 
 TEST_F(ScreensTest, ARowFollowsItsDownloadFromDownloadToDelete)
 {
     QStringList released;
     env.releaseLoadedModel = [&](const QString &folder) { released << folder; };
-    MLXDownloader downloader(env);
-    MLXModelDownloadViewModel row;
+    LocalModelDownloader downloader(env);
+    LocalModelDownloadViewModel row;
     row.setDownloader(&downloader);
     row.setProperty("hub", hub.url());
     row.setModelId(QStringLiteral("tester/Tiny-GGUF"));
@@ -84,7 +84,7 @@ TEST_F(ScreensTest, ARowFollowsItsDownloadFromDownloadToDelete)
     row.pause();
     EXPECT_EQ(row.state(), QStringLiteral("paused"));
     ASSERT_EQ(downloader.downloadTasks().size(), 1) << "the finished task left with its model";
-    EXPECT_EQ(downloader.downloadTasks().begin()->status.kind, MLXDownloadStatus::Kind::paused);
+    EXPECT_EQ(downloader.downloadTasks().begin()->status.kind, LocalModelDownloadStatus::Kind::paused);
     row.resume();
     hub.server().openGate("again");
     ASSERT_TRUE(spinUntil([&] { return row.state() == u"downloaded"; }));
@@ -92,9 +92,9 @@ TEST_F(ScreensTest, ARowFollowsItsDownloadFromDownloadToDelete)
 
 TEST_F(ScreensTest, AFailedDownloadRaisesItsAlertOnceAndIsRemoved)
 {
-    MLXModelDownloadViewModel::failedTaskRemovalMs = 0;
-    MLXDownloader downloader(env);
-    MLXModelDownloadViewModel row;
+    LocalModelDownloadViewModel::failedTaskRemovalMs = 0;
+    LocalModelDownloader downloader(env);
+    LocalModelDownloadViewModel row;
     row.setDownloader(&downloader);
     row.setProperty("lookUpSize", false);
     row.setModelId(QStringLiteral("tester/Missing-GGUF"));
@@ -112,13 +112,13 @@ TEST_F(ScreensTest, AFailedDownloadRaisesItsAlertOnceAndIsRemoved)
 
 TEST_F(ScreensTest, TheBrowserListsTheCatalogueAndSearchesAfterAPause)
 {
-    MLXDownloader downloader(env);
-    MLXModelSheetModel sheet;
+    LocalModelDownloader downloader(env);
+    LocalModelSheetModel sheet;
     sheet.setDownloader(&downloader);
     sheet.setProperty("hub", hub.url());
     sheet.setDebounceMs(20);
     sheet.appear();
-    const MLXModelRegistry &registry = MLXModelRegistry::shared();
+    const LocalModelRegistry &registry = LocalModelRegistry::shared();
     EXPECT_EQ(sheet.llmModels()->count(), registry.llmModels().size() + 1) << "the downloaded folder joins the list";
     EXPECT_EQ(sheet.vlmModels()->models(), registry.vlmModels());
 
@@ -138,8 +138,8 @@ TEST_F(ScreensTest, TheBrowserListsTheCatalogueAndSearchesAfterAPause)
 
 TEST_F(ScreensTest, TheOnDeviceScreenListsDownloadedAndUnfinishedModels)
 {
-    MLXDownloader downloader(env);
-    MLXSettingScreenModel screen;
+    LocalModelDownloader downloader(env);
+    LocalModelSettingScreenModel screen;
     screen.setDownloader(&downloader);
     screen.appear();
     EXPECT_EQ(screen.downloaded()->count(), 1);
@@ -150,7 +150,7 @@ TEST_F(ScreensTest, TheOnDeviceScreenListsDownloadedAndUnfinishedModels)
     EXPECT_EQ(screen.downloaded()->count(), 2) << "a folder added by hand shows when the screen is shown again";
 
     hub.holdAfter(QStringLiteral("tester/Tiny-GGUF"), QStringLiteral("Tiny-Q4_K_M.gguf"), 1000, "go");
-    const QString id = downloader.startDownload(MLXModelInfo(QStringLiteral("tester/Tiny-GGUF"), MLXModelType::llm));
+    const QString id = downloader.startDownload(LocalModelInfo(QStringLiteral("tester/Tiny-GGUF"), LocalModelType::llm));
     downloader.pauseDownload(id);
     EXPECT_EQ(screen.downloading()->count(), 1) << "a paused download is still under way";
     EXPECT_EQ(screen.downloaded()->count(), 2);

@@ -4,8 +4,8 @@
 // transfers fetch from a fake hub into folders of the test, and the wait for
 // stopped transfers to end.
 
-#include "MLXLLMClient/MLXModelDownloader.h"
-#include "Velmora/LocalModels/MLXDownloader.h"
+#include "LocalLLMClient/ModelHubDownloader.h"
+#include "Velmora/LocalModels/LocalModelDownloader.h"
 
 #include "support/Await.h"
 
@@ -15,14 +15,14 @@
 namespace velmora::test {
 
 // Models land in <base>/models/mlx-community, partial downloads in <base>/temp_downloads.
-inline MLXDownloaderEnvironment hubEnvironment(const QString &base, const QUrl &hub)
+inline LocalModelDownloaderEnvironment hubEnvironment(const QString &base, const QUrl &hub)
 {
-    MLXDownloaderEnvironment env;
+    LocalModelDownloaderEnvironment env;
     env.modelsDirectory = QDir(base).filePath(QStringLiteral("models/mlx-community"));
     env.tempDownloadsDirectory = QDir(base).filePath(QStringLiteral("temp_downloads"));
-    env.download = [hub](MLXModelIdentifier m, QString b, MLXModelDownloader::ProgressHandler p,
+    env.download = [hub](LocalModelIdentifier m, QString b, ModelHubDownloader::ProgressHandler p,
                          std::stop_token s) -> QCoro::Task<QString> {
-        MLXModelDownloader downloader(hub);
+        ModelHubDownloader downloader(hub);
         co_return co_await downloader.download(std::move(m), std::move(b), std::move(p), s);
     };
     return env;
@@ -32,7 +32,7 @@ inline MLXDownloaderEnvironment hubEnvironment(const QString &base, const QUrl &
 // the hub and the folders it writes into.
 inline bool transfersEnded()
 {
-    return spinUntil([] { return MLXModelDownloader::liveTransfers() == 0; });
+    return spinUntil([] { return ModelHubDownloader::liveTransfers() == 0; });
 }
 
 } // namespace velmora::test

@@ -203,7 +203,7 @@ TEST(MCPToolStackQml, RowsOpenTheEditorAPasteAddsAndARowsMenuDeletes)
     f.server(QStringLiteral("Beta"), QStringLiteral("sse"), QStringLiteral(R"({"url":"https://h/sse"})"), false);
     MCPSettingsViewModel viewModel(f.environment());
     QmlHarness h;
-    ASSERT_TRUE(h.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/MCPSettings/MacToolSettingsStack.qml")),
+    ASSERT_TRUE(h.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/MCPSettings/ToolSettingsStack.qml")),
                        {{QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(&viewModel)}}, QSize(480, 700)))
         << h.errors().toStdString();
     const auto row = [&](const char *name) { return h.find<QQuickItem>(QStringLiteral("stackRow:") + QLatin1String(name)); };
@@ -266,7 +266,7 @@ TEST(MCPServerRowsQml, TheRightButtonOpensTheRowsMenuNotItsEditor)
         const char *page;
         const char *row;
         const char *title;
-    } pages[] = {{"MCPSettingsScreen", "serverRow:Alpha", "MCP Servers"}, {"MacToolSettingsStack", "stackRow:Alpha", "MCP Tools"}};
+    } pages[] = {{"MCPSettingsScreen", "serverRow:Alpha", "MCP Servers"}, {"ToolSettingsStack", "stackRow:Alpha", "MCP Tools"}};
     for (const auto &p : pages) {
         SCOPED_TRACE(p.page);
         MCPSettingsFixture f;

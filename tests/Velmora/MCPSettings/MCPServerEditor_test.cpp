@@ -22,7 +22,7 @@ namespace {
 
 const char *kStdio = R"({"arguments":["-y","gh"],"command":"npx","env":{"TOKEN":"a=b"}})";
 
-std::unique_ptr<MCPServerEditor> editorFor(MCPSettingsFixture &f, std::shared_ptr<CDMCPServer> row, bool isNew = false)
+std::unique_ptr<MCPServerEditor> editorFor(MCPSettingsFixture &f, std::shared_ptr<StoredMCPServer> row, bool isNew = false)
 {
     return std::make_unique<MCPServerEditor>(f.environment(), std::move(row), isNew);
 }

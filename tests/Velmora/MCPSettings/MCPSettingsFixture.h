@@ -8,8 +8,8 @@
 
 #include "Velmora/Caches/ObjectCache.h"
 #include "Velmora/MCPSettings/MCPSettingsEnvironment.h"
-#include "Velmora/Persistence/CDMCPServer.h"
 #include "Velmora/Persistence/Database.h"
+#include "Velmora/Persistence/StoredMCPServer.h"
 #include "Velmora/Tools/ToolService.h"
 
 #include <QSignalSpy>
@@ -45,10 +45,10 @@ struct MCPSettingsFixture {
     }
 
     // A saved row.
-    std::shared_ptr<CDMCPServer> server(const std::optional<QString> &name, const QString &transport,
+    std::shared_ptr<StoredMCPServer> server(const std::optional<QString> &name, const QString &transport,
                                         const std::optional<QString> &settings, bool enabled = true)
     {
-        auto row = context().insertNew<CDMCPServer>();
+        auto row = context().insertNew<StoredMCPServer>();
         row->setId(QUuid::createUuid());
         row->setName(name);
         row->setTransport(transport);
@@ -59,9 +59,9 @@ struct MCPSettingsFixture {
         return row;
     }
 
-    std::vector<std::shared_ptr<CDMCPServer>> rows()
+    std::vector<std::shared_ptr<StoredMCPServer>> rows()
     {
-        return context().fetch<CDMCPServer>(CDMCPServer::sortedFetchRequest());
+        return context().fetch<StoredMCPServer>(StoredMCPServer::sortedFetchRequest());
     }
 
     // Every save of an MCP server row fails until the returned guard is dropped.

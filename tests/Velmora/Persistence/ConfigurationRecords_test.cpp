@@ -4,14 +4,14 @@
 #include "StoreFixture.h"
 
 #include "Velmora/Notifications/NotificationBus.h"
-#include "Velmora/Persistence/CDMCPServer.h"
-#include "Velmora/Persistence/CDMcpServerManager.h"
-#include "Velmora/Persistence/CDProvider.h"
-#include "Velmora/Persistence/CDProviderManager.h"
-#include "Velmora/Persistence/CDTeam.h"
 #include "Velmora/Persistence/Database.h"
+#include "Velmora/Persistence/MCPServerManager.h"
+#include "Velmora/Persistence/ProviderManager.h"
 #include "Velmora/Persistence/SecretFields.h"
 #include "Velmora/Persistence/StoreError.h"
+#include "Velmora/Persistence/StoredMCPServer.h"
+#include "Velmora/Persistence/StoredProvider.h"
+#include "Velmora/Persistence/StoredTeam.h"
 
 #include "Foundation/Json.h"
 
@@ -29,18 +29,18 @@ public:
     {
         auto record = [this](const char *what, ManagedObject *row) {
             QString name;
-            if (auto *provider = qobject_cast<CDProvider *>(row))
+            if (auto *provider = qobject_cast<StoredProvider *>(row))
                 name = provider->name().value_or(QString());
-            if (auto *server = qobject_cast<CDMCPServer *>(row))
+            if (auto *server = qobject_cast<StoredMCPServer *>(row))
                 name = server->name().value_or(QString());
             events << QString::fromLatin1(what) + QLatin1Char(':') + name;
         };
-        QObject::connect(&bus, &NotificationBus::providerPreDelete, [=](CDProvider *p) { record("pre", p); });
-        QObject::connect(&bus, &NotificationBus::providerPostDelete, [=](CDProvider *p) { record("post", p); });
-        QObject::connect(&bus, &NotificationBus::providerPostSave, [=](CDProvider *p) { record("saved", p); });
-        QObject::connect(&bus, &NotificationBus::mcpServerPreDelete, [=](CDMCPServer *s) { record("pre", s); });
-        QObject::connect(&bus, &NotificationBus::mcpServerPostDelete, [=](CDMCPServer *s) { record("post", s); });
-        QObject::connect(&bus, &NotificationBus::mcpServerPostSave, [=](CDMCPServer *s) { record("saved", s); });
+        QObject::connect(&bus, &NotificationBus::providerPreDelete, [=](StoredProvider *p) { record("pre", p); });
+        QObject::connect(&bus, &NotificationBus::providerPostDelete, [=](StoredProvider *p) { record("post", p); });
+        QObject::connect(&bus, &NotificationBus::providerPostSave, [=](StoredProvider *p) { record("saved", p); });
+        QObject::connect(&bus, &NotificationBus::mcpServerPreDelete, [=](StoredMCPServer *s) { record("pre", s); });
+        QObject::connect(&bus, &NotificationBus::mcpServerPostDelete, [=](StoredMCPServer *s) { record("post", s); });
+        QObject::connect(&bus, &NotificationBus::mcpServerPostSave, [=](StoredMCPServer *s) { record("saved", s); });
         QObject::connect(&context, &ManagedObjectContext::didSave, [this] { events << QStringLiteral("save"); });
     }
     QStringList events;
@@ -50,21 +50,21 @@ class ConfigurationTest : public testing::TestWithParam<StoreKind> {
 protected:
     StoreFixture store{GetParam()};
     NotificationBus bus;
-    CDProviderManager providers{store.context(), bus};
-    CDMcpServerManager servers{store.context(), bus};
+    ProviderManager providers{store.context(), bus};
+    MCPServerManager servers{store.context(), bus};
 
-    std::shared_ptr<CDProvider> provider(const QString &name, const QString &data = QStringLiteral("{}"))
+    std::shared_ptr<StoredProvider> provider(const QString &name, const QString &data = QStringLiteral("{}"))
     {
-        auto row = store.context().insertNew<CDProvider>();
+        auto row = store.context().insertNew<StoredProvider>();
         row->setProviderId(QUuid::createUuid());
         row->setName(name);
         row->setVendor(QStringLiteral("openai"));
         row->setData(data);
         return row;
     }
-    std::shared_ptr<CDMCPServer> server(const QString &name)
+    std::shared_ptr<StoredMCPServer> server(const QString &name)
     {
-        auto row = store.context().insertNew<CDMCPServer>();
+        auto row = store.context().insertNew<StoredMCPServer>();
         row->setId(QUuid::createUuid());
         row->setName(name);
         row->setTransport(QStringLiteral("stdio"));
@@ -83,7 +83,7 @@ protected:
 
 TEST_P(ConfigurationTest, DeletingProvidersAnnouncesEachBeforeAndAfterTheSave)
 {
-    std::vector<std::shared_ptr<CDProvider>> rows{provider("A"), provider("B"), provider("C")};
+    std::vector<std::shared_ptr<StoredProvider>> rows{provider("A"), provider("B"), provider("C")};
     store.context().save();
     QSignalSpy pre(&bus, &NotificationBus::providerPreDelete);
     QSignalSpy post(&bus, &NotificationBus::providerPostDelete);
@@ -93,17 +93,17 @@ TEST_P(ConfigurationTest, DeletingProvidersAnnouncesEachBeforeAndAfterTheSave)
     ASSERT_EQ(pre.count(), 3);
     ASSERT_EQ(post.count(), 3);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(pre.at(i).at(0).value<CDProvider *>(), rows[size_t(i)].get());
-        EXPECT_EQ(post.at(i).at(0).value<CDProvider *>(), rows[size_t(i)].get());
+        EXPECT_EQ(pre.at(i).at(0).value<StoredProvider *>(), rows[size_t(i)].get());
+        EXPECT_EQ(post.at(i).at(0).value<StoredProvider *>(), rows[size_t(i)].get());
     }
     EXPECT_EQ(journal.events, (QStringList{"pre:A", "pre:B", "pre:C", "save", "post:A", "post:B", "post:C"}));
-    EXPECT_EQ(store.context().count(CDProvider::fetchRequest()), 0);
+    EXPECT_EQ(store.context().count(StoredProvider::fetchRequest()), 0);
 }
 
 TEST_P(ConfigurationTest, DeletingServersAnnouncesEachBeforeAndAfterTheSave)
 {
     auto one = server("one");
-    std::vector<std::shared_ptr<CDMCPServer>> two{server("two"), server("three")};
+    std::vector<std::shared_ptr<StoredMCPServer>> two{server("two"), server("three")};
     store.context().save();
     Journal journal(bus, store.context());
     servers.deleteServer(*one);
@@ -142,8 +142,8 @@ TEST_P(ConfigurationTest, AnEmptyDeletionOnlySaves)
 
 TEST_P(ConfigurationTest, AFailedDeletionHasNoPostAnnouncements)
 {
-    std::vector<std::shared_ptr<CDProvider>> rows{provider("A"), provider("B")};
-    std::vector<std::shared_ptr<CDMCPServer>> mcp{server("S")};
+    std::vector<std::shared_ptr<StoredProvider>> rows{provider("A"), provider("B")};
+    std::vector<std::shared_ptr<StoredMCPServer>> mcp{server("S")};
     store.context().save();
     refuseDeletes("Provider");
     store.context().database().exec(
@@ -161,20 +161,20 @@ TEST_P(ConfigurationTest, AFailedDeletionHasNoPostAnnouncements)
 TEST_P(ConfigurationTest, JoiningATeamKeepsOneRowPerDomain)
 {
     auto &context = store.context();
-    auto first = CDTeam::upsert(QStringLiteral("team.example.com"), QStringLiteral("token-1"), context);
+    auto first = StoredTeam::upsert(QStringLiteral("team.example.com"), QStringLiteral("token-1"), context);
     const auto id = first->id();
     const auto created = first->createdAt();
     EXPECT_TRUE(id.has_value());
     EXPECT_FALSE(first->name().has_value());
     if (store.isFile())
         store.reopen();
-    auto again = CDTeam::upsert(QStringLiteral("team.example.com"), QStringLiteral("token-2"), store.context());
+    auto again = StoredTeam::upsert(QStringLiteral("team.example.com"), QStringLiteral("token-2"), store.context());
     EXPECT_EQ(again->id(), id);
     EXPECT_EQ(again->createdAt(), created);
     EXPECT_EQ(again->token(), QStringLiteral("token-2"));
-    CDTeam::upsert(QStringLiteral("Team.Example.com"), QStringLiteral("t"), store.context());
-    CDTeam::upsert(QStringLiteral("x' OR '1'='1"), QStringLiteral("t"), store.context());
-    EXPECT_EQ(store.context().count(CDTeam::fetchRequest()), 3);
+    StoredTeam::upsert(QStringLiteral("Team.Example.com"), QStringLiteral("t"), store.context());
+    StoredTeam::upsert(QStringLiteral("x' OR '1'='1"), QStringLiteral("t"), store.context());
+    EXPECT_EQ(store.context().count(StoredTeam::fetchRequest()), 3);
 }
 
 TEST_P(ConfigurationTest, SecretsStayOutOfTheDatabase)
@@ -196,7 +196,7 @@ TEST_P(ConfigurationTest, SecretsStayOutOfTheDatabase)
         web->setTransport(QStringLiteral("http"));
         web->setTransportSettings(remote);
         servers.save(*web);
-        CDTeam::upsert(QStringLiteral("team.example.com"), token, store.context());
+        StoredTeam::upsert(QStringLiteral("team.example.com"), token, store.context());
     }
     if (store.isFile()) {
         const QByteArray bytes = store.fileBytes();
@@ -207,26 +207,26 @@ TEST_P(ConfigurationTest, SecretsStayOutOfTheDatabase)
         store.reopen();
     }
     auto &context = store.context();
-    auto stored = context.fetchFirst<CDProvider>(CDProvider::fetchRequest());
+    auto stored = context.fetchFirst<StoredProvider>(StoredProvider::fetchRequest());
     EXPECT_EQ(json::parse(stored->data()->toUtf8()), json::parse(data.toUtf8()));
-    auto web = context.fetchFirst<CDMCPServer>([] {
-        FetchRequest r = CDMCPServer::fetchRequest();
+    auto web = context.fetchFirst<StoredMCPServer>([] {
+        FetchRequest r = StoredMCPServer::fetchRequest();
         r.predicate = Predicate::equal("name", QStringLiteral("web"));
         return r;
     }());
     EXPECT_EQ(json::parse(web->transportSettings()->toUtf8()), json::parse(remote.toUtf8()));
-    auto local = context.fetchFirst<CDMCPServer>([] {
-        FetchRequest r = CDMCPServer::fetchRequest();
+    auto local = context.fetchFirst<StoredMCPServer>([] {
+        FetchRequest r = StoredMCPServer::fetchRequest();
         r.predicate = Predicate::equal("name", QStringLiteral("local"));
         return r;
     }());
     EXPECT_EQ(json::parse(local->transportSettings()->toUtf8()), json::parse(transport.toUtf8()));
-    EXPECT_EQ(context.fetchFirst<CDTeam>(CDTeam::fetchRequest())->token(), token);
+    EXPECT_EQ(context.fetchFirst<StoredTeam>(StoredTeam::fetchRequest())->token(), token);
 
     // Deleting the rows removes their secrets.
-    CDProviderManager(context, bus).deleteProviders({stored});
-    CDMcpServerManager(context, bus).deleteServers({web, local});
-    context.deleteObject(*context.fetchFirst<CDTeam>(CDTeam::fetchRequest()));
+    ProviderManager(context, bus).deleteProviders({stored});
+    MCPServerManager(context, bus).deleteServers({web, local});
+    context.deleteObject(*context.fetchFirst<StoredTeam>(StoredTeam::fetchRequest()));
     context.save();
     EXPECT_TRUE(store.secrets().values.empty());
 }
@@ -239,7 +239,7 @@ TEST(ProviderSecrets, AreWrittenOnlyWhenChanged)
     TestSecretStore secrets;
     PersistenceController controller(QString(), &secrets);
     auto &context = controller.viewContext();
-    auto row = context.insertNew<CDProvider>();
+    auto row = context.insertNew<StoredProvider>();
     row->setData(QStringLiteral(R"({"key":"k1"})"));
     context.save();
     EXPECT_EQ(secrets.writes, 1);
@@ -259,20 +259,20 @@ TEST(ProviderSecrets, ReadingAheadAsksForWhatLoadingTheRowsReads)
 {
     StoreFixture store(StoreKind::File);
     for (const char *data : {R"({"key":"k1"})", R"({"key":"k2"})", R"({"key":""})"}) {
-        auto row = store.context().insertNew<CDProvider>();
+        auto row = store.context().insertNew<StoredProvider>();
         row->setData(QString::fromLatin1(data));
     }
-    CDTeam::upsert(QStringLiteral("team.example.com"), QStringLiteral("t"), store.context());
+    StoredTeam::upsert(QStringLiteral("team.example.com"), QStringLiteral("t"), store.context());
     store.context().save();
     store.reopen();
     store.secrets().reads.clear();
 
     auto &context = store.context();
-    context.prefetchSecrets(CDProvider::entityDescription());
-    context.prefetchSecrets(CDTeam::entityDescription());
+    context.prefetchSecrets(StoredProvider::entityDescription());
+    context.prefetchSecrets(StoredTeam::entityDescription());
     EXPECT_TRUE(store.secrets().reads.isEmpty()) << "reading ahead does not wait for the answers";
-    EXPECT_EQ(context.fetch<CDProvider>(CDProvider::fetchRequest()).size(), 3u);
-    EXPECT_EQ(context.fetch<CDTeam>(CDTeam::fetchRequest()).size(), 1u);
+    EXPECT_EQ(context.fetch<StoredProvider>(StoredProvider::fetchRequest()).size(), 3u);
+    EXPECT_EQ(context.fetch<StoredTeam>(StoredTeam::fetchRequest()).size(), 1u);
     QStringList asked = store.secrets().prefetched;
     QStringList read = store.secrets().reads;
     asked.sort();
@@ -288,7 +288,7 @@ TEST(ProviderSecrets, AFailingSecretStoreFailsTheSave)
     const QString path = dir.filePath(QStringLiteral("Velmora.sqlite"));
     PersistenceController controller(path, &secrets);
     auto &context = controller.viewContext();
-    auto row = context.insertNew<CDProvider>();
+    auto row = context.insertNew<StoredProvider>();
     row->setName(QStringLiteral("P"));
     row->setData(QStringLiteral(R"({"key":"sk-1"})"));
     secrets.failing = true;
@@ -301,12 +301,12 @@ TEST(ProviderSecrets, AFailingSecretStoreFailsTheSave)
     EXPECT_TRUE(row->isInserted());
     {
         PersistenceController other(path, &secrets);
-        EXPECT_EQ(other.viewContext().count(CDProvider::fetchRequest()), 0) << "nothing was written in clear instead";
+        EXPECT_EQ(other.viewContext().count(StoredProvider::fetchRequest()), 0) << "nothing was written in clear instead";
     }
     secrets.failing = false;
     context.save();
     PersistenceController other(path, &secrets);
-    EXPECT_EQ(other.viewContext().fetchFirst<CDProvider>(CDProvider::fetchRequest())->data(),
+    EXPECT_EQ(other.viewContext().fetchFirst<StoredProvider>(StoredProvider::fetchRequest())->data(),
               QStringLiteral(R"({"key":"sk-1"})"));
 }
 
@@ -359,8 +359,8 @@ TEST(NotificationBusTest, ManagersPostOnTheSharedBus)
     NotificationBus bus;
     NotificationBus::setShared(&bus);
     QSignalSpy saved(&bus, &NotificationBus::mcpServerPostSave);
-    auto server = store.context().insertNew<CDMCPServer>();
-    CDMcpServerManager(store.context()).save(*server);
+    auto server = store.context().insertNew<StoredMCPServer>();
+    MCPServerManager(store.context()).save(*server);
     NotificationBus::setShared(nullptr);
     EXPECT_EQ(saved.count(), 1);
     EXPECT_NE(&NotificationBus::shared(), &bus);

@@ -1,10 +1,10 @@
 // A writer process killed with SIGKILL at random moments never leaves a store
 // that fails to open or check, and never loses a message whose save returned.
 
-#include "Velmora/Persistence/CDMessage.h"
 #include "Velmora/Persistence/Database.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/PersistenceController.h"
+#include "Velmora/Persistence/StoredMessage.h"
 #include "Velmora/Preferences/SecretStore.h"
 #include "support/TempDir.h"
 
@@ -60,10 +60,10 @@ TEST(Durability, SurvivesSigkillAtRandomMoments)
         ASSERT_EQ(check.value(0).toString(), QStringLiteral("ok")) << "run " << run;
         check.finish();
 
-        FetchRequest request = CDMessage::fetchRequest();
+        FetchRequest request = StoredMessage::fetchRequest();
         request.predicate = Predicate::equal("chatId", chat);
         std::set<QString> stored;
-        for (const auto &message : controller.viewContext().fetch<CDMessage>(request))
+        for (const auto &message : controller.viewContext().fetch<StoredMessage>(request))
             stored.insert(message->content().value_or(QString()));
         // The last line may be cut off by the kill; only whole lines were reported.
         for (qsizetype i = 0; i + 1 < lines.size(); ++i) {

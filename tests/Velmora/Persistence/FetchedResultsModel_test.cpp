@@ -1,9 +1,9 @@
 #include "StoreFixture.h"
 
-#include "Velmora/Persistence/CDConversation.h"
-#include "Velmora/Persistence/CDMessage.h"
 #include "Velmora/Persistence/ConversationManager.h"
 #include "Velmora/Persistence/FetchedResultsModel.h"
+#include "Velmora/Persistence/StoredConversation.h"
+#include "Velmora/Persistence/StoredMessage.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -16,7 +16,7 @@ QStringList rowsOf(const FetchedResultsModel &model)
 {
     QStringList out;
     for (int row = 0; row < model.rowCount(); ++row)
-        out << model.objectAt<CDConversation>(row)->shortcut().value_or(QString());
+        out << model.objectAt<StoredConversation>(row)->shortcut().value_or(QString());
     return out;
 }
 } // namespace
@@ -26,7 +26,7 @@ TEST(FetchedResultsModelTest, FollowsEverySave)
     StoreFixture store;
     auto &context = store.context();
     auto add = [&](const char *label, qint64 updatedAt) {
-        auto row = context.insertNew<CDConversation>();
+        auto row = context.insertNew<StoredConversation>();
         row->setId(QUuid::createUuid());
         row->setShortcut(QString::fromLatin1(label));
         row->setUpdatedAt(updatedAt);
@@ -35,7 +35,7 @@ TEST(FetchedResultsModelTest, FollowsEverySave)
     auto a = add("a", 10);
     auto b = add("b", 20);
     context.save();
-    FetchedResultsModel model(context, CDConversation::historyRequest());
+    FetchedResultsModel model(context, StoredConversation::historyRequest());
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(rowsOf(model), (QStringList{"b", "a"}));
 
@@ -71,12 +71,12 @@ TEST(FetchedResultsModelTest, LosesRowsOfABatchDelete)
     auto &context = store.context();
     const QUuid chat = QUuid::createUuid();
     for (int i = 0; i < 3; ++i) {
-        auto message = context.insertNew<CDMessage>();
+        auto message = context.insertNew<StoredMessage>();
         message->setChatId(chat);
         message->setCreatedAt(i);
     }
     context.save();
-    FetchRequest request = CDMessage::fetchRequest();
+    FetchRequest request = StoredMessage::fetchRequest();
     request.predicate = Predicate::equal("chatId", chat);
     request.sortDescriptors = {{"createdAt", true}};
     FetchedResultsModel model(context, request);

@@ -3,15 +3,15 @@
 
 #include "StoreFixture.h"
 
-#include "Velmora/Persistence/CDConversation.h"
-#include "Velmora/Persistence/CDMCPServer.h"
-#include "Velmora/Persistence/CDMessage.h"
-#include "Velmora/Persistence/CDMessageManager.h"
-#include "Velmora/Persistence/CDProvider.h"
-#include "Velmora/Persistence/CDTeam.h"
 #include "Velmora/Persistence/ConversationManager.h"
 #include "Velmora/Persistence/JsonText.h"
+#include "Velmora/Persistence/MessageManager.h"
 #include "Velmora/Persistence/StoreTime.h"
+#include "Velmora/Persistence/StoredConversation.h"
+#include "Velmora/Persistence/StoredMCPServer.h"
+#include "Velmora/Persistence/StoredMessage.h"
+#include "Velmora/Persistence/StoredProvider.h"
+#include "Velmora/Persistence/StoredTeam.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,16 +25,16 @@ class RecordsTest : public testing::TestWithParam<StoreKind> {
 protected:
     StoreFixture store{GetParam()};
     ManagedObjectContext &context() { return store.context(); }
-    CDMessageManager messages{store.context()};
+    MessageManager messages{store.context()};
     ConversationManager conversations{store.context()};
 
-    std::shared_ptr<CDMessage> storedMessage(const std::optional<QUuid> &chat, const QString &text)
+    std::shared_ptr<StoredMessage> storedMessage(const std::optional<QUuid> &chat, const QString &text)
     {
         return messages.createMessage(ChatMessage::Role::user, text, std::nullopt, chat, true);
     }
     qint64 messagesOf(const std::optional<QUuid> &chat)
     {
-        FetchRequest request = CDMessage::fetchRequest();
+        FetchRequest request = StoredMessage::fetchRequest();
         request.predicate = Predicate::equal("chatId", chat);
         return context().count(request);
     }
@@ -85,7 +85,7 @@ TEST_P(RecordsTest, StampsTheConversationWithItsNewestMessage)
 TEST(ConversationTitles, DisplayTitleAndSystemPrompt)
 {
     StoreFixture store;
-    auto conversation = store.context().insertNew<CDConversation>();
+    auto conversation = store.context().insertNew<StoredConversation>();
     const std::pair<std::optional<QString>, QString> titles[] = {
         {QStringLiteral("   "), QStringLiteral("New Chat")},
         {std::nullopt, QStringLiteral("New Chat")},
@@ -187,7 +187,7 @@ TEST(MessageJson, ToolStatusReadsAndWrites)
         {nullptr, std::nullopt},
     };
     StoreFixture store;
-    auto message = store.context().insertNew<CDMessage>();
+    auto message = store.context().insertNew<StoredMessage>();
     for (const Case &c : cases) {
         message->setContent(c.content ? std::optional<QString>(QString::fromUtf8(c.content)) : std::nullopt);
         EXPECT_EQ(message->toolMessage(), c.expected) << (c.content ? c.content : "(none)");
@@ -203,7 +203,7 @@ TEST(MessageJson, ToolStatusReadsAndWrites)
 TEST(MessageJson, ToolCallsAndQuotes)
 {
     StoreFixture store;
-    auto message = store.context().insertNew<CDMessage>();
+    auto message = store.context().insertNew<StoredMessage>();
     const std::pair<std::optional<QString>, qsizetype> readings[] = {
         {std::nullopt, 0}, {QStringLiteral("[]"), 0}, {QStringLiteral("garbage"), 0}, {QStringLiteral("{}"), 0},
         {QStringLiteral(R"([{"function":{}},{"id":"a","function":{"name":"f"},"thoughtSignature":"s"}])"), 2},
@@ -235,7 +235,7 @@ TEST(MessageJson, ToolCallsAndQuotes)
 TEST(MessageConversion, ByRole)
 {
     StoreFixture store;
-    auto message = store.context().insertNew<CDMessage>();
+    auto message = store.context().insertNew<StoredMessage>();
     struct Case {
         const char *role;
         std::optional<QString> content;
@@ -289,7 +289,7 @@ TEST(MessageConversion, ReadsImagesOnlyFromTheImageFolders)
     write(outside, QByteArray("not for the model"));
     ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral("/link.jpeg")));
 
-    auto message = store.context().insertNew<CDMessage>();
+    auto message = store.context().insertNew<StoredMessage>();
     message->setRole(QStringLiteral("user"));
     message->setContent(QStringLiteral("look"));
     message->setImageURLs({
@@ -329,7 +329,7 @@ TEST_P(RecordsTest, ConversationsAreCreatedPinnedAndArchived)
     EXPECT_FALSE(conversation->hasChanges());
     if (store.isFile())
         store.reopen();
-    auto stored = context().fetchFirst<CDConversation>(CDConversation::fetchRequest());
+    auto stored = context().fetchFirst<StoredConversation>(StoredConversation::fetchRequest());
     EXPECT_TRUE(stored->isPinned());
     EXPECT_TRUE(stored->isArchived());
     EXPECT_EQ(stored->updatedAt(), 1234);
@@ -365,17 +365,17 @@ TEST_P(RecordsTest, ClearingAndDeletingConversations)
     conversations.deleteConversation(*second);
     EXPECT_TRUE(second->isDeleted());
     EXPECT_EQ(messagesOf(second->id()), 0);
-    EXPECT_EQ(context().count(CDConversation::fetchRequest()), 2);
+    EXPECT_EQ(context().count(StoredConversation::fetchRequest()), 2);
 
     conversations.clearMessages(nullptr);
     EXPECT_EQ(messagesOf(std::nullopt), 0);
-    EXPECT_EQ(context().count(CDMessage::fetchRequest()), 0);
+    EXPECT_EQ(context().count(StoredMessage::fetchRequest()), 0);
 }
 
 TEST_P(RecordsTest, DeletesMessages)
 {
     const QUuid chat = QUuid::createUuid();
-    std::vector<std::shared_ptr<CDMessage>> rows;
+    std::vector<std::shared_ptr<StoredMessage>> rows;
     for (int i = 0; i < 4; ++i)
         rows.push_back(storedMessage(chat, QString::number(i)));
     messages.deleteMessage(*rows[0]);
@@ -392,7 +392,7 @@ namespace {
 QStringList labelsOf(ManagedObjectContext &context, const FetchRequest &request)
 {
     QStringList out;
-    for (const auto &row : context.fetch<CDConversation>(request))
+    for (const auto &row : context.fetch<StoredConversation>(request))
         out << row->shortcut().value_or(QString());
     return out;
 }
@@ -418,7 +418,7 @@ TEST(StandardRequests, HistoryAndPromptTemplates)
         {"archived template", 9, false, true, QStringLiteral("Hidden.")},
     };
     for (const Row &row : rows) {
-        auto object = context.insertNew<CDConversation>();
+        auto object = context.insertNew<StoredConversation>();
         object->setShortcut(QString::fromLatin1(row.label));
         object->setUpdatedAt(row.updatedAt);
         object->setPinned(row.pinned);
@@ -426,12 +426,12 @@ TEST(StandardRequests, HistoryAndPromptTemplates)
         object->setSystemPrompt(row.systemPrompt);
     }
     context.save();
-    EXPECT_EQ(labelsOf(context, CDConversation::historyRequest()),
+    EXPECT_EQ(labelsOf(context, StoredConversation::historyRequest()),
               (QStringList{"pinned", "archived template", "old", "no prompt", "empty prompt"}));
-    EXPECT_EQ(labelsOf(context, CDConversation::historyRequest(true)), QStringList{"archived template"});
-    EXPECT_EQ(labelsOf(context, CDConversation::historyRequest(false, 2)), (QStringList{"pinned", "old"}));
-    EXPECT_EQ(labelsOf(context, CDConversation::promptTemplatesRequest()), (QStringList{"old", "idle template"}));
-    EXPECT_EQ(labelsOf(context, CDConversation::promptTemplatesRequest(1)), QStringList{"old"});
+    EXPECT_EQ(labelsOf(context, StoredConversation::historyRequest(true)), QStringList{"archived template"});
+    EXPECT_EQ(labelsOf(context, StoredConversation::historyRequest(false, 2)), (QStringList{"pinned", "old"}));
+    EXPECT_EQ(labelsOf(context, StoredConversation::promptTemplatesRequest()), (QStringList{"old", "idle template"}));
+    EXPECT_EQ(labelsOf(context, StoredConversation::promptTemplatesRequest(1)), QStringList{"old"});
 }
 
 TEST(StandardRequests, ArchivedHistoryIsLimited)
@@ -439,13 +439,13 @@ TEST(StandardRequests, ArchivedHistoryIsLimited)
     StoreFixture store;
     auto &context = store.context();
     for (int i = 1; i <= 250; ++i) {
-        auto object = context.insertNew<CDConversation>();
+        auto object = context.insertNew<StoredConversation>();
         object->setUpdatedAt(i);
         object->setArchived(true);
         object->setPinned(i % 50 == 0);
     }
     context.save();
-    auto rows = context.fetch<CDConversation>(CDConversation::historyRequest(true, 200));
+    auto rows = context.fetch<StoredConversation>(StoredConversation::historyRequest(true, 200));
     ASSERT_EQ(rows.size(), 200u);
     QList<qint64> first;
     for (size_t i = 0; i < 7; ++i)
@@ -459,16 +459,16 @@ TEST(StandardRequests, ConfigurationListsSortByNameOrAge)
     StoreFixture store;
     auto &context = store.context();
     for (const char *name : {"Alpha", "Beta"}) {
-        context.insertNew<CDProvider>()->setName(QString::fromLatin1(name));
-        context.insertNew<CDMCPServer>()->setName(QString::fromLatin1(name));
+        context.insertNew<StoredProvider>()->setName(QString::fromLatin1(name));
+        context.insertNew<StoredMCPServer>()->setName(QString::fromLatin1(name));
     }
     for (qint64 created : {100, 300, 200})
-        context.insertNew<CDTeam>()->setCreatedAt(created);
+        context.insertNew<StoredTeam>()->setCreatedAt(created);
     context.save();
-    EXPECT_EQ(context.fetch<CDProvider>(CDProvider::sortedFetchRequest()).front()->name(), QStringLiteral("Beta"));
-    EXPECT_EQ(context.fetch<CDMCPServer>(CDMCPServer::sortedFetchRequest()).front()->name(), QStringLiteral("Beta"));
+    EXPECT_EQ(context.fetch<StoredProvider>(StoredProvider::sortedFetchRequest()).front()->name(), QStringLiteral("Beta"));
+    EXPECT_EQ(context.fetch<StoredMCPServer>(StoredMCPServer::sortedFetchRequest()).front()->name(), QStringLiteral("Beta"));
     QList<qint64> teams;
-    for (const auto &team : context.fetch<CDTeam>(CDTeam::sortedFetchRequest()))
+    for (const auto &team : context.fetch<StoredTeam>(StoredTeam::sortedFetchRequest()))
         teams << team->createdAt();
     EXPECT_EQ(teams, (QList<qint64>{300, 200, 100}));
 }

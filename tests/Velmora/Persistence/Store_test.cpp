@@ -3,13 +3,13 @@
 
 #include "StoreFixture.h"
 
-#include "Velmora/Persistence/CDConversation.h"
-#include "Velmora/Persistence/CDFile.h"
-#include "Velmora/Persistence/CDImage.h"
-#include "Velmora/Persistence/CDMessage.h"
 #include "Velmora/Persistence/Database.h"
 #include "Velmora/Persistence/EntityDescription.h"
 #include "Velmora/Persistence/StoreError.h"
+#include "Velmora/Persistence/StoredConversation.h"
+#include "Velmora/Persistence/StoredFile.h"
+#include "Velmora/Persistence/StoredImage.h"
+#include "Velmora/Persistence/StoredMessage.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,9 +34,9 @@ protected:
     StoreFixture store{GetParam()};
     ManagedObjectContext &context() { return store.context(); }
 
-    std::shared_ptr<CDConversation> conversation(const QString &label, qint64 updatedAt = 1)
+    std::shared_ptr<StoredConversation> conversation(const QString &label, qint64 updatedAt = 1)
     {
-        auto row = context().insertNew<CDConversation>();
+        auto row = context().insertNew<StoredConversation>();
         row->setId(QUuid::createUuid());
         row->setShortcut(label);
         row->setUpdatedAt(updatedAt);
@@ -47,7 +47,7 @@ protected:
     QStringList labels(const FetchRequest &request)
     {
         QStringList out;
-        for (const auto &row : context().fetch<CDConversation>(request))
+        for (const auto &row : context().fetch<StoredConversation>(request))
             out << row->shortcut().value_or(QStringLiteral("-"));
         return out;
     }
@@ -73,10 +73,10 @@ TEST_P(StoreTest, RowsAreTheSameObjectWhileHeld)
 {
     auto first = conversation(QStringLiteral("a"));
     context().save();
-    auto fetched = context().fetch<CDConversation>(CDConversation::fetchRequest());
+    auto fetched = context().fetch<StoredConversation>(StoredConversation::fetchRequest());
     ASSERT_EQ(fetched.size(), 1u);
     EXPECT_EQ(fetched.front(), first);
-    EXPECT_EQ(context().fetchFirst<CDConversation>(CDConversation::fetchRequest()), first);
+    EXPECT_EQ(context().fetchFirst<StoredConversation>(StoredConversation::fetchRequest()), first);
 }
 
 TEST_P(StoreTest, ValuesSurviveTheDatabase)
@@ -84,19 +84,19 @@ TEST_P(StoreTest, ValuesSurviveTheDatabase)
     const QUuid id = QUuid::createUuid();
     const QDateTime date = QDateTime::fromMSecsSinceEpoch(1'700'000'000'123, Qt::UTC);
     {
-        auto row = context().insertNew<CDConversation>();
+        auto row = context().insertNew<StoredConversation>();
         row->setId(id);
         row->setTitle(QStringLiteral(""));
         row->setSystemPrompt(std::nullopt);
         row->setTemperature(0.7);
         row->setTrackCount(-1);
         row->setPinned(true);
-        auto message = context().insertNew<CDMessage>();
+        auto message = context().insertNew<StoredMessage>();
         message->setImageURLs({QUrl::fromLocalFile(QStringLiteral("/tmp/a b.jpeg"))});
         message->setQuotesData(QByteArray());
         message->setContent(QStringLiteral("héllo 😀"));
-        auto image = context().insertNew<CDImage>();
-        auto file = context().insertNew<CDFile>();
+        auto image = context().insertNew<StoredImage>();
+        auto file = context().insertNew<StoredFile>();
         file->setImage(image);
         file->setDate(date);
         file->setIndex(3);
@@ -105,7 +105,7 @@ TEST_P(StoreTest, ValuesSurviveTheDatabase)
     // Nobody holds the rows now: they come back from the database.
     if (store.isFile())
         store.reopen();
-    auto row = context().fetchFirst<CDConversation>(CDConversation::fetchRequest());
+    auto row = context().fetchFirst<StoredConversation>(StoredConversation::fetchRequest());
     ASSERT_TRUE(row);
     EXPECT_EQ(row->id(), id);
     EXPECT_EQ(row->title(), QString()) << "an empty text is a value";
@@ -115,16 +115,16 @@ TEST_P(StoreTest, ValuesSurviveTheDatabase)
     EXPECT_EQ(row->trackCount(), -1);
     EXPECT_TRUE(row->isPinned());
     EXPECT_FALSE(row->isArchived());
-    auto message = context().fetchFirst<CDMessage>(CDMessage::fetchRequest());
+    auto message = context().fetchFirst<StoredMessage>(StoredMessage::fetchRequest());
     EXPECT_EQ(message->imageURLs(), QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/a b.jpeg"))});
     EXPECT_EQ(message->quotesData(), QByteArray()) << "empty bytes are a value";
     EXPECT_TRUE(message->quotesData().has_value());
     EXPECT_EQ(message->content(), QStringLiteral("héllo 😀"));
-    auto file = context().fetchFirst<CDFile>(CDFile::fetchRequest());
+    auto file = context().fetchFirst<StoredFile>(StoredFile::fetchRequest());
     EXPECT_EQ(file->date(), date);
     EXPECT_EQ(file->index(), 3);
     ASSERT_TRUE(file->image());
-    EXPECT_EQ(file->image(), context().fetchFirst<CDImage>(CDImage::fetchRequest()));
+    EXPECT_EQ(file->image(), context().fetchFirst<StoredImage>(StoredImage::fetchRequest()));
 }
 
 TEST_P(StoreTest, NothingIsStoredBeforeSave)
@@ -135,9 +135,9 @@ TEST_P(StoreTest, NothingIsStoredBeforeSave)
     EXPECT_EQ(row->storeId(), 0);
     if (store.isFile()) {
         PersistenceController other(store.path(), &store.secrets());
-        EXPECT_EQ(other.viewContext().count(CDConversation::fetchRequest()), 0);
+        EXPECT_EQ(other.viewContext().count(StoredConversation::fetchRequest()), 0);
         context().save();
-        EXPECT_EQ(other.viewContext().count(CDConversation::fetchRequest()), 1);
+        EXPECT_EQ(other.viewContext().count(StoredConversation::fetchRequest()), 1);
     } else {
         context().save();
     }
@@ -162,10 +162,10 @@ TEST_P(StoreTest, SaveReportsWhatChanged)
     ASSERT_EQ(saves.size(), 1u);
     EXPECT_EQ(saves[0].inserted, std::vector<std::shared_ptr<ManagedObject>>{added});
     EXPECT_EQ(saves[0].updated, std::vector<std::shared_ptr<ManagedObject>>{kept});
-    EXPECT_EQ(saves[0].updatedAttributes, std::vector<quint64>{quint64(1) << CDConversation::Title});
+    EXPECT_EQ(saves[0].updatedAttributes, std::vector<quint64>{quint64(1) << StoredConversation::Title});
     EXPECT_EQ(saves[0].deleted, std::vector<std::shared_ptr<ManagedObject>>{gone});
     EXPECT_TRUE(gone->isDeleted());
-    EXPECT_EQ(labels(CDConversation::fetchRequest()), (QStringList{QStringLiteral("kept"), QStringLiteral("added")}));
+    EXPECT_EQ(labels(StoredConversation::fetchRequest()), (QStringList{QStringLiteral("kept"), QStringLiteral("added")}));
 
     context().save(); // nothing pending: no save, nothing told
     EXPECT_EQ(saves.size(), 1u);
@@ -177,7 +177,7 @@ TEST_P(StoreTest, DeletingAnUnsavedObjectForgetsIt)
     context().deleteObject(*row);
     EXPECT_TRUE(row->isDeleted());
     EXPECT_FALSE(context().hasChanges());
-    EXPECT_EQ(context().count(CDConversation::fetchRequest()), 0);
+    EXPECT_EQ(context().count(StoredConversation::fetchRequest()), 0);
 }
 
 // A failure injected below the context (a trigger that aborts inserts) stands
@@ -218,7 +218,7 @@ TEST_P(StoreTest, FailedSaveKeepsPendingChanges)
     if (store.isFile())
         store.reopen();
     QStringList rows;
-    for (const auto &row : context().fetch<CDConversation>(CDConversation::fetchRequest()))
+    for (const auto &row : context().fetch<StoredConversation>(StoredConversation::fetchRequest()))
         rows << row->shortcut().value_or(QString()) + QLatin1Char('=') + row->title().value_or(QString());
     EXPECT_EQ(rows, (QStringList{QStringLiteral("changed=new title"), QStringLiteral("added=")}));
 }
@@ -231,7 +231,7 @@ TEST_P(StoreTest, FetchesIncludePendingChanges)
     auto c = conversation(QStringLiteral("c"), 30);
     auto d = conversation(QStringLiteral("d"), 40);
     context().save();
-    const FetchRequest newest = CDConversation::historyRequest(std::nullopt, 3);
+    const FetchRequest newest = StoredConversation::historyRequest(std::nullopt, 3);
     EXPECT_EQ(labels(newest), (QStringList{"d", "c", "b"}));
 
     a->setUpdatedAt(50);                            // moves to the front
@@ -241,9 +241,9 @@ TEST_P(StoreTest, FetchesIncludePendingChanges)
     b->setTitle(QStringLiteral("only a title"));    // irrelevant change
     EXPECT_EQ(labels(newest), (QStringList{"a", "e", "b"}));
     EXPECT_EQ(context().count(newest), 3);
-    EXPECT_EQ(context().count(CDConversation::historyRequest()), 3);
+    EXPECT_EQ(context().count(StoredConversation::historyRequest()), 3);
 
-    FetchRequest skipping = CDConversation::historyRequest();
+    FetchRequest skipping = StoredConversation::historyRequest();
     skipping.fetchOffset = 1;
     skipping.fetchLimit = 1;
     EXPECT_EQ(labels(skipping), QStringList{"e"});
@@ -303,7 +303,7 @@ TEST_P(StoreTest, PredicatesAgreeInSqlAndInMemory)
         }
     };
     auto answer = [&](const Predicate &predicate) {
-        FetchRequest request = CDConversation::fetchRequest();
+        FetchRequest request = StoredConversation::fetchRequest();
         request.predicate = predicate;
         QStringList found = labels(request);
         found.sort();
@@ -330,7 +330,7 @@ TEST_P(StoreTest, SortingAgreesInSqlAndInMemory)
     for (const QString &title : titles)
         conversation(title)->setTitle(title);
     conversation(QStringLiteral("none"));
-    FetchRequest request = CDConversation::fetchRequest();
+    FetchRequest request = StoredConversation::fetchRequest();
     request.sortDescriptors = {{"title", true}};
     const QStringList expected{"none", "Z", "a", "é", "\uFFFD", "😀"};
     EXPECT_EQ(labels(request), expected);
@@ -344,7 +344,7 @@ TEST_P(StoreTest, SortingAgreesInSqlAndInMemory)
 
 TEST_P(StoreTest, RejectsUnknownAttributesAndMismatchedValues)
 {
-    FetchRequest request = CDConversation::fetchRequest();
+    FetchRequest request = StoredConversation::fetchRequest();
     request.predicate = Predicate::equal("nope", 1);
     EXPECT_THROW(context().fetchObjects(request), StoreError);
     request.predicate = Predicate::equal("providerID", QStringLiteral("not a uuid"));
@@ -352,27 +352,27 @@ TEST_P(StoreTest, RejectsUnknownAttributesAndMismatchedValues)
     request.predicate = Predicate();
     request.sortDescriptors = {{"nope", true}};
     EXPECT_THROW(context().fetchObjects(request), StoreError);
-    EXPECT_THROW(context().fetch<CDMessage>(CDConversation::fetchRequest()), StoreError);
+    EXPECT_THROW(context().fetch<StoredMessage>(StoredConversation::fetchRequest()), StoreError);
 }
 
 TEST_P(StoreTest, BatchDeleteRemovesLoadedObjects)
 {
     const QUuid chat = QUuid::createUuid();
-    std::vector<std::shared_ptr<CDMessage>> messages;
+    std::vector<std::shared_ptr<StoredMessage>> messages;
     for (int i = 0; i < 3; ++i) {
-        auto message = context().insertNew<CDMessage>();
+        auto message = context().insertNew<StoredMessage>();
         message->setChatId(i < 2 ? std::optional<QUuid>(chat) : std::nullopt);
         messages.push_back(message);
     }
     context().save();
     messages[0]->setContent(QStringLiteral("pending edit"));
-    auto unsaved = context().insertNew<CDMessage>();
+    auto unsaved = context().insertNew<StoredMessage>();
     unsaved->setChatId(chat);
     std::vector<std::shared_ptr<ManagedObject>> told;
     QObject::connect(&context(), &ManagedObjectContext::didSave,
                      [&](const ContextChanges &changes) { told = changes.deleted; });
 
-    FetchRequest request = CDMessage::fetchRequest();
+    FetchRequest request = StoredMessage::fetchRequest();
     request.predicate = Predicate::equal("chatId", chat);
     EXPECT_EQ(context().batchDelete(request), 2);
     EXPECT_TRUE(messages[0]->isDeleted());
@@ -382,31 +382,31 @@ TEST_P(StoreTest, BatchDeleteRemovesLoadedObjects)
     EXPECT_TRUE(unsaved->isInserted()) << "pending inserts are not the store's rows";
     EXPECT_EQ(context().updatedObjects().size(), 0u) << "the edit of a deleted row is dropped";
     context().save();
-    EXPECT_EQ(context().count(CDMessage::fetchRequest()), 2);
+    EXPECT_EQ(context().count(StoredMessage::fetchRequest()), 2);
 }
 
 TEST_P(StoreTest, DeletingAnImageDeletesItsFiles)
 {
-    auto image = context().insertNew<CDImage>();
+    auto image = context().insertNew<StoredImage>();
     for (qint16 i = 0; i < 3; ++i) {
-        auto file = context().insertNew<CDFile>();
+        auto file = context().insertNew<StoredFile>();
         file->setIndex(i);
         file->setImage(image);
     }
-    auto other = context().insertNew<CDImage>();
-    context().insertNew<CDFile>()->setImage(other);
+    auto other = context().insertNew<StoredImage>();
+    context().insertNew<StoredFile>()->setImage(other);
     context().save();
     EXPECT_EQ(image->images().size(), 3u);
 
     auto loaded = image->images().front();
-    auto unsaved = context().insertNew<CDFile>();
+    auto unsaved = context().insertNew<StoredFile>();
     unsaved->setImage(image);
     EXPECT_EQ(image->images().size(), 4u);
     context().deleteObject(*image);
     EXPECT_TRUE(loaded->isDeleted());
     EXPECT_TRUE(unsaved->isDeleted());
     context().save();
-    EXPECT_EQ(context().count(CDFile::fetchRequest()), 1) << "files nobody loaded go through the foreign key";
+    EXPECT_EQ(context().count(StoredFile::fetchRequest()), 1) << "files nobody loaded go through the foreign key";
     EXPECT_EQ(other->images().size(), 1u);
 }
 
@@ -424,7 +424,7 @@ TEST(StoreFile, IsPrivateWalAndEnforcesForeignKeys)
         EXPECT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0) << file.toStdString();
         return info.st_mode & 0777;
     };
-    controller.viewContext().insertNew<CDConversation>();
+    controller.viewContext().insertNew<StoredConversation>();
     controller.viewContext().save();
     EXPECT_EQ(mode(path), 0600u);
     EXPECT_EQ(mode(path + QStringLiteral("-wal")), 0600u);
@@ -454,7 +454,7 @@ TEST(StoreFile, AnExistingStoreWithLooseModesIsTightened)
     {
         InMemorySecretStore secrets;
         PersistenceController first(path, &secrets);
-        first.viewContext().insertNew<CDConversation>();
+        first.viewContext().insertNew<StoredConversation>();
         first.viewContext().save();
     }
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
@@ -468,7 +468,7 @@ TEST(StoreFile, AnExistingStoreWithLooseModesIsTightened)
 
     InMemorySecretStore secrets;
     PersistenceController reopened(path, &secrets);
-    reopened.viewContext().insertNew<CDConversation>();
+    reopened.viewContext().insertNew<StoredConversation>();
     reopened.viewContext().save();
     EXPECT_EQ(mode(folder), 0700u);
     EXPECT_EQ(mode(path), 0600u);
@@ -499,7 +499,7 @@ TEST(StoreFile, WhatIsNoStoreIsLeftAsItIsAndAStoreInMemoryStandsIn)
                  InMemorySecretStore secrets;
                  PersistenceController full(path, &secrets);
                  for (int i = 0; i < 200; ++i) {
-                     auto row = full.viewContext().insertNew<CDConversation>();
+                     auto row = full.viewContext().insertNew<StoredConversation>();
                      row->setTitle(QString(200, QLatin1Char('t')));
                  }
                  full.viewContext().save();
@@ -551,7 +551,7 @@ TEST(StoreFile, WhatIsNoStoreIsLeftAsItIsAndAStoreInMemoryStandsIn)
             EXPECT_EQ(controller->unreadableStore()->path, path);
             EXPECT_FALSE(controller->unreadableStore()->reason.isEmpty());
             EXPECT_TRUE(controller->path().isEmpty()) << "the stand-in lives in memory";
-            auto row = controller->viewContext().insertNew<CDConversation>();
+            auto row = controller->viewContext().insertNew<StoredConversation>();
             row->setTitle(QStringLiteral("said in this run"));
             controller->viewContext().save();
         }
@@ -633,7 +633,7 @@ TEST(StoreFile, SaveToAReadOnlyFileFailsAndKeepsChanges)
 {
     StoreFixture store(StoreKind::File);
     {
-        auto row = store.context().insertNew<CDConversation>();
+        auto row = store.context().insertNew<StoredConversation>();
         row->setTitle(QStringLiteral("stored"));
         store.context().save();
     }
@@ -641,24 +641,24 @@ TEST(StoreFile, SaveToAReadOnlyFileFailsAndKeepsChanges)
     AsUnprivilegedUser user(store.dir().path());
     ASSERT_EQ(::chmod(QFile::encodeName(store.path()).constData(), 0400), 0);
     store.reopen();
-    auto row = store.context().fetchFirst<CDConversation>(CDConversation::fetchRequest());
+    auto row = store.context().fetchFirst<StoredConversation>(StoredConversation::fetchRequest());
     ASSERT_TRUE(row);
     row->setTitle(QStringLiteral("changed"));
-    auto added = store.context().insertNew<CDMessage>();
+    auto added = store.context().insertNew<StoredMessage>();
     added->setContent(QStringLiteral("new"));
 
     EXPECT_THROW(store.context().save(), StoreError);
     EXPECT_TRUE(row->isUpdated());
     EXPECT_EQ(row->title(), QStringLiteral("changed"));
     EXPECT_TRUE(added->isInserted());
-    EXPECT_EQ(store.context().count(CDMessage::fetchRequest()), 1) << "the pending insert is still seen";
+    EXPECT_EQ(store.context().count(StoredMessage::fetchRequest()), 1) << "the pending insert is still seen";
     EXPECT_THROW(store.context().save(), StoreError) << "and a second attempt fails the same way";
     EXPECT_TRUE(store.context().hasChanges());
 
     store.close();
     ASSERT_EQ(::chmod(QFile::encodeName(store.path()).constData(), 0600), 0);
     store.reopen();
-    EXPECT_EQ(store.context().fetchFirst<CDConversation>(CDConversation::fetchRequest())->title(),
+    EXPECT_EQ(store.context().fetchFirst<StoredConversation>(StoredConversation::fetchRequest())->title(),
               QStringLiteral("stored"));
-    EXPECT_EQ(store.context().count(CDMessage::fetchRequest()), 0);
+    EXPECT_EQ(store.context().count(StoredMessage::fetchRequest()), 0);
 }

@@ -7,10 +7,10 @@
 
 #include "StoreFixture.h"
 
-#include "Velmora/Persistence/CDConversation.h"
-#include "Velmora/Persistence/CDMCPServer.h"
-#include "Velmora/Persistence/CDMessage.h"
-#include "Velmora/Persistence/CDProvider.h"
+#include "Velmora/Persistence/StoredConversation.h"
+#include "Velmora/Persistence/StoredMCPServer.h"
+#include "Velmora/Persistence/StoredMessage.h"
+#include "Velmora/Persistence/StoredProvider.h"
 #include "Velmora/Preferences/SettingsStore.h"
 #include "Velmora/Preferences/StorageKey.h"
 
@@ -123,9 +123,9 @@ TEST_F(StoredProfile, OpensWithEveryRowAsWrittenAndChangesNothing)
         PersistenceController store(dir.filePath(QStringLiteral("data/Velmora.sqlite")), &secrets);
         ManagedObjectContext &context = store.viewContext();
 
-        const auto providers = context.fetch<CDProvider>(CDProvider::fetchRequest());
+        const auto providers = context.fetch<StoredProvider>(StoredProvider::fetchRequest());
         ASSERT_EQ(providers.size(), 1u);
-        const CDProvider &provider = *providers.front();
+        const StoredProvider &provider = *providers.front();
         EXPECT_EQ(provider.providerId(), QUuid(QStringLiteral("{6f1c2a6e-0b8e-4c55-9a43-2f8d7d0c1a01}")));
         EXPECT_EQ(provider.name(), QStringLiteral("Mon OpenAI ☕"));
         EXPECT_EQ(provider.vendor(), QStringLiteral("openai"));
@@ -134,18 +134,18 @@ TEST_F(StoredProfile, OpensWithEveryRowAsWrittenAndChangesNothing)
         EXPECT_EQ(data.value("customModels", Json::array()), Json::array({"gpt-4o-mini"}));
         EXPECT_EQ(data.value("key", std::string("?")), ""); // the key lived in the keyring
 
-        const auto conversations = context.fetch<CDConversation>(CDConversation::fetchRequest());
+        const auto conversations = context.fetch<StoredConversation>(StoredConversation::fetchRequest());
         ASSERT_EQ(conversations.size(), 1u);
-        const CDConversation &chat = *conversations.front();
+        const StoredConversation &chat = *conversations.front();
         EXPECT_EQ(chat.id(), QUuid(QStringLiteral("{2b0e7c55-4e1f-4f4a-8d2b-9b5f7c3e2a02}")));
         EXPECT_EQ(chat.title(), QStringLiteral("Grüße aus Köln 🌧"));
         EXPECT_EQ(chat.systemPrompt(), QStringLiteral("Answer briefly."));
         EXPECT_EQ(chat.model(), QStringLiteral("gpt-4o-mini"));
         EXPECT_EQ(chat.providerID(), provider.providerId());
 
-        FetchRequest byTime = CDMessage::fetchRequest();
+        FetchRequest byTime = StoredMessage::fetchRequest();
         byTime.sortDescriptors = {{"createdAt", true}};
-        const auto messages = context.fetch<CDMessage>(byTime);
+        const auto messages = context.fetch<StoredMessage>(byTime);
         ASSERT_EQ(messages.size(), 2u);
         EXPECT_EQ(messages[0]->role(), QStringLiteral("user"));
         EXPECT_EQ(messages[0]->content(), QStringLiteral("Wie spät ist es in 東京?"));
@@ -157,9 +157,9 @@ TEST_F(StoredProfile, OpensWithEveryRowAsWrittenAndChangesNothing)
         EXPECT_EQ(messages[1]->reasoningContent(), QStringLiteral("Tokyo is UTC+9."));
         EXPECT_EQ(messages[1]->stopReason(), QStringLiteral("stop"));
 
-        const auto servers = context.fetch<CDMCPServer>(CDMCPServer::fetchRequest());
+        const auto servers = context.fetch<StoredMCPServer>(StoredMCPServer::fetchRequest());
         ASSERT_EQ(servers.size(), 1u);
-        const CDMCPServer &server = *servers.front();
+        const StoredMCPServer &server = *servers.front();
         EXPECT_EQ(server.name(), QStringLiteral("files"));
         EXPECT_EQ(server.transport(), QStringLiteral("stdio"));
         EXPECT_TRUE(server.isEnabled());

@@ -2,8 +2,8 @@
 // loop and prints the number of each message whose save returned, one per line. The durability test kills it
 // at random moments and then looks for every number it printed.
 
-#include "Velmora/Persistence/CDMessageManager.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
+#include "Velmora/Persistence/MessageManager.h"
 #include "Velmora/Persistence/PersistenceController.h"
 #include "Velmora/Preferences/SecretStore.h"
 
@@ -18,7 +18,7 @@ int main(int argc, char **argv)
         return 2;
     velmora::InMemorySecretStore secrets;
     velmora::PersistenceController controller(QString::fromLocal8Bit(argv[1]), &secrets);
-    velmora::CDMessageManager messages(controller.viewContext());
+    velmora::MessageManager messages(controller.viewContext());
     const QUuid chat = QUuid::fromString(QString::fromLatin1(argv[2]));
     for (long n = 0;; ++n) {
         messages.createMessage(velmora::ChatMessage::Role::user, QStringLiteral("message %1").arg(n), std::nullopt,

@@ -32,7 +32,7 @@ const char *const expectedKeys[] = {
     "hideDockIconAfterLastScreen", "quickAccessShortcutKey", "quickAccessDisabledTabs", "quickAccessTabOrder",
     "ollamaURL", "moonshotApiKey", "yiApiKey", "githubModelsApiKey", "qwenApiKey", "deepSeekApiKey",
     "openRouterApiKey", "mistralApiKey", "xAIApiKey", "zhipuApiKey", "thirdPartyDataSharingConsented",
-    "modelHubURL", "MLXDownloadStates", "autoCompleteFloatWindowShortcut", "softwareUpdateURL",
+    "modelHubURL", "MLXDownloadStates", "autoCompleteFloatWindowShortcut", "softwareUpdateURL", // stored/external keys, kept
 };
 
 } // namespace

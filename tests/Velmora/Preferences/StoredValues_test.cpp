@@ -1,7 +1,7 @@
 #include "PreferencesTestSupport.h"
 #include "Velmora/Preferences/AutoCompleteEnterKey.h"
 #include "Velmora/Preferences/DefaultNewChat.h"
-#include "Velmora/Preferences/UserDefaultsBacked.h"
+#include "Velmora/Preferences/SettingsBacked.h"
 #include "Velmora/Preferences/UserPreferencesKey.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +59,7 @@ Q_SIGNALS:
     void selectedTabChanged();
 
 private:
-    UserDefaultsBacked<Tab> m_selectedTab;
+    SettingsBacked<Tab> m_selectedTab;
 };
 
 class StoredValuesTest : public ::testing::Test {
@@ -71,12 +71,12 @@ protected:
     template<typename T>
     auto read() const
     {
-        return UserDefaultsStorable<T>::read(store, key);
+        return SettingsStorable<T>::read(store, key);
     }
     template<typename T>
     void write(const T &value)
     {
-        UserDefaultsStorable<T>::write(value, store, key);
+        SettingsStorable<T>::write(value, store, key);
     }
 };
 

@@ -126,7 +126,7 @@ TEST(PopoverMenu, EveryRowSaysWhatItDid)
         SCOPED_TRACE(c.row);
         LineSink sink;
         QmlHarness h;
-        ASSERT_TRUE(h.loadData(buttonInRoom("MacPopoverMockup"))) << h.errors().toStdString();
+        ASSERT_TRUE(h.loadData(buttonInRoom("PopoverMenuMockup"))) << h.errors().toStdString();
         h.click(h.find<QQuickItem>(QStringLiteral("trigger")));
         ASSERT_TRUE(h.waitForFrame());
         if (c.submenu) {

@@ -2,11 +2,11 @@
 // model families, the prompt tokens and the other-applications list.
 #include "Velmora/Assets/ModelFamilies.h"
 #include "Velmora/Mockups/PromptTokens.h"
-#include "Velmora/Persistence/CDConversation.h"
-#include "Velmora/Persistence/CDMessage.h"
-#include "Velmora/Persistence/CDTeam.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/PersistenceController.h"
+#include "Velmora/Persistence/StoredConversation.h"
+#include "Velmora/Persistence/StoredMessage.h"
+#include "Velmora/Persistence/StoredTeam.h"
 #include "Velmora/Playgrounds/StreamPlayground.h"
 #include "Velmora/PreviewSupport/MockData.h"
 #include "Velmora/PreviewSupport/Preview.h"
@@ -35,16 +35,16 @@ TEST(MockData, BuildsTheSampleConversationsInAStoreOfTheirOwn)
     // Every sample conversation can be told apart by its id, the bare one too.
     ASSERT_TRUE(data.conversation->id().has_value());
     EXPECT_FALSE(data.conversation->title().has_value());
-    EXPECT_EQ(context.count(CDConversation::fetchRequest()), 5);
+    EXPECT_EQ(context.count(StoredConversation::fetchRequest()), 5);
 
-    const auto teams = context.fetch<CDTeam>(CDTeam::fetchRequest());
+    const auto teams = context.fetch<StoredTeam>(StoredTeam::fetchRequest());
     ASSERT_EQ(teams.size(), 1u);
     EXPECT_EQ(teams.front()->domain(), QStringLiteral("https://team.invalid"));
 
-    FetchRequest request = CDMessage::fetchRequest();
+    FetchRequest request = StoredMessage::fetchRequest();
     request.predicate = Predicate::equal("chatId", data.toolCallConversation->id());
     request.sortDescriptors = {{"createdAt", true}};
-    const auto rows = context.fetch<CDMessage>(request);
+    const auto rows = context.fetch<StoredMessage>(request);
     struct Row {
         const char *role;
         const char *content; // "" for none; tool rows hold their status (checked below)

@@ -5,9 +5,9 @@
 // window answered by that endpoint as a streamed reply. The key ends up in the
 // keyring and in no file.
 #include "Velmora/AppShell/AppServiceManager.h"
-#include "Velmora/Persistence/CDProvider.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/PersistenceController.h"
+#include "Velmora/Persistence/StoredProvider.h"
 #include "Velmora/Preferences/SharedDefaults.h"
 #include "Velmora/Preferences/UserSettings.h"
 #include "Velmora/Providers/ModelService.h"
@@ -207,7 +207,7 @@ TEST(AddingAProvider, FromANewProfileToAStreamedReply)
     ASSERT_NE(waitForItem(settings, QStringLiteral("customModel:qwen2.5-7b")), nullptr);
 
     clickNamed(settings, QStringLiteral("saveButton"));
-    auto rows = defaultViewContext().fetch<CDProvider>(CDProvider::sortedFetchRequest());
+    auto rows = defaultViewContext().fetch<StoredProvider>(StoredProvider::sortedFetchRequest());
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0]->name(), QStringLiteral("OpenAI Compatible"));
     settings->close();
@@ -249,7 +249,7 @@ TEST(AddingAProvider, FromANewProfileToAStreamedReply)
     // The key: read back from the keyring by a store opened afresh, and in no file.
     {
         PersistenceController fresh(PersistenceController::defaultStorePath());
-        const auto stored = fresh.viewContext().fetch<CDProvider>(CDProvider::sortedFetchRequest());
+        const auto stored = fresh.viewContext().fetch<StoredProvider>(StoredProvider::sortedFetchRequest());
         ASSERT_EQ(stored.size(), 1u);
         EXPECT_TRUE(stored[0]->data().value_or(QString()).contains(key)) << "the row's record is filled from the keyring";
     }

@@ -42,7 +42,7 @@ std::unique_ptr<CompatibleProviderEditor> newCompatible(ProviderSettingsFixture 
 }
 
 template<class Editor>
-std::unique_ptr<Editor> editorOf(ProviderSettingsFixture &f, const std::shared_ptr<CDProvider> &row)
+std::unique_ptr<Editor> editorOf(ProviderSettingsFixture &f, const std::shared_ptr<StoredProvider> &row)
 {
     return std::unique_ptr<Editor>(qobject_cast<Editor *>(makeEditor(row, f.environment(), nullptr)));
 }
@@ -282,13 +282,13 @@ TEST(ProviderEditor, AddingStoresNewRowsNamedAfterTheVendor)
     QSignalSpy saved(&f.bus, &NotificationBus::providerPostSave);
     QSignalSpy deselect(&f.bus, &NotificationBus::deselectSettingsProvider);
     auto openaiRows = [&f] {
-        QList<std::shared_ptr<CDProvider>> rows;
+        QList<std::shared_ptr<StoredProvider>> rows;
         for (const auto &row : f.rows())
             if (row->vendor() == QStringLiteral("openai"))
                 rows << row;
         return rows;
     };
-    auto keyOf = [](const std::shared_ptr<CDProvider> &row) {
+    auto keyOf = [](const std::shared_ptr<StoredProvider> &row) {
         const auto settings = LLMProviderSettings::fromProvider(*row);
         return settings ? settings->as<APIKeyProviderSettings>()->key : QString();
     };

@@ -4,7 +4,7 @@
 #include "ProviderSettingsFixture.h"
 
 #include "Foundation/UuidText.h"
-#include "Velmora/Persistence/CDTeam.h"
+#include "Velmora/Persistence/StoredTeam.h"
 #include "Velmora/Preferences/StorageKey.h"
 #include "Velmora/ProviderSettings/ProviderEditor.h"
 #include "Velmora/ProviderSettings/ProviderSectionViewModel.h"
@@ -37,10 +37,10 @@ LLMProviderSettings compatible(const QString &name)
         LLMVendor::openaiCompatible, OpenAICompatibleSettings(name, LLMVendor::openaiCompatible, QStringLiteral("https://h/v1")));
 }
 
-std::shared_ptr<CDTeam> team(ProviderSettingsFixture &f, std::optional<QString> domain, std::optional<QString> token,
+std::shared_ptr<StoredTeam> team(ProviderSettingsFixture &f, std::optional<QString> domain, std::optional<QString> token,
                              qint64 createdAt, bool withId = true)
 {
-    auto row = f.context().insertNew<CDTeam>();
+    auto row = f.context().insertNew<StoredTeam>();
     if (withId)
         row->setId(QUuid::createUuid());
     row->setDomain(domain);
@@ -105,8 +105,8 @@ TEST(ProvidersList, DeletingAsksFirstAndAnnouncesInOrder)
     for (const char *name : {"A", "B", "C"})
         f.storedProvider(compatible(QString::fromLatin1(name)), QString::fromLatin1(name));
     QStringList announced;
-    QObject::connect(&f.bus, &NotificationBus::providerPreDelete, [&](CDProvider *p) { announced << QStringLiteral("pre ") + *p->name(); });
-    QObject::connect(&f.bus, &NotificationBus::providerPostDelete, [&](CDProvider *p) { announced << QStringLiteral("post ") + *p->name(); });
+    QObject::connect(&f.bus, &NotificationBus::providerPreDelete, [&](StoredProvider *p) { announced << QStringLiteral("pre ") + *p->name(); });
+    QObject::connect(&f.bus, &NotificationBus::providerPostDelete, [&](StoredProvider *p) { announced << QStringLiteral("post ") + *p->name(); });
 
     list.requestDelete(0);
     EXPECT_TRUE(list.showDeleteConfirmation());

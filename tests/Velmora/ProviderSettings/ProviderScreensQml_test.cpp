@@ -334,11 +334,11 @@ TEST(ProviderScreensQml, TheProvidersListOpensEditorsAndGoesBack)
     };
     deleteFromMenu();
     answer("alertButton0");
-    EXPECT_EQ(f.context().count(CDProvider::fetchRequest()), 1);
+    EXPECT_EQ(f.context().count(StoredProvider::fetchRequest()), 1);
     EXPECT_TRUE(shown(h, "providerRow:Fast one"));
     deleteFromMenu();
     answer("alertButton1");
-    EXPECT_EQ(f.context().count(CDProvider::fetchRequest()), 0);
+    EXPECT_EQ(f.context().count(StoredProvider::fetchRequest()), 0);
     // The view keeps the row's item for reuse, out of sight: the list is what shows.
     EXPECT_TRUE(eventually(h, [&] { return h.find<QQuickItem>("providersList")->property("count").toInt() == 0; }));
     EXPECT_FALSE(h.popupOpen());
@@ -371,7 +371,7 @@ TEST(ProviderScreensQml, TheTabbedProvidersViewEditsBesideItsListAndDeletesFromT
     ASSERT_TRUE(h.loadData(R"(
         import QtQuick
         import Velmora.ProviderSettings
-        MacSettingsProviderView { width: 760; height: 900 })",
+        SettingsProviderView { width: 760; height: 900 })",
                            {{QStringLiteral("viewModel"), QVariant::fromValue(&section)}}, QSize(760, 900)))
         << h.errors().toStdString();
     EXPECT_FALSE(shown(h, "sectionEditor")) << "nothing chosen yet";

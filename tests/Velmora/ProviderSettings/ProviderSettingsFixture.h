@@ -11,9 +11,9 @@
 #include "Velmora/Analytics/AnalyticsService.h"
 #include "Velmora/Analytics/AnalyticsSink.h"
 #include "Velmora/Notifications/NotificationBus.h"
-#include "Velmora/Persistence/CDProvider.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/PersistenceController.h"
+#include "Velmora/Persistence/StoredProvider.h"
 #include "Velmora/Preferences/Credentials.h"
 #include "Velmora/Preferences/SecretStore.h"
 #include "Velmora/Preferences/SettingsStore.h"
@@ -69,7 +69,7 @@ struct ProviderSettingsFixture {
     }
 
     // A stored provider row of the settings, saved.
-    std::shared_ptr<CDProvider> storedProvider(const LLMProviderSettings &settings, const QString &name)
+    std::shared_ptr<StoredProvider> storedProvider(const LLMProviderSettings &settings, const QString &name)
     {
         auto row = insertProviderRow(settings.settings(), context());
         row->setName(name);
@@ -77,9 +77,9 @@ struct ProviderSettingsFixture {
         return row;
     }
 
-    std::vector<std::shared_ptr<CDProvider>> rows()
+    std::vector<std::shared_ptr<StoredProvider>> rows()
     {
-        return context().fetch<CDProvider>(CDProvider::sortedFetchRequest());
+        return context().fetch<StoredProvider>(StoredProvider::sortedFetchRequest());
     }
 };
 

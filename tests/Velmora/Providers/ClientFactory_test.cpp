@@ -10,9 +10,9 @@
 #include "LLMClients/VendorClients/OpenAICompatibleClient.h"
 #include "LLMClients/VendorClients/VelmoraTeamClient.h"
 #include "LLMClients/VendorClients/VolcanoClient.h"
-#include "MLXLLMClient/MLXClient.h"
+#include "LocalLLMClient/LocalModelClient.h"
 #include "Velmora/Providers/LLMProviderSettings.h"
-#include "Velmora/Providers/MLXModelPathManager.h"
+#include "Velmora/Providers/LocalModelPathManager.h"
 
 #include "support/Await.h"
 #include "support/ScriptedHttpServer.h"
@@ -80,9 +80,9 @@ TEST(ClientFactory, ClientsThatExistAreBuiltForReal)
     EXPECT_TRUE(compatible->models().isEmpty());
 
     auto local = LLMProviderSettings::mlx().makeClient();
-    auto *localClient = dynamic_cast<MLXClient *>(local.get());
+    auto *localClient = dynamic_cast<LocalModelClient *>(local.get());
     ASSERT_TRUE(localClient);
-    EXPECT_EQ(localClient->modelsPath(), MLXModelPathManager::modelsDirectory());
+    EXPECT_EQ(localClient->modelsPath(), LocalModelPathManager::modelsDirectory());
 }
 
 QString className(const LLMClient &client)
@@ -114,8 +114,8 @@ TEST(ClientFactory, EveryVendorWithTheClientItBuilds)
     } rows[] = {
         {LLMVendor::team, "VelmoraTeamClient", "/v1", "ST"}, // no domain yet
         {LLMVendor::cloud, "CloudLLMClient", "https://api.velmora.app/1.1", "STI"},
-        {LLMVendor::mlx, "MLXClient", "", ""},
-        {LLMVendor::foundationModels, "FoundationModelsClient", "", ""},
+        {LLMVendor::mlx, "LocalModelClient", "", ""},
+        {LLMVendor::foundationModels, "SystemModelClient", "", ""},
         {LLMVendor::openai, "OpenAIResponsesClient", "", ""}, // a new OpenAI provider talks through the Responses interface
         {LLMVendor::anthropic, "ClaudeLLMClient", "", ""},
         {LLMVendor::gemini, "GeminiChatClient", "", "SI"},
@@ -340,7 +340,7 @@ TEST(Validation, ErrorTextsOfTheSettingsThemselves)
 
     EXPECT_NO_THROW(test::await(TeamProviderSettings().validate()));
     EXPECT_NO_THROW(test::await(CloudProviderSettings().validate()));
-    EXPECT_NO_THROW(test::await(MLXProviderSettings().validate()));
+    EXPECT_NO_THROW(test::await(LocalModelProviderSettings().validate()));
 }
 
 TEST(Validation, ACompatibleEndpointIsAskedForReal)

@@ -3,10 +3,10 @@
 #include "FakeClients.h"
 #include "Velmora/Models/ModelCapabilityService.h"
 #include "Velmora/Notifications/NotificationBus.h"
-#include "Velmora/Persistence/CDProvider.h"
-#include "Velmora/Persistence/CDProviderManager.h"
-#include "Velmora/Persistence/CDTeam.h"
+#include "Velmora/Persistence/ProviderManager.h"
 #include "Velmora/Persistence/StoreFixture.h"
+#include "Velmora/Persistence/StoredProvider.h"
+#include "Velmora/Persistence/StoredTeam.h"
 #include "Velmora/Providers/LLMRouter.h"
 #include "Velmora/Providers/ModelService.h"
 
@@ -25,9 +25,9 @@ namespace {
 
 class RouterLoad : public testing::Test {
 protected:
-    std::shared_ptr<CDTeam> team(std::optional<QUuid> id, QString domain, QString token, qint64 createdAt)
+    std::shared_ptr<StoredTeam> team(std::optional<QUuid> id, QString domain, QString token, qint64 createdAt)
     {
-        auto row = store.context().insertNew<CDTeam>();
+        auto row = store.context().insertNew<StoredTeam>();
         row->setId(id);
         row->setDomain(domain);
         row->setToken(token);
@@ -36,14 +36,14 @@ protected:
     }
 
     // A provider row, not saved yet.
-    std::shared_ptr<CDProvider> provider(const QString &name, LLMVendor vendor = LLMVendor::groq)
+    std::shared_ptr<StoredProvider> provider(const QString &name, LLMVendor vendor = LLMVendor::groq)
     {
         return insertProviderRow(APIKeyProviderSettings(name, vendor, std::nullopt, QStringLiteral("key")), store.context());
     }
     // A provider row saved as the provider screens save it.
     void storeProvider(const QString &name)
     {
-        CDProviderManager(store.context(), bus).save(*provider(name));
+        ProviderManager(store.context(), bus).save(*provider(name));
     }
 
     LLMRouter load()
@@ -75,7 +75,7 @@ protected:
 
 TEST_F(RouterLoad, EverySourceInItsPlace)
 {
-    const QUuid teamId = *CDTeam::upsert(QStringLiteral("team.example"), QStringLiteral("tok"), store.context())->id();
+    const QUuid teamId = *StoredTeam::upsert(QStringLiteral("team.example"), QStringLiteral("tok"), store.context())->id();
     storeProvider(QStringLiteral("First"));
     storeProvider(QStringLiteral("Second"));
     cloudToken = QStringLiteral("  cloud-token \n");

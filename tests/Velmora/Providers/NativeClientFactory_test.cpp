@@ -1,10 +1,10 @@
 // The native-protocol vendors get their real clients from the factory, built
 // from the stored settings as the provider table says.
 #include "LLMClients/NativeClients/ClaudeLLMClient.h"
-#include "LLMClients/NativeClients/FoundationModelsClient.h"
 #include "LLMClients/NativeClients/GeminiChatClient.h"
 #include "LLMClients/NativeClients/OpenAIResponsesClient.h"
 #include "LLMClients/NativeClients/RekaClient.h"
+#include "LLMClients/NativeClients/SystemModelClient.h"
 #include "Velmora/Providers/LLMProviderSettings.h"
 #include "support/QtPrinters.h"
 
@@ -99,7 +99,7 @@ TEST(NativeClientFactory, RekaAndTheOnDeviceModel)
     EXPECT_TRUE(client->listsModels());
 
     const auto onDevice = LLMProviderSettings::foundationModels().makeClient();
-    ASSERT_TRUE(clientOf<FoundationModelsClient>(onDevice));
+    ASSERT_TRUE(clientOf<SystemModelClient>(onDevice));
     EXPECT_EQ(onDevice->name(), "System Model");
     EXPECT_TRUE(onDevice->supportsModel(QStringLiteral("apple-foundation-model")));
 }

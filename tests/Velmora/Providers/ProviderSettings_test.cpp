@@ -1,8 +1,8 @@
 // Provider rows to typed settings and back: strict decoding, exact JSON,
 // round trips.
 #include "Foundation/Json.h"
-#include "Velmora/Persistence/CDProvider.h"
 #include "Velmora/Persistence/StoreFixture.h"
+#include "Velmora/Persistence/StoredProvider.h"
 #include "Velmora/Providers/LLMProviderSettings.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +15,9 @@ namespace {
 
 class ProviderRows : public testing::Test {
 protected:
-    std::shared_ptr<CDProvider> row(std::optional<QString> vendor, std::optional<QString> data)
+    std::shared_ptr<StoredProvider> row(std::optional<QString> vendor, std::optional<QString> data)
     {
-        auto provider = store.context().insertNew<CDProvider>();
+        auto provider = store.context().insertNew<StoredProvider>();
         provider->setProviderId(QUuid::createUuid());
         provider->setVendor(vendor);
         provider->setData(data);

@@ -1,6 +1,6 @@
 // The single-provider settings of earlier versions become provider rows.
-#include "Velmora/Persistence/CDProvider.h"
 #include "Velmora/Persistence/StoreFixture.h"
+#include "Velmora/Persistence/StoredProvider.h"
 #include "Velmora/Preferences/PreferencesTestSupport.h"
 #include "Velmora/Preferences/UserSettings.h"
 #include "Velmora/Providers/AlertPresenter.h"
@@ -43,9 +43,9 @@ const QString kQuestion = QStringLiteral(
 
 class Migration : public testing::Test {
 protected:
-    std::vector<std::shared_ptr<CDProvider>> rows()
+    std::vector<std::shared_ptr<StoredProvider>> rows()
     {
-        return store.context().fetch<CDProvider>(CDProvider::fetchRequest());
+        return store.context().fetch<StoredProvider>(StoredProvider::fetchRequest());
     }
     std::optional<LLMProviderSettings> onlyProvider()
     {

@@ -8,10 +8,10 @@
 
 #include "Velmora/Models/ModelCapabilityService.h"
 #include "Velmora/Notifications/NotificationBus.h"
-#include "Velmora/Persistence/CDMCPServer.h"
-#include "Velmora/Persistence/CDProvider.h"
 #include "Velmora/Persistence/Database.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
+#include "Velmora/Persistence/StoredMCPServer.h"
+#include "Velmora/Persistence/StoredProvider.h"
 #include "Velmora/Providers/LLMProviderSettings.h"
 #include "Velmora/Providers/ModelService.h"
 #include "Velmora/Services/AppEnvironment.h"

@@ -11,7 +11,7 @@
 using namespace velmora;
 
 // About names the application and its version, as a desktop's About does.
-TEST(MacAboutScreen, ShowsTheNameAndTheVersion)
+TEST(AboutScreen, ShowsTheNameAndTheVersion)
 {
     const QString version = QCoreApplication::applicationVersion();
     const QVariant build = qApp->property("buildVersion");
@@ -34,7 +34,7 @@ TEST(MacAboutScreen, ShowsTheNameAndTheVersion)
         QCoreApplication::setApplicationVersion(QString::fromLatin1(c.version));
         qApp->setProperty("buildVersion", c.build);
         QmlHarness h;
-        ASSERT_TRUE(h.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/SettingsScreens/MacAboutScreen.qml")), {},
+        ASSERT_TRUE(h.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/SettingsScreens/AboutScreen.qml")), {},
                            QSize(360, 220)))
             << h.errors().toStdString();
         EXPECT_EQ(h.find<QQuickItem>(QStringLiteral("aboutName"))->property("text").toString(), QStringLiteral("Velmora"));

@@ -12,7 +12,7 @@
 #include "Velmora/Preferences/UserSettings.h"
 #include "Velmora/Providers/ModelService.h"
 #include "Velmora/SettingsScreens/GeneralSettingsModel.h"
-#include "Velmora/SettingsScreens/MacSettingsTabs.h"
+#include "Velmora/SettingsScreens/SettingsScreenTabs.h"
 
 #include <QQuickItem>
 
@@ -136,12 +136,12 @@ TEST_F(GeneralPage, TheDefaultModelMenuOffersTheProvidersModels)
 // The tab bar switches the page shown below it; the Keyboard page reads the tab.
 TEST(TabbedSettings, EachTabShowsItsPage)
 {
-    MacSettingsTabs tabs(nullptr, false, false);
+    SettingsScreenTabs tabs(nullptr, false, false);
     QmlHarness h;
     ASSERT_TRUE(h.loadData(R"(
         import QtQuick
         import Velmora.SettingsScreens
-        MacSettingsScreen {})",
+        SettingsScreen {})",
                            {{QStringLiteral("tabs"), QVariant::fromValue(&tabs)}}, QSize(760, 640)))
         << h.errors().toStdString();
     const struct {
@@ -169,7 +169,7 @@ TEST(AboutScreen, NamesTheApplicationAndOkIsDone)
     ASSERT_TRUE(h.loadData(R"(
         import QtQuick
         import Velmora.SettingsScreens
-        MacAboutScreen { property int dones: 0; onDone: dones++ })"))
+        AboutScreen { property int dones: 0; onDone: dones++ })"))
         << h.errors().toStdString();
     EXPECT_EQ(h.find<QQuickItem>(QStringLiteral("aboutName"))->property("text").toString(), QStringLiteral("Velmora"));
     h.click(h.find<QQuickItem>(QStringLiteral("aboutOK")));

@@ -2,7 +2,7 @@
 // or a switch device uses it: the real `velmora` program under the virtual X
 // server, its controls found by role and name, pressed through their Action
 // interface and read back through their text.
-#include "Velmora/Persistence/CDProviderManager.h"
+#include "Velmora/Persistence/ProviderManager.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/PersistenceController.h"
 #include "Velmora/Preferences/KeyringSecretStore.h"
@@ -157,7 +157,7 @@ TEST_F(AccessibleApp, AChatOverTheBusAlone)
         const OpenAICompatibleSettings settings(QStringLiteral("Local"), LLMVendor::openaiCompatible,
                                                 server.url("/v1").toString(), std::nullopt, QString(),
                                                 QStringList{QStringLiteral("test-model")});
-        CDProviderManager(context).save(*insertProviderRow(settings, context));
+        ProviderManager(context).save(*insertProviderRow(settings, context));
         const QString config = env.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/velmora/");
         SettingsStore(config + QStringLiteral("group.app.velmora.sqlite"))
             .setValue(rawValue(StorageKey::defaultModel), QStringLiteral("test-model"));

@@ -1,7 +1,7 @@
 #include "ShellFixture.h"
 
-#include "Velmora/Persistence/CDProvider.h"
-#include "Velmora/Persistence/CDTeam.h"
+#include "Velmora/Persistence/StoredProvider.h"
+#include "Velmora/Persistence/StoredTeam.h"
 #include "Velmora/Preferences/StorageKey.h"
 #include "Velmora/Sheets/GlobalSheet.h"
 #include "Velmora/Shell/ContentModel.h"
@@ -34,7 +34,7 @@ TEST(ContentModel, WelcomeOnlyWhileNothingIsConfigured)
         if (c.legacyKey)
             f.shared.setValue(QStringLiteral("openAICompatibleEndpoint"), QStringLiteral("https://example.org"));
         if (c.team) {
-            f.context().insertNew<CDTeam>();
+            f.context().insertNew<StoredTeam>();
             f.context().save();
         }
         ContentModel content(f.context(), f.standard, f.settings, sheet, [&] { return c.providers; });
@@ -87,7 +87,7 @@ TEST(ContentModel, AProviderThatCannotBeReadIsSaidInsteadOfTheWelcome)
 {
     test::ShellFixture f;
     GlobalSheet sheet(nullptr);
-    auto row = f.context().insertNew<CDProvider>();
+    auto row = f.context().insertNew<StoredProvider>();
     row->setProviderId(QUuid::createUuid());
     row->setName(QStringLiteral("Work"));
     row->setVendor(QStringLiteral("openai"));

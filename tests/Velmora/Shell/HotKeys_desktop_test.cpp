@@ -71,9 +71,9 @@ TEST(X11HotKeys, ARegisteredCombinationOpensItsPopup)
     KeyCombo combo;
     combo.key = QStringLiteral("k");
     combo.modifiers = KeyCombo::Command | KeyCombo::Option;
-    UserDefaultsBacked<std::vector<ConversationKeyBinding>>({}, QStringLiteral("menuBarKeyBindings"), &f.shared)
+    SettingsBacked<std::vector<ConversationKeyBinding>>({}, QStringLiteral("menuBarKeyBindings"), &f.shared)
         .setValue({{id, combo}});
-    UserDefaultsBacked<std::vector<QString>>({}, QStringLiteral("menuBarConversations"), &f.shared).setValue({id});
+    SettingsBacked<std::vector<QString>>({}, QStringLiteral("menuBarConversations"), &f.shared).setValue({id});
     ASSERT_TRUE(hotKeys.isRegistered(id));
 
     QSignalSpy toggled(&menuBar, &MenuBarController::popupToggled);
@@ -100,7 +100,7 @@ TEST(X11HotKeys, ARegisteredCombinationOpensItsPopup)
     press("Caps_Lock");
 
     // Released with its conversation: the keys go back to the other programs.
-    UserDefaultsBacked<std::vector<QString>>({}, QStringLiteral("menuBarConversations"), &f.shared).setValue({});
+    SettingsBacked<std::vector<QString>>({}, QStringLiteral("menuBarConversations"), &f.shared).setValue({});
     EXPECT_FALSE(hotKeys.isRegistered(id));
     EXPECT_TRUE(popup.isNull()) << "the popup went with its item";
     press("ctrl+alt+k");

@@ -2,14 +2,14 @@
 // under the context the lookup asks for: a helper whose texts lupdate files
 // elsewhere, or never sees, shows them untranslated in every language.
 
-#include "MLXLLMClient/MLXModelDownloader.h"
+#include "LocalLLMClient/ModelHubDownloader.h"
 #include "ToolProviders/BuiltInTools.h"
 #include "ToolProviders/TimeToolProvider.h"
 #include "Velmora/ChatInputBar/MicButtonModel.h"
 #include "Velmora/ChatScreen/ConversationTexts.h"
 #include "Velmora/MCPSettings/MCPServerCreation.h"
-#include "Velmora/Persistence/CDMCPServer.h"
 #include "Velmora/Persistence/StoreFixture.h"
+#include "Velmora/Persistence/StoredMCPServer.h"
 #include "Velmora/Speech/VoiceModule.h"
 #include "Velmora/Speech/WhisperModels.h"
 #include "Velmora/Tools/MCPConfigParser.h"
@@ -49,7 +49,7 @@ TEST(InterfaceTexts, EveryHelpersTextsAreInTheCatalogue)
         {"MCP paste", [&] { failing([] { mcpsettings::parsePasteboardServers({}); }); }},
         {"MCP row",
          [&] {
-             auto row = store.context().insertNew<CDMCPServer>();
+             auto row = store.context().insertNew<StoredMCPServer>();
              row->setId(QUuid::createUuid());
              row->setName(QStringLiteral("row"));
              row->setTransport(QStringLiteral("carrier pigeon"));
@@ -58,7 +58,7 @@ TEST(InterfaceTexts, EveryHelpersTextsAreInTheCatalogue)
         {"dictation bridge", [] { KeyboardVoiceInputError(KeyboardVoiceInputError::Kind::timeout).message(); }},
         {"model hub",
          [&] {
-             failing([&] { test::await(MLXModelDownloader(hub.url()).download(QStringLiteral("no/Model"), folder.path())); });
+             failing([&] { test::await(ModelHubDownloader(hub.url()).download(QStringLiteral("no/Model"), folder.path())); });
          }},
     };
     for (const auto &[name, lookUp] : helpers) {

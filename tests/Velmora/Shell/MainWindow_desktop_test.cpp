@@ -4,12 +4,12 @@
 #include "Foundation/UuidText.h"
 #include "Velmora/Components/TipCenter.h"
 #include "Velmora/ConversationState/ConversationState.h"
-#include "Velmora/Persistence/CDConversation.h"
-#include "Velmora/Persistence/CDMessage.h"
-#include "Velmora/Persistence/CDProvider.h"
-#include "Velmora/Persistence/CDProviderManager.h"
 #include "Velmora/Persistence/ConversationManager.h"
 #include "Velmora/Persistence/PersistenceController.h"
+#include "Velmora/Persistence/ProviderManager.h"
+#include "Velmora/Persistence/StoredConversation.h"
+#include "Velmora/Persistence/StoredMessage.h"
+#include "Velmora/Persistence/StoredProvider.h"
 #include "Velmora/Preferences/SharedDefaults.h"
 #include "Velmora/Preferences/StorageKey.h"
 #include "Velmora/Preferences/UserSettings.h"
@@ -50,8 +50,8 @@ protected:
         // before may have opened it, and its files removed under that
         // connection would take what it writes next out of every later reader's sight.
         ManagedObjectContext &context = defaultViewContext();
-        CDProviderManager(context).deleteProviders(context.fetch<CDProvider>(CDProvider::fetchRequest()));
-        for (const FetchRequest &all : {CDMessage::fetchRequest(), CDConversation::fetchRequest()})
+        ProviderManager(context).deleteProviders(context.fetch<StoredProvider>(StoredProvider::fetchRequest()));
+        for (const FetchRequest &all : {StoredMessage::fetchRequest(), StoredConversation::fetchRequest()})
             context.batchDelete(all);
     }
 };
@@ -228,9 +228,9 @@ TEST_F(MainWindowTest, ANewProfileFindsItsProvidersAndKeepsWhatItSendsAfterADele
 {
     ManagedObjectContext &context = defaultViewContext();
     // A new profile: no conversation, no message, no provider.
-    for (const FetchRequest &all : {CDMessage::fetchRequest(), CDConversation::fetchRequest()})
+    for (const FetchRequest &all : {StoredMessage::fetchRequest(), StoredConversation::fetchRequest()})
         context.batchDelete(all);
-    ASSERT_EQ(context.count(CDProvider::fetchRequest()), 0);
+    ASSERT_EQ(context.count(StoredProvider::fetchRequest()), 0);
     GlobalSheet::shared().dismiss();
 
     QmlHarness h;
@@ -315,18 +315,18 @@ TEST_F(MainWindowTest, ANewProfileFindsItsProvidersAndKeepsWhatItSendsAfterADele
 
     // After a restart: a store opened afresh on the same file.
     PersistenceController restarted(PersistenceController::shared().path());
-    FetchRequest sent = CDMessage::fetchRequest();
+    FetchRequest sent = StoredMessage::fetchRequest();
     sent.predicate = Predicate::equal("content", QStringLiteral("After the delete"));
-    const auto message = restarted.viewContext().fetchFirst<CDMessage>(sent);
+    const auto message = restarted.viewContext().fetchFirst<StoredMessage>(sent);
     ASSERT_NE(message, nullptr);
     ASSERT_TRUE(message->chatId());
     EXPECT_EQ(uuidText(*message->chatId()), kept);
-    FetchRequest listed = CDConversation::historyRequest(false, 200);
+    FetchRequest listed = StoredConversation::historyRequest(false, 200);
     bool inSidebar = false;
-    for (const auto &row : restarted.viewContext().fetch<CDConversation>(listed))
+    for (const auto &row : restarted.viewContext().fetch<StoredConversation>(listed))
         inSidebar = inSidebar || row->id() == message->chatId();
     EXPECT_TRUE(inSidebar) << "listed under Recent chats";
-    FetchRequest orphans = CDMessage::fetchRequest();
+    FetchRequest orphans = StoredMessage::fetchRequest();
     orphans.predicate = Predicate::equal("chatId", QUuid::fromString(deleted));
     EXPECT_EQ(restarted.viewContext().count(orphans), 0) << "nothing was written under the deleted chat";
 

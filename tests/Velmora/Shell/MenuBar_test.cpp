@@ -35,11 +35,11 @@ protected:
 
     void pin(const std::vector<QString> &ids)
     {
-        UserDefaultsBacked<std::vector<QString>>({}, QStringLiteral("menuBarConversations"), &f.shared).setValue(ids);
+        SettingsBacked<std::vector<QString>>({}, QStringLiteral("menuBarConversations"), &f.shared).setValue(ids);
     }
     void bind(const std::vector<ConversationKeyBinding> &bindings)
     {
-        UserDefaultsBacked<std::vector<ConversationKeyBinding>>({}, QStringLiteral("menuBarKeyBindings"), &f.shared)
+        SettingsBacked<std::vector<ConversationKeyBinding>>({}, QStringLiteral("menuBarKeyBindings"), &f.shared)
             .setValue(bindings);
     }
     test::FakeStatusItem *itemOf(const QString &id) { return static_cast<test::FakeStatusItem *>(menuBar.item(id)); }

@@ -44,7 +44,7 @@ protected:
     QByteArray storedBindings() { return *f.shared.dataValue(QStringLiteral("menuBarKeyBindings")); }
     std::vector<QString> storedIds()
     {
-        return UserDefaultsBacked<std::vector<QString>>({}, QStringLiteral("menuBarConversations"), &f.shared).value();
+        return SettingsBacked<std::vector<QString>>({}, QStringLiteral("menuBarConversations"), &f.shared).value();
     }
 };
 
@@ -88,7 +88,7 @@ TEST_F(MenubarPageTest, SwitchesPinIdsAndDropThoseThatCannotBePinned)
     auto work = f.conversation(QStringLiteral("Work"), 1, false, false, QStringLiteral("You help with work."));
     auto plain = f.conversation(QStringLiteral("Plain"), 2);
     const QString workId = test::ShellFixture::idText(*work);
-    UserDefaultsBacked<std::vector<QString>>({}, QStringLiteral("menuBarConversations"), &f.shared)
+    SettingsBacked<std::vector<QString>>({}, QStringLiteral("menuBarConversations"), &f.shared)
         .setValue({QStringLiteral("GONE-ID"), QStringLiteral("casual"), QStringLiteral("casual")});
     open();
 
@@ -150,7 +150,7 @@ TEST_F(MenubarPageTest, ThePagesSwitchAndRecorderReachTheMenuBar)
     const QString workId = test::ShellFixture::idText(*work);
     open();
     QmlHarness h;
-    ASSERT_TRUE(h.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/SettingsScreens/MacMenubarSettingsScreen.qml")),
+    ASSERT_TRUE(h.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/SettingsScreens/MenubarSettingsScreen.qml")),
                        {{QStringLiteral("model"), QVariant::fromValue<QObject *>(page.get())}}, QSize(600, 480)))
         << h.errors().toStdString();
     ASSERT_TRUE(h.waitForFrame());

@@ -1,8 +1,8 @@
 #include "ShellFixture.h"
 
 #include "Foundation/Json.h"
-#include "Velmora/Persistence/CDMessage.h"
 #include "Velmora/Persistence/ConversationManager.h"
+#include "Velmora/Persistence/StoredMessage.h"
 #include "Velmora/Providers/LLMProviderSettings.h"
 #include "Velmora/Providers/OpenAICompatibleSettings.h"
 
@@ -121,7 +121,7 @@ TEST(RootViewModel, DeletingTheConversationShownStartsANewChat)
 {
     test::ShellFixture f;
     auto root = f.makeRoot();
-    const auto deleteShown = [&](const std::shared_ptr<CDConversation> &row) {
+    const auto deleteShown = [&](const std::shared_ptr<StoredConversation> &row) {
         ConversationManager(f.context()).deleteConversation(*row);
         QCoreApplication::processEvents(); // the window follows on the next turn
         EXPECT_EQ(root->sceneKind(), RootViewModel::NewChat);

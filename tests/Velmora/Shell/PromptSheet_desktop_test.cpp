@@ -2,8 +2,8 @@
 // own folders (a desktop test: the application reads its keyring): the
 // sidebar's Add Prompt opens the prompt sheet to create a prompt, whose Save
 // makes a prompt conversation and opens it, and whose Cancel makes nothing.
-#include "Velmora/Persistence/CDConversation.h"
 #include "Velmora/Persistence/PersistenceController.h"
+#include "Velmora/Persistence/StoredConversation.h"
 #include "Velmora/Sheets/GlobalSheet.h"
 #include "Velmora/Shell/DesktopApp.h"
 #include "Velmora/Shell/RootViewModel.h"
@@ -85,9 +85,9 @@ protected:
     }
     SidebarModel *sidebar() { return window->property("sidebarModel").value<SidebarModel *>(); }
     RootViewModel *rootModel() { return window->property("rootModel").value<RootViewModel *>(); }
-    std::vector<std::shared_ptr<CDConversation>> conversations()
+    std::vector<std::shared_ptr<StoredConversation>> conversations()
     {
-        return defaultViewContext().fetch<CDConversation>(CDConversation::fetchRequest());
+        return defaultViewContext().fetch<StoredConversation>(StoredConversation::fetchRequest());
     }
 };
 
@@ -119,7 +119,7 @@ TEST_F(PromptSheetInTheMainWindow, AddPromptCreatesAPromptConversationAndCancelC
     ASSERT_TRUE(sheetOpen(false));
 
     ASSERT_EQ(conversations().size(), before + 1);
-    std::shared_ptr<CDConversation> created;
+    std::shared_ptr<StoredConversation> created;
     for (const auto &conversation : conversations())
         if (conversation->title() == QStringLiteral(" Reviewer "))
             created = conversation;

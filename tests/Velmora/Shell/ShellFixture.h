@@ -8,10 +8,10 @@
 
 #include "Velmora/ConversationState/ConversationState.h"
 #include "Velmora/Notifications/NotificationBus.h"
-#include "Velmora/Persistence/CDConversation.h"
 #include "Velmora/Persistence/ConversationManager.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/PersistenceController.h"
+#include "Velmora/Persistence/StoredConversation.h"
 #include "Velmora/Preferences/Credentials.h"
 #include "Velmora/Preferences/SecretStore.h"
 #include "Velmora/Preferences/SettingsStore.h"
@@ -39,7 +39,7 @@ struct ShellFixture {
 
     RootViewModel::StateFactory stateFactory()
     {
-        return [this](std::shared_ptr<CDConversation> conversation, bool autoCreate, bool casual) {
+        return [this](std::shared_ptr<StoredConversation> conversation, bool autoCreate, bool casual) {
             ConversationServices services;
             services.userSettings = &settings;
             services.bus = &bus;
@@ -62,7 +62,7 @@ struct ShellFixture {
     }
 
     // A saved conversation, updated minutesAgo minutes ago.
-    std::shared_ptr<CDConversation> conversation(const QString &title, int minutesAgo, bool pinned = false,
+    std::shared_ptr<StoredConversation> conversation(const QString &title, int minutesAgo, bool pinned = false,
                                                  bool archived = false, const std::optional<QString> &prompt = {})
     {
         auto row = ConversationManager(context()).create(QUuid::createUuid(), title, prompt);
@@ -73,7 +73,7 @@ struct ShellFixture {
         return row;
     }
 
-    static QString idText(const CDConversation &row) { return uuidText(*row.id()); }
+    static QString idText(const StoredConversation &row) { return uuidText(*row.id()); }
 };
 
 } // namespace velmora::test

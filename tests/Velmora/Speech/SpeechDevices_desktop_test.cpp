@@ -1,9 +1,9 @@
 // Speech on a real sound server: capture from a pipe source fed with
 // espeak-ng speech into the whisper recognizer, and MP3 replies played on a
 // null sink by the queued player.
+#include "Velmora/Speech/LiveSpeechRecognizer.h"
 #include "Velmora/Speech/ObservableAudioEngine.h"
 #include "Velmora/Speech/QueuedAudioPlayer.h"
-#include "Velmora/Speech/SiriRealtimeSpeechRecognizer.h"
 #include "Velmora/Speech/VoiceModule.h"
 
 #include "SoundServer.h"
@@ -71,7 +71,7 @@ TEST_F(SoundDevices, SpeechThroughTheMicrophoneIntoTheRecognizer)
     options.engine = OnDeviceSpeechEngine::whisper(QStringLiteral(VELMORA_WHISPER_TEST_MODEL), 2);
     options.recordingsFolder = folder.path();
     options.partialStepMilliseconds = 500;
-    SiriRealtimeSpeechRecognizer recognizer(QLocale(QStringLiteral("en_US")), options);
+    LiveSpeechRecognizer recognizer(QLocale(QStringLiteral("en_US")), options);
     QStringList saved;
     recognizer.setFileSavedCallback([&](const QString &path) { saved.append(path); });
     SpeechChunkStream stream = test::await(recognizer.streaming(std::move(audio)));

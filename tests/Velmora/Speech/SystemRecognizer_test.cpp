@@ -1,4 +1,4 @@
-#include "Velmora/Speech/SiriRealtimeSpeechRecognizer.h"
+#include "Velmora/Speech/LiveSpeechRecognizer.h"
 #include "Velmora/Speech/SystemLiveRecognizer.h"
 #include "Velmora/Speech/WavFile.h"
 
@@ -30,9 +30,9 @@ CapturedAudioBuffer second(std::int16_t value = 1000)
 struct Fixture : ::testing::Test {
     QTemporaryDir folder;
     std::shared_ptr<test::ScriptedEngine> engine = std::make_shared<test::ScriptedEngine>();
-    SiriRealtimeSpeechRecognizer::Options options()
+    LiveSpeechRecognizer::Options options()
     {
-        SiriRealtimeSpeechRecognizer::Options options;
+        LiveSpeechRecognizer::Options options;
         options.engine = engine;
         options.recordingsFolder = folder.path();
         return options;
@@ -44,15 +44,15 @@ using SystemRecognizer = Fixture;
 TEST_F(SystemRecognizer, UnavailableWithoutModelOrLanguage)
 {
     try {
-        SiriRealtimeSpeechRecognizer recognizer(QLocale(QStringLiteral("fr_FR")), options());
+        LiveSpeechRecognizer recognizer(QLocale(QStringLiteral("fr_FR")), options());
         ADD_FAILURE() << "French is not among the engine's languages";
-    } catch (const SiriRealtimeRecognizerError &error) {
-        EXPECT_EQ(error.kind(), SiriRealtimeRecognizerError::Kind::speechRecognitionNotAvailable);
+    } catch (const LiveSpeechRecognizerError &error) {
+        EXPECT_EQ(error.kind(), LiveSpeechRecognizerError::Kind::speechRecognitionNotAvailable);
         EXPECT_EQ(error.locale(), QLocale(QStringLiteral("fr_FR")));
     }
     engine->available = false;
-    EXPECT_FALSE(SiriRealtimeSpeechRecognizer::isAvailable(QLocale(QStringLiteral("en_US")), engine));
-    EXPECT_THROW(SiriRealtimeSpeechRecognizer(QLocale(QStringLiteral("en_US")), options()), SiriRealtimeRecognizerError);
+    EXPECT_FALSE(LiveSpeechRecognizer::isAvailable(QLocale(QStringLiteral("en_US")), engine));
+    EXPECT_THROW(LiveSpeechRecognizer(QLocale(QStringLiteral("en_US")), options()), LiveSpeechRecognizerError);
 }
 
 TEST_F(SystemRecognizer, LiveDictationWithoutAModelSaysWhereToGetOne)
@@ -60,7 +60,7 @@ TEST_F(SystemRecognizer, LiveDictationWithoutAModelSaysWhereToGetOne)
     engine->available = false;
     SystemLiveRecognizer::Services services;
     services.makeRecognizer = [&](const QLocale &locale) -> std::unique_ptr<TranscriptionPipelineProtocol> {
-        return std::make_unique<SiriRealtimeSpeechRecognizer>(locale, options());
+        return std::make_unique<LiveSpeechRecognizer>(locale, options());
     };
     services.makeEngine = [] {
         ADD_FAILURE() << "no microphone is opened for a recognizer that cannot run";
@@ -79,7 +79,7 @@ TEST_F(SystemRecognizer, LiveDictationWithoutAModelSaysWhereToGetOne)
 
 TEST_F(SystemRecognizer, PartialsThenExactlyOneFinalThenTheRecording)
 {
-    SiriRealtimeSpeechRecognizer recognizer(QLocale(QStringLiteral("en_US")), options());
+    LiveSpeechRecognizer recognizer(QLocale(QStringLiteral("en_US")), options());
     QStringList saved;
     recognizer.setFileSavedCallback([&](const QString &path) { saved.append(path); });
     auto [audio, producer] = AudioBufferStream::create();
@@ -114,7 +114,7 @@ TEST_F(SystemRecognizer, PartialsThenExactlyOneFinalThenTheRecording)
 
 TEST_F(SystemRecognizer, NoAudioMeansNoFileAndAnEmptyFinal)
 {
-    SiriRealtimeSpeechRecognizer recognizer(QLocale(QStringLiteral("en_US")), options());
+    LiveSpeechRecognizer recognizer(QLocale(QStringLiteral("en_US")), options());
     int saved = 0;
     recognizer.setFileSavedCallback([&](const QString &) { ++saved; });
     auto [audio, producer] = AudioBufferStream::create();
@@ -127,7 +127,7 @@ TEST_F(SystemRecognizer, NoAudioMeansNoFileAndAnEmptyFinal)
 
 TEST_F(SystemRecognizer, AConsumerThatLeavesStopsRecognitionButNotTheRecording)
 {
-    SiriRealtimeSpeechRecognizer recognizer(QLocale(QStringLiteral("en_US")), options());
+    LiveSpeechRecognizer recognizer(QLocale(QStringLiteral("en_US")), options());
     QStringList saved;
     recognizer.setFileSavedCallback([&](const QString &path) { saved.append(path); });
     auto [audio, producer] = AudioBufferStream::create();
@@ -149,7 +149,7 @@ TEST_F(SystemRecognizer, AConsumerThatLeavesStopsRecognitionButNotTheRecording)
 
 TEST_F(SystemRecognizer, FailingAudioEndsTheStreamWrappedAndReportsNoFile)
 {
-    SiriRealtimeSpeechRecognizer recognizer(QLocale(QStringLiteral("en_US")), options());
+    LiveSpeechRecognizer recognizer(QLocale(QStringLiteral("en_US")), options());
     int saved = 0;
     recognizer.setFileSavedCallback([&](const QString &) { ++saved; });
     auto [audio, producer] = AudioBufferStream::create();
@@ -159,8 +159,8 @@ TEST_F(SystemRecognizer, FailingAudioEndsTheStreamWrappedAndReportsNoFile)
     try {
         test::await(drain(std::move(stream)));
         ADD_FAILURE() << "the audio's failure must end the stream";
-    } catch (const SiriRealtimeRecognizerError &error) {
-        EXPECT_EQ(error.kind(), SiriRealtimeRecognizerError::Kind::bufferStreamError);
+    } catch (const LiveSpeechRecognizerError &error) {
+        EXPECT_EQ(error.kind(), LiveSpeechRecognizerError::Kind::bufferStreamError);
         EXPECT_EQ(error.message(), QStringLiteral("microphone gone"));
     }
     EXPECT_EQ(saved, 0);
@@ -177,7 +177,7 @@ TEST_F(SystemRecognizer, TranscribesItsOwnRecording)
         file.write(wavHeader(WavFormat{48000, 1, 4, true}, quint32(samples.size() * 4)));
         file.write(reinterpret_cast<const char *>(samples.data()), qint64(samples.size() * 4));
     }
-    SiriRealtimeSpeechRecognizer recognizer(QLocale(QStringLiteral("en_US")), options());
+    LiveSpeechRecognizer recognizer(QLocale(QStringLiteral("en_US")), options());
     const std::vector<SpeechRecognizerChunk> chunks = test::await(drain(test::await(recognizer.transcribe(path))));
     ASSERT_EQ(chunks.size(), 1u);
     EXPECT_TRUE(chunks.back().isFinal);

@@ -3,7 +3,7 @@
 // results while audio streams, exactly one final one, the recording reported
 // once, and a consumer that leaves ends the passes.
 #include "Velmora/Speech/AudioConverter.h"
-#include "Velmora/Speech/SiriRealtimeSpeechRecognizer.h"
+#include "Velmora/Speech/LiveSpeechRecognizer.h"
 #include "Velmora/Speech/WavFile.h"
 
 #include "SpeechTestSupport.h"
@@ -67,7 +67,7 @@ TEST_F(WhisperRecognizer, KnowsWhisperLanguages)
     EXPECT_EQ(engine->language(QLocale(QStringLiteral("en_US"))), std::optional<QString>(QStringLiteral("en")));
     EXPECT_EQ(engine->language(QLocale(QStringLiteral("nb_NO"))), std::optional<QString>(QStringLiteral("no")));
     EXPECT_FALSE(engine->language(QLocale(QLocale::Cherokee)));
-    EXPECT_THROW(SiriRealtimeSpeechRecognizer(QLocale(QLocale::Cherokee), options()), SiriRealtimeRecognizerError);
+    EXPECT_THROW(LiveSpeechRecognizer(QLocale(QLocale::Cherokee), options()), LiveSpeechRecognizerError);
     EXPECT_FALSE(OnDeviceSpeechEngine::whisper(folder.filePath(QStringLiteral("none.bin")))->isAvailable());
 }
 
@@ -77,7 +77,7 @@ TEST_F(WhisperRecognizer, StreamsPartialsThenOneFinalThenTheRecording)
     ASSERT_FALSE(speech.empty());
     SystemRecognizerOptions o = options();
     o.partialStepMilliseconds = 400;
-    SiriRealtimeSpeechRecognizer recognizer(QLocale(QStringLiteral("en_US")), o);
+    LiveSpeechRecognizer recognizer(QLocale(QStringLiteral("en_US")), o);
     QStringList saved;
     recognizer.setFileSavedCallback([&](const QString &path) { saved.append(path); });
     auto [audio, producer] = AudioBufferStream::create();
@@ -116,7 +116,7 @@ TEST_F(WhisperRecognizer, StreamsPartialsThenOneFinalThenTheRecording)
 TEST_F(WhisperRecognizer, AConsumerThatLeavesCancelsThePass)
 {
     const std::vector<CapturedAudioBuffer> speech = spoken(QStringLiteral("a longer sentence so that a pass takes a while"), folder.path());
-    SiriRealtimeSpeechRecognizer recognizer(QLocale(QStringLiteral("en_US")), options());
+    LiveSpeechRecognizer recognizer(QLocale(QStringLiteral("en_US")), options());
     int saved = 0;
     recognizer.setFileSavedCallback([&](const QString &) { ++saved; });
     auto [audio, producer] = AudioBufferStream::create();

@@ -12,7 +12,7 @@
 #include "support/qml/QmlHarness.h"
 #include "support/qml/QuickItems.h"
 
-#include "MLXLLMClient/MLXModelDownloader.h"
+#include "LocalLLMClient/ModelHubDownloader.h"
 #include "Velmora/Speech/WhisperModels.h"
 #include "Velmora/SpeechSettings/SpeechSettingsScreenModel.h"
 
@@ -68,7 +68,7 @@ protected:
         services.download = [hub = hub.url(), base = folder.path()](QString repository, QString file,
                                                                      std::function<void(double)> progress,
                                                                      std::stop_token stop) -> QCoro::Task<> {
-            MLXModelDownloader downloader(hub);
+            ModelHubDownloader downloader(hub);
             QCoro::Task<QString> fetching = downloader.downloadFiles(repository, {file}, base, std::move(progress), stop);
             co_await std::move(fetching);
         };

@@ -62,7 +62,7 @@ bool shows(const GalleryRun &run, const Place &place, const char *text)
 }
 
 // A line the local models' pages log at the default level, by its start.
-const Place kLogged{"MLXDownloader", "Starting download task ", "开始下载任务 "};
+const Place kLogged{"LocalModelDownloader", "Starting download task ", "开始下载任务 "};
 
 bool logs(const GalleryRun &run, const Place &place, const char *text)
 {

@@ -4,7 +4,7 @@
 #include "Velmora/Persistence/StoreFixture.h"
 
 #include "Foundation/Json.h"
-#include "Velmora/Persistence/CDMCPServer.h"
+#include "Velmora/Persistence/StoredMCPServer.h"
 #include "Velmora/Tools/MCPConfigParser.h"
 #include "Velmora/Tools/MCPServerConfiguration.h"
 #include "Velmora/Tools/MCPToolProvider.h"
@@ -22,9 +22,9 @@ struct Row {
     bool withId = true;
 };
 
-std::shared_ptr<CDMCPServer> makeRow(StoreFixture &store, const Row &r)
+std::shared_ptr<StoredMCPServer> makeRow(StoreFixture &store, const Row &r)
 {
-    auto row = store.context().insertNew<CDMCPServer>();
+    auto row = store.context().insertNew<StoredMCPServer>();
     if (r.withId)
         row->setId(QUuid::createUuid());
     row->setName(r.name);
@@ -35,7 +35,7 @@ std::shared_ptr<CDMCPServer> makeRow(StoreFixture &store, const Row &r)
     return row;
 }
 
-QString failureOf(const CDMCPServer &row)
+QString failureOf(const StoredMCPServer &row)
 {
     try {
         MCPServerConfiguration::fromServer(row);

@@ -10,9 +10,9 @@
 #include "Velmora/Caches/SharedCaches.h"
 #include "Velmora/Notifications/NotificationBus.h"
 #include "ToolProviders/BuiltInTools.h"
-#include "Velmora/Persistence/CDMCPServer.h"
-#include "Velmora/Persistence/CDMessage.h"
-#include "Velmora/Persistence/CDMessageManager.h"
+#include "Velmora/Persistence/StoredMCPServer.h"
+#include "Velmora/Persistence/StoredMessage.h"
+#include "Velmora/Persistence/MessageManager.h"
 #include "Velmora/Tools/ToolMessageHelper.h"
 #include "Velmora/Tools/MCPToolProvider.h"
 #include "Velmora/Tools/ToolService.h"
@@ -123,7 +123,7 @@ TEST(ToolMessageHelperTest, EveryOutcomeIsStoredSavedAndAnnounced)
         call.id = QStringLiteral("call_1");
         call.function.name = c.toolName;
         call.function.arguments = QStringLiteral("{\"a\":1}");
-        auto row = CDMessageManager(store.context()).createToolMessage(call, std::nullopt, std::nullopt);
+        auto row = MessageManager(store.context()).createToolMessage(call, std::nullopt, std::nullopt);
         row->setToolProviderId(provider->id());
         QSignalSpy finished(&bus, &NotificationBus::toolCallFinished);
 
@@ -137,10 +137,10 @@ TEST(ToolMessageHelperTest, EveryOutcomeIsStoredSavedAndAnnounced)
 }
 
 
-std::shared_ptr<CDMCPServer> addServer(StoreFixture &store, const QString &name, const QString &transport,
+std::shared_ptr<StoredMCPServer> addServer(StoreFixture &store, const QString &name, const QString &transport,
                                        const QString &settings, bool enabled = true)
 {
-    auto row = store.context().insertNew<CDMCPServer>();
+    auto row = store.context().insertNew<StoredMCPServer>();
     row->setId(QUuid::createUuid());
     row->setName(name);
     row->setTransport(transport);

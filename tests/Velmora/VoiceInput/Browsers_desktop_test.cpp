@@ -63,7 +63,7 @@ protected:
         // The bus has seen the focus move to the page's field.
         return test::spinUntil(
             [&] {
-                const std::optional<AccessibleElement> focused = AXElementHelper::focusedElement();
+                const std::optional<AccessibleElement> focused = AccessibleElementHelper::focusedElement();
                 return focused && focused->hasState(AccessibleElement::StateEditable)
                        && focused->text() == std::optional<QString>(text);
             },

@@ -10,7 +10,7 @@
 #include "support/XClipboard.h"
 #include "support/qml/QmlHarness.h"
 
-#include "DesktopIntegration/AXElementHelper.h"
+#include "DesktopIntegration/AccessibleElementHelper.h"
 #include "DesktopIntegration/WorkspacePlacement.h"
 #include "Velmora/VoiceInput/QmlVoiceInputWindow.h"
 #include "Velmora/VoiceInput/VoiceInputService.h"
@@ -163,7 +163,7 @@ TEST_P(DictationShortcut, TheShortcutDictatesIntoTheFocusedEditor)
     test::spinFor(300ms);
     EXPECT_EQ(target->text(QStringLiteral("multi")), expected);
     // The editor kept the focus throughout.
-    const auto focused = AXElementHelper::focusedElement();
+    const auto focused = AccessibleElementHelper::focusedElement();
     ASSERT_TRUE(focused);
     EXPECT_EQ(focused->processId(), target->pid());
 

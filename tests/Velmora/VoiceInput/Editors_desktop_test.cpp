@@ -89,7 +89,7 @@ protected:
         // Its document's field has the focus on the bus; the caret goes to the end.
         ASSERT_TRUE(test::spinUntil(
             [&] {
-                field = AXElementHelper::focusedElement();
+                field = AccessibleElementHelper::focusedElement();
                 return field && field->processId() == editor.processId() && field->text() == QStringLiteral("Note:");
             },
             20s));

@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         store = std::make_unique<SettingsStore>(home.filePath(QStringLiteral("group.sqlite")));
-        defaults = std::make_unique<KeyboardUserDefaults>(store.get());
+        defaults = std::make_unique<KeyboardSharedSettings>(store.get());
         defaults->setRequestID(kRequestId);
         server = std::make_unique<KeyboardTranscriptionServer>(*defaults);
         ASSERT_FALSE(server->start());
@@ -62,7 +62,7 @@ protected:
 
     test::TempDir home;
     std::unique_ptr<SettingsStore> store;
-    std::unique_ptr<KeyboardUserDefaults> defaults;
+    std::unique_ptr<KeyboardSharedSettings> defaults;
     std::shared_ptr<test::ScriptedBridgeHost> delegate = std::make_shared<test::ScriptedBridgeHost>();
     std::unique_ptr<KeyboardTranscriptionServer> server;
 };

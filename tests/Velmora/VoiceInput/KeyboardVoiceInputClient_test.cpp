@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         store = std::make_unique<SettingsStore>(home.filePath(QStringLiteral("group.sqlite")));
-        defaults = std::make_unique<KeyboardUserDefaults>(store.get());
+        defaults = std::make_unique<KeyboardSharedSettings>(store.get());
         server = std::make_unique<KeyboardTranscriptionServer>(*defaults);
         server->setDelegate(host);
         client = std::make_unique<KeyboardVoiceInputClient>(
@@ -69,7 +69,7 @@ protected:
 
     test::TempDir home;
     std::unique_ptr<SettingsStore> store;
-    std::unique_ptr<KeyboardUserDefaults> defaults;
+    std::unique_ptr<KeyboardSharedSettings> defaults;
     std::shared_ptr<test::ScriptedBridgeHost> host = std::make_shared<test::ScriptedBridgeHost>();
     std::unique_ptr<KeyboardTranscriptionServer> server;
     std::unique_ptr<KeyboardVoiceInputClient> client;

@@ -44,7 +44,7 @@ protected:
     void SetUp() override
     {
         scripts.assign(4, {.finals = {{QStringLiteral("Hello world"), true}}});
-        bridgeDefaults = std::make_unique<KeyboardUserDefaults>(&store);
+        bridgeDefaults = std::make_unique<KeyboardSharedSettings>(&store);
         VoiceInputService::Environment env;
         env.settings = &settings;
         env.dictation = environment;
@@ -85,7 +85,7 @@ protected:
     }
 
     FakeWindows windows;
-    std::unique_ptr<KeyboardUserDefaults> bridgeDefaults;
+    std::unique_ptr<KeyboardSharedSettings> bridgeDefaults;
     std::shared_ptr<VoiceInputService> service;
     std::vector<ShortcutKey> listened;
     VoiceInputService::Trigger trigger;

@@ -1,9 +1,9 @@
 #include "AccountsGallery.h"
 
 #include "Velmora/Accounts/AccountsEnvironment.h"
-#include "Velmora/Persistence/CDTeam.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/PersistenceController.h"
+#include "Velmora/Persistence/StoredTeam.h"
 #include "Velmora/Preferences/SecretStore.h"
 #include "Velmora/Preferences/SettingsStore.h"
 
@@ -22,11 +22,11 @@ struct Store {
     InMemorySecretStore secrets;
     PersistenceController store{QString(), &secrets};
     SettingsStore standard{dir.filePath(QStringLiteral("standard.sqlite"))};
-    std::shared_ptr<CDTeam> team;
+    std::shared_ptr<StoredTeam> team;
 
     Store()
     {
-        team = CDTeam::upsert(QStringLiteral("https://team.example.com"), QStringLiteral("gallery-root-token"),
+        team = StoredTeam::upsert(QStringLiteral("https://team.example.com"), QStringLiteral("gallery-root-token"),
                               store.viewContext());
     }
 

@@ -5,11 +5,11 @@
 #include "Velmora/Caches/ObjectCache.h"
 #include "Velmora/ConversationState/ConversationState.h"
 #include "Velmora/Notifications/NotificationBus.h"
-#include "Velmora/Persistence/CDConversation.h"
-#include "Velmora/Persistence/CDMessage.h"
 #include "Velmora/Persistence/ConversationManager.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/PersistenceController.h"
+#include "Velmora/Persistence/StoredConversation.h"
+#include "Velmora/Persistence/StoredMessage.h"
 #include "Velmora/Persistence/ToolMessage.h"
 #include "Velmora/Preferences/Credentials.h"
 #include "Velmora/Preferences/SecretStore.h"
@@ -52,7 +52,7 @@ ChatSample::ChatSample(QObject *parent) : QObject(parent)
     conversation->setModel(QStringLiteral("gpt-4o"));
     qint64 clock = 1'700'000'000'000;
     auto add = [&](const QString &role, const QString &content, const QString &model = QString()) {
-        auto row = context.insertNew<CDMessage>();
+        auto row = context.insertNew<StoredMessage>();
         row->setId(QUuid::createUuid());
         row->setChatId(chat);
         row->setRole(role);

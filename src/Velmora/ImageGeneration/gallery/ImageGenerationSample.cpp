@@ -2,8 +2,8 @@
 
 #include "Velmora/ImageGeneration/ImageGenerationPanelModel.h"
 #include "Velmora/ImageGeneration/ImageGenerationViewModel.h"
-#include "Velmora/Persistence/CDFile.h"
-#include "Velmora/Persistence/CDImage.h"
+#include "Velmora/Persistence/StoredFile.h"
+#include "Velmora/Persistence/StoredImage.h"
 #include "Velmora/Persistence/PersistenceController.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Preferences/SettingsStore.h"
@@ -66,14 +66,14 @@ ImageGenerationSample::ImageGenerationSample(QObject *parent) : QObject(parent)
     ManagedObjectContext &context = m_store->viewContext();
     qint64 clock = 1'734'500'000;
     auto generation = [&](const QString &model, const QString &prompt, const QList<QByteArray> &images) {
-        auto row = context.insertNew<CDImage>();
+        auto row = context.insertNew<StoredImage>();
         row->setId(QUuid::createUuid());
         row->setCreatedAt(clock += 3600);
         row->setRole(QStringLiteral("images"));
         row->setPrompt(prompt);
         row->setParams(QStringLiteral(R"({"model":"%1","prompt":"%2"})").arg(model, prompt));
         for (qsizetype i = 0; i < images.size(); ++i) {
-            auto file = context.insertNew<CDFile>();
+            auto file = context.insertNew<StoredFile>();
             file->setId(QUuid::createUuid());
             file->setData(images[i]);
             file->setDate(QDateTime::fromSecsSinceEpoch(clock));
@@ -85,7 +85,7 @@ ImageGenerationSample::ImageGenerationSample(QObject *parent) : QObject(parent)
                {picture(QColor(250, 190, 160), QColor(90, 140, 110))});
     generation(QStringLiteral("gpt-image-1"), QStringLiteral("Rolling green hills under a clear summer sky, two variations"),
                {picture(QColor(120, 180, 240), QColor(70, 150, 80)), picture(QColor(100, 160, 230), QColor(60, 120, 70))});
-    auto user = context.insertNew<CDImage>();
+    auto user = context.insertNew<StoredImage>();
     user->setId(QUuid::createUuid());
     user->setCreatedAt(clock += 600);
     user->setRole(QStringLiteral("user"));

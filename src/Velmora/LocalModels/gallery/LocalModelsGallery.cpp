@@ -1,6 +1,6 @@
 #include "LocalModelsGallery.h"
 
-#include "Velmora/LocalModels/MLXDownloader.h"
+#include "Velmora/LocalModels/LocalModelDownloader.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDir>
@@ -29,8 +29,8 @@ void placeModel(const QString &modelsDirectory, const QString &name, qint64 byte
 }
 
 // A transfer that reports its model's fixed fraction and then holds until stopped.
-QCoro::Task<QString> heldTransfer(QHash<QString, double> fractions, MLXModelIdentifier model, QString base,
-                                  MLXModelDownloader::ProgressHandler progress, std::stop_token stop)
+QCoro::Task<QString> heldTransfer(QHash<QString, double> fractions, LocalModelIdentifier model, QString base,
+                                  ModelHubDownloader::ProgressHandler progress, std::stop_token stop)
 {
     if (progress)
         progress(fractions.value(model.modelId(), 0.0));
@@ -43,7 +43,7 @@ QCoro::Task<QString> heldTransfer(QHash<QString, double> fractions, MLXModelIden
 
 struct LocalModelsGallery::Scenes {
     QTemporaryDir root;
-    QHash<QString, MLXDownloader *> made;
+    QHash<QString, LocalModelDownloader *> made;
 };
 
 LocalModelsGallery::LocalModelsGallery(QObject *parent) : QObject(parent), m_scenes(std::make_unique<Scenes>()) {}
@@ -55,12 +55,12 @@ QUrl LocalModelsGallery::silentHub()
     return QUrl(QStringLiteral("http://127.0.0.1:9"));
 }
 
-MLXDownloader *LocalModelsGallery::downloader(const QString &scene)
+LocalModelDownloader *LocalModelsGallery::downloader(const QString &scene)
 {
-    if (MLXDownloader *known = m_scenes->made.value(scene))
+    if (LocalModelDownloader *known = m_scenes->made.value(scene))
         return known;
     const QString base = m_scenes->root.filePath(scene);
-    MLXDownloaderEnvironment env;
+    LocalModelDownloaderEnvironment env;
     env.modelsDirectory = QDir(base).filePath(QStringLiteral("models"));
     env.tempDownloadsDirectory = QDir(base).filePath(QStringLiteral("temp_downloads"));
     QDir().mkpath(env.modelsDirectory);
@@ -70,7 +70,7 @@ MLXDownloader *LocalModelsGallery::downloader(const QString &scene)
         {QStringLiteral("HuggingFaceTB/SmolLM2-1.7B-Instruct-GGUF"), 0.12},
         {QStringLiteral("unsloth/gemma-3-1b-it-GGUF"), 0.85},
     };
-    env.download = [fractions](MLXModelIdentifier model, QString b, MLXModelDownloader::ProgressHandler p,
+    env.download = [fractions](LocalModelIdentifier model, QString b, ModelHubDownloader::ProgressHandler p,
                                std::stop_token s) { return heldTransfer(fractions, std::move(model), b, p, s); };
     env.refreshModelLists = [] {};
 
@@ -79,10 +79,10 @@ MLXDownloader *LocalModelsGallery::downloader(const QString &scene)
         placeModel(env.modelsDirectory, QStringLiteral("gemma-3-4b-it-GGUF"), 3'160'000'000);
         placeModel(env.modelsDirectory, QStringLiteral("my-finetune-7b"), 4'370'000'000);
     }
-    auto *downloader = new MLXDownloader(std::move(env), this);
+    auto *downloader = new LocalModelDownloader(std::move(env), this);
     if (scene == u"busy") {
         const auto start = [downloader](const char *id) {
-            return downloader->startDownload(MLXModelInfo(QString::fromLatin1(id), MLXModelType::llm));
+            return downloader->startDownload(LocalModelInfo(QString::fromLatin1(id), LocalModelType::llm));
         };
         const QString paused = start("bartowski/Phi-3.5-mini-instruct-GGUF");
         start("bartowski/Llama-3.2-3B-Instruct-GGUF");

@@ -4,7 +4,7 @@
 // folder of their own (never the user's), with models on disk and downloads
 // held at fixed points, and no network at all.
 
-#include "Velmora/LocalModels/MLXDownloader.h"
+#include "Velmora/LocalModels/LocalModelDownloader.h"
 
 #include <QObject>
 #include <QUrl>
@@ -25,7 +25,7 @@ public:
 
     // "empty": nothing downloaded; "busy": three models on disk, three
     // downloads running, one paused and one waiting its turn.
-    Q_INVOKABLE velmora::MLXDownloader *downloader(const QString &scene);
+    Q_INVOKABLE velmora::LocalModelDownloader *downloader(const QString &scene);
     // A hub address on loopback where nothing answers: searches fall back to
     // the catalogue's matches.
     Q_INVOKABLE static QUrl silentHub();

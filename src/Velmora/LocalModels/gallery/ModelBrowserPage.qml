@@ -4,7 +4,7 @@ import Velmora.LocalModels.Gallery
 
 // The model browser over the on-device models page: the catalogue with the
 // downloaded models, their checkmarks and the running downloads.
-MLXSettingScreen {
+LocalModelSettingScreen {
     implicitWidth: 620
     implicitHeight: 560
     downloader: LocalModelsGallery.downloader("busy")

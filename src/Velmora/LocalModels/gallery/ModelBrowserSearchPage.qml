@@ -4,7 +4,7 @@ import Velmora.LocalModels.Gallery
 
 // The model browser searching "gemma" while the hub does not answer: the
 // catalogue's matches.
-MLXSettingScreen {
+LocalModelSettingScreen {
     id: root
     implicitWidth: 620
     implicitHeight: 560

@@ -8,7 +8,7 @@ Rectangle {
     implicitWidth: 520
     implicitHeight: 260
     color: Theme.windowBackground
-    MLXModelDownloadView {
+    LocalModelDownloadView {
         id: row
         x: 24
         y: 24

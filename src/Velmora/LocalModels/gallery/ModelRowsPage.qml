@@ -8,7 +8,7 @@ import Velmora.LocalModels.Gallery
 // checkmark), running, paused and waiting.
 Rectangle {
     id: root
-    readonly property MLXDownloader manager: LocalModelsGallery.downloader("busy")
+    readonly property LocalModelDownloader manager: LocalModelsGallery.downloader("busy")
 
     implicitWidth: 520
     implicitHeight: card.implicitHeight + 48
@@ -34,7 +34,7 @@ Rectangle {
             Repeater {
                 model: ["Qwen/Qwen3-4B-GGUF", "Qwen/Qwen3-0.6B-GGUF", "bartowski/Llama-3.2-3B-Instruct-GGUF",
                         "bartowski/Phi-3.5-mini-instruct-GGUF", "bartowski/Mistral-7B-Instruct-v0.3-GGUF"]
-                delegate: MLXModelDownloadView {
+                delegate: LocalModelDownloadView {
                     required property string modelData
                     Layout.fillWidth: true
                     modelId: modelData

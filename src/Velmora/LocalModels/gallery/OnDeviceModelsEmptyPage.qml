@@ -3,7 +3,7 @@ import Velmora.LocalModels
 import Velmora.LocalModels.Gallery
 
 // The on-device models page before the first download.
-MLXSettingScreen {
+LocalModelSettingScreen {
     implicitWidth: 540
     implicitHeight: 420
     downloader: LocalModelsGallery.downloader("empty")

@@ -3,7 +3,7 @@ import Velmora.LocalModels
 import Velmora.LocalModels.Gallery
 
 // The on-device models page: three models on disk, four downloads under way.
-MLXSettingScreen {
+LocalModelSettingScreen {
     implicitWidth: 540
     implicitHeight: 600
     downloader: LocalModelsGallery.downloader("busy")

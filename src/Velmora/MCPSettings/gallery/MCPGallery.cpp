@@ -2,9 +2,9 @@
 
 #include "Velmora/Caches/ObjectCache.h"
 #include "Velmora/Notifications/NotificationBus.h"
-#include "Velmora/Persistence/CDMCPServer.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/PersistenceController.h"
+#include "Velmora/Persistence/StoredMCPServer.h"
 #include "Velmora/Preferences/SecretStore.h"
 #include "Velmora/Tools/ToolService.h"
 
@@ -32,7 +32,7 @@ struct MCPGallery::Store {
     void add(const char *name, const char *transport, bool enabled, std::optional<QString> confirmation,
              const char *settings)
     {
-        auto row = store.viewContext().insertNew<CDMCPServer>();
+        auto row = store.viewContext().insertNew<StoredMCPServer>();
         row->setId(QUuid::createUuid());
         row->setName(QString::fromUtf8(name));
         row->setTransport(QString::fromLatin1(transport));
@@ -87,7 +87,7 @@ MCPSettingsViewModel *MCPGallery::pasting()
 
 MCPServerEditor *MCPGallery::editor(const QString &name)
 {
-    for (const auto &row : m_store->store.viewContext().fetch<CDMCPServer>(CDMCPServer::sortedFetchRequest()))
+    for (const auto &row : m_store->store.viewContext().fetch<StoredMCPServer>(StoredMCPServer::sortedFetchRequest()))
         if (row->name() == name)
             return new MCPServerEditor(m_store->environment(), row, false);
     return nullptr;
@@ -95,7 +95,7 @@ MCPServerEditor *MCPGallery::editor(const QString &name)
 
 MCPServerEditor *MCPGallery::newServer()
 {
-    auto row = m_store->store.viewContext().insertNew<CDMCPServer>();
+    auto row = m_store->store.viewContext().insertNew<StoredMCPServer>();
     row->setId(QUuid::createUuid());
     row->setEnabled(true);
     row->setTransport(QStringLiteral("stdio"));

@@ -8,7 +8,7 @@ Rectangle {
     implicitHeight: 420
     color: Theme.windowBackground
 
-    MacPopoverMockup { id: mockup; x: 50; y: 50 }
+    PopoverMenuMockup { id: mockup; x: 50; y: 50 }
     Timer {
         interval: 0
         running: true

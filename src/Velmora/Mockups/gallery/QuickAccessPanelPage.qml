@@ -7,5 +7,5 @@ Rectangle {
     implicitWidth: panel.width + 20
     implicitHeight: panel.implicitHeight + 20
     color: Theme.primaryBackground
-    MacQuickAccessMockup { id: panel; x: 10; y: 10 }
+    QuickAccessPanelMockup { id: panel; x: 10; y: 10 }
 }

@@ -1,9 +1,9 @@
 #include "ProviderGallery.h"
 
 #include "Velmora/Notifications/NotificationBus.h"
-#include "Velmora/Persistence/CDProvider.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/PersistenceController.h"
+#include "Velmora/Persistence/StoredProvider.h"
 #include "Velmora/Preferences/Credentials.h"
 #include "Velmora/Preferences/SecretStore.h"
 #include "Velmora/Preferences/SettingsStore.h"
@@ -109,7 +109,7 @@ ProviderEditor *ProviderGallery::newProvider(const QString &vendor)
 
 ProviderEditor *ProviderGallery::storedProvider(const QString &name)
 {
-    for (const auto &row : m_store->store.viewContext().fetch<CDProvider>(CDProvider::sortedFetchRequest())) {
+    for (const auto &row : m_store->store.viewContext().fetch<StoredProvider>(StoredProvider::sortedFetchRequest())) {
         if (row->name() == name) {
             ProviderEditor *editor = makeEditor(row, m_store->environment(), this);
             if (editor)

@@ -8,7 +8,7 @@ Rectangle {
     implicitWidth: 700
     implicitHeight: 600
     color: Theme.windowBackground
-    MacSettingsProviderView {
+    SettingsProviderView {
         anchors.fill: parent
         viewModel: ProviderGallery.providerSection()
     }

@@ -7,5 +7,5 @@ Rectangle {
     implicitWidth: 360
     implicitHeight: 220
     color: Theme.primaryBackground
-    MacAboutScreen { anchors.fill: parent }
+    AboutScreen { anchors.fill: parent }
 }

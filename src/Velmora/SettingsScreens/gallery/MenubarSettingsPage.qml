@@ -4,7 +4,7 @@ import Velmora.SettingsScreens.Gallery
 
 // The Menubar page with translation, the casual chat and one conversation in
 // the menu bar, two of them with a key combination.
-MacMenubarSettingsScreen {
+MenubarSettingsScreen {
     implicitWidth: 600
     implicitHeight: 480
     model: SettingsScreensGallery.menubarSettings()

@@ -3,14 +3,14 @@
 #include "Foundation/UuidText.h"
 #include "Velmora/AppShell/AppEvents.h"
 #include "Velmora/AppShell/MenuBarKeyBindings.h"
-#include "Velmora/Persistence/CDConversation.h"
 #include "Velmora/Persistence/ConversationManager.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/PersistenceController.h"
+#include "Velmora/Persistence/StoredConversation.h"
 #include "Velmora/Preferences/Credentials.h"
 #include "Velmora/Preferences/SecretStore.h"
+#include "Velmora/Preferences/SettingsBacked.h"
 #include "Velmora/Preferences/SettingsStore.h"
-#include "Velmora/Preferences/UserDefaultsBacked.h"
 #include "Velmora/Preferences/UserSettings.h"
 #include "Velmora/SettingsScreens/GeneralSettingsModel.h"
 #include "Velmora/SettingsScreens/MenubarSettingsModel.h"
@@ -49,12 +49,12 @@ struct SettingsScreensGallery::Store {
         conversations.create(QUuid::createUuid(), QString(), QStringLiteral("Answer briefly."));
         context.save();
         const QString writerId = uuidText(*writer->id());
-        UserDefaultsBacked<std::vector<QString>>({}, QStringLiteral("menuBarConversations"), &shared)
+        SettingsBacked<std::vector<QString>>({}, QStringLiteral("menuBarConversations"), &shared)
             .setValue({QStringLiteral("translation"), QStringLiteral("casual"), writerId});
         MenuBarKeyBindings bindings;
         bindings.put({QStringLiteral("translation"), KeyCombo{QStringLiteral("t"), KeyCombo::Command | KeyCombo::Option}});
         bindings.put({writerId, KeyCombo{QStringLiteral("w"), KeyCombo::Command | KeyCombo::Shift}});
-        UserDefaultsBacked<MenuBarKeyBindings>({}, QStringLiteral("menuBarKeyBindings"), &shared).setValue(bindings);
+        SettingsBacked<MenuBarKeyBindings>({}, QStringLiteral("menuBarKeyBindings"), &shared).setValue(bindings);
     }
 };
 

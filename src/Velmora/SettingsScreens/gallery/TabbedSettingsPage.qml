@@ -4,5 +4,5 @@ import Velmora.SettingsScreens
 
 // The tabbed settings window on its General tab (a page this build lacks
 // says so).
-MacSettingsScreen {
+SettingsScreen {
 }

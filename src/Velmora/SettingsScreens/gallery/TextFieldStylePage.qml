@@ -15,7 +15,7 @@ Rectangle {
         y: 24
         width: parent.width - 48
         spacing: 12
-        MacTextField { Layout.fillWidth: true; placeholderText: "Search" }
-        MacTextField { Layout.fillWidth: true; text: "https://api.example.org/v1"; Accessible.name: "Base URL" }
+        SettingsTextField { Layout.fillWidth: true; placeholderText: "Search" }
+        SettingsTextField { Layout.fillWidth: true; text: "https://api.example.org/v1"; Accessible.name: "Base URL" }
     }
 }

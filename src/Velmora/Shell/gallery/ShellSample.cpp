@@ -2,11 +2,11 @@
 
 #include "Velmora/ConversationState/ConversationState.h"
 #include "Velmora/Notifications/NotificationBus.h"
-#include "Velmora/Persistence/CDConversation.h"
-#include "Velmora/Persistence/CDMessage.h"
 #include "Velmora/Persistence/ConversationManager.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/PersistenceController.h"
+#include "Velmora/Persistence/StoredConversation.h"
+#include "Velmora/Persistence/StoredMessage.h"
 #include "Velmora/Preferences/Credentials.h"
 #include "Velmora/Preferences/SecretStore.h"
 #include "Velmora/Preferences/SettingsStore.h"
@@ -86,7 +86,7 @@ ShellSample::ShellSample(QObject *parent) : QObject(parent)
                                  "and most sights on foot.\n\n- *Alfama* for the old town and fado at night\n"
                                  "- *Príncipe Real* for quiet gardens and good cafés\n\nMay is mild (around 22 °C), "
                                  "so book early: the festivals start in June."}}) {
-        auto message = context.insertNew<CDMessage>();
+        auto message = context.insertNew<StoredMessage>();
         message->setId(QUuid::createUuid());
         message->setChatId(shown);
         message->setRole(QString::fromLatin1(role));
@@ -102,7 +102,7 @@ ShellSample::ShellSample(QObject *parent) : QObject(parent)
     ConversationServices services;
     services.userSettings = m_settings.get();
     services.bus = m_bus.get();
-    auto factory = [this, services](std::shared_ptr<CDConversation> conversation, bool autoCreate, bool casual) {
+    auto factory = [this, services](std::shared_ptr<StoredConversation> conversation, bool autoCreate, bool casual) {
         return std::make_shared<ConversationState>(std::move(conversation), m_store->viewContext(), autoCreate, casual,
                                                    services);
     };

@@ -1,0 +1,36 @@
+#include "Velmora/Persistence/MCPServerManager.h"
+
+#include "Velmora/Notifications/NotificationBus.h"
+#include "Velmora/Persistence/ManagedObjectContext.h"
+#include "Velmora/Persistence/StoredMCPServer.h"
+
+namespace velmora {
+
+MCPServerManager::MCPServerManager(ManagedObjectContext &viewContext)
+    : MCPServerManager(viewContext, NotificationBus::shared())
+{
+}
+
+void MCPServerManager::save(StoredMCPServer &server)
+{
+    m_viewContext.save();
+    Q_EMIT m_bus.mcpServerPostSave(&server);
+}
+
+void MCPServerManager::deleteServer(StoredMCPServer &server)
+{
+    deleteServers({server.sharedAs<StoredMCPServer>()});
+}
+
+void MCPServerManager::deleteServers(const std::vector<std::shared_ptr<StoredMCPServer>> &servers)
+{
+    for (const auto &server : servers)
+        Q_EMIT m_bus.mcpServerPreDelete(server.get());
+    for (const auto &server : servers)
+        m_viewContext.deleteObject(*server);
+    m_viewContext.save();
+    for (const auto &server : servers)
+        Q_EMIT m_bus.mcpServerPostDelete(server.get());
+}
+
+} // namespace velmora

@@ -1,0 +1,31 @@
+#include "Velmora/Persistence/ProviderManager.h"
+
+#include "Velmora/Notifications/NotificationBus.h"
+#include "Velmora/Persistence/ManagedObjectContext.h"
+#include "Velmora/Persistence/StoredProvider.h"
+
+namespace velmora {
+
+ProviderManager::ProviderManager(ManagedObjectContext &viewContext)
+    : ProviderManager(viewContext, NotificationBus::shared())
+{
+}
+
+void ProviderManager::save(StoredProvider &provider)
+{
+    m_viewContext.save();
+    Q_EMIT m_bus.providerPostSave(&provider);
+}
+
+void ProviderManager::deleteProviders(const std::vector<std::shared_ptr<StoredProvider>> &providers)
+{
+    for (const auto &provider : providers)
+        Q_EMIT m_bus.providerPreDelete(provider.get());
+    for (const auto &provider : providers)
+        m_viewContext.deleteObject(*provider);
+    m_viewContext.save();
+    for (const auto &provider : providers)
+        Q_EMIT m_bus.providerPostDelete(provider.get());
+}
+
+} // namespace velmora

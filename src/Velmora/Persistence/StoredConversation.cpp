@@ -1,0 +1,139 @@
+#include "Velmora/Persistence/StoredConversation.h"
+
+#include "Velmora/Persistence/EntityDescription.h"
+#include "Velmora/Persistence/ManagedObjectContext.h"
+#include "Velmora/Persistence/StoreTime.h"
+#include "Velmora/Persistence/StoredMessage.h"
+
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
+
+namespace velmora {
+
+namespace {
+constexpr int previewLength = 100;
+
+// The first count user-perceived characters of text.
+QString graphemePrefix(const QString &text, int count)
+{
+    if (text.size() <= count)
+        return text; // every grapheme cluster is at least one code unit
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int clusters = 0;
+    qsizetype end = 0;
+    while (clusters < count) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            return text;
+        end = next;
+        ++clusters;
+    }
+    return text.left(end);
+}
+} // namespace
+
+StoredConversation::StoredConversation() : ManagedObject(entityDescription()) {}
+
+const EntityDescription &StoredConversation::entityDescription()
+{
+    using T = AttributeType;
+    static const EntityDescription entity{
+        "Conversation",
+        0,
+        {
+            {"id", T::Uuid},
+            {"title", T::String},
+            {"systemPrompt", T::String},
+            {"model", T::String},
+            {"providerID", T::Uuid},
+            {"template", T::String},
+            {"placeholder", T::String},
+            {"trackCount", T::Integer64},
+            {"temperature", T::Double},
+            {"createdAt", T::Integer64},
+            {"updatedAt", T::Integer64},
+            {"isPinned", T::Boolean},
+            {"isArchived", T::Boolean},
+            {"lastMessageId", T::Uuid},
+            {"lastMessagePreview", T::String},
+            {"systemIcon", T::String},
+            {"shortcut", T::String},
+            {"ttsVoice", T::String},
+            {"draft", T::String},
+            {"emojiIcon", T::String},
+            {"isKeyboardSelected", T::Boolean},
+        },
+        &ManagedObject::create<StoredConversation>,
+    };
+    return entity;
+}
+
+std::shared_ptr<StoredConversation> StoredConversation::withId(ManagedObjectContext &context, const QUuid &id)
+{
+    if (id.isNull())
+        return nullptr;
+    FetchRequest request = fetchRequest();
+    request.predicate = Predicate::equal("id", id);
+    try {
+        return context.fetchFirst<StoredConversation>(request);
+    } catch (const std::exception &) {
+        return nullptr;
+    }
+}
+
+FetchRequest StoredConversation::historyRequest(std::optional<bool> archived, std::optional<int> limit)
+{
+    FetchRequest request = fetchRequest();
+    request.predicate = Predicate::notEqual("updatedAt", qlonglong(0));
+    if (archived)
+        request.predicate = request.predicate && Predicate::equal("isArchived", *archived);
+    request.sortDescriptors = {{"isPinned", false}, {"updatedAt", false}};
+    request.fetchLimit = limit;
+    return request;
+}
+
+FetchRequest StoredConversation::promptTemplatesRequest(std::optional<int> limit)
+{
+    FetchRequest request = fetchRequest();
+    request.predicate = Predicate::isNotNull("systemPrompt") && Predicate::notEqual("systemPrompt", QStringLiteral(""))
+        && Predicate::equal("isArchived", false);
+    request.sortDescriptors = {{"isPinned", false}, {"updatedAt", false}};
+    request.fetchLimit = limit;
+    return request;
+}
+
+QString StoredConversation::singleLine(const QString &text)
+{
+    static const QRegularExpression breaks(QStringLiteral("\\s*[\\r\\n\\x{2028}\\x{2029}\\x{0085}\\v\\f]\\s*"));
+    QString line = text;
+    line.replace(breaks, QStringLiteral(" "));
+    return line;
+}
+
+void StoredConversation::setTitle(const std::optional<QString> &value)
+{
+    setStringValue(Title, value ? std::optional<QString>(singleLine(*value)) : std::nullopt);
+}
+
+QString StoredConversation::displayTitle() const
+{
+    // Titles stored before they were kept on one line may still hold breaks.
+    const QString trimmed = singleLine(title().value_or(QString())).trimmed();
+    if (trimmed.isEmpty())
+        return tr("New Chat");
+    return trimmed;
+}
+
+bool StoredConversation::hasSystemPrompt() const
+{
+    return !systemPrompt().value_or(QString()).trimmed().isEmpty();
+}
+
+void StoredConversation::updateLastMessage(const StoredMessage &message)
+{
+    setLastMessageId(message.id());
+    setLastMessagePreview(graphemePrefix(message.content().value_or(QStringLiteral("")), previewLength));
+    setUpdatedAt(storeSecondsNow());
+}
+
+} // namespace velmora
