@@ -1,52 +1,138 @@
-// Where a formula's conversion goes, in the formula converter's own script
-// engine: the converter's bundle loaded as FormulaEngine loads it, then the
-// 1,000 distinct formulas of bench_long_replies' formula reply (500 inline,
-// 500 displayed) and 500 distinct formulas of one symbol each, each converted
-// once, in three phases:
+// The formula converter's CPU per formula against Node's engine running the
+// same MathJax bundle on the same formulas: the 1,000 distinct formulas of
+// FormulaMix.h (fractions, sums, integrals, roots, limits, matrices, cases and
+// aligned derivations among short inline ones), each converted once.
 //
-//   compile    TeX parsed into MathJax's internal MathML tree
-//   typeset    the same, then laid out into the SVG node tree
-//   whole      the same, then written out as SVG text (what the application
-//              converts and stores)
+//   ours   the application's FormulaEngine with one converter process, started
+//          and warmed up on 50 formulas of its own; its CPU is the converter
+//          process's (all its threads, user and system) plus this process's
+//          over the same conversions (the engine's side: the pipes, the
+//          signals), from the first request to the last result.
+//   Node   formula_node.mjs in a process of its own, importing the bundle the
+//          converter holds, warmed up the same way; its CPU is the process's
+//          over the conversions (all its threads, its collector's and
+//          compiler's too).
 //
-// The phase entry points are added to a copy of the bundle here only; the
-// whole conversion is the application's own entry point. Prints the medians
-// and the totals per shape, and, where Node is installed, the reply's
-// formulas converted by the same bundle in Node's engine (formula_node.mjs).
+// Rounds alternate between the two (Node first), a fresh converter and a
+// fresh Node each round; prints each round, the medians and their ratio.
+// Target: ours within 2x of Node's. Run pinned beside other work, for example
 //
-//   build/bench/bench_formula_conversion
+//   taskset -c 8-14 build/bench/bench_formula_conversion [ROUNDS]
+#include "FormulaMix.h"
+#include "Median.h"
+
 #include "Velmora/MessageRendering/FormulaEngine.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
-#include <QJSEngine>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace velmora;
 
 namespace {
 
-double median(std::vector<double> v)
+double ownCpuMs()
 {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-double sum(const std::vector<double> &v)
+// User and system CPU of a process, all its threads, in ms; -1 when gone.
+double processCpuMs(qint64 pid)
 {
-    double s = 0;
-    for (const double x : v)
-        s += x;
-    return s;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return (fields[11].toDouble() + fields[12].toDouble()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+// The converter process this program started.
+qint64 converterProcess()
+{
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (line.contains("(velmora-formula)") && rest.size() > 1 && rest[1] == self)
+            return entry.toLongLong();
+    }
+    return 0;
+}
+
+struct Round {
+    double cpuMs = -1;
+    int converted = 0;
+};
+
+// Waits until count results (converted or failed) have come since the spies were made.
+bool waitForResults(QSignalSpy &converted, QSignalSpy &failed, qsizetype count)
+{
+    while (converted.size() + failed.size() < count)
+        if (!converted.wait(120000) && converted.size() + failed.size() < count)
+            return false;
+    return true;
+}
+
+Round ours(const QStringList &formulas)
+{
+    FormulaEngine engine(std::chrono::seconds(30), FormulaEngine::kIdleUnload, 1);
+    QSignalSpy converted(&engine, &FormulaEngine::converted);
+    QSignalSpy failed(&engine, &FormulaEngine::failed);
+    for (int i = 0; i < 50; ++i)
+        engine.request(QStringLiteral("y^{%1}").arg(i));
+    if (!waitForResults(converted, failed, 50))
+        return {};
+    const qint64 pid = converterProcess();
+    converted.clear();
+    failed.clear();
+    const double converterBefore = processCpuMs(pid);
+    const double ownBefore = ownCpuMs();
+    for (const QString &formula : formulas)
+        engine.request(formula);
+    if (!waitForResults(converted, failed, formulas.size()))
+        return {};
+    const double own = ownCpuMs() - ownBefore;
+    const double converter = processCpuMs(pid) - converterBefore;
+    if (pid == 0 || converter < 0 || converterProcess() != pid)
+        return {};
+    int good = 0;
+    for (const QList<QVariant> &result : converted)
+        good += result.at(1).toString().startsWith(QStringLiteral("<svg")) ? 1 : 0;
+    return {converter + own, good};
+}
+
+Round node(const QString &program, const QString &list)
+{
+    QProcess run;
+    run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    run.start(program, {QStringLiteral(VELMORA_FORMULA_NODE), QStringLiteral(VELMORA_FORMULA_BUNDLE), list});
+    run.waitForFinished(600000);
+    const QJsonObject result = QJsonDocument::fromJson(run.readAllStandardOutput()).object();
+    if (run.exitCode() != 0 || !result.contains(QStringLiteral("cpu")))
+        return {};
+    return {result.value(QStringLiteral("cpu")).toDouble(),
+            result.value(QStringLiteral("count")).toInt() - result.value(QStringLiteral("empty")).toInt()};
 }
 
 } // namespace
@@ -54,108 +140,45 @@ double sum(const std::vector<double> &v)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QString source = FormulaEngine::bundle();
-    const QString entry = QStringLiteral("globalThis.velmoraTexToSvg=function(source){");
-    if (!source.contains(entry)) {
-        std::fprintf(stderr, "the bundle's entry point is not where this benchmark looks for it\n");
-        return 1;
-    }
-    // STATE.COMPILED is 20 in MathJax 3: the conversion stops once the TeX is a MathML tree.
-    source.replace(entry, QStringLiteral("globalThis.velmoraPhases={"
-                                         "compile:function(s){html.convert(String(s),{display:true,em:16,ex:8,"
-                                         "lineWidth:1e5,scale:1,end:20});return 0},"
-                                         "typeset:function(s){html.convert(String(s),{display:true,em:16,ex:8,"
-                                         "lineWidth:1e5,scale:1});return 0}};")
-                              + entry);
-    // Imported as the application imports it: a module from a file.
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    QStringList formulas;
+    for (const bench::MixedFormula &formula : bench::formulaMix())
+        formulas << QString::fromStdString(formula.tex);
+
+    const QString nodeProgram = QStandardPaths::findExecutable(QStringLiteral("node"));
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("tex-svg.mjs"));
-    QFile file(path);
-    if (!dir.isValid() || !file.open(QIODevice::WriteOnly) || file.write(source.toUtf8()) < 0 || !file.flush()) {
-        std::fprintf(stderr, "the bundle could not be written to %s\n", qPrintable(path));
+    const QString list = dir.filePath(QStringLiteral("formulas.txt"));
+    QFile file(list);
+    if (nodeProgram.isEmpty() || !dir.isValid() || !file.open(QIODevice::WriteOnly)
+        || file.write(formulas.join(QLatin1Char('\n')).toUtf8()) < 0) {
+        std::fprintf(stderr, "Node is not installed, or the formulas could not be written\n");
         return 1;
     }
     file.close();
-    QJSEngine engine;
-    QElapsedTimer clock;
-    clock.start();
-    const QJSValue loaded = engine.importModule(path);
-    const double loadMs = clock.nsecsElapsed() / 1e6;
-    QJSValue whole = engine.globalObject().property(QStringLiteral("velmoraTexToSvg"));
-    if (loaded.isError() || !whole.isCallable()) {
-        std::fprintf(stderr, "the bundle did not load: %s\n", qPrintable(loaded.toString()));
-        return 1;
-    }
-    QJSValue phases = engine.globalObject().property(QStringLiteral("velmoraPhases"));
-    QJSValue compile = phases.property(QStringLiteral("compile"));
-    QJSValue typeset = phases.property(QStringLiteral("typeset"));
 
-    struct Shape {
-        const char *name;
-        QStringList formulas;
-    };
-    std::vector<Shape> shapes(3);
-    shapes[0].name = "inline";
-    shapes[1].name = "displayed";
-    shapes[2].name = "one symbol";
-    for (int i = 0; i < 500; ++i) {
-        const QString n = QString::number(i);
-        shapes[0].formulas << QStringLiteral("a_{%1} + \\sqrt{b^{%1}}").arg(n);
-        shapes[1].formulas << QStringLiteral("\\int_0^{%1} x^{%1} \\, dx = \\frac{%1^{%1+1}}{%1+1}").arg(n);
-        shapes[2].formulas << QStringLiteral("x_{%1}").arg(n);
-    }
-    // The engine's code warms up on formulas none of the shapes use.
-    for (int i = 0; i < 50; ++i)
-        whole.call({QStringLiteral("y^{%1}").arg(i)});
-
-    std::printf("bundle loaded in %.0f ms\n", loadMs);
-    int mismatches = 0;
-    double all = 0;
-    for (const Shape &shape : shapes) {
-        std::vector<double> c, t, w;
-        for (const QString &f : shape.formulas) {
-            clock.restart();
-            compile.call({f});
-            c.push_back(clock.nsecsElapsed() / 1e6);
-            clock.restart();
-            typeset.call({f});
-            t.push_back(clock.nsecsElapsed() / 1e6);
-            clock.restart();
-            const QString svg = whole.call({f}).toString();
-            w.push_back(clock.nsecsElapsed() / 1e6);
-            if (svg.isEmpty() || !svg.startsWith(QStringLiteral("<svg")))
-                ++mismatches;
+    std::printf("%lld formulas, each converted once a round; CPU per formula, user and system, all threads\n",
+                static_cast<long long>(formulas.size()));
+    std::vector<double> oursMs, nodeMs;
+    bool whole = true;
+    for (int round = 1; round <= rounds; ++round) {
+        const Round n = node(nodeProgram, list);
+        const Round o = ours(formulas);
+        whole = whole && n.converted == formulas.size() && o.converted == formulas.size();
+        if (n.cpuMs < 0 || o.cpuMs < 0) {
+            std::printf("round %d: a converter failed (Node %.0f ms, ours %.0f ms)\n", round, n.cpuMs, o.cpuMs);
+            return 1;
         }
-        if (shape.name != shapes[2].name)
-            all += sum(w);
-        std::printf("%-10s per formula (median of %zu): compile %.2f ms, typeset %.2f ms, whole %.2f ms "
-                    "(layout %.2f, writing the SVG %.2f); all %zu whole: %.0f ms\n",
-                    shape.name, w.size(), median(c), median(t), median(w), median(t) - median(c),
-                    median(w) - median(t), w.size(), sum(w));
+        const double perNode = n.cpuMs / double(formulas.size());
+        const double perOurs = o.cpuMs / double(formulas.size());
+        nodeMs.push_back(perNode);
+        oursMs.push_back(perOurs);
+        std::printf("round %d: ours %.2f ms a formula, Node's engine %.2f ms: %.2fx\n", round, perOurs, perNode,
+                    perOurs / perNode);
+        std::fflush(stdout);
     }
-    std::printf("the reply's 1,000 formulas converted whole: %.0f ms on one thread\n", all);
-
-    // The same bundle and formulas in Node's engine, where Node is installed:
-    // what a script engine that compiles hot code to machine code makes of
-    // this converter.
-    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
-    QFile list(dir.filePath(QStringLiteral("formulas.txt")));
-    if (!node.isEmpty() && list.open(QIODevice::WriteOnly)) {
-        list.write((shapes[0].formulas + shapes[1].formulas).join(QLatin1Char('\n')).toUtf8());
-        list.close();
-        QProcess run;
-        run.start(node, {QStringLiteral(VELMORA_FORMULA_NODE), path, list.fileName()});
-        run.waitForFinished(600000);
-        const QJsonObject result = QJsonDocument::fromJson(run.readAllStandardOutput()).object();
-        if (run.exitCode() == 0 && result.contains(QStringLiteral("total")))
-            std::printf("the same 1,000 in Node's engine: %.0f ms, a conversion's median %.2f ms%s\n",
-                        result.value(QStringLiteral("total")).toDouble(),
-                        result.value(QStringLiteral("median")).toDouble(),
-                        result.value(QStringLiteral("empty")).toInt() ? " (some gave no SVG)" : "");
-        else
-            std::printf("Node's engine did not convert them: %s\n", run.readAllStandardError().constData());
-    }
-    if (mismatches)
-        std::printf("%d conversions gave no SVG\n", mismatches);
-    return mismatches ? 1 : 0;
+    const double o = bench::median(oursMs);
+    const double n = bench::median(nodeMs);
+    std::printf("median of %d rounds: ours %.2f ms a formula, Node's engine %.2f ms: %.2fx (target at most 2x)%s\n",
+                rounds, o, n, o / n, whole ? "" : "; some formulas gave no SVG");
+    return whole ? 0 : 1;
 }

@@ -1,7 +1,9 @@
 // The formula converter's bundle in Node's engine, for bench_formula_conversion:
-// imports the bundle as the application does, warms up on formulas of its own,
-// then converts each line of the formulas file once and prints the total and
-// the median time of a conversion, in milliseconds, as one JSON line.
+// imports the bundle as the converter does, warms up on 50 formulas of its
+// own, then converts each line of the formulas file once and prints, as one
+// JSON line, the process's CPU over those conversions (user and system, all
+// its threads: the collector's and the compiler's too) and their wall time,
+// in milliseconds.
 //
 //   node bench/formula_node.mjs BUNDLE.mjs FORMULAS.txt
 import { readFileSync } from 'node:fs';
@@ -17,15 +19,13 @@ if (typeof convert !== 'function') {
 for (let i = 0; i < 50; ++i)
   convert(`y^{${i}}`);
 const formulas = readFileSync(list, 'utf8').split('\n').filter((line) => line.length > 0);
-const times = [];
 let empty = 0;
+const cpu = process.cpuUsage();
+const start = process.hrtime.bigint();
 for (const formula of formulas) {
-  const start = process.hrtime.bigint();
-  const svg = String(convert(formula));
-  times.push(Number(process.hrtime.bigint() - start) / 1e6);
-  if (!svg.startsWith('<svg'))
+  if (!String(convert(formula)).startsWith('<svg'))
     ++empty;
 }
-const total = times.reduce((a, b) => a + b, 0);
-times.sort((a, b) => a - b);
-console.log(JSON.stringify({ total, median: times[Math.floor(times.length / 2)], count: times.length, empty }));
+const wall = Number(process.hrtime.bigint() - start) / 1e6;
+const used = process.cpuUsage(cpu);
+console.log(JSON.stringify({ cpu: (used.user + used.system) / 1000, wall, count: formulas.length, empty }));

@@ -1,255 +1,204 @@
 #include "Velmora/MessageRendering/FormulaEngine.h"
 
-#include <QElapsedTimer>
-#include <QFile>
-#include <QJSEngine>
-#include <QPointer>
-#include <QThread>
-#include <QTimer>
+#include "FormulaConverter/FormulaConverterProtocol.h"
 
-#include <atomic>
-#include <condition_variable>
-#include <cstdio>
-#include <mutex>
-#include <optional>
-#include <thread>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <algorithm>
 
 namespace velmora {
 
 namespace {
 
-// The converter's code draws harmless "used before its declaration" notes
-// from the script compiler; they are dropped while it loads.
-thread_local bool t_loadingBundle = false;
-QtMessageHandler g_previousHandler = nullptr;
+namespace Protocol = FormulaConverterProtocol;
 
-void bundleMessageFilter(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (t_loadingBundle && context.category && qstrcmp(context.category, "qt.qml.compiler") == 0)
-        return;
-    if (g_previousHandler) {
-        g_previousHandler(type, context, message);
-        return;
-    }
-    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
-}
-
-void installBundleMessageFilter()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { g_previousHandler = qInstallMessageHandler(bundleMessageFilter); });
-}
-
-// Interrupts the script engine when a conversion passes its deadline.
-class Watchdog {
-public:
-    explicit Watchdog(QJSEngine *engine) : m_engine(engine), m_thread([this] { run(); }) {}
-    ~Watchdog()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_one();
-        m_thread.join();
-    }
-
-    void arm(std::chrono::milliseconds limit)
-    {
-        std::lock_guard lock(m_mutex);
-        m_deadline = std::chrono::steady_clock::now() + limit;
-        m_wake.notify_one();
-    }
-    void disarm()
-    {
-        std::lock_guard lock(m_mutex);
-        m_deadline.reset();
-        m_wake.notify_one();
-    }
-
-private:
-    void run()
-    {
-        std::unique_lock lock(m_mutex);
-        while (!m_stop) {
-            if (!m_deadline) {
-                m_wake.wait(lock);
-                continue;
-            }
-            const auto deadline = *m_deadline;
-            if (m_wake.wait_until(lock, deadline) == std::cv_status::timeout && m_deadline == deadline) {
-                m_engine->setInterrupted(true);
-                m_deadline.reset();
-            }
-        }
-    }
-
-    QJSEngine *m_engine;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::optional<std::chrono::steady_clock::time_point> m_deadline;
-    bool m_stop = false;
-    std::thread m_thread;
-};
+// Formulas written to a converter ahead of its answers: enough that it never
+// waits for the next, few enough that the others can still take the rest.
+constexpr int kAheadPerConverter = 4;
+// A converter's start, the bundle's loading included, may take this long.
+constexpr std::chrono::milliseconds kLoadLimit{30000};
+// Results go to the caches in groups, at least one every this often: each
+// formula made ready renders the texts that show it again, which costs less
+// once for many.
+constexpr std::chrono::milliseconds kResultGroup{50};
 
 } // namespace
 
-// Lives on the engine's thread; created and destroyed there.
-class FormulaEngineWorker : public QObject {
+// One converter process and the formulas it has not answered yet, in order.
+class FormulaConverterProcess {
 public:
-    explicit FormulaEngineWorker(std::chrono::milliseconds limit) : m_limit(limit) {}
-    ~FormulaEngineWorker() override
+    FormulaConverterProcess(FormulaEngine *engine, std::chrono::milliseconds limit)
+        : m_engine(engine), m_limit(limit)
     {
-        m_watchdog.reset();
+        m_deadline.setSingleShot(true);
+        QObject::connect(&m_deadline, &QTimer::timeout, engine, [this] { overran(); });
     }
+    ~FormulaConverterProcess() { stop(); }
 
-    // The converter's script engine holds tens of megabytes, and most chats
-    // show no formula: it is let go once it has had nothing to convert for a
-    // while (formulas converted before are kept as SVG), and loaded again for
-    // the next one.
-    void idleFor(std::chrono::milliseconds idle)
+    int waiting() const { return int(m_waiting.size()); }
+    bool running() const { return m_process != nullptr; }
+
+    void start()
     {
-        if (!m_idle) {
-            m_idle = new QTimer(this);
-            m_idle->setSingleShot(true);
-            connect(m_idle, &QTimer::timeout, this, [this] { unload(); });
-        }
-        m_idle->start(idle);
-    }
-    void unload()
-    {
-        m_function = QJSValue();
-        m_watchdog.reset();
-        m_engine.reset();
+        if (m_process)
+            return;
+        m_process = new QProcess;
+        m_ready = false;
+        m_overran = false;
         m_loadError.clear();
+        m_buffer.clear();
+        m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(m_process, &QProcess::readyReadStandardOutput, m_engine, [this] { read(); });
+        QObject::connect(m_process, &QProcess::finished, m_engine, [this] { ended(); });
+        QObject::connect(m_process, &QProcess::errorOccurred, m_engine, [this](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart) {
+                m_loadError = QStringLiteral("The formula converter could not be started: ") + m_process->errorString();
+                ended();
+            }
+        });
+        m_deadline.start(std::max(m_limit, kLoadLimit));
+        m_process->start(FormulaEngine::converterPath(), {}, QIODevice::ReadWrite | QIODevice::Unbuffered);
     }
-    bool loaded() const { return m_engine != nullptr; }
 
-    // The SVG of formula; throws a message on failure.
-    QString convert(const QString &formula)
+    void send(const QString &formula)
     {
-        if (m_closing)
-            throw QStringLiteral("The formula converter was closed");
-        load();
-        if (!m_function.isCallable())
-            throw m_loadError;
-        m_watchdog->arm(m_limit);
-        QJSValue result = m_function.call({formula});
-        // Qt 6.4's engine, caching a property write of strict code the first
-        // time that write runs, reports it as failed when an inherited setter
-        // did it by adding a property to the object (the value is written):
-        // the script throws a bare "Type error" there, once, and that write
-        // takes the engine's general path from then on. The conversion is run
-        // again; each retry has left one such write behind, and the converter
-        // has only a few of them.
-        for (int retry = 0; retry < kBareTypeErrorRetries && isBareTypeError(result) && !m_engine->isInterrupted();
-             ++retry)
-            result = m_function.call({formula});
-        m_watchdog->disarm();
-        const bool interrupted = m_engine->isInterrupted();
-        m_engine->setInterrupted(false);
-        if (interrupted)
-            throw QStringLiteral("The formula took too long to convert");
-        if (result.isError())
-            throw result.toString();
-        if (!result.isString())
-            throw QStringLiteral("The converter returned no text");
-        return result.toString();
+        start();
+        m_waiting.append(formula);
+        if (m_ready && m_waiting.size() == 1)
+            m_deadline.start(m_limit);
+        m_process->write(Protocol::frame(Protocol::Formula, formula.toUtf8()));
     }
 
-    void load()
+    // Ends the process; what it had not answered is handed back.
+    QStringList stop()
     {
-        if (m_engine)
-            return;
-        m_engine = std::make_unique<QJSEngine>();
-        m_watchdog = std::make_unique<Watchdog>(m_engine.get());
-        if (!QFile::exists(FormulaEngine::bundlePath())) {
-            m_loadError = QStringLiteral("The formula converter is missing from the build");
-            return;
+        m_deadline.stop();
+        if (QProcess *process = std::exchange(m_process, nullptr)) {
+            QObject::disconnect(process, nullptr, m_engine, nullptr);
+            process->kill();
+            process->waitForFinished(1000);
+            process->deleteLater();
         }
-        installBundleMessageFilter();
-        t_loadingBundle = true;
-        m_watchdog->arm(std::max(m_limit, std::chrono::milliseconds(30000)));
-        const QJSValue loaded = m_engine->importModule(FormulaEngine::bundlePath());
-        m_watchdog->disarm();
-        t_loadingBundle = false;
-        m_engine->setInterrupted(false);
-        if (loaded.isError()) {
-            m_loadError = QStringLiteral("The formula converter did not load: ") + loaded.toString();
-            return;
-        }
-        // An exception thrown while the module runs is not returned: the
-        // entry point is then missing.
-        m_function = m_engine->globalObject().property(QStringLiteral("velmoraTexToSvg"));
-        if (!m_function.isCallable())
-            m_loadError = QStringLiteral("The formula converter has no entry point");
+        return std::exchange(m_waiting, {});
     }
-
-    // Conversions still queued when the engine closes are not started.
-    void close() { m_closing = true; }
 
 private:
-    static constexpr int kBareTypeErrorRetries = 16;
-    static bool isBareTypeError(const QJSValue &result)
+    void read()
     {
-        return result.isError() && result.errorType() == QJSValue::TypeError
-            && result.property(QStringLiteral("message")).toString() == QLatin1String("Type error");
+        m_buffer += m_process->readAllStandardOutput();
+        qsizetype at = 0;
+        while (m_buffer.size() - at >= Protocol::kHeaderSize) {
+            const auto [kind, size] = Protocol::header(QByteArrayView(m_buffer.constData() + at, Protocol::kHeaderSize));
+            if (size > Protocol::kMaxFrame) {
+                m_process->kill();
+                break;
+            }
+            if (m_buffer.size() - at - Protocol::kHeaderSize < qsizetype(size))
+                break;
+            const QByteArray payload = m_buffer.mid(at + Protocol::kHeaderSize, size);
+            at += Protocol::kHeaderSize + size;
+            if (kind == Protocol::Ready) {
+                m_ready = true;
+                if (m_waiting.isEmpty())
+                    m_deadline.stop();
+                else
+                    m_deadline.start(m_limit);
+            } else if (kind == Protocol::LoadFailed) {
+                m_loadError = QString::fromUtf8(payload);
+            } else if ((kind == Protocol::Svg || kind == Protocol::Error) && !m_waiting.isEmpty()) {
+                FormulaEngine::Result result{m_waiting.takeFirst(), {}, {}};
+                (kind == Protocol::Svg ? result.svg : result.error) = QString::fromUtf8(payload);
+                if (m_waiting.isEmpty())
+                    m_deadline.stop();
+                else
+                    m_deadline.start(m_limit);
+                m_engine->deliver(std::move(result));
+            }
+        }
+        m_buffer.remove(0, at);
+        m_engine->sendQueued();
     }
 
-    std::atomic<bool> m_closing = false;
+    void overran()
+    {
+        if (!m_process)
+            return;
+        m_overran = m_ready;
+        if (!m_ready && m_loadError.isEmpty())
+            m_loadError = QStringLiteral("The formula converter took too long to load");
+        m_process->kill();
+    }
+
+    void ended()
+    {
+        if (!m_process)
+            return;
+        QString reason;
+        bool loadFailed = false;
+        if (m_overran) {
+            reason = QStringLiteral("The formula took too long to convert");
+        } else if (!m_ready) {
+            loadFailed = true;
+            reason = m_loadError.isEmpty() ? QStringLiteral("The formula converter stopped while loading")
+                                           : m_loadError;
+        } else {
+            reason = QStringLiteral("The formula converter stopped");
+        }
+        m_engine->converterEnded(this, reason, loadFailed);
+    }
+
+    FormulaEngine *m_engine;
     std::chrono::milliseconds m_limit;
-    QTimer *m_idle = nullptr;
-    std::unique_ptr<QJSEngine> m_engine;
-    std::unique_ptr<Watchdog> m_watchdog;
-    QJSValue m_function;
+    QProcess *m_process = nullptr;
+    QStringList m_waiting;
+    QByteArray m_buffer;
+    QTimer m_deadline;
     QString m_loadError;
+    bool m_ready = false;
+    bool m_overran = false;
 };
 
 FormulaEngine::FormulaEngine(std::chrono::milliseconds timeLimit, std::chrono::milliseconds idleUnload,
-                             QObject *parent)
-    : QObject(parent), m_thread(new QThread(this)), m_worker(new FormulaEngineWorker(timeLimit)),
-      m_idleUnload(idleUnload)
+                             int converters, QObject *parent)
+    : QObject(parent), m_timeLimit(timeLimit), m_idleUnload(idleUnload), m_maxConverters(std::max(1, converters))
 {
-    m_thread->setObjectName(QStringLiteral("FormulaEngine"));
-    m_worker->moveToThread(m_thread);
-    m_thread->start(QThread::LowPriority);
+    m_resultGroup.setSingleShot(true);
+    connect(&m_resultGroup, &QTimer::timeout, this, &FormulaEngine::flushResults);
+    m_idle.setSingleShot(true);
+    connect(&m_idle, &QTimer::timeout, this, [this] {
+        for (const auto &converter : m_converters)
+            if (converter->waiting() == 0)
+                converter->stop();
+    });
 }
 
 FormulaEngine::~FormulaEngine()
 {
-    // The worker (and its script engine) goes on its own thread, after what
-    // it is doing: a deleteLater from the thread's finished signal would
-    // never run, the thread's event loop having ended by then.
-    m_worker->close();
-    FormulaEngineWorker *worker = m_worker;
-    QThread *thread = m_thread;
-    QMetaObject::invokeMethod(worker, [worker, thread] {
-        delete worker;
-        thread->quit();
-    });
-    m_thread->wait();
+    for (const auto &converter : m_converters)
+        converter->stop();
 }
 
-QString FormulaEngine::bundlePath()
+QString FormulaEngine::converterPath()
 {
-    return QStringLiteral(":/velmora/mathjax/tex-svg.mjs");
-}
-
-QString FormulaEngine::bundle()
-{
-    QFile file(bundlePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll());
+    const QString name = QStringLiteral("velmora-formula-converter");
+    if (QCoreApplication::instance()) {
+        const QString installed = QDir(QCoreApplication::applicationDirPath())
+                                      .absoluteFilePath(QStringLiteral("../" VELMORA_INSTALL_LIBDIR "/velmora/") + name);
+        if (QFileInfo::exists(installed))
+            return installed;
+    }
+    return QStringLiteral(VELMORA_MODULE_DIR "/") + name;
 }
 
 void FormulaEngine::warmUp()
 {
-    FormulaEngineWorker *worker = m_worker;
-    QMetaObject::invokeMethod(worker, [worker, idle = m_idleUnload] {
-        worker->load();
-        worker->idleFor(idle);
-    });
+    if (m_converters.empty())
+        m_converters.push_back(std::make_unique<FormulaConverterProcess>(this, m_timeLimit));
+    m_converters.front()->start();
+    idleCheck();
 }
 
 void FormulaEngine::request(const QString &formula)
@@ -257,53 +206,53 @@ void FormulaEngine::request(const QString &formula)
     if (m_inFlight.contains(formula))
         return;
     m_inFlight.insert(formula);
+    m_idle.stop();
     // Requests come one lookup at a time while a reply renders: they go to
-    // the worker together, once this turn of the event loop is done.
+    // the converters together, once this turn of the event loop is done.
     m_queued.append(formula);
-    if (m_queued.size() == 1)
-        QMetaObject::invokeMethod(this, &FormulaEngine::sendQueued, Qt::QueuedConnection);
+    if (!std::exchange(m_sendScheduled, true))
+        QMetaObject::invokeMethod(this, [this] {
+            m_sendScheduled = false;
+            sendQueued();
+        }, Qt::QueuedConnection);
 }
 
 void FormulaEngine::sendQueued()
 {
-    const QStringList formulas = std::exchange(m_queued, {});
-    if (formulas.isEmpty())
+    if (m_queued.isEmpty())
         return;
-    QPointer<FormulaEngine> self(this);
-    FormulaEngineWorker *worker = m_worker;
-    QMetaObject::invokeMethod(worker, [self, worker, formulas, idle = m_idleUnload] {
-        // The results go back in groups, a group at least every 50 ms: each
-        // formula made ready renders the texts that show it again, which
-        // costs less once for many.
-        QList<Result> results;
-        QElapsedTimer sent;
-        sent.start();
-        auto post = [&] {
-            QMetaObject::invokeMethod(self, [self, results = std::exchange(results, {})] {
-                if (self)
-                    self->finish(results);
-            });
-            sent.restart();
-        };
-        for (const QString &formula : formulas) {
-            Result result{formula, {}, {}};
-            try {
-                result.svg = worker->convert(formula);
-            } catch (const QString &message) {
-                result.error = message;
-            }
-            results.append(std::move(result));
-            if (sent.elapsed() >= 50)
-                post();
+    // Another converter while more formulas wait than one gets through soon.
+    const int wanted = m_queued.size() > kBacklogForAnotherConverter ? m_maxConverters : 1;
+    while (int(m_converters.size()) < wanted)
+        m_converters.push_back(std::make_unique<FormulaConverterProcess>(this, m_timeLimit));
+    while (!m_queued.isEmpty()) {
+        FormulaConverterProcess *least = nullptr;
+        for (int i = 0; i < int(m_converters.size()); ++i) {
+            FormulaConverterProcess *converter = m_converters[size_t(i)].get();
+            // A converter beyond the first that is not running is started only while many wait.
+            if (i >= wanted && !converter->running())
+                continue;
+            if (!least || converter->waiting() < least->waiting())
+                least = converter;
         }
-        if (!results.isEmpty())
-            post();
-        worker->idleFor(idle);
-    });
+        if (!least || least->waiting() >= kAheadPerConverter)
+            break;
+        least->send(m_queued.takeFirst());
+    }
 }
 
-void FormulaEngine::finish(const QList<Result> &results)
+void FormulaEngine::deliver(Result result)
 {
+    m_results.append(std::move(result));
+    if (!m_resultGroup.isActive())
+        m_resultGroup.start(kResultGroup);
+    idleCheck();
+}
+
+void FormulaEngine::flushResults()
+{
+    m_resultGroup.stop();
+    const QList<Result> results = std::exchange(m_results, {});
     for (const Result &result : results) {
         m_inFlight.remove(result.formula);
         if (result.error.isEmpty())
@@ -311,6 +260,37 @@ void FormulaEngine::finish(const QList<Result> &results)
         else
             Q_EMIT failed(result.formula, result.error);
     }
+}
+
+void FormulaEngine::converterEnded(FormulaConverterProcess *converter, const QString &reason, bool loadFailed)
+{
+    QStringList unanswered = converter->stop();
+    if (!unanswered.isEmpty()) {
+        // A converter that did not load fails all it had; one that stopped
+        // on a formula fails that formula, and the next takes the rest.
+        const qsizetype failing = loadFailed ? unanswered.size() : 1;
+        for (qsizetype i = 0; i < failing; ++i)
+            deliver(Result{unanswered.at(i), {}, reason});
+        m_queued = unanswered.mid(failing) + m_queued;
+    }
+    sendQueued();
+    idleCheck();
+}
+
+void FormulaEngine::idleCheck()
+{
+    const bool busy = !m_queued.isEmpty()
+                   || std::any_of(m_converters.begin(), m_converters.end(),
+                                  [](const auto &converter) { return converter->waiting() > 0; });
+    if (busy) {
+        m_idle.stop();
+        return;
+    }
+    // Nothing left to wait for: the last group goes now.
+    if (!m_results.isEmpty())
+        flushResults();
+    if (!m_idle.isActive())
+        m_idle.start(m_idleUnload);
 }
 
 } // namespace velmora

@@ -10,6 +10,7 @@
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -19,15 +20,15 @@
 
 #include <utility>
 
+#include <csignal>
+
 using namespace velmora;
 
 namespace {
 
-// The application runs its scripts in Qt's interpreter, the converter's
-// included; this program runs them the same way, set before its first script
-// engine is made. Compiled to machine code, Qt 6.4's engine can crash when a
-// conversion is interrupted at its time limit (the interruption test did so
-// in about one run in four).
+// The application runs its own scripts in Qt's interpreter (its converter
+// processes compile theirs to machine code); this program runs its own the
+// same way, set before its first script engine is made.
 const bool g_interpreted = [] {
     interpretQmlScripts();
     return true;
@@ -217,16 +218,113 @@ TEST(LatexImageCache, ImagesAreUntintedAndTintedWhenDrawn)
     EXPECT_EQ(again, image);
 }
 
-TEST(FormulaEngine, InterruptsAConversionThatRunsTooLong)
+// A formula long enough that its conversion takes seconds.
+QString runaway()
 {
-    FormulaEngine hasty(std::chrono::milliseconds(1));
-    QSignalSpy failed(&hasty, &FormulaEngine::failed);
     QString big;
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 2000; ++i)
         big += QStringLiteral("\\frac{x_{%1}}{\\sqrt{y^{%1}}} + ").arg(i);
-    hasty.request(big + QStringLiteral("1"));
-    ASSERT_TRUE(failed.wait(60000));
+    return big + QStringLiteral("1");
+}
+
+// The converter processes this program started, by their process ids.
+QList<qint64> converterProcesses()
+{
+    QList<qint64> found;
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // "pid (name) state ppid ...": the name may hold spaces.
+        const qsizetype close = line.lastIndexOf(')');
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (line.contains("(velmora-formula)") && rest.size() > 1 && rest[1] == self.toLatin1())
+            found << entry.toLongLong();
+    }
+    return found;
+}
+
+// A conversion that runs away is ended at the time limit (its process is
+// killed), fails, and the next formula converts in a new process.
+TEST(FormulaEngine, EndsAConversionThatRunsTooLongAndGoesOn)
+{
+    FormulaEngine hasty(std::chrono::seconds(2));
+    QSignalSpy converted(&hasty, &FormulaEngine::converted);
+    QSignalSpy failed(&hasty, &FormulaEngine::failed);
+    const QString big = runaway();
+    hasty.request(big);
+    hasty.request(QStringLiteral("x^2"));
+    while (converted.size() + failed.size() < 2)
+        ASSERT_TRUE(converted.wait(60000) || !failed.isEmpty());
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed.first().at(0).toString(), big);
     EXPECT_EQ(failed.first().at(1).toString(), QStringLiteral("The formula took too long to convert"));
+    ASSERT_EQ(converted.size(), 1);
+    EXPECT_EQ(converted.first().at(0).toString(), QStringLiteral("x^2"));
+    EXPECT_TRUE(converted.first().at(1).toString().startsWith(QStringLiteral("<svg")));
+}
+
+// A converter that dies (here killed from outside while it converts) fails
+// the formula it was on; the formulas after it convert in a new process.
+TEST(FormulaEngine, GoesOnAfterItsConverterDies)
+{
+    FormulaEngine engine(std::chrono::seconds(60));
+    QSignalSpy converted(&engine, &FormulaEngine::converted);
+    QSignalSpy failed(&engine, &FormulaEngine::failed);
+    engine.request(QStringLiteral("a^2"));
+    ASSERT_TRUE(converted.wait(60000));
+    const QString big = runaway();
+    engine.request(big);
+    engine.request(QStringLiteral("b^2"));
+    QTest::qWait(200);
+    const QList<qint64> converters = converterProcesses();
+    ASSERT_EQ(converters.size(), 1);
+    ASSERT_EQ(::kill(pid_t(converters.first()), SIGKILL), 0);
+    while (converted.size() < 2)
+        ASSERT_TRUE(converted.wait(60000));
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed.first().at(0).toString(), big);
+    EXPECT_EQ(failed.first().at(1).toString(), QStringLiteral("The formula converter stopped"));
+    EXPECT_EQ(converted.at(1).at(0).toString(), QStringLiteral("b^2"));
+    EXPECT_NE(converterProcesses(), converters) << "a new converter took the rest";
+}
+
+// A reply's worth of formulas at once: two converters share them, and each
+// formula is converted once, asked for twice or not.
+TEST(FormulaEngine, ConvertsEachOfManyFormulasOnce)
+{
+    FormulaEngine engine(std::chrono::seconds(60));
+    QSignalSpy converted(&engine, &FormulaEngine::converted);
+    QSignalSpy failed(&engine, &FormulaEngine::failed);
+    QStringList formulas;
+    for (int i = 0; i < 240; ++i)
+        formulas << QStringLiteral("\\frac{%1}{x_{%1}}").arg(i);
+    for (const QString &formula : formulas)
+        engine.request(formula);
+    for (const QString &formula : formulas)
+        engine.request(formula);
+    int converters = 0;
+    while (converted.size() + failed.size() < formulas.size()) {
+        converters = std::max(converters, int(converterProcesses().size()));
+        ASSERT_TRUE(converted.wait(60000));
+    }
+    EXPECT_TRUE(failed.isEmpty());
+    EXPECT_EQ(converters, 2);
+    QTest::qWait(200);
+    QStringList done;
+    for (const QList<QVariant> &signal : converted) {
+        done << signal.at(0).toString();
+        // The SVG is that formula's: its numerator's first digit is drawn.
+        const QChar digit = done.last().at(6);
+        EXPECT_TRUE(signal.at(1).toString().contains(QStringLiteral("data-c=\"3%1\"").arg(digit)))
+            << done.last().toStdString();
+    }
+    done.sort();
+    QStringList expected = formulas;
+    expected.sort();
+    EXPECT_EQ(done, expected);
 }
 
 // The converter's script engine is let go while nothing is to be converted,
