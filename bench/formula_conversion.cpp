@@ -83,6 +83,8 @@ qint64 converterProcess()
 struct Round {
     double cpuMs = -1;
     int converted = 0;
+    // Of cpuMs, what this process spent (ours only).
+    double engineSideMs = 0;
 };
 
 // Waits until count results (converted or failed) have come since the spies were made.
@@ -119,7 +121,7 @@ Round ours(const QStringList &formulas)
     int good = 0;
     for (const QList<QVariant> &result : converted)
         good += result.at(1).toString().startsWith(QStringLiteral("<svg")) ? 1 : 0;
-    return {converter + own, good};
+    return {converter + own, good, own};
 }
 
 Round node(const QString &program, const QString &list)
@@ -172,8 +174,8 @@ int main(int argc, char **argv)
         const double perOurs = o.cpuMs / double(formulas.size());
         nodeMs.push_back(perNode);
         oursMs.push_back(perOurs);
-        std::printf("round %d: ours %.2f ms a formula, Node's engine %.2f ms: %.2fx\n", round, perOurs, perNode,
-                    perOurs / perNode);
+        std::printf("round %d: ours %.2f ms a formula (the engine's side %.2f), Node's engine %.2f ms: %.2fx\n",
+                    round, perOurs, o.engineSideMs / double(formulas.size()), perNode, perOurs / perNode);
         std::fflush(stdout);
     }
     const double o = bench::median(oursMs);

@@ -9,7 +9,7 @@
 //   xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- scripts/with-keyring.sh
 //       build/bench/bench_long_replies [memory] [mixed] [windows] [formulas] [PROGRAM]
 //
-// memory:   resident memory (VmRSS) after launch, after each of ten 200 KB
+// memory:   resident memory (VmRSS, and the formula converters' share) after launch, after each of ten 200 KB
 //           replies (each in a new chat, 100 events a second of 200
 //           characters), and after a new chat opened once the tenth is
 //           done, 30 s and 60 s later; for a reply that is one paragraph and
@@ -22,23 +22,28 @@
 //           as the delay of the window manager's ping, sent every 10 ms, and
 //           the store read afterwards. Targets: no delay over 50 ms; all
 //           twenty replies stored whole.
-// formulas: the process's CPU time (all threads, user and system) for a reply
-//           with 1,000 distinct formulas, inline and displayed, from the send
-//           until the process is idle again (the last formula drawn), against
-//           the same reply with its formulas as plain text, in turns, each in
-//           a fresh home (no formula converted before); then the same
-//           formulas once more in a new chat of the same process, where none
-//           is converted again. Target: at most 2x the plain reply.
+// formulas: a reply with the 1,000 distinct formulas of FormulaMix.h, inline
+//           and displayed, streamed at 64 characters every 10 ms: how long
+//           after its last event the application's work on it ends (every
+//           formula converted and drawn; target within 1 s), and the CPU
+//           time (all threads, user and system, the formula converter
+//           processes' included) from the send until the application is idle
+//           again, against the same reply with its formulas as plain text, in
+//           turns, each in a fresh home (no formula converted before); then
+//           the same formulas once more in a new chat of the same process,
+//           where none is converted again.
 //
 // Without names, all three run. PROGRAM is another build of the application
 // (an A/B run against an earlier commit); run under no window manager.
 #include "BenchHome.h"
+#include "FormulaMix.h"
 #include "LoopbackStreamServer.h"
 #include "XDisplayDriver.h"
 
 #include "Foundation/Json.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -91,19 +96,20 @@ std::string mixedReply(size_t bytes)
     return out;
 }
 
-// 1,000 distinct formulas, half inline and half displayed, or the same text
-// with each formula written as plain text.
+// The 1,000 distinct formulas of FormulaMix.h, inline ones in sentences and
+// displayed ones on lines of their own, or the same text with each formula
+// written as plain text.
 std::string formulaReply(bool formulas)
 {
     std::string out;
-    for (int i = 0; i < 500; ++i) {
-        const std::string n = std::to_string(i);
-        const std::string inlineTex = "a_{" + n + "} + \\sqrt{b^{" + n + "}}";
-        const std::string displayTex = "\\int_0^{" + n + "} x^{" + n + "} \\, dx = \\frac{" + n + "^{" + n
-                                     + "+1}}{" + n + "+1}";
-        out += "Step " + n + " takes " + (formulas ? "$" + inlineTex + "$" : inlineTex)
-             + " into account, and then the integral\n\n" + (formulas ? "$$" + displayTex + "$$" : displayTex)
-             + "\n\n";
+    int step = 0;
+    for (const bench::MixedFormula &formula : bench::formulaMix()) {
+        const std::string n = std::to_string(++step);
+        if (formula.displayed)
+            out += "Step " + n + " gives\n\n" + (formulas ? "$$" + formula.tex + "$$" : formula.tex) + "\n\n";
+        else
+            out += "Step " + n + " takes " + (formulas ? "$" + formula.tex + "$" : formula.tex)
+                 + " into account.\n\n";
     }
     return out;
 }
@@ -210,19 +216,85 @@ double statusMegabytes(qint64 pid, const char *field)
     return -1;
 }
 
-// User and system time of every thread of the process so far, in ms.
+QList<qint64> childrenOf(qint64 pid);
+
+// A field of /proc/PID/smaps_rollup, in MB; -1 when gone.
+double rollupMegabytes(qint64 pid, const char *field)
+{
+    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (!rollup.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : rollup.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+// A field of the process's status with, for each process it started that
+// still runs (its formula converters), that process's proportional share of
+// the same: their pages of the libraries the application maps too count
+// once.
+double treeMegabytes(qint64 pid, const char *field, const char *childField)
+{
+    double megabytes = statusMegabytes(pid, field);
+    for (const qint64 child : childrenOf(pid))
+        megabytes += std::max(0.0, rollupMegabytes(child, childField));
+    return megabytes;
+}
+
+// The processes pid started that still run (the formula converters).
+QList<qint64> childrenOf(qint64 pid)
+{
+    QList<qint64> children;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(tasks + u'/' + task + QStringLiteral("/children"));
+        if (file.open(QIODevice::ReadOnly))
+            for (const QByteArray &child : file.readAll().split(' '))
+                if (!child.trimmed().isEmpty())
+                    children << child.trimmed().toLongLong();
+    }
+    return children;
+}
+
+// User and system time of every thread of the process so far, in ms, with
+// that of the processes it started: those it has waited for, and those that
+// still run.
 double cpuMilliseconds(qint64 pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
         return -1;
     const QByteArray line = stat.readAll();
-    // The fields after the command's name, which may hold spaces: utime and
-    // stime are the 14th and 15th of the line.
+    // The fields after the command's name, which may hold spaces: utime,
+    // stime, cutime and cstime are the 14th to 17th of the line.
     const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
+    if (fields.size() < 15)
         return -1;
-    return (fields[11].toDouble() + fields[12].toDouble()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+    double ticks = 0;
+    for (int i = 11; i <= 14; ++i)
+        ticks += fields[i].toDouble();
+    double ms = ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+    for (const qint64 child : childrenOf(pid))
+        ms += std::max(0.0, cpuMilliseconds(child));
+    return ms;
+}
+
+// Nanoseconds on a CPU of every thread of the process and of the processes it
+// started that still run (finer than cpuMilliseconds, without those it has
+// waited for).
+double runNanoseconds(qint64 pid)
+{
+    double ns = 0;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(tasks + u'/' + task + QStringLiteral("/schedstat"));
+        if (file.open(QIODevice::ReadOnly))
+            ns += file.readAll().split(' ').first().toDouble();
+    }
+    for (const qint64 child : childrenOf(pid))
+        ns += runNanoseconds(child);
+    return ns;
 }
 
 void sleepFor(std::chrono::milliseconds ms)
@@ -323,10 +395,11 @@ public:
     }
 
     qint64 pid() const { return m_process.processId(); }
-    double rss() const { return statusMegabytes(pid(), "VmRSS:"); }
+    // Resident memory, with that of the formula converters it started.
+    double rss() const { return treeMegabytes(pid(), "VmRSS:", "Pss:"); }
     // Resident memory of the heaps and anonymous maps, and of mapped files.
-    double anonymous() const { return statusMegabytes(pid(), "RssAnon:"); }
-    double files() const { return statusMegabytes(pid(), "RssFile:"); }
+    double anonymous() const { return treeMegabytes(pid(), "RssAnon:", "Pss_Anon:"); }
+    double files() const { return treeMegabytes(pid(), "RssFile:", "Pss_File:"); }
     double cpu() const { return cpuMilliseconds(pid()); }
     std::vector<xcb_window_t> windows() { return m_display.windowsOf(std::uint32_t(pid())); }
     XDisplayDriver &display() { return m_display; }
@@ -501,17 +574,47 @@ void windowFigures()
     std::fflush(stdout);
 }
 
-// CPU of one reply in a fresh application, from the send to idle; with again,
-// also that of the same reply once more in a new chat.
-double replyCpu(Provider &provider, double *again = nullptr)
+struct ReplyRun {
+    double cpuMs = -1;
+    // From the reply's last event to the end of the application's work on it
+    // (every formula converted and drawn, the window still).
+    double settledMs = -1;
+};
+
+// One reply in a fresh application: its CPU from the send to idle, the
+// formula converters' included, and how long after its last event the
+// application's work on it ended (the last 50 ms in which the application
+// and its converters used more than a fifth of a core); with again, also the
+// CPU of the same reply once more in a new chat.
+ReplyRun replyRun(Provider &provider, double *again = nullptr)
 {
     Application app(provider);
     const xcb_window_t window = app.windows().front();
     app.waitUntilIdle();
     const double before = app.cpu();
-    if (!converse(app, provider, window))
-        return -1;
-    const double first = app.cpu() - before;
+    const int finished = provider.finished();
+    const int titles = provider.titles();
+    app.send(window);
+    QElapsedTimer clock;
+    clock.start();
+    while (provider.finished() == finished) {
+        if (clock.elapsed() > 600000)
+            return {};
+        QThread::usleep(500);
+    }
+    const qint64 ended = clock.elapsed();
+    qint64 lastBusy = ended;
+    double ns = runNanoseconds(app.pid());
+    while (clock.elapsed() - lastBusy < 1000 && clock.elapsed() < ended + 120000) {
+        sleepFor(50ms);
+        const double now = runNanoseconds(app.pid());
+        if (now - ns > 10e6)
+            lastBusy = clock.elapsed();
+        ns = now;
+    }
+    waitFor([&] { return provider.titles() > titles; }, 10s);
+    app.waitUntilIdle();
+    ReplyRun run{app.cpu() - before, double(lastBusy - ended)};
     if (again) {
         app.newChat(window);
         app.waitUntilIdle();
@@ -519,7 +622,7 @@ double replyCpu(Provider &provider, double *again = nullptr)
         converse(app, provider, window);
         *again = app.cpu() - start;
     }
-    return first;
+    return run;
 }
 
 void formulaFigures()
@@ -527,21 +630,28 @@ void formulaFigures()
     Provider provider;
     const std::string withFormulas = formulaReply(true);
     const std::string plain = formulaReply(false);
-    std::vector<double> formulas, texts, again;
+    std::vector<double> formulas, texts, settled, again;
     for (int round = 0; round < 3; ++round) {
         provider.setReply(withFormulas, 64, 10ms);
         double second = 0;
-        formulas.push_back(replyCpu(provider, round == 0 ? &second : nullptr));
+        const ReplyRun run = replyRun(provider, round == 0 ? &second : nullptr);
+        formulas.push_back(run.cpuMs);
+        settled.push_back(run.settledMs);
         if (round == 0)
             again.push_back(second);
         provider.setReply(plain, 64, 10ms);
-        texts.push_back(replyCpu(provider));
+        texts.push_back(replyRun(provider).cpuMs);
+        std::printf("  round %d: formulas %.0f ms of CPU, every formula drawn %.0f ms after the reply's end; plain "
+                    "%.0f ms\n",
+                    round + 1, formulas.back(), settled.back(), texts.back());
+        std::fflush(stdout);
     }
     const double f = quantile(formulas, 0.5);
     const double t = quantile(texts, 0.5);
-    std::printf("formulas: a reply with 1,000 formulas %.0f ms of CPU, as plain text %.0f ms (medians of 3, "
-                "interleaved): %.2fx (target at most 2x); the same formulas again in a new chat %.0f ms\n",
-                f, t, f / t, again.front());
+    std::printf("formulas: a reply with 1,000 formulas %.0f ms of CPU (its converters' included), as plain text %.0f "
+                "ms (medians of 3, interleaved): %.2fx; every formula drawn %.0f ms after the reply's end (median; "
+                "worst %.0f; target within 1000); the same formulas again in a new chat %.0f ms\n",
+                f, t, f / t, quantile(settled, 0.5), quantile(settled, 1.0), again.front());
     std::fflush(stdout);
 }
 

@@ -59,10 +59,10 @@ MemoryConfig LatexImageCache::svgMemoryConfig()
 
 LatexImageCache &LatexImageCache::shared()
 {
-    // The converter's thread and its script engine end with the application,
-    // while its event loops still deliver (a post routine runs first in the
-    // application's destructor); the cache, which renderings may still ask at
-    // exit, stays and converts nothing more.
+    // The converter processes end with the application, while its event
+    // loop still delivers (a post routine runs first in the application's
+    // destructor); the cache, which renderings may still ask at exit, stays
+    // and converts nothing more.
     static FormulaEngine *engine = [] {
         static QPointer<FormulaEngine> made = new FormulaEngine;
         qAddPostRoutine([] { delete made.data(); });

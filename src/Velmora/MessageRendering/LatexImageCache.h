@@ -1,7 +1,7 @@
 #pragma once
 
 // Formula images. A formula's TeX becomes SVG text through the formula engine
-// (on its own thread), its size comes from the SVG's start tag (SVGGeometry),
+// (in processes of its own), its size comes from the SVG's start tag (SVGGeometry),
 // and its image is drawn by QtSvg at the size and pixel ratio it is shown at.
 //
 // Every stage is cached: the SVG text in memory and in the store "SVG" under
