@@ -14,10 +14,13 @@
 #include <QJSEngine>
 #include <QLoggingCategory>
 
-#include <cerrno>
-#include <optional>
-#include <cstdlib>
+#include <sys/prctl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <optional>
 
 using namespace velmora;
 
@@ -78,6 +81,8 @@ bool isBareTypeError(const QJSValue &result)
 
 int main(int argc, char **argv)
 {
+    // Ends with the application, even in the middle of a long conversion.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     // Hot scripts compiled to machine code, whatever the application chose
     // for its own QML (it interprets; the variable reaches this process
     // through its environment). Qt reads it when the first engine is made.

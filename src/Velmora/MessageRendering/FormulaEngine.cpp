@@ -36,7 +36,12 @@ public:
         m_deadline.setSingleShot(true);
         QObject::connect(&m_deadline, &QTimer::timeout, engine, [this] { overran(); });
     }
-    ~FormulaConverterProcess() { stop(); }
+    ~FormulaConverterProcess()
+    {
+        QProcess *process = nullptr;
+        stop(&process);
+        delete process;
+    }
 
     int waiting() const { return int(m_waiting.size()); }
     bool running() const { return m_process != nullptr; }
@@ -60,7 +65,7 @@ public:
             }
         });
         m_deadline.start(std::max(m_limit, kLoadLimit));
-        m_process->start(FormulaEngine::converterPath(), {}, QIODevice::ReadWrite | QIODevice::Unbuffered);
+        m_process->start(FormulaEngine::converterPath(), {});
     }
 
     void send(const QString &formula)
@@ -72,15 +77,20 @@ public:
         m_process->write(Protocol::frame(Protocol::Formula, formula.toUtf8()));
     }
 
-    // Ends the process; what it had not answered is handed back.
-    QStringList stop()
+    // Ends the process and hands back what it had not answered; its
+    // QProcess goes at the next turn of the event loop (it may be the one
+    // telling of its end) unless kept, then the caller deletes it.
+    QStringList stop(QProcess **kept = nullptr)
     {
         m_deadline.stop();
         if (QProcess *process = std::exchange(m_process, nullptr)) {
             QObject::disconnect(process, nullptr, m_engine, nullptr);
             process->kill();
             process->waitForFinished(1000);
-            process->deleteLater();
+            if (kept)
+                *kept = process;
+            else
+                process->deleteLater();
         }
         return std::exchange(m_waiting, {});
     }
@@ -265,13 +275,15 @@ void FormulaEngine::flushResults()
 void FormulaEngine::converterEnded(FormulaConverterProcess *converter, const QString &reason, bool loadFailed)
 {
     QStringList unanswered = converter->stop();
-    if (!unanswered.isEmpty()) {
-        // A converter that did not load fails all it had; one that stopped
-        // on a formula fails that formula, and the next takes the rest.
-        const qsizetype failing = loadFailed ? unanswered.size() : 1;
-        for (qsizetype i = 0; i < failing; ++i)
-            deliver(Result{unanswered.at(i), {}, reason});
-        m_queued = unanswered.mid(failing) + m_queued;
+    if (loadFailed) {
+        // The next converter would not load either: every formula waiting
+        // fails now, and the next request tries again.
+        for (const QString &formula : unanswered + std::exchange(m_queued, {}))
+            deliver(Result{formula, {}, reason});
+    } else if (!unanswered.isEmpty()) {
+        // The formula it was on fails; the next converter takes the rest.
+        deliver(Result{unanswered.takeFirst(), {}, reason});
+        m_queued = unanswered + m_queued;
     }
     sendQueued();
     idleCheck();
