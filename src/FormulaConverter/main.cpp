@@ -26,10 +26,13 @@ using namespace velmora;
 
 namespace {
 
-bool readAll(int fd, char *data, size_t size)
+// Reads or writes (io) size bytes at data, in as many calls as it takes;
+// false at the end of the stream or on an error.
+template<class Io, class Bytes>
+bool whole(Io io, int fd, Bytes *data, size_t size)
 {
     while (size > 0) {
-        const ssize_t n = ::read(fd, data, size);
+        const ssize_t n = io(fd, data, size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -42,31 +45,20 @@ bool readAll(int fd, char *data, size_t size)
 
 bool writeAll(int fd, const QByteArray &bytes)
 {
-    const char *data = bytes.constData();
-    size_t size = size_t(bytes.size());
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
+    return whole(::write, fd, bytes.constData(), size_t(bytes.size()));
 }
 
 // The next request, or nothing at the end of the input.
 std::optional<FormulaConverterProtocol::Frame> readFrame()
 {
     char header[FormulaConverterProtocol::kHeaderSize];
-    if (!readAll(STDIN_FILENO, header, sizeof header))
+    if (!whole(::read, STDIN_FILENO, header, sizeof header))
         return std::nullopt;
     const auto [kind, size] = FormulaConverterProtocol::header(QByteArrayView(header, sizeof header));
     if (size > FormulaConverterProtocol::kMaxFrame)
         return std::nullopt;
     QByteArray payload(qsizetype(size), Qt::Uninitialized);
-    if (!readAll(STDIN_FILENO, payload.data(), size))
+    if (!whole(::read, STDIN_FILENO, payload.data(), size))
         return std::nullopt;
     return FormulaConverterProtocol::Frame{kind, std::move(payload)};
 }
