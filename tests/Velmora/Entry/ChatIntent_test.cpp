@@ -211,7 +211,7 @@ TEST_F(ChatIntentTest, AnEmptyQuestionIsRefusedAndNothingIsSent)
             await(chat.perform(text, std::nullopt));
             ADD_FAILURE() << "an empty question was asked";
         } catch (const ChatIntentError &e) {
-            EXPECT_TRUE(e.message().contains(QLatin1String("empty"))) << e.message().toStdString();
+            EXPECT_EQ(e.message(), QStringLiteral("Error: The question is empty: there is nothing to ask."));
         }
     }
     EXPECT_EQ(server.requestCount(), 0);

@@ -8,6 +8,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
+#include <QProcess>
 
 using namespace velmora;
 
@@ -90,4 +91,69 @@ TEST(InstanceBus, ServesChatAndLinksToOtherPrograms)
     bus.unregisterObject(InstanceBus::objectPath);
     bus.unregisterService(InstanceBus::serviceName);
     EXPECT_FALSE(InstanceBus::forwardLink(otherProgram(), QStringLiteral("velmora://conversations?x=1")));
+}
+
+// `velmora shortcut ID`, which a desktop keyboard shortcut runs, does the
+// action in the running instance (this process), one press for each run; an
+// instance without windows, or an id it does not know, refuses with a reason.
+TEST(InstanceBus, TakesTheGlobalActionsOfTheShortcutCommand)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.isConnected()) << "needs a D-Bus session";
+    struct Unregister {
+        QDBusConnection bus;
+        ~Unregister()
+        {
+            bus.unregisterObject(InstanceBus::objectPath);
+            bus.unregisterService(InstanceBus::serviceName);
+        }
+    };
+    const auto command = [](const QString &id) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(VELMORA_EXECUTABLE), {QStringLiteral("shortcut"), id});
+        EXPECT_TRUE(velmora::test::spinUntil([&] { return p.state() == QProcess::NotRunning; }, std::chrono::seconds(20)));
+        return std::pair{p.exitCode(), p.readAllStandardError()};
+    };
+
+    {
+        std::vector<DesktopShortcuts::Action> pressed;
+        InstanceService service(slowEcho, {});
+        service.setShortcutHandler([&](DesktopShortcuts::Action a) { pressed.push_back(a); });
+        ASSERT_TRUE(service.registerOn(bus));
+        const Unregister unregister{bus};
+        const std::pair<const char *, DesktopShortcuts::Action> actions[] = {
+            {"dictation", DesktopShortcuts::Action::dictation},
+            {"quick-access", DesktopShortcuts::Action::quickAccess},
+            {"result-window", DesktopShortcuts::Action::resultWindow},
+            {"suggestions", DesktopShortcuts::Action::suggestions},
+        };
+        for (const auto &[id, action] : actions) {
+            SCOPED_TRACE(id);
+            const auto [status, err] = command(QString::fromLatin1(id));
+            EXPECT_EQ(status, 0) << err.constData();
+            ASSERT_FALSE(pressed.empty());
+            EXPECT_EQ(pressed.back(), action);
+            pressed.clear();
+        }
+
+        // Another program naming an id the instance does not know: its own words, cut short.
+        QDBusMessage call = QDBusMessage::createMethodCall(InstanceBus::serviceName, InstanceBus::objectPath,
+                                                           InstanceBus::interfaceName, QStringLiteral("Shortcut"));
+        call << QStringLiteral("fly") + QString(100, u'y');
+        auto refused = waitFor<QDBusPendingReply<>>(otherProgram().asyncCall(call, 5000));
+        ASSERT_TRUE(refused.isError());
+        EXPECT_EQ(refused.error().message(), QStringLiteral("There is no shortcut \"fly%1\".").arg(QString(61, u'y')));
+        EXPECT_TRUE(pressed.empty());
+    }
+
+    // The instance that serves the bus only (no display) has no windows to show.
+    InstanceService headless(slowEcho, {});
+    ASSERT_TRUE(headless.registerOn(bus));
+    const Unregister unregister{bus};
+    const auto [status, err] = command(QStringLiteral("quick-access"));
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, "This instance has no windows for its shortcuts.\n");
 }

@@ -205,6 +205,45 @@ TEST_F(VelmoraCommand, ChatPrintsTheStreamedReplyAndNothingElse)
     EXPECT_EQ(history[1].content, QStringLiteral("Hello!"));
 }
 
+// The question is the words after the options, joined by spaces: "--" ends
+// the options, so a question may begin with "-" or look like one of them; a
+// lone "-" is a word.
+TEST_F(VelmoraCommand, WhatFollowsTheOptionsIsTheQuestion)
+{
+    struct Case {
+        QStringList args;
+        const char *question;
+        const char *prompt; // nullptr: no system message
+    };
+    const Case cases[] = {
+        {{"chat", "--", "--prompt", "hi"}, "--prompt hi", nullptr},
+        {{"chat", "--prompt", "Be brief", "--", "-x", "y"}, "-x y", "Be brief"},
+        {{"chat", "--", "--help"}, "--help", nullptr},
+        {{"chat", "a", "--", "--", "b"}, "a -- b", nullptr},
+        {{"chat", "-"}, "-", nullptr},
+        {{"chat", "--prompt", "--", "hi"}, "hi", "--"},
+    };
+    int sent = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        server.enqueue(helloReply());
+        const Run r = run(c.args);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, QByteArray("Hello!\n"));
+        ASSERT_EQ(server.requestCount(), ++sent);
+        const Json messages = json::parse(server.requests().at(sent - 1).body)["messages"];
+        EXPECT_EQ(messages.back()["role"], "user");
+        EXPECT_EQ(messages.back()["content"], c.question);
+        if (c.prompt) {
+            EXPECT_EQ(messages.front()["role"], "system");
+            EXPECT_EQ(messages.front()["content"], c.prompt);
+        } else {
+            for (const Json &m : messages)
+                EXPECT_NE(m["role"], "system");
+        }
+    }
+}
+
 TEST_F(VelmoraCommand, AFailingProviderExitsWithTheErrorText)
 {
     server.enqueue(HttpScript::json(401, R"({"error":{"message":"Invalid API key provided","type":"invalid_request_error"}})"));
@@ -315,12 +354,16 @@ TEST_F(VelmoraCommand, OptionsAndEmptyQuestionsSendNothing)
         {"--help", {"chat", "--help"}, "hi", 0, "usage: velmora chat", nullptr},
         {"-h", {"chat", "-h", "hi"}, {}, 0, "usage: velmora chat", nullptr},
         {"the program's own help", {"--help"}, {}, 0, "usage: velmora", nullptr},
-        {"an unknown option", {"chat", "--foo", "hi"}, {}, 2, nullptr, "--foo"},
-        {"an empty argument", {"chat", ""}, {}, 1, nullptr, "empty"},
-        {"empty standard input", {"chat"}, "\n", 1, nullptr, "empty"},
+        {"an unknown option", {"chat", "--foo", "hi"}, {}, 2, nullptr, "Unknown option --foo.\n"},
+        {"an empty argument", {"chat", ""}, {}, 1, nullptr, "Error: The question is empty: there is nothing to ask.\n"},
+        {"words of white space", {"chat", " ", "\t"}, {}, 1, nullptr, "Error: The question is empty: there is nothing to ask.\n"},
+        {"empty standard input", {"chat"}, "\n", 1, nullptr, "Error: The question is empty: there is nothing to ask.\n"},
+        {"a prompt without its value", {"chat", "--prompt"}, {}, 2, nullptr, "--prompt needs the prompt after it.\n"},
         {"a shortcut's help", {"shortcut", "dictation", "-h"}, {}, 0, "usage: velmora shortcut", nullptr},
         {"a shortcut's unknown option", {"shortcut", "--foo"}, {}, 2, nullptr, "Unknown option --foo."},
         {"an unknown shortcut", {"shortcut", "fly"}, {}, 2, nullptr, "Unknown action fly."},
+        {"no shortcut", {"shortcut"}, {}, 2, nullptr, "Name one action.\n"},
+        {"two shortcuts", {"shortcut", "dictation", "suggestions"}, {}, 2, nullptr, "Name one action.\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -331,7 +374,12 @@ TEST_F(VelmoraCommand, OptionsAndEmptyQuestionsSendNothing)
             EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
         } else {
             EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
-            EXPECT_TRUE(r.err.contains(c.err)) << r.err.toStdString();
+            // A mistake in the arguments comes first, then the usage; a refused question alone.
+            if (c.exitCode == 2) {
+                EXPECT_TRUE(r.err.startsWith(c.err)) << r.err.toStdString();
+            } else {
+                EXPECT_EQ(r.err, c.err);
+            }
         }
         if (c.exitCode == 2) {
             EXPECT_TRUE(r.err.contains("usage: velmora " + c.args.first().toUtf8())) << r.err.toStdString();
@@ -354,9 +402,15 @@ TEST_F(VelmoraCommand, WhatTheProgramDoesNotTakeIsNamed)
         EXPECT_EQ(option.exitCode, 2);
         EXPECT_TRUE(option.out.isEmpty()) << option.out.toStdString();
         EXPECT_TRUE(option.err.startsWith("Unknown option --foo.\nusage: velmora [")) << option.err.toStdString();
-        const Run word = run({QStringLiteral("foo")});
-        EXPECT_EQ(word.exitCode, 2);
-        EXPECT_EQ(word.err, "Only velmora links can be opened.\n");
+        const Run shortOption = run({QStringLiteral("-x")});
+        EXPECT_EQ(shortOption.exitCode, 2);
+        EXPECT_TRUE(shortOption.err.startsWith("Unknown option -x.\nusage: velmora [")) << shortOption.err.toStdString();
+        // A word, a lone "-" too, is taken for a link.
+        for (const char *text : {"foo", "-"}) {
+            const Run word = run({QString::fromLatin1(text)});
+            EXPECT_EQ(word.exitCode, 2) << text;
+            EXPECT_EQ(word.err, "Only velmora links can be opened.\n") << text;
+        }
     }
     EXPECT_EQ(server.requestCount(), 0);
 }
@@ -410,6 +464,17 @@ TEST_F(VelmoraCommand, ADamagedStoreOpensTheWindowAndIsLeftAsItWas)
     ASSERT_TRUE(store.open(QIODevice::ReadOnly));
     EXPECT_TRUE(store.readAll() == before) << "the store file changed";
     EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+    store.close();
+
+    // Without a display the instance would serve the bus over that store: it says why it cannot, and ends.
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QString::fromLatin1(name));
+    const Run headless = run({});
+    EXPECT_EQ(headless.exitCode, 1);
+    EXPECT_TRUE(headless.out.isEmpty()) << headless.out.toStdString();
+    EXPECT_EQ(headless.err, "The store could not be opened: database disk image is malformed\n");
+    ASSERT_TRUE(store.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(store.readAll() == before) << "the store file changed";
 }
 
 TEST_F(VelmoraCommand, TheRunningInstanceAnswersTheBusAndTakesLinks)
