@@ -177,6 +177,30 @@ TEST_P(ConfigurationTest, JoiningATeamKeepsOneRowPerDomain)
     EXPECT_EQ(store.context().count(StoredTeam::fetchRequest()), 3);
 }
 
+// A join whose save fails (the keyring refusing the token) leaves the teams
+// as they were: a new team is listed nowhere, and no later save of another
+// row stores it; a team joined before keeps the token it had.
+TEST_P(ConfigurationTest, AJoinThatCannotBeSavedLeavesTheTeamsAsTheyWere)
+{
+    auto &context = store.context();
+    auto joined = CDTeam::upsert(QStringLiteral("team.example.com"), QStringLiteral("token-1"), context);
+    store.secrets().failing = true;
+    EXPECT_THROW(CDTeam::upsert(QStringLiteral("new.example.com"), QStringLiteral("token-new"), context), StoreError);
+    EXPECT_THROW(CDTeam::upsert(QStringLiteral("team.example.com"), QStringLiteral("token-2"), context), StoreError);
+    EXPECT_EQ(joined->token(), QStringLiteral("token-1"));
+    EXPECT_EQ(context.count(CDTeam::fetchRequest()), 1);
+
+    store.secrets().failing = false;
+    provider(QStringLiteral("Other"));
+    context.save();
+    if (store.isFile())
+        store.reopen();
+    const auto teams = store.context().fetch<CDTeam>(CDTeam::fetchRequest());
+    ASSERT_EQ(teams.size(), 1u);
+    EXPECT_EQ(teams[0]->domain(), QStringLiteral("team.example.com"));
+    EXPECT_EQ(teams[0]->token(), QStringLiteral("token-1"));
+}
+
 TEST_P(ConfigurationTest, SecretsStayOutOfTheDatabase)
 {
     const QString key = QStringLiteral("sk-provider-SECRET-1");

@@ -486,6 +486,7 @@ TEST(StoreFile, WhatIsNoStoreIsLeftAsItIsAndAStoreInMemoryStandsIn)
     struct Case {
         const char *name;
         std::function<void(const QString &path)> make;
+        const char *reason; // what the window says of it
     };
     const auto writeFile = [](const QString &path, const QByteArray &bytes) {
         QFile file(path);
@@ -507,20 +508,27 @@ TEST(StoreFile, WhatIsNoStoreIsLeftAsItIsAndAStoreInMemoryStandsIn)
              QFile file(path);
              ASSERT_TRUE(file.open(QIODevice::ReadWrite));
              ASSERT_TRUE(file.resize(file.size() / 2));
-         }},
+         },
+         "The store could not be opened: database disk image is malformed"},
         {"random bytes",
          [&](const QString &path) {
              QByteArray bytes(8192, Qt::Uninitialized);
              for (qsizetype i = 0; i < bytes.size(); ++i)
                  bytes[i] = char((i * 7919 + 13) % 251);
              writeFile(path, bytes);
-         }},
-        {"text", [&](const QString &path) { writeFile(path, "These are my notes, not a database.\n"); }},
+         },
+         "The store is not a database."},
+        {"text", [&](const QString &path) { writeFile(path, "These are my notes, not a database.\n"); },
+         "The store is not a database."},
+        // One byte short of the header SQLite writes first.
+        {"the header's first words", [&](const QString &path) { writeFile(path, "SQLite format 3"); },
+         "The store is not a database."},
         {"a folder",
          [&](const QString &path) {
              ASSERT_TRUE(QDir().mkpath(path));
              writeFile(path + QStringLiteral("/inside.txt"), "kept");
-         }},
+         },
+         "The store is not a file: something else is in its place."},
     };
     const auto snapshot = [](const QString &path) {
         struct stat info {};
@@ -549,7 +557,7 @@ TEST(StoreFile, WhatIsNoStoreIsLeftAsItIsAndAStoreInMemoryStandsIn)
             const auto controller = PersistenceController::openOrStandIn(path, &secrets);
             ASSERT_TRUE(controller->unreadableStore());
             EXPECT_EQ(controller->unreadableStore()->path, path);
-            EXPECT_FALSE(controller->unreadableStore()->reason.isEmpty());
+            EXPECT_EQ(controller->unreadableStore()->reason, QString::fromUtf8(c.reason));
             EXPECT_TRUE(controller->path().isEmpty()) << "the stand-in lives in memory";
             auto row = controller->viewContext().insertNew<StoredConversation>();
             row->setTitle(QStringLiteral("said in this run"));
@@ -566,6 +574,37 @@ TEST(StoreFile, WhatIsNoStoreIsLeftAsItIsAndAStoreInMemoryStandsIn)
     const auto fine = PersistenceController::openOrStandIn(dir.filePath(QStringLiteral("Velmora.sqlite")), &secrets);
     EXPECT_FALSE(fine->unreadableStore());
     EXPECT_FALSE(fine->path().isEmpty());
+}
+
+// A link in the store's place that leads nowhere is not followed: no file is
+// made where it points, and the link stays. An empty file is a store not yet
+// written, and opens as a new one.
+TEST(StoreFile, ALinkThatLeadsNowhereIsRefusedAndAnEmptyFileIsANewStore)
+{
+    TempDir dir;
+    InMemorySecretStore secrets;
+    const QString path = dir.filePath(QStringLiteral("Velmora.sqlite"));
+    const QString target = dir.filePath(QStringLiteral("elsewhere.sqlite"));
+    ASSERT_TRUE(QFile::link(target, path));
+    const auto refused = PersistenceController::openOrStandIn(path, &secrets);
+    ASSERT_TRUE(refused->unreadableStore());
+    EXPECT_EQ(refused->unreadableStore()->reason, QStringLiteral("The store is not a file: something else is in its place."));
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_EQ(QFileInfo(path).symLinkTarget(), target);
+
+    const QString empty = dir.filePath(QStringLiteral("empty.sqlite"));
+    {
+        QFile file(empty);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    {
+        const auto opened = PersistenceController::openOrStandIn(empty, &secrets);
+        EXPECT_FALSE(opened->unreadableStore());
+        opened->viewContext().insertNew<CDConversation>()->setTitle(QStringLiteral("kept"));
+        opened->viewContext().save();
+    }
+    PersistenceController again(empty, &secrets);
+    EXPECT_EQ(again.viewContext().count(CDConversation::fetchRequest()), 1);
 }
 
 TEST(StoreFile, SchemaHasEveryAttribute)
