@@ -183,19 +183,19 @@ TEST_P(ConfigurationTest, JoiningATeamKeepsOneRowPerDomain)
 TEST_P(ConfigurationTest, AJoinThatCannotBeSavedLeavesTheTeamsAsTheyWere)
 {
     auto &context = store.context();
-    auto joined = CDTeam::upsert(QStringLiteral("team.example.com"), QStringLiteral("token-1"), context);
+    auto joined = StoredTeam::upsert(QStringLiteral("team.example.com"), QStringLiteral("token-1"), context);
     store.secrets().failing = true;
-    EXPECT_THROW(CDTeam::upsert(QStringLiteral("new.example.com"), QStringLiteral("token-new"), context), StoreError);
-    EXPECT_THROW(CDTeam::upsert(QStringLiteral("team.example.com"), QStringLiteral("token-2"), context), StoreError);
+    EXPECT_THROW(StoredTeam::upsert(QStringLiteral("new.example.com"), QStringLiteral("token-new"), context), StoreError);
+    EXPECT_THROW(StoredTeam::upsert(QStringLiteral("team.example.com"), QStringLiteral("token-2"), context), StoreError);
     EXPECT_EQ(joined->token(), QStringLiteral("token-1"));
-    EXPECT_EQ(context.count(CDTeam::fetchRequest()), 1);
+    EXPECT_EQ(context.count(StoredTeam::fetchRequest()), 1);
 
     store.secrets().failing = false;
     provider(QStringLiteral("Other"));
     context.save();
     if (store.isFile())
         store.reopen();
-    const auto teams = store.context().fetch<CDTeam>(CDTeam::fetchRequest());
+    const auto teams = store.context().fetch<StoredTeam>(StoredTeam::fetchRequest());
     ASSERT_EQ(teams.size(), 1u);
     EXPECT_EQ(teams[0]->domain(), QStringLiteral("team.example.com"));
     EXPECT_EQ(teams[0]->token(), QStringLiteral("token-1"));

@@ -600,11 +600,11 @@ TEST(StoreFile, ALinkThatLeadsNowhereIsRefusedAndAnEmptyFileIsANewStore)
     {
         const auto opened = PersistenceController::openOrStandIn(empty, &secrets);
         EXPECT_FALSE(opened->unreadableStore());
-        opened->viewContext().insertNew<CDConversation>()->setTitle(QStringLiteral("kept"));
+        opened->viewContext().insertNew<StoredConversation>()->setTitle(QStringLiteral("kept"));
         opened->viewContext().save();
     }
     PersistenceController again(empty, &secrets);
-    EXPECT_EQ(again.viewContext().count(CDConversation::fetchRequest()), 1);
+    EXPECT_EQ(again.viewContext().count(StoredConversation::fetchRequest()), 1);
 }
 
 TEST(StoreFile, SchemaHasEveryAttribute)

@@ -57,7 +57,8 @@ TEST(ContentModel, AnUnreadableStoreShowsAnErrorInsteadOfTheWelcome)
     content.appeared();
     EXPECT_EQ(sheet.currentKind(), GlobalSheet::None);
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors.at(0).at(1).toString().contains(QLatin1String("disk I/O error")));
+    EXPECT_EQ(errors.at(0).at(0).toString(), QStringLiteral("The saved providers cannot be read"));
+    EXPECT_EQ(errors.at(0).at(1).toString(), QStringLiteral("disk I/O error"));
 }
 
 // A store file that did not open: the window says that the conversations
@@ -74,10 +75,12 @@ TEST(ContentModel, AStoreFileThatDidNotOpenIsSaidWithItsPlace)
     content.appeared();
     EXPECT_EQ(sheet.currentKind(), GlobalSheet::None);
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors.at(0).at(0).toString().contains(QLatin1String("conversations"))) << errors.at(0).at(0).toString().toStdString();
-    const QString message = errors.at(0).at(1).toString();
-    EXPECT_TRUE(message.contains(path)) << message.toStdString();
-    EXPECT_TRUE(message.contains(QLatin1String("not a database"))) << message.toStdString();
+    EXPECT_EQ(errors.at(0).at(0).toString(), QStringLiteral("The conversations cannot be read"));
+    EXPECT_EQ(errors.at(0).at(1).toString(),
+              QStringLiteral("Velmora cannot read its store, the file %1.\n\nThe store is not a database.\n\nThe file was "
+                             "left as it is. Move it away or put back a backup of it, then start Velmora again. Until "
+                             "then nothing you do in Velmora is saved.")
+                  .arg(path));
 }
 
 // A stored provider whose settings do not decode is offered by no router, yet
@@ -98,7 +101,10 @@ TEST(ContentModel, AProviderThatCannotBeReadIsSaidInsteadOfTheWelcome)
     content.appeared();
     EXPECT_EQ(sheet.currentKind(), GlobalSheet::None);
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors.at(0).at(0).toString().contains(QLatin1String("saved providers"))) << errors.at(0).at(0).toString().toStdString();
+    EXPECT_EQ(errors.at(0).at(0).toString(), QStringLiteral("The saved providers cannot be read"));
+    EXPECT_EQ(errors.at(0).at(1).toString(),
+              QStringLiteral("The settings of a saved provider are damaged or were written by a newer version of "
+                             "Velmora. Settings ▸ Providers lists it: delete it there and add the provider again."));
 }
 
 TEST(ContentModel, TeamInvitationsReplaceTheSheetOverHttpsOnly)
