@@ -7,6 +7,7 @@
 // its answer is the time that thread was busy. No window manager may run: the
 // driver focuses windows itself.
 
+#include <xcb/damage.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -90,6 +91,35 @@ public:
     {
         for (const char c : text)
             press(c == ' ' ? 0x20u : std::uint32_t(static_cast<unsigned char>(c)));
+    }
+
+    // Moves the pointer to x, y of the screen and clicks its first button
+    // there; returns when the release is sent.
+    void click(int x, int y)
+    {
+        xcb_test_fake_input(m_connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_root, std::int16_t(x),
+                            std::int16_t(y), 0);
+        xcb_flush(m_connection);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        xcb_test_fake_input(m_connection, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(m_connection);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        xcb_test_fake_input(m_connection, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(m_connection);
+    }
+
+    // The window's title (_NET_WM_NAME, UTF-8).
+    std::string title(xcb_window_t window)
+    {
+        xcb_get_property_reply_t *property = xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, window, atom("_NET_WM_NAME"), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+            nullptr);
+        std::string out;
+        if (property)
+            out.assign(static_cast<const char *>(xcb_get_property_value(property)),
+                       size_t(xcb_get_property_value_length(property)));
+        std::free(property);
+        return out;
     }
 
     static constexpr std::uint32_t kReturn = 0xff0d;
@@ -246,6 +276,104 @@ private:
     std::thread m_pinger;
     std::mutex m_mutex;
     std::vector<Ping> m_pings;
+};
+
+// The frames an application paints into one of its windows, as the X server
+// reports them (the damage extension, on a connection of its own), and what
+// the window shows: with no compositor, what the server has of the window is
+// what is on screen.
+class FrameWatcher {
+public:
+    using Clock = std::chrono::steady_clock;
+    // Pixels of the window from column left on, a row after the other.
+    using Image = std::vector<std::uint32_t>;
+    struct Frame {
+        Clock::time_point at; // when its report came
+        Image image;          // what the window showed just after it
+    };
+
+    FrameWatcher(xcb_window_t window, int left) : m_connection(xcb_connect(nullptr, nullptr)), m_window(window), m_left(left)
+    {
+        const xcb_query_extension_reply_t *extension = xcb_get_extension_data(m_connection, &xcb_damage_id);
+        if (!extension || !extension->present)
+            return;
+        m_event = extension->first_event + XCB_DAMAGE_NOTIFY;
+        std::free(xcb_damage_query_version_reply(m_connection, xcb_damage_query_version(m_connection, 1, 1), nullptr));
+        xcb_get_geometry_reply_t *geometry =
+            xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr);
+        if (geometry) {
+            m_width = geometry->width;
+            m_height = geometry->height;
+        }
+        std::free(geometry);
+        m_damage = xcb_generate_id(m_connection);
+        xcb_damage_create(m_connection, m_damage, window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+        xcb_flush(m_connection);
+    }
+    ~FrameWatcher() { xcb_disconnect(m_connection); }
+    FrameWatcher(const FrameWatcher &) = delete;
+    FrameWatcher &operator=(const FrameWatcher &) = delete;
+
+    bool valid() const { return m_damage != 0 && m_width > m_left; }
+
+    Image grab()
+    {
+        xcb_get_image_reply_t *reply = xcb_get_image_reply(
+            m_connection,
+            xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_window, std::int16_t(m_left), 0,
+                          std::uint16_t(m_width - m_left), std::uint16_t(m_height), ~0u),
+            nullptr);
+        Image image;
+        if (reply && xcb_get_image_data_length(reply) == (m_width - m_left) * m_height * 4) {
+            const auto *data = reinterpret_cast<const std::uint32_t *>(xcb_get_image_data(reply));
+            image.assign(data, data + size_t(m_width - m_left) * size_t(m_height));
+            for (std::uint32_t &pixel : image)
+                pixel &= 0xffffffu;
+        }
+        std::free(reply);
+        return image;
+    }
+
+    // The frames reported until deadline, each with the image shown just
+    // after its report (reports that came while an image was read share it).
+    std::vector<Frame> framesUntil(Clock::time_point deadline)
+    {
+        std::vector<Frame> frames;
+        while (Clock::now() < deadline) {
+            xcb_generic_event_t *e = xcb_poll_for_event(m_connection);
+            if (!e) {
+                if (xcb_connection_has_error(m_connection))
+                    break;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                continue;
+            }
+            const bool damage = (e->response_type & 0x7f) == m_event;
+            std::free(e);
+            if (!damage)
+                continue;
+            const auto at = Clock::now();
+            xcb_damage_subtract(m_connection, m_damage, XCB_NONE, XCB_NONE);
+            frames.push_back(Frame{at, grab()});
+        }
+        return frames;
+    }
+    // Forgets the reports so far.
+    void drain()
+    {
+        while (xcb_generic_event_t *e = xcb_poll_for_event(m_connection))
+            std::free(e);
+        xcb_damage_subtract(m_connection, m_damage, XCB_NONE, XCB_NONE);
+        xcb_flush(m_connection);
+    }
+
+private:
+    xcb_connection_t *m_connection;
+    xcb_window_t m_window;
+    int m_left;
+    int m_width = 0;
+    int m_height = 0;
+    std::uint8_t m_event = 0;
+    xcb_damage_damage_t m_damage = 0;
 };
 
 } // namespace velmora::bench

@@ -14,8 +14,9 @@
 // after that frame, from outside the process, with 100 stored conversations
 // (and once more with 5,000, for the sidebar over a long history), and with
 // two windows two seconds after the second's first frame. Targets: the launch
-// with a provider and its key within twice the minimal window's first frame
-// (the ratio is also taken round by round), idle RSS at most 60 MB.
+// with a provider and its key within 1.5 times the stack floor's first frame
+// (the ratio taken round by round, as the machine's speed drifts), and its idle
+// RSS at most 20 MB above the floor's.
 // A second argument names another build of the application to measure, for
 // A/B runs against a build of an earlier commit. `bench_desktop --home DIR`
 // only makes the home with a provider and its key in a new folder in DIR and
@@ -324,9 +325,11 @@ int main(int argc, char **argv)
                 << QString::number(median(r), 'f', 2) << " (min " << QString::number(minimum(r), 'f', 2) << target
                 << ")\n";
         };
-        ratioLine(runs.size() - 1, 0, ", target 2");
+        ratioLine(runs.size() - 1, 0, "");
         ratioLine(1, 0, "");
-        ratioLine(runs.size() - 1, 1, "");
+        ratioLine(runs.size() - 1, 1, ", target 1.5");
+        out << "  " << names[runs.size() - 1] << " idle RSS over the stack floor's, " << renderer << ": "
+            << QString::number(runs.back().rssMb - runs[1].rssMb, 'f', 1) << " MB (target at most 20)\n";
     }
 
     // A sidebar over many conversations: the same start with 5,000 stored.

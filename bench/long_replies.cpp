@@ -1,5 +1,5 @@
-// The desktop application itself under long replies and many streams, driven
-// and measured from outside its process: started under a display with the
+// The desktop application itself under long replies, many streams and long
+// conversations reopened, driven and measured from outside its process: started under a display with the
 // software renderer, its provider a local OpenAI-compatible server that
 // streams replies at a provider's pace (one server-sent event per packet),
 // messages typed and sent through XTest as a user types them, and every
@@ -7,7 +7,7 @@
 // is never asked to collect garbage or to give memory back.
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- scripts/with-keyring.sh
-//       build/bench/bench_long_replies [memory] [mixed] [windows] [formulas] [PROGRAM]
+//       build/bench/bench_long_replies [memory] [mixed] [megabyte] [reopen] [windows] [formulas] [PROGRAM]
 //
 // memory:   resident memory (VmRSS, and the formula converters' share) after launch, after each of ten 200 KB
 //           replies (each in a new chat, 100 events a second of 200
@@ -17,6 +17,14 @@
 //           50 MB of the start. And the main thread's stalls while the
 //           replies streamed, as the windows group measures them. mixed: the
 //           mixed replies alone.
+// megabyte: one reply of 1 MB (one paragraph, then mixed Markdown, each in a
+//           fresh application, 100 events a second of 1,000 characters): the
+//           resident memory at its highest from the send until the reply has
+//           been shown at rest for 5 s, then 30 s after a new chat took its
+//           place (the reply's chat closed), against the start. Targets: at
+//           most +150 MB while shown, within 50 MB of the start after; the
+//           main thread's stalls while it streamed (ping delay, and the CPU
+//           time that thread spent within one ping) under 16 ms at p99.
 // windows:  twenty windows, each sending a message whose reply streams at 100
 //           tokens a second, all at once; the main thread's stalls measured
 //           as the delay of the window manager's ping, sent every 10 ms, and
@@ -32,8 +40,19 @@
 //           turns, each in a fresh home (no formula converted before); then
 //           the same formulas once more in a new chat of the same process,
 //           where none is converted again.
+// reopen:   eight stored conversations of 400 messages (replies with code
+//           blocks), each opened by a click on its row in the sidebar, then
+//           each again (reopened), then again one right after the other, each
+//           click once the window is at rest: the time from the click's release
+//           to the first frame the X server got from the application (the
+//           damage extension) whose content beside the sidebar is what the
+//           window shows at rest after it (the conversation at its end), how
+//           many frames it took, and the main thread's CPU within one ping
+//           (every millisecond) from that frame for a second. Targets: the
+//           first open under 40 ms, reopens a median of 16 ms in one frame,
+//           the main thread's work after that frame in slices of 8 ms at most.
 //
-// Without names, all three run. PROGRAM is another build of the application
+// Without names, all of them run. PROGRAM is another build of the application
 // (an A/B run against an earlier commit); run under no window manager.
 #include "BenchHome.h"
 #include "FormulaMix.h"
@@ -41,6 +60,10 @@
 #include "XDisplayDriver.h"
 
 #include "Foundation/Json.h"
+#include "Velmora/Persistence/StoredConversation.h"
+#include "Velmora/Persistence/StoredMessage.h"
+#include "Velmora/Persistence/ConversationManager.h"
+#include "Velmora/Persistence/ManagedObjectContext.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -60,6 +83,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -358,9 +382,16 @@ std::string pingSummary(const std::vector<XDisplayDriver::Ping> &pings)
 // One run of the application in a home of its own.
 class Application {
 public:
-    explicit Application(Provider &provider) : m_env(homeIn(m_home))
+    // seed: fills the store before the launch.
+    explicit Application(Provider &provider, const std::function<void(PersistenceController &)> &seed = {})
+        : m_env(homeIn(m_home))
     {
         prepareHome(m_env, QStringLiteral("http://127.0.0.1:%1/v1").arg(provider.port()));
+        if (seed) {
+            InMemorySecretStore secrets;
+            PersistenceController store(storeFile(m_env), &secrets);
+            seed(store);
+        }
         // A user past the first launch: the tip pointing at the model picker was
         // closed once (open, it holds back the window's shortcuts).
         SettingsStore(m_env.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/velmora/defaults.sqlite"))
@@ -368,30 +399,15 @@ public:
         m_env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
         m_env.insert(QStringLiteral("VELMORA_STARTUP_REPORT"), QStringLiteral("1"));
         m_env.insert(QStringLiteral("VELMORA_MODEL_CATALOGUE_URL"), QStringLiteral("http://127.0.0.1:9/"));
-        m_process.setProcessEnvironment(m_env);
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start(g_program, {});
-        if (!m_process.waitForStarted(10000)) {
-            std::fprintf(stderr, "cannot start %s\n", qPrintable(g_program));
-            std::exit(1);
-        }
-        QByteArray out;
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 30000 && !out.contains("first-frame")) {
-            m_process.waitForReadyRead(50);
-            out += m_process.readAllStandardOutput();
-        }
-        if (!out.contains("first-frame") || !waitFor([&] { return !windows().empty(); }, 10s)) {
-            std::fprintf(stderr, "the application showed no window: %s\n", m_process.readAllStandardError().constData());
-            std::exit(1);
-        }
+        launch();
     }
-    ~Application()
+    ~Application() { quit(); }
+
+    // Ends the process and starts it again in the same home.
+    void restart()
     {
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
+        quit();
+        launch();
     }
 
     qint64 pid() const { return m_process.processId(); }
@@ -477,6 +493,34 @@ public:
     }
 
 private:
+    void launch()
+    {
+        m_process.setProcessEnvironment(m_env);
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start(g_program, {});
+        if (!m_process.waitForStarted(10000)) {
+            std::fprintf(stderr, "cannot start %s\n", qPrintable(g_program));
+            std::exit(1);
+        }
+        QByteArray out;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 30000 && !out.contains("first-frame")) {
+            m_process.waitForReadyRead(50);
+            out += m_process.readAllStandardOutput();
+        }
+        if (!out.contains("first-frame") || !waitFor([&] { return !windows().empty(); }, 10s)) {
+            std::fprintf(stderr, "the application showed no window: %s\n", m_process.readAllStandardError().constData());
+            std::exit(1);
+        }
+    }
+    void quit()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+    }
+
     QTemporaryDir m_home;
     QProcessEnvironment m_env;
     QProcess m_process;
@@ -539,6 +583,229 @@ void memoryFigures(const char *shape, const std::string &reply)
                 "%.1f MB a minute later (%+.1f; anonymous %.1f, files %.1f); %d of %d replies stored whole\n",
                 shape, end, end - start, later, later - start, app.anonymous(), app.files(), app.storedReplies(reply),
                 replies);
+    std::fflush(stdout);
+}
+
+// The highest of the resident memory while running() holds, sampled every 50 ms.
+template<class Running>
+double peakRss(Application &app, Running running)
+{
+    double peak = app.rss();
+    while (running()) {
+        peak = std::max(peak, app.rss());
+        sleepFor(50ms);
+    }
+    return std::max(peak, app.rss());
+}
+
+void megabyteFigures(const char *shape, const std::string &reply)
+{
+    Provider provider;
+    // 1,000 characters every 10 ms: the megabyte in about 10 s, at the pace of
+    // a fast provider's tokens batched as the engine reads them
+    // (VELMORA_BENCH_CHUNK: another number of characters).
+    const int chunk = qEnvironmentVariableIntValue("VELMORA_BENCH_CHUNK");
+    provider.setReply(reply, chunk > 0 ? size_t(chunk) : 1000, 10ms);
+    Application app(provider);
+    const xcb_window_t window = app.windows().front();
+    app.waitUntilIdle();
+    sleepFor(2000ms);
+    const double start = app.rss();
+    const int finished = provider.finished();
+    const int titles = provider.titles();
+    QElapsedTimer clock;
+    clock.start();
+    app.display().startPinging(window, 10ms, int(app.pid()));
+    app.send(window);
+    double peak = peakRss(app, [&] { return provider.finished() == finished && clock.elapsed() < 600000; });
+    const double streamed = clock.elapsed() / 1000.0;
+    const std::vector<XDisplayDriver::Ping> pings = app.display().stopPinging();
+    if (provider.finished() == finished) {
+        std::printf("megabyte, %s: the reply never ended\n", shape);
+        return;
+    }
+    // Shown at rest: the last refresh, the store's save, the title.
+    peak = std::max(peak, peakRss(app, [&] { return provider.titles() == titles && clock.elapsed() < 620000; }));
+    app.waitUntilIdle();
+    QElapsedTimer rest;
+    rest.start();
+    peak = std::max(peak, peakRss(app, [&] { return rest.elapsed() < 5000; }));
+    const double shown = app.rss();
+    std::vector<double> busy;
+    for (const XDisplayDriver::Ping &p : pings)
+        busy.push_back(p.busy);
+    app.newChat(window);
+    sleepFor(30s);
+    const double closed = app.rss();
+    std::printf("megabyte, %s reply of %zu KB streamed in %.1f s: %.1f MB at the start, at most %.1f while shown "
+                "(%+.1f, target at most +150), %.1f at rest; %.1f MB 30 s after a new chat (%+.1f, target within 50; "
+                "anonymous %.1f, files %.1f); %d of 1 stored whole\n"
+                "  main thread while it streamed: %s; its CPU within one ping p99 %.1f ms (target p99 under 16)\n",
+                shape, reply.size() / 1024, streamed, start, peak, peak - start, shown, closed, closed - start,
+                app.anonymous(), app.files(), app.storedReplies(reply), pingSummary(pings).c_str(),
+                quantile(busy, 0.99));
+    std::fflush(stdout);
+}
+
+// The replies of the stored conversations, as bench_conversation_screen's.
+QString storedReply(int conversation, int index)
+{
+    return QStringLiteral("Here is step %1 of plan %2: keep the parser **incremental** and the rows virtual.\n\n"
+                          "```cpp\n// step %1\nfor (int i = 0; i < %1; ++i) {\n    total += weight(i) * %2;\n"
+                          "    if (total > limit)\n        break;\n}\nreturn total;\n```\n\n"
+                          "- the finished blocks keep their rendering\n- only the growing block is parsed again\n")
+        .arg(index)
+        .arg(conversation);
+}
+
+void seedConversations(PersistenceController &store, int count, int messages)
+{
+    ManagedObjectContext &context = store.viewContext();
+    ConversationManager manager(context);
+    double clock = 1.7e9;
+    for (int c = 0; c < count; ++c) {
+        auto conversation = manager.create(QUuid::createUuid(), QStringLiteral("Chat %1").arg(c + 1));
+        for (int i = 0; i < messages; ++i) {
+            auto row = context.insertNew<StoredMessage>();
+            row->setId(QUuid::createUuid());
+            row->setChatId(conversation->id());
+            const bool reply = i % 2 == 1;
+            row->setRole(reply ? QStringLiteral("assistant") : QStringLiteral("user"));
+            row->setContent(reply ? storedReply(c + 1, i)
+                                  : QStringLiteral("Question %1 of chat %2: what comes next?").arg(i).arg(c + 1));
+            if (reply) {
+                row->setModel(QStringLiteral("m"));
+                row->setStopReason(QStringLiteral("stop"));
+            }
+            row->setCreatedAt(clock += 1);
+        }
+        context.save();
+    }
+}
+
+struct Selection {
+    double ms = -1;    // the click's release to the frame that shows the chat as at rest
+    int frames = 0;    // frames painted until then, that one included
+    double after = -1; // the main thread's CPU within one ping at most, for a second from that frame
+};
+
+// Clicks at x, y and times the frame that shows what the window shows at rest
+// after it.
+Selection select(Application &app, xcb_window_t window, FrameWatcher &frames, int x, int y)
+{
+    using Clock = FrameWatcher::Clock;
+    frames.drain();
+    const auto pinging = Clock::now();
+    app.display().startPinging(window, 1ms, int(app.pid()));
+    app.display().click(x, y);
+    const auto clicked = Clock::now();
+    // What the press drew (the row pressed) came before the release.
+    frames.drain();
+    const double pingsBefore = std::chrono::duration<double, std::milli>(clicked - pinging).count();
+    const std::vector<FrameWatcher::Frame> painted = frames.framesUntil(clicked + 1500ms);
+    const std::vector<XDisplayDriver::Ping> pings = app.display().stopPinging();
+    // At rest: what does not change over a second (a caret blinks).
+    std::vector<FrameWatcher::Image> rest;
+    for (int i = 0; i < 3; ++i) {
+        rest.push_back(frames.grab());
+        sleepFor(350ms);
+    }
+    Selection out;
+    for (size_t f = 0; f < painted.size() && out.ms < 0; ++f) {
+        const FrameWatcher::Image &image = painted[f].image;
+        if (image.size() != rest[0].size())
+            continue;
+        bool same = true;
+        for (size_t p = 0; p < image.size() && same; ++p)
+            same = image[p] == rest[0][p] || rest[0][p] != rest[1][p] || rest[0][p] != rest[2][p];
+        if (same) {
+            out.ms = std::chrono::duration<double, std::milli>(painted[f].at - clicked).count();
+            out.frames = int(f + 1);
+        }
+    }
+    // The pings sent from that frame on.
+    if (out.ms >= 0) {
+        out.after = 0;
+        for (const XDisplayDriver::Ping &p : pings)
+            if (p.at * 1000.0 - pingsBefore >= out.ms)
+                out.after = std::max(out.after, p.busy);
+    }
+    return out;
+}
+
+void reopenFigures()
+{
+    Provider provider;
+    constexpr int kChats = 8;
+    // Where the sidebar's rows are (its first row of recent chats is below
+    // y = 330 in a window of the default size) and where the chat screen
+    // starts, beside it.
+    constexpr int kSidebarX = 80;
+    constexpr int kDetailLeft = 230;
+    Application app(provider, [](PersistenceController &store) { seedConversations(store, kChats, 400); });
+    app.waitUntilIdle();
+    // The sidebar's rows, found by the title each click gives the window; in
+    // a launch of its own, so that the figures' launch opens each chat first.
+    std::vector<int> rowY(kChats + 1, -1);
+    for (int y = 330; y < 780 && std::count(rowY.begin() + 1, rowY.end(), -1) > 0; y += 6) {
+        app.display().click(kSidebarX, y);
+        sleepFor(300ms);
+        const std::string title = app.display().title(app.windows().front());
+        if (title.rfind("Chat ", 0) == 0) {
+            const int n = std::atoi(title.c_str() + 5);
+            if (n >= 1 && n <= kChats && rowY[n] < 0)
+                rowY[n] = y + 6; // past the row's top edge
+        }
+    }
+    if (std::count(rowY.begin() + 1, rowY.end(), -1) > 0) {
+        std::printf("reopen: not every chat's row was found in the sidebar\n");
+        return;
+    }
+    app.restart();
+    const xcb_window_t window = app.windows().front();
+    FrameWatcher frames(window, kDetailLeft);
+    if (!frames.valid()) {
+        std::printf("reopen: the X server reports no damage\n");
+        return;
+    }
+    app.waitUntilIdle();
+    sleepFor(1000ms);
+    std::vector<Selection> rounds[3];
+    for (int round = 0; round < 3; ++round) {
+        for (int n = 1; n <= kChats; ++n) {
+            rounds[round].push_back(select(app, window, frames, kSidebarX, rowY[n]));
+            if (round < 2)
+                app.waitUntilIdle(); // at rest, as before a user's next click
+        }
+    }
+    const auto summary = [](const std::vector<Selection> &selections, size_t from) {
+        std::vector<double> ms, after;
+        int oneFrame = 0, missed = 0;
+        for (size_t i = from; i < selections.size(); ++i) {
+            if (selections[i].ms < 0) {
+                ++missed;
+                continue;
+            }
+            ms.push_back(selections[i].ms);
+            after.push_back(selections[i].after);
+            oneFrame += selections[i].frames == 1 ? 1 : 0;
+        }
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "median %.1f ms (min %.1f, max %.1f), %d of %zu in one frame%s; the main thread after that frame "
+                      "at most %.1f ms within one ping (median of the selections %.1f)",
+                      quantile(ms, 0.5), quantile(ms, 0), quantile(ms, 1), oneFrame, ms.size(),
+                      missed ? (", " + std::to_string(missed) + " never shown as at rest").c_str() : "",
+                      quantile(after, 1), quantile(after, 0.5));
+        return std::string(text);
+    };
+    std::printf("reopen 400 messages, click to painted frame: the first open in the process %.1f ms (%d frames; "
+                "target under 40), the main thread after it at most %.1f ms within one ping\n"
+                "  the other first opens: %s\n"
+                "  reopens: %s (target median 16 ms, one frame, slices of 8 ms at most)\n"
+                "  one right after the other: %s\n",
+                rounds[0][0].ms, rounds[0][0].frames, rounds[0][0].after, summary(rounds[0], 1).c_str(),
+                summary(rounds[1], 0).c_str(), summary(rounds[2], 0).c_str());
     std::fflush(stdout);
 }
 
@@ -676,6 +943,12 @@ int main(int argc, char **argv)
         memoryFigures("one-paragraph", paragraphReply(200 * 1024));
     if (wanted("memory") || wanted("mixed"))
         memoryFigures("mixed", mixedReply(200 * 1024));
+    if (wanted("megabyte")) {
+        megabyteFigures("one-paragraph", paragraphReply(1024 * 1024));
+        megabyteFigures("mixed", mixedReply(1024 * 1024));
+    }
+    if (wanted("reopen"))
+        reopenFigures();
     if (wanted("windows"))
         windowFigures();
     if (wanted("formulas"))

@@ -27,6 +27,8 @@ PACKAGES=(
   libxcb1-dev libxcb-keysyms1-dev libicu-dev libsqlite3-dev
   # acting in other applications: passive key listener, synthesized keys
   libxcb-xinput-dev libxcb-xtest0-dev libxkbcommon-dev
+  # benchmarks: the frames an application paints, seen from outside
+  libxcb-damage0-dev
   evolution-data-server libqt6positioning6-plugins
   # local models: llama.cpp is built from source (scripts/build-llama.sh); its
   # Python package writes the test models
