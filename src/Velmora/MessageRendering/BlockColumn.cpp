@@ -160,11 +160,13 @@ void BlockColumn::reset()
 void BlockColumn::dataChanged(int first, int last, const QList<int> &roles)
 {
     last = std::min(last, int(m_slots.size()) - 1);
+    bool shown = false; // a row with a view changed
     for (int row = std::max(0, first); row <= last; ++row) {
         Slot &slot = m_slots[row];
         slot.estimateWidth = -1;
         if (!slot.view)
             continue;
+        shown = true;
         if (slot.kind != int(m_model->kind(row))) {
             release(row);
             continue;
@@ -176,7 +178,14 @@ void BlockColumn::dataChanged(int first, int last, const QList<int> &roles)
         if (light)
             updateRowValues(slot.view, row);
     }
-    layoutNow();
+    // Rows without a view change only their estimates, off screen: a long
+    // reply's code blocks highlighted one after the other, or its formulas
+    // made ready, would each lay out all of its rows again. They are laid out
+    // together before the next frame.
+    if (shown || !isComponentComplete())
+        layoutNow();
+    else
+        polish();
 }
 
 // The row values a view may declare, by property name.

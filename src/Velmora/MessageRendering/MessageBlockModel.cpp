@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <vector>
 
 namespace velmora {
 
@@ -223,7 +224,14 @@ void MessageBlockModel::setText(const QString &markdown, bool another)
     if (!grows) {
         m_timer.stop();
         m_cooling = false;
-        render(true);
+        // A reply that ended trimmed of its last white space (as it is
+        // stored), or whose end changed, keeps the rendering of its start: a
+        // long one rendered afresh would hold the main thread for as long as
+        // its whole text takes to parse.
+        const qsizetype kept = m_renderer && !another ? m_renderer->committedLength() : 0;
+        const bool keepsStart = kept > 0 && m_renderer->fontSize() == m_fontSize && markdown.size() >= kept
+                             && QStringView(markdown).left(kept) == QStringView(m_renderer->text()).left(kept);
+        render(!keepsStart, false, false);
         return;
     }
     m_dirty = true;
@@ -295,7 +303,7 @@ void MessageBlockModel::highlightAhead(const QString &markdown, double fontSize,
     model.m_renderer.reset();
 }
 
-void MessageBlockModel::render(bool fresh, bool away)
+void MessageBlockModel::render(bool fresh, bool away, bool grew)
 {
     if (away && !fresh && m_renderer && m_renderer->fontSize() == m_fontSize
         && m_markdown.size() - m_renderer->committedLength() > kAsyncTail) {
@@ -304,8 +312,9 @@ void MessageBlockModel::render(bool fresh, bool away)
     }
     ++m_renderings;
     m_dirty = false;
-    // A refresh that is not fresh takes a text that grew from the last one.
-    bool extends = !fresh;
+    // A refresh that is not fresh takes a text that grew from the last one,
+    // unless told otherwise.
+    bool extends = !fresh && grew;
     if (fresh || !m_renderer || m_renderer->fontSize() != m_fontSize) {
         if (&m_parser == &MarkdownParser::shared())
             m_renderer = MarkdownCache::shared().renderer(m_markdown, m_fontSize, m_darkMode);
@@ -354,18 +363,24 @@ void MessageBlockModel::renderedAway(const std::shared_ptr<AwayJob> &job)
         m_renderer->setParser(m_parser);
         showBlocks();
         // The formulas it did not know are looked up here; those with an
-        // answer show at the next refresh.
+        // answer show now in the pieces before the last, and in the last one
+        // at the next refresh.
         FormulaSource *formulas = m_parser.formulas();
         for (const QString &formula : m_awayParser->formulas.takeUnknown()) {
             const FormulaSource::Lookup found = formulas ? formulas->lookup(formula) : FormulaSource::Lookup{};
             m_awayParser->formulas.learn(formula, found);
             if (found.status != FormulaSource::Status::Pending) {
                 m_readyFormulas.append(formula);
+                m_readyWhileAway.append(formula);
                 m_dirty = true;
             }
         }
     } else {
         m_readyFormulas += job->readyFormulas;
+    }
+    if (const QStringList ready = std::exchange(m_readyWhileAway, {}); !ready.isEmpty()) {
+        m_renderer->formulasReady(ready, false);
+        showBlocks();
     }
     if (m_dirty)
         scheduleRefresh();
@@ -390,11 +405,22 @@ void MessageBlockModel::renderReadyFormulas()
     if (!m_renderer->showsPending(ready))
         return;
     const QStringList shown(ready.cbegin(), ready.cend());
-    // A long last piece is rendered again away, with the next refresh.
+    // A long last piece is rendered again away, with the next refresh; the
+    // pieces before it are short, and rendered again here, on their own: in
+    // the refresh, their rows and those of the growing end would be made
+    // again together, with every row between (a long reply's thousands).
     if (m_markdown.size() - m_renderer->committedLength() > kAsyncTail) {
         m_readyFormulas += shown;
         m_dirty = true;
         scheduleRefresh();
+        // The rendering away started from the pieces as they are, and
+        // replaces them: they are rendered again after it.
+        if (m_away) {
+            m_readyWhileAway += shown;
+            return;
+        }
+        m_renderer->formulasReady(shown, false);
+        showBlocks();
         return;
     }
     m_renderer->formulasReady(shown);
@@ -534,9 +560,9 @@ void MessageBlockModel::showCode(Row &row, qsizetype key)
     // Code rows show their highlighted text once it is there, else the plain
     // code; the lines a grown block shares with its last highlighting keep it.
     auto h = key < 0 ? m_highlights.end() : m_highlights.find(int(key));
-    const bool highlighted = h != m_highlights.end() && h->result;
-    if (highlighted && h->code == row.code) {
-        row.text = *h->result;
+    const bool highlighted = h != m_highlights.end() && h->second.result;
+    if (highlighted && h->second.code == row.code) {
+        row.text = *h->second.result;
         return;
     }
     // Code highlighted before (the same block in a view made again, or
@@ -545,10 +571,10 @@ void MessageBlockModel::showCode(Row &row, qsizetype key)
     if (std::optional<AttributedString> cached = SyntaxHighlightCache::shared().cached(row.code, m_fontSize)) {
         if (key >= 0) {
             if (h == m_highlights.end())
-                h = m_highlights.insert(int(key), Highlight{});
-            h->code = row.code;
-            h->result = StyledText(linePieces(*cached));
-            row.text = *h->result;
+                h = m_highlights.emplace(int(key), Highlight{}).first;
+            h->second.code = row.code;
+            h->second.result = StyledText(linePieces(*cached));
+            row.text = *h->second.result;
         } else {
             row.text = StyledText(linePieces(*cached));
         }
@@ -557,7 +583,7 @@ void MessageBlockModel::showCode(Row &row, qsizetype key)
     QList<StyledText::Piece> pieces;
     qsizetype at = 0;
     if (highlighted) {
-        for (const StyledText::Piece &line : h->result->pieces()) {
+        for (const StyledText::Piece &line : h->second.result->pieces()) {
             const QString &text = line->string();
             if (!text.endsWith(u'\n') || QStringView(row.code).mid(at, text.size()) != text)
                 break;
@@ -703,23 +729,26 @@ void MessageBlockModel::spliceRows(qsizetype firstRow, qsizetype endRow, QList<R
     const qsizetype removed = oldCount - head - tail, inserted = count - head - tail;
     const qsizetype gap = firstRow + head;
     if (removed > 0 || inserted > 0) {
-        QHash<int, Highlight> highlights;
-        for (auto it = m_highlights.cbegin(); it != m_highlights.cend(); ++it) {
-            if (it.key() < gap) {
-                highlights.insert(it.key(), *it);
-            } else if (it.key() >= gap + removed) {
-                const int moved = int(it.key() - removed + inserted);
-                Highlight h = *it;
-                // Its run answers for the row that was there: it runs again.
-                if (h.running && moved != it.key()) {
-                    h.running = false;
-                    changedCode.append(moved);
-                }
-                highlights.insert(moved, h);
-            }
+        // Only the rows from the gap on: a reply that grows changes its
+        // last rows, and the highlighting of all the others stays as it is.
+        const auto from = m_highlights.lower_bound(int(gap));
+        std::vector<std::pair<int, Highlight>> after;
+        for (auto it = from; it != m_highlights.end(); ++it) {
             // A removed row's run finds another row (or none) when it answers.
+            if (it->first < gap + removed)
+                continue;
+            const int moved = int(it->first - removed + inserted);
+            Highlight h = std::move(it->second);
+            // Its run answers for the row that was there: it runs again.
+            if (h.running && moved != it->first) {
+                h.running = false;
+                changedCode.append(moved);
+            }
+            after.emplace_back(moved, std::move(h));
         }
-        m_highlights = std::move(highlights);
+        m_highlights.erase(from, m_highlights.end());
+        for (auto &[row, h] : after)
+            m_highlights.emplace_hint(m_highlights.end(), row, std::move(h));
     }
     if (removed > 0) {
         beginRemoveRows({}, int(gap), int(gap + removed - 1));

@@ -70,6 +70,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace velmora {
@@ -204,7 +205,9 @@ private:
     // that grows, even from an empty text.
     void setText(const QString &markdown, bool another);
     void scheduleRefresh();
-    void render(bool fresh, bool away = false);
+    // grew: the text extends the one rendered last (else it only keeps the
+    // rendering's committed start).
+    void render(bool fresh, bool away = false, bool grew = true);
     void renderAway();
     struct AwayJob;
     void renderedAway(const std::shared_ptr<AwayJob> &job);
@@ -240,7 +243,8 @@ private:
     // The blocks the rows show.
     QList<IncrementalMarkdownRenderer::Block> m_shown;
     QList<Row> m_rows;
-    QHash<int, Highlight> m_highlights;
+    // By row, in order: a change at the end leaves the others alone.
+    std::map<int, Highlight> m_highlights;
     bool m_formulasPending = false;
     bool m_made = true;
     bool m_streaming = false;
@@ -254,6 +258,9 @@ private:
     // the last one is dropped.
     quint64 m_renderings = 0;
     QStringList m_readyFormulas; // for the next rendering made away
+    // Made ready while a rendering away runs: its pieces before the last are
+    // rendered again here once it is back.
+    QStringList m_readyWhileAway;
     QSet<QString> m_newlyReady;  // since the last rendering of ready formulas
 
     QTimer m_timer;

@@ -192,7 +192,15 @@ void StyledTextBinder::show(StyledText value)
         return;
     if (m_cutsGrowingText) {
         const qsizetype before = lengthOf(m_text);
-        m_growing = m_plainGrew ? *m_plainGrew : before > 0 && lengthOf(value) > before && startsWith(value, m_text, before);
+        const qsizetype after = lengthOf(value);
+        m_growing = m_plainGrew ? *m_plainGrew : before > 0 && after > before && startsWith(value, m_text, before);
+        // A text whose end changed beyond what is shown so far (a reply that
+        // ended trimmed of its last white space while its end was still being
+        // shown) goes on being shown a step per frame: written at once, all
+        // that was still to be shown would be laid out in one frame.
+        if (!m_growing && !m_plainGrew && m_revealing && m_shownEnd < before && after > m_shownEnd
+            && startsWith(value, m_text, m_shownEnd))
+            m_growing = true;
         if (!m_cuts.isEmpty() && !m_growing && !startsWith(value, m_text, m_cuts.last().end))
             takeHeadsBack();
     }
