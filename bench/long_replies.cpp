@@ -639,10 +639,11 @@ void megabyteFigures(const char *shape, const std::string &reply)
     const double closed = app.rss();
     std::printf("megabyte, %s reply of %zu KB streamed in %.1f s: %.1f MB at the start, at most %.1f while shown "
                 "(%+.1f, target at most +150), %.1f at rest; %.1f MB 30 s after a new chat (%+.1f, target within 50; "
-                "anonymous %.1f, files %.1f); %d of 1 stored whole\n"
+                "anonymous %.1f, files %.1f, the formula converters %.1f); %d of 1 stored whole\n"
                 "  main thread while it streamed: %s; its CPU within one ping p99 %.1f ms (target p99 under 16)\n",
                 shape, reply.size() / 1024, streamed, start, peak, peak - start, shown, closed, closed - start,
-                app.anonymous(), app.files(), app.storedReplies(reply), pingSummary(pings).c_str(),
+                app.anonymous(), app.files(), closed - statusMegabytes(app.pid(), "VmRSS:"), app.storedReplies(reply),
+                pingSummary(pings).c_str(),
                 quantile(busy, 0.99));
     std::fflush(stdout);
 }

@@ -378,6 +378,85 @@ TEST_F(MessageBlockModelTest, ALongLastBlockRendersAwayFromTheMainThread)
         EXPECT_TRUE(model.text(row).joined() == fresh.text(row).joined()) << row;
 }
 
+// A formula made ready in the reply's start while its long last block renders
+// away shows at once, in its own row alone: it does not wait for the next
+// refresh, which would make every row between it and the growing end again.
+TEST_F(MessageBlockModelTest, AFormulaReadyBeforeALongLastBlockShowsAtOnceInItsRowAlone)
+{
+    QString reply = QStringLiteral("Intro with \\(later early\\).\n\n```c\nint a;\n```\n\nA *stray star, then ");
+    for (int i = 0; reply.size() < MessageBlockModel::kAsyncTail + 4000; ++i)
+        reply += QStringLiteral("Sentence %1 goes on. ").arg(i);
+    model.setMarkdown(reply.left(MessageBlockModel::kAsyncTail));
+    QSignalSpy rendered(&model, &MessageBlockModel::rendered);
+    for (qsizetype at = MessageBlockModel::kAsyncTail + 500; at < reply.size() + 500; at += 500) {
+        rendered.clear();
+        model.setMarkdown(reply.left(at));
+        QElapsedTimer clock;
+        clock.start();
+        while ((rendered.isEmpty() || model.isRenderingAway()) && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        ASSERT_FALSE(rendered.isEmpty());
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(model.formulasPending());
+    const int rows = model.count();
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+
+    formulas.ready.insert(QStringLiteral("later early"));
+    Q_EMIT notifier.formulaReady(QStringLiteral("later early"));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(model.text(0).plainText(), QStringLiteral("Intro with ") + AttributedString::attachmentCharacter + QStringLiteral("."));
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.first().at(0).toModelIndex().row(), 0);
+    EXPECT_EQ(changed.first().at(1).toModelIndex().row(), 0);
+    EXPECT_TRUE(removed.isEmpty());
+    EXPECT_EQ(model.count(), rows);
+    EXPECT_FALSE(model.formulasPending());
+}
+
+// A reply that ends trimmed of its last white space, as it is stored, ends
+// with the rows of a fresh rendering of what was stored, whether its end is a
+// long paragraph or short blocks.
+TEST_F(MessageBlockModelTest, AReplyEndedTrimmedEndsAsItsFreshRendering)
+{
+    QString longEnd = QStringLiteral("Intro.\n\n```c\nint a;\n```\n\nA paragraph ");
+    for (int i = 0; longEnd.size() < MessageBlockModel::kAsyncTail + 3000; ++i)
+        longEnd += QStringLiteral("with sentence %1, ").arg(i);
+    QString shortEnd;
+    for (int i = 0; i < 30; ++i)
+        shortEnd += QStringLiteral("## Part %1\n\nText %1 with `code`.\n\n```c\nint b%1;\n```\n\n").arg(i);
+    for (const QString &text : {longEnd + QStringLiteral("end. \n\n"), shortEnd + QStringLiteral("Last.\n\n  \n")}) {
+        MessageBlockModel streamed(parser, &notifier);
+        streamed.setRefreshIntervals(std::chrono::milliseconds(1), std::chrono::milliseconds(1));
+        for (qsizetype at = 0; at < text.size();) {
+            at = std::min(text.size(), at + 700);
+            streamed.setMarkdown(text.left(at));
+            streamed.renderNow();
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        const QString stored = text.trimmed();
+        streamed.setMarkdown(stored);
+        EXPECT_FALSE(streamed.streaming());
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+
+        MessageBlockModel fresh(parser, &notifier);
+        fresh.setMarkdown(stored);
+        ASSERT_EQ(streamed.count(), fresh.count());
+        for (int row = 0; row < fresh.count(); ++row) {
+            EXPECT_EQ(streamed.kind(row), fresh.kind(row)) << row;
+            EXPECT_EQ(streamed.text(row).plainText(), fresh.text(row).plainText()) << row;
+            if (fresh.kind(row) != Kind::Code) {
+                EXPECT_TRUE(streamed.text(row).joined() == fresh.text(row).joined()) << row;
+            }
+        }
+    }
+}
+
 // Formulas are made ready many at a time: the message renders again once for
 // all of those made ready together, not once for each.
 TEST_F(MessageBlockModelTest, FormulasMadeReadyTogetherRenderOnce)
