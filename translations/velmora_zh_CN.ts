@@ -2,6 +2,32 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>AboutScreen</name>
+    <message>
+        <source>Velmora</source>
+        <translation>Velmora</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>AccessibilityStatusComponent</name>
+    <message>
+        <source>Accessibility permission is required</source>
+        <translation>需要辅助功能权限</translation>
+    </message>
+    <message>
+        <source>Accessibility permission granted</source>
+        <translation>已获得辅助功能权限</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>继续</translation>
+    </message>
+</context>
+<context>
     <name>AccessibleElementHelper</name>
     <message>
         <source>Cannot read the text value</source>
@@ -13,154 +39,140 @@
     </message>
 </context>
 <context>
-    <name>AccessibilityStatusComponent</name>
-    <message>
-        <source>Accessibility permission is required</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Accessibility permission granted</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Continue</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>Accounts</name>
     <message>
         <source>The team server sent a reply that is not valid JSON.</source>
-        <translation type="unfinished"></translation>
+        <translation>团队服务器返回的回复不是有效的 JSON。</translation>
     </message>
     <message>
         <source>The team server sent a reply that is not what Velmora expected.</source>
-        <translation type="unfinished"></translation>
+        <translation>团队服务器返回了 Velmora 无法识别的回复。</translation>
     </message>
     <message>
         <source>The cloud sent a reply that is not valid JSON.</source>
-        <translation type="unfinished"></translation>
+        <translation>云服务返回的回复不是有效的 JSON。</translation>
     </message>
     <message>
         <source>The cloud sent a reply that is not what Velmora expected.</source>
-        <translation type="unfinished"></translation>
+        <translation>云服务返回了 Velmora 无法识别的回复。</translation>
     </message>
 </context>
 <context>
     <name>AcknowledgementsScreen</name>
     <message>
         <source>Acknowledgements</source>
-        <translation type="unfinished"></translation>
+        <translation>致谢</translation>
     </message>
     <message>
         <source>This application makes use of the following third party libraries:</source>
-        <translation type="unfinished"></translation>
+        <translation>本应用使用了以下第三方库：</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>确定</translation>
     </message>
 </context>
 <context>
     <name>AddKeySheet</name>
     <message>
         <source>Add Key</source>
-        <translation type="unfinished"></translation>
+        <translation>添加密钥</translation>
     </message>
     <message>
         <source>Name</source>
-        <translation type="unfinished"></translation>
+        <translation>名称</translation>
     </message>
     <message>
         <source>Key</source>
-        <translation type="unfinished"></translation>
+        <translation>密钥</translation>
     </message>
     <message>
         <source>sk-****</source>
-        <translation type="unfinished"></translation>
+        <translation>sk-****</translation>
     </message>
     <message>
         <source>Saving</source>
-        <translation type="unfinished"></translation>
+        <translation>正在保存</translation>
     </message>
 </context>
 <context>
     <name>AddPromptSheet</name>
     <message>
         <source>Change prompt</source>
-        <translation type="unfinished"></translation>
+        <translation>修改提示词</translation>
     </message>
     <message>
         <source>Create prompt</source>
-        <translation type="unfinished"></translation>
+        <translation>新建提示词</translation>
     </message>
     <message>
         <source>Name</source>
-        <translation type="unfinished"></translation>
+        <translation>名称</translation>
     </message>
     <message>
         <source>Prompt</source>
-        <translation type="unfinished">提示词</translation>
+        <translation>提示词</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>取消</translation>
     </message>
     <message>
         <source>Save</source>
-        <translation type="unfinished"></translation>
+        <translation>保存</translation>
     </message>
 </context>
 <context>
     <name>AddTeamScreen</name>
     <message>
         <source>Run Server</source>
-        <translation type="unfinished"></translation>
+        <translation>运行服务器</translation>
     </message>
     <message>
         <source>Domain</source>
-        <translation type="unfinished"></translation>
+        <translation>域名</translation>
     </message>
     <message>
         <source>Plain HTTP: the tokens, the API keys and the conversations of the team cross the network unencrypted. Use it on a network that is yours alone.</source>
-        <translation type="unfinished"></translation>
+        <translation>明文 HTTP：团队的令牌、API Key 和对话都会未经加密地在网络上传输。请仅在完全属于您自己的网络中使用。</translation>
     </message>
     <message>
         <source>Connect Server</source>
-        <translation type="unfinished"></translation>
+        <translation>连接服务器</translation>
     </message>
     <message>
         <source>Root Token</source>
-        <translation type="unfinished"></translation>
+        <translation>根令牌</translation>
     </message>
     <message>
         <source>****-****-****-****</source>
-        <translation type="unfinished"></translation>
+        <translation>****-****-****-****</translation>
     </message>
     <message>
         <source>Connect without encryption?</source>
-        <translation type="unfinished"></translation>
+        <translation>以未加密方式连接？</translation>
     </message>
     <message>
         <source>%1 is a plain HTTP address. The root token, the tokens of the members, the API keys you add and every conversation sent through this team would cross the network unencrypted, readable by anyone on the way. Use an HTTPS address unless this network is yours alone.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 是明文 HTTP 地址。根令牌、成员的令牌、您添加的 API Key 以及通过此团队发送的每段对话都会未经加密地在网络上传输，途中任何人都能读取。除非该网络完全属于您自己，否则请使用 HTTPS 地址。</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>取消</translation>
     </message>
     <message>
         <source>Connect Anyway</source>
-        <translation type="unfinished"></translation>
+        <translation>仍然连接</translation>
     </message>
     <message>
         <source>The team could not be stored</source>
-        <translation type="unfinished"></translation>
+        <translation>无法保存团队</translation>
     </message>
     <message>
         <source>%1
 Keep this root token: the server accepts no other administrator, and this is its only copy.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1
+请妥善保存此根令牌：服务器不接受其他管理员，而且这是它唯一的副本。</translation>
     </message>
     <message>
         <source>Documentation</source>
@@ -171,215 +183,215 @@ Keep this root token: the server accepts no other administrator, and this is its
     <name>AddUserSheet</name>
     <message>
         <source>Add User</source>
-        <translation type="unfinished"></translation>
+        <translation>添加用户</translation>
     </message>
     <message>
         <source>Name</source>
-        <translation type="unfinished"></translation>
+        <translation>名称</translation>
     </message>
     <message>
         <source>Saving</source>
-        <translation type="unfinished"></translation>
+        <translation>正在保存</translation>
     </message>
 </context>
 <context>
     <name>AlertDialog</name>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>确定</translation>
     </message>
 </context>
 <context>
     <name>ApiKeyInput</name>
     <message>
         <source>Key</source>
-        <translation type="unfinished"></translation>
+        <translation>密钥</translation>
     </message>
     <message>
         <source>Show</source>
-        <translation type="unfinished"></translation>
+        <translation>显示</translation>
     </message>
     <message>
         <source>Hide</source>
-        <translation type="unfinished"></translation>
+        <translation>隐藏</translation>
     </message>
 </context>
 <context>
     <name>ApiKeyWelcomeScreen</name>
     <message>
         <source>You need a %1 account to continue</source>
-        <translation type="unfinished"></translation>
+        <translation>您需要一个 %1 账号才能继续</translation>
     </message>
     <message>
         <source>Open %1</source>
-        <translation type="unfinished"></translation>
+        <translation>打开 %1</translation>
     </message>
     <message>
         <source>Click &lt;b&gt;Create new secret key&lt;/b&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>点击 &lt;b&gt;Create new secret key&lt;/b&gt;</translation>
     </message>
     <message>
         <source>Copy &amp; Paste your API Key</source>
-        <translation type="unfinished"></translation>
+        <translation>复制并粘贴您的 API Key</translation>
     </message>
     <message>
         <source>API Key</source>
-        <translation type="unfinished"></translation>
+        <translation>API Key</translation>
     </message>
     <message>
         <source>Get Started</source>
-        <translation type="unfinished"></translation>
+        <translation>开始使用</translation>
     </message>
 </context>
 <context>
     <name>AppError</name>
     <message>
         <source>Insufficient Quota</source>
-        <translation type="unfinished"></translation>
+        <translation>额度不足</translation>
     </message>
     <message>
         <source>No service found</source>
-        <translation type="unfinished"></translation>
+        <translation>未找到可用服务</translation>
     </message>
 </context>
 <context>
     <name>AttributedCodeView</name>
     <message>
         <source>Copy code</source>
-        <translation type="unfinished"></translation>
+        <translation>复制代码</translation>
     </message>
 </context>
 <context>
     <name>AudioRecorder</name>
     <message>
         <source>The microphone could not be opened: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>无法打开麦克风：%1</translation>
     </message>
     <message>
         <source>No microphone was found.</source>
-        <translation type="unfinished"></translation>
+        <translation>未找到麦克风。</translation>
     </message>
     <message>
         <source>The microphone could not be opened.</source>
-        <translation type="unfinished"></translation>
+        <translation>无法打开麦克风。</translation>
     </message>
 </context>
 <context>
     <name>AutoCompleteLoadingView</name>
     <message>
         <source>Stop</source>
-        <translation type="unfinished"></translation>
+        <translation>停止</translation>
     </message>
 </context>
 <context>
     <name>AutoCompleteNoticeView</name>
     <message>
         <source>Copied</source>
-        <translation type="unfinished"></translation>
+        <translation>已复制</translation>
     </message>
     <message>
         <source>Copy</source>
-        <translation type="unfinished"></translation>
+        <translation>复制</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>关闭</translation>
     </message>
 </context>
 <context>
     <name>AutoCompleteSettingScreen</name>
     <message>
         <source>Enable Keyboard Extension</source>
-        <translation type="unfinished"></translation>
+        <translation>启用键盘扩展</translation>
     </message>
     <message>
         <source>Trigger shortcut</source>
-        <translation type="unfinished"></translation>
+        <translation>触发快捷键</translation>
     </message>
     <message>
         <source>Save messages in conversation</source>
-        <translation type="unfinished"></translation>
+        <translation>将消息保存到对话中</translation>
     </message>
     <message>
         <source>The trigger shortcut is not available in this session: Velmora cannot hear keys pressed in other applications here.</source>
-        <translation type="unfinished"></translation>
+        <translation>触发快捷键在当前桌面会话中不可用：Velmora 在这里无法接收在其他应用中按下的按键。</translation>
     </message>
     <message>
         <source>How to use</source>
-        <translation type="unfinished"></translation>
+        <translation>使用方法</translation>
     </message>
     <message>
         <source>Press **%1** to trigger auto complete</source>
-        <translation type="unfinished"></translation>
+        <translation>按 **%1** 触发自动补全</translation>
     </message>
     <message>
         <source>Please note that some applications and web pages may not support this feature</source>
-        <translation type="unfinished"></translation>
+        <translation>请注意，部分应用和网页可能不支持此功能</translation>
     </message>
     <message>
         <source>Type **/chat prompt** in any input boxes of other app or web pages</source>
-        <translation type="unfinished"></translation>
+        <translation>在其他应用或网页的任意输入框中输入 **/chat 提示词**</translation>
     </message>
 </context>
 <context>
     <name>AutoCompletionAppNameView</name>
     <message>
         <source>Unidentifiable application</source>
-        <translation type="unfinished"></translation>
+        <translation>未能识别应用</translation>
     </message>
 </context>
 <context>
     <name>AutoCompletionContentTextEditor</name>
     <message>
         <source>Input prompt</source>
-        <translation type="unfinished"></translation>
+        <translation>输入提示词</translation>
     </message>
 </context>
 <context>
     <name>AutoCompletionFloatWindowView</name>
     <message>
         <source>Rewrite</source>
-        <translation type="unfinished">重写</translation>
+        <translation>重写</translation>
     </message>
     <message>
         <source>Preview results...</source>
-        <translation type="unfinished"></translation>
+        <translation>预览结果…</translation>
     </message>
     <message>
         <source>Insert into</source>
-        <translation type="unfinished"></translation>
+        <translation>插入</translation>
     </message>
     <message>
         <source>Copy</source>
-        <translation type="unfinished"></translation>
+        <translation>复制</translation>
     </message>
 </context>
 <context>
     <name>AutoCompletionPreviewButton</name>
     <message>
         <source>Preview result</source>
-        <translation type="unfinished"></translation>
+        <translation>预览结果</translation>
     </message>
 </context>
 <context>
     <name>AutoCompletionResultWindow</name>
     <message>
         <source>Autocompletion</source>
-        <translation type="unfinished"></translation>
+        <translation>自动补全</translation>
     </message>
 </context>
 <context>
     <name>AutocompletionCloseButton</name>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>关闭</translation>
     </message>
 </context>
 <context>
     <name>AutocompletionPromptButton</name>
     <message>
         <source>Generate</source>
-        <translation type="unfinished"></translation>
+        <translation>生成</translation>
     </message>
 </context>
 <context>
@@ -393,54 +405,66 @@ Keep this root token: the server accepts no other administrator, and this is its
     <name>AutocompletionTranslateButton</name>
     <message>
         <source>Translate</source>
-        <translation type="unfinished">翻译</translation>
+        <translation>翻译</translation>
     </message>
 </context>
 <context>
     <name>AzureTTSSettingScreen</name>
     <message>
         <source>Azure</source>
-        <translation type="unfinished"></translation>
+        <translation>Azure</translation>
     </message>
     <message>
         <source>Key</source>
-        <translation type="unfinished"></translation>
+        <translation>密钥</translation>
     </message>
     <message>
         <source>Region</source>
-        <translation type="unfinished"></translation>
+        <translation>区域</translation>
     </message>
     <message>
         <source>Validate &amp; Save</source>
-        <translation type="unfinished"></translation>
+        <translation>验证并保存</translation>
     </message>
     <message>
         <source>Azure TTS Service</source>
-        <translation type="unfinished"></translation>
+        <translation>Azure TTS 服务</translation>
     </message>
     <message>
         <source>Voice</source>
-        <translation type="unfinished"></translation>
+        <translation>音色</translation>
     </message>
     <message>
         <source>Please select from the list below:</source>
-        <translation type="unfinished"></translation>
+        <translation>请从下面的列表中选择：</translation>
     </message>
     <message>
         <source>Select Voice</source>
-        <translation type="unfinished"></translation>
+        <translation>选择音色</translation>
     </message>
     <message>
         <source>Remove Voice</source>
-        <translation type="unfinished"></translation>
+        <translation>移除音色</translation>
     </message>
     <message>
         <source>Add Voice</source>
-        <translation type="unfinished"></translation>
+        <translation>添加音色</translation>
     </message>
     <message>
         <source>Speech</source>
-        <translation type="unfinished"></translation>
+        <translation>语音</translation>
+    </message>
+    <message>
+        <source>Female</source>
+        <translation>女声</translation>
+    </message>
+    <message>
+        <source>Male</source>
+        <translation>男声</translation>
+    </message>
+    <message>
+        <source>Neutral</source>
+        <translation>中性</translation>
     </message>
 </context>
 <context>
@@ -465,31 +489,31 @@ Keep this root token: the server accepts no other administrator, and this is its
     <name>BottomBar</name>
     <message>
         <source>Write a message...</source>
-        <translation type="unfinished"></translation>
+        <translation>输入消息…</translation>
     </message>
     <message>
         <source>Start new topic</source>
-        <translation type="unfinished"></translation>
+        <translation>开始新话题</translation>
     </message>
     <message>
         <source>New Topic</source>
-        <translation type="unfinished"></translation>
+        <translation>新话题</translation>
     </message>
     <message>
         <source>Stop generating</source>
-        <translation type="unfinished"></translation>
+        <translation>停止生成</translation>
     </message>
     <message>
         <source>Send</source>
-        <translation type="unfinished"></translation>
+        <translation>发送</translation>
     </message>
     <message>
         <source>Images (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>图片 (%1)</translation>
     </message>
     <message>
         <source>Choose Image</source>
-        <translation type="unfinished"></translation>
+        <translation>选择图片</translation>
     </message>
 </context>
 <context>
@@ -503,50 +527,50 @@ Keep this root token: the server accepts no other administrator, and this is its
     <name>BuiltInTools</name>
     <message>
         <source>System Tools</source>
-        <translation type="unfinished">系统工具</translation>
+        <translation>系统工具</translation>
     </message>
     <message>
         <source>Calendar</source>
-        <translation type="unfinished">日历</translation>
+        <translation>日历</translation>
     </message>
     <message>
         <source>Manage your calendars.</source>
-        <translation type="unfinished"></translation>
+        <translation>管理您的日历。</translation>
     </message>
     <message>
         <source>Geo Location</source>
-        <translation type="unfinished"></translation>
+        <translation>地理位置</translation>
     </message>
     <message>
         <source>Provide your location</source>
-        <translation type="unfinished"></translation>
+        <translation>提供您的位置</translation>
     </message>
     <message>
         <source>OpenStreetMap</source>
-        <translation type="unfinished"></translation>
+        <translation>OpenStreetMap</translation>
     </message>
     <message>
         <source>Reminders</source>
-        <translation type="unfinished"></translation>
+        <translation>提醒事项</translation>
     </message>
     <message>
         <source>Manage your reminders.</source>
-        <translation type="unfinished"></translation>
+        <translation>管理您的提醒事项。</translation>
     </message>
     <message>
         <source>💭 Thought</source>
-        <translation type="unfinished"></translation>
+        <translation>💭 思考</translation>
     </message>
     <message>
         <source>Time</source>
-        <translation type="unfinished">时间</translation>
+        <translation>时间</translation>
     </message>
 </context>
 <context>
     <name>BusinessIntroView</name>
     <message>
         <source>Continue</source>
-        <translation type="unfinished"></translation>
+        <translation>继续</translation>
     </message>
     <message>
         <source>Team Edition</source>
@@ -601,38 +625,38 @@ Keep this root token: the server accepts no other administrator, and this is its
     <name>BusinessScreenPage</name>
     <message>
         <source>Business</source>
-        <translation type="unfinished"></translation>
+        <translation>团队版</translation>
     </message>
     <message>
         <source>Keys</source>
-        <translation type="unfinished"></translation>
+        <translation>密钥</translation>
     </message>
     <message>
         <source>Users</source>
-        <translation type="unfinished"></translation>
+        <translation>用户</translation>
     </message>
     <message>
         <source>Add Backend</source>
-        <translation type="unfinished"></translation>
+        <translation>添加后端</translation>
     </message>
     <message>
         <source>Hello, World!</source>
-        <translation type="unfinished"></translation>
+        <translation>你好，世界！</translation>
     </message>
 </context>
 <context>
     <name>ChatRowRules</name>
     <message>
         <source>Stopped before the end</source>
-        <translation type="unfinished"></translation>
+        <translation>已中途停止</translation>
     </message>
     <message>
         <source>Cut off by an error</source>
-        <translation type="unfinished"></translation>
+        <translation>因出错而中断</translation>
     </message>
     <message>
         <source>Cut off</source>
-        <translation type="unfinished"></translation>
+        <translation>已中断</translation>
     </message>
 </context>
 <context>
@@ -646,444 +670,448 @@ Keep this root token: the server accepts no other administrator, and this is its
     <name>CloseButton</name>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>关闭</translation>
     </message>
 </context>
 <context>
     <name>CloudRecentChargesScreen</name>
     <message>
         <source>Recent Usages</source>
-        <translation type="unfinished"></translation>
+        <translation>最近用量</translation>
     </message>
 </context>
 <context>
     <name>CloudRecordList</name>
     <message>
         <source>Not signed in</source>
-        <translation type="unfinished"></translation>
+        <translation>未登录</translation>
     </message>
     <message>
         <source>Sign in to Velmora Cloud to see what your account used.</source>
-        <translation type="unfinished"></translation>
+        <translation>登录 Velmora Cloud 即可查看您账号的用量。</translation>
     </message>
     <message>
         <source>Could not load the list</source>
-        <translation type="unfinished"></translation>
+        <translation>无法加载列表</translation>
     </message>
     <message>
         <source>The cloud did not answer as expected. Check the connection and try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>云服务未按预期响应。请检查网络连接后重试。</translation>
     </message>
     <message>
         <source>Try Again</source>
-        <translation type="unfinished"></translation>
+        <translation>重试</translation>
     </message>
 </context>
 <context>
     <name>CloudUsageScreen</name>
     <message>
         <source>Subscription</source>
-        <translation type="unfinished"></translation>
+        <translation>订阅</translation>
     </message>
     <message>
         <source>Not signed in to Velmora Cloud</source>
-        <translation type="unfinished"></translation>
+        <translation>未登录 Velmora Cloud</translation>
     </message>
     <message>
         <source>Total</source>
-        <translation type="unfinished"></translation>
+        <translation>总计</translation>
     </message>
     <message>
         <source>/</source>
-        <translation type="unfinished"></translation>
+        <translation>/</translation>
     </message>
     <message>
         <source>Having Problem?</source>
-        <translation type="unfinished"></translation>
+        <translation>遇到问题？</translation>
     </message>
     <message>
         <source>Contact Us</source>
-        <translation type="unfinished"></translation>
+        <translation>联系我们</translation>
     </message>
     <message>
         <source>Chat</source>
-        <translation type="unfinished"></translation>
+        <translation>对话</translation>
     </message>
     <message>
         <source>Transcription</source>
-        <translation type="unfinished"></translation>
+        <translation>转写</translation>
     </message>
     <message>
         <source>Speech</source>
-        <translation type="unfinished"></translation>
+        <translation>语音</translation>
     </message>
     <message>
         <source>Image</source>
-        <translation type="unfinished">图片</translation>
+        <translation>图片</translation>
     </message>
     <message>
         <source>Embedding</source>
-        <translation type="unfinished"></translation>
+        <translation>嵌入</translation>
     </message>
     <message>
         <source>Tool</source>
-        <translation type="unfinished"></translation>
+        <translation>工具</translation>
     </message>
 </context>
 <context>
     <name>CodeBlockText</name>
     <message>
         <source>Copy</source>
-        <translation type="unfinished"></translation>
+        <translation>复制</translation>
     </message>
 </context>
 <context>
     <name>CompatibleSettingsScreen</name>
     <message>
         <source>General</source>
-        <translation type="unfinished">通用</translation>
+        <translation>通用</translation>
     </message>
     <message>
         <source>Provider name</source>
-        <translation type="unfinished"></translation>
+        <translation>服务商名称</translation>
     </message>
     <message>
         <source>Base URL</source>
-        <translation type="unfinished"></translation>
+        <translation>Base URL</translation>
     </message>
     <message>
         <source>Key (optional)</source>
-        <translation type="unfinished"></translation>
+        <translation>密钥（可选）</translation>
     </message>
     <message>
         <source>Authentication Header (optional)</source>
-        <translation type="unfinished"></translation>
+        <translation>认证请求头（可选）</translation>
     </message>
     <message>
         <source>Use Responses API</source>
-        <translation type="unfinished"></translation>
+        <translation>使用 Responses API</translation>
     </message>
     <message>
         <source>Send the key over http</source>
-        <translation type="unfinished"></translation>
+        <translation>通过 HTTP 发送密钥</translation>
     </message>
     <message>
         <source>For a server elsewhere on your network without https: the key then travels unencrypted, and anyone on the way can read it.</source>
-        <translation type="unfinished"></translation>
+        <translation>适用于局域网中未启用 HTTPS 的服务器：密钥将以未加密方式传输，途中任何人都能读取。</translation>
     </message>
 </context>
 <context>
     <name>ConfirmProviderView</name>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>取消</translation>
     </message>
 </context>
 <context>
     <name>ConversationAlerts</name>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>取消</translation>
     </message>
     <message>
         <source>Resend</source>
-        <translation type="unfinished"></translation>
+        <translation>重新发送</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>确定</translation>
     </message>
     <message>
         <source>Get Started with AI</source>
-        <translation type="unfinished"></translation>
+        <translation>开始使用 AI</translation>
     </message>
     <message>
         <source>Use My Accounts</source>
-        <translation type="unfinished"></translation>
+        <translation>使用我的账号</translation>
     </message>
     <message>
         <source>Download Models</source>
-        <translation type="unfinished"></translation>
+        <translation>下载模型</translation>
     </message>
     <message>
         <source>AI Features &amp; Privacy</source>
-        <translation type="unfinished"></translation>
+        <translation>AI 功能与隐私</translation>
     </message>
     <message>
         <source>Agree &amp; Continue</source>
-        <translation type="unfinished"></translation>
+        <translation>同意并继续</translation>
     </message>
 </context>
 <context>
     <name>ConversationMenu</name>
     <message>
         <source>More</source>
-        <translation type="unfinished">更多</translation>
+        <translation>更多</translation>
     </message>
     <message>
         <source>Change prompt</source>
-        <translation type="unfinished"></translation>
+        <translation>修改提示词</translation>
     </message>
     <message>
         <source>Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>温度</translation>
     </message>
     <message>
         <source>Context Messages</source>
-        <translation type="unfinished"></translation>
+        <translation>上下文消息</translation>
     </message>
     <message>
         <source>Read Aloud</source>
-        <translation type="unfinished"></translation>
+        <translation>朗读</translation>
     </message>
     <message>
         <source>Delete Messages</source>
-        <translation type="unfinished"></translation>
+        <translation>删除消息</translation>
     </message>
     <message>
         <source>All Messages</source>
-        <translation type="unfinished"></translation>
+        <translation>全部消息</translation>
     </message>
     <message>
         <source>Unarchive</source>
-        <translation type="unfinished"></translation>
+        <translation>取消归档</translation>
     </message>
     <message>
         <source>Archive</source>
-        <translation type="unfinished"></translation>
+        <translation>归档</translation>
     </message>
 </context>
 <context>
     <name>ConversationScreen</name>
     <message>
         <source>Casual Chat</source>
-        <translation type="unfinished">随便聊聊</translation>
+        <translation>随便聊聊</translation>
     </message>
     <message>
         <source>New Chat</source>
-        <translation type="unfinished"></translation>
+        <translation>新对话</translation>
     </message>
     <message>
         <source>Error from %1(%2)</source>
-        <translation type="unfinished"></translation>
+        <translation>来自 %1(%2) 的错误</translation>
     </message>
     <message>
         <source>Your selected model %1 is not available</source>
-        <translation type="unfinished"></translation>
+        <translation>您选择的模型 %1 不可用</translation>
     </message>
     <message>
         <source>This app uses %1 to generate responses.
 
 To provide this service, the text you input will be sent to %1</source>
-        <translation type="unfinished"></translation>
+        <translation>本应用使用 %1 生成回复。
+
+为提供此服务，您输入的文字将发送至 %1</translation>
     </message>
     <message>
         <source> for processing.
 
 Your data is not used for training their models.</source>
-        <translation type="unfinished"></translation>
+        <translation> 进行处理。
+
+您的数据不会被用于训练其模型。</translation>
     </message>
     <message>
         <source> for processing.</source>
-        <translation type="unfinished"></translation>
+        <translation> 进行处理。</translation>
     </message>
     <message>
         <source>It is not allowed to use white spaces or new lines in a shortcut.</source>
-        <translation type="unfinished"></translation>
+        <translation>快捷指令中不能包含空格或换行。</translation>
     </message>
     <message>
         <source>Use only English characters and numbers as the shortcut name.</source>
-        <translation type="unfinished"></translation>
+        <translation>快捷指令名称只能使用英文字母和数字。</translation>
     </message>
     <message>
         <source>default</source>
-        <translation type="unfinished"></translation>
+        <translation>默认</translation>
     </message>
 </context>
 <context>
     <name>ConversationTitleBar</name>
     <message>
         <source>Switch Model</source>
-        <translation type="unfinished"></translation>
+        <translation>切换模型</translation>
     </message>
     <message>
         <source>More</source>
-        <translation type="unfinished">更多</translation>
+        <translation>更多</translation>
     </message>
 </context>
 <context>
     <name>CopyOrShare</name>
     <message>
         <source>Copy</source>
-        <translation type="unfinished"></translation>
+        <translation>复制</translation>
     </message>
     <message>
         <source>Copied</source>
-        <translation type="unfinished"></translation>
+        <translation>已复制</translation>
     </message>
 </context>
 <context>
     <name>CustomModelsSection</name>
     <message>
         <source>Custom models (optional)</source>
-        <translation type="unfinished"></translation>
+        <translation>自定义模型（可选）</translation>
     </message>
     <message>
         <source>Remove custom model</source>
-        <translation type="unfinished"></translation>
+        <translation>移除自定义模型</translation>
     </message>
     <message>
         <source>Delete</source>
-        <translation type="unfinished"></translation>
+        <translation>删除</translation>
     </message>
     <message>
         <source>Input new model name</source>
-        <translation type="unfinished"></translation>
+        <translation>输入新模型名称</translation>
     </message>
     <message>
         <source>Choose models from provider</source>
-        <translation type="unfinished"></translation>
+        <translation>从服务商选择模型</translation>
     </message>
     <message>
         <source>Browse</source>
-        <translation type="unfinished"></translation>
+        <translation>浏览</translation>
     </message>
     <message>
         <source>Browse models from provider</source>
-        <translation type="unfinished"></translation>
+        <translation>浏览服务商的模型</translation>
     </message>
 </context>
 <context>
     <name>CustomPromptsView</name>
     <message>
         <source>Custom Conversation Prompts</source>
-        <translation type="unfinished"></translation>
+        <translation>自定义对话提示词</translation>
     </message>
     <message>
         <source>You can customize the conversation topic, or choose one from the library we provide</source>
-        <translation type="unfinished"></translation>
+        <translation>您可以自定义对话主题，也可以从我们提供的提示词库中选择</translation>
     </message>
 </context>
 <context>
     <name>DefaultNewChat</name>
     <message>
         <source>New Chat</source>
-        <translation type="unfinished"></translation>
+        <translation>新对话</translation>
     </message>
     <message>
         <source>Casual Chat</source>
-        <translation type="unfinished">随便聊聊</translation>
+        <translation>随便聊聊</translation>
     </message>
 </context>
 <context>
     <name>DeploymentsSection</name>
     <message>
         <source>Deployments</source>
-        <translation type="unfinished"></translation>
+        <translation>部署</translation>
     </message>
     <message>
         <source>Name</source>
-        <translation type="unfinished"></translation>
+        <translation>名称</translation>
     </message>
     <message>
         <source>Model</source>
-        <translation type="unfinished">模型</translation>
+        <translation>模型</translation>
     </message>
     <message>
         <source>Delete</source>
-        <translation type="unfinished"></translation>
+        <translation>删除</translation>
     </message>
     <message>
         <source>Endpoint</source>
-        <translation type="unfinished"></translation>
+        <translation>端点</translation>
     </message>
     <message>
         <source>Model name</source>
-        <translation type="unfinished"></translation>
+        <translation>模型名称</translation>
     </message>
     <message>
         <source>Add Deployment</source>
-        <translation type="unfinished"></translation>
+        <translation>添加部署</translation>
     </message>
     <message>
         <source>Add model mapping</source>
-        <translation type="unfinished"></translation>
+        <translation>添加模型映射</translation>
     </message>
 </context>
 <context>
     <name>DesktopShortcutNote</name>
     <message>
         <source>Copy</source>
-        <translation type="unfinished"></translation>
+        <translation>复制</translation>
     </message>
 </context>
 <context>
     <name>DesktopShortcuts</name>
     <message>
         <source>Dictation</source>
-        <translation type="unfinished"></translation>
+        <translation>听写</translation>
     </message>
     <message>
         <source>Open the quick-access panel</source>
-        <translation type="unfinished"></translation>
+        <translation>打开快速访问面板</translation>
     </message>
     <message>
         <source>Open the autocompletion window</source>
-        <translation type="unfinished"></translation>
+        <translation>打开自动补全窗口</translation>
     </message>
     <message>
         <source>Open the suggestion window</source>
-        <translation type="unfinished"></translation>
+        <translation>打开建议窗口</translation>
     </message>
 </context>
 <context>
     <name>DismissSheetButton</name>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>关闭</translation>
     </message>
 </context>
 <context>
     <name>EndpointCaption</name>
     <message>
         <source>Requests go to %1</source>
-        <translation type="unfinished"></translation>
+        <translation>请求将发送至 %1</translation>
     </message>
 </context>
 <context>
     <name>ErrorAlertDialog</name>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>确定</translation>
     </message>
 </context>
 <context>
     <name>FileImageItem</name>
     <message>
         <source>Save</source>
-        <translation type="unfinished"></translation>
+        <translation>保存</translation>
     </message>
 </context>
 <context>
     <name>FileImageMessageView</name>
     <message>
         <source>More</source>
-        <translation type="unfinished">更多</translation>
+        <translation>更多</translation>
     </message>
     <message>
         <source>Delete</source>
-        <translation type="unfinished"></translation>
+        <translation>删除</translation>
     </message>
 </context>
 <context>
     <name>FileImageView</name>
     <message>
         <source>Save</source>
-        <translation type="unfinished"></translation>
+        <translation>保存</translation>
     </message>
     <message>
         <source>Delete</source>
-        <translation type="unfinished"></translation>
+        <translation>删除</translation>
     </message>
     <message>
         <source>Image</source>
@@ -1091,61 +1119,54 @@ Your data is not used for training their models.</source>
     </message>
 </context>
 <context>
-    <name>SystemModelClient</name>
-    <message>
-        <source>System Model</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>GeneralSettingsScreen</name>
     <message>
         <source>Chat</source>
-        <translation type="unfinished"></translation>
+        <translation>对话</translation>
     </message>
     <message>
         <source>Default Model</source>
-        <translation type="unfinished"></translation>
+        <translation>默认模型</translation>
     </message>
     <message>
         <source>Default Chat</source>
-        <translation type="unfinished"></translation>
+        <translation>默认对话</translation>
     </message>
     <message>
         <source>Context Messages</source>
-        <translation type="unfinished"></translation>
+        <translation>上下文消息</translation>
     </message>
     <message>
         <source>Display</source>
-        <translation type="unfinished"></translation>
+        <translation>显示</translation>
     </message>
     <message>
         <source>Font Size</source>
-        <translation type="unfinished"></translation>
+        <translation>字号</translation>
     </message>
     <message>
         <source>Render Markdown</source>
-        <translation type="unfinished"></translation>
+        <translation>渲染 Markdown</translation>
     </message>
     <message>
         <source>Voice Recognition</source>
-        <translation type="unfinished"></translation>
+        <translation>语音识别</translation>
     </message>
     <message>
         <source>Language</source>
-        <translation type="unfinished"></translation>
+        <translation>语言</translation>
     </message>
     <message>
         <source>Network</source>
-        <translation type="unfinished"></translation>
+        <translation>网络</translation>
     </message>
     <message>
         <source>DNS Over HTTPS</source>
-        <translation type="unfinished"></translation>
+        <translation>DNS over HTTPS</translation>
     </message>
     <message>
         <source>HTTPS Proxy</source>
-        <translation type="unfinished"></translation>
+        <translation>HTTPS 代理</translation>
     </message>
     <message>
         <source>The models you can use are limited in your region. &lt;a href=&quot;%1&quot;&gt;Learn more&lt;/a&gt;</source>
@@ -1156,26 +1177,26 @@ Your data is not used for training their models.</source>
     <name>GeneratingHUDView</name>
     <message>
         <source>Generating</source>
-        <translation type="unfinished"></translation>
+        <translation>正在生成</translation>
     </message>
 </context>
 <context>
     <name>GrammarIssue</name>
     <message>
         <source>Grammar</source>
-        <translation type="unfinished"></translation>
+        <translation>语法</translation>
     </message>
     <message>
         <source>Spelling</source>
-        <translation type="unfinished"></translation>
+        <translation>拼写</translation>
     </message>
     <message>
         <source>Punctuation</source>
-        <translation type="unfinished"></translation>
+        <translation>标点</translation>
     </message>
     <message>
         <source>Style</source>
-        <translation type="unfinished"></translation>
+        <translation>风格</translation>
     </message>
 </context>
 <context>
@@ -1183,47 +1204,47 @@ Your data is not used for training their models.</source>
     <message>
         <source>Checking grammar...</source>
         <extracomment>Grammar check in progress</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>正在检查语法…</translation>
     </message>
     <message>
         <source>Unknown error</source>
-        <translation type="unfinished"></translation>
+        <translation>未知错误</translation>
     </message>
     <message>
         <source>No grammar issues found</source>
         <extracomment>Grammar check result with no issues</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>未发现语法问题</translation>
     </message>
     <message>
         <source>Found 1 issue</source>
         <extracomment>Grammar check result issue count</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>发现 1 个问题</translation>
     </message>
     <message numerus="yes">
         <source>Found %n issues</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>发现 %n 个问题</numerusform>
         </translation>
     </message>
     <message>
         <source>Corrected Text</source>
         <extracomment>Section title for corrected text</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>修改后的文本</translation>
     </message>
     <message>
         <source>Copy</source>
-        <translation type="unfinished"></translation>
+        <translation>复制</translation>
     </message>
 </context>
 <context>
     <name>HelpScreen</name>
     <message>
         <source>Help</source>
-        <translation type="unfinished">帮助</translation>
+        <translation>帮助</translation>
     </message>
     <message>
         <source>Done</source>
-        <translation type="unfinished"></translation>
+        <translation>完成</translation>
     </message>
     <message>
         <source>Quick Chat:
@@ -1275,98 +1296,98 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <name>ImageControlsPage</name>
     <message>
         <source>Size</source>
-        <translation type="unfinished"></translation>
+        <translation>尺寸</translation>
     </message>
     <message>
         <source>Larger images take longer and cost more.</source>
-        <translation type="unfinished"></translation>
+        <translation>图片越大，生成越慢，费用也越高。</translation>
     </message>
 </context>
 <context>
     <name>ImageGenerationInputBar</name>
     <message>
         <source>Select Model</source>
-        <translation type="unfinished"></translation>
+        <translation>选择模型</translation>
     </message>
     <message>
         <source>Type prompt</source>
-        <translation type="unfinished"></translation>
+        <translation>输入提示词</translation>
     </message>
     <message>
         <source>Send</source>
-        <translation type="unfinished"></translation>
+        <translation>发送</translation>
     </message>
 </context>
 <context>
     <name>ImageGenerationPanelView</name>
     <message>
         <source>Select Model</source>
-        <translation type="unfinished"></translation>
+        <translation>选择模型</translation>
     </message>
     <message>
         <source>Prompt</source>
-        <translation type="unfinished">提示词</translation>
+        <translation>提示词</translation>
     </message>
     <message>
         <source>Describe the image</source>
-        <translation type="unfinished"></translation>
+        <translation>描述您想要的图片</translation>
     </message>
     <message>
         <source>Generating</source>
-        <translation type="unfinished"></translation>
+        <translation>正在生成</translation>
     </message>
     <message>
         <source>Generate</source>
-        <translation type="unfinished"></translation>
+        <translation>生成</translation>
     </message>
 </context>
 <context>
     <name>ImageGenerationScreen</name>
     <message>
         <source>No service found: no provider you set up can make images with this model.</source>
-        <translation type="unfinished"></translation>
+        <translation>未找到可用服务：您设置的服务商都无法用此模型生成图片。</translation>
     </message>
     <message>
         <source>Your generated images will appear here.</source>
-        <translation type="unfinished"></translation>
+        <translation>生成的图片将显示在这里。</translation>
     </message>
     <message>
         <source>Error</source>
-        <translation type="unfinished"></translation>
+        <translation>错误</translation>
     </message>
     <message>
         <source>Error from </source>
-        <translation type="unfinished"></translation>
+        <translation>错误来自 </translation>
     </message>
 </context>
 <context>
     <name>ImageGenerationViewModel</name>
     <message>
         <source>The service sent no image that could be read.</source>
-        <translation type="unfinished"></translation>
+        <translation>服务未返回可读取的图片。</translation>
     </message>
     <message>
         <source>The image could not be saved there.</source>
-        <translation type="unfinished"></translation>
+        <translation>无法将图片保存到该位置。</translation>
     </message>
     <message>
         <source>Save</source>
-        <translation type="unfinished"></translation>
+        <translation>保存</translation>
     </message>
 </context>
 <context>
     <name>ImageItemView</name>
     <message>
         <source>Save</source>
-        <translation type="unfinished"></translation>
+        <translation>保存</translation>
     </message>
     <message>
         <source>Show in Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>在文件夹中显示</translation>
     </message>
     <message>
         <source>Delete</source>
-        <translation type="unfinished"></translation>
+        <translation>删除</translation>
     </message>
     <message>
         <source>Image</source>
@@ -1377,7 +1398,7 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <name>ImagePickButton</name>
     <message>
         <source>Choose Image</source>
-        <translation type="unfinished"></translation>
+        <translation>选择图片</translation>
     </message>
 </context>
 <context>
@@ -1391,7 +1412,7 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <name>InfoButtonView</name>
     <message>
         <source>Info</source>
-        <translation type="unfinished"></translation>
+        <translation>信息</translation>
     </message>
 </context>
 <context>
@@ -1425,38 +1446,38 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <name>InsufficientQuotaScreen</name>
     <message>
         <source>tokens</source>
-        <translation type="unfinished"></translation>
+        <translation>Token</translation>
     </message>
     <message>
         <source>Velmora</source>
-        <translation type="unfinished"></translation>
+        <translation>Velmora</translation>
     </message>
     <message>
         <source>Your tokens has been used up.</source>
-        <translation type="unfinished"></translation>
+        <translation>您的 Token 已用完。</translation>
     </message>
     <message>
         <source>%1 tokens used in</source>
-        <translation type="unfinished"></translation>
+        <translation>共使用 %1 Token，其中：</translation>
     </message>
     <message>
         <source>Images</source>
-        <translation type="unfinished"></translation>
+        <translation>图片</translation>
     </message>
     <message>
         <source>Chat</source>
-        <translation type="unfinished"></translation>
+        <translation>对话</translation>
     </message>
     <message>
         <source>Voice Chat</source>
-        <translation type="unfinished"></translation>
+        <translation>语音对话</translation>
     </message>
 </context>
 <context>
     <name>IntroductionScreen</name>
     <message>
         <source>Velmora Tour</source>
-        <translation type="unfinished"></translation>
+        <translation>Velmora 导览</translation>
     </message>
 </context>
 <context>
@@ -1470,15 +1491,15 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <name>JoinTeamScreen</name>
     <message>
         <source>Join Team</source>
-        <translation type="unfinished"></translation>
+        <translation>加入团队</translation>
     </message>
     <message>
         <source>Team server</source>
-        <translation type="unfinished"></translation>
+        <translation>团队服务器</translation>
     </message>
     <message>
         <source>Join</source>
-        <translation type="unfinished"></translation>
+        <translation>加入</translation>
     </message>
     <message>
         <source>Start now, and enjoy AI wherever you are</source>
@@ -1497,69 +1518,69 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <name>KeyBasedSettingsScreen</name>
     <message>
         <source>General</source>
-        <translation type="unfinished">通用</translation>
+        <translation>通用</translation>
     </message>
     <message>
         <source>Provider name</source>
-        <translation type="unfinished"></translation>
+        <translation>服务商名称</translation>
     </message>
     <message>
         <source>Key</source>
-        <translation type="unfinished"></translation>
+        <translation>密钥</translation>
     </message>
     <message>
         <source>Custom domain</source>
-        <translation type="unfinished"></translation>
+        <translation>自定义域名</translation>
     </message>
     <message>
         <source>Use Responses API</source>
-        <translation type="unfinished"></translation>
+        <translation>使用 Responses API</translation>
     </message>
 </context>
 <context>
     <name>KeyComboRecordingView</name>
     <message>
         <source>Shortcut</source>
-        <translation type="unfinished">快捷键</translation>
+        <translation>快捷键</translation>
     </message>
     <message>
         <source>Type shortcut</source>
-        <translation type="unfinished"></translation>
+        <translation>请按下快捷键</translation>
     </message>
     <message>
         <source>Record Shortcut</source>
-        <translation type="unfinished"></translation>
+        <translation>录制快捷键</translation>
     </message>
     <message>
         <source>Clear</source>
-        <translation type="unfinished"></translation>
+        <translation>清除</translation>
     </message>
 </context>
 <context>
     <name>KeyboardExtensionView</name>
     <message>
         <source>Keyboard Extension</source>
-        <translation type="unfinished"></translation>
+        <translation>键盘扩展</translation>
     </message>
     <message>
         <source>Enter a command, switch to the Velmora keyboard, click on the preset, and it will automatically generate text</source>
-        <translation type="unfinished"></translation>
+        <translation>输入指令，切换到 Velmora 键盘，点击预设，即可自动生成文本</translation>
     </message>
     <message>
         <source>Translate</source>
-        <translation type="unfinished">翻译</translation>
+        <translation>翻译</translation>
     </message>
     <message>
         <source>Reply Email</source>
-        <translation type="unfinished"></translation>
+        <translation>回复邮件</translation>
     </message>
     <message>
         <source>Praise me</source>
-        <translation type="unfinished"></translation>
+        <translation>夸夸我</translation>
     </message>
     <message>
         <source>Summarize</source>
-        <translation type="unfinished"></translation>
+        <translation>总结</translation>
     </message>
     <message>
         <source>Please order me a pizza and a coffee</source>
@@ -1589,458 +1610,169 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <name>KeyboardVoiceInputError</name>
     <message>
         <source>Microphone permission required</source>
-        <translation type="unfinished"></translation>
+        <translation>需要麦克风权限</translation>
     </message>
     <message>
         <source>No transcription service configured</source>
-        <translation type="unfinished"></translation>
+        <translation>未设置转写服务</translation>
     </message>
     <message>
         <source>Voice input service not running</source>
-        <translation type="unfinished"></translation>
+        <translation>语音输入服务未运行</translation>
     </message>
     <message>
         <source>Failed to connect to voice input service</source>
-        <translation type="unfinished"></translation>
+        <translation>无法连接语音输入服务</translation>
     </message>
     <message>
         <source>Transcription cancelled</source>
-        <translation type="unfinished"></translation>
+        <translation>转写已取消</translation>
     </message>
     <message>
         <source>Request timeout</source>
-        <translation type="unfinished"></translation>
+        <translation>请求超时</translation>
     </message>
 </context>
 <context>
     <name>LLMVendor</name>
     <message>
         <source>OpenAI Compatible</source>
-        <translation type="unfinished"></translation>
+        <translation>OpenAI 兼容</translation>
     </message>
     <message>
         <source>Claude Compatible</source>
-        <translation type="unfinished"></translation>
+        <translation>Claude 兼容</translation>
     </message>
     <message>
         <source>Volcano</source>
-        <translation type="unfinished"></translation>
+        <translation>火山引擎</translation>
     </message>
     <message>
         <source>Volcano Bots</source>
-        <translation type="unfinished"></translation>
+        <translation>火山引擎 Bots</translation>
     </message>
     <message>
         <source>SiliconFlow</source>
-        <translation type="unfinished"></translation>
+        <translation>硅基流动</translation>
     </message>
 </context>
 <context>
     <name>LanguageSelectionView</name>
     <message>
         <source>Translate from</source>
-        <translation type="unfinished"></translation>
+        <translation>源语言</translation>
     </message>
     <message>
         <source>Translate to</source>
-        <translation type="unfinished"></translation>
+        <translation>目标语言</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>关闭</translation>
     </message>
     <message>
         <source>Search</source>
-        <translation type="unfinished">搜索</translation>
+        <translation>搜索</translation>
     </message>
     <message>
         <source>Auto Detect</source>
-        <translation type="unfinished"></translation>
+        <translation>自动检测</translation>
     </message>
     <message>
         <source>Search results</source>
-        <translation type="unfinished"></translation>
+        <translation>搜索结果</translation>
     </message>
     <message>
         <source>Recent</source>
-        <translation type="unfinished"></translation>
+        <translation>最近使用</translation>
     </message>
     <message>
         <source>All languages</source>
-        <translation type="unfinished"></translation>
+        <translation>所有语言</translation>
+    </message>
+</context>
+<context>
+    <name>LiveSpeechRecognizer</name>
+    <message>
+        <source>On-device speech recognition is not available for %1.</source>
+        <translation>本机语音识别不支持%1。</translation>
+    </message>
+    <message>
+        <source>On-device speech recognition needs a speech model. Download one in Settings, Speech.</source>
+        <translation>本机语音识别需要语音模型，请在“设置 ▸ 语音”中下载。</translation>
+    </message>
+    <message>
+        <source>Speech recognition is not allowed.</source>
+        <translation>不允许使用语音识别。</translation>
     </message>
 </context>
 <context>
     <name>LoadingWindowPage</name>
     <message>
         <source>The answer could not be written into the field. Copy it from here.</source>
-        <translation type="unfinished"></translation>
+        <translation>无法将回答写入输入框，请从这里复制。</translation>
     </message>
     <message>
         <source>This application does not share its text with the accessibility bus, so Velmora cannot read a command here.</source>
-        <translation type="unfinished"></translation>
+        <translation>此应用未向辅助功能总线提供其文本，因此 Velmora 无法在这里读取指令。</translation>
     </message>
 </context>
 <context>
     <name>LocalModel</name>
     <message>
         <source>The model file cannot be loaded: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>无法加载模型文件：%1</translation>
     </message>
     <message>
         <source>The model cannot be prepared for use: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>无法准备模型：%1</translation>
     </message>
     <message>
         <source>The image projector cannot be loaded: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>无法加载图像投影器：%1</translation>
     </message>
     <message>
         <source>The chat template failed: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>对话模板出错：%1</translation>
     </message>
     <message>
         <source>The images cannot be prepared for the model.</source>
-        <translation type="unfinished"></translation>
+        <translation>无法为模型准备图片。</translation>
     </message>
     <message>
         <source>The conversation is too long for this model: %1 tokens, and its context holds %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>对话过长，超出了此模型的上下文：共 %1 个 Token，而上下文最多容纳 %2 个。</translation>
     </message>
     <message>
         <source>The model failed to read the prompt.</source>
-        <translation type="unfinished"></translation>
+        <translation>模型读取提示词失败。</translation>
     </message>
     <message>
         <source>The model failed to generate the reply.</source>
-        <translation type="unfinished"></translation>
+        <translation>模型生成回复失败。</translation>
     </message>
     <message>
         <source>The local model engine failed.</source>
-        <translation type="unfinished"></translation>
+        <translation>本地模型引擎出错。</translation>
     </message>
     <message>
         <source>The module %1 belongs to another version of Velmora.</source>
-        <translation type="unfinished"></translation>
+        <translation>模块 %1 属于另一个版本的 Velmora。</translation>
     </message>
     <message>
         <source>Local models are unavailable. %1</source>
-        <translation type="unfinished"></translation>
+        <translation>本地模型不可用。%1</translation>
     </message>
     <message>
         <source>No model file (.gguf) in the folder %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>LogoBadge</name>
-    <message>
-        <source>Velmora</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>MCPConfigParser</name>
-    <message>
-        <source>No server configuration found</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Invalid JSON format</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No &apos;mcpServers&apos; key found or invalid format</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>MCPImportConfirmation</name>
-    <message>
-        <source>Add %1 MCP servers?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The configuration on the clipboard lists %1 servers. Each becomes a server of its own, switched off until you turn it on.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Add %1 Servers</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>MCPLibraryScreen</name>
-    <message>
-        <source>MCP Tools</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cloud</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Available as a Cloud Service</source>
-        <translation>云服务可用</translation>
-    </message>
-    <message>
-        <source>Baidu Maps</source>
-        <translation>百度地图</translation>
-    </message>
-    <message>
-        <source>Baidu Maps’ official MCP server</source>
-        <translation>百度地图官方 MCP</translation>
-    </message>
-    <message>
-        <source>Read web pages</source>
-        <translation>访问网页内容</translation>
-    </message>
-</context>
-<context>
-    <name>MCPListScreen</name>
-    <message>
-        <source>MCP</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Done</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>What&apos;s MCP?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>All MCP</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>MCPServerConfiguration</name>
-    <message>
-        <source>Incomplete configuration</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>invalid type</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Invalid stdio config</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Invalid sse config</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Invalid http config</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>MCPServerCreation</name>
-    <message>
-        <source>No string content in pasteboard</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Failed to save servers: </source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Failed to save server: </source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>MCPServerItemView</name>
-    <message>
-        <source>Get</source>
-        <translation>获取</translation>
-    </message>
-    <message>
-        <source>Cloud Service</source>
-        <translation>云服务</translation>
-    </message>
-    <message>
-        <source>Call in the Cloud</source>
-        <translation>云端调用</translation>
-    </message>
-    <message>
-        <source>Use the Cloud service, nothing to set up</source>
-        <translation>使用 Cloud 服务，零配置</translation>
-    </message>
-    <message>
-        <source>On This Computer</source>
-        <translation>本机运行</translation>
-    </message>
-    <message>
-        <source>Import Configuration</source>
-        <translation>导入配置</translation>
-    </message>
-    <message>
-        <source>Set it up by hand, call it locally</source>
-        <translation>手动配置，本地调用</translation>
-    </message>
-    <message>
-        <source>Cloud calls supported</source>
-        <translation>支持云调用</translation>
-    </message>
-</context>
-<context>
-    <name>MCPServerListPage</name>
-    <message>
-        <source>MCP Servers</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Delete</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Add</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Manual</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Parse from clipboard</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Help</source>
-        <translation type="unfinished">帮助</translation>
-    </message>
-    <message>
-        <source>Tools</source>
-        <translation type="unfinished">工具</translation>
-    </message>
-    <message>
-        <source>Tool providers</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>MCPServerRow</name>
-    <message>
-        <source>Enable %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>MCPServerSettingsScreen</name>
-    <message>
-        <source>Have a configuration?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Parse config from clipboard</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Tool Name</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Enable this tool</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Run confirmation</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>confirm every time</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No confirmation</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Server Type</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>URL</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Header</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Command</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Arguments</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>One argument per line</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Environments</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Validate configuration</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Validating ...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Headers</source>
-        <translation>请求头</translation>
-    </message>
-    <message>
-        <source>Environment</source>
-        <translation>环境变量</translation>
-    </message>
-</context>
-<context>
-    <name>MCPStepsView</name>
-    <message>
-        <source>How to use Tools</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>1. Install &lt;a href=&quot;https://packages.debian.org/bookworm/npm&quot;&gt;Node.js and npm&lt;/a&gt; from Debian&apos;s packages, npx is used to run nodejs MCP servers.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>2. Install &lt;a href=&quot;https://pipx.pypa.io/&quot;&gt;pipx&lt;/a&gt;, pipx is used to run python MCP servers.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>3. Browse &lt;a href=&quot;https://github.com/modelcontextprotocol/servers&quot;&gt;MCP servers&lt;/a&gt;.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>4. Copy settings and click &lt;tt&gt;Add -&amp;gt; Parse from clipboard&lt;/tt&gt;.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>⬆️ Try this sample fetch tool.</source>
-        <translation type="unfinished"></translation>
+        <translation>文件夹 %1 中没有模型文件（.gguf）</translation>
     </message>
 </context>
 <context>
     <name>LocalModelCancelButtonView</name>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>取消</translation>
     </message>
 </context>
 <context>
@@ -2094,96 +1826,61 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <name>LocalModelDeleteButtonView</name>
     <message>
         <source>Delete %1</source>
-        <translation type="unfinished"></translation>
+        <translation>删除 %1</translation>
     </message>
 </context>
 <context>
     <name>LocalModelDownloadButtonView</name>
     <message>
         <source>Download</source>
-        <translation type="unfinished"></translation>
+        <translation>下载</translation>
     </message>
 </context>
 <context>
     <name>LocalModelDownloadView</name>
     <message>
         <source>Downloaded</source>
-        <translation type="unfinished"></translation>
+        <translation>已下载</translation>
     </message>
     <message>
         <source>Download progress</source>
-        <translation type="unfinished"></translation>
+        <translation>下载进度</translation>
     </message>
     <message>
         <source>Delete local model</source>
-        <translation type="unfinished"></translation>
+        <translation>删除本地模型</translation>
     </message>
     <message>
         <source>Are you sure to delete: &quot;%1&quot;? This action cannot be undone.</source>
-        <translation type="unfinished"></translation>
+        <translation>确定要删除“%1”吗？此操作无法撤销。</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>取消</translation>
     </message>
     <message>
         <source>Confirm</source>
-        <translation type="unfinished"></translation>
+        <translation>确认</translation>
     </message>
     <message>
         <source>Download Error</source>
-        <translation type="unfinished"></translation>
+        <translation>下载出错</translation>
     </message>
     <message>
         <source>An unknown error occurred during download.</source>
-        <translation type="unfinished"></translation>
+        <translation>下载时发生未知错误。</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>确定</translation>
     </message>
     <message>
         <source>Network Connection Interrupted</source>
-        <translation type="unfinished"></translation>
+        <translation>网络连接中断</translation>
     </message>
     <message>
         <source>The download has been paused due to a network error. You can resume it later when the connection is restored.</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>ModelHubDownloader</name>
-    <message>
-        <source>Cannot write %1: %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The model hub answered %1 for %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The transfer of %1 ended early</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 does not match the checksum the model hub lists; it was deleted</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cannot rename %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The model hub&apos;s file list of %1 cannot be read</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 has no GGUF model file</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cannot create %1</source>
-        <translation type="unfinished"></translation>
+        <translation>由于网络错误，下载已暂停。网络恢复后可以继续下载。</translation>
     </message>
 </context>
 <context>
@@ -2206,221 +1903,379 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
 </context>
 <context>
-    <name>LocalModelSheet</name>
-    <message>
-        <source>Search remote models</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Loading models...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Loading failed: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No models available.</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>LocalModelPauseButtonView</name>
     <message>
         <source>Pause</source>
-        <translation type="unfinished"></translation>
+        <translation>暂停</translation>
     </message>
     <message>
         <source>Pause download</source>
-        <translation type="unfinished"></translation>
+        <translation>暂停下载</translation>
     </message>
 </context>
 <context>
     <name>LocalModelResumeButtonView</name>
     <message>
         <source>Resume</source>
-        <translation type="unfinished"></translation>
+        <translation>继续</translation>
     </message>
     <message>
         <source>Resume download</source>
-        <translation type="unfinished"></translation>
+        <translation>继续下载</translation>
     </message>
 </context>
 <context>
     <name>LocalModelSettingScreen</name>
     <message>
         <source>On Device Models</source>
-        <translation type="unfinished"></translation>
+        <translation>本机模型</translation>
     </message>
     <message>
         <source>Downloaded</source>
-        <translation type="unfinished"></translation>
+        <translation>已下载</translation>
     </message>
     <message>
         <source>No models yet.</source>
-        <translation type="unfinished"></translation>
+        <translation>暂无模型。</translation>
     </message>
     <message>
         <source>Downloading</source>
-        <translation type="unfinished"></translation>
+        <translation>正在下载</translation>
     </message>
     <message>
         <source>Download from HuggingFace</source>
-        <translation type="unfinished"></translation>
+        <translation>从 Hugging Face 下载</translation>
     </message>
     <message>
         <source>Browse</source>
-        <translation type="unfinished"></translation>
+        <translation>浏览</translation>
     </message>
 </context>
 <context>
-    <name>AboutScreen</name>
+    <name>LocalModelSheet</name>
+    <message>
+        <source>Search remote models</source>
+        <translation>搜索在线模型</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Loading models...</source>
+        <translation>正在加载模型…</translation>
+    </message>
+    <message>
+        <source>Loading failed: %1</source>
+        <translation>加载失败：%1</translation>
+    </message>
+    <message>
+        <source>No models available.</source>
+        <translation>没有可用的模型。</translation>
+    </message>
+</context>
+<context>
+    <name>LogoBadge</name>
     <message>
         <source>Velmora</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>Velmora</translation>
     </message>
 </context>
 <context>
-    <name>MenubarSettingsScreen</name>
+    <name>MCPConfigParser</name>
     <message>
-        <source>Each menu-bar item opens its conversation in a small window; its key combination opens it from any application.</source>
-        <translation type="unfinished"></translation>
+        <source>No server configuration found</source>
+        <translation>未找到服务器配置</translation>
     </message>
     <message>
-        <source>Translation</source>
-        <translation type="unfinished"></translation>
+        <source>Invalid JSON format</source>
+        <translation>JSON 格式无效</translation>
     </message>
     <message>
-        <source>Show translation in menu bar</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Conversations</source>
-        <translation type="unfinished"></translation>
+        <source>No &apos;mcpServers&apos; key found or invalid format</source>
+        <translation>未找到 &apos;mcpServers&apos; 键，或格式无效</translation>
     </message>
 </context>
 <context>
-    <name>QuickAccessPanelMockup</name>
+    <name>MCPImportConfirmation</name>
     <message>
-        <source>Notes</source>
-        <translation>备忘录</translation>
+        <source>Add %1 MCP servers?</source>
+        <translation>要添加 %1 个 MCP 服务器吗？</translation>
     </message>
     <message>
-        <source>Unknown application</source>
-        <translation>未能识别应用</translation>
+        <source>The configuration on the clipboard lists %1 servers. Each becomes a server of its own, switched off until you turn it on.</source>
+        <translation>剪贴板中的配置列出了 %1 个服务器。每个都会添加为单独的服务器，在您开启之前保持关闭。</translation>
     </message>
     <message>
-        <source>Enter a prompt</source>
-        <translation>输入提示词</translation>
+        <source>Cancel</source>
+        <translation>取消</translation>
     </message>
     <message>
-        <source>Preview</source>
-        <translation>预览结果</translation>
-    </message>
-    <message>
-        <source>Translate</source>
-        <translation>翻译</translation>
-    </message>
-    <message>
-        <source>Rewrite</source>
-        <translation>重写</translation>
-    </message>
-    <message>
-        <source>Translation Assistant</source>
-        <translation>翻译助理</translation>
-    </message>
-    <message>
-        <source>Preview result XXXXXXX</source>
-        <translation>预览结果 XXXXXXX</translation>
-    </message>
-    <message>
-        <source>Insert into Notes</source>
-        <translation>插入 备忘录</translation>
+        <source>Add %1 Servers</source>
+        <translation>添加 %1 个服务器</translation>
     </message>
 </context>
 <context>
-    <name>SettingsProviderView</name>
-    <message>
-        <source>Delete</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>New Providers</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Choose a provider</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>SettingsScreenTabs</name>
-    <message>
-        <source>General</source>
-        <translation type="unfinished">通用</translation>
-    </message>
-    <message>
-        <source>Subscription</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Menubar</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Azure TTS</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Keyboard</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Providers</source>
-        <translation type="unfinished">服务商</translation>
-    </message>
-    <message>
-        <source>MCP</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>ToolSettingsStack</name>
+    <name>MCPLibraryScreen</name>
     <message>
         <source>MCP Tools</source>
-        <translation type="unfinished"></translation>
+        <translation>MCP 工具</translation>
     </message>
     <message>
+        <source>Cloud</source>
+        <translation>云端</translation>
+    </message>
+    <message>
+        <source>Available as a Cloud Service</source>
+        <translation>云服务可用</translation>
+    </message>
+    <message>
+        <source>Baidu Maps</source>
+        <translation>百度地图</translation>
+    </message>
+    <message>
+        <source>Baidu Maps’ official MCP server</source>
+        <translation>百度地图官方 MCP</translation>
+    </message>
+    <message>
+        <source>Read web pages</source>
+        <translation>访问网页内容</translation>
+    </message>
+</context>
+<context>
+    <name>MCPListScreen</name>
+    <message>
+        <source>MCP</source>
+        <translation>MCP</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>完成</translation>
+    </message>
+    <message>
+        <source>What&apos;s MCP?</source>
+        <translation>什么是 MCP？</translation>
+    </message>
+    <message>
+        <source>All MCP</source>
+        <translation>全部 MCP</translation>
+    </message>
+</context>
+<context>
+    <name>MCPServerConfiguration</name>
+    <message>
+        <source>Incomplete configuration</source>
+        <translation>配置不完整</translation>
+    </message>
+    <message>
+        <source>invalid type</source>
+        <translation>类型无效</translation>
+    </message>
+    <message>
+        <source>Invalid stdio config</source>
+        <translation>stdio 配置无效</translation>
+    </message>
+    <message>
+        <source>Invalid sse config</source>
+        <translation>SSE 配置无效</translation>
+    </message>
+    <message>
+        <source>Invalid http config</source>
+        <translation>HTTP 配置无效</translation>
+    </message>
+</context>
+<context>
+    <name>MCPServerCreation</name>
+    <message>
+        <source>No string content in pasteboard</source>
+        <translation>剪贴板中没有文本内容</translation>
+    </message>
+    <message>
+        <source>Failed to save servers: </source>
+        <translation>保存服务器失败：</translation>
+    </message>
+    <message>
+        <source>Failed to save server: </source>
+        <translation>保存服务器失败：</translation>
+    </message>
+</context>
+<context>
+    <name>MCPServerItemView</name>
+    <message>
+        <source>Get</source>
+        <translation>获取</translation>
+    </message>
+    <message>
+        <source>Cloud Service</source>
+        <translation>云服务</translation>
+    </message>
+    <message>
+        <source>Call in the Cloud</source>
+        <translation>云端调用</translation>
+    </message>
+    <message>
+        <source>Use the Cloud service, nothing to set up</source>
+        <translation>使用 Cloud 服务，零配置</translation>
+    </message>
+    <message>
+        <source>On This Computer</source>
+        <translation>本机运行</translation>
+    </message>
+    <message>
+        <source>Import Configuration</source>
+        <translation>导入配置</translation>
+    </message>
+    <message>
+        <source>Set it up by hand, call it locally</source>
+        <translation>手动配置，本地调用</translation>
+    </message>
+    <message>
+        <source>Cloud calls supported</source>
+        <translation>支持云调用</translation>
+    </message>
+</context>
+<context>
+    <name>MCPServerListPage</name>
+    <message>
         <source>MCP Servers</source>
-        <translation type="unfinished"></translation>
+        <translation>MCP 服务器</translation>
     </message>
     <message>
         <source>Delete</source>
-        <translation type="unfinished"></translation>
+        <translation>删除</translation>
     </message>
     <message>
-        <source>Add Server</source>
-        <translation type="unfinished"></translation>
+        <source>Add</source>
+        <translation>添加</translation>
     </message>
     <message>
-        <source>Add Manually</source>
-        <translation type="unfinished"></translation>
+        <source>Manual</source>
+        <translation>手动添加</translation>
     </message>
     <message>
-        <source>Parse config from clipboard</source>
-        <translation type="unfinished"></translation>
+        <source>Parse from clipboard</source>
+        <translation>从剪贴板解析</translation>
     </message>
     <message>
         <source>Help</source>
-        <translation type="unfinished">帮助</translation>
+        <translation>帮助</translation>
+    </message>
+    <message>
+        <source>Tools</source>
+        <translation>工具</translation>
+    </message>
+    <message>
+        <source>Tool providers</source>
+        <translation>工具提供方</translation>
+    </message>
+</context>
+<context>
+    <name>MCPServerRow</name>
+    <message>
+        <source>Enable %1</source>
+        <translation>启用 %1</translation>
+    </message>
+</context>
+<context>
+    <name>MCPServerSettingsScreen</name>
+    <message>
+        <source>Have a configuration?</source>
+        <translation>已有配置？</translation>
+    </message>
+    <message>
+        <source>Parse config from clipboard</source>
+        <translation>从剪贴板解析配置</translation>
+    </message>
+    <message>
+        <source>Tool Name</source>
+        <translation>工具名称</translation>
+    </message>
+    <message>
+        <source>Enable this tool</source>
+        <translation>启用此工具</translation>
+    </message>
+    <message>
+        <source>Run confirmation</source>
+        <translation>运行确认</translation>
+    </message>
+    <message>
+        <source>confirm every time</source>
+        <translation>每次确认</translation>
+    </message>
+    <message>
+        <source>No confirmation</source>
+        <translation>无需确认</translation>
+    </message>
+    <message>
+        <source>Server Type</source>
+        <translation>服务器类型</translation>
+    </message>
+    <message>
+        <source>URL</source>
+        <translation>URL</translation>
+    </message>
+    <message>
+        <source>Header</source>
+        <translation>请求头</translation>
+    </message>
+    <message>
+        <source>Command</source>
+        <translation>命令</translation>
+    </message>
+    <message>
+        <source>Arguments</source>
+        <translation>参数</translation>
+    </message>
+    <message>
+        <source>One argument per line</source>
+        <translation>每行一个参数</translation>
+    </message>
+    <message>
+        <source>Environments</source>
+        <translation>环境变量</translation>
+    </message>
+    <message>
+        <source>Validate configuration</source>
+        <translation>验证配置</translation>
+    </message>
+    <message>
+        <source>Validating ...</source>
+        <translation>正在验证…</translation>
+    </message>
+    <message>
+        <source>Headers</source>
+        <translation>请求头</translation>
+    </message>
+    <message>
+        <source>Environment</source>
+        <translation>环境变量</translation>
+    </message>
+</context>
+<context>
+    <name>MCPStepsView</name>
+    <message>
+        <source>How to use Tools</source>
+        <translation>如何使用工具</translation>
+    </message>
+    <message>
+        <source>1. Install &lt;a href=&quot;https://packages.debian.org/bookworm/npm&quot;&gt;Node.js and npm&lt;/a&gt; from Debian&apos;s packages, npx is used to run nodejs MCP servers.</source>
+        <translation>1. 从 Debian 软件包安装 &lt;a href=&quot;https://packages.debian.org/bookworm/npm&quot;&gt;Node.js 和 npm&lt;/a&gt;，npx 用于运行 Node.js 编写的 MCP 服务器。</translation>
+    </message>
+    <message>
+        <source>2. Install &lt;a href=&quot;https://pipx.pypa.io/&quot;&gt;pipx&lt;/a&gt;, pipx is used to run python MCP servers.</source>
+        <translation>2. 安装 &lt;a href=&quot;https://pipx.pypa.io/&quot;&gt;pipx&lt;/a&gt;，pipx 用于运行 Python 编写的 MCP 服务器。</translation>
+    </message>
+    <message>
+        <source>3. Browse &lt;a href=&quot;https://github.com/modelcontextprotocol/servers&quot;&gt;MCP servers&lt;/a&gt;.</source>
+        <translation>3. 浏览 &lt;a href=&quot;https://github.com/modelcontextprotocol/servers&quot;&gt;MCP 服务器&lt;/a&gt;。</translation>
+    </message>
+    <message>
+        <source>4. Copy settings and click &lt;tt&gt;Add -&amp;gt; Parse from clipboard&lt;/tt&gt;.</source>
+        <translation>4. 复制配置，然后点击 &lt;tt&gt;添加 -&amp;gt; 从剪贴板解析&lt;/tt&gt;。</translation>
+    </message>
+    <message>
+        <source>⬆️ Try this sample fetch tool.</source>
+        <translation>⬆️ 试试这个 fetch 示例工具。</translation>
     </message>
 </context>
 <context>
@@ -2523,6 +2378,25 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
 </context>
 <context>
+    <name>MenubarSettingsScreen</name>
+    <message>
+        <source>Each menu-bar item opens its conversation in a small window; its key combination opens it from any application.</source>
+        <translation>每个菜单栏项会在小窗口中打开其对话；在任意应用中按下它的组合键也能打开。</translation>
+    </message>
+    <message>
+        <source>Translation</source>
+        <translation>翻译</translation>
+    </message>
+    <message>
+        <source>Show translation in menu bar</source>
+        <translation>在菜单栏中显示翻译</translation>
+    </message>
+    <message>
+        <source>Conversations</source>
+        <translation>对话</translation>
+    </message>
+</context>
+<context>
     <name>MessageInputField</name>
     <message>
         <source>Message</source>
@@ -2533,44 +2407,44 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <name>MessageList</name>
     <message>
         <source>Scroll to bottom</source>
-        <translation type="unfinished"></translation>
+        <translation>滚动到底部</translation>
     </message>
 </context>
 <context>
     <name>MessageQuoteItemView</name>
     <message>
         <source>Message quote link</source>
-        <translation type="unfinished"></translation>
+        <translation>消息引用链接</translation>
     </message>
 </context>
 <context>
     <name>MessageQuoteView</name>
     <message>
         <source>Search results</source>
-        <translation type="unfinished"></translation>
+        <translation>搜索结果</translation>
     </message>
 </context>
 <context>
     <name>MicButton</name>
     <message>
         <source>Start Recording</source>
-        <translation type="unfinished">开始录音</translation>
+        <translation>开始录音</translation>
     </message>
     <message>
         <source>Stop Recording</source>
-        <translation type="unfinished">停止录音</translation>
+        <translation>停止录音</translation>
     </message>
     <message>
         <source>Choose model</source>
-        <translation type="unfinished"></translation>
+        <translation>选择模型</translation>
     </message>
     <message>
         <source>&quot;Velmora&quot; would like to access your microphone</source>
-        <translation type="unfinished"></translation>
+        <translation>“Velmora”想访问您的麦克风</translation>
     </message>
     <message>
         <source>Please allow microphone access in your system&apos;s sound and privacy settings.</source>
-        <translation type="unfinished"></translation>
+        <translation>请在系统的声音与隐私设置中允许访问麦克风。</translation>
     </message>
     <message>
         <source>Speech recognition model</source>
@@ -2582,58 +2456,58 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
     <message>
         <source>On-device</source>
-        <translation type="unfinished"></translation>
+        <translation>本机</translation>
     </message>
     <message>
         <source>Realtime, medium quality</source>
-        <translation type="unfinished"></translation>
+        <translation>实时，中等质量</translation>
     </message>
     <message>
         <source>Whisper</source>
-        <translation type="unfinished"></translation>
+        <translation>Whisper</translation>
     </message>
     <message>
         <source>Above medium quality</source>
-        <translation type="unfinished"></translation>
+        <translation>中上质量</translation>
     </message>
     <message>
         <source>Medium quality</source>
-        <translation type="unfinished"></translation>
+        <translation>中等质量</translation>
     </message>
     <message>
         <source>Unable to Recognize Text</source>
-        <translation type="unfinished"></translation>
+        <translation>无法识别文字</translation>
     </message>
     <message>
         <source>You did not deploy the model</source>
-        <translation type="unfinished"></translation>
+        <translation>您尚未部署该模型</translation>
     </message>
 </context>
 <context>
     <name>MicrophoneStatusComponent</name>
     <message>
         <source>Microphone permission is required</source>
-        <translation type="unfinished"></translation>
+        <translation>需要麦克风权限</translation>
     </message>
     <message>
         <source>Microphone permission granted</source>
-        <translation type="unfinished"></translation>
+        <translation>已获得麦克风权限</translation>
     </message>
     <message>
         <source>Open System Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>打开系统设置</translation>
     </message>
     <message>
         <source>Continue</source>
-        <translation type="unfinished"></translation>
+        <translation>继续</translation>
     </message>
     <message>
         <source>No microphone found</source>
-        <translation type="unfinished"></translation>
+        <translation>未找到麦克风</translation>
     </message>
     <message>
         <source>Connect a microphone, or choose one as the input device in your desktop&apos;s sound settings, to use voice input.</source>
-        <translation type="unfinished"></translation>
+        <translation>请连接麦克风，或在桌面的声音设置中将其选为输入设备，才能使用语音输入。</translation>
     </message>
 </context>
 <context>
@@ -2655,49 +2529,84 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <name>ModelBadges</name>
     <message>
         <source>Available</source>
-        <translation type="unfinished"></translation>
+        <translation>可用</translation>
     </message>
     <message>
         <source>Not Eligible</source>
-        <translation type="unfinished"></translation>
+        <translation>不符合条件</translation>
     </message>
     <message>
         <source>Not Enabled</source>
-        <translation type="unfinished"></translation>
+        <translation>未启用</translation>
     </message>
     <message>
         <source>Model not ready</source>
-        <translation type="unfinished"></translation>
+        <translation>模型未就绪</translation>
     </message>
     <message>
         <source>Unavailable</source>
-        <translation type="unfinished"></translation>
+        <translation>不可用</translation>
+    </message>
+</context>
+<context>
+    <name>ModelHubDownloader</name>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>无法写入 %1：%2</translation>
+    </message>
+    <message>
+        <source>The model hub answered %1 for %2</source>
+        <translation>模型仓库对 %2 返回了 %1</translation>
+    </message>
+    <message>
+        <source>The transfer of %1 ended early</source>
+        <translation>%1 的传输提前结束</translation>
+    </message>
+    <message>
+        <source>%1 does not match the checksum the model hub lists; it was deleted</source>
+        <translation>%1 与模型仓库列出的校验和不符，已删除</translation>
+    </message>
+    <message>
+        <source>Cannot rename %1</source>
+        <translation>无法重命名 %1</translation>
+    </message>
+    <message>
+        <source>The model hub&apos;s file list of %1 cannot be read</source>
+        <translation>无法读取模型仓库中 %1 的文件列表</translation>
+    </message>
+    <message>
+        <source>%1 has no GGUF model file</source>
+        <translation>%1 中没有 GGUF 模型文件</translation>
+    </message>
+    <message>
+        <source>Cannot create %1</source>
+        <translation>无法创建 %1</translation>
     </message>
 </context>
 <context>
     <name>ModelSelectionTip</name>
     <message>
         <source>Switch Model</source>
-        <translation type="unfinished"></translation>
+        <translation>切换模型</translation>
     </message>
     <message>
         <source>Tap here to switch between different AI models.</source>
-        <translation type="unfinished"></translation>
+        <translation>点击这里切换不同的 AI 模型。</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>关闭</translation>
     </message>
 </context>
 <context>
     <name>MorphMenuContentExample</name>
     <message>
         <source>3x</source>
-        <translation type="unfinished"></translation>
+        <translation>3x</translation>
     </message>
     <message>
         <source>on</source>
-        <translation type="unfinished"></translation>
+        <translation>开</translation>
     </message>
     <message>
         <source>New File</source>
@@ -2743,15 +2652,15 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <name>MorphMenuPreview</name>
     <message>
         <source>Bottom</source>
-        <translation type="unfinished"></translation>
+        <translation>底部</translation>
     </message>
     <message>
         <source>Menu1</source>
-        <translation type="unfinished"></translation>
+        <translation>菜单1</translation>
     </message>
     <message>
         <source>Menu2</source>
-        <translation type="unfinished"></translation>
+        <translation>菜单2</translation>
     </message>
     <message>
         <source>Menu 1</source>
@@ -2774,11 +2683,11 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <name>MorphSubMenuContentExample</name>
     <message>
         <source>GPT 4</source>
-        <translation type="unfinished"></translation>
+        <translation>GPT 4</translation>
     </message>
     <message>
         <source>5x</source>
-        <translation type="unfinished"></translation>
+        <translation>5x</translation>
     </message>
     <message>
         <source>Export as PDF</source>
@@ -2801,18 +2710,18 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <name>MultiModelIntroView</name>
     <message>
         <source>Multi-Model Support</source>
-        <translation type="unfinished"></translation>
+        <translation>多模型支持</translation>
     </message>
     <message>
         <source>You can choose the most suitable one for you from a series of models</source>
-        <translation type="unfinished"></translation>
+        <translation>您可以从众多模型中选择最适合自己的一个</translation>
     </message>
 </context>
 <context>
     <name>NewButtonsMockup</name>
     <message>
         <source>GPT 5.2</source>
-        <translation type="unfinished"></translation>
+        <translation>GPT 5.2</translation>
     </message>
     <message>
         <source>Answers questions simply</source>
@@ -2863,19 +2772,19 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <name>NewConversationScreen</name>
     <message>
         <source>Title</source>
-        <translation type="unfinished"></translation>
+        <translation>标题</translation>
     </message>
     <message>
         <source>System</source>
-        <translation type="unfinished"></translation>
+        <translation>系统提示词</translation>
     </message>
     <message>
         <source>Conversation</source>
-        <translation type="unfinished"></translation>
+        <translation>对话</translation>
     </message>
     <message>
         <source>Tracked History</source>
-        <translation type="unfinished"></translation>
+        <translation>历史记录</translation>
     </message>
     <message>
         <source>You can ask it to</source>
@@ -2894,21 +2803,21 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <name>NewSessionSeparator</name>
     <message>
         <source>New Session</source>
-        <translation type="unfinished"></translation>
+        <translation>新话题</translation>
     </message>
 </context>
 <context>
     <name>OnDemandModule</name>
     <message>
         <source>The module %1 is not installed.</source>
-        <translation type="unfinished"></translation>
+        <translation>未安装模块 %1。</translation>
     </message>
 </context>
 <context>
     <name>OnboardingAdvancedPage</name>
     <message>
         <source>Continue</source>
-        <translation type="unfinished"></translation>
+        <translation>继续</translation>
     </message>
     <message>
         <source>More Features</source>
@@ -2966,14 +2875,14 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <name>OnboardingScreen</name>
     <message>
         <source>Next</source>
-        <translation type="unfinished"></translation>
+        <translation>下一步</translation>
     </message>
 </context>
 <context>
     <name>OnboardingWelcomePage</name>
     <message>
         <source>Welcome to Velmora</source>
-        <translation type="unfinished"></translation>
+        <translation>欢迎使用 Velmora</translation>
     </message>
     <message>
         <source>Your all-round AI assistant</source>
@@ -3007,7 +2916,7 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <name>PendingImagesView</name>
     <message>
         <source>Remove Image</source>
-        <translation type="unfinished"></translation>
+        <translation>移除图片</translation>
     </message>
 </context>
 <context>
@@ -3076,220 +2985,259 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <name>ProviderDetailScreen</name>
     <message>
         <source>Refresh</source>
-        <translation type="unfinished"></translation>
+        <translation>刷新</translation>
     </message>
     <message>
         <source>Loading ...</source>
-        <translation type="unfinished"></translation>
+        <translation>正在加载…</translation>
     </message>
     <message>
         <source>Description</source>
-        <translation type="unfinished"></translation>
+        <translation>描述</translation>
     </message>
     <message>
         <source>MCP</source>
-        <translation type="unfinished"></translation>
+        <translation>MCP</translation>
     </message>
     <message>
         <source>No tools</source>
-        <translation type="unfinished"></translation>
+        <translation>没有工具</translation>
     </message>
 </context>
 <context>
     <name>ProviderEditorPage</name>
     <message>
         <source>Save</source>
-        <translation type="unfinished"></translation>
+        <translation>保存</translation>
     </message>
 </context>
 <context>
     <name>ProviderFetchModelSheet</name>
     <message>
         <source>Search remote models</source>
-        <translation type="unfinished"></translation>
+        <translation>搜索在线模型</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>关闭</translation>
     </message>
     <message>
         <source>No models available.</source>
-        <translation type="unfinished"></translation>
+        <translation>没有可用的模型。</translation>
     </message>
 </context>
 <context>
     <name>ProviderNavigationStack</name>
     <message>
         <source>Back</source>
-        <translation type="unfinished"></translation>
+        <translation>返回</translation>
     </message>
 </context>
 <context>
     <name>ProvidersHelpScreen</name>
     <message>
         <source>What&apos;s MCP</source>
-        <translation type="unfinished"></translation>
+        <translation>什么是 MCP</translation>
     </message>
     <message>
         <source>Why we need tools?</source>
-        <translation type="unfinished"></translation>
+        <translation>为什么需要工具？</translation>
     </message>
     <message>
         <source>A model only knows what it learnt in training and what you write to it. Tools let it look things up and act for you while it answers: read the time, your calendar or a web page, or work with the programs and services you connect through MCP (the Model Context Protocol).</source>
-        <translation type="unfinished"></translation>
+        <translation>模型只知道它在训练中学到的内容和您告诉它的内容。工具让它在回答时能查询信息、替您办事：读取时间、您的日历或网页，或者使用您通过 MCP（模型上下文协议）连接的程序和服务。</translation>
     </message>
     <message>
         <source>What can tools do?</source>
-        <translation type="unfinished"></translation>
+        <translation>工具能做什么？</translation>
     </message>
     <message>
         <source>Built-in tools tell the time, think step by step, search maps and routes, read and add calendar events and reminders, and find your location. MCP servers add any tools they offer: files, databases, code hosting, chat services and more. Choose the tools for the next message with the MCP button under the message field; servers that ask for it confirm each call with you first.</source>
-        <translation type="unfinished"></translation>
+        <translation>内置工具可以报时、逐步思考、搜索地图和路线、读取和添加日历事件与提醒事项，以及获取您的位置。MCP 服务器可以添加它们提供的任何工具：文件、数据库、代码托管、聊天服务等等。用消息输入框下方的 MCP 按钮为下一条消息选择工具；要求确认的服务器会在每次调用前先征得您的同意。</translation>
     </message>
 </context>
 <context>
     <name>ProvidersListPage</name>
     <message>
         <source>Providers</source>
-        <translation type="unfinished">服务商</translation>
+        <translation>服务商</translation>
     </message>
     <message>
         <source>%1 (its settings cannot be read)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1（无法读取其设置）</translation>
     </message>
     <message>
         <source>Delete</source>
-        <translation type="unfinished"></translation>
+        <translation>删除</translation>
     </message>
     <message>
         <source>Add new provider</source>
-        <translation type="unfinished"></translation>
+        <translation>添加服务商</translation>
     </message>
     <message>
         <source>Team</source>
-        <translation type="unfinished"></translation>
+        <translation>团队</translation>
     </message>
     <message>
         <source>Velmora for Team</source>
-        <translation type="unfinished"></translation>
+        <translation>Velmora 团队版</translation>
     </message>
     <message>
         <source>Delete Provider</source>
-        <translation type="unfinished"></translation>
+        <translation>删除服务商</translation>
     </message>
     <message>
         <source>Are you sure you want to delete this provider?</source>
-        <translation type="unfinished"></translation>
+        <translation>确定要删除此服务商吗？</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>取消</translation>
     </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
         <source>Unknown date</source>
-        <translation type="unfinished"></translation>
+        <translation>未知日期</translation>
     </message>
     <message>
         <source>Casual Chat</source>
-        <translation type="unfinished">随便聊聊</translation>
+        <translation>随便聊聊</translation>
     </message>
 </context>
 <context>
     <name>QmlAutoCompletionWindows</name>
     <message>
         <source>The answer could not be written into the field. Copy it from here.</source>
-        <translation type="unfinished"></translation>
+        <translation>无法将回答写入输入框，请从这里复制。</translation>
     </message>
     <message>
         <source>This application does not share its text with the accessibility bus, so Velmora cannot read a command here.</source>
-        <translation type="unfinished"></translation>
+        <translation>此应用未向辅助功能总线提供其文本，因此 Velmora 无法在这里读取指令。</translation>
     </message>
 </context>
 <context>
     <name>QuickAccess</name>
     <message>
         <source>Ask</source>
-        <translation type="unfinished"></translation>
+        <translation>提问</translation>
     </message>
     <message>
         <source>What do you want to talk about?</source>
-        <translation type="unfinished"></translation>
+        <translation>想聊点什么？</translation>
     </message>
     <message>
         <source>Translate</source>
-        <translation type="unfinished">翻译</translation>
+        <translation>翻译</translation>
     </message>
     <message>
         <source>Enter text to translate</source>
-        <translation type="unfinished"></translation>
+        <translation>输入要翻译的文本</translation>
     </message>
     <message>
         <source>Polish</source>
-        <translation type="unfinished"></translation>
+        <translation>润色</translation>
     </message>
     <message>
         <source>Enter text to polish...</source>
-        <translation type="unfinished"></translation>
+        <translation>输入要润色的文本…</translation>
     </message>
     <message>
         <source>Grammar</source>
-        <translation type="unfinished"></translation>
+        <translation>语法</translation>
     </message>
     <message>
         <source>Paste text to check grammar...</source>
-        <translation type="unfinished"></translation>
+        <translation>粘贴要检查语法的文本…</translation>
     </message>
 </context>
 <context>
     <name>QuickAccessPanel</name>
     <message>
         <source>Quick Access</source>
-        <translation type="unfinished"></translation>
+        <translation>快速访问</translation>
+    </message>
+</context>
+<context>
+    <name>QuickAccessPanelMockup</name>
+    <message>
+        <source>Notes</source>
+        <translation>备忘录</translation>
+    </message>
+    <message>
+        <source>Unknown application</source>
+        <translation>未能识别应用</translation>
+    </message>
+    <message>
+        <source>Enter a prompt</source>
+        <translation>输入提示词</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>预览结果</translation>
+    </message>
+    <message>
+        <source>Translate</source>
+        <translation>翻译</translation>
+    </message>
+    <message>
+        <source>Rewrite</source>
+        <translation>重写</translation>
+    </message>
+    <message>
+        <source>Translation Assistant</source>
+        <translation>翻译助理</translation>
+    </message>
+    <message>
+        <source>Preview result XXXXXXX</source>
+        <translation>预览结果 XXXXXXX</translation>
+    </message>
+    <message>
+        <source>Insert into Notes</source>
+        <translation>插入 备忘录</translation>
     </message>
 </context>
 <context>
     <name>QuickAccessResultView</name>
     <message>
         <source>Copy</source>
-        <translation type="unfinished"></translation>
+        <translation>复制</translation>
     </message>
     <message>
         <source>Speech</source>
-        <translation type="unfinished"></translation>
+        <translation>朗读</translation>
     </message>
     <message>
         <source>Select Model</source>
-        <translation type="unfinished"></translation>
+        <translation>选择模型</translation>
     </message>
     <message>
         <source>Model</source>
-        <translation type="unfinished">模型</translation>
+        <translation>模型</translation>
     </message>
     <message>
         <source>Remove</source>
-        <translation type="unfinished"></translation>
+        <translation>移除</translation>
     </message>
 </context>
 <context>
     <name>QuickAccessSettingsMockup</name>
     <message>
         <source>Translation</source>
-        <translation type="unfinished"></translation>
+        <translation>翻译</translation>
     </message>
     <message>
         <source>Rewrite</source>
-        <translation type="unfinished">重写</translation>
+        <translation>重写</translation>
     </message>
     <message>
         <source>Grammar check</source>
-        <translation type="unfinished"></translation>
+        <translation>语法检查</translation>
     </message>
     <message>
         <source>Summarize</source>
-        <translation type="unfinished"></translation>
+        <translation>总结</translation>
     </message>
     <message>
         <source>Shortcut</source>
@@ -3304,118 +3252,133 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <name>QuickAccessSettingsScreen</name>
     <message>
         <source>Quick Access</source>
-        <translation type="unfinished"></translation>
+        <translation>快速访问</translation>
     </message>
     <message>
         <source>Shortcut</source>
-        <translation type="unfinished">快捷键</translation>
+        <translation>快捷键</translation>
     </message>
     <message>
         <source>Tabs</source>
-        <translation type="unfinished"></translation>
+        <translation>标签页</translation>
     </message>
     <message>
         <source>Ctrl+%1</source>
         <extracomment>The key that selects the tab in the panel, by its position.</extracomment>
-        <translation type="unfinished"></translation>
+        <translation>Ctrl+%1</translation>
     </message>
 </context>
 <context>
     <name>QuickAccessTabBar</name>
     <message>
         <source>Translate</source>
-        <translation type="unfinished">翻译</translation>
+        <translation>翻译</translation>
     </message>
     <message>
         <source>Auto</source>
-        <translation type="unfinished"></translation>
+        <translation>自动</translation>
     </message>
 </context>
 <context>
     <name>QuickAccessTabSession</name>
     <message>
         <source>No provider you set up serves %1. Choose the model of this tab in its menu, or add a provider that serves it in Settings.</source>
-        <translation type="unfinished"></translation>
+        <translation>您设置的服务商都不提供 %1。请在此标签页的菜单中另选模型，或在设置中添加提供该模型的服务商。</translation>
     </message>
 </context>
 <context>
     <name>QuickAccessView</name>
     <message>
         <source>Send</source>
-        <translation type="unfinished"></translation>
+        <translation>发送</translation>
     </message>
 </context>
 <context>
     <name>RealtimeTestScreen</name>
     <message>
         <source>Realtime Test</source>
-        <translation type="unfinished"></translation>
+        <translation>实时测试</translation>
     </message>
 </context>
 <context>
     <name>RecordingError</name>
     <message>
         <source>Recording in Progress, Please Stop the Current Recording Before Starting a New One.</source>
-        <translation type="unfinished"></translation>
+        <translation>正在录音，请先停止当前录音再开始新的录音。</translation>
     </message>
     <message>
         <source>Recording : Unknown error</source>
-        <translation type="unfinished"></translation>
+        <translation>录音：未知错误</translation>
     </message>
     <message>
         <source>Recording Duration Too Short, Must Be Over 1 Second</source>
-        <translation type="unfinished"></translation>
+        <translation>录音时间太短，须超过 1 秒</translation>
     </message>
     <message>
         <source>User cancelled</source>
-        <translation type="unfinished"></translation>
+        <translation>用户已取消</translation>
     </message>
 </context>
 <context>
     <name>RootView</name>
     <message>
         <source>New</source>
-        <translation type="unfinished"></translation>
+        <translation>新建</translation>
     </message>
     <message>
         <source>New Chat (Ctrl+N)</source>
-        <translation type="unfinished"></translation>
+        <translation>新对话 (Ctrl+N)</translation>
     </message>
 </context>
 <context>
     <name>SandboxUnavailableView</name>
     <message>
         <source>Functionality Unavailable</source>
-        <translation type="unfinished"></translation>
+        <translation>功能不可用</translation>
     </message>
     <message>
         <source>See Why</source>
-        <translation type="unfinished"></translation>
+        <translation>查看原因</translation>
     </message>
 </context>
 <context>
     <name>ScrollPositionPlayground</name>
     <message>
         <source>true</source>
-        <translation type="unfinished"></translation>
+        <translation>true</translation>
     </message>
     <message>
         <source>false</source>
-        <translation type="unfinished"></translation>
+        <translation>false</translation>
     </message>
 </context>
 <context>
     <name>SearchModeButton</name>
     <message>
         <source>Search</source>
-        <translation type="unfinished">搜索</translation>
+        <translation>搜索</translation>
     </message>
 </context>
 <context>
     <name>SettingsContent</name>
     <message>
         <source>Cloud</source>
-        <translation type="unfinished"></translation>
+        <translation>云服务</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsProviderView</name>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>New Providers</source>
+        <translation>新服务商</translation>
+    </message>
+    <message>
+        <source>Choose a provider</source>
+        <translation>选择服务商</translation>
     </message>
 </context>
 <context>
@@ -3430,65 +3393,10 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
 </context>
 <context>
-    <name>SettingsTabs</name>
-    <message>
-        <source>General</source>
-        <translation type="unfinished">通用</translation>
-    </message>
-    <message>
-        <source>Local Models</source>
-        <translation type="unfinished">本地模型</translation>
-    </message>
-    <message>
-        <source>Providers</source>
-        <translation type="unfinished">服务商</translation>
-    </message>
-    <message>
-        <source>MCP</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Voice Input</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Quick Access</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Speech</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Translation</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Keyboard</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Menubar</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Subscription</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Usages</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Azure TTS</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>SettingsWindow</name>
     <message>
         <source>Settings</source>
-        <translation type="unfinished">设置</translation>
+        <translation>设置</translation>
     </message>
 </context>
 <context>
@@ -3506,23 +3414,23 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <name>ShortcutIntroductionView</name>
     <message>
         <source>Desktop Shortcuts</source>
-        <translation type="unfinished"></translation>
+        <translation>桌面快捷键</translation>
     </message>
     <message>
         <source>You can bind a key of your desktop to Velmora with your own prompt, and Velmora will respond with the AI model</source>
-        <translation type="unfinished"></translation>
+        <translation>您可以把桌面的一个按键和您自己的提示词绑定到 Velmora，Velmora 会用 AI 模型作出回应</translation>
     </message>
     <message>
         <source>Ctrl+Alt+T · Translate</source>
-        <translation type="unfinished"></translation>
+        <translation>Ctrl+Alt+T · 翻译</translation>
     </message>
     <message>
         <source>I&apos;m Velmora...</source>
-        <translation type="unfinished"></translation>
+        <translation>我是 Velmora…</translation>
     </message>
     <message>
         <source>Earth’s smallest scuba diver may be a Costa Rican lizard with a body roughly as long as a toothpick.</source>
-        <translation type="unfinished"></translation>
+        <translation>Earth’s smallest scuba diver may be a Costa Rican lizard with a body roughly as long as a toothpick.</translation>
     </message>
     <message>
         <source>The smallest scuba diver on Earth may be a Costa Rican lizard about as long as a toothpick</source>
@@ -3533,127 +3441,127 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <name>ShortcutKey</name>
     <message>
         <source>None</source>
-        <translation type="unfinished"></translation>
+        <translation>无</translation>
     </message>
     <message>
         <source>Custom</source>
-        <translation type="unfinished"></translation>
+        <translation>自定义</translation>
     </message>
     <message>
         <source>Right Ctrl</source>
-        <translation type="unfinished"></translation>
+        <translation>右 Ctrl</translation>
     </message>
     <message>
         <source>Right Shift</source>
-        <translation type="unfinished"></translation>
+        <translation>右 Shift</translation>
     </message>
     <message>
         <source>Right Alt</source>
-        <translation type="unfinished"></translation>
+        <translation>右 Alt</translation>
     </message>
     <message>
         <source>Right Super</source>
-        <translation type="unfinished"></translation>
+        <translation>右 Super</translation>
     </message>
     <message>
         <source>Fn</source>
-        <translation type="unfinished"></translation>
+        <translation>Fn</translation>
     </message>
 </context>
 <context>
     <name>ShortcutKeysMockup</name>
     <message>
         <source>Ctrl+Shift+G</source>
-        <translation type="unfinished"></translation>
+        <translation>Ctrl+Shift+G</translation>
     </message>
 </context>
 <context>
     <name>ShortcutSupportScreen</name>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>取消</translation>
     </message>
     <message>
         <source>Add a Desktop Shortcut</source>
-        <translation type="unfinished"></translation>
+        <translation>添加桌面快捷键</translation>
     </message>
     <message>
         <source>Shortcut “%1”</source>
-        <translation type="unfinished"></translation>
+        <translation>快捷键“%1”</translation>
     </message>
     <message>
         <source>Copied</source>
-        <translation type="unfinished"></translation>
+        <translation>已复制</translation>
     </message>
     <message>
         <source>Copy Command</source>
-        <translation type="unfinished"></translation>
+        <translation>复制命令</translation>
     </message>
     <message>
         <source>Customize the Shortcut</source>
-        <translation type="unfinished"></translation>
+        <translation>自定义快捷键</translation>
     </message>
     <message>
         <source>Name the shortcut</source>
-        <translation type="unfinished"></translation>
+        <translation>为快捷键命名</translation>
     </message>
     <message>
         <source>In your desktop’s keyboard settings, add a custom shortcut named “&lt;b&gt;%1&lt;/b&gt;”.</source>
-        <translation type="unfinished"></translation>
+        <translation>在桌面的键盘设置中，添加一个名为“&lt;b&gt;%1&lt;/b&gt;”的自定义快捷键。</translation>
     </message>
     <message>
         <source>Set the command</source>
-        <translation type="unfinished"></translation>
+        <translation>设置命令</translation>
     </message>
     <message>
         <source>Paste the copied command. It opens a terminal in which Velmora asks for your question and answers it with your prompt.</source>
-        <translation type="unfinished"></translation>
+        <translation>粘贴复制的命令。它会打开一个终端，Velmora 在其中询问您的问题，并按您的提示词作答。</translation>
     </message>
     <message>
         <source>Choose the keys</source>
-        <translation type="unfinished"></translation>
+        <translation>选择按键</translation>
     </message>
     <message>
         <source>Press the keys that should start it, for example Ctrl+Alt+T.</source>
-        <translation type="unfinished"></translation>
+        <translation>按下用来启动它的按键，例如 Ctrl+Alt+T。</translation>
     </message>
 </context>
 <context>
     <name>Sidebar</name>
     <message>
         <source>Usage</source>
-        <translation type="unfinished"></translation>
+        <translation>用量</translation>
     </message>
     <message>
         <source>Settings</source>
-        <translation type="unfinished">设置</translation>
+        <translation>设置</translation>
     </message>
     <message>
         <source>Prompts</source>
-        <translation type="unfinished"></translation>
+        <translation>提示词</translation>
     </message>
     <message>
         <source>Recent chats</source>
-        <translation type="unfinished"></translation>
+        <translation>最近对话</translation>
     </message>
     <message>
         <source>Archived chats</source>
-        <translation type="unfinished"></translation>
+        <translation>已归档对话</translation>
     </message>
     <message>
         <source>Add Prompt</source>
-        <translation type="unfinished"></translation>
+        <translation>添加提示词</translation>
     </message>
 </context>
 <context>
     <name>SidebarSettingsMockup</name>
     <message>
         <source>System</source>
-        <translation type="unfinished"></translation>
+        <translation>系统</translation>
     </message>
     <message>
         <source>Back</source>
-        <translation type="unfinished"></translation>
+        <translation>返回</translation>
     </message>
     <message>
         <source>General</source>
@@ -3677,21 +3585,6 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
 </context>
 <context>
-    <name>LiveSpeechRecognizer</name>
-    <message>
-        <source>On-device speech recognition is not available for %1.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>On-device speech recognition needs a speech model. Download one in Settings, Speech.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Speech recognition is not allowed.</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>SlowInputStream</name>
     <message>
         <source>All data read</source>
@@ -3706,118 +3599,118 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <name>SpeakerButton</name>
     <message>
         <source>Speaker</source>
-        <translation type="unfinished"></translation>
+        <translation>朗读</translation>
     </message>
     <message>
         <source>Disable speaker</source>
-        <translation type="unfinished"></translation>
+        <translation>关闭朗读</translation>
     </message>
     <message>
         <source>Choose speaker model</source>
-        <translation type="unfinished"></translation>
+        <translation>选择朗读模型</translation>
     </message>
     <message>
         <source>Speech Model</source>
-        <translation type="unfinished"></translation>
+        <translation>语音模型</translation>
     </message>
     <message>
         <source>Low quality</source>
-        <translation type="unfinished"></translation>
+        <translation>低质量</translation>
     </message>
     <message>
         <source>Human like, high quality</source>
-        <translation type="unfinished"></translation>
+        <translation>接近真人，高质量</translation>
     </message>
     <message>
         <source>System voice</source>
-        <translation type="unfinished"></translation>
+        <translation>系统语音</translation>
     </message>
 </context>
 <context>
     <name>SpeechSettingsScreen</name>
     <message>
         <source>Speech</source>
-        <translation type="unfinished"></translation>
+        <translation>语音</translation>
     </message>
     <message>
         <source>Default Voice</source>
-        <translation type="unfinished"></translation>
+        <translation>默认音色</translation>
     </message>
     <message>
         <source>On-device Recognition</source>
-        <translation type="unfinished"></translation>
+        <translation>本机识别</translation>
     </message>
     <message>
         <source>In use</source>
-        <translation type="unfinished"></translation>
+        <translation>使用中</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>取消</translation>
     </message>
     <message>
         <source>Download</source>
-        <translation type="unfinished"></translation>
+        <translation>下载</translation>
     </message>
     <message>
         <source>Remove</source>
-        <translation type="unfinished"></translation>
+        <translation>移除</translation>
     </message>
     <message>
         <source>The download failed: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>下载失败：%1</translation>
     </message>
     <message>
         <source>Live dictation recognizes speech on this computer with the model in use; nothing you say leaves it.</source>
-        <translation type="unfinished"></translation>
+        <translation>实时听写使用当前模型在这台电脑上识别语音，您说的话不会离开本机。</translation>
     </message>
 </context>
 <context>
     <name>SpeechSynthesizer</name>
     <message>
         <source>Ready to speak</source>
-        <translation type="unfinished"></translation>
+        <translation>准备朗读</translation>
     </message>
     <message>
         <source>Speaking</source>
-        <translation type="unfinished"></translation>
+        <translation>正在朗读</translation>
     </message>
     <message>
         <source>Pause speak</source>
-        <translation type="unfinished"></translation>
+        <translation>暂停朗读</translation>
     </message>
     <message>
         <source>No system voice was found to read aloud with</source>
-        <translation type="unfinished"></translation>
+        <translation>未找到可用于朗读的系统语音</translation>
     </message>
 </context>
 <context>
     <name>StepperView</name>
     <message>
         <source>Decrement</source>
-        <translation type="unfinished"></translation>
+        <translation>减少</translation>
     </message>
     <message>
         <source>Increment</source>
-        <translation type="unfinished"></translation>
+        <translation>增加</translation>
     </message>
 </context>
 <context>
     <name>StoreUnreadablePage</name>
     <message>
         <source>The conversations cannot be read</source>
-        <translation type="unfinished"></translation>
+        <translation>无法读取对话</translation>
     </message>
 </context>
 <context>
     <name>SuggestionItem</name>
     <message>
         <source>Insert</source>
-        <translation type="unfinished"></translation>
+        <translation>插入</translation>
     </message>
     <message>
         <source>Thinking ...</source>
-        <translation type="unfinished"></translation>
+        <translation>正在思考…</translation>
     </message>
 </context>
 <context>
@@ -3831,108 +3724,116 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <name>SuggestionsView</name>
     <message>
         <source>English</source>
-        <translation type="unfinished"></translation>
+        <translation>英文</translation>
     </message>
     <message>
         <source>Chinese</source>
-        <translation type="unfinished"></translation>
+        <translation>中文</translation>
     </message>
     <message>
         <source>Generate</source>
-        <translation type="unfinished"></translation>
+        <translation>生成</translation>
     </message>
 </context>
 <context>
     <name>SystemLiveRecognizer</name>
     <message>
         <source>Speech recognition failed.</source>
-        <translation type="unfinished"></translation>
+        <translation>语音识别失败。</translation>
+    </message>
+</context>
+<context>
+    <name>SystemModelClient</name>
+    <message>
+        <source>System Model</source>
+        <translation>系统模型</translation>
     </message>
 </context>
 <context>
     <name>SystemSpeechVoice</name>
     <message>
         <source>The system has no speech synthesizer.</source>
-        <translation type="unfinished"></translation>
+        <translation>系统没有语音合成器。</translation>
     </message>
 </context>
 <context>
     <name>TeamConfirmPage</name>
     <message>
         <source>Are you sure?</source>
-        <translation type="unfinished"></translation>
+        <translation>确定吗？</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>取消</translation>
     </message>
     <message>
         <source>Confirm</source>
-        <translation type="unfinished"></translation>
+        <translation>确认</translation>
     </message>
 </context>
 <context>
     <name>TeamScreen</name>
     <message>
         <source>Keys</source>
-        <translation type="unfinished"></translation>
+        <translation>密钥</translation>
     </message>
     <message>
         <source>Add Key</source>
-        <translation type="unfinished"></translation>
+        <translation>添加密钥</translation>
     </message>
     <message>
         <source>Users</source>
-        <translation type="unfinished"></translation>
+        <translation>用户</translation>
     </message>
     <message>
         <source>Add User</source>
-        <translation type="unfinished"></translation>
+        <translation>添加用户</translation>
     </message>
     <message>
         <source>No Keys</source>
-        <translation type="unfinished"></translation>
+        <translation>暂无密钥</translation>
     </message>
     <message>
         <source>No Users</source>
-        <translation type="unfinished"></translation>
+        <translation>暂无用户</translation>
     </message>
     <message>
         <source>Exit Team</source>
-        <translation type="unfinished"></translation>
+        <translation>退出团队</translation>
     </message>
     <message>
         <source>More</source>
-        <translation type="unfinished">更多</translation>
+        <translation>更多</translation>
     </message>
     <message>
         <source>Delete</source>
-        <translation type="unfinished"></translation>
+        <translation>删除</translation>
     </message>
     <message>
         <source>Reset Token</source>
-        <translation type="unfinished"></translation>
+        <translation>重置令牌</translation>
     </message>
     <message>
         <source>Invite</source>
-        <translation type="unfinished"></translation>
+        <translation>邀请</translation>
     </message>
     <message>
         <source>Invite %1</source>
-        <translation type="unfinished"></translation>
+        <translation>邀请 %1</translation>
     </message>
     <message>
         <source>Send this link to %1. Opening it in Velmora joins the team; whoever has it can use the team as %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>请把此链接发送给 %1。在 Velmora 中打开它即可加入团队；任何拿到此链接的人都能以 %1 的身份使用团队。</translation>
     </message>
     <message>
         <source>The new root token could not be stored</source>
-        <translation type="unfinished"></translation>
+        <translation>无法保存新的根令牌</translation>
     </message>
     <message>
         <source>%1
 Keep this token: the server no longer accepts the old one.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1
+请妥善保存此令牌：服务器已不再接受旧令牌。</translation>
     </message>
     <message>
         <source>Usage of the last 30 days</source>
@@ -3940,37 +3841,37 @@ Keep this token: the server no longer accepts the old one.</source>
     </message>
     <message>
         <source>Velmora could not ask the team server who you are: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Velmora 无法向团队服务器确认您的身份：%1</translation>
     </message>
     <message>
         <source>Try Again</source>
-        <translation type="unfinished"></translation>
+        <translation>重试</translation>
     </message>
 </context>
 <context>
     <name>TeamStackScreen</name>
     <message>
         <source>Back</source>
-        <translation type="unfinished"></translation>
+        <translation>返回</translation>
     </message>
 </context>
 <context>
     <name>TextEditScreen</name>
     <message>
         <source>Prompt</source>
-        <translation type="unfinished">提示词</translation>
+        <translation>提示词</translation>
     </message>
     <message>
         <source>Model</source>
-        <translation type="unfinished">模型</translation>
+        <translation>模型</translation>
     </message>
     <message>
         <source>Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>温度</translation>
     </message>
     <message>
         <source>Submit</source>
-        <translation type="unfinished"></translation>
+        <translation>提交</translation>
     </message>
     <message>
         <source>Input</source>
@@ -3981,112 +3882,143 @@ Keep this token: the server no longer accepts the old one.</source>
     <name>ThinkingEffort</name>
     <message>
         <source>Think mode enabled</source>
-        <translation type="unfinished"></translation>
+        <translation>已开启思考模式</translation>
     </message>
     <message>
         <source>Think mode disabled</source>
-        <translation type="unfinished"></translation>
+        <translation>已关闭思考模式</translation>
     </message>
 </context>
 <context>
     <name>ThinkingEffortMenuButton</name>
     <message>
         <source>Fast</source>
-        <translation type="unfinished">快速</translation>
+        <translation>快速</translation>
     </message>
     <message>
         <source>Think</source>
-        <translation type="unfinished">思考</translation>
+        <translation>思考</translation>
     </message>
     <message>
         <source>Thinks hard</source>
-        <translation type="unfinished"></translation>
+        <translation>深度思考</translation>
     </message>
     <message>
         <source>Quick response</source>
-        <translation type="unfinished"></translation>
+        <translation>快速回答</translation>
     </message>
 </context>
 <context>
     <name>ThinkingEffortToggleButton</name>
     <message>
         <source>Think</source>
-        <translation type="unfinished">思考</translation>
+        <translation>思考</translation>
     </message>
 </context>
 <context>
     <name>TokenSheet</name>
     <message>
         <source>Done</source>
-        <translation type="unfinished"></translation>
+        <translation>完成</translation>
     </message>
 </context>
 <context>
     <name>ToolButton</name>
     <message>
         <source>MCP</source>
-        <translation type="unfinished"></translation>
+        <translation>MCP</translation>
     </message>
     <message>
         <source>No tools installed</source>
-        <translation type="unfinished"></translation>
+        <translation>未安装工具</translation>
     </message>
     <message>
         <source>Help</source>
-        <translation type="unfinished">帮助</translation>
+        <translation>帮助</translation>
     </message>
     <message>
         <source>Unavailable MCP</source>
-        <translation type="unfinished"></translation>
+        <translation>不可用的 MCP</translation>
     </message>
 </context>
 <context>
     <name>ToolError</name>
     <message>
         <source>Execute Failed: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>执行失败：%1</translation>
     </message>
     <message>
         <source>Permission Error: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>权限错误：%1</translation>
     </message>
     <message>
         <source>Invalid Argument: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>参数无效：%1</translation>
     </message>
     <message>
         <source>Network Error: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>网络错误：%1</translation>
     </message>
     <message>
         <source>Unknown tool call</source>
-        <translation type="unfinished"></translation>
+        <translation>未知的工具调用</translation>
     </message>
 </context>
 <context>
     <name>ToolMessageStepView</name>
     <message>
         <source>Toggle Arguments</source>
-        <translation type="unfinished"></translation>
+        <translation>显示或隐藏参数</translation>
     </message>
     <message>
         <source>Run</source>
-        <translation type="unfinished"></translation>
+        <translation>运行</translation>
     </message>
 </context>
 <context>
     <name>ToolSelectionView</name>
     <message>
         <source>No tools installed</source>
-        <translation type="unfinished"></translation>
+        <translation>未安装工具</translation>
     </message>
     <message>
         <source>Unavailable MCP</source>
-        <translation type="unfinished"></translation>
+        <translation>不可用的 MCP</translation>
     </message>
     <message>
         <source>Help</source>
-        <translation type="unfinished">帮助</translation>
+        <translation>帮助</translation>
+    </message>
+</context>
+<context>
+    <name>ToolSettingsStack</name>
+    <message>
+        <source>MCP Tools</source>
+        <translation>MCP 工具</translation>
+    </message>
+    <message>
+        <source>MCP Servers</source>
+        <translation>MCP 服务器</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Add Server</source>
+        <translation>添加服务器</translation>
+    </message>
+    <message>
+        <source>Add Manually</source>
+        <translation>手动添加</translation>
+    </message>
+    <message>
+        <source>Parse config from clipboard</source>
+        <translation>从剪贴板解析配置</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>帮助</translation>
     </message>
 </context>
 <context>
@@ -4139,97 +4071,97 @@ Keep this token: the server no longer accepts the old one.</source>
     <name>TranslatedView</name>
     <message>
         <source>Copy</source>
-        <translation type="unfinished"></translation>
+        <translation>复制</translation>
     </message>
     <message>
         <source>Remove</source>
-        <translation type="unfinished"></translation>
+        <translation>移除</translation>
     </message>
 </context>
 <context>
     <name>TranslationLanguageButton</name>
     <message>
         <source>Recent</source>
-        <translation type="unfinished"></translation>
+        <translation>最近使用</translation>
     </message>
     <message>
         <source>All languages</source>
-        <translation type="unfinished"></translation>
+        <translation>所有语言</translation>
     </message>
 </context>
 <context>
     <name>TranslationLanguageRow</name>
     <message>
         <source>Add %1</source>
-        <translation type="unfinished"></translation>
+        <translation>添加%1</translation>
     </message>
     <message>
         <source>Remove %1</source>
-        <translation type="unfinished"></translation>
+        <translation>移除%1</translation>
     </message>
 </context>
 <context>
     <name>TranslationLanguageSettingsScreen</name>
     <message>
         <source>Back</source>
-        <translation type="unfinished"></translation>
+        <translation>返回</translation>
     </message>
     <message>
         <source>Translation Languages</source>
-        <translation type="unfinished"></translation>
+        <translation>翻译语言</translation>
     </message>
     <message>
         <source>Enabled Languages</source>
-        <translation type="unfinished"></translation>
+        <translation>已启用的语言</translation>
     </message>
     <message>
         <source>Available Languages</source>
-        <translation type="unfinished"></translation>
+        <translation>可用语言</translation>
     </message>
 </context>
 <context>
     <name>TranslationModelButton</name>
     <message>
         <source>Model</source>
-        <translation type="unfinished">模型</translation>
+        <translation>模型</translation>
     </message>
 </context>
 <context>
     <name>TranslationResultViewModel</name>
     <message>
         <source>Translating...</source>
-        <translation type="unfinished"></translation>
+        <translation>正在翻译…</translation>
     </message>
 </context>
 <context>
     <name>TranslationScreen</name>
     <message>
         <source>No service found. Add a provider in Settings ▸ Providers.</source>
-        <translation type="unfinished"></translation>
+        <translation>未找到可用服务。请在“设置 ▸ 服务商”中添加服务商。</translation>
     </message>
     <message>
         <source>Translation</source>
-        <translation type="unfinished"></translation>
+        <translation>翻译</translation>
     </message>
     <message>
         <source>Switch languages</source>
-        <translation type="unfinished"></translation>
+        <translation>互换语言</translation>
     </message>
     <message>
         <source>Translate</source>
-        <translation type="unfinished">翻译</translation>
+        <translation>翻译</translation>
     </message>
     <message>
         <source> / 5000</source>
-        <translation type="unfinished"></translation>
+        <translation> / 5000</translation>
     </message>
     <message>
         <source>Enter text</source>
-        <translation type="unfinished"></translation>
+        <translation>输入文本</translation>
     </message>
     <message>
         <source>Clear text</source>
-        <translation type="unfinished"></translation>
+        <translation>清除文本</translation>
     </message>
     <message>
         <source>Text to Translate</source>
@@ -4240,29 +4172,29 @@ Keep this token: the server no longer accepts the old one.</source>
     <name>TranslationSettingsScreen</name>
     <message>
         <source>Translation</source>
-        <translation type="unfinished"></translation>
+        <translation>翻译</translation>
     </message>
     <message>
         <source>Translation Languages</source>
-        <translation type="unfinished"></translation>
+        <translation>翻译语言</translation>
     </message>
 </context>
 <context>
     <name>TranslationUtils</name>
     <message>
         <source>Auto Detect</source>
-        <translation type="unfinished"></translation>
+        <translation>自动检测</translation>
     </message>
     <message>
         <source>Auto</source>
-        <translation type="unfinished"></translation>
+        <translation>自动</translation>
     </message>
 </context>
 <context>
     <name>TranslationViewModel</name>
     <message>
         <source>Please select translation models</source>
-        <translation type="unfinished"></translation>
+        <translation>请选择翻译模型</translation>
     </message>
 </context>
 <context>
@@ -4276,34 +4208,35 @@ Keep this token: the server no longer accepts the old one.</source>
     <name>UnsavedTokenPage</name>
     <message>
         <source>The team could not be stored</source>
-        <translation type="unfinished"></translation>
+        <translation>无法保存团队</translation>
     </message>
     <message>
         <source>The changes could not be saved: The keyring is locked
 Keep this root token: the server accepts no other administrator, and this is its only copy.</source>
-        <translation type="unfinished"></translation>
+        <translation>无法保存更改：密钥环已锁定
+请妥善保存此根令牌：服务器不接受其他管理员，而且这是它唯一的副本。</translation>
     </message>
 </context>
 <context>
     <name>UserMessageView</name>
     <message>
         <source>Delete message</source>
-        <translation type="unfinished"></translation>
+        <translation>删除消息</translation>
     </message>
 </context>
 <context>
     <name>ValidateSection</name>
     <message>
         <source>Validate</source>
-        <translation type="unfinished"></translation>
+        <translation>验证</translation>
     </message>
     <message>
         <source>Validating…</source>
-        <translation type="unfinished"></translation>
+        <translation>正在验证…</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>取消</translation>
     </message>
 </context>
 <context>
@@ -4337,133 +4270,133 @@ Keep this root token: the server accepts no other administrator, and this is its
     <name>VoiceInputHelpView</name>
     <message>
         <source>Voice Input Help</source>
-        <translation type="unfinished"></translation>
+        <translation>语音输入帮助</translation>
     </message>
     <message>
         <source>Accessibility</source>
-        <translation type="unfinished"></translation>
+        <translation>辅助功能</translation>
     </message>
     <message>
         <source>Velmora writes the dictated text into the field you are typing in through the desktop&apos;s accessibility bus. Press &lt;b&gt;Continue&lt;/b&gt; on the Voice Input page to switch the bus on, or switch on any assistive feature in your desktop&apos;s accessibility settings. Applications started afterwards can be written into; restart an editor that was already open.</source>
-        <translation type="unfinished"></translation>
+        <translation>Velmora 通过桌面的辅助功能总线，把听写的文字写入您正在输入的文本框。在“语音输入”页面按 &lt;b&gt;继续&lt;/b&gt; 即可打开该总线，也可以在桌面的辅助功能设置中打开任意一项辅助功能。之后启动的应用即可写入；已经打开的编辑器需要重新启动。</translation>
     </message>
     <message>
         <source>Microphone</source>
-        <translation type="unfinished"></translation>
+        <translation>麦克风</translation>
     </message>
     <message>
         <source>Dictation records from the default audio input. Connect or switch on a microphone, choose it as the input device in your desktop&apos;s sound settings, and check that it is not muted. The Voice Input page looks again whenever you come back to Velmora.</source>
-        <translation type="unfinished"></translation>
+        <translation>听写从默认的音频输入录音。请连接或打开麦克风，在桌面的声音设置中将其选为输入设备，并确认它没有静音。每当您回到 Velmora，“语音输入”页面都会重新检查。</translation>
     </message>
     <message>
         <source>Shortcut</source>
-        <translation type="unfinished">快捷键</translation>
+        <translation>快捷键</translation>
     </message>
     <message>
         <source>On an X11 desktop a right-hand modifier key alone works as the shortcut. On Wayland choose a custom combination, which the desktop binds for Velmora, or bind the command &lt;b&gt;velmora dictate&lt;/b&gt; to a key in your desktop&apos;s keyboard settings.</source>
-        <translation type="unfinished"></translation>
+        <translation>在 X11 桌面上，可以单独用右侧的修饰键作为快捷键。在 Wayland 上，请选择自定义组合键，由桌面为 Velmora 绑定；也可以在桌面的键盘设置中把命令 &lt;b&gt;velmora dictate&lt;/b&gt; 绑定到某个按键。</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>关闭</translation>
     </message>
 </context>
 <context>
     <name>VoiceInputHelpWindow</name>
     <message>
         <source>Voice Input Help</source>
-        <translation type="unfinished"></translation>
+        <translation>语音输入帮助</translation>
     </message>
 </context>
 <context>
     <name>VoiceInputService</name>
     <message>
         <source>No microphone was found.</source>
-        <translation type="unfinished"></translation>
+        <translation>未找到麦克风。</translation>
     </message>
 </context>
 <context>
     <name>VoiceInputSettingsScreen</name>
     <message>
         <source>Voice Input</source>
-        <translation type="unfinished"></translation>
+        <translation>语音输入</translation>
     </message>
     <message>
         <source>System-wide voice input</source>
-        <translation type="unfinished"></translation>
+        <translation>全局语音输入</translation>
     </message>
     <message>
         <source>Recording Shortcut</source>
-        <translation type="unfinished"></translation>
+        <translation>录音快捷键</translation>
     </message>
     <message>
         <source>1. Press and release to start recording, press again to finish recording.</source>
-        <translation type="unfinished"></translation>
+        <translation>1. 按下并松开开始录音，再按一次结束录音。</translation>
     </message>
     <message>
         <source>2. Or press and hold to start recording, release to finish recording.</source>
-        <translation type="unfinished"></translation>
+        <translation>2. 或者按住开始录音，松开结束录音。</translation>
     </message>
     <message>
         <source>Copy transcript to clipboard</source>
-        <translation type="unfinished"></translation>
+        <translation>将转写结果复制到剪贴板</translation>
     </message>
     <message>
         <source>Model</source>
-        <translation type="unfinished">模型</translation>
+        <translation>模型</translation>
     </message>
     <message>
         <source>Provider</source>
-        <translation type="unfinished"></translation>
+        <translation>服务商</translation>
     </message>
     <message>
         <source>Select Provider</source>
-        <translation type="unfinished"></translation>
+        <translation>选择服务商</translation>
     </message>
 </context>
 <context>
     <name>VoiceInputWindow</name>
     <message>
         <source>Dictation</source>
-        <translation type="unfinished"></translation>
+        <translation>听写</translation>
     </message>
 </context>
 <context>
     <name>VoiceInputWindowView</name>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>关闭</translation>
     </message>
     <message>
         <source>Stop</source>
-        <translation type="unfinished"></translation>
+        <translation>停止</translation>
     </message>
     <message>
         <source>Open Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>打开设置</translation>
     </message>
     <message>
         <source>Retry</source>
-        <translation type="unfinished"></translation>
+        <translation>重试</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>确定</translation>
     </message>
     <message>
         <source>Copied</source>
-        <translation type="unfinished"></translation>
+        <translation>已复制</translation>
     </message>
     <message>
         <source>Copy</source>
-        <translation type="unfinished"></translation>
+        <translation>复制</translation>
     </message>
 </context>
 <context>
     <name>VoiceItem</name>
     <message>
         <source>Play</source>
-        <translation type="unfinished"></translation>
+        <translation>播放</translation>
     </message>
 </context>
 <context>
@@ -4477,139 +4410,139 @@ Keep this root token: the server accepts no other administrator, and this is its
     <name>WavFile</name>
     <message>
         <source>The file is not a WAV recording.</source>
-        <translation type="unfinished"></translation>
+        <translation>该文件不是 WAV 录音。</translation>
     </message>
     <message>
         <source>The recording&apos;s sample format is not supported.</source>
-        <translation type="unfinished"></translation>
+        <translation>不支持该录音的采样格式。</translation>
     </message>
 </context>
 <context>
     <name>WelcomeFeatures</name>
     <message>
         <source>Text Chat</source>
-        <translation type="unfinished"></translation>
+        <translation>文字对话</translation>
     </message>
     <message>
         <source>Chat &amp; Edit &amp; Translate</source>
-        <translation type="unfinished"></translation>
+        <translation>对话、编辑与翻译</translation>
     </message>
     <message>
         <source>Voice Chat</source>
-        <translation type="unfinished"></translation>
+        <translation>语音对话</translation>
     </message>
     <message>
         <source>Chat like a human</source>
-        <translation type="unfinished"></translation>
+        <translation>像真人一样交谈</translation>
     </message>
     <message>
         <source>Keyboard Input</source>
-        <translation type="unfinished"></translation>
+        <translation>键盘输入</translation>
     </message>
     <message>
         <source>Use AI in all Apps</source>
-        <translation type="unfinished"></translation>
+        <translation>在所有应用中使用 AI</translation>
     </message>
     <message>
         <source>Command Line</source>
-        <translation type="unfinished"></translation>
+        <translation>命令行</translation>
     </message>
     <message>
         <source>Ask AI from the terminal</source>
-        <translation type="unfinished"></translation>
+        <translation>在终端中向 AI 提问</translation>
     </message>
 </context>
 <context>
     <name>WelcomeFeaturesView</name>
     <message>
         <source>Welcome to Velmora</source>
-        <translation type="unfinished"></translation>
+        <translation>欢迎使用 Velmora</translation>
     </message>
 </context>
 <context>
     <name>WelcomeStack</name>
     <message>
         <source>Continue</source>
-        <translation type="unfinished"></translation>
+        <translation>继续</translation>
     </message>
 </context>
 <context>
     <name>WhisperModels</name>
     <message>
         <source>Base</source>
-        <translation type="unfinished"></translation>
+        <translation>Base</translation>
     </message>
     <message>
         <source>Fast, good for dictation in most languages</source>
-        <translation type="unfinished"></translation>
+        <translation>速度快，适合大多数语言的听写</translation>
     </message>
     <message>
         <source>Small</source>
-        <translation type="unfinished"></translation>
+        <translation>Small</translation>
     </message>
     <message>
         <source>More accurate, slower</source>
-        <translation type="unfinished"></translation>
+        <translation>更准确，速度较慢</translation>
     </message>
     <message>
         <source>Tiny</source>
-        <translation type="unfinished"></translation>
+        <translation>Tiny</translation>
     </message>
     <message>
         <source>Fastest, least accurate</source>
-        <translation type="unfinished"></translation>
+        <translation>最快，准确度最低</translation>
     </message>
     <message>
         <source>Base (English)</source>
-        <translation type="unfinished"></translation>
+        <translation>Base（英文）</translation>
     </message>
     <message>
         <source>English only</source>
-        <translation type="unfinished"></translation>
+        <translation>仅限英文</translation>
     </message>
 </context>
 <context>
     <name>WhisperTranscriptionView</name>
     <message>
         <source>Retry</source>
-        <translation type="unfinished"></translation>
+        <translation>重试</translation>
     </message>
 </context>
 <context>
     <name>velmora::AcknowledgementsModel</name>
     <message>
         <source>The list of libraries could not be read.</source>
-        <translation type="unfinished"></translation>
+        <translation>无法读取库列表。</translation>
     </message>
 </context>
 <context>
     <name>velmora::AddTeamViewModel</name>
     <message>
         <source>Join Team</source>
-        <translation type="unfinished"></translation>
+        <translation>加入团队</translation>
     </message>
     <message>
         <source>Create Team</source>
-        <translation type="unfinished"></translation>
+        <translation>创建团队</translation>
     </message>
     <message>
         <source>root user existed, please input root token</source>
-        <translation type="unfinished"></translation>
+        <translation>根用户已存在，请输入根令牌</translation>
     </message>
     <message>
         <source>The team could not be stored.</source>
-        <translation type="unfinished"></translation>
+        <translation>无法保存团队。</translation>
     </message>
 </context>
 <context>
     <name>velmora::ApiKeyWelcomeModel</name>
     <message>
         <source>Paste your API key first.</source>
-        <translation type="unfinished"></translation>
+        <translation>请先粘贴您的 API Key。</translation>
     </message>
     <message>
         <source>The key works, but the keyring did not keep it: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>密钥可用，但密钥环未能保存它：%1</translation>
     </message>
 </context>
 <context>
@@ -4627,32 +4560,25 @@ Keep this root token: the server accepts no other administrator, and this is its
     <name>velmora::AutoCompletionFloatWindow</name>
     <message>
         <source>Generate</source>
-        <translation type="unfinished"></translation>
+        <translation>生成</translation>
     </message>
 </context>
 <context>
     <name>velmora::AzureTTSSettingsScreenModel</name>
     <message>
         <source>Azure TTS client configuration failed. Please validate your settings.</source>
-        <translation type="unfinished"></translation>
+        <translation>Azure TTS 客户端配置失败，请验证您的设置。</translation>
     </message>
     <message>
         <source>Validate Success</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>velmora::StoredConversation</name>
-    <message>
-        <source>New Chat</source>
-        <translation type="unfinished"></translation>
+        <translation>验证成功</translation>
     </message>
 </context>
 <context>
     <name>velmora::ConfirmProvider</name>
     <message>
         <source>Confirm</source>
-        <translation type="unfinished"></translation>
+        <translation>确认</translation>
     </message>
 </context>
 <context>
@@ -4663,139 +4589,148 @@ Keep this root token: the server accepts no other administrator, and this is its
 %2
 
 The file was left as it is. Move it away or put back a backup of it, then start Velmora again. Until then nothing you do in Velmora is saved.</source>
-        <translation type="unfinished"></translation>
+        <translation>Velmora 无法读取它的数据文件 %1。
+
+%2
+
+该文件保持原样。请将它移走或换回它的备份，然后重新启动 Velmora。在此之前，您在 Velmora 中的任何操作都不会被保存。</translation>
     </message>
     <message>
         <source>The conversations cannot be read</source>
-        <translation type="unfinished"></translation>
+        <translation>无法读取对话</translation>
     </message>
     <message>
         <source>The saved providers cannot be read</source>
-        <translation type="unfinished"></translation>
+        <translation>无法读取已保存的服务商</translation>
     </message>
     <message>
         <source>The settings of a saved provider are damaged or were written by a newer version of Velmora. Settings ▸ Providers lists it: delete it there and add the provider again.</source>
-        <translation type="unfinished"></translation>
+        <translation>某个已保存服务商的设置已损坏，或是由更新版本的 Velmora 写入的。它列在“设置 ▸ 服务商”中：请在那里删除它，然后重新添加该服务商。</translation>
     </message>
 </context>
 <context>
     <name>velmora::ConversationMenuModel</name>
     <message>
         <source>Temperature %1</source>
-        <translation type="unfinished"></translation>
+        <translation>温度 %1</translation>
     </message>
     <message>
         <source>Context Messages %1</source>
-        <translation type="unfinished"></translation>
+        <translation>上下文消息 %1</translation>
     </message>
 </context>
 <context>
     <name>velmora::ConversationScreenModel</name>
     <message>
         <source>There is no conversation to change yet.</source>
-        <translation type="unfinished"></translation>
+        <translation>还没有可修改的对话。</translation>
     </message>
 </context>
 <context>
     <name>velmora::ConversationState</name>
     <message>
         <source>This conversation was deleted.</source>
-        <translation type="unfinished"></translation>
+        <translation>此对话已被删除。</translation>
     </message>
 </context>
 <context>
     <name>velmora::DesktopShortcutStatus</name>
     <message>
         <source>This desktop binds no global shortcuts for applications. To use a key for &quot;%1&quot;, bind this command to it:</source>
-        <translation type="unfinished"></translation>
+        <translation>此桌面不为应用绑定全局快捷键。要用按键触发“%1”，请将以下命令绑定到该按键：</translation>
     </message>
     <message>
         <source>Asking the desktop to bind &quot;%1&quot;…</source>
-        <translation type="unfinished"></translation>
+        <translation>正在请求桌面绑定“%1”…</translation>
     </message>
     <message>
         <source>The desktop did not bind &quot;%1&quot;. Bind this command to a key in its keyboard settings:</source>
-        <translation type="unfinished"></translation>
+        <translation>桌面未绑定“%1”。请在桌面的键盘设置中将以下命令绑定到按键：</translation>
     </message>
     <message>
         <source>The desktop bound &quot;%1&quot; to no key yet: give it one in the desktop&apos;s shortcut settings (on KDE: System Settings ▸ Shortcuts ▸ Velmora).</source>
-        <translation type="unfinished"></translation>
+        <translation>桌面尚未为“%1”指定按键：请在桌面的快捷键设置中为它指定一个（KDE 中：系统设置 ▸ 快捷键 ▸ Velmora）。</translation>
     </message>
     <message>
         <source>The desktop runs &quot;%1&quot; with %2. Its shortcut settings can change the key.</source>
-        <translation type="unfinished"></translation>
+        <translation>桌面用 %2 运行“%1”。可在桌面的快捷键设置中更改按键。</translation>
     </message>
     <message>
         <source>On GNOME: Settings ▸ Keyboard ▸ View and Customize Shortcuts ▸ Custom Shortcuts ▸ Add Shortcut, with this command and the key you want.</source>
-        <translation type="unfinished"></translation>
+        <translation>在 GNOME 中：设置 ▸ 键盘 ▸ 查看及自定义快捷键 ▸ 自定义快捷键 ▸ 添加快捷键，填入此命令并设置您想要的按键。</translation>
     </message>
     <message>
         <source>Add it as a custom shortcut in the desktop&apos;s keyboard settings, with the key you want.</source>
-        <translation type="unfinished"></translation>
+        <translation>请在桌面的键盘设置中将其添加为自定义快捷键，并设置您想要的按键。</translation>
     </message>
 </context>
 <context>
     <name>velmora::GeneralSettingsModel</name>
     <message>
         <source>The proxy address was not saved: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>代理地址未保存：%1</translation>
     </message>
     <message>
         <source>%1 pt (default)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 pt（默认）</translation>
     </message>
     <message>
         <source>%1 pt</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 pt</translation>
     </message>
     <message>
         <source>Auto Detect</source>
-        <translation type="unfinished"></translation>
+        <translation>自动检测</translation>
     </message>
 </context>
 <context>
     <name>velmora::JoinTeamViewModel</name>
     <message>
         <source>The team could not be stored.</source>
-        <translation type="unfinished"></translation>
+        <translation>无法保存团队。</translation>
     </message>
     <message>
         <source>The team could not be joined: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>无法加入团队：%1</translation>
     </message>
 </context>
 <context>
-    <name>velmora::MCPServerEditor</name>
+    <name>velmora::LocalModelDownloadViewModel</name>
     <message>
-        <source>Create server</source>
-        <translation type="unfinished"></translation>
+        <source>Download button clicked: %1</source>
+        <translation>点击下载按钮: %1</translation>
     </message>
     <message>
-        <source>Unknown error occurred</source>
-        <translation type="unfinished"></translation>
+        <source>Starting the download: %1</source>
+        <translation>开始下载流程: %1</translation>
     </message>
     <message>
-        <source>Import from pasteboard succeed!</source>
-        <translation type="unfinished"></translation>
+        <source>Download failed: %1, taskId: %2, error: %3</source>
+        <translation>下载失败: %1, taskId: %2, 错误: %3</translation>
     </message>
     <message>
-        <source>Validate Success, found %1 tool(s)</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>velmora::MCPSettingsViewModel</name>
-    <message>
-        <source>Failed to save server: </source>
-        <translation type="unfinished"></translation>
+        <source>Download succeeded: %1, taskId: %2, path: %3</source>
+        <translation>下载成功: %1, taskId: %2, 路径: %3</translation>
     </message>
     <message>
-        <source>Added 1 server from the clipboard.</source>
-        <translation type="unfinished"></translation>
+        <source>Download task created: %1, taskId: %2</source>
+        <translation>下载任务已创建: %1, taskId: %2</translation>
     </message>
     <message>
-        <source>Added %1 servers from the clipboard.</source>
-        <translation type="unfinished"></translation>
+        <source>Cancel button clicked: %1</source>
+        <translation>点击取消按钮: %1</translation>
+    </message>
+    <message>
+        <source>Model deleted: %1</source>
+        <translation>模型删除成功: %1</translation>
+    </message>
+    <message>
+        <source>Deleting the model failed: %1</source>
+        <translation>模型删除失败: %1</translation>
+    </message>
+    <message>
+        <source>Progress callback: %1, taskId: %2, progress: %3%</source>
+        <translation>进度回调: %1, taskId: %2, 进度: %3%</translation>
     </message>
 </context>
 <context>
@@ -4914,391 +4849,483 @@ The file was left as it is. Move it away or put back a backup of it, then start 
     </message>
 </context>
 <context>
-    <name>velmora::LocalModelDownloadViewModel</name>
+    <name>velmora::MCPServerEditor</name>
     <message>
-        <source>Download button clicked: %1</source>
-        <translation>点击下载按钮: %1</translation>
+        <source>Create server</source>
+        <translation>创建服务器</translation>
     </message>
     <message>
-        <source>Starting the download: %1</source>
-        <translation>开始下载流程: %1</translation>
+        <source>Unknown error occurred</source>
+        <translation>发生未知错误</translation>
     </message>
     <message>
-        <source>Download failed: %1, taskId: %2, error: %3</source>
-        <translation>下载失败: %1, taskId: %2, 错误: %3</translation>
+        <source>Import from pasteboard succeed!</source>
+        <translation>已从剪贴板导入！</translation>
     </message>
     <message>
-        <source>Download succeeded: %1, taskId: %2, path: %3</source>
-        <translation>下载成功: %1, taskId: %2, 路径: %3</translation>
+        <source>Validate Success, found %1 tool(s)</source>
+        <translation>验证成功，找到 %1 个工具</translation>
     </message>
     <message>
-        <source>Download task created: %1, taskId: %2</source>
-        <translation>下载任务已创建: %1, taskId: %2</translation>
+        <source>Failed to save server: </source>
+        <translation>保存服务器失败：</translation>
+    </message>
+</context>
+<context>
+    <name>velmora::MCPSettingsViewModel</name>
+    <message>
+        <source>Failed to save server: </source>
+        <translation>保存服务器失败：</translation>
     </message>
     <message>
-        <source>Cancel button clicked: %1</source>
-        <translation>点击取消按钮: %1</translation>
+        <source>Added 1 server from the clipboard.</source>
+        <translation>已从剪贴板添加 1 个服务器。</translation>
     </message>
     <message>
-        <source>Model deleted: %1</source>
-        <translation>模型删除成功: %1</translation>
-    </message>
-    <message>
-        <source>Deleting the model failed: %1</source>
-        <translation>模型删除失败: %1</translation>
-    </message>
-    <message>
-        <source>Progress callback: %1, taskId: %2, progress: %3%</source>
-        <translation>进度回调: %1, taskId: %2, 进度: %3%</translation>
+        <source>Added %1 servers from the clipboard.</source>
+        <translation>已从剪贴板添加 %1 个服务器。</translation>
     </message>
 </context>
 <context>
     <name>velmora::MenuBarController</name>
     <message>
         <source>Casual Chat</source>
-        <translation type="unfinished">随便聊聊</translation>
+        <translation>随便聊聊</translation>
     </message>
     <message>
         <source>Translation</source>
-        <translation type="unfinished"></translation>
+        <translation>翻译</translation>
     </message>
 </context>
 <context>
     <name>velmora::MenuCommands</name>
     <message>
         <source>Hide</source>
-        <translation type="unfinished"></translation>
+        <translation>隐藏</translation>
     </message>
     <message>
         <source>Show</source>
-        <translation type="unfinished"></translation>
+        <translation>显示</translation>
     </message>
     <message>
         <source>&amp;File</source>
-        <translation type="unfinished"></translation>
+        <translation>文件(&amp;F)</translation>
     </message>
     <message>
         <source>New Window</source>
-        <translation type="unfinished"></translation>
+        <translation>新建窗口</translation>
     </message>
     <message>
         <source>New Chat</source>
-        <translation type="unfinished"></translation>
+        <translation>新对话</translation>
     </message>
     <message>
         <source>Settings...</source>
-        <translation type="unfinished"></translation>
+        <translation>设置…</translation>
     </message>
     <message>
         <source>Quit</source>
-        <translation type="unfinished"></translation>
+        <translation>退出</translation>
     </message>
     <message>
         <source>&amp;View</source>
-        <translation type="unfinished"></translation>
+        <translation>视图(&amp;V)</translation>
     </message>
     <message>
         <source>Hide Sidebar</source>
-        <translation type="unfinished"></translation>
+        <translation>隐藏侧边栏</translation>
     </message>
     <message>
         <source>Show Sidebar</source>
-        <translation type="unfinished"></translation>
+        <translation>显示侧边栏</translation>
     </message>
     <message>
         <source>Translation</source>
-        <translation type="unfinished"></translation>
+        <translation>翻译</translation>
     </message>
     <message>
         <source>Image Generation</source>
-        <translation type="unfinished"></translation>
+        <translation>图片生成</translation>
     </message>
     <message>
         <source>&amp;Help</source>
-        <translation type="unfinished"></translation>
+        <translation>帮助(&amp;H)</translation>
     </message>
     <message>
         <source>%1 Website</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 官网</translation>
     </message>
     <message>
         <source>%1 Help</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 帮助</translation>
     </message>
     <message>
         <source>Contact Us</source>
-        <translation type="unfinished"></translation>
+        <translation>联系我们</translation>
     </message>
     <message>
         <source>Acknowledgements</source>
-        <translation type="unfinished"></translation>
+        <translation>致谢</translation>
     </message>
     <message>
         <source>About %1</source>
-        <translation type="unfinished"></translation>
+        <translation>关于 %1</translation>
     </message>
     <message>
         <source>Check for Updates…</source>
-        <translation type="unfinished"></translation>
+        <translation>检查更新…</translation>
     </message>
 </context>
 <context>
     <name>velmora::MenubarSettingsModel</name>
     <message>
         <source>Casual Chat</source>
-        <translation type="unfinished">随便聊聊</translation>
+        <translation>随便聊聊</translation>
     </message>
     <message>
         <source>New Chat</source>
-        <translation type="unfinished"></translation>
+        <translation>新对话</translation>
     </message>
 </context>
 <context>
     <name>velmora::ProviderEditor</name>
     <message>
         <source>Validate Success</source>
-        <translation type="unfinished"></translation>
+        <translation>验证成功</translation>
     </message>
     <message>
         <source>No available models</source>
-        <translation type="unfinished"></translation>
+        <translation>没有可用的模型</translation>
     </message>
 </context>
 <context>
     <name>velmora::ProvidersMigration</name>
     <message>
         <source>Providers Migration</source>
-        <translation type="unfinished"></translation>
+        <translation>服务商迁移</translation>
     </message>
     <message>
         <source>If you have migrated on another device, please don&apos;t migrate again.</source>
-        <translation type="unfinished"></translation>
+        <translation>如果您已在其他设备上迁移过，请不要再次迁移。</translation>
     </message>
     <message>
         <source>Migrate Providers</source>
-        <translation type="unfinished"></translation>
+        <translation>迁移服务商</translation>
     </message>
     <message>
         <source>Delete legacy settings</source>
-        <translation type="unfinished"></translation>
+        <translation>删除旧版设置</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>取消</translation>
     </message>
     <message>
         <source>Confirm deletion of the legacy configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>确认删除旧版配置</translation>
     </message>
     <message>
         <source>This action will remove all old API key configurations, are you sure you want to continue?</source>
-        <translation type="unfinished"></translation>
+        <translation>此操作将移除所有旧的 API Key 配置，确定要继续吗？</translation>
     </message>
     <message>
         <source>Delete</source>
-        <translation type="unfinished"></translation>
+        <translation>删除</translation>
     </message>
     <message>
         <source>Migration Failed</source>
-        <translation type="unfinished"></translation>
+        <translation>迁移失败</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>确定</translation>
     </message>
     <message>
         <source>Migration Succeed!</source>
-        <translation type="unfinished"></translation>
+        <translation>迁移成功！</translation>
     </message>
     <message>
         <source>We&apos;ve changed how providers are kept, so that you can now create as many providers as you want. Shall we migrate the old data to the new form?</source>
-        <translation type="unfinished"></translation>
+        <translation>我们改进了服务商的保存方式，现在您可以创建任意数量的服务商。要将旧数据迁移到新格式吗？</translation>
     </message>
 </context>
 <context>
     <name>velmora::RootViewModel</name>
     <message>
         <source>New Chat</source>
-        <translation type="unfinished"></translation>
+        <translation>新对话</translation>
     </message>
     <message>
         <source>Casual Chat</source>
-        <translation type="unfinished">随便聊聊</translation>
+        <translation>随便聊聊</translation>
     </message>
     <message>
         <source>Image Generation</source>
-        <translation type="unfinished"></translation>
+        <translation>图片生成</translation>
     </message>
     <message>
         <source>Translation</source>
-        <translation type="unfinished"></translation>
+        <translation>翻译</translation>
+    </message>
+</context>
+<context>
+    <name>velmora::SettingsScreenTabs</name>
+    <message>
+        <source>General</source>
+        <translation>通用</translation>
+    </message>
+    <message>
+        <source>Subscription</source>
+        <translation>订阅</translation>
+    </message>
+    <message>
+        <source>Menubar</source>
+        <translation>菜单栏</translation>
+    </message>
+    <message>
+        <source>Azure TTS</source>
+        <translation>Azure TTS</translation>
+    </message>
+    <message>
+        <source>Keyboard</source>
+        <translation>键盘</translation>
+    </message>
+    <message>
+        <source>Providers</source>
+        <translation>服务商</translation>
+    </message>
+    <message>
+        <source>MCP</source>
+        <translation>MCP</translation>
+    </message>
+</context>
+<context>
+    <name>velmora::SettingsTabs</name>
+    <message>
+        <source>General</source>
+        <translation>通用</translation>
+    </message>
+    <message>
+        <source>Local Models</source>
+        <translation>本地模型</translation>
+    </message>
+    <message>
+        <source>Providers</source>
+        <translation>服务商</translation>
+    </message>
+    <message>
+        <source>MCP</source>
+        <translation>MCP</translation>
+    </message>
+    <message>
+        <source>Voice Input</source>
+        <translation>语音输入</translation>
+    </message>
+    <message>
+        <source>Quick Access</source>
+        <translation>快速访问</translation>
+    </message>
+    <message>
+        <source>Speech</source>
+        <translation>语音</translation>
+    </message>
+    <message>
+        <source>Translation</source>
+        <translation>翻译</translation>
+    </message>
+    <message>
+        <source>Keyboard</source>
+        <translation>键盘</translation>
+    </message>
+    <message>
+        <source>Menubar</source>
+        <translation>菜单栏</translation>
+    </message>
+    <message>
+        <source>Subscription</source>
+        <translation>订阅</translation>
+    </message>
+    <message>
+        <source>Usages</source>
+        <translation>用量</translation>
+    </message>
+    <message>
+        <source>Azure TTS</source>
+        <translation>Azure TTS</translation>
     </message>
 </context>
 <context>
     <name>velmora::ShortcutKeyPickerModel</name>
     <message>
         <source>Custom</source>
-        <translation type="unfinished"></translation>
+        <translation>自定义</translation>
     </message>
     <message>
         <source>Disable</source>
-        <translation type="unfinished"></translation>
+        <translation>停用</translation>
     </message>
 </context>
 <context>
     <name>velmora::SidebarModel</name>
     <message>
         <source>New Chat</source>
-        <translation type="unfinished"></translation>
+        <translation>新对话</translation>
     </message>
     <message>
         <source>Translation</source>
-        <translation type="unfinished"></translation>
+        <translation>翻译</translation>
     </message>
     <message>
         <source>Image Generation</source>
-        <translation type="unfinished"></translation>
+        <translation>图片生成</translation>
     </message>
     <message>
         <source>Casual Chat</source>
-        <translation type="unfinished">随便聊聊</translation>
+        <translation>随便聊聊</translation>
     </message>
     <message>
         <source>Unpin</source>
-        <translation type="unfinished"></translation>
+        <translation>取消置顶</translation>
     </message>
     <message>
         <source>Pin</source>
-        <translation type="unfinished"></translation>
+        <translation>置顶</translation>
     </message>
     <message>
         <source>Unarchive</source>
-        <translation type="unfinished"></translation>
+        <translation>取消归档</translation>
     </message>
     <message>
         <source>Archive</source>
-        <translation type="unfinished"></translation>
+        <translation>归档</translation>
     </message>
     <message>
         <source>Delete</source>
-        <translation type="unfinished"></translation>
+        <translation>删除</translation>
     </message>
     <message>
         <source>Invalidate url: </source>
-        <translation type="unfinished"></translation>
+        <translation>无效的网址：</translation>
     </message>
     <message>
         <source>No conversation found.</source>
-        <translation type="unfinished"></translation>
+        <translation>未找到对话。</translation>
     </message>
 </context>
 <context>
     <name>velmora::SoftwareUpdater</name>
     <message>
         <source>The update address did not name a version.</source>
-        <translation type="unfinished"></translation>
+        <translation>更新地址未提供版本号。</translation>
     </message>
     <message>
         <source>Velmora %1 is available; you have %2. Install it with your package manager.</source>
-        <translation type="unfinished"></translation>
+        <translation>Velmora %1 已发布，您当前的版本是 %2。请使用软件包管理器安装。</translation>
     </message>
     <message>
         <source>Velmora %1 is the newest version.</source>
-        <translation type="unfinished"></translation>
+        <translation>Velmora %1 已是最新版本。</translation>
     </message>
     <message>
         <source>Velmora is updated by your package manager: its software updates bring new versions.</source>
-        <translation type="unfinished"></translation>
+        <translation>Velmora 由软件包管理器更新：系统的软件更新会带来新版本。</translation>
     </message>
     <message>
         <source>the address answered with status %1</source>
-        <translation type="unfinished"></translation>
+        <translation>该地址返回了状态码 %1</translation>
     </message>
     <message>
         <source>Could not check for updates: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>无法检查更新：%1</translation>
     </message>
     <message>
         <source>Check for Updates</source>
-        <translation type="unfinished"></translation>
+        <translation>检查更新</translation>
     </message>
 </context>
 <context>
     <name>velmora::SpeechSettingsScreenModel</name>
     <message>
         <source>System Voice</source>
-        <translation type="unfinished"></translation>
+        <translation>系统语音</translation>
+    </message>
+</context>
+<context>
+    <name>velmora::StoredConversation</name>
+    <message>
+        <source>New Chat</source>
+        <translation>新对话</translation>
     </message>
 </context>
 <context>
     <name>velmora::TeamDashboardModel</name>
     <message>
         <source>Are you sure?</source>
-        <translation type="unfinished"></translation>
+        <translation>确定吗？</translation>
     </message>
     <message>
         <source>The team is no longer stored.</source>
-        <translation type="unfinished"></translation>
+        <translation>此团队已不在本机保存。</translation>
     </message>
     <message>
         <source>Root token updated</source>
-        <translation type="unfinished"></translation>
+        <translation>根令牌已更新</translation>
     </message>
 </context>
 <context>
     <name>velmora::VoiceInputSettingsScreenModel</name>
     <message>
         <source>Select Provider</source>
-        <translation type="unfinished"></translation>
+        <translation>选择服务商</translation>
     </message>
     <message>
         <source>On-device</source>
-        <translation type="unfinished"></translation>
+        <translation>本机</translation>
     </message>
     <message>
         <source>General quality, realtime</source>
-        <translation type="unfinished"></translation>
+        <translation>一般质量，实时</translation>
     </message>
     <message>
         <source>Medium quality, non-realtime</source>
-        <translation type="unfinished"></translation>
+        <translation>中等质量，非实时</translation>
     </message>
     <message>
         <source>High quality, non-realtime</source>
-        <translation type="unfinished"></translation>
+        <translation>高质量，非实时</translation>
     </message>
     <message>
         <source>High quality, realtime</source>
-        <translation type="unfinished"></translation>
+        <translation>高质量，实时</translation>
     </message>
 </context>
 <context>
     <name>velmora::VoiceInputState</name>
     <message>
         <source>Pasted. This application does not share its text, so Velmora could not check that it arrived.</source>
-        <translation type="unfinished"></translation>
+        <translation>已粘贴。此应用不提供其文本，Velmora 无法确认文字是否已送达。</translation>
     </message>
     <message>
         <source>The text could not be written into the field. It is on the clipboard.</source>
-        <translation type="unfinished"></translation>
+        <translation>无法将文字写入输入框，它已在剪贴板中。</translation>
     </message>
 </context>
 <context>
     <name>velmora::WhisperLoadingMessage</name>
     <message>
         <source>Transcription Failed, Long Press to Retry</source>
-        <translation type="unfinished"></translation>
+        <translation>转写失败，长按重试</translation>
     </message>
     <message>
         <source>Transcribing Voice to Text...</source>
-        <translation type="unfinished"></translation>
+        <translation>正在将语音转为文字…</translation>
     </message>
 </context>
 <context>
     <name>velmora::tour::ShortcutGuide</name>
     <message>
         <source>Ask Velmora</source>
-        <translation type="unfinished"></translation>
+        <translation>询问 Velmora</translation>
     </message>
 </context>
 </TS>

@@ -46,8 +46,16 @@ QList<CatalogueMessage> readCatalogue(const QString &path)
         } else if (xml.name() == u"source") {
             source = xml.readElementText();
         } else if (xml.name() == u"translation") {
-            const QString type = xml.attributes().value(QLatin1String("type")).toString();
-            messages.append({context, source, xml.readElementText(QXmlStreamReader::IncludeChildElements), type});
+            CatalogueMessage message{context, source, {}, xml.attributes().value(QLatin1String("type")).toString(), {}};
+            QString text;
+            while (!xml.atEnd() && !(xml.readNext() == QXmlStreamReader::EndElement && xml.name() == u"translation")) {
+                if (xml.isStartElement() && xml.name() == u"numerusform")
+                    message.forms << xml.readElementText();
+                else if (xml.isCharacters())
+                    text += xml.text();
+            }
+            message.translation = message.forms.isEmpty() ? text : message.forms.join(u'\n');
+            messages.append(message);
         }
     }
     return messages;
@@ -65,8 +73,11 @@ CatalogueLookups::~CatalogueLookups()
 
 QString CatalogueLookups::translate(const char *context, const char *sourceText, const char *, int) const
 {
-    // Qt's own classes look up their texts in Qt's catalogues.
-    if (context[0] == 'Q' && std::isupper(static_cast<unsigned char>(context[1])))
+    // Qt's own classes look up their texts in Qt's catalogues; the
+    // application's string table (localized()) is asked for texts that come
+    // from elsewhere (a model's name), which show as they are without an entry.
+    if ((context[0] == 'Q' && std::isupper(static_cast<unsigned char>(context[1])))
+        || qstrcmp(context, kApplicationTable) == 0)
         return {};
     const QString lookup = key(QString::fromUtf8(context), QString::fromUtf8(sourceText));
     std::lock_guard lock(m_lock);

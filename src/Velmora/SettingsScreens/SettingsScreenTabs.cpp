@@ -16,20 +16,21 @@ struct TabInfo {
 };
 
 // The order of the tab bar.
+// The labels are filed under the class's own context, the one its tr() asks.
 const TabInfo kTabs[] = {
-    {SettingsScreenTabs::SettingsTab::general, QT_TRANSLATE_NOOP("SettingsScreenTabs", "General"), "settingsGeneral",
-     "GeneralSettingsScreen"},
-    {SettingsScreenTabs::SettingsTab::subscription, QT_TRANSLATE_NOOP("SettingsScreenTabs", "Subscription"),
+    {SettingsScreenTabs::SettingsTab::general, QT_TRANSLATE_NOOP("velmora::SettingsScreenTabs", "General"),
+     "settingsGeneral", "GeneralSettingsScreen"},
+    {SettingsScreenTabs::SettingsTab::subscription, QT_TRANSLATE_NOOP("velmora::SettingsScreenTabs", "Subscription"),
      "settingsSubscription", "CloudUsageScreen"},
-    {SettingsScreenTabs::SettingsTab::menubar, QT_TRANSLATE_NOOP("SettingsScreenTabs", "Menubar"), "settingsMenubar",
-     "MenubarSettingsScreen"},
-    {SettingsScreenTabs::SettingsTab::tts, QT_TRANSLATE_NOOP("SettingsScreenTabs", "Azure TTS"), "settingsAzure",
-     "AzureTTSSettingScreen"},
-    {SettingsScreenTabs::SettingsTab::autoComplete, QT_TRANSLATE_NOOP("SettingsScreenTabs", "Keyboard"), "settingsKeyboard",
-     "AutoCompleteSettingScreen"},
-    {SettingsScreenTabs::SettingsTab::integrations, QT_TRANSLATE_NOOP("SettingsScreenTabs", "Providers"),
+    {SettingsScreenTabs::SettingsTab::menubar, QT_TRANSLATE_NOOP("velmora::SettingsScreenTabs", "Menubar"),
+     "settingsMenubar", "MenubarSettingsScreen"},
+    {SettingsScreenTabs::SettingsTab::tts, QT_TRANSLATE_NOOP("velmora::SettingsScreenTabs", "Azure TTS"),
+     "settingsAzure", "AzureTTSSettingScreen"},
+    {SettingsScreenTabs::SettingsTab::autoComplete, QT_TRANSLATE_NOOP("velmora::SettingsScreenTabs", "Keyboard"),
+     "settingsKeyboard", "AutoCompleteSettingScreen"},
+    {SettingsScreenTabs::SettingsTab::integrations, QT_TRANSLATE_NOOP("velmora::SettingsScreenTabs", "Providers"),
      "settingsProviders", "SettingsProviderView"},
-    {SettingsScreenTabs::SettingsTab::mcp, QT_TRANSLATE_NOOP("SettingsScreenTabs", "MCP"), "settingsProviders",
+    {SettingsScreenTabs::SettingsTab::mcp, QT_TRANSLATE_NOOP("velmora::SettingsScreenTabs", "MCP"), "settingsProviders",
      "MCPSettingsScreen"},
 };
 

@@ -17,26 +17,32 @@ struct Row {
 };
 
 // The order of the window's sidebar.
+// The labels are filed under the class's own context, the one its tr() asks.
 constexpr Row kRows[] = {
-    {"general", QT_TRANSLATE_NOOP("SettingsTabs", "General"), "gearshape", "Ctrl+1", "", "GeneralSettingsScreen"},
-    {"mlx", QT_TRANSLATE_NOOP("SettingsTabs", "Local Models"), "cpu", "Ctrl+2", "", "LocalModelSettingScreen"},
-    {"providers", QT_TRANSLATE_NOOP("SettingsTabs", "Providers"), "server.rack", "Ctrl+3", "",
+    {"general", QT_TRANSLATE_NOOP("velmora::SettingsTabs", "General"), "gearshape", "Ctrl+1", "",
+     "GeneralSettingsScreen"},
+    {"mlx", QT_TRANSLATE_NOOP("velmora::SettingsTabs", "Local Models"), "cpu", "Ctrl+2", "", "LocalModelSettingScreen"},
+    {"providers", QT_TRANSLATE_NOOP("velmora::SettingsTabs", "Providers"), "server.rack", "Ctrl+3", "",
      "ProvidersListSettingsScreen"},
-    {"mcp", QT_TRANSLATE_NOOP("SettingsTabs", "MCP"), "puzzlepiece", "Ctrl+4", "", "MCPSettingsScreen"},
-    {"voiceInput", QT_TRANSLATE_NOOP("SettingsTabs", "Voice Input"), "mic", "Ctrl+5", "gap",
+    {"mcp", QT_TRANSLATE_NOOP("velmora::SettingsTabs", "MCP"), "puzzlepiece", "Ctrl+4", "", "MCPSettingsScreen"},
+    {"voiceInput", QT_TRANSLATE_NOOP("velmora::SettingsTabs", "Voice Input"), "mic", "Ctrl+5", "gap",
      "VoiceInputSettingsScreen"},
-    {"quickAccess", QT_TRANSLATE_NOOP("SettingsTabs", "Quick Access"), "sparkle.magnifyingglass", "Ctrl+6", "",
+    {"quickAccess", QT_TRANSLATE_NOOP("velmora::SettingsTabs", "Quick Access"), "sparkle.magnifyingglass", "Ctrl+6", "",
      "QuickAccessSettingsScreen"},
-    {"speech", QT_TRANSLATE_NOOP("SettingsTabs", "Speech"), "speaker.wave.2.fill", "", "", "SpeechSettingsScreen"},
-    {"translation", QT_TRANSLATE_NOOP("SettingsTabs", "Translation"), "translate", "", "", "TranslationSettingsScreen"},
-    {"autoComplete", QT_TRANSLATE_NOOP("SettingsTabs", "Keyboard"), "keyboard", "Ctrl+7", "",
+    {"speech", QT_TRANSLATE_NOOP("velmora::SettingsTabs", "Speech"),
+     "speaker.wave.2.fill", "", "", "SpeechSettingsScreen"},
+    {"translation", QT_TRANSLATE_NOOP("velmora::SettingsTabs", "Translation"),
+     "translate", "", "", "TranslationSettingsScreen"},
+    {"autoComplete", QT_TRANSLATE_NOOP("velmora::SettingsTabs", "Keyboard"), "keyboard", "Ctrl+7", "",
      "AutoCompleteSettingScreen"},
-    {"menubar", QT_TRANSLATE_NOOP("SettingsTabs", "Menubar"), "menubar.rectangle", "Ctrl+8", "",
+    {"menubar", QT_TRANSLATE_NOOP("velmora::SettingsTabs", "Menubar"), "menubar.rectangle", "Ctrl+8", "",
      "MenubarSettingsScreen"},
-    {"subscription", QT_TRANSLATE_NOOP("SettingsTabs", "Subscription"), "person.icloud", "", "Cloud",
+    {"subscription", QT_TRANSLATE_NOOP("velmora::SettingsTabs", "Subscription"), "person.icloud", "", "Cloud",
      "CloudUsageScreen"},
-    {"usages", QT_TRANSLATE_NOOP("SettingsTabs", "Usages"), "chart.bar", "", "Cloud", "CloudRecentChargesScreen"},
-    {"tts", QT_TRANSLATE_NOOP("SettingsTabs", "Azure TTS"), "speaker.wave.2", "", "Cloud", "AzureTTSSettingScreen"},
+    {"usages", QT_TRANSLATE_NOOP("velmora::SettingsTabs", "Usages"),
+     "chart.bar", "", "Cloud", "CloudRecentChargesScreen"},
+    {"tts", QT_TRANSLATE_NOOP("velmora::SettingsTabs", "Azure TTS"),
+     "speaker.wave.2", "", "Cloud", "AzureTTSSettingScreen"},
 };
 
 const Row *find(const QString &tab)

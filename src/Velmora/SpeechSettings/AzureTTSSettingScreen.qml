@@ -15,6 +15,9 @@ Rectangle {
     property var selectedTab
     property AzureTTSSettingsScreenModel model: AzureTTSSettingsScreenModel {}
 
+    // The genders the service gives its voices, shown translated.
+    readonly property var genders: [QT_TR_NOOP("Female"), QT_TR_NOOP("Male"), QT_TR_NOOP("Neutral")]
+
     objectName: "azureTTSSettingScreen"
     implicitWidth: 600
     implicitHeight: column.implicitHeight + 40

@@ -33,7 +33,9 @@ AbstractButton {
             Text {
                 id: label
                 anchors.verticalCenter: parent.verticalCenter
-                text: qsTranslate("Models", root.model)
+                // A model's name from the application's string table (as
+                // localized() looks it up), the name itself when it has none.
+                text: qsTranslate("Localizable", root.model)
                 textFormat: Text.PlainText
                 maximumLineCount: 1
                 elide: Text.ElideRight

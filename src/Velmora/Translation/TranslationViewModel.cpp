@@ -10,6 +10,7 @@
 #include "LLMClients/LLMClient.h"
 #include "Threading/Cancellation.h"
 #include "Velmora/AppShell/Features.h"
+#include "Velmora/AppShell/StringHelpers.h"
 #include "Velmora/Preferences/SettingsStore.h"
 #include "Velmora/Preferences/SharedDefaults.h"
 #include "Velmora/Preferences/UserSettings.h"
@@ -214,9 +215,7 @@ QList<TranslationResultViewModel *> TranslationViewModel::results() const
 {
     QList<TranslationResultViewModel *> sorted = m_results;
     std::stable_sort(sorted.begin(), sorted.end(), [](const auto *a, const auto *b) {
-        return QCoreApplication::translate("Models", a->modelName().toUtf8().constData())
-                   .compare(QCoreApplication::translate("Models", b->modelName().toUtf8().constData()))
-            < 0;
+        return localized(a->modelName()).compare(localized(b->modelName())) < 0;
     });
     return sorted;
 }

@@ -1,9 +1,12 @@
 // Every page of the gallery, of every section, opens offscreen, runs for
 // 300 ms with its timers and streams going, draws, and closes, without a QML
-// warning and without a single request leaving the machine.
+// warning and without a single request leaving the machine; and every text it
+// looks up is one the interface's catalogue has under the context asked for
+// (any other shows in English in every language).
 #include "GalleryPages.h"
 #include "Velmora/PreviewSupport/PreviewScope.h"
 
+#include "support/CatalogueLookups.h"
 #include "support/qml/QmlHarness.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +90,7 @@ TEST_P(PreviewPage, OpensRunsDrawsAndClosesSendingNothing)
     QStringList warnings;
     g_warnings = &warnings;
     g_previous = qInstallMessageHandler(keepWarnings);
+    test::CatalogueLookups lookups;
     {
         QmlHarness h;
         ASSERT_TRUE(h.load(QUrl(QString::fromUtf8(entry->url)))) << h.errors().toStdString();
@@ -103,6 +107,7 @@ TEST_P(PreviewPage, OpensRunsDrawsAndClosesSendingNothing)
     qInstallMessageHandler(g_previous);
     g_warnings = nullptr;
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+    EXPECT_EQ(lookups.missing(), QStringList()) << lookups.missing().join('\n').toStdString();
     EXPECT_EQ(trap->connections, 0) << trap->requests.join('\n').toStdString();
 }
 

@@ -54,6 +54,10 @@ const Place kPlaces[] = {
     {"Accounts/TeamDashboard", "Usage of the last 30 days", "显示数据为最近30天的用量"},
     {"MCPSettings/MCPLibraryScreen", "Available as a Cloud Service", "云服务可用"},
     {"Mockups/PromptsScreen", "Continue Your Last Chat", "继续上次的聊天"},
+    // Tab labels a view model looks up.
+    {"Shell/SettingsWindow", "General", "通用"},
+    {"SettingsScreens/TabbedSettings", "General", "通用"},
+    {"SettingsScreens/TabbedSettings", "Providers", "服务商"},
 };
 
 bool shows(const GalleryRun &run, const Place &place, const char *text)
