@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -227,8 +228,9 @@ QString runaway()
     return big + QStringLiteral("1");
 }
 
-// The converter processes this program started, by their process ids.
-QList<qint64> converterProcesses()
+// The converter processes this program started, by their process ids, but
+// those in besides (another engine's, such as the tests' shared one).
+QList<qint64> converterProcesses(const QList<qint64> &besides = {})
 {
     QList<qint64> found;
     const QString self = QString::number(QCoreApplication::applicationPid());
@@ -240,7 +242,8 @@ QList<qint64> converterProcesses()
         // "pid (name) state ppid ...": the name may hold spaces.
         const qsizetype close = line.lastIndexOf(')');
         const QList<QByteArray> rest = line.mid(close + 2).split(' ');
-        if (line.contains("(velmora-formula)") && rest.size() > 1 && rest[1] == self.toLatin1())
+        if (line.contains("(velmora-formula)") && rest.size() > 1 && rest[1] == self.toLatin1()
+            && !besides.contains(entry.toLongLong()))
             found << entry.toLongLong();
     }
     return found;
@@ -270,6 +273,7 @@ TEST(FormulaEngine, EndsAConversionThatRunsTooLongAndGoesOn)
 // the formula it was on; the formulas after it convert in a new process.
 TEST(FormulaEngine, GoesOnAfterItsConverterDies)
 {
+    const QList<qint64> others = converterProcesses();
     FormulaEngine engine(std::chrono::seconds(60));
     QSignalSpy converted(&engine, &FormulaEngine::converted);
     QSignalSpy failed(&engine, &FormulaEngine::failed);
@@ -279,7 +283,7 @@ TEST(FormulaEngine, GoesOnAfterItsConverterDies)
     engine.request(big);
     engine.request(QStringLiteral("b^2"));
     QTest::qWait(200);
-    const QList<qint64> converters = converterProcesses();
+    const QList<qint64> converters = converterProcesses(others);
     ASSERT_EQ(converters.size(), 1);
     ASSERT_EQ(::kill(pid_t(converters.first()), SIGKILL), 0);
     while (converted.size() < 2)
@@ -288,13 +292,14 @@ TEST(FormulaEngine, GoesOnAfterItsConverterDies)
     EXPECT_EQ(failed.first().at(0).toString(), big);
     EXPECT_EQ(failed.first().at(1).toString(), QStringLiteral("The formula converter stopped"));
     EXPECT_EQ(converted.at(1).at(0).toString(), QStringLiteral("b^2"));
-    EXPECT_NE(converterProcesses(), converters) << "a new converter took the rest";
+    EXPECT_NE(converterProcesses(others), converters) << "a new converter took the rest";
 }
 
 // A reply's worth of formulas at once: two converters share them, and each
 // formula is converted once, asked for twice or not.
 TEST(FormulaEngine, ConvertsEachOfManyFormulasOnce)
 {
+    const QList<qint64> others = converterProcesses();
     FormulaEngine engine(std::chrono::seconds(60));
     QSignalSpy converted(&engine, &FormulaEngine::converted);
     QSignalSpy failed(&engine, &FormulaEngine::failed);
@@ -307,7 +312,7 @@ TEST(FormulaEngine, ConvertsEachOfManyFormulasOnce)
         engine.request(formula);
     int converters = 0;
     while (converted.size() + failed.size() < formulas.size()) {
-        converters = std::max(converters, int(converterProcesses().size()));
+        converters = std::max(converters, int(converterProcesses(others).size()));
         ASSERT_TRUE(converted.wait(60000));
     }
     EXPECT_TRUE(failed.isEmpty());
@@ -325,6 +330,35 @@ TEST(FormulaEngine, ConvertsEachOfManyFormulasOnce)
     QStringList expected = formulas;
     expected.sort();
     EXPECT_EQ(done, expected);
+}
+
+// The second converter is for a long backlog: a few formulas, once the
+// converters have ended for want of work, start one again, not two.
+TEST(FormulaEngine, StartsASecondConverterOnlyWhileManyWait)
+{
+    const QList<qint64> others = converterProcesses();
+    FormulaEngine engine(std::chrono::seconds(60), std::chrono::seconds(1));
+    QSignalSpy converted(&engine, &FormulaEngine::converted);
+    for (int i = 0; i < 240; ++i)
+        engine.request(QStringLiteral("x^{%1}").arg(i));
+    int most = 0;
+    while (converted.size() < 240) {
+        most = std::max(most, int(converterProcesses(others).size()));
+        ASSERT_TRUE(converted.wait(60000));
+    }
+    EXPECT_EQ(most, 2);
+    QElapsedTimer idle;
+    idle.start();
+    while (!converterProcesses(others).isEmpty() && idle.elapsed() < 10000)
+        QTest::qWait(50);
+    ASSERT_TRUE(converterProcesses(others).isEmpty()) << "the converters end without work";
+    converted.clear();
+    for (int i = 0; i < 8; ++i)
+        engine.request(QStringLiteral("y^{%1}").arg(i));
+    while (converted.size() < 8)
+        ASSERT_TRUE(converted.wait(60000));
+    // The converters that took them are still there (for a second).
+    EXPECT_EQ(converterProcesses(others).size(), 1);
 }
 
 // The converter's script engine is let go while nothing is to be converted,
