@@ -9,7 +9,9 @@
 //    by the target field (inline autocompletion end to end).
 // 4. What reading a write back costs: a dictation's delivery over the bus with
 //    and without its check, and a streamed answer's pieces written plainly and
-//    through StreamedWrite (read back once per batch).
+//    through StreamedWrite (read back once per batch); the texts hold accents,
+//    an emoji, CJK and a line break, which the check compares in the field's
+//    own units.
 #include "Median.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TextTargets.h"
@@ -17,6 +19,7 @@
 #include "DesktopIntegration/AccessibleElementHelper.h"
 #include "DesktopIntegration/CheckedWrite.h"
 #include "DesktopIntegration/GlobalKeyListener.h"
+#include "DesktopIntegration/ReadBack.h"
 #include "Foundation/Json.h"
 #include "Velmora/AutoCompletion/AutoCompletionService.h"
 #include "Velmora/Notifications/NotificationBus.h"
@@ -181,19 +184,28 @@ void firstToken(test::TextTarget &target)
         << " runs)\n";
 }
 
+// The pieces of a streamed answer: words, with accents, an emoji and CJK now and then.
+QString piece(int i)
+{
+    static const QStringList pieces = {QStringLiteral("tok "), QStringLiteral("Grüße "), QStringLiteral("😀 "),
+                                       QStringLiteral("世界 "), QStringLiteral("ok ")};
+    return pieces[i % pieces.size()];
+}
+
 void checkedWrites(test::TextTarget &target)
 {
     QString document;
     while (document.size() < 4096)
         document += QStringLiteral("A line of the document that is already there.\n");
-    const QString dictated = QStringLiteral("Meet me at the station at half past four, and bring the tickets.");
+    const QString dictated = QStringLiteral("Grüße 😀 世界 — meet me at the station at half past four,\n"
+                                            "and bring the tickets.");
     std::vector<double> plain, checked;
     for (int round = 0; round < 40; ++round) {
         target.setText(QStringLiteral("multi"), document);
         target.focus(QStringLiteral("multi"));
         target.setCaret(QStringLiteral("multi"), 100);
         const std::shared_ptr<FocusedField> field = FocusedField::now();
-        if (!field->read() || !field->canWriteAccessibly()) {
+        if (!field->characterCount() || !field->offersEditableText()) {
             out << "checked writes: the field cannot be written over the bus\n";
             return;
         }
@@ -226,14 +238,14 @@ void checkedWrites(test::TextTarget &target)
         if (check) {
             const std::shared_ptr<StreamedWrite> writer = StreamedWrite::create(field, position);
             for (int i = 0; i < pieces; ++i)
-                writer->append(QStringLiteral("tok%1 ").arg(i % 10));
+                writer->append(piece(i));
             if (test::await(writer->finish()).outcome != WriteOutcome::landed)
                 out << "checked writes: the streamed answer did not land\n";
         } else {
             for (int i = 0; i < pieces; ++i) {
-                const QString piece = QStringLiteral("tok%1 ").arg(i % 10);
-                field->writeAccessibly(TextRange{position, 0}, piece);
-                position += field->lengthOf(piece);
+                field->insertText(position, piece(i));
+                position += TextUnits::lengthIn(field->guessedUnit(), piece(i));
+                field->select(TextRange{position, 0});
             }
         }
         perPiece.push_back(double(clock.nsecsElapsed()) / pieces / 1000.0);
@@ -242,14 +254,26 @@ void checkedWrites(test::TextTarget &target)
     // than the checks do: the checks' share is measured on its own, one read
     // back of a batch times the number of batches of an answer this long.
     const std::shared_ptr<FocusedField> field = FocusedField::now();
-    const QString batch = QStringLiteral("tok1 tok2 tok3 tok4 tok5 ");
-    const FieldState before{field->length().value_or(0) - field->lengthOf(batch), TextRange{100, 0}};
+    QString batch;
+    for (int i = 0; i < 5; ++i)
+        batch += piece(i);
+    ReadBack check(*field);
     std::vector<double> checks;
+    int position = 100;
     for (int i = 0; i < 50; ++i) {
+        // One batch's check: the field read before it (once per batch) and after it.
         QElapsedTimer clock;
         clock.start();
-        landedNow(*field, before, batch);
-        checks.push_back(double(clock.nsecsElapsed()) / 1000.0);
+        const std::optional<FieldSnapshot> before = check.snapshotAt(TextRange{position, 0});
+        qint64 spent = clock.nsecsElapsed();
+        field->insertText(position, batch);
+        position += check.lengthOf(batch);
+        field->select(TextRange{position, 0});
+        clock.start();
+        if (!before || check.verdictNow(*before, batch) != ReadBack::Verdict::landed)
+            out << "checked writes: a batch was not read back\n";
+        spent += clock.nsecsElapsed();
+        checks.push_back(double(spent) / 1000.0);
     }
     const double batches = perPiece[1] * 2000 / 1000.0 / double(StreamedWrite::checkInterval.count()) + 2;
     out << "streamed answer over the bus: " << perPiece[0] << " µs per piece written, " << perPiece[1]

@@ -282,7 +282,7 @@ std::uint8_t keycodeOf(std::uint32_t keysym)
 // The focused field with its EditableText left out: the text goes by paste.
 struct PastingField final : FocusedField {
     using FocusedField::FocusedField;
-    bool canWriteAccessibly() override { return false; }
+    bool offersEditableText() override { return false; }
 };
 
 class Bench : public test::DictationFixture {

@@ -53,6 +53,7 @@ struct AccessibleElement::Data {
     QString path;
     std::optional<unsigned> role;
     std::optional<QStringList> interfaces;
+    std::optional<OffsetUnit> unit;
 
     QDBusMessage call(const QString &interface, const QString &method, const QVariantList &arguments = {}) const
     {
@@ -165,6 +166,42 @@ QList<AccessibleElement> AccessibleElement::children() const
     }
     array.endArray();
     return list;
+}
+
+std::optional<AccessibleElement> AccessibleElement::parent() const
+{
+    if (!d)
+        return std::nullopt;
+    const QDBusMessage reply = d->call(kProperties, QStringLiteral("Get"), {kAccessible, QStringLiteral("Parent")});
+    if (!succeeded(reply) || reply.arguments().isEmpty())
+        return std::nullopt;
+    const QDBusArgument reference =
+        qvariant_cast<QDBusArgument>(qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant());
+    return readReference(reference);
+}
+
+std::optional<int> AccessibleElement::indexInParent() const
+{
+    return d ? d->intCall(kAccessible, QStringLiteral("GetIndexInParent"), {}) : std::nullopt;
+}
+
+std::optional<AccessibleElement> AccessibleElement::embeddedObject(int offset) const
+{
+    if (!d || !interfaces().contains(QStringLiteral("org.a11y.atspi.Hypertext")))
+        return std::nullopt;
+    const std::optional<int> link = d->intCall(QStringLiteral("org.a11y.atspi.Hypertext"), QStringLiteral("GetLinkIndex"), {offset});
+    if (!link || *link < 0)
+        return std::nullopt;
+    const QDBusMessage reply = d->call(QStringLiteral("org.a11y.atspi.Hypertext"), QStringLiteral("GetLink"), {*link});
+    if (!succeeded(reply) || reply.arguments().isEmpty())
+        return std::nullopt;
+    const std::optional<AccessibleElement> hyperlink = readReference(qvariant_cast<QDBusArgument>(reply.arguments().constFirst()));
+    if (!hyperlink)
+        return std::nullopt;
+    const QDBusMessage object = hyperlink->d->call(QStringLiteral("org.a11y.atspi.Hyperlink"), QStringLiteral("GetObject"), {0});
+    if (!succeeded(object) || object.arguments().isEmpty())
+        return std::nullopt;
+    return readReference(qvariant_cast<QDBusArgument>(object.arguments().constFirst()));
 }
 
 AccessibleElement AccessibleElement::application() const
@@ -341,9 +378,11 @@ bool AccessibleElement::insertText(int position, const QString &text) const
 {
     if (!d)
         return false;
-    // The length travels in the toolkit's units: Qt's bridge cuts the text to
-    // that many UTF-16 units, the ATK bridges read that many bytes.
-    const int length = offsetUnit() == OffsetUnit::Utf16 ? int(text.size()) : int(text.toUtf8().size());
+    // The length travels in the bridge's units: Qt's bridge cuts the text to
+    // that many UTF-16 units (and pads a longer one), the ATK bridges read
+    // that many bytes.
+    const bool qt = toolkitName().startsWith(QLatin1String("Qt"), Qt::CaseInsensitive);
+    const int length = qt ? int(text.size()) : int(text.toUtf8().size());
     return d->boolCall(kEditableText, QStringLiteral("InsertText"), {position, text, length});
 }
 
@@ -352,33 +391,28 @@ bool AccessibleElement::deleteText(int start, int end) const
     return d && d->boolCall(kEditableText, QStringLiteral("DeleteText"), {start, end});
 }
 
-AccessibleElement::OffsetUnit AccessibleElement::offsetUnit() const
+OffsetUnit AccessibleElement::offsetUnit() const
 {
+    if (d && d->unit)
+        return *d->unit;
     return toolkitName().startsWith(QLatin1String("Qt"), Qt::CaseInsensitive) ? OffsetUnit::Utf16
                                                                               : OffsetUnit::CodePoint;
 }
 
+void AccessibleElement::learnUnit(QStringView text, int units) const
+{
+    if (d && !d->unit)
+        d->unit = TextUnits::unitOfSpan(text, units);
+}
+
 int AccessibleElement::lengthOf(QStringView text) const
 {
-    if (offsetUnit() == OffsetUnit::Utf16)
-        return int(text.size());
-    int count = 0;
-    for (QChar c : text)
-        if (!c.isLowSurrogate())
-            ++count;
-    return count;
+    return TextUnits::lengthIn(offsetUnit(), text);
 }
 
 int AccessibleElement::stringIndex(const QString &text, int offset) const
 {
-    if (offset <= 0)
-        return 0;
-    if (offsetUnit() == OffsetUnit::Utf16)
-        return std::min(offset, int(text.size()));
-    int index = 0;
-    for (int units = 0; index < text.size() && units < offset; ++units)
-        index += (text.at(index).isHighSurrogate() && index + 1 < text.size()) ? 2 : 1;
-    return index;
+    return TextUnits::indexOf(offsetUnit(), text, offset);
 }
 
 int AccessibleElement::offsetOf(const QString &text, int index) const

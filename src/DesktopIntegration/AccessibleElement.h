@@ -9,16 +9,20 @@
 // AccessibilityBus); a failed one gives nothing or false. The role and the
 // toolkit are asked once per element and kept in the value, which copies share.
 //
-// Offsets are the element's own: AT-SPI counts characters, but Qt's bridge
-// counts UTF-16 units and the other toolkits code points. Keep positions in the
-// element's units and convert with stringIndex()/offsetOf() where a QString
-// index is needed; advance a position by lengthOf(insertedText).
+// Offsets are the element's own: AT-SPI counts characters, but Qt's bridge,
+// LibreOffice and Firefox count UTF-16 units and GTK code points. The unit is
+// guessed from the toolkit until the element's text shows it (learnUnit(),
+// TextUnits.h); keep positions in the element's units and convert with
+// stringIndex()/offsetOf() where a QString index is needed; advance a position
+// by lengthOf(insertedText).
 //
 //     if (auto field = AccessibleElementHelper::focusedElement()) {
 //         const int caret = field->caretOffset().value_or(0);
 //         field->insertText(caret, QStringLiteral("hello"));
 //         field->setCaretOffset(caret + field->lengthOf(QStringLiteral("hello")));
 //     }
+
+#include "DesktopIntegration/TextUnits.h"
 
 #include <QList>
 #include <QRect>
@@ -65,7 +69,7 @@ public:
         StateMultiLine = 17,
         StateShowing = 25,
     };
-    enum class OffsetUnit { Utf16, CodePoint };
+    using OffsetUnit = velmora::OffsetUnit;
 
     AccessibleElement() = default;
     AccessibleElement(QString service, QString path);
@@ -87,6 +91,8 @@ public:
     std::optional<QString> name() const;
     std::optional<qint64> processId() const;
     QList<AccessibleElement> children() const;
+    std::optional<AccessibleElement> parent() const;
+    std::optional<int> indexInParent() const;
     // The application object of the element's process.
     AccessibleElement application() const;
     // The application's name (its root object's name), or none.
@@ -118,6 +124,9 @@ public:
     // The same without waiting for the application to answer (streamed writes).
     void moveCaret(int offset) const;
     bool setSelection(TextRange range) const;
+    // The object embedded in the text at offset (where the text has U+FFFC;
+    // Hypertext interface); none when there is none.
+    std::optional<AccessibleElement> embeddedObject(int offset) const;
     // The screen rectangle of the character at offset (top-left origin, the
     // coordinates of Qt's global positions); none when empty or unreadable.
     std::optional<QRect> characterExtents(int offset) const;
@@ -129,8 +138,12 @@ public:
     bool insertText(int position, const QString &text) const;
     bool deleteText(int start, int end) const;
 
-    // Units.
+    // Units: as learned, else the toolkit's.
     OffsetUnit offsetUnit() const;
+    // Learns the unit from a text that spans `units` offsets of the element
+    // (its whole text and its character count, say); nothing when the text
+    // does not tell.
+    void learnUnit(QStringView text, int units) const;
     int lengthOf(QStringView text) const;
     // The QString index of an element offset in text (clamped to the text).
     int stringIndex(const QString &text, int offset) const;

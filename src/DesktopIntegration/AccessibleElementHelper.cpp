@@ -43,29 +43,50 @@ constexpr quint64 bit(AccessibleElement::State state)
     return quint64(1) << unsigned(state);
 }
 
-// Depth-first search below root for the element with the focus, asking at
-// most `budget` objects; editable text fields win over other focused objects.
-std::optional<AccessibleElement> focusedDescendant(const AccessibleElement &root, int &budget, int depth = 0)
+bool sharesEditedText(const AccessibleElement &element, quint64 states)
 {
-    if (budget-- <= 0 || depth > 40)
-        return std::nullopt;
+    return element.offersText() && (element.isTextField() || element.isTerminal() || (states & bit(AccessibleElement::StateEditable)));
+}
+
+// Depth-first search below root for the element with the focus, asking at
+// most `budget` objects. Qt 5 applications report the focused state for
+// more objects than the one with the keyboard focus (the tab of the
+// document, buttons): a focused field that shares its text wins over other
+// focused objects.
+void focusedDescendants(const AccessibleElement &root, int &budget, std::optional<AccessibleElement> &first,
+                        std::optional<AccessibleElement> &field, int depth = 0)
+{
+    if (field || budget-- <= 0 || depth > 40)
+        return;
     const std::optional<quint64> states = root.states();
     if (!states)
-        return std::nullopt;
-    if (*states & bit(AccessibleElement::StateFocused))
-        return root;
+        return;
+    if (*states & bit(AccessibleElement::StateFocused)) {
+        if (sharesEditedText(root, *states)) {
+            field = root;
+            return;
+        }
+        if (!first)
+            first = root;
+    }
     const std::optional<unsigned> role = root.role();
     const bool container = role == AccessibleElement::RoleApplication || depth == 0;
     // Only what is on screen (or an application, which has no such state) can hold the focus.
     if (!container && !(*states & bit(AccessibleElement::StateShowing)))
-        return std::nullopt;
+        return;
     for (const AccessibleElement &child : root.children()) {
-        if (auto found = focusedDescendant(child, budget, depth + 1))
-            return found;
-        if (budget <= 0)
+        focusedDescendants(child, budget, first, field, depth + 1);
+        if (field || budget <= 0)
             break;
     }
-    return std::nullopt;
+}
+
+std::optional<AccessibleElement> focusedDescendant(const AccessibleElement &root, int &budget, int depth)
+{
+    std::optional<AccessibleElement> first;
+    std::optional<AccessibleElement> field;
+    focusedDescendants(root, budget, first, field, depth);
+    return field ? field : first;
 }
 
 AccessibleElement desktop()
@@ -102,10 +123,15 @@ std::optional<AccessibleElement> searchFocus()
     return std::nullopt;
 }
 
+// The element's text as written (without the fillers a toolkit adds), its
+// unit learned from it; else its name.
 std::optional<QString> readValue(const AccessibleElement &element)
 {
-    if (auto text = element.text())
-        return text;
+    if (std::optional<QString> text = element.text()) {
+        if (const std::optional<int> count = element.characterCount())
+            element.learnUnit(*text, *count);
+        return TextUnits::withoutFillers(*text);
+    }
     return element.name();
 }
 
@@ -136,9 +162,21 @@ std::optional<AccessibleElement> focusedElement()
     // One of our own windows that took the focus in between (the dictation's,
     // say) hides nothing: the other application's element counts while it
     // still has the focus, and otherwise the X input focus is searched.
-    if (std::optional<AccessibleElement> last = tracker.lastFocusedElsewhere())
-        if (!bus.isOwnProcess(last->service()) && last->hasState(AccessibleElement::StateFocused))
+    if (std::optional<AccessibleElement> last = tracker.lastFocusedElsewhere()) {
+        const std::optional<quint64> states = last->states();
+        if (!bus.isOwnProcess(last->service()) && states && (*states & bit(AccessibleElement::StateFocused))) {
+            if (sharesEditedText(*last, *states))
+                return last;
+            // The object that announced the focus last need not be where
+            // typing goes (a Qt 5 editor announces its document's tab): a
+            // focused field of the same application is.
+            if (std::optional<AccessibleElement> found = searchFocus();
+                found && found->service() == last->service() && found->states()
+                && sharesEditedText(*found, *found->states()))
+                return found;
             return last;
+        }
+    }
     return searchFocus();
 }
 
@@ -218,7 +256,7 @@ std::optional<FocusedSelection> focusedSelection()
     if (result.cursorRange && result.cursorRange->length > 0) {
         const TextRange range = *result.cursorRange;
         if (auto selected = field.text(range.location, range.location + range.length); selected && !selected->isEmpty()) {
-            result.text = *selected;
+            result.text = TextUnits::withoutFillers(*selected);
             return result;
         }
     }

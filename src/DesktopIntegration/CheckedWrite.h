@@ -1,100 +1,70 @@
 #pragma once
 
-// Text that lands in another application's field, or is never lost.
+// Text that lands in another application's field once, or is kept and said.
 //
-// A write goes down the roads in order: the field's EditableText over the
-// accessibility bus, a paste (the clipboard and Ctrl+V), typed keys. Each
-// write is read back from the field wherever the field can be read; a road
-// whose text is not there within a short bound has failed (a browser that
-// answers an insert with success and changes nothing, an editor that takes
-// no Ctrl+V) and the next road is tried. A field that only shares its text
-// (no EditableText) is never written through the bus, and keys are only sent
-// while the keyboard focus is still where the text goes. A field that cannot
-// be read at all (its application is not on the bus) gets the paste as its
-// last road: once the application took the clipboard's text the write counts
-// as done but unchecked. When no road landed, the clipboard keeps the text;
-// when one did, the user's clipboard comes back unless the caller keeps the
-// text there.
+// A write goes down a list of roads (WriteRoads.h), in order: the field's
+// EditableText over the accessibility bus, a paste (the clipboard and
+// Ctrl+V), typed keys. Each road says whether it can run for the field and
+// the text, writes, and the field is read back around where the text went
+// (ReadBack.h), in the field's own units:
+//
+//   the text stands there        landed: done;
+//   the field is as it was       the road did nothing: the next road writes;
+//   the field changed otherwise  unconfirmed: no road writes again (the
+//                                text may be there in a form the field does
+//                                not show as written), and the caller says
+//                                that it was written and could not be checked.
+//
+// A field that cannot be read at all (its application is not on the bus)
+// gets what can reach it unseen: a paste, counted as handed over once the
+// application took the clipboard's text, else typed keys; both are
+// unchecked. A terminal gets no Ctrl+V (it hands it to its program as a
+// byte) and no line break. When no road changed the field, the clipboard
+// keeps the text; otherwise the user's clipboard comes back unless the
+// caller keeps the text there.
 //
 //     auto field = FocusedField::now();            // when the user finished speaking
 //     const WriteReport report = co_await writeChecked(field, text);
-//     if (report.outcome == WriteOutcome::notLanded)
-//         showWithCopy(text);
+//     if (report.outcome != WriteOutcome::landed)
+//         showWithCopy(text, report);
 //
 // StreamedWrite does the same for an answer that arrives piece by piece; it
 // reads the field back once per batch of pieces, never once per piece.
 // Main thread.
 
-#include "DesktopIntegration/AccessibleElement.h"
+#include "DesktopIntegration/FocusedField.h"
 #include "DesktopIntegration/Notification.h"
+#include "DesktopIntegration/ReadBack.h"
+#include "DesktopIntegration/WriteTarget.h"
 
 #include <QElapsedTimer>
 #include <QList>
-#include <QRect>
 #include <QString>
 
 #include <QCoro/QCoroTask>
 
 #include <chrono>
-#include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace velmora {
 
-class ClipboardTextInsertion;
-class KeyPressTextInsertion;
+class InsertionRoad;
+using WriteRoads = std::vector<std::shared_ptr<InsertionRoad>>;
 
 enum class WriteRoad { accessibility, paste, typing };
 enum class WriteOutcome {
-    landed,    // read back from the field
-    unchecked, // handed over (the application took the paste), but the field cannot be read
-    notLanded, // no road got it there
+    landed,      // read back from the field
+    unchecked,   // handed over (pasted and taken, or typed) where the field cannot be read
+    unconfirmed, // the field changed, but does not show the text as written; written no more
+    notLanded,   // no road changed the field
 };
 
 struct WriteReport {
     WriteOutcome outcome = WriteOutcome::notLanded;
-    std::optional<WriteRoad> road; // the road that landed (or handed it over unchecked)
+    std::optional<WriteRoad> road; // the road that landed, handed over or changed the field
     QList<WriteRoad> tried;
-};
-
-// What a field holds where a text goes, in the field's units.
-struct FieldState {
-    int count = 0;       // its length
-    TextRange selection; // a text written replaces it
-};
-
-// The field a text goes to, as the roads and their checks see it.
-// FocusedField is the real one; tests give fakes.
-class WriteTarget {
-public:
-    virtual ~WriteTarget() = default;
-
-    // What the field holds now; none when it cannot be read.
-    virtual std::optional<FieldState> read() = 0;
-    // Its length alone (one question fewer than read()).
-    virtual std::optional<int> length() = 0;
-    virtual std::optional<QString> text(int start, int end) = 0;
-    virtual int lengthOf(QStringView text) = 0;
-    // The text as the field can hold it (a terminal or a one-line field gets
-    // no line break).
-    virtual QString adapted(const QString &text) = 0;
-
-    virtual bool canWriteAccessibly() = 0;
-    // Replaces range with text over the bus and puts the caret after it.
-    virtual void writeAccessibly(TextRange range, const QString &text) = 0;
-    // Selects range (puts the caret there when it is empty).
-    virtual void select(TextRange range) = 0;
-    // Whether synthesized keys reach the field: the keyboard focus is still there.
-    virtual bool keysReach() = 0;
-    virtual bool canPaste() = 0;
-    // Pastes at the caret; whether the application took the text from the clipboard.
-    virtual QCoro::Task<bool> paste(const QString &text) = 0;
-    virtual bool canType() = 0;
-    virtual QCoro::Task<void> type(const QString &text) = 0;
-    // The user's clipboard as it was before the first paste (nothing without one).
-    virtual void restoreClipboard() = 0;
-    virtual void keepOnClipboard(const QString &text) = 0;
 };
 
 struct WriteOptions {
@@ -103,74 +73,22 @@ struct WriteOptions {
     // How long a write over the bus, and one by keys, may take to show in the field.
     std::chrono::milliseconds accessibleBound{250};
     std::chrono::milliseconds keyBound{1000};
+    // The roads, in order; the standard ones when empty.
+    WriteRoads roads;
 };
 
-// Writes text where target says, down the roads until one lands.
+// The text as field can hold it: a terminal or a one-line field gets no line break.
+QString textForField(WriteTarget &field, const QString &text);
+
+// Writes text where target says, down the roads until one lands or changes the field.
 QCoro::Task<WriteReport> writeChecked(std::shared_ptr<WriteTarget> target, QString text, WriteOptions options = {});
-
-// Whether text stands where before's selection was (the field grew by it),
-// asking again until bound has passed.
-QCoro::Task<bool> landedWithin(WriteTarget &target, FieldState before, QString text, std::chrono::milliseconds bound);
-// The same, asked once.
-bool landedNow(WriteTarget &target, const FieldState &before, const QString &text);
-
-// The field that had the keyboard focus when it was made: its accessible
-// element when its application is on the bus, and the window that had the
-// X input focus.
-class FocusedField : public WriteTarget {
-public:
-    static std::shared_ptr<FocusedField> now();
-    // The field of element, in the window that has the X input focus now.
-    static std::shared_ptr<FocusedField> forElement(AccessibleElement element);
-    FocusedField(std::optional<AccessibleElement> element, std::optional<std::uint32_t> window);
-    ~FocusedField() override;
-
-    const std::optional<AccessibleElement> &element() const { return m_element; }
-    const std::optional<std::uint32_t> &window() const { return m_window; }
-    // Whether the field can be read back (on the bus, a text field, no password).
-    bool isReadable() const { return m_readable; }
-    // Where the field is on the screen (its window's rectangle when the field
-    // is not on the bus); none when neither is known.
-    std::optional<QRect> area() const;
-    // Whether element is a text field this system reads back: it shares its
-    // text, is a text field (read-only too), editable or a terminal, and holds
-    // no password.
-    static bool isReadableField(const AccessibleElement &element);
-
-    std::optional<FieldState> read() override;
-    std::optional<int> length() override;
-    std::optional<QString> text(int start, int end) override;
-    int lengthOf(QStringView text) override;
-    QString adapted(const QString &text) override;
-    bool canWriteAccessibly() override;
-    void writeAccessibly(TextRange range, const QString &text) override;
-    void select(TextRange range) override;
-    bool keysReach() override;
-    bool canPaste() override;
-    QCoro::Task<bool> paste(const QString &text) override;
-    bool canType() override;
-    QCoro::Task<void> type(const QString &text) override;
-    void restoreClipboard() override;
-    void keepOnClipboard(const QString &text) override;
-
-private:
-    ClipboardTextInsertion &clipboard();
-
-    std::optional<AccessibleElement> m_element;
-    std::optional<std::uint32_t> m_window;
-    std::optional<qint64> m_pid;
-    bool m_readable = false;
-    bool m_flatten = false;
-    std::unique_ptr<ClipboardTextInsertion> m_clipboard;
-    bool m_saved = false;
-    std::unique_ptr<KeyPressTextInsertion> m_keys;
-};
 
 // An answer written into a field as it streams, starting at a position:
 // over the bus piece by piece while that lands, read back after the first
-// piece and then at most every checkInterval and at the end. Pieces that did
-// not land go by paste (or typed keys) in batches, each checked; what no road
-// got there is kept in unwritten().
+// piece and then at most every checkInterval and at the end. Pieces that
+// left the field as it was go by the next road (paste, typed keys) in
+// batches, each checked; once the field changed in a way that does not show
+// what was written, nothing more is written into it.
 class StreamedWrite : public std::enable_shared_from_this<StreamedWrite> {
 public:
     static std::shared_ptr<StreamedWrite> create(std::shared_ptr<WriteTarget> target, int location,
@@ -183,31 +101,39 @@ public:
 
     // Where the next piece goes, in the field's units.
     int position() const { return m_position; }
-    // What reached no road, in order.
-    const QString &unwritten() const { return m_unwritten; }
+    // What the caller shows with Copy: what no road wrote, in order, or the
+    // whole answer once part of it went in unconfirmed.
+    QString unwritten() const;
 
     static constexpr std::chrono::milliseconds checkInterval{200};
 
 private:
     StreamedWrite(std::shared_ptr<WriteTarget> target, int location, WriteOptions options);
     QCoro::Task<void> pump();
-    QCoro::Task<bool> checkSinceLastCheck(std::chrono::milliseconds bound);
-    void fallBack();
+    // Checks what went over the bus since the last check; false when it fell
+    // through (or the field changed) and the pieces were queued again (or kept).
+    QCoro::Task<bool> checkPieces();
+    QCoro::Task<void> writeBatch(InsertionRoad &road, QString batch);
+    void fallThrough();
+    void stopWriting(const QString &rest);
 
     std::shared_ptr<WriteTarget> m_target;
     WriteOptions m_options;
-    std::optional<WriteRoad> m_road;
+    ReadBack m_check;
+    std::size_t m_roadIndex = 0;
     QList<WriteRoad> m_tried;
+    std::optional<WriteRoad> m_lastRoad;
     int m_position = 0;
-    int m_checkedCount = 0;   // the field's length at the last good check
-    int m_checkedAt = 0;      // the position then
-    QString m_sinceCheck;     // written over the bus since that check
+    std::optional<FieldSnapshot> m_checked; // the field after the last good check
+    QString m_sinceCheck;                   // written over the bus since that check
     QString m_pending;
     QString m_unwritten;
+    QString m_all;
     bool m_checkedOnce = false;
     bool m_pumping = false;
     bool m_pasted = false;
     bool m_unchecked = false;
+    bool m_unconfirmed = false;
     QElapsedTimer m_sinceCheckClock;
     Notification m_idle;
 };

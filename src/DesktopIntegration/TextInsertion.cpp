@@ -65,12 +65,11 @@ bool isTerminalClass(const QString &windowClass)
     return false;
 }
 
-QString focusedWindowClass()
+QString windowClass(std::optional<std::uint32_t> window)
 {
     X11Display *x11 = X11Display::shared();
     if (!x11)
         return {};
-    std::optional<std::uint32_t> window = x11->inputFocus();
     xcb_connection_t *c = x11->connection();
     for (int depth = 0; window && depth < 16; ++depth) {
         xcb_get_property_reply_t *property = xcb_get_property_reply(
@@ -324,7 +323,13 @@ bool focusedTargetIsTerminal()
         if (std::optional<AccessibleElement> focused = AccessibleElementHelper::focusedElement())
             if (focused->isTerminal())
                 return true;
-    return isTerminalClass(focusedWindowClass());
+    X11Display *x11 = X11Display::shared();
+    return x11 && isTerminalClass(windowClass(x11->inputFocus()));
+}
+
+bool isTerminalWindow(std::uint32_t window)
+{
+    return isTerminalClass(windowClass(window));
 }
 
 // AccessibleTextInsertion
@@ -362,8 +367,10 @@ struct ClipboardTextInsertion::Queue {
     quint64 push(EditQueue::Step step) { return lastStep = clipboardEdits()->push(std::move(step)); }
 };
 
-ClipboardTextInsertion::ClipboardTextInsertion() : m_queue(std::make_shared<Queue>())
+ClipboardTextInsertion::ClipboardTextInsertion(TerminalCheck check) : m_queue(std::make_shared<Queue>())
 {
+    if (check == TerminalCheck::none)
+        m_queue->terminal = false;
     if (isAvailable())
         ClipboardPulls::shared();
 }
@@ -473,9 +480,11 @@ struct KeyPressTextInsertion::Queue {
     std::optional<bool> terminal;
 };
 
-KeyPressTextInsertion::KeyPressTextInsertion(std::chrono::microseconds delay)
+KeyPressTextInsertion::KeyPressTextInsertion(std::chrono::microseconds delay, TerminalCheck check)
     : m_delay(delay), m_queue(std::make_shared<Queue>())
 {
+    if (check == TerminalCheck::none)
+        m_queue->terminal = false;
 }
 
 KeyPressTextInsertion::~KeyPressTextInsertion() = default;

@@ -15,11 +15,14 @@
 //                            desktop portal's keyboard once the user allowed it).
 //
 // Which strategy writes where, and whether what it wrote landed, is the
-// business of writeChecked() (CheckedWrite.h). insert() returns at once; the strategies that synthesize keys queue their
-// work and never block the event loop: edits reach the target in the order
-// they were made. Await deleteBackward() before the next edit, and finished()
-// before looking at the result. Text bound for a terminal loses its line
-// breaks, so it can never run a command.
+// business of writeChecked() (CheckedWrite.h), which hands them text already
+// made for the field (TerminalCheck::none). insert() returns at once; the
+// strategies that synthesize keys queue their work and never block the event
+// loop: edits reach the target in the order they were made. Await
+// deleteBackward() before the next edit, and finished() before looking at the
+// result. Used on their own, they look whether the focused window is a
+// terminal: text bound for one loses its line breaks, so it can never run a
+// command.
 //
 //     KeyPressTextInsertion insertion;
 //     TextStreamingDiffer differ;
@@ -35,6 +38,7 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -57,6 +61,11 @@ QString textForTarget(const QString &text, bool targetIsTerminal);
 // Whether the focused window is a terminal (by its accessible role, else its
 // X window class); asked once per strategy.
 bool focusedTargetIsTerminal();
+// Whether an X window (or the top-level window it belongs to) is a terminal's, by its class.
+bool isTerminalWindow(std::uint32_t window);
+
+// Whether a strategy looks for a terminal itself, or writes the text as given.
+enum class TerminalCheck { lookUp, none };
 
 class AccessibleTextInsertion final : public TextInsertionProtocol {
 public:
@@ -77,7 +86,7 @@ public:
     // when nothing could be read.
     using SavedContents = QList<std::pair<QString, QByteArray>>;
 
-    ClipboardTextInsertion();
+    explicit ClipboardTextInsertion(TerminalCheck check = TerminalCheck::lookUp);
     ~ClipboardTextInsertion() override;
 
     // Whether the session can paste this way (X11 with XTest, Qt on xcb).
@@ -113,7 +122,8 @@ private:
 class KeyPressTextInsertion final : public TextInsertionProtocol {
 public:
     // delay: how long each key is held down.
-    explicit KeyPressTextInsertion(std::chrono::microseconds delay = std::chrono::microseconds(2000));
+    explicit KeyPressTextInsertion(std::chrono::microseconds delay = std::chrono::microseconds(2000),
+                                   TerminalCheck check = TerminalCheck::lookUp);
     ~KeyPressTextInsertion() override;
 
     static bool isAvailable();

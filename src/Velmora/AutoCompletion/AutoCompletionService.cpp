@@ -354,11 +354,11 @@ QCoro::Task<void> AutoCompletionService::runCompletion(AccessibleElement element
         if (self && !stop.stop_requested())
             writer->append(insertableError(errorMessage(failure)));
     }
-    co_await writer->finish();
+    const WriteReport report = co_await writer->finish();
     if (!self)
         co_return;
     if (!writer->unwritten().isEmpty() && m_env.windows)
-        m_env.windows->showUnwrittenAnswer(caret.value_or(QRect()), writer->unwritten());
+        m_env.windows->showUnwrittenAnswer(caret.value_or(QRect()), writer->unwritten(), report.outcome);
     finishRun(run);
 }
 

@@ -59,9 +59,10 @@ public:
     // Shows a loading window at the caret (screen coordinates); stop runs when
     // its button is pressed. Destroying the returned object closes the window.
     virtual std::unique_ptr<QObject> showLoadingWindow(const QRect &caret, std::function<void()> stop) = 0;
-    // Shows at the caret an answer that could not be written into the field,
-    // in full with Copy; it stays until the user closes it.
-    virtual void showUnwrittenAnswer(const QRect &caret, const QString &answer) = 0;
+    // Shows at the caret an answer that could not be written into the field
+    // (outcome notLanded), or that went in and could not be checked there
+    // (unconfirmed), in full with Copy; it stays until the user closes it.
+    virtual void showUnwrittenAnswer(const QRect &caret, const QString &answer, WriteOutcome outcome) = 0;
     // Says near the place of typing that the focused application does not
     // share its text with the accessibility bus (so no command can be read there).
     virtual void showUnreadableNotice(const QRect &near) = 0;

@@ -117,12 +117,16 @@ QQuickWindow *QmlAutoCompletionWindows::showNotice(const QRect &caret, const QSt
     return window;
 }
 
-void QmlAutoCompletionWindows::showUnwrittenAnswer(const QRect &caret, const QString &answer)
+void QmlAutoCompletionWindows::showUnwrittenAnswer(const QRect &caret, const QString &answer, WriteOutcome outcome)
 {
-    showNotice(caret,
-               QCoreApplication::translate("QmlAutoCompletionWindows",
-                                           "The answer could not be written into the field. Copy it from here."),
-               answer);
+    const QString message =
+        outcome == WriteOutcome::unconfirmed
+            ? QCoreApplication::translate("QmlAutoCompletionWindows",
+                                          "The answer was written into the field, but the field does not show it as "
+                                          "Velmora wrote it. It was not written again; here it is in full.")
+            : QCoreApplication::translate("QmlAutoCompletionWindows",
+                                          "The answer could not be written into the field. Copy it from here.");
+    showNotice(caret, message, answer);
 }
 
 void QmlAutoCompletionWindows::showUnreadableNotice(const QRect &near)

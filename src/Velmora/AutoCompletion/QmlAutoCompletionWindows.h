@@ -23,7 +23,7 @@ public:
     ~QmlAutoCompletionWindows() override;
 
     std::unique_ptr<QObject> showLoadingWindow(const QRect &caret, std::function<void()> stop) override;
-    void showUnwrittenAnswer(const QRect &caret, const QString &answer) override;
+    void showUnwrittenAnswer(const QRect &caret, const QString &answer, WriteOutcome outcome) override;
     void showUnreadableNotice(const QRect &near) override;
     void showFloatWindow(AutoCompletionFloatWindow &model) override;
     void closeFloatWindow() override;

@@ -188,17 +188,16 @@ QCoro::Task<> TranscriptionPipeline::deliver(std::stop_token stop)
         // The field focused when the user finished speaking; every road is
         // checked, and text that reached none stays in the window.
         const std::shared_ptr<WriteTarget> target = m_state.deliveryTarget();
-        WriteOutcome outcome = WriteOutcome::notLanded;
+        WriteReport report;
         if (target) {
             WriteOptions options;
             options.keepTextOnClipboard = copy;
-            const WriteReport report = co_await writeChecked(target, text, options);
-            outcome = report.outcome;
+            report = co_await writeChecked(target, text, options);
             VLOG_DEBUG(pipelineLog(), QStringLiteral(" All input operations completed"));
         } else if (m_environment.setClipboardText) {
             m_environment.setClipboardText(text);
         }
-        m_state.hold(text, outcome);
+        m_state.hold(text, report.outcome, report.road);
     }
     throwIfCancelled(stop);
 }

@@ -62,7 +62,7 @@ DictationEnvironment keepingTheStartField(DictationEnvironment environment)
     environment.focusedField = [base = environment.focusedField, field]() -> std::shared_ptr<WriteTarget> {
         const bool focusInOurWindow = QGuiApplication::focusWindow() && !AccessibleElementHelper::focusedElement();
         if (!focusInOurWindow)
-            if (std::shared_ptr<WriteTarget> target = base(); target && target->read())
+            if (std::shared_ptr<WriteTarget> target = base(); target && target->characterCount())
                 return target;
         // The focus is ours, or moving between windows (no field has it).
         return FocusedField::forElement(field);

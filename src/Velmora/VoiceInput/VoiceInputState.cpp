@@ -122,25 +122,50 @@ QString VoiceInputState::heldReason() const
 {
     if (m_heldText.isEmpty())
         return {};
-    return m_heldOutcome == WriteOutcome::unchecked ? QStringLiteral("unchecked") : QStringLiteral("notLanded");
+    switch (m_heldOutcome) {
+    case WriteOutcome::unchecked:
+        return QStringLiteral("unchecked");
+    case WriteOutcome::unconfirmed:
+        return QStringLiteral("unconfirmed");
+    case WriteOutcome::landed:
+    case WriteOutcome::notLanded:
+        break;
+    }
+    return QStringLiteral("notLanded");
 }
 
 QString VoiceInputState::heldMessage() const
 {
     if (m_heldText.isEmpty())
         return {};
-    if (m_heldOutcome == WriteOutcome::unchecked)
+    switch (m_heldOutcome) {
+    case WriteOutcome::unchecked:
+        if (m_heldRoad == WriteRoad::typing)
+            return tr("Typed. This application does not share its text, so Velmora could not check that it arrived.");
         return tr("Pasted. This application does not share its text, so Velmora could not check that it arrived.");
+    case WriteOutcome::unconfirmed:
+        return tr("Written into the field, but the field does not show it as Velmora wrote it, so Velmora could not "
+                  "check it. It was not written again.");
+    case WriteOutcome::landed:
+    case WriteOutcome::notLanded:
+        break;
+    }
     return tr("The text could not be written into the field. It is on the clipboard.");
 }
 
-void VoiceInputState::hold(const QString &text, WriteOutcome outcome)
+bool VoiceInputState::canRetryDelivery() const
+{
+    return !m_heldText.isEmpty() && m_heldOutcome == WriteOutcome::notLanded;
+}
+
+void VoiceInputState::hold(const QString &text, WriteOutcome outcome, std::optional<WriteRoad> road)
 {
     const QString held = outcome == WriteOutcome::landed ? QString() : text;
-    if (held == m_heldText && outcome == m_heldOutcome)
+    if (held == m_heldText && outcome == m_heldOutcome && road == m_heldRoad)
         return;
     m_heldText = held;
     m_heldOutcome = outcome;
+    m_heldRoad = road;
     Q_EMIT heldTextChanged();
 }
 
@@ -159,7 +184,7 @@ void VoiceInputState::copyHeldText()
 
 void VoiceInputState::retryDelivery()
 {
-    if (m_heldText.isEmpty() || m_delivering)
+    if (!canRetryDelivery() || m_delivering)
         return;
     redeliver();
 }
@@ -171,19 +196,19 @@ QCoro::Task<> VoiceInputState::redeliver()
     // The field the user has put the focus into now, not the one of before.
     const std::shared_ptr<WriteTarget> target = m_environment.focusedField ? m_environment.focusedField() : nullptr;
     const QString text = m_heldText;
-    WriteOutcome outcome = WriteOutcome::notLanded;
+    WriteReport report;
     if (target) {
         WriteOptions options;
         options.keepTextOnClipboard = m_settings.copyToClipboard();
-        outcome = (co_await writeChecked(target, text, options)).outcome;
+        report = co_await writeChecked(target, text, options);
     } else if (m_environment.setClipboardText) {
         m_environment.setClipboardText(text);
     }
     m_delivering = false;
     if (m_cancelled)
         co_return;
-    hold(text, outcome);
-    if (outcome == WriteOutcome::landed)
+    hold(text, report.outcome, report.road);
+    if (report.outcome == WriteOutcome::landed)
         dismiss();
 }
 

@@ -50,11 +50,14 @@ class VoiceInputState : public QObject, public std::enable_shared_from_this<Voic
     Q_PROPERTY(QString recordedFile READ recordedFileText NOTIFY recordedFileChanged)
     Q_PROPERTY(bool canRetry READ canRetry NOTIFY recordedFileChanged)
     // The final text when it is not known to stand in the field: no road
-    // landed it ("notLanded"), or it was pasted where nothing can be read back
-    // ("unchecked"). The window then keeps it with Copy, Retry and Close.
+    // changed the field ("notLanded"), it was pasted or typed where nothing
+    // can be read back ("unchecked"), or the field changed in a way that does
+    // not show it as written ("unconfirmed"). The window then keeps it with
+    // Copy and Close, and with Retry where it did not go in.
     Q_PROPERTY(QString heldText READ heldText NOTIFY heldTextChanged)
     Q_PROPERTY(QString heldReason READ heldReason NOTIFY heldTextChanged)
     Q_PROPERTY(QString heldMessage READ heldMessage NOTIFY heldTextChanged)
+    Q_PROPERTY(bool canRetryDelivery READ canRetryDelivery NOTIFY heldTextChanged)
 
 public:
     enum class WindowState { error, recording, uploading, transcripting, translating };
@@ -94,8 +97,11 @@ public:
     QString heldReason() const;
     QString heldMessage() const;
     // Keeps text in the window after a write that did not (or could not be
-    // seen to) land; an empty text, or a landed outcome, clears it.
-    void hold(const QString &text, WriteOutcome outcome);
+    // seen to) land; an empty text, or a landed outcome, clears it. road:
+    // the one that handed it over or changed the field.
+    void hold(const QString &text, WriteOutcome outcome, std::optional<WriteRoad> road = std::nullopt);
+    // Whether Retry may write the held text again: only where it went nowhere.
+    bool canRetryDelivery() const;
     // The field the final text goes to: the one focused when the user
     // finished speaking (kept from then), else the one focused now.
     std::shared_ptr<WriteTarget> deliveryTarget();
@@ -153,6 +159,7 @@ private:
     std::shared_ptr<WriteTarget> m_deliveryTarget;
     QString m_heldText;
     WriteOutcome m_heldOutcome = WriteOutcome::landed;
+    std::optional<WriteRoad> m_heldRoad;
     bool m_delivering = false;
 };
 

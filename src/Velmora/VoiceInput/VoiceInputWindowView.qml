@@ -279,6 +279,8 @@ Rectangle {
                 }
                 DialogButton {
                     objectName: "retryDeliveryButton"
+                    // Only where the text went nowhere: elsewhere it may stand in the field.
+                    visible: root.dictation ? root.dictation.canRetryDelivery : false
                     text: qsTr("Retry")
                     onClicked: root.dictation.retryDelivery()
                 }

@@ -148,7 +148,7 @@ struct Streamed {
     const char *name;
     test::FakeField::Behaviour field;
     WriteRoad lastRoad;
-    bool written; // else shown at the caret with Copy, and on the clipboard
+    bool written; // else shown at the caret with Copy
 };
 
 class StreamedAnswer : public ::testing::TestWithParam<Streamed> {};
@@ -161,7 +161,7 @@ TEST_P(StreamedAnswer, LandsOnceInTheFieldOrIsShownWithCopy)
     test::FakeWindows windows;
     auto field = std::make_shared<test::FakeField>(c.field);
     field->content = QStringLiteral("/chat hi\nthe rest");
-    field->selection = {9, 0};
+    field->setSelection({9, 0});
     AutoCompletionService::Environment env = peer.environment(bus, &windows);
     env.fieldFor = [field](const AccessibleElement &) { return field; };
     AutoCompletionService service(env);
@@ -184,7 +184,9 @@ TEST_P(StreamedAnswer, LandsOnceInTheFieldOrIsShownWithCopy)
         EXPECT_EQ(field->content, QStringLiteral("/chat hi\nthe rest"));
         ASSERT_EQ(windows.unwritten.size(), 1u);
         EXPECT_EQ(windows.unwritten[0].second, QStringLiteral("Hello there, friend."));
-        EXPECT_EQ(field->clipboardNow, QStringLiteral("Hello there, friend."));
+        EXPECT_EQ(windows.unwrittenOutcomes[0], WriteOutcome::notLanded);
+        // Shown with Copy: the user's clipboard stays.
+        EXPECT_EQ(field->clipboardNow, field->usersClipboard);
     }
 }
 

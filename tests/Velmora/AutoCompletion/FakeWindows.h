@@ -25,9 +25,10 @@ public:
         loading.push_back({caret, std::move(stop), window.get()});
         return window;
     }
-    void showUnwrittenAnswer(const QRect &caret, const QString &answer) override
+    void showUnwrittenAnswer(const QRect &caret, const QString &answer, WriteOutcome outcome) override
     {
         unwritten.push_back({caret, answer});
+        unwrittenOutcomes.push_back(outcome);
     }
     void showUnreadableNotice(const QRect &near) override { notices.push_back(near); }
     void showFloatWindow(AutoCompletionFloatWindow &model) override { floatWindow = &model; }
@@ -45,6 +46,7 @@ public:
 
     std::vector<Loading> loading;
     std::vector<std::pair<QRect, QString>> unwritten; // answers shown with Copy
+    std::vector<WriteOutcome> unwrittenOutcomes;      // why each was shown
     std::vector<QRect> notices;                       // "does not share its text"
 
     AutoCompletionFloatWindow *floatWindow = nullptr;

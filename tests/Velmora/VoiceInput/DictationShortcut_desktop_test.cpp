@@ -39,8 +39,8 @@ void xdotool(const QStringList &arguments)
 // and by paste alone (typed keys would cover up a paste not taken).
 struct PastingField final : FocusedField {
     using FocusedField::FocusedField;
-    bool canWriteAccessibly() override { return false; }
-    bool canType() override { return false; }
+    bool offersEditableText() override { return false; }
+    bool canType(QStringView) override { return false; }
 };
 
 // The service on the right Alt key with the session's focused field, and the

@@ -290,11 +290,21 @@ struct Delivery {
     const char *name;
     test::FakeField::Behaviour field;
     std::vector<WriteRoad> roads;
-    const char *held; // "" (landed: the window closes), "notLanded", "unchecked"
+    const char *held; // "" (landed: the window closes), "notLanded", "unchecked", "unconfirmed"
+    const char *message = "";
 };
 
 using Road = WriteRoad;
-constexpr test::FakeField::Behaviour lands{};
+const test::FakeField::Behaviour lands{};
+
+// The window's words for a text it keeps.
+constexpr const char *kPastedUnchecked =
+    "Pasted. This application does not share its text, so Velmora could not check that it arrived.";
+constexpr const char *kTypedUnchecked =
+    "Typed. This application does not share its text, so Velmora could not check that it arrived.";
+constexpr const char *kUnconfirmed = "Written into the field, but the field does not show it as Velmora wrote it, so "
+                                     "Velmora could not check it. It was not written again.";
+constexpr const char *kNotLanded = "The text could not be written into the field. It is on the clipboard.";
 
 class Roads : public ::testing::TestWithParam<Delivery>, protected DictationFixture {};
 
@@ -304,7 +314,7 @@ TEST_P(Roads, EndWithTheTextInTheFieldOrHeldInTheWindow)
     settings.setCopyToClipboard(false);
     field = std::make_shared<test::FakeField>(d.field);
     field->content = QStringLiteral("Note: end");
-    field->selection = {5, 0};
+    field->setSelection({5, 0});
     scripts.push_back({.finals = {chunk("Hello world", true)}});
     auto state = makeState();
     bool ended = false;
@@ -328,10 +338,11 @@ TEST_P(Roads, EndWithTheTextInTheFieldOrHeldInTheWindow)
     EXPECT_EQ(dismissals, 0);
     EXPECT_EQ(state->inputState(), Phase::error);
     EXPECT_EQ(state->heldText(), QStringLiteral("Hello world"));
-    EXPECT_FALSE(state->heldMessage().isEmpty());
-    if (std::string_view(d.held) == "notLanded") {
-        EXPECT_EQ(field->clipboardNow, QStringLiteral("Hello world"));
-    }
+    EXPECT_EQ(state->heldMessage(), QString::fromUtf8(d.message));
+    // Retry only where the text went nowhere; the clipboard holds it only where the window says so.
+    EXPECT_EQ(state->canRetryDelivery(), std::string_view(d.held) == "notLanded");
+    EXPECT_EQ(field->clipboardNow,
+              std::string_view(d.held) == "notLanded" ? QStringLiteral("Hello world") : field->usersClipboard);
     state->copyHeldText();
     EXPECT_EQ(clipboard, std::vector<QString>{QStringLiteral("Hello world")});
 }
@@ -346,11 +357,20 @@ INSTANTIATE_TEST_SUITE_P(
                  {Road::accessibility, Road::paste, Road::typing}, ""},
         Delivery{"PasteTakenButNotInTheField", {.offersEditableText = false, .pasteLands = false},
                  {Road::paste, Road::typing}, ""},
-        Delivery{"NotOnTheBusPasteTaken", {.onBus = false}, {Road::paste}, "unchecked"},
-        Delivery{"NotOnTheBusPasteNotTaken", {.onBus = false, .pasteTaken = false}, {Road::paste}, "notLanded"},
+        Delivery{"NotOnTheBusPasteTaken", {.onBus = false}, {Road::paste}, "unchecked", kPastedUnchecked},
+        Delivery{"NotOnTheBusPasteNotTaken", {.onBus = false, .pasteTaken = false}, {Road::paste, Road::typing},
+                 "unchecked", kTypedUnchecked},
+        Delivery{"ATerminalNotOnTheBus", {.onBus = false, .terminal = true}, {Road::typing}, "unchecked",
+                 kTypedUnchecked},
+        Delivery{"TakenInAFormOfItsOwn",
+                 {.takes = [](const QString &text) { return text.toUpper(); }},
+                 {Road::accessibility},
+                 "unconfirmed",
+                 kUnconfirmed},
         Delivery{"NoRoadLands", {.insertLands = false, .pasteLands = false, .typingLands = false},
-                 {Road::accessibility, Road::paste, Road::typing}, "notLanded"},
-        Delivery{"KeysGoElsewhere", {.insertLands = false, .keysReach = false}, {Road::accessibility}, "notLanded"}),
+                 {Road::accessibility, Road::paste, Road::typing}, "notLanded", kNotLanded},
+        Delivery{"KeysGoElsewhere", {.insertLands = false, .keysReach = false}, {Road::accessibility}, "notLanded",
+                 kNotLanded}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Dictation, HeldTextIsWrittenAgainIntoTheFieldFocusedNow)

@@ -8,7 +8,8 @@ import Velmora.VoiceInput.Gallery
 // The dictation window in each phase: recording (with and before levels),
 // uploading, transcribing with text (short and long), failures with their
 // alert (with a recording to retry, and the missing permission), and a final
-// text held in the window (not written, or pasted and not checked).
+// text held in the window (not written; pasted or typed and not checked;
+// written and not confirmed).
 Rectangle {
     implicitWidth: layout.implicitWidth + 64
     implicitHeight: layout.implicitHeight + 64
@@ -29,7 +30,9 @@ Rectangle {
                     ["Failed, with a recording", "errorWithRecording", true],
                     ["Accessibility missing", "accessibility", true],
                     ["Text not written into the field", "notLanded", false],
-                    ["Pasted, not checked", "unchecked", false]]
+                    ["Pasted, not checked", "unchecked", false],
+                    ["Typed, not checked", "typedUnchecked", false],
+                    ["Written, not confirmed", "unconfirmed", false]]
             PageSection {
                 required property var modelData
                 title: modelData[0]

@@ -67,11 +67,15 @@ VoiceInputState *VoiceInputGallery::dictation(const QString &scene)
                                         QStringLiteral("The transcription service did not answer.")));
         if (scene == QLatin1String("errorWithRecording"))
             state->setRecordedFile(QStringLiteral("/tmp/recording.wav"));
-    } else if (scene == QLatin1String("notLanded") || scene == QLatin1String("unchecked")) {
+    } else if (scene == QLatin1String("notLanded") || scene == QLatin1String("unchecked")
+               || scene == QLatin1String("typedUnchecked") || scene == QLatin1String("unconfirmed")) {
         state->setInputState(Phase::error);
+        const WriteOutcome outcome = scene == QLatin1String("notLanded")     ? WriteOutcome::notLanded
+                                     : scene == QLatin1String("unconfirmed") ? WriteOutcome::unconfirmed
+                                                                             : WriteOutcome::unchecked;
         state->hold(QStringLiteral("Meet me at the station at half past four, and bring the tickets for the "
                                    "early train: the later one is full."),
-                    scene == QLatin1String("unchecked") ? WriteOutcome::unchecked : WriteOutcome::notLanded);
+                    outcome, scene == QLatin1String("typedUnchecked") ? WriteRoad::typing : WriteRoad::paste);
     } else if (scene == QLatin1String("accessibility")) {
         state->setInputState(Phase::error);
         state->setError(VoiceInputError(VoiceInputError::Kind::noAccessibilityPermission));

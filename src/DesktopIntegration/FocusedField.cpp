@@ -1,0 +1,320 @@
+#include "DesktopIntegration/FocusedField.h"
+
+#include "DesktopIntegration/AccessibleElementHelper.h"
+#include "DesktopIntegration/AccessibilityHelper.h"
+#include "DesktopIntegration/RemoteDesktopKeyboard.h"
+#include "DesktopIntegration/TextInsertion.h"
+#include "DesktopIntegration/X11Display.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr unsigned kStateSingleLine = 26;
+// How many objects after a field are read where a text goes on into them,
+// and how deep objects inside objects are read.
+constexpr int kFollowingObjects = 8;
+constexpr int kEmbeddingDepth = 3;
+
+QString textThroughObjects(const AccessibleElement &element, int depth)
+{
+    const QString raw = element.text().value_or(QString());
+    const QList<std::pair<qsizetype, int>> objects =
+        depth > 0 ? TextUnits::objectOffsets(element.offsetUnit(), raw, 0) : QList<std::pair<qsizetype, int>>();
+    if (objects.isEmpty())
+        return raw;
+    QString out;
+    qsizetype from = 0;
+    for (const auto &[index, offset] : objects) {
+        out += QStringView(raw).sliced(from, index - from);
+        if (const std::optional<AccessibleElement> inner = element.embeddedObject(offset))
+            out += u'\n' + textThroughObjects(*inner, depth - 1) + u'\n';
+        from = index + 1;
+    }
+    out += QStringView(raw).sliced(from);
+    return out;
+}
+
+// An editable block of a browser keeps each line after the first in an object
+// of its own, and reports a caret on such a line at that object's U+FFFC:
+// the object that holds the caret.
+std::optional<AccessibleElement> objectAtCaret(const AccessibleElement &element, int &caret)
+{
+    const std::optional<int> offset = element.caretOffset();
+    if (!offset || *offset < 0 || element.text(*offset, *offset + 1) != QString(QChar(TextUnits::kObjectReplacement)))
+        return std::nullopt;
+    std::optional<AccessibleElement> inner = element.embeddedObject(*offset);
+    if (!inner || !inner->offersText())
+        return std::nullopt;
+    const std::optional<int> innerCaret = inner->caretOffset();
+    if (!innerCaret || *innerCaret < 0)
+        return std::nullopt;
+    caret = *offset;
+    return inner;
+}
+
+} // namespace
+
+std::shared_ptr<FocusedField> FocusedField::now()
+{
+    std::optional<AccessibleElement> element;
+    if (AccessibilityHelper::isTrusted())
+        if (std::optional<AccessibleElement> focused = AccessibleElementHelper::focusedElement())
+            element = AccessibleElementHelper::findTextField(*focused).value_or(*focused);
+    std::optional<std::uint32_t> window;
+    if (X11Display *x11 = X11Display::shared())
+        window = x11->inputFocus();
+    return std::make_shared<FocusedField>(std::move(element), window);
+}
+
+std::shared_ptr<FocusedField> FocusedField::forElement(AccessibleElement element)
+{
+    std::optional<std::uint32_t> window;
+    if (X11Display *x11 = X11Display::shared())
+        window = x11->inputFocus();
+    return std::make_shared<FocusedField>(std::move(element), window);
+}
+
+bool FocusedField::isReadableField(const AccessibleElement &element)
+{
+    // Only a text field is read back: the page of a browser whose content is
+    // not on the bus has a Text interface too, which shows nothing of what a
+    // paste puts into its fields. A read-only field is one, and shows that
+    // nothing went in.
+    if (element.isPasswordField() || !element.offersText())
+        return false;
+    return element.isTerminal() || element.isTextField() || element.hasState(AccessibleElement::StateEditable);
+}
+
+FocusedField::FocusedField(std::optional<AccessibleElement> element, std::optional<std::uint32_t> window)
+    : m_element(std::move(element)), m_window(window)
+{
+    if (m_element) {
+        m_pid = m_element->processId();
+        m_readable = isReadableField(*m_element);
+        int caret = 0;
+        for (int depth = 0; m_readable && depth < kEmbeddingDepth; ++depth) {
+            std::optional<AccessibleElement> inner = objectAtCaret(*m_element, caret);
+            if (!inner || !isReadableField(*inner))
+                break;
+            if (!m_focusElement) {
+                m_focusElement = m_element;
+                m_outerCaret = caret;
+            }
+            m_element = std::move(inner);
+        }
+        m_terminal = m_element->isTerminal();
+        const std::optional<quint64> states = m_element->states();
+        m_singleLine = states && (*states & (quint64(1) << kStateSingleLine));
+        // A paragraph of a document, a line of an editable block: its
+        // container is editable too.
+        if (m_readable)
+            if (const std::optional<AccessibleElement> parent = m_element->parent())
+                m_flow = parent->hasState(AccessibleElement::StateEditable);
+    }
+    // A terminal that is not on the bus is known by its window.
+    if (!m_terminal && !m_readable && m_window)
+        m_terminal = isTerminalWindow(*m_window);
+}
+
+FocusedField::~FocusedField() = default;
+
+std::optional<QRect> FocusedField::area() const
+{
+    if (m_element)
+        if (std::optional<QRect> extents = m_element->extents(); extents && !extents->isEmpty())
+            return extents;
+    if (X11Display *x11 = X11Display::shared(); x11 && m_window)
+        return x11->frameOf(*m_window);
+    return std::nullopt;
+}
+
+std::optional<int> FocusedField::characterCount()
+{
+    return m_readable ? m_element->characterCount() : std::nullopt;
+}
+
+std::optional<TextRange> FocusedField::selection()
+{
+    return m_readable ? m_element->selection() : std::nullopt;
+}
+
+std::optional<QString> FocusedField::text(int start, int end)
+{
+    return m_readable ? m_element->text(start, end) : std::nullopt;
+}
+
+std::optional<QString> FocusedField::embeddedText(int offset)
+{
+    if (!m_readable)
+        return std::nullopt;
+    const std::optional<AccessibleElement> inner = m_element->embeddedObject(offset);
+    if (!inner)
+        return std::nullopt;
+    return textThroughObjects(*inner, kEmbeddingDepth);
+}
+
+std::optional<QString> FocusedField::followingText()
+{
+    if (!m_readable || !m_flow)
+        return std::nullopt;
+    const std::optional<AccessibleElement> parent = m_element->parent();
+    const std::optional<int> index = m_element->indexInParent();
+    if (!parent || !index)
+        return std::nullopt;
+    const QList<AccessibleElement> siblings = parent->children();
+    QStringList lines;
+    for (qsizetype i = *index + 1; i < siblings.size() && lines.size() < kFollowingObjects; ++i)
+        if (siblings[i].offersText())
+            lines.append(textThroughObjects(siblings[i], kEmbeddingDepth));
+    if (lines.isEmpty())
+        return std::nullopt;
+    return lines.join(u'\n');
+}
+
+bool FocusedField::moveToCaret()
+{
+    if (!m_readable)
+        return false;
+    // The object with the caret: inside the focused block (or inside this
+    // field, where its lines became objects), or in a flow the paragraph
+    // that has the focus now.
+    std::optional<AccessibleElement> found = m_focusElement ? m_focusElement : m_element;
+    if (m_flow && !m_focusElement)
+        if (std::optional<AccessibleElement> focused = AccessibleElementHelper::focusedElement();
+            focused && focused->service() == m_element->service())
+            found = AccessibleElementHelper::findTextField(*focused).value_or(*focused);
+    if (!found || !isReadableField(*found))
+        return false;
+    int caret = 0;
+    for (int depth = 0; depth < kEmbeddingDepth; ++depth) {
+        std::optional<AccessibleElement> inner = objectAtCaret(*found, caret);
+        if (!inner || !isReadableField(*inner))
+            break;
+        found = std::move(inner);
+    }
+    if (*found == *m_element)
+        return false;
+    if (!m_focusElement && *found != *m_element && m_element->hasState(AccessibleElement::StateFocused))
+        m_focusElement = m_element;
+    m_element = std::move(found);
+    if (const std::optional<AccessibleElement> parent = m_element->parent())
+        m_flow = parent->hasState(AccessibleElement::StateEditable);
+    return true;
+}
+
+int FocusedField::placeOf(int location)
+{
+    // The caret that was read from the focused element is the inner object's own caret.
+    if (m_outerCaret && location == *m_outerCaret)
+        if (const std::optional<int> caret = m_element->caretOffset(); caret && *caret >= 0)
+            return *caret;
+    return location;
+}
+
+OffsetUnit FocusedField::guessedUnit()
+{
+    return m_element ? m_element->offsetUnit() : OffsetUnit::Utf16;
+}
+
+bool FocusedField::offersEditableText()
+{
+    return m_readable && m_element->offersEditableText() && m_element->hasState(AccessibleElement::StateEditable);
+}
+
+void FocusedField::insertText(int position, const QString &text)
+{
+    if (m_readable)
+        m_element->insertText(position, text);
+}
+
+void FocusedField::deleteText(int start, int end)
+{
+    if (m_readable)
+        m_element->deleteText(start, end);
+}
+
+void FocusedField::select(TextRange range)
+{
+    if (!m_readable)
+        return;
+    // Without waiting for the application's answer where only the caret moves.
+    if (range.length == 0)
+        m_element->moveCaret(range.location);
+    else
+        m_element->setSelection(range);
+}
+
+bool FocusedField::keysReach()
+{
+    const std::optional<AccessibleElement> &focused = m_focusElement ? m_focusElement : m_element;
+    if (focused && m_readable && !focused->hasState(AccessibleElement::StateFocused))
+        return false;
+    X11Display *x11 = X11Display::shared();
+    if (!x11)
+        // No window to compare (Wayland): the focused field itself says it.
+        return m_element && m_readable;
+    const std::optional<std::uint32_t> focus = x11->inputFocus();
+    if (!focus)
+        return false;
+    if (m_window && *focus == *m_window)
+        return true;
+    return m_pid && x11->processOfWindow(*focus) == m_pid;
+}
+
+bool FocusedField::canPaste()
+{
+    return ClipboardTextInsertion::isAvailable();
+}
+
+ClipboardTextInsertion &FocusedField::clipboard()
+{
+    // The text comes adapted to the field already.
+    if (!m_clipboard)
+        m_clipboard = std::make_unique<ClipboardTextInsertion>(TerminalCheck::none);
+    return *m_clipboard;
+}
+
+QCoro::Task<bool> FocusedField::paste(const QString &text)
+{
+    ClipboardTextInsertion &strategy = clipboard();
+    if (!m_saved) {
+        strategy.saveClipboard();
+        m_saved = true;
+    }
+    co_return co_await strategy.pasteTaken(text);
+}
+
+bool FocusedField::canType(QStringView)
+{
+    if (KeyPressTextInsertion::isAvailable())
+        return true;
+    // Without X11 keys go through the desktop portal's keyboard, which the
+    // user allows once: the first time the desktop asks, and this text is
+    // kept in the window meanwhile.
+    if (!X11Display::isX11Session())
+        RemoteDesktopKeyboard::shared().requestAccess();
+    return false;
+}
+
+QCoro::Task<void> FocusedField::type(const QString &text)
+{
+    if (!m_keys)
+        m_keys = std::make_unique<KeyPressTextInsertion>(std::chrono::microseconds(1000),
+                                                         TerminalCheck::none);
+    m_keys->insert(text);
+    co_await m_keys->finished();
+}
+
+void FocusedField::restoreClipboard()
+{
+    if (m_clipboard)
+        m_clipboard->restoreClipboard();
+}
+
+void FocusedField::keepOnClipboard(const QString &text)
+{
+    clipboard().keepText(text);
+}
+
+} // namespace velmora

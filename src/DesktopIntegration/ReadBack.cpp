@@ -1,0 +1,161 @@
+#include "DesktopIntegration/ReadBack.h"
+
+#include "DesktopIntegration/WriteTarget.h"
+
+#include <QElapsedTimer>
+
+#include <QCoro/QCoroTimer>
+
+#include <algorithm>
+
+using namespace std::chrono_literals;
+
+namespace velmora {
+
+namespace {
+
+constexpr auto kReadBackPoll = 10ms;
+
+} // namespace
+
+ReadBack::ReadBack(WriteTarget &field) : m_field(field) {}
+
+OffsetUnit ReadBack::unit() const
+{
+    return m_unit.value_or(m_field.guessedUnit());
+}
+
+int ReadBack::lengthOf(QStringView text) const
+{
+    return TextUnits::lengthIn(unit(), text);
+}
+
+void ReadBack::learnGrowth(QStringView text, int growth)
+{
+    if (!m_unit)
+        m_unit = TextUnits::unitOfGrowth(text, growth);
+}
+
+void ReadBack::learnSpan(const std::optional<QString> &raw, int units)
+{
+    if (!m_unit && raw)
+        m_unit = TextUnits::unitOfSpan(*raw, units);
+}
+
+std::optional<FieldSnapshot> ReadBack::snapshot()
+{
+    const std::optional<int> count = m_field.characterCount();
+    const std::optional<TextRange> selection = count ? m_field.selection() : std::nullopt;
+    if (!selection)
+        return std::nullopt;
+    return snapshotAt(*selection, count);
+}
+
+std::optional<FieldSnapshot> ReadBack::snapshotAt(TextRange range, std::optional<int> count)
+{
+    if (!count)
+        count = m_field.characterCount();
+    if (!count)
+        return std::nullopt;
+    FieldSnapshot s;
+    s.count = *count;
+    const int location = std::clamp(range.location, 0, s.count);
+    s.selection = TextRange{location, std::clamp(range.length, 0, s.count - location)};
+    const int selectionEnd = location + s.selection.length;
+    s.start = std::max(0, location - context);
+    s.end = std::min(s.count, selectionEnd + context);
+    const auto read = [&](int from, int to) -> std::optional<QString> {
+        if (from >= to)
+            return QString();
+        std::optional<QString> raw = m_field.text(from, to);
+        learnSpan(raw, to - from);
+        return raw;
+    };
+    const std::optional<QString> before = read(s.start, location);
+    const std::optional<QString> selected = read(location, selectionEnd);
+    const std::optional<QString> after = read(selectionEnd, s.end);
+    if (!before || !selected || !after)
+        return std::nullopt;
+    s.before = *before;
+    s.selected = *selected;
+    s.after = *after;
+    s.beforeThrough = throughObjects(s.before, s.start);
+    s.selectedThrough = throughObjects(s.selected, location);
+    s.afterThrough = throughObjects(s.after, selectionEnd);
+    if (s.end == s.count && m_field.isPartOfFlow())
+        s.following = m_field.followingText().value_or(QString());
+    return s;
+}
+
+QString ReadBack::throughObjects(const QString &raw, int start)
+{
+    const QList<std::pair<qsizetype, int>> objects = TextUnits::objectOffsets(unit(), raw, start);
+    if (objects.isEmpty())
+        return raw;
+    QString out;
+    qsizetype from = 0;
+    for (const auto &[index, offset] : objects) {
+        out += QStringView(raw).sliced(from, index - from);
+        // An object's text stands on lines of its own (a paragraph of a block).
+        if (const std::optional<QString> inner = m_field.embeddedText(offset))
+            out += u'\n' + *inner + u'\n';
+        else
+            out += QChar(TextUnits::kObjectReplacement);
+        from = index + 1;
+    }
+    out += QStringView(raw).sliced(from);
+    return out;
+}
+
+ReadBack::Verdict ReadBack::verdictNow(const FieldSnapshot &before, QStringView text)
+{
+    const std::optional<int> count = m_field.characterCount();
+    if (!count)
+        return Verdict::changed;
+    const int growth = *count - before.count;
+    // The region read before, moved by what the field grew.
+    const int end = std::clamp(before.end + growth, before.start, *count);
+    std::optional<QString> region = before.start < end ? m_field.text(before.start, end) : QString();
+    if (!region)
+        return Verdict::changed;
+    learnSpan(region, end - before.start);
+    // Where the region reached the field's end in a flow, a text with line
+    // breaks goes on in the objects after it: they count too, on both sides.
+    if (before.following) {
+        const std::optional<QString> rest = end < *count ? m_field.text(end, *count) : QString();
+        if (!rest)
+            return Verdict::changed;
+        *region += *rest;
+    }
+    QString now = throughObjects(*region, before.start);
+    QString was = before.beforeThrough + before.selectedThrough + before.afterThrough;
+    QString expected = before.beforeThrough + text.toString() + before.afterThrough;
+    if (before.following) {
+        const QString following = m_field.followingText().value_or(QString());
+        now += u'\n' + following;
+        was += u'\n' + *before.following;
+        expected += u'\n' + *before.following;
+    }
+    if (TextUnits::comparable(now) == TextUnits::comparable(expected)) {
+        learnGrowth(text, growth + before.selection.length);
+        return Verdict::landed;
+    }
+    if (growth == 0 && now == was)
+        return Verdict::unchanged;
+    return Verdict::changed;
+}
+
+QCoro::Task<ReadBack::Verdict> ReadBack::verdictWithin(FieldSnapshot before, QString text,
+                                                        std::chrono::milliseconds bound)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const Verdict verdict = verdictNow(before, text);
+        if (verdict == Verdict::landed || clock.elapsed() >= bound.count())
+            co_return verdict;
+        co_await QCoro::sleepFor(kReadBackPoll);
+    }
+}
+
+} // namespace velmora
