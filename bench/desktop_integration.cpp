@@ -122,7 +122,7 @@ QByteArray delta(const char *content)
 class NoWindows final : public AutoCompletionWindows {
 public:
     std::unique_ptr<QObject> showLoadingWindow(const QRect &, std::function<void()>) override { return nullptr; }
-    void showUnwrittenAnswer(const QRect &, const QString &) override {}
+    void showUnwrittenAnswer(const QRect &, const QString &, WriteOutcome) override {}
     void showUnreadableNotice(const QRect &) override {}
     void showFloatWindow(AutoCompletionFloatWindow &) override {}
     void closeFloatWindow() override {}

@@ -48,8 +48,10 @@ PACKAGES=(
   kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde qt6-wayland qtwayland5
   libwayland-dev libwayland-bin plasma-wayland-protocols
   # real applications the text of dictation and inline answers must land in:
-  # two browsers and editors of two toolkits (GTK 3, Qt 5)
+  # two browsers, editors of two toolkits (GTK 3, Qt 5), LibreOffice Writer,
+  # Kate, and terminals off the accessibility bus and on it (xterm, VTE)
   firefox-esr chromium mousepad featherpad x11-utils
+  libreoffice-writer libreoffice-gtk3 kate xterm xfce4-terminal
 )
 
 missing=()

@@ -187,21 +187,38 @@ std::optional<int> AccessibleElement::indexInParent() const
 
 std::optional<AccessibleElement> AccessibleElement::embeddedObject(int offset) const
 {
-    if (!d || !interfaces().contains(QStringLiteral("org.a11y.atspi.Hypertext")))
+    const QString hypertext = QStringLiteral("org.a11y.atspi.Hypertext");
+    if (!d || !interfaces().contains(hypertext))
         return std::nullopt;
-    const std::optional<int> link = d->intCall(QStringLiteral("org.a11y.atspi.Hypertext"), QStringLiteral("GetLinkIndex"), {offset});
-    if (!link || *link < 0)
-        return std::nullopt;
-    const QDBusMessage reply = d->call(QStringLiteral("org.a11y.atspi.Hypertext"), QStringLiteral("GetLink"), {*link});
-    if (!succeeded(reply) || reply.arguments().isEmpty())
-        return std::nullopt;
-    const std::optional<AccessibleElement> hyperlink = readReference(qvariant_cast<QDBusArgument>(reply.arguments().constFirst()));
-    if (!hyperlink)
-        return std::nullopt;
-    const QDBusMessage object = hyperlink->d->call(QStringLiteral("org.a11y.atspi.Hyperlink"), QStringLiteral("GetObject"), {0});
-    if (!succeeded(object) || object.arguments().isEmpty())
-        return std::nullopt;
-    return readReference(qvariant_cast<QDBusArgument>(object.arguments().constFirst()));
+    const auto linkObject = [&](int link) -> std::optional<AccessibleElement> {
+        const QDBusMessage reply = d->call(hypertext, QStringLiteral("GetLink"), {link});
+        if (!succeeded(reply) || reply.arguments().isEmpty())
+            return std::nullopt;
+        return readReference(qvariant_cast<QDBusArgument>(reply.arguments().constFirst()));
+    };
+    const auto objectOf = [](const AccessibleElement &hyperlink) -> std::optional<AccessibleElement> {
+        const QDBusMessage object =
+            hyperlink.d->call(QStringLiteral("org.a11y.atspi.Hyperlink"), QStringLiteral("GetObject"), {0});
+        if (!succeeded(object) || object.arguments().isEmpty())
+            return std::nullopt;
+        return readReference(qvariant_cast<QDBusArgument>(object.arguments().constFirst()));
+    };
+    if (const std::optional<int> link = d->intCall(hypertext, QStringLiteral("GetLinkIndex"), {offset}); link && *link >= 0)
+        if (const std::optional<AccessibleElement> hyperlink = linkObject(*link))
+            return objectOf(*hyperlink);
+    // Chromium finds a link by its UTF-16 offset while its text counts code
+    // points: the link whose start is the offset.
+    const int links = std::min(d->intCall(hypertext, QStringLiteral("GetNLinks"), {}).value_or(0), 256);
+    for (int link = 0; link < links; ++link) {
+        const std::optional<AccessibleElement> hyperlink = linkObject(link);
+        if (!hyperlink)
+            continue;
+        const std::optional<QVariant> start =
+            hyperlink->d->property(QStringLiteral("org.a11y.atspi.Hyperlink"), QStringLiteral("StartIndex"));
+        if (start && start->toInt() == offset)
+            return objectOf(*hyperlink);
+    }
+    return std::nullopt;
 }
 
 AccessibleElement AccessibleElement::application() const

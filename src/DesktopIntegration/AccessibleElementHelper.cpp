@@ -100,7 +100,7 @@ AccessibleElement desktop()
 std::optional<AccessibleElement> searchFocus()
 {
     std::optional<qint64> focusPid;
-    if (X11Display *x11 = X11Display::shared()) {
+    if (X11Display *x11 = X11Display::session()) {
         if (auto window = x11->inputFocus())
             focusPid = x11->processOfWindow(*window);
         if (!focusPid)

@@ -62,7 +62,7 @@ std::shared_ptr<FocusedField> FocusedField::now()
         if (std::optional<AccessibleElement> focused = AccessibleElementHelper::focusedElement())
             element = AccessibleElementHelper::findTextField(*focused).value_or(*focused);
     std::optional<std::uint32_t> window;
-    if (X11Display *x11 = X11Display::shared())
+    if (X11Display *x11 = X11Display::session())
         window = x11->inputFocus();
     return std::make_shared<FocusedField>(std::move(element), window);
 }
@@ -70,7 +70,7 @@ std::shared_ptr<FocusedField> FocusedField::now()
 std::shared_ptr<FocusedField> FocusedField::forElement(AccessibleElement element)
 {
     std::optional<std::uint32_t> window;
-    if (X11Display *x11 = X11Display::shared())
+    if (X11Display *x11 = X11Display::session())
         window = x11->inputFocus();
     return std::make_shared<FocusedField>(std::move(element), window);
 }
@@ -124,7 +124,7 @@ std::optional<QRect> FocusedField::area() const
     if (m_element)
         if (std::optional<QRect> extents = m_element->extents(); extents && !extents->isEmpty())
             return extents;
-    if (X11Display *x11 = X11Display::shared(); x11 && m_window)
+    if (X11Display *x11 = X11Display::session(); x11 && m_window)
         return x11->frameOf(*m_window);
     return std::nullopt;
 }
@@ -250,7 +250,7 @@ bool FocusedField::keysReach()
     const std::optional<AccessibleElement> &focused = m_focusElement ? m_focusElement : m_element;
     if (focused && m_readable && !focused->hasState(AccessibleElement::StateFocused))
         return false;
-    X11Display *x11 = X11Display::shared();
+    X11Display *x11 = X11Display::session();
     if (!x11)
         // No window to compare (Wayland): the focused field itself says it.
         return m_element && m_readable;

@@ -31,6 +31,11 @@ X11Display::~X11Display()
     xcb_disconnect(m_connection);
 }
 
+X11Display *X11Display::session()
+{
+    return isX11Session() ? shared() : nullptr;
+}
+
 bool X11Display::isX11Session()
 {
     if (qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland")

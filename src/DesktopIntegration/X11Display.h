@@ -35,6 +35,9 @@ public:
 
     // Whether the session is an X11 one (not Wayland, even with Xwayland).
     static bool isX11Session();
+    // The shared connection in an X11 session; null on Wayland, where
+    // Xwayland's input focus says nothing of the Wayland windows.
+    static X11Display *session();
 
 private:
     X11Display(xcb_connection_t *connection, std::uint32_t root) : m_connection(connection), m_root(root) {}

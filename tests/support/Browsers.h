@@ -76,13 +76,14 @@ public:
     bool loaded() const { return !report().isEmpty(); }
 
     // Focuses the field and sets its text with the caret at caret (its end
-    // when negative); resolves once the page said so.
-    bool setField(const char *field, const QString &text, int caret = -1)
+    // when negative), or [caret, end) selected; resolves once the page said so.
+    bool setField(const char *field, const QString &text, int caret = -1, int end = -1)
     {
         {
             std::lock_guard lock(m_mutex);
+            const int at = caret < 0 ? int(text.size()) : caret;
             m_commands.push_back(
-                {{"focus", QLatin1String(field)}, {"text", text}, {"caret", caret < 0 ? int(text.size()) : caret}});
+                {{"focus", QLatin1String(field)}, {"text", text}, {"caret", at}, {"end", end < 0 ? at : end}});
         }
         return spinUntil([&] { return focused() == QLatin1String(field) && value(field) == text; },
                          std::chrono::seconds(10));
@@ -128,10 +129,10 @@ async function poll() {
       if (c.focus === 'editable') {
         e.textContent = c.text;
         const s = window.getSelection();
-        if (e.firstChild) s.collapse(e.firstChild, c.caret); else s.collapse(e, 0);
+        if (e.firstChild) s.setBaseAndExtent(e.firstChild, c.caret, e.firstChild, c.end); else s.collapse(e, 0);
       } else {
         e.value = c.text;
-        e.setSelectionRange(c.caret, c.caret);
+        e.setSelectionRange(c.caret, c.end);
       }
       report();
     } catch (x) {

@@ -155,7 +155,8 @@ QString VoiceInputState::heldMessage() const
 
 bool VoiceInputState::canRetryDelivery() const
 {
-    return !m_heldText.isEmpty() && m_heldOutcome == WriteOutcome::notLanded;
+    // Not where the field changed: the text may stand there already.
+    return !m_heldText.isEmpty() && m_heldOutcome != WriteOutcome::unconfirmed;
 }
 
 void VoiceInputState::hold(const QString &text, WriteOutcome outcome, std::optional<WriteRoad> road)

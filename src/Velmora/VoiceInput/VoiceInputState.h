@@ -53,7 +53,7 @@ class VoiceInputState : public QObject, public std::enable_shared_from_this<Voic
     // changed the field ("notLanded"), it was pasted or typed where nothing
     // can be read back ("unchecked"), or the field changed in a way that does
     // not show it as written ("unconfirmed"). The window then keeps it with
-    // Copy and Close, and with Retry where it did not go in.
+    // Copy and Close, and with Retry unless the field changed.
     Q_PROPERTY(QString heldText READ heldText NOTIFY heldTextChanged)
     Q_PROPERTY(QString heldReason READ heldReason NOTIFY heldTextChanged)
     Q_PROPERTY(QString heldMessage READ heldMessage NOTIFY heldTextChanged)
@@ -100,7 +100,8 @@ public:
     // seen to) land; an empty text, or a landed outcome, clears it. road:
     // the one that handed it over or changed the field.
     void hold(const QString &text, WriteOutcome outcome, std::optional<WriteRoad> road = std::nullopt);
-    // Whether Retry may write the held text again: only where it went nowhere.
+    // Whether Retry may write the held text again: not where the field
+    // changed in a way that does not show it (it may be there).
     bool canRetryDelivery() const;
     // The field the final text goes to: the one focused when the user
     // finished speaking (kept from then), else the one focused now.

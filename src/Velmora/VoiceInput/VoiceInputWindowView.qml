@@ -279,7 +279,7 @@ Rectangle {
                 }
                 DialogButton {
                     objectName: "retryDeliveryButton"
-                    // Only where the text went nowhere: elsewhere it may stand in the field.
+                    // Not where the field changed without showing the text: it may stand there.
                     visible: root.dictation ? root.dictation.canRetryDelivery : false
                     text: qsTr("Retry")
                     onClicked: root.dictation.retryDelivery()

@@ -4,8 +4,10 @@
 // text but offer no EditableText) and Chromium without it (its page is not
 // on the bus). A local page reports what its textarea, input and
 // contenteditable block hold to a loopback server of the test; the dictated
-// text comes from a recording recognizer that uploads to another one. Each
-// text must stand once at the caret, and the user's clipboard come back.
+// text (accents, an emoji, CJK, a line break) comes from a recording
+// recognizer that uploads to another one. Each text must stand once at the
+// caret in the middle of a field's text and over a selection, the window say
+// what it could check, and the user's clipboard come back.
 // And in Firefox, the right Alt key as the dictation shortcut leaves the
 // keyboard in the page.
 #include "DictationFixture.h"
@@ -33,6 +35,15 @@ using test::Browser;
 using test::FieldPage;
 
 const QByteArray usersClipboard = "the user's own clipboard";
+const QString kBrowserText = QStringLiteral("Grüße 😀 世界 — ok\nzweite Zeile");
+const QString kPasted =
+    QStringLiteral("Pasted. This application does not share its text, so Velmora could not check that it arrived.");
+
+// What a field holds of a text: a one-line field none of its line breaks.
+QString asHeldBy(const char *field, const QString &text)
+{
+    return std::string_view(field) == "input" ? QString(text).replace(u'\n', u' ') : text;
+}
 
 class InBrowser : public ::testing::TestWithParam<Browser::Kind>, protected test::DictationFixture {
 protected:
@@ -53,10 +64,11 @@ protected:
         ASSERT_TRUE(browser.start(page)) << browser.log().toStdString();
     }
 
-    // Puts text into the field with the caret at caret (its end when negative) and the keyboard there.
-    bool prepare(const char *field, const QString &text, int caret = -1)
+    // Puts text into the field with the caret at caret (its end when negative),
+    // or [caret, end) selected, and the keyboard there.
+    bool prepare(const char *field, const QString &text, int caret = -1, int end = -1)
     {
-        if (!page.setField(field, text, caret) || !browser.focusWindow())
+        if (!page.setField(field, text, caret, end) || !browser.focusWindow())
             return false;
         if (!browser.sharesPageText())
             return true;
@@ -74,7 +86,8 @@ protected:
     std::shared_ptr<VoiceInputState> dictate(const QString &text)
     {
         transcriptions.enqueue(test::HttpScript::sse(
-            {QByteArray(R"({"type":"transcript.text.done","text":")") + text.toUtf8() + R"("})"}));
+            {QByteArray(R"({"type":"transcript.text.done","text":")") + text.toUtf8().replace("\n", "\\n")
+             + R"("})"}));
         auto state = makeState();
         bool ended = false;
         QObject::connect(state.get(), &VoiceInputState::runEnded, [&] { ended = true; });
@@ -95,16 +108,21 @@ protected:
 
 TEST_P(InBrowser, DictationAndInlineAnswersLandOnceAtTheCaret)
 {
+    const QString base = QStringLiteral("Note: old end");
     for (const char *field : FieldPage::fields) {
-        SCOPED_TRACE(field);
-        ASSERT_TRUE(prepare(field, QStringLiteral("Note: end"), 5));
-        ASSERT_TRUE(test::clipboardFromXclip(usersClipboard));
-        const std::shared_ptr<VoiceInputState> state = dictate(QStringLiteral("Hello world"));
-        EXPECT_TRUE(page.holdsOnce(field, QStringLiteral("Note:Hello world end"))) << page.value(field).toStdString();
-        // Read back from the page's field, or (with nothing on the bus) pasted and said so.
-        EXPECT_EQ(state->heldReason(), browser.sharesPageText() ? QString() : QStringLiteral("unchecked"));
-        EXPECT_TRUE(test::spinUntil([&] { return test::clipboardThroughXclip() == usersClipboard; }))
-            << test::clipboardThroughXclip().constData();
+        // At the caret after "Note:", and over "old".
+        for (const TextRange place : {TextRange{5, 0}, TextRange{6, 3}}) {
+            SCOPED_TRACE(std::string(field) + (place.length ? " over a selection" : " at the caret"));
+            ASSERT_TRUE(prepare(field, base, place.location, place.location + place.length));
+            ASSERT_TRUE(test::clipboardFromXclip(usersClipboard));
+            const std::shared_ptr<VoiceInputState> state = dictate(kBrowserText);
+            const QString expected = QString(base).replace(place.location, place.length, asHeldBy(field, kBrowserText));
+            EXPECT_TRUE(page.holdsOnce(field, expected)) << page.value(field).toStdString();
+            // Read back from the page's field, or (with nothing on the bus) pasted and said so.
+            EXPECT_EQ(state->heldMessage(), browser.sharesPageText() ? QString() : kPasted);
+            EXPECT_TRUE(test::spinUntil([&] { return test::clipboardThroughXclip() == usersClipboard; }))
+                << test::clipboardThroughXclip().constData();
+        }
     }
 
     // A field nothing can write to: the text stays in the window and on the
@@ -114,7 +132,7 @@ TEST_P(InBrowser, DictationAndInlineAnswersLandOnceAtTheCaret)
         const std::shared_ptr<VoiceInputState> state = dictate(QStringLiteral("Hello world"));
         EXPECT_EQ(state->heldText(), QStringLiteral("Hello world"));
         if (browser.sharesPageText()) {
-            EXPECT_EQ(dismissals, int(std::size(FieldPage::fields))); // only the ones that landed
+            EXPECT_EQ(dismissals, 2 * int(std::size(FieldPage::fields))); // only the ones that landed
             EXPECT_EQ(state->heldReason(), QStringLiteral("notLanded"));
             EXPECT_EQ(test::clipboardThroughXclip(), QByteArray("Hello world"));
         }
@@ -143,8 +161,8 @@ TEST_P(InBrowser, DictationAndInlineAnswersLandOnceAtTheCaret)
             EXPECT_EQ(page.value(field), command);
             continue;
         }
-        peer.replyWith({test::delta("It"), test::delta(" is"), test::delta(" four."), test::delta(nullptr, "stop"),
-                        "[DONE]"},
+        peer.replyWith({test::delta("Grüße 😀"), test::delta(" 世界 —"), test::delta(" ok\nzwei"),
+                        test::delta("te Zeile"), test::delta(nullptr, "stop"), "[DONE]"},
                        30);
         bool finished = false;
         const QMetaObject::Connection watch =
@@ -152,7 +170,7 @@ TEST_P(InBrowser, DictationAndInlineAnswersLandOnceAtTheCaret)
         service.handleLegacyTrigger();
         ASSERT_TRUE(test::spinUntil([&] { return finished; }, 20s)) << windows.notices.size() << " notices";
         QObject::disconnect(watch);
-        EXPECT_TRUE(page.holdsOnce(field, command + QStringLiteral("It is four."))) << page.value(field).toStdString();
+        EXPECT_TRUE(page.holdsOnce(field, command + asHeldBy(field, kBrowserText))) << page.value(field).toStdString();
         EXPECT_TRUE(windows.unwritten.empty());
         EXPECT_TRUE(test::spinUntil([&] { return test::clipboardThroughXclip() == usersClipboard; }))
             << test::clipboardThroughXclip().constData();

@@ -339,8 +339,9 @@ TEST_P(Roads, EndWithTheTextInTheFieldOrHeldInTheWindow)
     EXPECT_EQ(state->inputState(), Phase::error);
     EXPECT_EQ(state->heldText(), QStringLiteral("Hello world"));
     EXPECT_EQ(state->heldMessage(), QString::fromUtf8(d.message));
-    // Retry only where the text went nowhere; the clipboard holds it only where the window says so.
-    EXPECT_EQ(state->canRetryDelivery(), std::string_view(d.held) == "notLanded");
+    // No Retry where the field changed (the text may stand there); the
+    // clipboard holds it only where the window says so.
+    EXPECT_EQ(state->canRetryDelivery(), std::string_view(d.held) != "unconfirmed");
     EXPECT_EQ(field->clipboardNow,
               std::string_view(d.held) == "notLanded" ? QStringLiteral("Hello world") : field->usersClipboard);
     state->copyHeldText();

@@ -4,6 +4,7 @@
 // found again and written over the accessibility bus, and the text stands
 // there once, at the caret, as the editor itself reports it on the bus.
 #include "DictationFixture.h"
+#include "RealApplications.h"
 #include "support/TextTargets.h"
 #include "support/XClipboard.h"
 #include "support/qml/QmlHarness.h"
@@ -14,8 +15,6 @@
 #include "Velmora/Notifications/NotificationBus.h"
 #include "Velmora/VoiceInput/QmlVoiceInputWindow.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QFile>
 #include <QProcess>
 
@@ -34,29 +33,12 @@ struct Editor {
     const char *program;
 };
 
-// The accessibility bus's address on the X root window, where a desktop
-// session's launcher puts it (and Qt 5 applications look for it); the one
-// that starts on demand in a test's private session does not.
-bool publishBusAddress()
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                       QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return false;
-    return QProcess::execute(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-f"),
-                                                       QStringLiteral("AT_SPI_BUS"), QStringLiteral("8s"),
-                                                       QStringLiteral("-set"), QStringLiteral("AT_SPI_BUS"),
-                                                       reply.arguments().constFirst().toString()})
-           == 0;
-}
-
 class InEditor : public ::testing::TestWithParam<Editor>, protected test::DictationFixture {
 protected:
     static void SetUpTestSuite()
     {
         ASSERT_TRUE(test::enableAccessibilityBus());
-        ASSERT_TRUE(publishBusAddress());
+        ASSERT_TRUE(test::publishAccessibilityBusAddress());
     }
 
     void SetUp() override
