@@ -20,10 +20,8 @@ QCoro::Task<WriteReport> writeChecked(std::shared_ptr<WriteTarget> target, QStri
     WriteReport report;
     bool pasted = false;
     for (const std::shared_ptr<InsertionRoad> &road : roads) {
-        if (road->usesKeys() && !co_await target->focusForKeys())
-            continue;
         const std::optional<FieldSnapshot> before = check.snapshot();
-        if (!road->canRun(*target, written, before.has_value()))
+        if (!road->canRun(*target, written, before.has_value()) || !co_await road->prepare(*target, written))
             continue;
         report.tried.append(road->kind());
         pasted = pasted || road->kind() == WriteRoad::paste;
@@ -52,6 +50,7 @@ QCoro::Task<WriteReport> writeChecked(std::shared_ptr<WriteTarget> target, QStri
         target->keepOnClipboard(text);
     else if (pasted)
         target->restoreClipboard();
+    co_await target->writeEnded(report.outcome == WriteOutcome::landed);
     co_return report;
 }
 
@@ -136,7 +135,7 @@ QCoro::Task<bool> StreamedWrite::checkPieces()
 QCoro::Task<void> StreamedWrite::writeBatch(InsertionRoad &road, QString batch)
 {
     const std::optional<FieldSnapshot> before = m_check.snapshotAt(TextRange{m_position, 0});
-    if (!road.canRun(*m_target, batch, before.has_value())) {
+    if (!road.canRun(*m_target, batch, before.has_value()) || !co_await road.prepare(*m_target, batch)) {
         m_pending = batch + m_pending;
         fallThrough();
         co_return;
@@ -194,10 +193,6 @@ QCoro::Task<void> StreamedWrite::pump()
             break;
         }
         InsertionRoad &road = *m_options.roads[m_roadIndex];
-        if (road.usesKeys() && !co_await m_target->focusForKeys()) {
-            fallThrough();
-            continue;
-        }
         if (!road.writesPieces()) {
             co_await writeBatch(road, std::exchange(m_pending, QString()));
             continue;
@@ -247,6 +242,7 @@ QCoro::Task<WriteReport> StreamedWrite::finish()
         m_target->keepOnClipboard(m_all);
     else if (m_pasted)
         m_target->restoreClipboard();
+    co_await m_target->writeEnded(report.outcome == WriteOutcome::landed);
     co_return report;
 }
 

@@ -4,7 +4,18 @@
 #include "DesktopIntegration/AccessibilityHelper.h"
 #include "DesktopIntegration/RemoteDesktopKeyboard.h"
 #include "DesktopIntegration/TextInsertion.h"
+#include "DesktopIntegration/WaylandClipboard.h"
+#include "DesktopIntegration/WaylandKeymap.h"
 #include "DesktopIntegration/X11Display.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+
+#include <functional>
+
+#include <QCoro/QCoroTimer>
+
+using namespace std::chrono_literals;
 
 namespace velmora {
 
@@ -15,6 +26,23 @@ constexpr unsigned kStateSingleLine = 26;
 // and how deep objects inside objects are read.
 constexpr int kFollowingObjects = 8;
 constexpr int kEmbeddingDepth = 3;
+// How long the compositor may take to give the keyboard back to the field,
+// and to one of our windows.
+constexpr auto kKeyboardBack = 1500ms;
+constexpr auto kKeyboardToUs = 1000ms;
+
+// Waits until ready() or timeout has passed; whether it got ready.
+QCoro::Task<bool> until(std::function<bool()> ready, std::chrono::milliseconds timeout)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!ready()) {
+        if (clock.elapsed() >= timeout.count())
+            co_return false;
+        co_await QCoro::sleepFor(20ms);
+    }
+    co_return true;
+}
 
 QString textThroughObjects(const AccessibleElement &element, int depth)
 {
@@ -87,7 +115,8 @@ bool FocusedField::isReadableField(const AccessibleElement &element)
 }
 
 FocusedField::FocusedField(std::optional<AccessibleElement> element, std::optional<std::uint32_t> window)
-    : m_element(std::move(element)), m_window(window)
+    : m_element(std::move(element)), m_window(window),
+      m_wayland(QGuiApplication::platformName() == QLatin1String("wayland"))
 {
     if (m_element) {
         m_pid = m_element->processId();
@@ -245,15 +274,28 @@ void FocusedField::select(TextRange range)
         m_element->setSelection(range);
 }
 
+bool FocusedField::kindIsKnown()
+{
+    // Off the bus, only X11 names the window's kind (its class).
+    return m_element || X11Display::session();
+}
+
 bool FocusedField::keysReach()
 {
     const std::optional<AccessibleElement> &focused = m_focusElement ? m_focusElement : m_element;
     if (focused && m_readable && !focused->hasState(AccessibleElement::StateFocused))
         return false;
     X11Display *x11 = X11Display::session();
-    if (!x11)
-        // No window to compare (Wayland): the focused field itself says it.
-        return m_element && m_readable;
+    if (!x11) {
+        // No window to compare (Wayland): none of ours has the keyboard, and
+        // the focused field itself says it has; a window that is not on the
+        // bus has it when no field on the bus does.
+        if (QGuiApplication::focusWindow())
+            return false;
+        if (focused)
+            return focused->hasState(AccessibleElement::StateFocused);
+        return !AccessibleElementHelper::focusedElement();
+    }
     const std::optional<std::uint32_t> focus = x11->inputFocus();
     if (!focus)
         return false;
@@ -262,9 +304,41 @@ bool FocusedField::keysReach()
     return m_pid && x11->processOfWindow(*focus) == m_pid;
 }
 
+QCoro::Task<bool> FocusedField::focusForKeys()
+{
+    if (!m_wayland || keysReach())
+        co_return keysReach();
+    // The compositor gave one of our windows the keyboard (the dictation's
+    // as it showed): it hides, and the keyboard goes back to the field.
+    if (QWindow *ours = QGuiApplication::focusWindow()) {
+        m_hidden.append(QPointer<QWindow>(ours));
+        ours->hide();
+    }
+    co_return co_await until([this] { return keysReach(); }, kKeyboardBack);
+}
+
 bool FocusedField::canPaste()
 {
-    return ClipboardTextInsertion::isAvailable();
+    if (!m_wayland)
+        return ClipboardTextInsertion::isAvailable();
+    if (!WaylandClipboard::isAvailable()) {
+        RemoteDesktopKeyboard::shared().requestAccess();
+        return false;
+    }
+    return true;
+}
+
+WaylandClipboard &FocusedField::waylandClipboard()
+{
+    if (!m_waylandClipboard)
+        m_waylandClipboard = std::make_unique<WaylandClipboard>();
+    return *m_waylandClipboard;
+}
+
+void FocusedField::prepareToPaste(const QString &text)
+{
+    if (m_wayland)
+        waylandClipboard().stage(text);
 }
 
 ClipboardTextInsertion &FocusedField::clipboard()
@@ -277,6 +351,21 @@ ClipboardTextInsertion &FocusedField::clipboard()
 
 QCoro::Task<bool> FocusedField::paste(const QString &text)
 {
+    if (m_wayland) {
+        WaylandClipboard &wayland = waylandClipboard();
+        if (!wayland.isStaged() && !wayland.stage(text))
+            co_return false;
+        m_restoreDue = true;
+        const KeyChord paste{'v', KeyModifier::Control};
+        const KeyChord terminalPaste{'v', KeyModifiers(KeyModifier::Control) | KeyModifier::Shift};
+        if (m_terminal)
+            co_return co_await wayland.paste(terminalPaste);
+        if (kindIsKnown())
+            co_return co_await wayland.paste(paste);
+        // A window that may be a terminal: a terminal's paste key first
+        // (elsewhere a plain paste or nothing), then, where nobody took it, Ctrl+V.
+        co_return co_await wayland.paste(terminalPaste) || co_await wayland.paste(paste);
+    }
     ClipboardTextInsertion &strategy = clipboard();
     if (!m_saved) {
         strategy.saveClipboard();
@@ -285,8 +374,17 @@ QCoro::Task<bool> FocusedField::paste(const QString &text)
     co_return co_await strategy.pasteTaken(text);
 }
 
-bool FocusedField::canType(QStringView)
+bool FocusedField::canType(QStringView text)
 {
+    if (m_wayland) {
+        if (!RemoteDesktopKeyboard::shared().isReady()) {
+            RemoteDesktopKeyboard::shared().requestAccess();
+            return false;
+        }
+        // The portal's keys type only what the layout has keys for.
+        const WaylandKeymap *keymap = WaylandKeymap::shared();
+        return keymap && keymap->typesAll(text);
+    }
     if (KeyPressTextInsertion::isAvailable())
         return true;
     // Without X11 keys go through the desktop portal's keyboard, which the
@@ -308,13 +406,47 @@ QCoro::Task<void> FocusedField::type(const QString &text)
 
 void FocusedField::restoreClipboard()
 {
-    if (m_clipboard)
+    if (m_wayland)
+        m_restoreDue = m_waylandClipboard && m_waylandClipboard->hasSavedContents();
+    else if (m_clipboard)
         m_clipboard->restoreClipboard();
 }
 
 void FocusedField::keepOnClipboard(const QString &text)
 {
-    clipboard().keepText(text);
+    if (m_wayland)
+        m_keepDue = text;
+    else
+        clipboard().keepText(text);
+}
+
+QCoro::Task<void> FocusedField::writeEnded(bool landed)
+{
+    if (!m_wayland)
+        co_return;
+    const bool clipboardDue = m_keepDue || (m_restoreDue && m_waylandClipboard);
+    QList<QPointer<QWindow>> hidden = std::exchange(m_hidden, {});
+    if (!clipboardDue && landed)
+        co_return;
+    // The windows moved aside come back where the text did not land (they
+    // say so); the clipboard changes while one of ours has the keyboard.
+    for (const QPointer<QWindow> &window : hidden)
+        if (window)
+            window->show();
+    const bool ours = WaylandClipboard::canChangeNow() || !hidden.isEmpty();
+    if (clipboardDue && ours && co_await until([] { return WaylandClipboard::canChangeNow(); }, kKeyboardToUs)) {
+        if (m_keepDue)
+            waylandClipboard().keep(*m_keepDue);
+        else
+            m_waylandClipboard->restore();
+        m_keepDue.reset();
+        m_restoreDue = false;
+    }
+    // Landed: the field gets the keyboard back.
+    if (landed)
+        for (const QPointer<QWindow> &window : hidden)
+            if (window)
+                window->hide();
 }
 
 } // namespace velmora

@@ -8,10 +8,21 @@
 // into through the clipboard and typed into with synthesized keys (XTest on
 // X11, the desktop portal's keyboard on Wayland once the user allowed it).
 // A terminal is one by its role, or, off the bus, by its window's class.
+//
+// On Wayland the compositor gives a window of ours that shows (the
+// dictation's) the keyboard: before keys go out it hides, and the keyboard
+// goes back to the field; the clipboard changes only while a window of ours
+// has the keyboard, so a paste's text goes onto it before, and the user's
+// clipboard comes back after, with the window shown for that moment. Keys
+// type only what the layout has keys for (WaylandKeymap); a window that is
+// not on the bus is of unknown kind (it may be a terminal).
 
 #include "DesktopIntegration/WriteTarget.h"
 
+#include <QList>
+#include <QPointer>
 #include <QRect>
+#include <QWindow>
 
 #include <cstdint>
 #include <memory>
@@ -21,6 +32,7 @@ namespace velmora {
 
 class ClipboardTextInsertion;
 class KeyPressTextInsertion;
+class WaylandClipboard;
 
 class FocusedField : public WriteTarget {
 public:
@@ -54,20 +66,25 @@ public:
     int placeOf(int location) override;
     bool isTerminal() override { return m_terminal; }
     bool isSingleLine() override { return m_singleLine; }
+    bool kindIsKnown() override;
     bool offersEditableText() override;
     void insertText(int position, const QString &text) override;
     void deleteText(int start, int end) override;
     void select(TextRange range) override;
     bool keysReach() override;
+    QCoro::Task<bool> focusForKeys() override;
     bool canPaste() override;
+    void prepareToPaste(const QString &text) override;
     QCoro::Task<bool> paste(const QString &text) override;
     bool canType(QStringView text) override;
     QCoro::Task<void> type(const QString &text) override;
     void restoreClipboard() override;
     void keepOnClipboard(const QString &text) override;
+    QCoro::Task<void> writeEnded(bool landed) override;
 
 private:
     ClipboardTextInsertion &clipboard();
+    WaylandClipboard &waylandClipboard();
 
     std::optional<AccessibleElement> m_element;
     // The element with the keyboard focus, where m_element is an object inside
@@ -83,6 +100,12 @@ private:
     std::unique_ptr<ClipboardTextInsertion> m_clipboard;
     bool m_saved = false;
     std::unique_ptr<KeyPressTextInsertion> m_keys;
+    // Wayland.
+    bool m_wayland = false;
+    std::unique_ptr<WaylandClipboard> m_waylandClipboard;
+    QList<QPointer<QWindow>> m_hidden; // our windows hidden to give the keyboard back
+    bool m_restoreDue = false;
+    std::optional<QString> m_keepDue;
 };
 
 } // namespace velmora

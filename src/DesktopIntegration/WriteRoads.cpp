@@ -9,6 +9,11 @@ int InsertionRoad::writePiece(WriteTarget &, ReadBack &, int, const QString &)
 
 void InsertionRoad::undo(WriteTarget &, const FieldSnapshot &) {}
 
+QCoro::Task<bool> InsertionRoad::prepare(WriteTarget &field, QString)
+{
+    co_return !usesKeys() || co_await field.focusForKeys();
+}
+
 // AccessibleRoad
 
 bool AccessibleRoad::canRun(WriteTarget &field, QStringView text, bool readable)
@@ -55,9 +60,25 @@ void AccessibleRoad::undo(WriteTarget &field, const FieldSnapshot &before)
 
 // PasteRoad
 
-bool PasteRoad::canRun(WriteTarget &field, QStringView, bool)
+bool PasteRoad::canRun(WriteTarget &field, QStringView text, bool readable)
 {
-    return !field.isTerminal() && field.canPaste();
+    if (!field.canPaste())
+        return false;
+    // A terminal hands Ctrl+V to its program: it gets typed keys, and its
+    // own paste key only where keys cannot type the text and what it shows
+    // tells whether the paste went in.
+    if (field.isTerminal())
+        return readable && !field.canType(text);
+    // A window that may be a terminal: keys first where they can type it.
+    if (!field.kindIsKnown())
+        return !field.canType(text);
+    return true;
+}
+
+QCoro::Task<bool> PasteRoad::prepare(WriteTarget &field, QString text)
+{
+    field.prepareToPaste(text);
+    co_return co_await field.focusForKeys();
 }
 
 QCoro::Task<bool> PasteRoad::write(WriteTarget &field, ReadBack &, const FieldSnapshot *, QString text)

@@ -8,7 +8,10 @@
 //
 //   AccessibleRoad  EditableText over the accessibility bus, where the field
 //                   offers it and can be read back.
-//   PasteRoad       the clipboard and Ctrl+V; never into a terminal.
+//   PasteRoad       the clipboard and Ctrl+V; into a terminal (with its own
+//                   paste key) only where keys cannot type the text and the
+//                   terminal can be read back, into a window of unknown kind
+//                   only where keys cannot type it.
 //   TypingRoad      synthesized keys, where every character can be typed.
 
 #include "DesktopIntegration/CheckedWrite.h"
@@ -28,6 +31,9 @@ public:
     // Whether it can write text into field now; readable: whether the field
     // can be read back.
     virtual bool canRun(WriteTarget &field, QStringView text, bool readable) = 0;
+    // Readies the field for the write (a road of keys gives it the keyboard
+    // back); false when it cannot write there after all.
+    virtual QCoro::Task<bool> prepare(WriteTarget &field, QString text);
     // Writes text over before's selection (at the caret when the field cannot
     // be read); whether the application took it.
     virtual QCoro::Task<bool> write(WriteTarget &field, ReadBack &check, const FieldSnapshot *before, QString text) = 0;
@@ -59,6 +65,7 @@ public:
     WriteRoad kind() const override { return WriteRoad::paste; }
     bool usesKeys() const override { return true; }
     bool canRun(WriteTarget &field, QStringView text, bool readable) override;
+    QCoro::Task<bool> prepare(WriteTarget &field, QString text) override;
     QCoro::Task<bool> write(WriteTarget &field, ReadBack &check, const FieldSnapshot *before, QString text) override;
     std::chrono::milliseconds bound(const WriteOptions &options) const override { return options.keyBound; }
 };

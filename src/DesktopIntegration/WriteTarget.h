@@ -51,6 +51,9 @@ public:
     virtual bool isTerminal() = 0;
     // A one-line field takes no line break either.
     virtual bool isSingleLine() = 0;
+    // Whether the field's kind is known: a window on Wayland that is not on
+    // the bus may be a terminal or anything else.
+    virtual bool kindIsKnown() { return true; }
 
     // Over the accessibility bus (EditableText); the caller reads back whether it landed.
     virtual bool offersEditableText() = 0;
@@ -68,7 +71,11 @@ public:
         co_return keysReach();
     }
     virtual bool canPaste() = 0;
-    // Pastes at the caret; whether the application took the text from the clipboard.
+    // Before the keyboard goes back to the field: puts text on the clipboard
+    // where only the window with the keyboard may change it (Wayland).
+    virtual void prepareToPaste(const QString & /*text*/) {}
+    // Pastes at the caret (a terminal with its own paste key); whether the
+    // application took the text from the clipboard.
     virtual QCoro::Task<bool> paste(const QString &text) = 0;
     // Whether text can be typed there (every character of it).
     virtual bool canType(QStringView text) = 0;
@@ -77,6 +84,10 @@ public:
     // The user's clipboard as it was before the first paste (nothing without one).
     virtual void restoreClipboard() = 0;
     virtual void keepOnClipboard(const QString &text) = 0;
+    // The write is over: what it moved aside to give the field the keyboard
+    // comes back where the text did not land, and the clipboard changes it
+    // was asked for happen.
+    virtual QCoro::Task<void> writeEnded(bool /*landed*/) { co_return; }
 };
 
 } // namespace velmora

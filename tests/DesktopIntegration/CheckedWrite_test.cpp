@@ -243,9 +243,19 @@ const auto kFields = ::testing::Values(
     // xterm: never Ctrl+V, never a line break.
     Field{"TerminalNotOnTheBus", {.onBus = false, .terminal = true}, {Road::typing}, Outcome::unchecked,
           Once},
-    // A VTE terminal on the bus: read back.
+    // A VTE terminal on the bus: read back; its own paste key where keys
+    // cannot type the text (a Wayland layout without an emoji).
     Field{"TerminalOnTheBus", {.offersEditableText = false, .terminal = true}, {Road::typing},
           Outcome::landed, Once},
+    Field{"TerminalOnTheBusWhereKeysCannotTypeIt", {.offersEditableText = false, .canType = false, .terminal = true},
+          {Road::paste}, Outcome::landed, Once},
+    Field{"TerminalNotOnTheBusWhereKeysCannotTypeIt", {.onBus = false, .canType = false, .terminal = true}, {},
+          Outcome::notLanded, AsItWas},
+    // A Wayland window that is not on the bus, which may be a terminal: keys
+    // where they can type the text, else a paste.
+    Field{"AWindowOfUnknownKind", {.onBus = false, .kindKnown = false}, {Road::typing}, Outcome::unchecked, Once},
+    Field{"AWindowOfUnknownKindWhereKeysCannotTypeIt", {.onBus = false, .canType = false, .kindKnown = false},
+          {Road::paste}, Outcome::unchecked, Once},
     Field{"NoRoadLands", {.insertLands = false, .pasteLands = false, .typingLands = false},
           {Road::accessibility, Road::paste, Road::typing}, Outcome::notLanded, AsItWas},
     Field{"KeysGoElsewhere", {.insertLands = false, .keysReach = false}, {Road::accessibility},

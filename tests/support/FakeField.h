@@ -37,6 +37,7 @@ public:
         bool canPaste = true;
         bool canType = true;
         bool terminal = false;
+        bool kindKnown = true;                    // else a window that may be a terminal
         OffsetUnit unit = OffsetUnit::Utf16;      // what its offsets count
         OffsetUnit guessed = OffsetUnit::Utf16;   // what its toolkit is taken to count
         bool fillers = false;                     // U+FEFF after a character outside the BMP
@@ -121,6 +122,7 @@ public:
     OffsetUnit guessedUnit() override { return behaviour.guessed; }
     bool isTerminal() override { return behaviour.terminal; }
     bool isSingleLine() override { return false; }
+    bool kindIsKnown() override { return behaviour.kindKnown; }
 
     bool offersEditableText() override { return behaviour.onBus && behaviour.offersEditableText; }
     void insertText(int position, const QString &text) override

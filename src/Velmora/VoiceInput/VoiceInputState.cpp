@@ -26,6 +26,30 @@ VoiceInputState::VoiceInputState(VoiceInputSettings &settings, DictationEnvironm
     : m_settings(settings), m_environment(std::move(environment)), m_onDismiss(std::move(onDismiss)),
       m_options(std::move(options))
 {
+    for (auto change : {&VoiceInputState::inputStateChanged, &VoiceInputState::transcriptTextChanged,
+                        &VoiceInputState::errorChanged, &VoiceInputState::heldTextChanged})
+        connect(this, change, this, &VoiceInputState::statusTextChanged);
+}
+
+QString VoiceInputState::statusText() const
+{
+    if (!m_heldText.isEmpty())
+        return heldMessage() + u'\n' + m_heldText;
+    if (m_error)
+        return errorTitle();
+    switch (m_inputState) {
+    case WindowState::recording:
+        return tr("Recording");
+    case WindowState::uploading:
+        return tr("Uploading the recording");
+    case WindowState::transcripting:
+        return m_transcriptText.isEmpty() ? tr("Transcribing") : tr("Transcribing: %1").arg(m_transcriptText);
+    case WindowState::translating:
+        return tr("Translating");
+    case WindowState::error:
+        break;
+    }
+    return errorTitle();
 }
 
 VoiceInputState::~VoiceInputState()

@@ -58,6 +58,9 @@ class VoiceInputState : public QObject, public std::enable_shared_from_this<Voic
     Q_PROPERTY(QString heldReason READ heldReason NOTIFY heldTextChanged)
     Q_PROPERTY(QString heldMessage READ heldMessage NOTIFY heldTextChanged)
     Q_PROPERTY(bool canRetryDelivery READ canRetryDelivery NOTIFY heldTextChanged)
+    // What the window shows, in words, for a screen reader: the phase, then
+    // the newest recognized text, the failure, or the held text and why.
+    Q_PROPERTY(QString statusText READ statusText NOTIFY statusTextChanged)
 
 public:
     enum class WindowState { error, recording, uploading, transcripting, translating };
@@ -103,6 +106,7 @@ public:
     // Whether Retry may write the held text again: not where the field
     // changed in a way that does not show it (it may be there).
     bool canRetryDelivery() const;
+    QString statusText() const;
     // The field the final text goes to: the one focused when the user
     // finished speaking (kept from then), else the one focused now.
     std::shared_ptr<WriteTarget> deliveryTarget();
@@ -135,6 +139,7 @@ Q_SIGNALS:
     void audioEngineStateChanged();
     void recordedFileChanged();
     void heldTextChanged();
+    void statusTextChanged();
     // A run has ended (normally, stopped or failed).
     void runEnded();
 

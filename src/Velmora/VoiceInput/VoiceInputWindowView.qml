@@ -30,6 +30,11 @@ Rectangle {
     readonly property bool showsHeldText: heldText.length > 0
     readonly property bool showsAlert: alertShown && dictation && dictation.hasError
 
+    // On the accessibility bus: the window's phase and text in words.
+    Accessible.role: Accessible.Dialog
+    Accessible.name: qsTr("Dictation")
+    Accessible.description: dictation ? dictation.statusText : ""
+
     implicitWidth: content.implicitWidth + 2 * windowPadding
     implicitHeight: content.implicitHeight + 2 * windowPadding
     radius: transcript.length > 0 || showsHeldText || showsAlert ? 20 : (2 * windowPadding + buttonHeight) / 2

@@ -374,6 +374,28 @@ INSTANTIATE_TEST_SUITE_P(
                  kNotLanded}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// What a screen reader reads of the window: the phase, then its text.
+TEST_F(Dictation, TheWindowSaysItsPhaseAndTextInWords)
+{
+    auto state = makeState();
+    int changes = 0;
+    QObject::connect(state.get(), &VoiceInputState::statusTextChanged, [&] { ++changes; });
+    EXPECT_EQ(state->statusText(), QStringLiteral("Recording"));
+    state->setInputState(Phase::uploading);
+    EXPECT_EQ(state->statusText(), QStringLiteral("Uploading the recording"));
+    state->setInputState(Phase::transcripting);
+    EXPECT_EQ(state->statusText(), QStringLiteral("Transcribing"));
+    state->setTranscriptText(QStringLiteral("Grüße 😀 世界"));
+    EXPECT_EQ(state->statusText(), QStringLiteral("Transcribing: Grüße 😀 世界"));
+    state->setInputState(Phase::error);
+    state->setError(VoiceInputError(VoiceInputError::Kind::unknown, QStringLiteral("no answer")));
+    EXPECT_EQ(state->statusText(), QStringLiteral("Error: no answer"));
+    state->setError(std::nullopt);
+    state->hold(QStringLiteral("Grüße 😀 世界"), WriteOutcome::unchecked, WriteRoad::typing);
+    EXPECT_EQ(state->statusText(), QString::fromUtf8(kTypedUnchecked) + QStringLiteral("\nGrüße 😀 世界"));
+    EXPECT_EQ(changes, 7);
+}
+
 TEST_F(Dictation, HeldTextIsWrittenAgainIntoTheFieldFocusedNow)
 {
     field = std::make_shared<test::FakeField>(test::FakeField::Behaviour{.insertLands = false, .pasteLands = false,
