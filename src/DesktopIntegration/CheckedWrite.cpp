@@ -9,7 +9,8 @@ namespace velmora {
 
 QString textForField(WriteTarget &field, const QString &text)
 {
-    return textForTarget(text, field.isTerminal() || field.isSingleLine());
+    // A window of unknown kind may be a terminal, where a line break would run a command.
+    return textForTarget(text, field.isTerminal() || field.isSingleLine() || !field.kindIsKnown());
 }
 
 QCoro::Task<WriteReport> writeChecked(std::shared_ptr<WriteTarget> target, QString text, WriteOptions options)
@@ -46,11 +47,13 @@ QCoro::Task<WriteReport> writeChecked(std::shared_ptr<WriteTarget> target, QStri
         break;
     }
 
-    if (report.outcome == WriteOutcome::notLanded || options.keepTextOnClipboard)
+    const bool keep = report.outcome == WriteOutcome::notLanded || options.keepTextOnClipboard;
+    if (keep)
         target->keepOnClipboard(text);
     else if (pasted)
         target->restoreClipboard();
     co_await target->writeEnded(report.outcome == WriteOutcome::landed);
+    report.textOnClipboard = keep && target->keptOnClipboard();
     co_return report;
 }
 

@@ -65,6 +65,7 @@ struct WriteReport {
     WriteOutcome outcome = WriteOutcome::notLanded;
     std::optional<WriteRoad> road; // the road that landed, handed over or changed the field
     QList<WriteRoad> tried;
+    bool textOnClipboard = false;  // the text was left on the clipboard
 };
 
 struct WriteOptions {
@@ -77,7 +78,8 @@ struct WriteOptions {
     WriteRoads roads;
 };
 
-// The text as field can hold it: a terminal or a one-line field gets no line break.
+// The text as field can hold it: a terminal, a one-line field or a window
+// that may be a terminal gets no line break.
 QString textForField(WriteTarget &field, const QString &text);
 
 // Writes text where target says, down the roads until one lands or changes the field.

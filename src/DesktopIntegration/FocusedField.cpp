@@ -311,7 +311,8 @@ QCoro::Task<bool> FocusedField::focusForKeys()
     // The compositor gave one of our windows the keyboard (the dictation's
     // as it showed): it hides, and the keyboard goes back to the field.
     if (QWindow *ours = QGuiApplication::focusWindow()) {
-        m_hidden.append(QPointer<QWindow>(ours));
+        if (!m_hidden.contains(QPointer<QWindow>(ours)))
+            m_hidden.append(QPointer<QWindow>(ours));
         ours->hide();
     }
     co_return co_await until([this] { return keysReach(); }, kKeyboardBack);
@@ -335,10 +336,28 @@ WaylandClipboard &FocusedField::waylandClipboard()
     return *m_waylandClipboard;
 }
 
-void FocusedField::prepareToPaste(const QString &text)
+QCoro::Task<void> FocusedField::prepareToPaste(const QString &text)
 {
-    if (m_wayland)
-        waylandClipboard().stage(text);
+    if (!m_wayland)
+        co_return;
+    // The clipboard changes only for the window with the keyboard: a window
+    // of ours comes back (the one moved aside for an earlier piece of an
+    // answer), or shows anew (the dictation's, where the compositor kept the
+    // keyboard in the field as it showed), for the moment it takes.
+    if (!WaylandClipboard::canChangeNow()) {
+        QList<QPointer<QWindow>> windows = m_hidden;
+        if (windows.isEmpty())
+            for (QWindow *window : QGuiApplication::topLevelWindows())
+                if (window->isVisible() && (window->flags() & Qt::Tool) == Qt::Tool) {
+                    window->hide();
+                    windows.append(QPointer<QWindow>(window));
+                }
+        for (const QPointer<QWindow> &window : windows)
+            if (window)
+                window->show();
+        co_await until([] { return WaylandClipboard::canChangeNow(); }, kKeyboardToUs);
+    }
+    waylandClipboard().stage(text);
 }
 
 ClipboardTextInsertion &FocusedField::clipboard()
@@ -356,15 +375,15 @@ QCoro::Task<bool> FocusedField::paste(const QString &text)
         if (!wayland.isStaged() && !wayland.stage(text))
             co_return false;
         m_restoreDue = true;
-        const KeyChord paste{'v', KeyModifier::Control};
-        const KeyChord terminalPaste{'v', KeyModifiers(KeyModifier::Control) | KeyModifier::Shift};
-        if (m_terminal)
-            co_return co_await wayland.paste(terminalPaste);
-        if (kindIsKnown())
-            co_return co_await wayland.paste(paste);
-        // A window that may be a terminal: a terminal's paste key first
-        // (elsewhere a plain paste or nothing), then, where nobody took it, Ctrl+V.
-        co_return co_await wayland.paste(terminalPaste) || co_await wayland.paste(paste);
+        // A terminal, and a window that may be one, get a terminal's paste
+        // key (elsewhere a plain paste, or nothing), never Ctrl+V.
+        const bool terminalKey = m_terminal || !kindIsKnown();
+        const KeyChord chord = terminalKey ? KeyChord{'v', KeyModifiers(KeyModifier::Control) | KeyModifier::Shift}
+                                           : KeyChord{'v', KeyModifier::Control};
+        co_await wayland.paste(chord);
+        // Handed over once the key went out: the application's read of the
+        // clipboard may come late on Wayland, and what the field shows decides.
+        co_return true;
     }
     ClipboardTextInsertion &strategy = clipboard();
     if (!m_saved) {

@@ -74,13 +74,14 @@ public:
     bool keysReach() override;
     QCoro::Task<bool> focusForKeys() override;
     bool canPaste() override;
-    void prepareToPaste(const QString &text) override;
+    QCoro::Task<void> prepareToPaste(const QString &text) override;
     QCoro::Task<bool> paste(const QString &text) override;
     bool canType(QStringView text) override;
     QCoro::Task<void> type(const QString &text) override;
     void restoreClipboard() override;
     void keepOnClipboard(const QString &text) override;
     QCoro::Task<void> writeEnded(bool landed) override;
+    bool keptOnClipboard() override { return !m_keepDue; }
 
 private:
     ClipboardTextInsertion &clipboard();

@@ -216,8 +216,13 @@ bool SyntheticKeyboard::tap(const KeyChord &chord)
                 held.push_back(modifierKeysym(modifier));
         for (std::uint32_t modifier : held)
             portal.key(modifier, true);
-        portal.key(chord.keysym, true);
-        portal.key(chord.keysym, false);
+        // The compositor types exactly the keysym, taking Shift off for a
+        // lower-case letter: with Shift, the letter's upper-case keysym.
+        const std::uint32_t keysym = (chord.modifiers & KeyModifier::Shift) && chord.keysym >= 'a' && chord.keysym <= 'z'
+                                         ? chord.keysym - 'a' + 'A'
+                                         : chord.keysym;
+        portal.key(keysym, true);
+        portal.key(keysym, false);
         for (auto it = held.rbegin(); it != held.rend(); ++it)
             portal.key(*it, false);
         return portal.isReady();

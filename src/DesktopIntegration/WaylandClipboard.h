@@ -38,7 +38,7 @@ public:
     bool stage(const QString &text);
     bool isStaged() const { return m_staged; }
     // Presses chord (Ctrl+V) through the portal's keyboard; whether an
-    // application read the staged text since.
+    // application read the staged text within a moment.
     QCoro::Task<bool> paste(KeyChord chord);
     // Leaves text on the clipboard instead of the user's contents (needs the keyboard).
     bool keep(const QString &text);

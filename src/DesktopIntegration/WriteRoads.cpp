@@ -77,7 +77,7 @@ bool PasteRoad::canRun(WriteTarget &field, QStringView text, bool readable)
 
 QCoro::Task<bool> PasteRoad::prepare(WriteTarget &field, QString text)
 {
-    field.prepareToPaste(text);
+    co_await field.prepareToPaste(text);
     co_return co_await field.focusForKeys();
 }
 

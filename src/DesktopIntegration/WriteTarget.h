@@ -73,7 +73,7 @@ public:
     virtual bool canPaste() = 0;
     // Before the keyboard goes back to the field: puts text on the clipboard
     // where only the window with the keyboard may change it (Wayland).
-    virtual void prepareToPaste(const QString & /*text*/) {}
+    virtual QCoro::Task<void> prepareToPaste(const QString & /*text*/) { co_return; }
     // Pastes at the caret (a terminal with its own paste key); whether the
     // application took the text from the clipboard.
     virtual QCoro::Task<bool> paste(const QString &text) = 0;
@@ -88,6 +88,9 @@ public:
     // comes back where the text did not land, and the clipboard changes it
     // was asked for happen.
     virtual QCoro::Task<void> writeEnded(bool /*landed*/) { co_return; }
+    // After writeEnded(): whether a text it was asked to keep on the clipboard
+    // is there (Wayland changes the clipboard only for the window with the keyboard).
+    virtual bool keptOnClipboard() { return true; }
 };
 
 } // namespace velmora

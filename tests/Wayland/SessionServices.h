@@ -51,8 +51,9 @@ public:
     {
         // Dictation: the recording goes to the scripted server and the text
         // where the caret is, over the accessibility bus (else pasted or typed).
-        transcription.setHandler([](const RecordedRequest &) -> std::optional<HttpScript> {
-            return HttpScript::sse({QByteArray(R"({"type":"transcript.text.done","text":")") + transcript().toUtf8() + "\"}"});
+        transcription.setHandler([this](const RecordedRequest &) -> std::optional<HttpScript> {
+            return HttpScript::sse({QByteArray(R"({"type":"transcript.text.done","text":")")
+                                    + spoken.toUtf8().replace("\n", "\\n") + "\"}"});
         });
         auto client = std::make_shared<OpenAIClient>(QStringLiteral("sk"), std::nullopt, std::nullopt, QStringList{},
                                                      QStringLiteral("http://127.0.0.1:%1/v1").arg(transcription.port()));
@@ -133,6 +134,8 @@ public:
     }
 
     QmlHarness qml;
+    // What the scripted server hears in every recording.
+    QString spoken = transcript();
     ScriptedHttpServer transcription;
     std::unique_ptr<QmlVoiceInputWindow> voiceWindow;
     std::shared_ptr<VoiceInputService> dictation;

@@ -1,6 +1,7 @@
 #include "WaylandSession.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -274,7 +275,9 @@ bool WaylandSession::start(Desktop desktop)
     }
 
     if (desktop == Desktop::kde) {
-        if (!startProcess(QStringLiteral("portal-kde"), QStringLiteral("/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde"), {})
+        // Its dialogs in a frame of the tests' own (Plasma's needs all of Plasma).
+        if (!startProcess(QStringLiteral("portal-kde"), QStringLiteral("/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde"), {},
+                          {QStringLiteral("QML2_IMPORT_PATH=" VELMORA_SOURCE_DIR "/tests/Wayland/portal-dialogs")})
             || !waitForBusName(QStringLiteral("org.freedesktop.impl.portal.desktop.kde"), 20000)) {
             std::fprintf(stderr, "wayland session: no KDE portal backend\n");
             return false;
@@ -340,6 +343,52 @@ bool WaylandSession::pressKeys(const QStringList &keys)
         m_keys->readLine();
     }
     return true;
+}
+
+int WaylandSession::questionsAsked() const
+{
+    // The tests' frame of the portal's dialogs says in the portal's log when
+    // it shows (and the compositor gives it the keyboard).
+    QFile log(QDir(m_runtime).filePath(QStringLiteral("portal-kde.log")));
+    return log.open(QIODevice::ReadOnly) ? int(log.readAll().count("velmora-tests: the portal asks")) : 0;
+}
+
+bool WaylandSession::portalIsAsking() const
+{
+    return questionsAsked() > m_questionsAnswered;
+}
+
+bool WaylandSession::answerPortalQuestion(bool allow)
+{
+    const auto shown = [this] { return questionsAsked(); };
+    const int before = m_questionsAnswered;
+    // The program's own requests to the portal go on meanwhile.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (shown() <= before) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(10ms);
+    }
+    m_questionsAnswered = shown();
+    const auto answered = [this] {
+        QFile log(QDir(m_runtime).filePath(QStringLiteral("portal-kde.log")));
+        return log.open(QIODevice::ReadOnly) ? int(log.readAll().count("velmora-tests: the portal was answered")) : 0;
+    };
+    const int answeredBefore = answered();
+    // Return answers yes, Escape no, once the dialog has the keyboard (the
+    // compositor gives it a moment after it shows): pressed until it takes it.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        for (int i = 0; i < 50; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            std::this_thread::sleep_for(10ms);
+        }
+        if (answered() > answeredBefore)
+            return true;
+        if (!tapChord({}, allow ? 28 : 1))
+            return false;
+    }
+    return answered() > answeredBefore;
 }
 
 bool WaylandSession::tapChord(const QList<int> &modifiers, int key)

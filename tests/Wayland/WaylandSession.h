@@ -52,6 +52,11 @@ public:
     bool tapChord(const QList<int> &modifiers, int key);
     // Types ASCII text on a US layout (letters, digits, space, '/', '?').
     bool typeText(const QString &text);
+    // Answers the question the desktop portal (kde) asks the user once its
+    // dialog is up, yes or no, by its keys.
+    bool answerPortalQuestion(bool allow);
+    // Whether the portal's dialog is up with a question not answered yet.
+    bool portalIsAsking() const;
 
 private:
     WaylandSession() = default;
@@ -59,11 +64,13 @@ private:
                       const QStringList &extraEnvironment = {});
     bool waitForBusName(const QString &name, int timeoutMs);
     bool enterApplicationScope();
+    int questionsAsked() const;
 
     Desktop m_desktop = Desktop::kde;
     QString m_runtime;
     QString m_busAddress;
     std::unique_ptr<QProcess> m_keys;
+    int m_questionsAnswered = 0;
 };
 
 } // namespace velmora::test

@@ -7,6 +7,8 @@
 // accessibility bus.
 #include "SessionServices.h"
 #include "WaylandSession.h"
+#include "support/Browsers.h"
+#include "support/TempDir.h"
 
 #include "DesktopIntegration/AccessibleElementHelper.h"
 #include "DesktopIntegration/GlobalShortcutsPortal.h"
@@ -19,9 +21,14 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <unistd.h>
 
 namespace velmora {
 namespace {
@@ -31,7 +38,109 @@ using test::TextTarget;
 using test::WaylandSession;
 
 // Linux input codes.
-constexpr int kCtrl = 29, kAlt = 56, kShift = 42, kReturn = 28, kD = 32, kSpace = 57;
+constexpr int kCtrl = 29, kAlt = 56, kShift = 42, kReturn = 28, kD = 32, kSpace = 57, kA = 30, kBackSpace = 14,
+              kHome = 102, kRight = 106;
+
+const QString kSpoken = QStringLiteral("Grüße 😀 世界 — ok\nzweite Zeile");
+const QString kPastedUnchecked =
+    QStringLiteral("Pasted. This application does not share its text, so Velmora could not check that it arrived.");
+
+// Velmora may use the desktop's keyboard: where the desktop asks, the user says yes.
+bool remoteKeyboardAllowed()
+{
+    RemoteDesktopKeyboard &keyboard = RemoteDesktopKeyboard::shared();
+    WaylandSession &session = WaylandSession::shared();
+    if (keyboard.isReady())
+        return true;
+    keyboard.requestAccess();
+    test::spinUntil([&] { return keyboard.isReady() || session.portalIsAsking(); }, 20s);
+    if (!keyboard.isReady() && !session.answerPortalQuestion(true))
+        return false;
+    return test::spinUntil([&] { return keyboard.isReady(); }, 20s);
+}
+
+// A program of the desktop started for a test, in a home of its own, with
+// its processes in one group; the compositor gives its window the keyboard.
+class DesktopProgram {
+public:
+    ~DesktopProgram()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            ::kill(-pid_t(m_process.processId()), SIGKILL);
+            m_process.waitForFinished(5000);
+        }
+    }
+    bool start(const QString &program, const QStringList &arguments, const QProcessEnvironment &extra = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(extra);
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.setChildProcessModifier([] { ::setpgid(0, 0); });
+        m_process.start(program, arguments);
+        return m_process.waitForStarted(10000);
+    }
+    bool owns(std::optional<qint64> process) const
+    {
+        return process && (*process == m_process.processId() || ::getpgid(pid_t(*process)) == pid_t(m_process.processId()));
+    }
+    // Its field with the keyboard focus, as the bus has it.
+    std::optional<AccessibleElement> focusedField() const
+    {
+        const std::optional<AccessibleElement> focused = AccessibleElementHelper::focusedElement();
+        if (!focused || !owns(focused->processId()))
+            return std::nullopt;
+        return AccessibleElementHelper::findTextField(*focused).value_or(*focused);
+    }
+    QString fieldText() const
+    {
+        const std::optional<AccessibleElement> field = focusedField();
+        return field ? field->text().value_or(QString()) : QStringLiteral("(no field on the bus)");
+    }
+
+    test::TempDir home;
+
+private:
+    QProcess m_process;
+};
+
+// Puts text into the focused editor by keys, then the caret at place (or place selected).
+bool typeInto(const DesktopProgram &program, const QString &text, TextRange place)
+{
+    WaylandSession &session = WaylandSession::shared();
+    // A window that has just shown may not have the keyboard yet: again, then.
+    bool typed = false;
+    for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
+        typed = session.tapChord({kCtrl}, kA) && session.tapChord({}, kBackSpace) && session.typeText(text)
+                && test::spinUntil([&] { return program.fieldText() == text; }, 5s);
+        if (!typed)
+            test::spinFor(1s);
+    }
+    if (!typed || !session.tapChord({kCtrl}, kHome)) {
+        std::fprintf(stderr, "the field holds \"%s\"\n", qPrintable(program.fieldText()));
+        return false;
+    }
+    for (int i = 0; i < place.location; ++i)
+        session.tapChord({}, kRight);
+    for (int i = 0; i < place.length; ++i)
+        session.tapChord({kShift}, kRight);
+    const bool placed = test::spinUntil(
+        [&] {
+            const std::optional<AccessibleElement> field = program.focusedField();
+            return field && field->selection() == std::optional<TextRange>(place);
+        },
+        10s);
+    if (!placed) {
+        const std::optional<AccessibleElement> field = program.focusedField();
+        const std::optional<TextRange> at = field ? field->selection() : std::nullopt;
+        std::fprintf(stderr, "the caret is at %d (+%d)\n", at ? at->location : -1, at ? at->length : -1);
+    }
+    return placed;
+}
 
 class KdeDesktop : public ::testing::Test {
 protected:
@@ -156,11 +265,10 @@ TEST_F(KdeDesktop, SlashChatAndShiftReturnStreamTheAnswerIntoGtkAndQtWaylandClie
     }
 }
 
-// KDE's question whether Velmora may use the keyboard is a Plasma dialog,
-// which this session cannot show (its QML modules come with Plasma): the
-// desktop answers no, as when the user declines. The request reaches that
-// question through the real portal (its session and device choice taken);
-// the keyboard stays off and a kept permission is forgotten.
+// KDE's question whether Velmora may use the keyboard, asked through the real
+// portal (its session and device choice taken) in the session's frame of its
+// dialogs: the user says no, the keyboard stays off and a kept permission is
+// forgotten.
 TEST_F(KdeDesktop, TheDesktopIsAskedForItsKeyboardAndANoLeavesItOff)
 {
     RemoteDesktopKeyboard &keyboard = RemoteDesktopKeyboard::shared();
@@ -168,11 +276,127 @@ TEST_F(KdeDesktop, TheDesktopIsAskedForItsKeyboardAndANoLeavesItOff)
     keyboard.setRestoreTokenStore([&] { return kept; }, [&](const QString &token) { kept = token; });
     ASSERT_TRUE(keyboard.isAvailable());
     keyboard.requestAccess();
+    ASSERT_TRUE(WaylandSession::shared().answerPortalQuestion(false));
     ASSERT_TRUE(test::spinUntil([&] { return keyboard.state() != RemoteDesktopKeyboard::State::starting; }, 20s));
     EXPECT_EQ(keyboard.state(), RemoteDesktopKeyboard::State::refused);
     EXPECT_EQ(SyntheticKeyboard::shared(), nullptr);
     EXPECT_TRUE(kept.isEmpty());
     keyboard.setRestoreTokenStore({}, {});
+}
+
+// Dictation into real applications on Wayland, with accents, an emoji, CJK
+// and a line break, once the user let Velmora use the desktop's keyboard:
+// Kate (Qt 5, Text without EditableText) and Firefox on Wayland (an insert
+// over the bus is answered and ignored) read back after a paste through the
+// portal's keyboard, whose text went onto the clipboard while the dictation
+// window had the keyboard and which the window gave back to the field; and a
+// terminal that is not on the bus (xfce4-terminal with its bridge off),
+// pasted into with a terminal's own paste key (keys cannot type the emoji)
+// and said so.
+TEST_F(KdeDesktop, DictationLandsOnceInKateFirefoxAndATerminalOffTheBus)
+{
+    ASSERT_TRUE(test::spinUntil([] { return allBound(); }, 20s));
+    ASSERT_TRUE(remoteKeyboardAllowed());
+    WaylandSession &session = WaylandSession::shared();
+    services->spoken = kSpoken;
+    // A dictation, tapped on and off. The compositor decides whether the
+    // dictation's window gets the keyboard as it shows (only then can the
+    // clipboard change, for a paste): where it kept the keyboard in the field,
+    // the text is held and said ("could not be written") and nothing went in,
+    // and the test dictates again.
+    const auto dictate = [&] {
+        std::shared_ptr<VoiceInputState> state;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const std::size_t before = services->microphones.size();
+            EXPECT_TRUE(session.tapChord({kCtrl, kAlt}, kD));
+            EXPECT_TRUE(services->speakOnceRecording(before));
+            EXPECT_TRUE(test::spinUntil([] { return services->dictation->isToggleRecording(); }));
+            EXPECT_TRUE(session.tapChord({kCtrl, kAlt}, kD));
+            EXPECT_TRUE(test::spinUntil([] { return !services->dictation->isRecording(); }, 30s));
+            state = services->dictation->currentState();
+            if (!state || state->heldReason() != QStringLiteral("notLanded"))
+                break;
+            EXPECT_TRUE(state->heldMessage().startsWith(QStringLiteral("The text could not be written into the field.")));
+            state->cancel();
+            test::spinFor(1s);
+        }
+        return state;
+    };
+    const QString base = QStringLiteral("Note old end");
+
+    {
+        // A VTE terminal (GTK 3 on Wayland) whose bridge to the bus is off.
+        DesktopProgram terminal;
+        const QString received = terminal.home.filePath(QStringLiteral("received"));
+        QProcessEnvironment offTheBus;
+        offTheBus.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+        offTheBus.insert(QStringLiteral("GTK_A11Y"), QStringLiteral("none"));
+        ASSERT_TRUE(terminal.start(QStringLiteral("/usr/bin/xfce4-terminal"),
+                                   {QStringLiteral("--disable-server"), QStringLiteral("-x"), QStringLiteral("/usr/bin/python3"),
+                                    QStringLiteral(VELMORA_SOURCE_DIR "/tests/DesktopIntegration/targets/terminal_recorder.py"),
+                                    received},
+                                   offTheBus));
+        ASSERT_TRUE(test::spinUntil([&] { return QFile::exists(received); }, 30s));
+        // No field of an application on the bus has the keyboard: the terminal
+        // has it, and has had it for a while (the compositor keeps the keyboard
+        // from a window that shows just after another one took it).
+        ASSERT_TRUE(test::spinUntil([] { return !AccessibleElementHelper::focusedElement(); }, 10s));
+        test::spinFor(2s);
+        const std::shared_ptr<VoiceInputState> state = dictate();
+        QFile log(received);
+        const auto bytes = [&] {
+            log.open(QIODevice::ReadOnly);
+            const QString text = QString::fromUtf8(log.readAll());
+            log.close();
+            return text;
+        };
+        // A terminal's line break would run a command: none.
+        const QString flat = QString(kSpoken).replace(u'\n', u' ');
+        EXPECT_TRUE(test::spinUntil([&] { return bytes() == flat; }, 15s)) << bytes().toUtf8().toHex(' ').toStdString();
+        ASSERT_TRUE(state);
+        EXPECT_EQ(state->heldMessage(), kPastedUnchecked);
+        state->cancel();
+        ASSERT_TRUE(test::spinUntil([] { return !services->dictation->isRecording(); }));
+    }
+    {
+        DesktopProgram kate;
+        const QString document = kate.home.filePath(QStringLiteral("notes.txt"));
+        QFile file(document);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        ASSERT_TRUE(kate.start(QStringLiteral("/usr/bin/kate"), {QStringLiteral("-n"), document}));
+        ASSERT_TRUE(test::spinUntil([&] { return kate.focusedField().has_value(); }, 60s));
+        test::spinFor(2s);
+        for (const TextRange place : {TextRange{4, 0}, TextRange{5, 3}}) {
+            SCOPED_TRACE(place.length ? "Kate, over a selection" : "Kate, at the caret");
+            ASSERT_TRUE(typeInto(kate, base, place));
+            const std::shared_ptr<VoiceInputState> state = dictate();
+            const QString expected = QString(base).replace(place.location, place.length, kSpoken);
+            EXPECT_TRUE(test::spinUntil([&] { return kate.fieldText() == expected; }, 15s)) << kate.fieldText().toStdString();
+            test::spinFor(500ms);
+            EXPECT_EQ(kate.fieldText(), expected);
+            ASSERT_TRUE(state);
+            EXPECT_EQ(state->heldMessage(), QString());
+        }
+    }
+
+    {
+        test::FieldPage page;
+        test::Browser firefox(test::Browser::Kind::FirefoxOnWayland);
+        ASSERT_TRUE(firefox.start(page)) << firefox.log().toStdString();
+        test::spinFor(2s);
+        ASSERT_TRUE(page.setField("textarea", base, 4, 4));
+        ASSERT_TRUE(test::spinUntil([&] {
+            const std::optional<AccessibleElement> focused = AccessibleElementHelper::focusedElement();
+            return focused && focused->text() == std::optional<QString>(base);
+        }, 20s));
+        const std::shared_ptr<VoiceInputState> state = dictate();
+        EXPECT_TRUE(page.holdsOnce("textarea", QString(base).insert(4, kSpoken))) << page.value("textarea").toStdString();
+        ASSERT_TRUE(state);
+        EXPECT_EQ(state->heldMessage(), QString());
+    }
+
+    services->spoken = test::SessionServices::transcript();
 }
 
 } // namespace

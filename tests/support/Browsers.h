@@ -153,7 +153,7 @@ poll();
 
 class Browser {
 public:
-    enum class Kind { Firefox, Chromium, ChromiumWithRendererAccessibility };
+    enum class Kind { Firefox, Chromium, ChromiumWithRendererAccessibility, FirefoxOnWayland };
 
     explicit Browser(Kind kind) : m_kind(kind) {}
     ~Browser()
@@ -178,6 +178,8 @@ public:
             return "Chromium";
         case Kind::ChromiumWithRendererAccessibility:
             return "Chromium with renderer accessibility";
+        case Kind::FirefoxOnWayland:
+            return "Firefox on Wayland";
         }
         return "";
     }
@@ -194,12 +196,14 @@ public:
         env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral("cache")));
         env.insert(QStringLiteral("GNOME_ACCESSIBILITY"), QStringLiteral("1"));
         env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("0"));
+        if (m_kind == Kind::FirefoxOnWayland)
+            env.insert(QStringLiteral("MOZ_ENABLE_WAYLAND"), QStringLiteral("1"));
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.setStandardOutputFile(m_home.filePath(QStringLiteral("browser.log")));
         m_process.setChildProcessModifier([] { ::setpgid(0, 0); });
         const QString url = page.url().toString();
-        if (m_kind == Kind::Firefox) {
+        if (m_kind == Kind::Firefox || m_kind == Kind::FirefoxOnWayland) {
             const QString profile = m_home.filePath(QStringLiteral("profile"));
             QDir().mkpath(profile);
             QFile prefs(profile + QStringLiteral("/user.js"));
@@ -252,9 +256,11 @@ public:
     }
 
     // Gives the browser's window the keyboard focus (there is no window
-    // manager to do it).
+    // manager to do it; on Wayland the compositor gave it the focus as it showed).
     bool focusWindow()
     {
+        if (m_kind == Kind::FirefoxOnWayland)
+            return true;
         if (m_window.isEmpty()) {
             spinUntil(
                 [&] {

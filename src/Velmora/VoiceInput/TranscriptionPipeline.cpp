@@ -197,7 +197,7 @@ QCoro::Task<> TranscriptionPipeline::deliver(std::stop_token stop)
         } else if (m_environment.setClipboardText) {
             m_environment.setClipboardText(text);
         }
-        m_state.hold(text, report.outcome, report.road);
+        m_state.hold(text, report.outcome, report.road, report.textOnClipboard || !target);
     }
     throwIfCancelled(stop);
 }

@@ -174,6 +174,8 @@ QString VoiceInputState::heldMessage() const
     case WriteOutcome::notLanded:
         break;
     }
+    if (!m_heldOnClipboard)
+        return tr("The text could not be written into the field.");
     return tr("The text could not be written into the field. It is on the clipboard.");
 }
 
@@ -183,14 +185,15 @@ bool VoiceInputState::canRetryDelivery() const
     return !m_heldText.isEmpty() && m_heldOutcome != WriteOutcome::unconfirmed;
 }
 
-void VoiceInputState::hold(const QString &text, WriteOutcome outcome, std::optional<WriteRoad> road)
+void VoiceInputState::hold(const QString &text, WriteOutcome outcome, std::optional<WriteRoad> road, bool onClipboard)
 {
     const QString held = outcome == WriteOutcome::landed ? QString() : text;
-    if (held == m_heldText && outcome == m_heldOutcome && road == m_heldRoad)
+    if (held == m_heldText && outcome == m_heldOutcome && road == m_heldRoad && onClipboard == m_heldOnClipboard)
         return;
     m_heldText = held;
     m_heldOutcome = outcome;
     m_heldRoad = road;
+    m_heldOnClipboard = onClipboard;
     Q_EMIT heldTextChanged();
 }
 
@@ -232,7 +235,7 @@ QCoro::Task<> VoiceInputState::redeliver()
     m_delivering = false;
     if (m_cancelled)
         co_return;
-    hold(text, report.outcome, report.road);
+    hold(text, report.outcome, report.road, report.textOnClipboard || !target);
     if (report.outcome == WriteOutcome::landed)
         dismiss();
 }

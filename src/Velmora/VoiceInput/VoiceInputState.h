@@ -102,7 +102,8 @@ public:
     // Keeps text in the window after a write that did not (or could not be
     // seen to) land; an empty text, or a landed outcome, clears it. road:
     // the one that handed it over or changed the field.
-    void hold(const QString &text, WriteOutcome outcome, std::optional<WriteRoad> road = std::nullopt);
+    void hold(const QString &text, WriteOutcome outcome, std::optional<WriteRoad> road = std::nullopt,
+              bool onClipboard = true);
     // Whether Retry may write the held text again: not where the field
     // changed in a way that does not show it (it may be there).
     bool canRetryDelivery() const;
@@ -166,6 +167,7 @@ private:
     QString m_heldText;
     WriteOutcome m_heldOutcome = WriteOutcome::landed;
     std::optional<WriteRoad> m_heldRoad;
+    bool m_heldOnClipboard = true;
     bool m_delivering = false;
 };
 

@@ -215,6 +215,8 @@ INSTANTIATE_TEST_SUITE_P(Browsers, InBrowser,
                                  return "ChromiumWithRendererAccessibility";
                              case Browser::Kind::Chromium:
                                  return "Chromium";
+                             case Browser::Kind::FirefoxOnWayland:
+                                 return "FirefoxOnWayland";
                              }
                              return "";
                          });

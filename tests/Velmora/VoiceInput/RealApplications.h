@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <unistd.h>
 
@@ -165,8 +166,10 @@ public:
             return false;
         pressKeys({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
         type(text);
-        if (!spinUntil([&] { return contents() == text; }, std::chrono::seconds(10)))
+        if (!spinUntil([&] { return contents() == text; }, std::chrono::seconds(20))) {
+            std::fprintf(stderr, "%s holds \"%s\", not \"%s\"\n", name(), qPrintable(contents()), qPrintable(text));
             return false;
+        }
         QStringList keys{QStringLiteral("ctrl+Home")};
         for (int i = 0; i < place.location; ++i)
             keys << QStringLiteral("Right");
@@ -174,12 +177,15 @@ public:
             keys << QStringLiteral("shift+Right");
         pressKeys(keys);
         // The bus has seen the caret (or the selection) go there.
-        return spinUntil(
+        const bool placed = spinUntil(
             [&] {
                 const std::optional<AccessibleElement> field = focusedField();
                 return field && field->selection() == std::optional<TextRange>(place);
             },
-            std::chrono::seconds(10));
+            std::chrono::seconds(20));
+        if (!placed)
+            std::fprintf(stderr, "%s: the caret did not get to %d (+%d)\n", name(), place.location, place.length);
+        return placed;
     }
 };
 
@@ -292,7 +298,18 @@ public:
         log.close();
         if (!text.isEmpty())
             type(text);
-        return spinUntil([&] { return contents() == text; }, std::chrono::seconds(10));
+        if (!spinUntil([&] { return contents() == text; }, std::chrono::seconds(10)))
+            return false;
+        // A terminal on the bus shows it there too (its screen follows a little later).
+        if (m_kind == Kind::xterm)
+            return true;
+        return spinUntil(
+            [&] {
+                const std::optional<AccessibleElement> field = focusedField();
+                const std::optional<QString> shown = field ? field->text() : std::nullopt;
+                return shown && shown->contains(text);
+            },
+            std::chrono::seconds(10));
     }
     QString contents() override
     {
