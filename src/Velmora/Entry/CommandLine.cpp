@@ -239,7 +239,11 @@ int shortcutCommand(const QStringList &args)
         if (InstanceBus::pressShortcut(bus, action))
             return 0;
         // Nobody runs Velmora: it starts, and takes the action once it answers.
+        // Without a main window: the action goes to the window the user works in.
         QProcess application;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kStartedForShortcut), QStringLiteral("1"));
+        application.setProcessEnvironment(environment);
         application.setProgram(QCoreApplication::applicationFilePath());
         application.setStandardInputFile(QProcess::nullDevice());
         application.setStandardOutputFile(QProcess::nullDevice());

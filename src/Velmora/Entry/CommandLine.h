@@ -28,6 +28,10 @@ void prepareHeadlessLaunch();
 
 int runCommandLine(QCoreApplication &app, const QStringList &arguments);
 
+// Set in the environment of the instance that `velmora shortcut ...` starts
+// when none runs: it opens no main window (see runDesktopApplication).
+inline constexpr char kStartedForShortcut[] = "VELMORA_STARTED_FOR_SHORTCUT";
+
 // An option the program itself does not take, named on standard error with the
 // program's usage; returns the status of such a mistake, 2.
 int unknownProgramOption(const QString &option);

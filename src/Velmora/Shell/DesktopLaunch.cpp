@@ -267,10 +267,17 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
                                   "will not reach this instance."));
 
     loadFirstFrameFonts();
-    QQuickWindow *first = desktop.openMainWindow();
-    if (!first)
+    // Started by the command of a desktop shortcut (`velmora shortcut ...`):
+    // the action goes to the window the user works in, and no main window
+    // shows to take the keyboard from it; Velmora stays in the background.
+    const bool forShortcut = qEnvironmentVariableIsSet(kStartedForShortcut);
+    qunsetenv(kStartedForShortcut);
+    QQuickWindow *first = forShortcut ? nullptr : desktop.openMainWindow();
+    if (!first && !forShortcut)
         return 1;
-    if (qEnvironmentVariableIsSet("VELMORA_STARTUP_REPORT")) {
+    if (forShortcut)
+        QApplication::setQuitOnLastWindowClosed(false);
+    if (first && qEnvironmentVariableIsSet("VELMORA_STARTUP_REPORT")) {
         // For the start-up benchmark: one line once the first frame is on screen.
         QObject::connect(first, &QQuickWindow::frameSwapped, first, [] {
             static bool reported = false;
@@ -322,7 +329,8 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
         // reaches the model pickers.
         LocalModelDownloader::shared();
     };
-    *firstFrame = QObject::connect(first, &QQuickWindow::frameSwapped, &desktop, startServicesOnce, Qt::QueuedConnection);
+    if (first)
+        *firstFrame = QObject::connect(first, &QQuickWindow::frameSwapped, &desktop, startServicesOnce, Qt::QueuedConnection);
     QTimer::singleShot(1000, &desktop, startServicesOnce);
     if (link) {
         try {

@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include <csignal>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -179,6 +180,48 @@ protected:
         return result;
     }
 };
+
+// A desktop shortcut's command when Velmora is not running: it starts
+// Velmora for the action, and no main window shows to take the keyboard from
+// the window the user works in (the dictation goes there).
+TEST_F(VelmoraCommand, TheFirstShortcutCommandStartsVelmoraWithoutAMainWindow)
+{
+    QProcess target;
+    target.start(QStringLiteral("xterm"), {QStringLiteral("-e"), QStringLiteral("sleep"), QStringLiteral("60")});
+    ASSERT_TRUE(target.waitForStarted());
+    const QStringList windows = velmora::test::visibleWindowsNamed(QStringLiteral("^sleep"), std::chrono::seconds(20));
+    ASSERT_FALSE(windows.isEmpty());
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), windows.first()}), 0);
+    const auto focusNow = [] {
+        QProcess focus;
+        focus.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
+        focus.waitForFinished(5000);
+        return QString::fromUtf8(focus.readAllStandardOutput()).trimmed();
+    };
+    const QString before = focusNow();
+
+    QProcessEnvironment desktop = env;
+    desktop.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    desktop.insert(QStringLiteral("VELMORA_MODEL_CATALOGUE_URL"), QStringLiteral("http://127.0.0.1:9/"));
+    QProcess command;
+    command.setProcessEnvironment(desktop);
+    command.start(QStringLiteral(VELMORA_EXECUTABLE), {QStringLiteral("shortcut"), QStringLiteral("dictation")});
+    ASSERT_TRUE(command.waitForFinished(40000));
+    EXPECT_EQ(command.exitCode(), 0) << command.readAllStandardError().toStdString();
+    auto *bus = QDBusConnection::sessionBus().interface();
+    const uint instance = bus->servicePid(QStringLiteral("app.velmora.Velmora")).value();
+    ASSERT_GT(instance, 0u);
+
+    // The dictation's window shows; no main window; the keyboard stays in the window of before.
+    EXPECT_FALSE(velmora::test::visibleWindowsNamed(QStringLiteral("^Dictation$"), std::chrono::seconds(20)).isEmpty());
+    EXPECT_TRUE(velmora::test::visibleWindowsNamed(QStringLiteral(" – Velmora$"), std::chrono::seconds(2)).isEmpty());
+    EXPECT_EQ(focusNow(), before);
+    ::kill(pid_t(instance), SIGTERM);
+    EXPECT_TRUE(velmora::test::spinUntil([&] { return !bus->isServiceRegistered(QStringLiteral("app.velmora.Velmora")).value(); },
+                                         std::chrono::seconds(10)));
+    target.kill();
+    target.waitForFinished(5000);
+}
 
 } // namespace
 
