@@ -3116,6 +3116,10 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
         <source>This application does not share its text with the accessibility bus, so Velmora cannot read a command here.</source>
         <translation>此应用未向辅助功能总线提供其文本，因此 Velmora 无法在这里读取指令。</translation>
     </message>
+    <message>
+        <source>The answer was written into the field, but the field does not show it as Velmora wrote it. It was not written again; here it is in full.</source>
+        <translation>回答已写入该字段，但字段显示的内容与 Velmora 写入的不同。回答没有再次写入；完整内容如下。</translation>
+    </message>
 </context>
 <context>
     <name>QuickAccess</name>
@@ -4391,6 +4395,10 @@ Keep this root token: the server accepts no other administrator, and this is its
         <source>Copy</source>
         <translation>复制</translation>
     </message>
+    <message>
+        <source>Dictation</source>
+        <translation>听写</translation>
+    </message>
 </context>
 <context>
     <name>VoiceItem</name>
@@ -5308,6 +5316,38 @@ The file was left as it is. Move it away or put back a backup of it, then start 
     <message>
         <source>The text could not be written into the field. It is on the clipboard.</source>
         <translation>无法将文字写入输入框，它已在剪贴板中。</translation>
+    </message>
+    <message>
+        <source>Recording</source>
+        <translation>正在录音</translation>
+    </message>
+    <message>
+        <source>Uploading the recording</source>
+        <translation>正在上传录音</translation>
+    </message>
+    <message>
+        <source>Transcribing</source>
+        <translation>正在转写</translation>
+    </message>
+    <message>
+        <source>Transcribing: %1</source>
+        <translation>正在转写：%1</translation>
+    </message>
+    <message>
+        <source>Translating</source>
+        <translation>正在翻译</translation>
+    </message>
+    <message>
+        <source>Typed. This application does not share its text, so Velmora could not check that it arrived.</source>
+        <translation>已输入。此应用不提供其文本，Velmora 无法确认文字是否已送达。</translation>
+    </message>
+    <message>
+        <source>Written into the field, but the field does not show it as Velmora wrote it, so Velmora could not check it. It was not written again.</source>
+        <translation>已写入该字段，但字段显示的内容与 Velmora 写入的不同，因此 Velmora 无法核对。文本没有再次写入。</translation>
+    </message>
+    <message>
+        <source>The text could not be written into the field.</source>
+        <translation>无法将文本写入该字段。</translation>
     </message>
 </context>
 <context>
