@@ -162,11 +162,17 @@ class DocumentEditor : public RealApplication {
 public:
     bool prepare(const QString &text, TextRange place) override
     {
-        if (!focusWindow())
-            return false;
-        pressKeys({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
-        type(text);
-        if (!spinUntil([&] { return contents() == text; }, std::chrono::seconds(20))) {
+        // A window that has just been given the keyboard may miss the first
+        // keys on a loaded machine: again, then.
+        bool typed = false;
+        for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
+            if (!focusWindow())
+                return false;
+            pressKeys({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
+            type(text);
+            typed = spinUntil([&] { return contents() == text; }, std::chrono::seconds(10));
+        }
+        if (!typed) {
             std::fprintf(stderr, "%s holds \"%s\", not \"%s\"\n", name(), qPrintable(contents()), qPrintable(text));
             return false;
         }
