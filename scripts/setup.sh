@@ -46,6 +46,8 @@ PACKAGES=(
   # shortcuts and portal, the Wayland platforms of Qt 6 and Qt 5 for the
   # clients, and the key-press helper's protocol (KWin's fake input)
   kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde qt6-wayland qtwayland5
+  # the controls the KDE portal's dialogs are built of (the tests give them a frame)
+  qml-module-org-kde-kirigami2
   libwayland-dev libwayland-bin plasma-wayland-protocols
   # real applications the text of dictation and inline answers must land in:
   # two browsers, editors of two toolkits (GTK 3, Qt 5), LibreOffice Writer,
