@@ -8,6 +8,7 @@
 #include "support/QtPrinters.h"
 
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QThreadPool>
 
@@ -415,6 +416,40 @@ TEST_F(MessageBlockModelTest, AFormulaReadyBeforeALongLastBlockShowsAtOnceInItsR
     EXPECT_TRUE(removed.isEmpty());
     EXPECT_EQ(model.count(), rows);
     EXPECT_FALSE(model.formulasPending());
+}
+
+// A formula made ready while the long last block renders away shows in its
+// row as soon as that rendering is taken in, not a refresh later.
+TEST_F(MessageBlockModelTest, AFormulaReadyWhileTheEndRendersAwayShowsWhenItIsTakenIn)
+{
+    QString reply = QStringLiteral("Intro with \\(later meanwhile\\).\n\nA *stray star, then\n");
+    for (int i = 0; reply.size() < MessageBlockModel::kAsyncTail + 40000; ++i)
+        reply += QStringLiteral("sentence %1 goes on,\n").arg(i);
+    model.setMarkdown(reply.left(MessageBlockModel::kAsyncTail + 20000));
+    model.renderNow();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(model.formulasPending());
+    // The reply grows: its end renders away, held back until the formula
+    // has been made ready meanwhile.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    QSemaphore hold;
+    for (int i = 0; i < pool->maxThreadCount(); ++i)
+        pool->start([&hold] { hold.acquire(); });
+    QSignalSpy rendered(&model, &MessageBlockModel::rendered);
+    model.setMarkdown(reply);
+    QElapsedTimer clock;
+    clock.start();
+    while (!model.isRenderingAway() && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_TRUE(model.isRenderingAway());
+    formulas.ready.insert(QStringLiteral("later meanwhile"));
+    Q_EMIT notifier.formulaReady(QStringLiteral("later meanwhile"));
+    QCoreApplication::processEvents();
+    hold.release(pool->maxThreadCount());
+    ASSERT_TRUE(rendered.wait(5000));
+    EXPECT_TRUE(model.text(0).plainText().startsWith(QStringLiteral("Intro with ") + AttributedString::attachmentCharacter
+                                                     + QStringLiteral(".\n")));
 }
 
 // A reply that ends trimmed of its last white space, as it is stored, ends
