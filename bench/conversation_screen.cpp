@@ -60,6 +60,7 @@
 #include "support/qml/QmlHarness.h"
 
 #include "FrameMeter.h"
+#include "StoredReplies.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -172,16 +173,6 @@ private:
     timespec m_start{};
 };
 
-QString replyText(int conversation, int index)
-{
-    return QStringLiteral("Here is step %1 of plan %2: keep the parser **incremental** and the rows virtual.\n\n"
-                          "```cpp\n// step %1\nfor (int i = 0; i < %1; ++i) {\n    total += weight(i) * %2;\n"
-                          "    if (total > limit)\n        break;\n}\nreturn total;\n```\n\n"
-                          "- the finished blocks keep their rendering\n- only the growing block is parsed again\n")
-        .arg(index)
-        .arg(conversation);
-}
-
 // Runs the event loop until done() holds, blocking while there is nothing to
 // do: a spinning wait would count as the main thread's work, and so would a
 // check many times a frame (each a wake-up of the thread).
@@ -244,7 +235,7 @@ public:
             if (i % 2 == 0)
                 addMessage(conversation, "user", QStringLiteral("Question %1 of chat %2: what comes next?").arg(i).arg(number));
             else
-                addMessage(conversation, "assistant", replyText(number, i), QStringLiteral("test-model"));
+                addMessage(conversation, "assistant", velmora::bench::storedReplyText(number, i), QStringLiteral("test-model"));
         }
         return conversation;
     }

@@ -57,6 +57,7 @@
 #include "BenchHome.h"
 #include "FormulaMix.h"
 #include "LoopbackStreamServer.h"
+#include "StoredReplies.h"
 #include "XDisplayDriver.h"
 
 #include "Foundation/Json.h"
@@ -648,17 +649,6 @@ void megabyteFigures(const char *shape, const std::string &reply)
     std::fflush(stdout);
 }
 
-// The replies of the stored conversations, as bench_conversation_screen's.
-QString storedReply(int conversation, int index)
-{
-    return QStringLiteral("Here is step %1 of plan %2: keep the parser **incremental** and the rows virtual.\n\n"
-                          "```cpp\n// step %1\nfor (int i = 0; i < %1; ++i) {\n    total += weight(i) * %2;\n"
-                          "    if (total > limit)\n        break;\n}\nreturn total;\n```\n\n"
-                          "- the finished blocks keep their rendering\n- only the growing block is parsed again\n")
-        .arg(index)
-        .arg(conversation);
-}
-
 void seedConversations(PersistenceController &store, int count, int messages)
 {
     ManagedObjectContext &context = store.viewContext();
@@ -672,7 +662,7 @@ void seedConversations(PersistenceController &store, int count, int messages)
             row->setChatId(conversation->id());
             const bool reply = i % 2 == 1;
             row->setRole(reply ? QStringLiteral("assistant") : QStringLiteral("user"));
-            row->setContent(reply ? storedReply(c + 1, i)
+            row->setContent(reply ? storedReplyText(c + 1, i)
                                   : QStringLiteral("Question %1 of chat %2: what comes next?").arg(i).arg(c + 1));
             if (reply) {
                 row->setModel(QStringLiteral("m"));
