@@ -648,7 +648,7 @@ Keep this root token: the server accepts no other administrator, and this is its
     <name>ChatRowRules</name>
     <message>
         <source>Stopped before the end</source>
-        <translation>已中途停止</translation>
+        <translation>已停止生成</translation>
     </message>
     <message>
         <source>Cut off by an error</source>
@@ -3422,7 +3422,7 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
     <message>
         <source>You can bind a key of your desktop to Velmora with your own prompt, and Velmora will respond with the AI model</source>
-        <translation>您可以把桌面的一个按键和您自己的提示词绑定到 Velmora，Velmora 会用 AI 模型作出回应</translation>
+        <translation>您可以为 Velmora 绑定一个桌面快捷键并配上自己的提示词，Velmora 会用 AI 模型为您作答</translation>
     </message>
     <message>
         <source>Ctrl+Alt+T · Translate</source>
@@ -4661,7 +4661,7 @@ The file was left as it is. Move it away or put back a backup of it, then start 
     </message>
     <message>
         <source>The desktop runs &quot;%1&quot; with %2. Its shortcut settings can change the key.</source>
-        <translation>桌面用 %2 运行“%1”。可在桌面的快捷键设置中更改按键。</translation>
+        <translation>桌面已将“%1”绑定到 %2，可在桌面的快捷键设置中更改按键。</translation>
     </message>
     <message>
         <source>On GNOME: Settings ▸ Keyboard ▸ View and Customize Shortcuts ▸ Custom Shortcuts ▸ Add Shortcut, with this command and the key you want.</source>
@@ -5273,7 +5273,7 @@ The file was left as it is. Move it away or put back a backup of it, then start 
     </message>
     <message>
         <source>The team is no longer stored.</source>
-        <translation>此团队已不在本机保存。</translation>
+        <translation>此团队已不存在。</translation>
     </message>
     <message>
         <source>Root token updated</source>
