@@ -48,8 +48,10 @@ QList<CatalogueMessage> readCatalogue(const QString &path)
         } else if (xml.name() == u"translation") {
             CatalogueMessage message{context, source, {}, xml.attributes().value(QLatin1String("type")).toString(), {}};
             QString text;
-            while (!xml.atEnd() && !(xml.readNext() == QXmlStreamReader::EndElement && xml.name() == u"translation")) {
-                if (xml.isStartElement() && xml.name() == u"numerusform")
+            // Up to the translation's end: its text, or its plural forms (each
+            // read to its own end).
+            while (!xml.atEnd() && xml.readNext() != QXmlStreamReader::EndElement) {
+                if (xml.isStartElement())
                     message.forms << xml.readElementText();
                 else if (xml.isCharacters())
                     text += xml.text();
