@@ -3118,7 +3118,7 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
     <message>
         <source>The answer was written into the field, but the field does not show it as Velmora wrote it. It was not written again; here it is in full.</source>
-        <translation>回答已写入该字段，但字段显示的内容与 Velmora 写入的不同。回答没有再次写入；完整内容如下。</translation>
+        <translation>回答已写入输入框，但输入框显示的内容与 Velmora 写入的不一致。回答未再次写入，完整内容如下。</translation>
     </message>
 </context>
 <context>
@@ -4282,7 +4282,7 @@ Keep this root token: the server accepts no other administrator, and this is its
     </message>
     <message>
         <source>Velmora writes the dictated text into the field you are typing in through the desktop&apos;s accessibility bus. Press &lt;b&gt;Continue&lt;/b&gt; on the Voice Input page to switch the bus on, or switch on any assistive feature in your desktop&apos;s accessibility settings. Applications started afterwards can be written into; restart an editor that was already open.</source>
-        <translation>Velmora 通过桌面的辅助功能总线，把听写的文字写入您正在输入的文本框。在“语音输入”页面按 &lt;b&gt;继续&lt;/b&gt; 即可打开该总线，也可以在桌面的辅助功能设置中打开任意一项辅助功能。之后启动的应用即可写入；已经打开的编辑器需要重新启动。</translation>
+        <translation>Velmora 通过桌面的辅助功能总线，把听写的文字写入您当前所在的输入框。在“语音输入”页面按 &lt;b&gt;继续&lt;/b&gt; 即可打开该总线，也可以在桌面的辅助功能设置中打开任意一项辅助功能。之后启动的应用即可写入；已经打开的编辑器需要重新启动。</translation>
     </message>
     <message>
         <source>Microphone</source>
@@ -5343,11 +5343,11 @@ The file was left as it is. Move it away or put back a backup of it, then start 
     </message>
     <message>
         <source>Written into the field, but the field does not show it as Velmora wrote it, so Velmora could not check it. It was not written again.</source>
-        <translation>已写入该字段，但字段显示的内容与 Velmora 写入的不同，因此 Velmora 无法核对。文本没有再次写入。</translation>
+        <translation>已写入输入框，但输入框显示的内容与 Velmora 写入的不一致，因此 Velmora 无法核对。文本未再次写入。</translation>
     </message>
     <message>
         <source>The text could not be written into the field.</source>
-        <translation>无法将文本写入该字段。</translation>
+        <translation>无法将文本写入输入框。</translation>
     </message>
 </context>
 <context>
