@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QThread>
 
@@ -182,4 +184,40 @@ TEST_F(AccessibleApp, AChatOverTheBusAlone)
         return bus.role(n) == Role::Label && bus.text(n) == QStringLiteral("Lisbon has seven hills.");
     }, 10s);
     EXPECT_FALSE(answer.isNull()) << "the answer in the conversation";
+}
+
+// A store file that is no store: the first window says so in an alert a
+// screen reader reads whole (what cannot be read, the file, the reason, and
+// that nothing is saved), with one OK that closes it; the welcome sheet stays
+// away, as something may well be configured.
+TEST_F(AccessibleApp, AStoreThatCannotBeReadIsSaidAndOKClosesIt)
+{
+    const QString folder = env.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/velmora");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/Velmora.sqlite");
+    {
+        QFile notes(path);
+        ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+        notes.write("These are my notes, not a database.\n");
+    }
+    const AtSpiNode application = start();
+    ASSERT_FALSE(application.isNull());
+
+    const QString title = QStringLiteral("The conversations cannot be read");
+    EXPECT_FALSE(bus.find(application, Role::Label, title, 20s).isNull()) << namesOf(application, Role::Label).join(u", ").toStdString();
+    const QString message = QStringLiteral("Velmora cannot read its store, the file %1.\n\nThe store is not a database.\n\n"
+                                           "The file was left as it is. Move it away or put back a backup of it, then "
+                                           "start Velmora again. Until then nothing you do in Velmora is saved.")
+                                .arg(path);
+    EXPECT_FALSE(bus.find(application, Role::Label, message, 5s).isNull()) << namesOf(application, Role::Label).join(u"\n").toStdString();
+    // The title comes first, as it shows above the message.
+    const QStringList labels = namesOf(application, Role::Label);
+    EXPECT_LT(labels.indexOf(title), labels.indexOf(message)) << labels.join(u"\n").toStdString();
+    EXPECT_TRUE(bus.find(application, Role::PushButton, QStringLiteral("Continue")).isNull()) << "no welcome";
+
+    const AtSpiNode ok = bus.find(application, Role::PushButton, QStringLiteral("OK"), 5s);
+    ASSERT_FALSE(ok.isNull()) << namesOf(application, Role::PushButton).join(u", ").toStdString();
+    ASSERT_TRUE(bus.press(ok));
+    EXPECT_TRUE(goes(application, Role::Label, title));
+    EXPECT_FALSE(bus.find(application, Role::PushButton, QStringLiteral("Settings"), 5s).isNull()) << "the window works on";
 }

@@ -21,11 +21,14 @@
 #include "Velmora/Shell/SidebarModel.h"
 
 #include "ChatReply.h"
+#include "support/AtSpi.h"
+#include "support/Await.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/qml/QmlHarness.h"
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QStandardPaths>
 #include <QGuiApplication>
 #include <QTest>
@@ -506,4 +509,116 @@ TEST_F(MainWindowTest, TheKeySequencesWorkWithTheModelTipAndAfterMenuCommandsAnd
     ASSERT_TRUE(QTest::qWaitForWindowActive(app.settingsWindow()));
     h.settle();
     EXPECT_TRUE(quitsOnCtrlQ(quits)) << "from the settings window";
+}
+
+// While a check for updates waits for its answer, its menu item is off: a
+// click, Return on it and the Press of a screen reader ask the server
+// nothing more. The answer is said in an alert of its own words, with one
+// OK; the item is on again after it.
+TEST_F(MainWindowTest, CheckForUpdatesDoesNothingMoreWhileItsCheckRuns)
+{
+    ASSERT_TRUE(test::AtSpi::enable());
+    ASSERT_TRUE(spin([] { return QAccessible::isActive(); }));
+    ScriptedHttpServer feed;
+    feed.enqueue(HttpScript().waitForGate("answer").head(200, {{"Content-Type", "application/json"}}).body(R"({"version":"99.1.0"})"));
+    standardDefaults().setValue(rawValue(StorageKey::softwareUpdateURL), feed.url("/latest.json").toString());
+    const auto restore = qScopeGuard([] { standardDefaults().remove(rawValue(StorageKey::softwareUpdateURL)); });
+    QmlHarness h;
+    DesktopApp app(h.engine());
+    QQuickWindow *window = openActiveWindow(app, h);
+    ASSERT_NE(window, nullptr);
+    GlobalSheet::shared().dismiss();
+    h.settle();
+
+    ASSERT_TRUE(chooseFromMenu(window, h, QStringLiteral("&Help"), QStringLiteral("checkForUpdates")));
+    ASSERT_TRUE(feed.waitForRequests(1));
+    QObject *help = nullptr;
+    for (QObject *object : window->findChildren<QObject *>())
+        if (object->inherits("QQuickMenu") && object->property("title").toString() == QStringLiteral("&Help"))
+            help = object;
+    ASSERT_NE(help, nullptr);
+    QMetaObject::invokeMethod(help, "open");
+    ASSERT_TRUE(spin([&] { h.settle(); return help->property("opened").toBool(); }));
+    QPointer<QQuickItem> entry = item(window, QStringLiteral("menu:checkForUpdates"));
+    ASSERT_TRUE(entry);
+    ASSERT_TRUE(h.waitForFrame(window) && h.waitForFrame(window));
+    EXPECT_EQ(entry->property("text").toString(), QStringLiteral("Check for Updates…"));
+    EXPECT_FALSE(entry->isEnabled());
+
+    clickItem(window, entry);
+    h.settle();
+    int index = -1;
+    for (int i = 0; i < help->property("count").toInt(); ++i)
+        if (QmlHarness::menuItemAt(help, i) == entry)
+            index = i;
+    ASSERT_GE(index, 0);
+    if (!help->property("opened").toBool())
+        QMetaObject::invokeMethod(help, "open");
+    ASSERT_TRUE(spin([&] { h.settle(); return help->property("opened").toBool(); }));
+    help->setProperty("currentIndex", index);
+    QTest::keyClick(window, Qt::Key_Return);
+    h.settle();
+    EXPECT_TRUE(h.accessiblePress(entry));
+    QTest::qWait(300);
+    h.settle();
+    EXPECT_EQ(feed.requestCount(), 1);
+    EXPECT_EQ(item(window, QStringLiteral("updateAlert")), nullptr) << "no answer before the server's";
+    EXPECT_EQ(GlobalSheet::shared().currentKind(), GlobalSheet::None);
+    if (help->property("opened").toBool())
+        QMetaObject::invokeMethod(help, "close");
+
+    feed.openGate("answer");
+    QObject *alert = nullptr;
+    ASSERT_TRUE(spin([&] {
+        h.settle();
+        alert = window->findChild<QObject *>(QStringLiteral("updateAlert"));
+        if (!alert)
+            alert = item(window, QStringLiteral("updateAlert"));
+        return alert && alert->property("opened").toBool();
+    }));
+    EXPECT_EQ(alert->property("title").toString(), QStringLiteral("Check for Updates"));
+    EXPECT_EQ(alert->property("message").toString(),
+              QStringLiteral("Velmora 99.1.0 is available; you have %1. Install it with your package manager.")
+                  .arg(QCoreApplication::applicationVersion()));
+    QQuickItem *ok = item(window, QStringLiteral("alertButton0"));
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->property("text").toString(), QStringLiteral("OK"));
+    EXPECT_EQ(item(window, QStringLiteral("alertButton1")), nullptr) << "one button";
+    h.waitForFrame(window);
+    clickItem(window, ok);
+    ASSERT_TRUE(spin([&] { h.settle(); return !alert->property("opened").toBool(); }));
+    EXPECT_TRUE(entry && entry->isEnabled());
+    EXPECT_EQ(feed.requestCount(), 1);
+}
+
+// The settings window's pages answer their keys, Ctrl+1 to Ctrl+8 in the
+// order of its page list; the pages without one are reached by the list.
+TEST_F(MainWindowTest, TheSettingsPagesAnswerTheirKeys)
+{
+    QmlHarness h;
+    DesktopApp app(h.engine());
+    app.openSettingsWindow();
+    QQuickWindow *settings = app.settingsWindow();
+    ASSERT_NE(settings, nullptr);
+    settings->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+    h.settle();
+    const std::pair<Qt::Key, const char *> keys[] = {
+        {Qt::Key_3, "providers"}, {Qt::Key_2, "mlx"},         {Qt::Key_4, "mcp"},          {Qt::Key_5, "voiceInput"},
+        {Qt::Key_6, "quickAccess"}, {Qt::Key_7, "autoComplete"}, {Qt::Key_8, "menubar"}, {Qt::Key_1, "general"},
+    };
+    for (const auto &[key, tab] : keys) {
+        SCOPED_TRACE(tab);
+        QTest::keyClick(settings, key, Qt::ControlModifier);
+        EXPECT_TRUE(spin([&] { h.settle(); return settings->property("selectedTab").toString() == QLatin1String(tab); }))
+            << settings->property("selectedTab").toString().toStdString();
+    }
+    // A page button's click.
+    QQuickItem *speech = item(settings, QStringLiteral("settingsTab:speech"));
+    ASSERT_NE(speech, nullptr);
+    h.waitForFrame(settings);
+    clickItem(settings, speech);
+    EXPECT_TRUE(spin([&] { h.settle(); return settings->property("selectedTab").toString() == QLatin1String("speech"); }));
+    settings->close();
+    h.settle();
 }

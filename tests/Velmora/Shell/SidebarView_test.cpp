@@ -271,3 +271,23 @@ Rectangle {
         h.saveShot(QStringLiteral("Shell-ArcProgress-%1").arg(c.progress));
     }
 }
+
+// A screen reader's Press does what a click does: on a section's header it
+// folds the section, on a row it opens the row's chat, on an entry its screen.
+TEST_F(SidebarViewTest, ThePressOfAScreenReaderActsAsAClick)
+{
+    QQuickItem *header = rowNamed(list, QStringLiteral("recentSection"));
+    ASSERT_NE(header, nullptr);
+    ASSERT_TRUE(h.accessiblePress(header));
+    EXPECT_FALSE(sidebar->toggleHistory());
+    ASSERT_TRUE(eventually(h, [&] { return settled(list) && !rowsOf(list).contains(QStringLiteral("recent:Chat 01")); }));
+    ASSERT_TRUE(h.accessiblePress(rowNamed(list, QStringLiteral("recentSection"))));
+    EXPECT_TRUE(sidebar->toggleHistory());
+    ASSERT_TRUE(eventually(h, [&] { return settled(list) && rowsOf(list).contains(QStringLiteral("recent:Chat 01")); }));
+
+    ASSERT_TRUE(h.accessiblePress(rowNamed(list, QStringLiteral("Chat 01"))));
+    EXPECT_EQ(root->sceneKind(), RootViewModel::Chat);
+    EXPECT_EQ(root->detailTitle(), QStringLiteral("Chat 01"));
+    ASSERT_TRUE(h.accessiblePress(rowNamed(list, QStringLiteral("Translation"))));
+    EXPECT_EQ(root->sceneKind(), RootViewModel::Translation);
+}

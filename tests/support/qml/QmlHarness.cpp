@@ -3,6 +3,7 @@
 #include "Velmora/Theme/QmlEngineSetup.h"
 #include "support/Await.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QTest>
 
@@ -122,6 +123,17 @@ void QmlHarness::keyClick(Qt::Key key, Qt::KeyboardModifiers modifiers)
         return;
     QTest::keyClick(window(), key, modifiers);
     settle();
+}
+
+bool QmlHarness::accessiblePress(QQuickItem *item)
+{
+    QAccessibleInterface *iface = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    QAccessibleActionInterface *actions = iface ? iface->actionInterface() : nullptr;
+    if (!actions || !actions->actionNames().contains(QAccessibleActionInterface::pressAction()))
+        return false;
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    settle();
+    return true;
 }
 
 void QmlHarness::typeText(const QString &text)
