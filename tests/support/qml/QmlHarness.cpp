@@ -125,13 +125,13 @@ void QmlHarness::keyClick(Qt::Key key, Qt::KeyboardModifiers modifiers)
     settle();
 }
 
-bool QmlHarness::accessiblePress(QQuickItem *item)
+bool QmlHarness::accessiblePress(QQuickItem *item, const QString &action)
 {
     QAccessibleInterface *iface = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
     QAccessibleActionInterface *actions = iface ? iface->actionInterface() : nullptr;
-    if (!actions || !actions->actionNames().contains(QAccessibleActionInterface::pressAction()))
+    if (!actions || !actions->actionNames().contains(action))
         return false;
-    actions->doAction(QAccessibleActionInterface::pressAction());
+    actions->doAction(action);
     settle();
     return true;
 }

@@ -97,12 +97,13 @@ public:
     void hover(QQuickItem *item);
     void keyClick(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // The item pressed as a screen reader or a switch device presses it:
-    // the Press action of its accessible object, as AT-SPI's Press reaches
-    // it. False when it offers no Press. A button of Qt Quick Controls has
-    // an accessible object only while accessibility is on (a desktop test
-    // turns it on with AtSpi::enable()); an item whose QML declares its
-    // Accessible role has one everywhere.
-    bool accessiblePress(QQuickItem *item);
+    // the Press action of its accessible object (or another action, as
+    // "Toggle"), as AT-SPI's DoAction reaches it. False when it offers no such
+    // action. A button of Qt Quick Controls has an accessible object only
+    // while accessibility is on (a desktop test turns it on with
+    // AtSpi::enable()); an item whose QML declares its Accessible role has
+    // one everywhere.
+    bool accessiblePress(QQuickItem *item, const QString &action = QStringLiteral("Press"));
     void typeText(const QString &text);
 
     // A kit menu's rows: the item at i, and the whole menu as text, one entry
