@@ -31,6 +31,7 @@ namespace velmora::test {
 
 // AT-SPI roles the tests look for.
 namespace AtSpiRole {
+constexpr unsigned CheckBox = 7;
 constexpr unsigned Frame = 23;
 constexpr unsigned Label = 29;
 constexpr unsigned PushButton = 43;

@@ -12,6 +12,7 @@
 #include "Velmora/Providers/OpenAICompatibleSettings.h"
 #include "support/AtSpi.h"
 #include "ChatReply.h"
+#include "support/Await.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TempDir.h"
 
@@ -220,4 +221,35 @@ TEST_F(AccessibleApp, AStoreThatCannotBeReadIsSaidAndOKClosesIt)
     ASSERT_TRUE(bus.press(ok));
     EXPECT_TRUE(goes(application, Role::Label, title));
     EXPECT_FALSE(bus.find(application, Role::PushButton, QStringLiteral("Settings"), 5s).isNull()) << "the window works on";
+}
+
+// A switch of the settings, pressed or toggled over the bus, changes the
+// setting as a click does, and shows it.
+TEST_F(AccessibleApp, ASwitchPressedOverTheBusChangesItsSetting)
+{
+    const AtSpiNode application = start();
+    ASSERT_FALSE(application.isNull());
+    const AtSpiNode next = bus.find(application, Role::PushButton, QStringLiteral("Continue"), 20s);
+    ASSERT_FALSE(next.isNull());
+    ASSERT_TRUE(bus.press(next));
+    const AtSpiNode settings = bus.find(application, Role::PushButton, QStringLiteral("Settings"), 5s);
+    ASSERT_FALSE(settings.isNull());
+    ASSERT_TRUE(bus.press(settings));
+    const AtSpiNode window = bus.find(application, Role::Frame, QStringLiteral("Settings"), 10s);
+    ASSERT_FALSE(window.isNull());
+
+    const AtSpiNode markdown = bus.find(window, Role::CheckBox, QStringLiteral("Render Markdown"), 10s);
+    ASSERT_FALSE(markdown.isNull()) << namesOf(window, Role::CheckBox).join(u", ").toStdString();
+    const auto stored = [&] {
+        SettingsStore standard(env.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/velmora/defaults.sqlite"));
+        return standard.boolValue(rawValue(StorageKey::renderMarkdown));
+    };
+    const auto checked = [&] { return bus.hasState(markdown, 4); }; // ATSPI_STATE_CHECKED
+    EXPECT_TRUE(checked());
+    ASSERT_TRUE(bus.press(markdown));
+    EXPECT_TRUE(velmora::test::spinUntil([&] { return stored() == false; }, 5s)) << "pressed";
+    EXPECT_FALSE(checked());
+    ASSERT_TRUE(bus.doAction(markdown, QStringLiteral("Toggle")));
+    EXPECT_TRUE(velmora::test::spinUntil([&] { return stored() == true; }, 5s)) << "toggled";
+    EXPECT_TRUE(checked());
 }
