@@ -58,8 +58,18 @@ TEST_F(AccessiblePress, ClicksAButtonThatIsOnOnceAndNothingElse)
     QObject *root = h.root();
     auto count = [&](const char *name) { return root->property(name).toInt(); };
 
-    ASSERT_TRUE(h.accessiblePress(h.find<QQuickItem>(QStringLiteral("on"))));
+    auto *on = h.find<QQuickItem>(QStringLiteral("on"));
+    ASSERT_TRUE(h.accessiblePress(on));
     EXPECT_EQ(count("clicks"), 1) << "one click, not two";
+    // Still one when the button gained an item since.
+    auto *later = new QQuickItem;
+    later->setParent(on);
+    later->setParentItem(on);
+    h.settle();
+    ASSERT_TRUE(h.accessiblePress(on));
+    EXPECT_EQ(count("clicks"), 2);
+    ASSERT_TRUE(h.accessiblePress(on));
+    EXPECT_EQ(count("clicks"), 3);
 
     auto *toggle = h.find<QQuickItem>(QStringLiteral("switch"));
     ASSERT_TRUE(h.accessiblePress(toggle));
@@ -90,5 +100,5 @@ TEST_F(AccessiblePress, ClicksAButtonThatIsOnOnceAndNothingElse)
     EXPECT_EQ(count("offClicks"), 0);
     EXPECT_EQ(count("hiddenClicks"), 0);
     EXPECT_EQ(count("toggles"), 2);
-    EXPECT_EQ(count("clicks"), 1);
+    EXPECT_EQ(count("clicks"), 3);
 }
