@@ -151,6 +151,64 @@ TEST(MCPSettingsScreensQml, APasteOfManyServersAsksFirstAndSaysHowManyItAdded)
               QStringLiteral("Added 12 servers from the clipboard."));
 }
 
+// Five servers are a handful and are added at once; the sixth makes the paste
+// ask, in these words, and an alert closed with Escape adds none of them.
+TEST(MCPSettingsScreensQml, APasteAsksFromTheSixthServerOn)
+{
+    const auto configuration = [](int count) {
+        QStringList servers;
+        for (int i = 1; i <= count; ++i)
+            servers << QStringLiteral(R"("s%1": {"command": "npx", "args": ["server-%1"]})").arg(i);
+        return QStringLiteral(R"({"mcpServers": {%1}})").arg(servers.join(u','));
+    };
+    const auto buttonsOf = [](QObject *alert) {
+        QStringList texts;
+        auto *content = alert->property("contentItem").value<QQuickItem *>();
+        for (int i = 0; content; ++i) {
+            QQuickItem *button = findIn(content, QStringLiteral("alertButton%1").arg(i));
+            if (!button)
+                break;
+            texts << button->property("text").toString();
+        }
+        return texts;
+    };
+    {
+        SCOPED_TRACE("five");
+        MCPSettingsFixture f;
+        f.clipboard = configuration(5);
+        MCPSettingsViewModel viewModel(f.environment());
+        QmlHarness h;
+        ASSERT_TRUE(loadScreen(h, &viewModel)) << h.errors().toStdString();
+        h.click(h.find<QQuickItem>(QStringLiteral("clipboardButton")));
+        ASSERT_TRUE(eventually(h, [&] { return popupOpen(h, QStringLiteral("serversAlert")); }));
+        EXPECT_EQ(h.find<QObject>(QStringLiteral("serversAlert"))->property("title").toString(),
+                  QStringLiteral("Added 5 servers from the clipboard."));
+        EXPECT_FALSE(popupOpen(h, QStringLiteral("importConfirmation")));
+        EXPECT_EQ(viewModel.pendingImportCount(), 0);
+        EXPECT_EQ(f.rows().size(), 5u);
+    }
+    SCOPED_TRACE("six");
+    MCPSettingsFixture f;
+    f.clipboard = configuration(6);
+    MCPSettingsViewModel viewModel(f.environment());
+    QmlHarness h;
+    ASSERT_TRUE(loadScreen(h, &viewModel)) << h.errors().toStdString();
+    h.click(h.find<QQuickItem>(QStringLiteral("clipboardButton")));
+    ASSERT_TRUE(eventually(h, [&] { return popupOpen(h, QStringLiteral("importConfirmation")); }));
+    QObject *alert = h.find<QObject>(QStringLiteral("importConfirmation"));
+    EXPECT_EQ(alert->property("title").toString(), QStringLiteral("Add 6 MCP servers?"));
+    EXPECT_EQ(alert->property("message").toString(),
+              QStringLiteral("The configuration on the clipboard lists 6 servers. Each becomes a server of its own, "
+                             "switched off until you turn it on."));
+    EXPECT_EQ(buttonsOf(alert), (QStringList{QStringLiteral("Cancel"), QStringLiteral("Add 6 Servers")}));
+    EXPECT_TRUE(f.rows().empty());
+    h.keyClick(Qt::Key_Escape);
+    ASSERT_TRUE(eventually(h, [&] { return !popupOpen(h, QStringLiteral("importConfirmation")); }));
+    EXPECT_EQ(viewModel.pendingImportCount(), 0);
+    EXPECT_TRUE(f.rows().empty());
+    EXPECT_FALSE(popupOpen(h, QStringLiteral("serversAlert")));
+}
+
 // A server's name is the user's (or a pasted configuration's) text: it is
 // shown as it is, never as markup that would fetch an image from anywhere.
 TEST(MCPSettingsScreensQml, AServerNameIsShownAsItIsAndFetchesNothing)
