@@ -250,6 +250,50 @@ TEST_F(AccountsScreens, AStoredTeamOpensInEveryLanguageAndItsFailedLoadRetries)
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
 }
 
+// The dashboard of a server that does not say whose the token is says why, in
+// these words; its Try Again is off while its call runs (a click and Space
+// then ask nothing more), and on again once that call has failed too.
+TEST_F(AccountsScreens, TryAgainIsOffWhileItsCallRuns)
+{
+    f.server.createRoot();
+    f.storedTeam(f.server.rootToken());
+    ProvidersPage page(f, /*chinese=*/false);
+    QmlHarness h;
+    watch(h);
+    ASSERT_TRUE(page.load(h)) << h.errors().toStdString();
+    const QByteArray teamRow = "teamRow:" + f.server.address().toUtf8();
+    ASSERT_TRUE(shown(h, teamRow.constData()));
+    f.server.failNext("GET", "/1/me", HttpScript::text(502, "<html>Bad Gateway</html>"));
+    h.click(item(h, teamRow.constData()));
+    ASSERT_TRUE(shown(h, "retryLoadButton"));
+    ASSERT_TRUE(settledStack(h, "navigationStack"));
+    const QString said = QStringLiteral("Velmora could not ask the team server who you are: http error: 502");
+    EXPECT_EQ(item(h, "teamLoadErrorText")->property("text").toString(), said);
+    QQuickItem *retry = item(h, "retryLoadButton");
+    EXPECT_EQ(retry->property("text").toString(), QStringLiteral("Try Again"));
+    EXPECT_TRUE(retry->isEnabled());
+    EXPECT_EQ(f.server.count("GET", "/1/me"), 1);
+
+    f.server.failNext("GET", "/1/me",
+                      HttpScript().waitForGate("me").head(502, {{"Content-Type", "text/html"}}).body("<html>Bad Gateway</html>"));
+    h.click(retry);
+    ASSERT_TRUE(spinUntil([&] { h.settle(); return f.server.count("GET", "/1/me") == 2; }));
+    ASSERT_TRUE(spinUntil([&] { h.settle(); return !retry->isEnabled(); }));
+    h.click(retry);
+    retry->forceActiveFocus();
+    h.keyClick(Qt::Key_Space);
+    QTest::qWait(200);
+    h.settle();
+    EXPECT_EQ(f.server.count("GET", "/1/me"), 2) << "asked again while its call ran";
+    f.server.http().openGate("me");
+    ASSERT_TRUE(spinUntil([&] { h.settle(); return retry->isEnabled(); }));
+    EXPECT_EQ(item(h, "teamLoadErrorText")->property("text").toString(), said);
+    h.click(retry);
+    ASSERT_TRUE(shown(h, "addKeyButton"));
+    EXPECT_EQ(f.server.count("GET", "/1/me"), 3);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+}
+
 TEST_F(AccountsScreens, SettingsPagesOfTheCloudAccount)
 {
     f.server.setCloudBodies(
