@@ -7,7 +7,9 @@
 
 #include <cerrno>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace velmora {
 
@@ -18,7 +20,9 @@ void restrictPermissions(const QString &path, mode_t allowed)
     if (::stat(native.constData(), &info) != 0)
         return;
     const mode_t mode = info.st_mode & 07777;
-    if ((mode & ~allowed) != 0)
+    // A file or folder we may not write is the user's decision (a store made
+    // read-only on purpose, a folder on a read-only disk): its mode stays.
+    if ((mode & ~allowed) != 0 && ::faccessat(AT_FDCWD, native.constData(), W_OK, AT_EACCESS) == 0)
         ::chmod(native.constData(), mode & allowed);
 }
 

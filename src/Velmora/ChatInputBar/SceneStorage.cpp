@@ -16,7 +16,7 @@ SceneStorage::SceneStorage(SettingsStore *store, QString windowId, QObject *pare
 SceneStorage &SceneStorage::forWindow(const QString &windowId)
 {
     // Like the defaults suites, these live until the process ends.
-    static auto *store = new SettingsStore(settingsFolder() + QStringLiteral("/sceneState.sqlite"));
+    SettingsStore *store = &sceneStateDefaults();
     static auto *scenes = new std::map<QString, std::unique_ptr<SceneStorage>>();
     auto &scene = (*scenes)[windowId];
     if (!scene)

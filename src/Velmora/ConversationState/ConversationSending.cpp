@@ -32,6 +32,8 @@
 
 #include <QCoreApplication>
 
+#include <utility>
+
 #include <QCoro/QCoroTimer>
 
 namespace velmora {
@@ -108,8 +110,11 @@ bool ConversationState::send(const std::optional<QString> &text, const QList<QUr
         return false;
     }
     m_submitting = true;
+    m_notStored = false;
+    // Runs up to the reply's first wait before it returns: the conversation
+    // and the message are stored, or not, by then.
     runSend(text ? text : std::optional<QString>(m_input), resend, this);
-    return true;
+    return !std::exchange(m_notStored, false);
 }
 
 QCoro::Task<> ConversationState::runSend(std::optional<QString> text, bool resend, QPointer<ConversationState> self)
@@ -119,11 +124,14 @@ QCoro::Task<> ConversationState::runSend(std::optional<QString> text, bool resen
         createConversation();
         if (!m_conversation) { // the error is shown; the text stays in the input
             m_submitting = false;
+            m_notStored = true;
             co_return;
         }
     }
     const bool started = submitInput(text, resend);
     m_submitting = false;
+    if (m_notStored)
+        co_return; // nothing to title: the text was not kept
     if (started && m_sendTask) {
         // The task moves into this frame, which outlives the chat if need be.
         QCoro::Task<> reply = std::move(*m_sendTask);
@@ -158,8 +166,13 @@ bool ConversationState::submitInput(const std::optional<QString> &text, bool res
         insertUserMessage(trimmed);
     } catch (...) {
         // Nothing is sent without the user's message: the model would answer
-        // the turn before it.
-        presentError(std::current_exception());
+        // the turn before it. The text stays where it was typed, to be sent
+        // again once the store takes it.
+        m_notStored = true;
+        setErrorMessage(tr("The message was not sent: it could not be saved, and it stays in the field to be sent "
+                           "again.\n\n%1")
+                            .arg(velmora::errorMessage(std::current_exception())));
+        setShowError(true);
         return false;
     }
     return startSendTask();
@@ -386,6 +399,12 @@ void ConversationState::handleSendFailure(const std::exception_ptr &error)
     } catch (const Cancelled &) {
         // The user's stop (or the chat's end): no failure, nothing to show.
         VLOG_DEBUG(conversationLogger(), QStringLiteral("The reply was stopped."));
+        return;
+    } catch (const StoreError &e) {
+        // The disk's failure, not the provider's: the reply stays on screen.
+        VLOG_ERROR(conversationLogger(), QStringLiteral("[error] ") + e.message());
+        setErrorMessage(tr("The reply could not be saved.\n\n%1").arg(e.message()));
+        setShowError(true);
         return;
     } catch (...) {
     }

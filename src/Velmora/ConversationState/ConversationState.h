@@ -198,8 +198,10 @@ public:
     // ---- Sending ----
     // Stores the text (or the input) as the user's message and sends the
     // conversation; with resend, sends the stored conversation again without
-    // storing anything. Returns at once; false when refused because a reply
-    // is still running in this conversation.
+    // storing anything. Returns at once; false when nothing was sent: a reply
+    // is still running in this conversation, no provider serves the model,
+    // or the conversation or the message could not be stored (the error is
+    // shown, and the caller keeps the text where it was typed).
     bool send(const std::optional<QString> &text = std::nullopt, const QList<QUrl> &images = {},
               bool resend = false);
     // The consent alert's confirmation: remembers the consent and sends.
@@ -314,6 +316,8 @@ private:
     // The send (from send() to its title) and the reply task; the reply task is
     // handed to the send that started it, which waits for it.
     bool m_submitting = false;
+    // The last send could not store what it was to send.
+    bool m_notStored = false;
     int m_working = 0; // sends from send() to their title
     std::optional<std::stop_source> m_sendStop;
     std::optional<QCoro::Task<>> m_sendTask;

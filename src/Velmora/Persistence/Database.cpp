@@ -6,11 +6,16 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QUrl>
+
+#include <sqlite3.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -127,6 +132,48 @@ void createPrivateFile(const QString &path)
     ::close(fd);
 }
 
+bool writable(const QString &path, int mode = W_OK)
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), mode, AT_EACCESS) == 0;
+}
+
+// Why the store at path cannot be written, before anything is made or
+// changed: SQLite opens an unwritable file read-only without a word (the
+// first save then fails), and makes its journal files beside the file.
+std::optional<QString> unwritableReason(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isFile()) {
+        if (!writable(path))
+            return QStringLiteral("The store file %1 cannot be written: %2")
+                .arg(path, QString::fromLocal8Bit(strerror(errno)));
+        const QString folder = info.absolutePath();
+        const bool journalThere = writable(path + QStringLiteral("-wal")) && writable(path + QStringLiteral("-shm"));
+        if (!journalThere && !writable(folder, W_OK | X_OK))
+            return QStringLiteral("The folder of the store, %1, cannot be written: %2")
+                .arg(folder, QString::fromLocal8Bit(strerror(errno)));
+        return std::nullopt;
+    }
+    if (info.exists() || info.isSymLink())
+        return std::nullopt; // not a file: refused as unreadable
+    QString folder = info.absolutePath();
+    while (!QFileInfo(folder).exists() && !QDir(folder).isRoot())
+        folder = QFileInfo(folder).absolutePath();
+    if (QFileInfo(folder).isDir() && !writable(folder, W_OK | X_OK))
+        return QStringLiteral("The folder %1 cannot be written, so the store %2 cannot be made: %3")
+            .arg(folder, path, QString::fromLocal8Bit(strerror(errno)));
+    return std::nullopt;
+}
+
+// The SQLite handle of a Qt connection.
+sqlite3 *handleOf(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
 // A store that exists with looser modes (made by hand, or by an older
 // version) is tightened once it opened as a store: its folder, the file and
 // the journal files SQLite keeps beside it. A file that did not open is
@@ -144,32 +191,93 @@ std::atomic<int> g_connectionCounter{0};
 
 Database::Database(const QString &path) : m_path(path)
 {
-    if (!isInMemory())
+    if (!isInMemory()) {
+        if (const auto reason = unwritableReason(path))
+            throw StoreNotWritable(*reason);
         createPrivateFile(path);
-    m_connectionName = QStringLiteral("velmora.store.%1").arg(++g_connectionCounter);
-    configureSqliteMemory();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-        db.setDatabaseName(isInMemory() ? QStringLiteral(":memory:") : path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-        if (!db.open()) {
-            const QString reason = describe(db.lastError());
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(m_connectionName);
-            throw StoreError(QStringLiteral("The store could not be opened: %1").arg(reason));
-        }
     }
+    openConnection(isInMemory() ? QStringLiteral(":memory:") : path);
     try {
         configure();
         migrate();
         if (!isInMemory())
             tightenPermissions(path);
     } catch (...) {
-        m_statements.clear();
-        QSqlDatabase::database(m_connectionName, false).close();
-        QSqlDatabase::removeDatabase(m_connectionName);
+        closeAfterFailure();
         throw;
     }
+}
+
+Database::Database(const QString &path, CopyIntoMemory)
+{
+    const QFileInfo info(path);
+    if (info.exists() || info.isSymLink())
+        createPrivateFile(path); // checks what is there, makes nothing
+    openConnection(QStringLiteral(":memory:"));
+    try {
+        if (info.isFile() && info.size() > 0) {
+            // Read-only and immutable, so that SQLite makes no journal file
+            // beside it; unless both journal files are there already, when the
+            // last commits may still be in the journal.
+            const bool journal = QFileInfo::exists(path + QStringLiteral("-wal"))
+                && QFileInfo::exists(path + QStringLiteral("-shm"));
+            const QString sourceName = m_connectionName + QStringLiteral(".source");
+            QString failure;
+            {
+                QSqlDatabase source = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), sourceName);
+                source.setDatabaseName(QStringLiteral("file:%1?mode=ro%2")
+                                           .arg(QString::fromLatin1(QUrl::toPercentEncoding(path, "/")),
+                                                journal ? QString() : QStringLiteral("&immutable=1")));
+                source.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+                if (!source.open()) {
+                    failure = describe(source.lastError());
+                } else {
+                    sqlite3 *from = handleOf(source);
+                    sqlite3 *into = handleOf(connection());
+                    sqlite3_backup *backup = from && into ? sqlite3_backup_init(into, "main", from, "main") : nullptr;
+                    if (!backup) {
+                        failure = into ? QString::fromUtf8(sqlite3_errmsg(into)) : QStringLiteral("no connection");
+                    } else {
+                        const int stepped = sqlite3_backup_step(backup, -1);
+                        sqlite3_backup_finish(backup);
+                        if (stepped != SQLITE_DONE)
+                            failure = QString::fromUtf8(sqlite3_errstr(stepped));
+                    }
+                    source.close();
+                }
+            }
+            QSqlDatabase::removeDatabase(sourceName);
+            if (!failure.isEmpty())
+                throw StoreError(QStringLiteral("The store %1 cannot be read: %2").arg(path, failure));
+        }
+        configure();
+        migrate();
+    } catch (...) {
+        closeAfterFailure();
+        throw;
+    }
+}
+
+void Database::openConnection(const QString &name)
+{
+    m_connectionName = QStringLiteral("velmora.store.%1").arg(++g_connectionCounter);
+    configureSqliteMemory();
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    db.setDatabaseName(name);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open()) {
+        const QString reason = describe(db.lastError());
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName);
+        throw StoreError(QStringLiteral("The store could not be opened: %1").arg(reason));
+    }
+}
+
+void Database::closeAfterFailure()
+{
+    m_statements.clear();
+    QSqlDatabase::database(m_connectionName, false).close();
+    QSqlDatabase::removeDatabase(m_connectionName);
 }
 
 Database::~Database()
@@ -254,9 +362,14 @@ void Database::migrate()
     }
 }
 
+QString Database::storeName() const
+{
+    return isInMemory() ? QStringLiteral("The store") : QStringLiteral("The store %1").arg(m_path);
+}
+
 Database::Transaction::Transaction(Database &db) : m_db(db)
 {
-    m_db.exec(QStringLiteral("BEGIN IMMEDIATE"), QStringLiteral("The store could not start a transaction"));
+    m_db.exec(QStringLiteral("BEGIN IMMEDIATE"), m_db.storeName() + QStringLiteral(" could not start a transaction"));
 }
 
 Database::Transaction::~Transaction()
@@ -269,7 +382,7 @@ Database::Transaction::~Transaction()
 
 void Database::Transaction::commit()
 {
-    m_db.exec(QStringLiteral("COMMIT"), QStringLiteral("The store could not commit"));
+    m_db.exec(QStringLiteral("COMMIT"), m_db.storeName() + QStringLiteral(" could not commit"));
     m_open = false;
 }
 

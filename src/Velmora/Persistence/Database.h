@@ -21,6 +21,12 @@ public:
     // Opens (creating if needed) the database at path, or a private in-memory
     // database when path is empty. Throws StoreError.
     explicit Database(const QString &path);
+    // A private in-memory database that starts as a copy of the store at
+    // path, read without writing anything beside it (an empty one when there
+    // is no file). Throws StoreError when the file is there and is no store or
+    // cannot be read.
+    struct CopyIntoMemory {};
+    Database(const QString &path, CopyIntoMemory);
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
@@ -36,6 +42,9 @@ public:
     void exec(const QString &sql, const QString &context);
     // Executes a prepared statement. Throws StoreError with context in the message.
     static void exec(QSqlQuery &query, const QString &context);
+
+    // "The store" and its file, as failures name it.
+    QString storeName() const;
 
     // The schema version the migrations of this build reach.
     static int schemaVersion();
@@ -54,8 +63,10 @@ public:
     };
 
 private:
+    void openConnection(const QString &name);
     void configure();
     void migrate();
+    void closeAfterFailure();
 
     QString m_path;
     QString m_connectionName;

@@ -75,7 +75,6 @@ QString updateStatement(const EntityDescription &entity, quint64 attributes, boo
         .arg(quoted(entity.name), assignments.join(QLatin1String(", ")));
 }
 
-const QString saveFailed = QStringLiteral("The changes could not be saved");
 
 } // namespace
 
@@ -217,6 +216,10 @@ void ManagedObjectContext::save()
 {
     if (!hasChanges())
         return;
+    // Said with the file: a failure of the disk is not the caller's.
+    const QString saveFailed = m_database->isInMemory()
+        ? QStringLiteral("The changes could not be saved")
+        : QStringLiteral("The changes could not be saved to the store %1").arg(m_database->path());
 
     // Secrets first: the secret store may wait for the desktop's keyring, and
     // nothing of the SQL transaction may be open while it does. Each write

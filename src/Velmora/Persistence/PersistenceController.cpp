@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <map>
 #include <mutex>
 
 namespace velmora {
@@ -31,6 +32,39 @@ void registerRowTypes()
         qRegisterMetaType<velmora::StoredProvider *>();
     });
 }
+
+// The secrets of a store copied into memory: those of the file's rows are
+// read from the keyring, what this run writes stays in memory, so the
+// keyring holds nothing that no saved row refers to.
+class OverlaySecretStore : public SecretStore {
+public:
+    explicit OverlaySecretStore(SecretStore &below) : m_below(below) {}
+
+    std::optional<QString> read(const QString &account) override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (auto it = m_written.find(account); it != m_written.end())
+                return it->second;
+        }
+        return m_below.read(account);
+    }
+    void write(const QString &account, const QString &value) override
+    {
+        std::lock_guard lock(m_mutex);
+        if (value.isEmpty())
+            m_written[account] = std::nullopt;
+        else
+            m_written[account] = value;
+    }
+    void remove(const QString &account) override { write(account, QString()); }
+    void prefetch(const QStringList &accounts) override { m_below.prefetch(accounts); }
+
+private:
+    SecretStore &m_below;
+    std::mutex m_mutex;
+    std::map<QString, std::optional<QString>> m_written;
+};
 
 } // namespace
 
@@ -57,6 +91,14 @@ PersistenceController::~PersistenceController()
     m_database.reset();
 }
 
+PersistenceController::PersistenceController(CopyTag, const QString &path, SecretStore &secrets)
+{
+    registerRowTypes();
+    m_ownSecrets = std::make_unique<OverlaySecretStore>(secrets);
+    m_database = std::make_shared<Database>(path, Database::CopyIntoMemory{});
+    m_viewContext = std::make_unique<ManagedObjectContext>(m_database, *m_ownSecrets);
+}
+
 void PersistenceController::open(const QString &path, SecretStore &secrets)
 {
     registerRowTypes();
@@ -68,6 +110,17 @@ std::unique_ptr<PersistenceController> PersistenceController::openOrStandIn(cons
 {
     try {
         return std::make_unique<PersistenceController>(path, secrets);
+    } catch (const StoreNotWritable &notWritable) {
+        try {
+            std::unique_ptr<PersistenceController> copy(
+                new PersistenceController(CopyTag{}, path, secrets ? *secrets : SecretStore::shared()));
+            copy->m_unwritable = UnreadableStore{path, notWritable.message()};
+            return copy;
+        } catch (const StoreError &e) {
+            auto standIn = std::make_unique<PersistenceController>(true);
+            standIn->m_unreadable = UnreadableStore{path, e.message()};
+            return standIn;
+        }
     } catch (const StoreError &e) {
         // Its secrets stay in memory as well: nothing of this run outlives it.
         auto standIn = std::make_unique<PersistenceController>(true);

@@ -40,7 +40,10 @@ public:
 
     // The store in the file at path; when that cannot be opened, an empty
     // store in memory stands in for it for as long as the controller lives,
-    // and the file is left exactly as it is (never made anew over it).
+    // and the file is left exactly as it is (never made anew over it). When
+    // the file or its folder cannot be written, the store in memory starts
+    // as a copy of the file (read without writing anything beside it), and
+    // its secrets are read from secrets but written in memory only.
     static std::unique_ptr<PersistenceController> openOrStandIn(const QString &path, SecretStore *secrets = nullptr);
 
     ManagedObjectContext &viewContext() const { return *m_viewContext; }
@@ -48,6 +51,9 @@ public:
     QString path() const;
     // The file a store in memory stands in for; nothing for any other store.
     const std::optional<UnreadableStore> &unreadableStore() const { return m_unreadable; }
+    // The file a copy in memory stands in for because it cannot be written:
+    // what is done in this run is not saved.
+    const std::optional<UnreadableStore> &unwritableStore() const { return m_unwritable; }
 
     // The application's controller, opened on first use. A process started
     // with the argument "UITEST" must not touch the user's store and stops
@@ -65,12 +71,15 @@ public:
     static QString defaultStorePath();
 
 private:
+    struct CopyTag {};
+    PersistenceController(CopyTag, const QString &path, SecretStore &secrets);
     void open(const QString &path, SecretStore &secrets);
 
-    std::unique_ptr<InMemorySecretStore> m_ownSecrets;
+    std::unique_ptr<SecretStore> m_ownSecrets;
     std::shared_ptr<Database> m_database;
     std::unique_ptr<ManagedObjectContext> m_viewContext;
     std::optional<UnreadableStore> m_unreadable;
+    std::optional<UnreadableStore> m_unwritable;
 };
 
 // The view context of the shared controller.

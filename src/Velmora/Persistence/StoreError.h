@@ -11,4 +11,11 @@ public:
     using Error::Error;
 };
 
+// The store file, or the folder it is in, cannot be written (a read-only
+// file, folder or disk). Thrown before anything on disk was touched.
+class StoreNotWritable : public StoreError {
+public:
+    using StoreError::StoreError;
+};
+
 } // namespace velmora

@@ -16,6 +16,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+#include <QUrl>
 
 #include <atomic>
 #include <cerrno>
@@ -93,6 +94,9 @@ struct SettingsStore::Private {
     QString connectionName;
     QThread *owner = nullptr;
     std::unique_ptr<ChangeCounter> counter;
+
+    // Set for a suite kept in memory: then there is no counter and no connection.
+    std::optional<NotSaved> notSaved;
 
     mutable std::mutex mutex;
     mutable QHash<QString, QVariant> cache;
@@ -193,6 +197,8 @@ struct SettingsStore::Private {
 
     void refreshLocked() const
     {
+        if (!counter)
+            return;
         // Load the counter before reading, so a write that lands after our read
         // still shows up as a newer counter at the next access.
         const quint64 current = counter->load();
@@ -220,6 +226,8 @@ struct SettingsStore::Private {
 
     bool store(const QString &key, const std::optional<storedForm::Encoded> &encoded)
     {
+        if (notSaved)
+            return true; // the cache is all there is
         return withDatabase([&](QSqlDatabase &db, bool persistent) {
             std::unique_ptr<QSqlQuery> local;
             QSqlQuery *query = nullptr;
@@ -262,6 +270,8 @@ struct SettingsStore::Private {
     // as seen only when no other write came in between.
     void committedLocked()
     {
+        if (!counter)
+            return;
         const quint64 before = counter->bump();
         if (before == seen)
             seen = before + 1;
@@ -278,19 +288,32 @@ SettingsStore::SettingsStore(const QString &filePath, QObject *parent) : QObject
     const QString folder = info.absolutePath();
     if (!makePrivateFolders(folder))
         throw SettingsStoreError(QStringLiteral("The settings folder %1 cannot be created.").arg(folder));
-    restrictPermissions(folder, 0700);
+
+    // Something else in the file's place is left exactly as it is.
+    if (QFile existing(d->path); existing.open(QIODevice::ReadOnly)) {
+        static constexpr char magic[] = "SQLite format 3";
+        const QByteArray head = existing.read(sizeof magic);
+        if (!head.isEmpty() && head != QByteArray(magic, sizeof magic))
+            throw SettingsStoreError(QStringLiteral("The settings file %1 cannot be opened: it is no settings file.")
+                                         .arg(d->path));
+    }
 
     // Create the file ourselves so that it never exists with wider permissions;
     // SQLite gives its journal files the permissions of the database file.
     {
         const QByteArray native = QFile::encodeName(d->path);
         const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0)
-            throw SettingsStoreError(
-                QStringLiteral("The settings file %1 cannot be opened: %2").arg(d->path, systemError()));
+        if (fd < 0) {
+            const QString reason = systemError();
+            if (!QFileInfo::exists(d->path))
+                throw SettingsStoreError(
+                    QStringLiteral("The settings folder %1 cannot be written: %2").arg(folder, reason));
+            throw SettingsStoreError(QStringLiteral("The settings file %1 cannot be written: %2").arg(d->path, reason));
+        }
         ::fchmod(fd, 0600);
         ::close(fd);
     }
+    restrictPermissions(folder, 0700);
     restrictPermissions(d->path + QStringLiteral("-wal"), 0600);
     restrictPermissions(d->path + QStringLiteral("-shm"), 0600);
 
@@ -314,6 +337,61 @@ SettingsStore::SettingsStore(const QString &filePath, QObject *parent) : QObject
         throw SettingsStoreError(QStringLiteral("The settings file %1 cannot be opened%2").arg(d->path, reason));
     }
     d->seen = current;
+}
+
+SettingsStore::SettingsStore(const QString &filePath, NotSaved why, InMemory, QObject *parent)
+    : QObject(parent), d(std::make_unique<Private>())
+{
+    d->path = QFileInfo(filePath).absoluteFilePath();
+    d->connectionName = QStringLiteral("velmora-settings-%1").arg(++connectionSerial);
+    d->owner = QCoreApplication::instance() ? QCoreApplication::instance()->thread() : QThread::currentThread();
+    d->notSaved = std::move(why);
+    d->notSaved->path = d->path;
+    if (!QFileInfo(d->path).isFile())
+        return;
+    // What the file holds, read without writing anything: immutable, so that
+    // SQLite makes no journal or shared-memory file beside it, unless both are
+    // there already, when the last writes may still be in the journal.
+    const bool journal = QFileInfo::exists(d->path + QStringLiteral("-wal"))
+        && QFileInfo::exists(d->path + QStringLiteral("-shm"));
+    const QString name = d->connectionName + QStringLiteral("-snapshot");
+    {
+        configureSqliteMemory();
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(QStringLiteral("file:%1?mode=ro%2")
+                               .arg(QString::fromLatin1(QUrl::toPercentEncoding(d->path, "/")),
+                                    journal ? QString() : QStringLiteral("&immutable=1")));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=1000"));
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (db.open() && query.exec(QStringLiteral("SELECT key, type, value FROM settings"))) {
+            while (query.next()) {
+                if (auto value = storedForm::decode(query.value(1).toString(), query.value(2)))
+                    d->cache.insert(query.value(0).toString(), *value);
+            }
+        } else {
+            VLOG_WARNING(settingsLog(), QStringLiteral("The values of %1 cannot be read either: %2")
+                                            .arg(d->path, query.lastError().text()));
+        }
+        query = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+std::unique_ptr<SettingsStore> SettingsStore::openOrStandIn(const QString &filePath, QObject *parent)
+{
+    try {
+        return std::make_unique<SettingsStore>(filePath, parent);
+    } catch (const SettingsStoreError &e) {
+        VLOG_ERROR(settingsLog(), e.message() + QStringLiteral(" Settings are kept in memory until Velmora ends."));
+        return std::unique_ptr<SettingsStore>(new SettingsStore(filePath, {filePath, e.message()}, InMemory{}, parent));
+    }
+}
+
+const std::optional<SettingsStore::NotSaved> &SettingsStore::notSaved() const
+{
+    return d->notSaved;
 }
 
 SettingsStore::~SettingsStore() = default;
@@ -468,6 +546,8 @@ bool SettingsStore::set(const QVariant &value, StorageKey key)
 
 void SettingsStore::eraseRemovedData()
 {
+    if (d->notSaved)
+        return;
     std::lock_guard lock(d->mutex);
     d->withDatabase([&](QSqlDatabase &db, bool) {
         QSqlQuery query(db);

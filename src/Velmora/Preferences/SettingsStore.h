@@ -52,6 +52,21 @@ public:
     explicit SettingsStore(const QString &filePath, QObject *parent = nullptr);
     ~SettingsStore() override;
 
+    // A suite file that is not used, and why: the folder or the file cannot
+    // be written, or the file is no suite.
+    struct NotSaved {
+        QString path;
+        QString reason;
+    };
+    // The suite at filePath; when it cannot be opened for writing, a suite
+    // kept in memory stands in for it for as long as the object lives: it
+    // starts with what the file holds (when it can be read) and keeps every
+    // write, and the file and its folder are left exactly as they are (no
+    // mode changed, nothing created beside them).
+    static std::unique_ptr<SettingsStore> openOrStandIn(const QString &filePath, QObject *parent = nullptr);
+    // Set when the object stands in for its file.
+    const std::optional<NotSaved> &notSaved() const;
+
     QString filePath() const;
 
     // The stored value in its normalized form; an invalid QVariant when absent.
@@ -108,6 +123,9 @@ Q_SIGNALS:
     void valueChanged(const QString &key);
 
 private:
+    struct InMemory {};
+    SettingsStore(const QString &filePath, NotSaved why, InMemory, QObject *parent);
+
     struct Private;
     std::unique_ptr<Private> d;
 };

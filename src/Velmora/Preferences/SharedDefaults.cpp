@@ -14,18 +14,39 @@ QString settingsFolder()
 
 // The suites live until the process ends and are never destroyed: their
 // connections must not be torn down after Qt's SQL registry is gone.
+// A suite whose file cannot be written is kept in memory: the application
+// runs on, and the window says that its settings are not saved.
 SettingsStore &sharedDefaults()
 {
     static SettingsStore *const store =
-        new SettingsStore(settingsFolder() + QLatin1Char('/') + QString::fromUtf16(AppConstant::appGroupIdentifier)
-                          + QStringLiteral(".sqlite"));
+        SettingsStore::openOrStandIn(settingsFolder() + QLatin1Char('/')
+                                     + QString::fromUtf16(AppConstant::appGroupIdentifier) + QStringLiteral(".sqlite"))
+            .release();
     return *store;
 }
 
 SettingsStore &standardDefaults()
 {
-    static SettingsStore *const store = new SettingsStore(settingsFolder() + QStringLiteral("/defaults.sqlite"));
+    static SettingsStore *const store =
+        SettingsStore::openOrStandIn(settingsFolder() + QStringLiteral("/defaults.sqlite")).release();
     return *store;
+}
+
+SettingsStore &sceneStateDefaults()
+{
+    static SettingsStore *const store =
+        SettingsStore::openOrStandIn(settingsFolder() + QStringLiteral("/sceneState.sqlite")).release();
+    return *store;
+}
+
+QList<SettingsStore::NotSaved> settingsNotSaved()
+{
+    QList<SettingsStore::NotSaved> list;
+    for (SettingsStore *store : {&sharedDefaults(), &standardDefaults(), &sceneStateDefaults()}) {
+        if (const auto &notSaved = store->notSaved())
+            list.append(*notSaved);
+    }
+    return list;
 }
 
 } // namespace velmora

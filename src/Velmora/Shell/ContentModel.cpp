@@ -14,6 +14,8 @@
 #include "Velmora/Providers/LLMRouter.h"
 #include "Velmora/Sheets/GlobalSheet.h"
 
+#include <QFileInfo>
+
 namespace velmora {
 
 namespace {
@@ -23,24 +25,36 @@ bool anyProvider()
     return !LLMRouter::load().providers(false).isEmpty();
 }
 
+QList<PersistenceController::UnreadableStore> filesNotSaved()
+{
+    QList<PersistenceController::UnreadableStore> files;
+    if (const auto &store = PersistenceController::shared().unwritableStore())
+        files.append(*store);
+    for (const SettingsStore::NotSaved &suite : settingsNotSaved())
+        files.append({suite.path, suite.reason});
+    return files;
+}
+
 } // namespace
 
 ContentModel::ContentModel(QObject *parent)
     : ContentModel(defaultViewContext(), standardDefaults(), UserSettings::shared(), GlobalSheet::shared(), anyProvider,
-                   PersistenceController::shared().unreadableStore(), parent)
+                   PersistenceController::shared().unreadableStore(), filesNotSaved(), parent)
 {
 }
 
 ContentModel::ContentModel(ManagedObjectContext &context, SettingsStore &standard, UserSettings &settings,
                            GlobalSheet &sheet, HasProviders hasProviders,
-                           std::optional<PersistenceController::UnreadableStore> unreadableStore, QObject *parent)
+                           std::optional<PersistenceController::UnreadableStore> unreadableStore,
+                           QList<PersistenceController::UnreadableStore> notSaved, QObject *parent)
     : QObject(parent),
       m_context(context),
       m_standard(standard),
       m_settings(settings),
       m_sheet(sheet),
       m_hasProviders(std::move(hasProviders)),
-      m_unreadableStore(std::move(unreadableStore))
+      m_unreadableStore(std::move(unreadableStore)),
+      m_notSaved(std::move(notSaved))
 {
 }
 
@@ -51,11 +65,31 @@ QString ContentModel::unreadableStoreMessage(const PersistenceController::Unread
         .arg(store.path, store.reason);
 }
 
+QString ContentModel::notSavedMessage(const QList<PersistenceController::UnreadableStore> &files)
+{
+    QStringList places;
+    QStringList reasons;
+    for (const auto &file : files) {
+        const QString folder = QFileInfo(file.path).absolutePath();
+        if (!places.contains(folder))
+            places << folder;
+        if (!reasons.contains(file.reason))
+            reasons << file.reason;
+    }
+    return tr("Velmora cannot save in %1.\n\n%2\n\nVelmora works as usual, but what you do now (chats, providers, "
+              "settings) is lost when it ends. Make these folders and the files in them writable, or free some space, "
+              "then start Velmora again.")
+        .arg(places.join(QStringLiteral(", ")), reasons.join(u'\n'));
+}
+
 void ContentModel::appeared()
 {
     const QString key = rawValue(StorageKey::openCount);
     m_standard.setValue(key, m_standard.integerConverted(key).value_or(0) + 1);
     showWelcomeIfNeeded();
+    // After the welcome sheet, so that it shows above it.
+    if (!m_notSaved.isEmpty() && !m_unreadableStore)
+        Q_EMIT nothingSaved(tr("Nothing can be saved"), notSavedMessage(m_notSaved));
 }
 
 void ContentModel::showWelcomeIfNeeded()

@@ -9,6 +9,7 @@
 
 #include "Velmora/Persistence/PersistenceController.h"
 
+#include <QList>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -31,11 +32,13 @@ public:
     using HasProviders = std::function<bool()>;
 
     explicit ContentModel(QObject *parent = nullptr);
-    // unreadableStore: the store file the context stands in for, when it did not open.
+    // unreadableStore: the store file the context stands in for, when it did
+    // not open. notSaved: the files (store, settings) that cannot be written,
+    // with why, whose contents are kept in memory for this run.
     ContentModel(ManagedObjectContext &context, SettingsStore &standard, UserSettings &settings, GlobalSheet &sheet,
                  HasProviders hasProviders,
                  std::optional<PersistenceController::UnreadableStore> unreadableStore = std::nullopt,
-                 QObject *parent = nullptr);
+                 QList<PersistenceController::UnreadableStore> notSaved = {}, QObject *parent = nullptr);
 
     // The window appeared: openCount grows by one, then the welcome check.
     Q_INVOKABLE void appeared();
@@ -47,12 +50,18 @@ public:
 
     // What the window says of a store file that did not open.
     static QString unreadableStoreMessage(const PersistenceController::UnreadableStore &store);
+    // What the window says of files that cannot be written.
+    static QString notSavedMessage(const QList<PersistenceController::UnreadableStore> &files);
 
 Q_SIGNALS:
     // A link the window cannot follow (a team server not reached over https).
     void linkRefused(const QString &message);
     // The welcome check could not read the store: what cannot be read, and why.
     void storeUnreadable(const QString &title, const QString &message);
+    // The window appeared while its store or settings cannot be written:
+    // nothing of this run is kept, where, and why. Said before the welcome
+    // check, which goes on: the application works in memory.
+    void nothingSaved(const QString &title, const QString &message);
 
 private:
     ManagedObjectContext &m_context;
@@ -61,6 +70,7 @@ private:
     GlobalSheet &m_sheet;
     HasProviders m_hasProviders;
     std::optional<PersistenceController::UnreadableStore> m_unreadableStore;
+    QList<PersistenceController::UnreadableStore> m_notSaved;
 };
 
 } // namespace velmora

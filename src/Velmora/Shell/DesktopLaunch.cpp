@@ -109,6 +109,8 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
     // stands in for it, and the first window says why.
     if (const auto &unreadable = PersistenceController::sharedOrStandIn().unreadableStore())
         printError(ContentModel::unreadableStoreMessage(*unreadable));
+    else if (const auto &unwritable = PersistenceController::shared().unwritableStore())
+        printError(ContentModel::notSavedMessage({*unwritable}));
     LaunchSetup::prefetchSecrets();
     prepareHeadlessLaunch();
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));

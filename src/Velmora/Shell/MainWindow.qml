@@ -144,6 +144,7 @@ ApplicationWindow {
         id: content
         onLinkRefused: message => errorAlert.showErrorMessage(message)
         onStoreUnreadable: (title, message) => storeAlert.showAlert(title, message)
+        onNothingSaved: (title, message) => storeAlert.showAlert(title, message)
     }
 
     RootView {

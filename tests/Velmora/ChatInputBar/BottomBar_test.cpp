@@ -5,6 +5,8 @@
 #include "SpeechFakes.h"
 
 #include "Velmora/ConversationState/ChatFixture.h"
+#include "Velmora/Persistence/Database.h"
+#include "Velmora/Persistence/ManagedObjectContext.h"
 
 #include "Velmora/ChatInputBar/BottomBarModel.h"
 #include "Velmora/ChatInputBar/SceneStorage.h"
@@ -18,6 +20,7 @@
 #include <QImageReader>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QSqlQuery>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -130,6 +133,40 @@ TEST_F(BottomBarTest, SubmitSendsTheTextAndEmptiesTheBar)
     ASSERT_FALSE(chat.chatRequests().isEmpty());
     EXPECT_TRUE(chat.chatRequests()[0].body.contains("Hello"));
     EXPECT_TRUE(bar->newTopicEnabled());
+}
+
+// The store file is full (SQLite's own limit on the real file stands for
+// the disk): the message is not sent, the alert names the store's file, and
+// the text stays in the bar, to be sent once the store takes it again.
+TEST_F(BottomBarTest, AMessageTheStoreRefusesStaysInTheBarAndIsSentOnceTheStoreTakesIt)
+{
+    const QString text = QStringLiteral("A long question ") + QString(40000, QLatin1Char('q'));
+    auto &database = chat.context().database();
+    QSqlQuery pages(database.connection());
+    ASSERT_TRUE(pages.exec(QStringLiteral("PRAGMA page_count")) && pages.next());
+    const qlonglong full = pages.value(0).toLongLong();
+    pages.finish();
+    database.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(full), QStringLiteral("test"));
+
+    bar->setInput(text);
+    EXPECT_FALSE(bar->submit());
+    EXPECT_EQ(bar->input(), text);
+    EXPECT_TRUE(state->showError());
+    EXPECT_TRUE(state->errorMessage().contains(chat.store.path())) << state->errorMessage().toStdString();
+    EXPECT_TRUE(state->errorMessage().contains(QLatin1String("full"))) << state->errorMessage().toStdString();
+    EXPECT_TRUE(chat.chatRequests(true).isEmpty()) << "nothing leaves, not even a title request";
+    EXPECT_FALSE(state->isSending());
+
+    state->setShowError(false);
+    database.exec(QStringLiteral("PRAGMA max_page_count = 1073741823"), QStringLiteral("test"));
+    chat.server.enqueue(textReply({QStringLiteral("Answered")}));
+    ASSERT_TRUE(bar->submit());
+    EXPECT_EQ(bar->input(), QString());
+    ASSERT_TRUE(spinUntil([&] { return !state->isSending(); }));
+    const auto rows = chat.storedMessages(state->conversation()->id());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->content(), text);
+    EXPECT_EQ(rows[1]->content(), QStringLiteral("Answered"));
 }
 
 TEST_F(BottomBarTest, NoSecondSendWhileAReplyRuns)

@@ -16,6 +16,7 @@
 
 #include <QPointer>
 #include <QSignalSpy>
+#include <QSqlQuery>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -347,12 +348,49 @@ TEST_F(SendTest, FailedSaveOfTheUserMessageSendsNothingAndSaysSo)
     context().database().exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON \"Message\" "
                                              "BEGIN SELECT RAISE(ABORT, 'disk full'); END"),
                               QStringLiteral("test"));
-    sendAndWait(*chat, QStringLiteral("hello"));
+    EXPECT_FALSE(chat->send(QStringLiteral("hello"))) << "the caller keeps the text";
+    ASSERT_TRUE(spinUntil([&] { return !chat->isSending(); }));
     EXPECT_TRUE(chat->showError());
     EXPECT_TRUE(chat->errorMessage().contains(QStringLiteral("disk full")));
+    EXPECT_TRUE(chat->errorMessage().contains(store.path())) << "said as the store's, with its file";
     EXPECT_EQ(server.connectionCount(), 0);
     EXPECT_FALSE(context().hasChanges()) << "the message is not left for a later save";
     EXPECT_TRUE(chat->messages().empty());
+}
+
+// The store fills up while the reply streams (SQLite's limit on the real
+// file stands for a full disk): the failure is said as the store's, with its
+// file, not as the provider's; the reply stays on screen.
+TEST_F(SendTest, AStoreThatFillsUpDuringTheReplyIsSaidAsTheStore)
+{
+    QList<QByteArray> events;
+    for (int i = 0; i < 40; ++i)
+        events.append(sseChunk(textDelta(QString(4000, QLatin1Char('a' + i % 26)))));
+    events.append(sseChunk("", "stop"));
+    events.append("[DONE]");
+    HttpScript script;
+    script.head(200, {{"Content-Type", "text/event-stream"}}, BodyFraming::Chunked).waitForGate("full");
+    for (const QByteArray &event : events)
+        script.body("data: " + event + "\n\n");
+    server.enqueue(script);
+    auto conversation = this->conversation();
+    auto chat = this->chat(conversation);
+    ASSERT_TRUE(chat->send(QStringLiteral("Write a lot")));
+    ASSERT_TRUE(spinUntil([&] { return chat->generationState() == GenerationState::generating; }));
+    QSqlQuery pages(context().database().connection());
+    ASSERT_TRUE(pages.exec(QStringLiteral("PRAGMA page_count")) && pages.next());
+    const qlonglong full = pages.value(0).toLongLong();
+    pages.finish();
+    context().database().exec(QStringLiteral("PRAGMA max_page_count = %1").arg(full), QStringLiteral("test"));
+    server.openGate("full");
+    ASSERT_TRUE(spinUntil([&] { return !chat->isSending(); }));
+
+    EXPECT_FALSE(chat->showSendError()) << "not the provider's failure: " << chat->providerError()->errorMessage.toStdString();
+    ASSERT_TRUE(chat->showError());
+    EXPECT_TRUE(chat->errorMessage().contains(store.path())) << chat->errorMessage().toStdString();
+    EXPECT_TRUE(chat->errorMessage().contains(QLatin1String("full"))) << chat->errorMessage().toStdString();
+    ASSERT_FALSE(chat->messages().empty());
+    EXPECT_EQ(chat->messages().back()->content().value_or(QString()).size(), 40 * 4000);
 }
 
 TEST_F(SendTest, ResendSendsTheStoredConversationAgainWithoutStoringAnything)

@@ -2,6 +2,7 @@
 // pending changes, batch deletes, relationships and the database file itself.
 
 #include "StoreFixture.h"
+#include "support/FilePermissions.h"
 
 #include "Velmora/Persistence/Database.h"
 #include "Velmora/Persistence/EntityDescription.h"
@@ -11,6 +12,8 @@
 #include "Velmora/Persistence/StoredImage.h"
 #include "Velmora/Persistence/StoredMessage.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -20,7 +23,6 @@
 #include <set>
 #include <tuple>
 
-#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -607,6 +609,96 @@ TEST(StoreFile, ALinkThatLeadsNowhereIsRefusedAndAnEmptyFileIsANewStore)
     EXPECT_EQ(again.viewContext().count(StoredConversation::fetchRequest()), 1);
 }
 
+// A store the user may not write (the file, its folder or the disk made
+// read-only) is not opened for writing: SQLite would open it read-only
+// without a word, every save would fail, and it would make its journal
+// files beside it. A copy in memory stands in, holding what the file holds
+// and its providers' keys from the keyring; the run's changes, secrets
+// included, stay in memory, and the file, its folder and their modes are
+// left exactly as they were.
+TEST(StoreFile, AStoreThatCannotBeWrittenIsCopiedIntoMemoryAndLeftAsItIs)
+{
+    struct Case {
+        const char *name;
+        bool withStore;
+        unsigned folderMode;
+        unsigned fileMode;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"a read-only file", true, 0700, 0444, "cannot be written"},
+        {"a read-only folder", true, 0500, 0600, "folder"},
+        {"a read-only folder and file", true, 0500, 0400, "cannot be written"},
+        {"a read-only folder and no store yet", false, 0500, 0, "folder"},
+    };
+    const auto snapshot = [](const QString &folder) {
+        QStringList entries;
+        for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden)) {
+            QFile file(entry.filePath());
+            const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            entries << QStringLiteral("%1 %2 %3 %4")
+                           .arg(entry.fileName())
+                           .arg(fileMode(entry.filePath()), 0, 8)
+                           .arg(entry.lastModified().toMSecsSinceEpoch())
+                           .arg(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex()));
+        }
+        return entries;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const QString folder = dir.filePath(QStringLiteral("velmora"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/Velmora.sqlite");
+        TestSecretStore keyring;
+        if (c.withStore) {
+            PersistenceController writer(path, &keyring);
+            auto conversation = writer.viewContext().insertNew<StoredConversation>();
+            conversation->setTitle(QStringLiteral("Written before"));
+            auto provider = writer.viewContext().insertNew<StoredProvider>();
+            provider->setName(QStringLiteral("Local"));
+            provider->setData(QStringLiteral(R"({"key":"sk-kept"})"));
+            writer.viewContext().save();
+        }
+        const auto secretsBefore = keyring.values;
+        ASSERT_EQ(secretsBefore.size(), c.withStore ? 1u : 0u);
+        if (c.fileMode)
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.fileMode), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
+        const QStringList before = snapshot(folder);
+        {
+            const EnforcedFileModes modes;
+            const auto controller = PersistenceController::openOrStandIn(path, &keyring);
+            EXPECT_FALSE(controller->unreadableStore());
+            ASSERT_TRUE(controller->unwritableStore());
+            EXPECT_EQ(controller->unwritableStore()->path, path);
+            EXPECT_TRUE(controller->unwritableStore()->reason.contains(QLatin1String(c.reason)))
+                << controller->unwritableStore()->reason.toStdString();
+            EXPECT_TRUE(controller->path().isEmpty()) << "the copy lives in memory";
+            auto &context = controller->viewContext();
+            if (c.withStore) {
+                auto conversation = context.fetchFirst<StoredConversation>(StoredConversation::fetchRequest());
+                ASSERT_TRUE(conversation);
+                EXPECT_EQ(conversation->title(), QStringLiteral("Written before"));
+                auto provider = context.fetchFirst<StoredProvider>(StoredProvider::fetchRequest());
+                ASSERT_TRUE(provider);
+                EXPECT_EQ(json::parse(provider->data()->toUtf8()).at("key"), "sk-kept");
+                provider->setData(QStringLiteral(R"({"key":"sk-of-this-run"})"));
+            }
+            auto said = context.insertNew<StoredConversation>();
+            said->setTitle(QStringLiteral("Said in this run"));
+            auto added = context.insertNew<StoredProvider>();
+            added->setData(QStringLiteral(R"({"key":"sk-added"})"));
+            EXPECT_NO_THROW(context.save());
+            EXPECT_EQ(context.count(StoredConversation::fetchRequest()), c.withStore ? 2 : 1);
+        }
+        EXPECT_EQ(snapshot(folder), before);
+        EXPECT_EQ(fileMode(folder), c.folderMode);
+        EXPECT_EQ(keyring.values, secretsBefore) << "the run's secrets stayed in memory";
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+    }
+}
+
 TEST(StoreFile, SchemaHasEveryAttribute)
 {
     StoreFixture store(StoreKind::File);
@@ -638,37 +730,9 @@ TEST(StoreFile, RefusesAStoreOfANewerVersion)
     }
 }
 
-namespace {
-// Makes the file system checks of this thread those of an unprivileged user,
-// so that a read-only file is read-only even when the tests run as root.
-class AsUnprivilegedUser {
-public:
-    explicit AsUnprivilegedUser(const QString &folder)
-    {
-        if (::geteuid() != 0)
-            return;
-        m_active = true;
-        chownAll(folder, 65534);
-        ::setfsuid(65534);
-    }
-    ~AsUnprivilegedUser()
-    {
-        if (m_active)
-            ::setfsuid(0);
-    }
-
-private:
-    static void chownAll(const QString &folder, uid_t uid)
-    {
-        (void)::chown(QFile::encodeName(folder).constData(), uid, gid_t(-1));
-        for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
-            (void)::chown(QFile::encodeName(QDir(folder).filePath(name)).constData(), uid, gid_t(-1));
-    }
-    bool m_active = false;
-};
-} // namespace
-
-TEST(StoreFile, SaveToAReadOnlyFileFailsAndKeepsChanges)
+// The store's file is full (SQLite's own limit on the file stands for the
+// disk): the save fails and keeps the changes for a later one.
+TEST(StoreFile, SaveToAFullStoreFailsAndKeepsChanges)
 {
     StoreFixture store(StoreKind::File);
     {
@@ -677,14 +741,17 @@ TEST(StoreFile, SaveToAReadOnlyFileFailsAndKeepsChanges)
         store.context().save();
     }
     store.close();
-    AsUnprivilegedUser user(store.dir().path());
-    ASSERT_EQ(::chmod(QFile::encodeName(store.path()).constData(), 0400), 0);
     store.reopen();
+    QSqlQuery pages(store.context().database().connection());
+    ASSERT_TRUE(pages.exec(QStringLiteral("PRAGMA page_count")) && pages.next());
+    const qlonglong full = pages.value(0).toLongLong();
+    pages.finish();
+    store.context().database().exec(QStringLiteral("PRAGMA max_page_count = %1").arg(full), QStringLiteral("test"));
     auto row = store.context().fetchFirst<StoredConversation>(StoredConversation::fetchRequest());
     ASSERT_TRUE(row);
     row->setTitle(QStringLiteral("changed"));
     auto added = store.context().insertNew<StoredMessage>();
-    added->setContent(QStringLiteral("new"));
+    added->setContent(QString(20000, QLatin1Char('n')));
 
     EXPECT_THROW(store.context().save(), StoreError);
     EXPECT_TRUE(row->isUpdated());
@@ -695,7 +762,6 @@ TEST(StoreFile, SaveToAReadOnlyFileFailsAndKeepsChanges)
     EXPECT_TRUE(store.context().hasChanges());
 
     store.close();
-    ASSERT_EQ(::chmod(QFile::encodeName(store.path()).constData(), 0600), 0);
     store.reopen();
     EXPECT_EQ(store.context().fetchFirst<StoredConversation>(StoredConversation::fetchRequest())->title(),
               QStringLiteral("stored"));

@@ -1,4 +1,5 @@
 #include "PreferencesTestSupport.h"
+#include "support/FilePermissions.h"
 #include "Velmora/Preferences/SettingsStore.h"
 
 #include <gtest/gtest.h>
@@ -306,4 +307,70 @@ TEST_F(SettingsStoreTest, RemovedValuesLeaveNoTraceInTheFiles)
         EXPECT_FALSE(f.readAll().contains(secret)) << file.toStdString();
     }
     EXPECT_EQ(store->stringValue(QStringLiteral("other")), QStringLiteral("kept"));
+}
+
+// A folder or a file the user may not write (made read-only, a read-only
+// disk), or a file that is no suite: the suite is kept in memory from what
+// the file holds, says where and why, and leaves everything on disk as it was.
+TEST_F(SettingsStoreTest, ASuiteThatCannotBeWrittenIsKeptInMemoryAndLeftAsItIs)
+{
+    EXPECT_TRUE(store->setValue(QStringLiteral("kept"), QStringLiteral("from before")));
+    store.reset();
+    const QString folder = dir.path();
+    const QString fresh = dir.filePath(QStringLiteral("fresh.sqlite"));
+    const QString bogus = dir.filePath(QStringLiteral("bogus.sqlite"));
+    {
+        QFile file(bogus);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+    }
+    struct Case {
+        const char *name;
+        QString path;
+        unsigned folderMode;
+        unsigned fileMode;
+        const char *reason; // in the reason given
+        const char *readBack; // the value of "kept" read from the file, if any
+    };
+    const Case cases[] = {
+        {"read-only file", path, 0755, 0444, "cannot be written", "from before"},
+        {"read-only folder and file", path, 0555, 0444, "cannot be written", "from before"},
+        {"read-only folder, no file yet", fresh, 0555, 0, "folder", nullptr},
+        {"no suite in the file", bogus, 0755, 0644, "cannot be opened", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ::chmod(QFile::encodeName(folder).constData(), c.folderMode);
+        if (c.fileMode)
+            ::chmod(QFile::encodeName(c.path).constData(), c.fileMode);
+        const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        {
+            const test::EnforcedFileModes modes;
+            const auto standIn = SettingsStore::openOrStandIn(c.path);
+            ASSERT_TRUE(standIn->notSaved());
+            EXPECT_EQ(standIn->notSaved()->path, QFileInfo(c.path).absoluteFilePath());
+            EXPECT_TRUE(standIn->notSaved()->reason.contains(QLatin1String(c.reason)))
+                << standIn->notSaved()->reason.toStdString();
+            if (c.readBack)
+                EXPECT_EQ(standIn->stringValue(QStringLiteral("kept")), QString::fromUtf8(c.readBack));
+            int announced = 0;
+            QObject::connect(standIn.get(), &SettingsStore::valueChanged, standIn.get(), [&] { ++announced; });
+            EXPECT_TRUE(standIn->setValue(QStringLiteral("new"), qlonglong(7)));
+            EXPECT_EQ(standIn->integerValue(QStringLiteral("new")), 7);
+            EXPECT_EQ(announced, 1);
+            EXPECT_TRUE(standIn->remove(QStringLiteral("kept")));
+            EXPECT_FALSE(standIn->contains(QStringLiteral("kept")));
+        }
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), before);
+        EXPECT_EQ(test::fileMode(folder), c.folderMode);
+        if (c.fileMode)
+            EXPECT_EQ(test::fileMode(c.path), c.fileMode);
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+    }
+    // Nothing of it reached the file.
+    ::chmod(QFile::encodeName(path).constData(), 0600);
+    reopen();
+    EXPECT_FALSE(store->notSaved());
+    EXPECT_EQ(store->stringValue(QStringLiteral("kept")), QStringLiteral("from before"));
+    EXPECT_FALSE(store->contains(QStringLiteral("new")));
 }

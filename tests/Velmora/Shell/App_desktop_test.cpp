@@ -1,11 +1,13 @@
 // The real executable under the virtual X server: `velmora` opens its main
 // window, a second launch raises it instead of starting again.
+#include "support/FilePermissions.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TempDir.h"
 #include "support/XWindows.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QProcess>
 
 using velmora::test::visibleWindowsNamed;
@@ -72,6 +74,42 @@ TEST(VelmoraApp, TheLaunchAsksForTheModelCatalogueOnceItsWindowIsShown)
     EXPECT_EQ(catalogue.requests().at(0).method, "GET");
     EXPECT_EQ(catalogue.requests().at(0).path, "/catalogue.json");
 
+    app.terminate();
+    EXPECT_TRUE(app.waitForFinished(10000));
+}
+
+// A profile whose data and configuration folders cannot be written (made
+// read-only; the test drops root's power over file modes): the window opens
+// and stays, the launch says that nothing can be saved and where, not that
+// the store cannot be read, and nothing is made or changed in the folders.
+TEST(VelmoraApp, FoldersThatCannotBeWrittenOpenTheWindowAndChangeNothing)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "runs under Xvfb";
+    velmora::test::TempDir home;
+    const QProcessEnvironment env = launchEnvironment(home, QStringLiteral("http://127.0.0.1:9/"));
+    const QString config = home.filePath(QStringLiteral("XDG_CONFIG_HOME"));
+    const QString data = home.filePath(QStringLiteral("XDG_DATA_HOME"));
+    for (const QString &folder : {config, data}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    }
+
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.setChildProcessModifier(&velmora::test::EnforcedFileModes::forChildProcess);
+    app.start(QStringLiteral(VELMORA_EXECUTABLE), {});
+    ASSERT_TRUE(app.waitForStarted());
+    EXPECT_EQ(visibleWindowsNamed(QStringLiteral("Velmora$"), 20s).size(), 1);
+    app.waitForFinished(2000);
+    EXPECT_EQ(app.state(), QProcess::Running) << "the application ended: " << app.readAllStandardError().toStdString();
+    const QString said = QString::fromUtf8(app.readAllStandardError());
+    EXPECT_TRUE(said.contains(QLatin1String("cannot save in ") + data)) << said.toStdString();
+    EXPECT_FALSE(said.contains(QLatin1String("cannot read its store"))) << said.toStdString();
+    for (const QString &folder : {config, data}) {
+        EXPECT_EQ(QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), QStringList());
+        EXPECT_EQ(velmora::test::fileMode(folder), 0555u);
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+    }
     app.terminate();
     EXPECT_TRUE(app.waitForFinished(10000));
 }

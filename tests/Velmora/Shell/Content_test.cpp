@@ -83,6 +83,31 @@ TEST(ContentModel, AStoreFileThatDidNotOpenIsSaidWithItsPlace)
                   .arg(path));
 }
 
+// Files that cannot be written (a read-only folder): the window says that
+// nothing is saved, where and why, and welcomes a new user all the same, who
+// can set up a provider for this run.
+TEST(ContentModel, FilesThatCannotBeWrittenAreSaidAndTheWelcomeStillComes)
+{
+    test::ShellFixture f;
+    GlobalSheet sheet(nullptr);
+    const QString store = f.dir.filePath(QStringLiteral("data/Velmora.sqlite"));
+    const QString settings = f.dir.filePath(QStringLiteral("config/defaults.sqlite"));
+    ContentModel content(f.context(), f.standard, f.settings, sheet, [] { return false; }, std::nullopt,
+                         {{store, QStringLiteral("The folder of the store cannot be written: Permission denied")},
+                          {settings, QStringLiteral("The settings folder cannot be written: Permission denied")}});
+    QSignalSpy said(&content, &ContentModel::nothingSaved);
+    QSignalSpy unreadable(&content, &ContentModel::storeUnreadable);
+    content.appeared();
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(unreadable.isEmpty()) << "a folder that cannot be written is not a store that cannot be read";
+    const QString message = said.at(0).at(1).toString();
+    for (const QString &expected : {f.dir.filePath(QStringLiteral("data")), f.dir.filePath(QStringLiteral("config")),
+                                    QStringLiteral("Permission denied")})
+        EXPECT_TRUE(message.contains(expected)) << message.toStdString();
+    EXPECT_FALSE(message.contains(QLatin1String("cannot read"))) << message.toStdString();
+    EXPECT_EQ(sheet.currentKind(), GlobalSheet::Welcome);
+}
+
 // A stored provider whose settings do not decode is offered by no router, yet
 // something is configured: the window says the saved providers cannot be
 // read, as it does for a store it cannot read, instead of welcoming.
