@@ -25,6 +25,40 @@ std::optional<QUrl> parseUrl(const QString &text)
 
 } // namespace
 
+std::optional<QString> invalidPort(const QString &address)
+{
+    const QString text = address.trimmed();
+    const qsizetype scheme = text.indexOf(QLatin1String("://"));
+    const qsizetype start = scheme < 0 ? 0 : scheme + 3;
+    qsizetype end = start;
+    while (end < text.size() && text[end] != u'/' && text[end] != u'?' && text[end] != u'#')
+        ++end;
+    QString authority = text.mid(start, end - start);
+    authority = authority.mid(authority.lastIndexOf(u'@') + 1);
+    qsizetype colon = -1;
+    if (authority.startsWith(u'[')) { // an IPv6 address: the port follows its bracket
+        const qsizetype close = authority.indexOf(u']');
+        if (close >= 0 && close + 1 < authority.size() && authority[close + 1] == u':')
+            colon = close + 1;
+    } else {
+        colon = authority.indexOf(u':');
+    }
+    if (colon < 0 || colon + 1 == authority.size())
+        return std::nullopt;
+    const QString port = authority.mid(colon + 1);
+    bool digits = port.size() <= 5;
+    for (const QChar c : port)
+        digits = digits && c >= u'0' && c <= u'9';
+    if (digits && port.toInt() >= 1 && port.toInt() <= 65535)
+        return std::nullopt;
+    return port;
+}
+
+QString invalidPortMessage(const QString &port)
+{
+    return QStringLiteral("Invalid port \"%1\": a port is a number from 1 to 65535").arg(port);
+}
+
 std::optional<QUrl> joinEndpointURL(const QString &baseURL, const std::optional<QString> &override, const QString &path)
 {
     const QString base = baseURL.trimmed();

@@ -19,4 +19,12 @@ namespace velmora {
 std::optional<QUrl> joinEndpointURL(const QString &baseURL, const std::optional<QString> &override,
                                     const QString &path);
 
+// The port an address as users type it (with or without a scheme, a user,
+// a path) names when that is no port: not a number from 1 to 65535. None
+// when the address names no port, or a usable one.
+std::optional<QString> invalidPort(const QString &address);
+
+// What a client says of such a port.
+QString invalidPortMessage(const QString &port);
+
 } // namespace velmora

@@ -1,5 +1,6 @@
 #include "OpenAISDK/OpenAIError.h"
 
+#include "Foundation/EndpointURL.h"
 #include "Foundation/Json.h"
 
 #include <QStringDecoder>
@@ -22,6 +23,13 @@ OpenAIError OpenAIError::apiError(OpenAIErrorResponse response)
 }
 
 OpenAIError OpenAIError::urlError() { return OpenAIError(Kind::UrlError); }
+
+OpenAIError OpenAIError::urlError(const QString &invalidPort)
+{
+    OpenAIError error(Kind::UrlError);
+    error.m_httpMessage = invalidPort;
+    return error;
+}
 OpenAIError OpenAIError::unimplemented() { return OpenAIError(Kind::Unimplemented); }
 
 namespace {
@@ -74,7 +82,7 @@ QString OpenAIError::description() const
         if (const QString code = m_response->error.code.value_or(QString()); !code.isEmpty())
             return QStringLiteral("Error %1: %2").arg(code, m_response->error.message);
         return QStringLiteral("Error: %1").arg(m_response->error.message);
-    case Kind::UrlError: return QStringLiteral("Invalid domain");
+    case Kind::UrlError: return m_httpMessage ? invalidPortMessage(*m_httpMessage) : QStringLiteral("Invalid domain");
     case Kind::Unimplemented: return QStringLiteral("Unimplemented");
     }
     return {};

@@ -21,6 +21,8 @@ public:
     static OpenAIError httpError(int statusCode, std::optional<QString> message = std::nullopt);
     static OpenAIError apiError(OpenAIErrorResponse response);
     static OpenAIError urlError();
+    // An address whose port is no port: said as the port.
+    static OpenAIError urlError(const QString &invalidPort);
     static OpenAIError unimplemented();
 
     // The error of one failed exchange, from its body and HTTP status (0 when
@@ -30,7 +32,8 @@ public:
     OpenAIError(const QByteArray &data, int statusCode);
 
     Kind kind() const { return m_kind; }
-    // httpError: the status and message; 0 and nullopt for the other kinds.
+    // httpError: the status and message (urlError: the port that is no
+    // port, if that is the fault); 0 and nullopt for the other kinds.
     int statusCode() const { return m_statusCode; }
     const std::optional<QString> &httpMessage() const { return m_httpMessage; }
     // apiError: the body; nullptr for the other kinds.

@@ -70,13 +70,46 @@ TEST(EndpointURL, PathTextIsEncoded)
 
 TEST(EndpointURL, UnusableBaseFails)
 {
-    for (const char *base : {"", "   \n", "https://bad host", "https://h/base path", "https://[::1", "http://host:99999"}) {
+    for (const char *base : {"", "   \n", "https://bad host", "https://h/base path", "https://[::1"}) {
         try {
             makeEndpointURL(QString::fromUtf8(base), std::nullopt, QStringLiteral("/models"));
             ADD_FAILURE() << "no error for " << base;
         } catch (const OpenAIError &e) {
             EXPECT_TRUE(e == OpenAIError::urlError()) << base;
             EXPECT_EQ(e.message(), QStringLiteral("Invalid domain"));
+        }
+    }
+}
+
+// A port that is no port is said as a port, in the base or in the override;
+// a usable port, or none, is no fault.
+TEST(EndpointURL, APortThatIsNoPortIsSaidAsAPort)
+{
+    const struct {
+        const char *base;
+        const char *override;
+        const char *port; // the port said, or nothing when the address is fine
+    } cases[] = {
+        {"http://host:99999", nullptr, "99999"},
+        {"localhost:0/v1", nullptr, "0"},
+        {"https://user:pw@host:80a/v1", nullptr, "80a"},
+        {"https://[::1]:65536/", nullptr, "65536"},
+        {"https://api.example.org", "proxy.example.org:123456", "123456"},
+        {"http://127.0.0.1:65535/v1", nullptr, nullptr},
+        {"https://[::1]:8080", nullptr, nullptr},
+        {"https://user:pw@host/v1", nullptr, nullptr},
+        {"localhost:11434", "other:8080", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.base);
+        const std::optional<QString> override = c.override ? std::optional(QString::fromUtf8(c.override)) : std::nullopt;
+        try {
+            makeEndpointURL(QString::fromUtf8(c.base), override, QStringLiteral("/models"));
+            EXPECT_EQ(c.port, nullptr) << "no error";
+        } catch (const OpenAIError &e) {
+            ASSERT_NE(c.port, nullptr) << e.message().toStdString();
+            EXPECT_EQ(e.message(), QStringLiteral("Invalid port \"%1\": a port is a number from 1 to 65535")
+                                       .arg(QString::fromUtf8(c.port)));
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "Velmora/Accounts/VelmoraTeamServerAPI.h"
 
+#include "Foundation/EndpointURL.h"
 #include "Foundation/HttpClient.h"
 #include "Foundation/Json.h"
 #include "Velmora/Accounts/AccountsJson.h"
@@ -14,6 +15,8 @@ namespace {
 // The address of a call, or invalidDomain when the text is no http(s) address.
 QUrl callUrl(const QString &text)
 {
+    if (const std::optional<QString> port = invalidPort(text))
+        throw VelmoraApiError::apiError(invalidPortMessage(*port));
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty()
         || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
@@ -76,6 +79,10 @@ void VelmoraTeamServerAPI::validate(const QByteArray &body, int status)
     } catch (const DecodingError &) {
         // not the server's error body
     }
+    // The server's words, with the status when it is a failure's: "internal
+    // error" alone does not say that the server failed.
+    if (serverError && status != 200)
+        throw VelmoraApiError::apiError(QStringLiteral("%1 (http error: %2)").arg(*serverError).arg(status));
     if (serverError)
         throw VelmoraApiError::apiError(*serverError);
     if (status != 200)

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QIODevice>
 #include <QLocale>
+#include <QStringDecoder>
 #include <QUrl>
 
 #include <cmath>
@@ -265,8 +266,18 @@ std::optional<QVariant> decode(const QString &type, const QVariant &value)
         return QVariant(value.toLongLong());
     if (type == tagDouble)
         return QVariant(value.isNull() ? std::numeric_limits<double>::quiet_NaN() : value.toDouble());
-    if (type == tagString)
+    if (type == tagString) {
+        // Bytes where text belongs are read as text only when they are UTF-8:
+        // anything else is no value of ours, and would be shown as garbage.
+        if (value.typeId() == QMetaType::QByteArray) {
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString text = utf8.decode(value.toByteArray());
+            if (utf8.hasError())
+                return std::nullopt;
+            return QVariant(text);
+        }
         return QVariant(value.toString());
+    }
     if (type == tagData)
         return QVariant(value.toByteArray());
     if (type == tagDate)

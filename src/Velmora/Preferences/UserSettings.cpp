@@ -7,6 +7,9 @@
 #include "Velmora/Preferences/SharedDefaults.h"
 
 #include <QHash>
+#include <QSet>
+
+#include <algorithm>
 
 #include <limits>
 #include <mutex>
@@ -15,6 +18,12 @@
 namespace velmora {
 
 namespace {
+
+Logger &settingsLogger()
+{
+    static Logger instance(QStringLiteral("UserSettings"));
+    return instance;
+}
 
 struct SettingKey {
     QString name;
@@ -96,6 +105,34 @@ struct Text {
             stores.credentials.setValue(*key.key, value);
         else
             stores.suite(key).setValue(key.name, value);
+    }
+};
+
+// A model's id: one line of printable text. Anything else under the key (a
+// damaged suite, another program's value) is no model: its default is used,
+// and that is logged once per value.
+struct ModelId {
+    static QString read(const Stores &stores, const SettingKey &key, const QString &fallback)
+    {
+        const std::optional<QString> value = stores.suite(key).stringValue(key.name);
+        if (!value)
+            return fallback;
+        const bool readable = value->size() <= 512 && std::none_of(value->begin(), value->end(), [](QChar c) {
+            return c.category() == QChar::Other_Control || c == QChar::ReplacementCharacter;
+        });
+        if (readable)
+            return *value;
+        static QSet<QString> logged;
+        if (!logged.contains(key.name)) {
+            logged.insert(key.name);
+            VLOG_WARNING(settingsLogger(), QStringLiteral("The setting \"%1\" holds no model id; its default is used.")
+                                               .arg(key.name));
+        }
+        return fallback;
+    }
+    static void write(const Stores &stores, const SettingKey &key, const QString &value)
+    {
+        stores.suite(key).setValue(key.name, value);
     }
 };
 

@@ -38,9 +38,9 @@ class SettingsStore;
     X(fontSize, setFontSize, int, Integer, SK(fontSize), StorageDefaultValue::fontSize) \
     X(whisperLanguage, setWhisperLanguage, QString, Text, SK(whisperLanguage), QString()) \
     X(appIcon, setAppIcon, QString, Text, SK(appIcon), QStringLiteral("default")) \
-    X(defaultModel, setDefaultModel, QString, Text, SK(defaultModel), m_defaultModelID) \
+    X(defaultModel, setDefaultModel, QString, ModelId, SK(defaultModel), m_defaultModelID) \
     X(defaultProviderID, setDefaultProviderID, QString, Text, SK(defaultProviderID), QString()) \
-    X(keyboardModel, setKeyboardModel, QString, Text, SK(keyboardModel), m_keyboardModelID) \
+    X(keyboardModel, setKeyboardModel, QString, ModelId, SK(keyboardModel), m_keyboardModelID) \
     X(keyboardProviderID, setKeyboardProviderID, QString, Text, SK(keyboardProviderID), QString()) \
     X(defaultSpeechVoice, setDefaultSpeechVoice, QString, Text, SK(defaultSpeechVoice), QString()) \
     X(defaultTranscribingMethod, setDefaultTranscribingMethod, QString, Text, SK(defaultTranscribingMethod), QString()) \

@@ -178,6 +178,9 @@ TEST_F(TeamClientTest, ErrorBodiesAndStatuses)
     } cases[] = {
         {"201 with a user", HttpScript::json(201, R"({"id":1,"name":"root","token":"t"})"), "api:http error: 201"},
         {"500 page", HttpScript::text(500, "<html><body>Bad Gateway</body></html>"), "api:http error: 500"},
+        // The server's words and the status: a failure of the server is said as one.
+        {"500 with the server's error", HttpScript::json(500, R"({"error":"internal"})"),
+         "api:internal (http error: 500)"},
         {"error as an object", HttpScript::json(400, R"({"error":{"message":"m"}})"), "api:http error: 400"},
         // A reply that cannot be read says so in words, not in the decoder's.
         {"no token in the user", HttpScript::json(200, R"({"id":1,"name":"root"})"), unexpected},
@@ -189,6 +192,16 @@ TEST_F(TeamClientTest, ErrorBodiesAndStatuses)
         server.failNext("GET", "/1/me", c.reply);
         EXPECT_EQ(teamText(failureOf([&] { await(api.fetchMe()); })), QString::fromUtf8(c.expected));
     }
+
+    // An address whose port is no port is said as the port; nothing is sent.
+    const int before = server.http().requestCount();
+    for (const char *address : {"http://127.0.0.1:70000", "https://team.example.org:8o8o/"}) {
+        SCOPED_TRACE(address);
+        const Api badPort(QString::fromUtf8(address), server.rootToken());
+        const QString text = teamText(failureOf([&] { await(badPort.fetchMe()); }));
+        EXPECT_TRUE(text.startsWith(QLatin1String("api:Invalid port"))) << text.toStdString();
+    }
+    EXPECT_EQ(server.http().requestCount(), before);
 
     // A delete needs a JSON body at 200.
     server.failNext("DELETE", "/1/keys/9", HttpScript::text(200, ""));

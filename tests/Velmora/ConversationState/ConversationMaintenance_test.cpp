@@ -223,7 +223,7 @@ TEST_F(MaintenanceTest, FailedSavesAreShownAndLeaveNothingBehind)
     refuse(QStringLiteral(R"(BEFORE INSERT ON "Conversation")"));
     auto fresh = this->chat(nullptr, true);
     QSignalSpy created(&bus, &NotificationBus::newConversationCreated);
-    EXPECT_TRUE(fresh->send(QStringLiteral("hi")));
+    EXPECT_FALSE(fresh->send(QStringLiteral("hi"))) << "nothing sent: the caller keeps the text";
     ASSERT_TRUE(spinUntil([&] { return fresh->showError(); }));
     EXPECT_EQ(created.count(), 0);
     EXPECT_FALSE(fresh->conversation());

@@ -5,6 +5,9 @@
 
 #include <QMetaProperty>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 using namespace velmora;
 
@@ -131,6 +134,48 @@ TEST_F(UserSettingsTest, UnreadableValuesReadAsTheDefault)
 
     suites.standard->setValue(QStringLiteral("temperature"), qlonglong(2));
     EXPECT_EQ(settings.defaultTemperature(), 2.0) << "a whole number is a number";
+}
+
+// A model setting that holds no model id (bytes that are no text, control
+// characters, a page of text) reads as its default instead of being shown
+// as the model's name; a model id of any language is one.
+TEST_F(UserSettingsTest, AModelSettingThatHoldsNoModelIdReadsAsItsDefault)
+{
+    const QString path = suites.dir.filePath(QStringLiteral("shared.sqlite"));
+    const auto writeRaw = [&](const QVariant &value) {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw-model"));
+            db.setDatabaseName(path);
+            ASSERT_TRUE(db.open());
+            QSqlQuery query(db);
+            ASSERT_TRUE(query.prepare(QStringLiteral("INSERT OR REPLACE INTO settings (key, type, value) "
+                                                     "VALUES ('defaultModel', 'string', ?)")));
+            query.addBindValue(value);
+            ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
+            query.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("raw-model"));
+    };
+    const struct {
+        const char *name;
+        QVariant stored;
+        const char *read;
+    } cases[] = {
+        {"bytes that are no text", QByteArray::fromHex("89504e470d0a1a0a0001fffe") + "garbage", "gpt-5-chat-latest"},
+        {"control characters", QStringLiteral("gpt\u0001\u0002"), "gpt-5-chat-latest"},
+        {"a page of text", QString(2000, QLatin1Char('x')), "gpt-5-chat-latest"},
+        {"text stored as bytes", QByteArray("qwen3:8b"), "qwen3:8b"},
+        {"a model of another script", QStringLiteral("深度求索-v3"), "深度求索-v3"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeRaw(c.stored);
+        SettingsStore shared(path); // reads the file afresh
+        Credentials credentials(&suites.secrets, shared, *suites.standard);
+        UserSettings fresh(*suites.standard, shared, credentials, [] { return QStringLiteral("gpt-5-chat-latest"); });
+        EXPECT_EQ(fresh.defaultModel(), QString::fromUtf8(c.read));
+    }
 }
 
 TEST_F(UserSettingsTest, CredentialsLiveInTheKeyring)
