@@ -183,7 +183,7 @@ TEST_F(AccountsSheets, TheSetUpPageSaysWhyAServerCannotBeSetUp)
     type(QStringLiteral("rootTokenField"), QStringLiteral("not-a-token"));
     h.keyClick(Qt::Key_Return);
     ASSERT_TRUE(opened(QStringLiteral("addTeamAlert")));
-    EXPECT_EQ(popupTitle(QStringLiteral("addTeamAlert")), QStringLiteral("invalid token"));
+    EXPECT_EQ(popupTitle(QStringLiteral("addTeamAlert")), QStringLiteral("invalid token (http error: 401)"));
     clickInPopup(QStringLiteral("addTeamAlert"), QStringLiteral("alertButton0"));
     ASSERT_TRUE(opened(QStringLiteral("addTeamAlert"), false));
     EXPECT_TRUE(f.teams().empty());

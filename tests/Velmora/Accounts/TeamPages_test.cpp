@@ -82,7 +82,7 @@ TEST(TeamSetup, CreatesTheAdministratorThenAsksForItsToken)
     page.setRootToken(QStringLiteral("not-a-token"));
     page.connect();
     ASSERT_TRUE(settled(page));
-    EXPECT_EQ(page.alert()->errorMessage(), QStringLiteral("invalid token"));
+    EXPECT_EQ(page.alert()->errorMessage(), QStringLiteral("invalid token (http error: 401)"));
     EXPECT_EQ(succeeded.size(), 1);
 
     page.setRootToken(f.server.rootToken());
