@@ -80,6 +80,16 @@ Item {
             Layout.topMargin: 10
         }
 
+        PastedTextChip {
+            objectName: "pastedText"
+            visible: barModel.hasPastedText
+            summary: barModel.pastedTextSummary
+            onRemoveRequested: barModel.removePastedText()
+            Layout.leftMargin: 10
+            Layout.rightMargin: 10
+            Layout.topMargin: 10
+        }
+
         MessageInputField {
             id: field
             objectName: "messageField"

@@ -15,9 +15,15 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QDropEvent>
 #include <QImageReader>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMimeData>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <climits>
 
 namespace velmora {
 
@@ -168,6 +174,7 @@ void BottomBarModel::setConversation(ConversationState *conversation)
     }
     // A bar for another conversation starts afresh.
     setInput(QString());
+    setPastedText(QString());
     setPendingImages({});
     refreshVendor();
     if (m_appeared)
@@ -242,6 +249,13 @@ void BottomBarModel::appear()
 
 void BottomBarModel::setInput(const QString &input)
 {
+    if (input.size() > fieldTextLimit) {
+        // The field shows what is typed; a text it cannot lay out in time
+        // waits beside it.
+        setPastedText(input);
+        setInput(QString());
+        return;
+    }
     if (m_input == input)
         return;
     const bool wasEmpty = m_input.isEmpty();
@@ -259,11 +273,55 @@ void BottomBarModel::setPendingImages(const QList<QUrl> &images)
     Q_EMIT pendingImagesChanged();
 }
 
+void BottomBarModel::setPastedText(const QString &text)
+{
+    if (text.isEmpty() && m_pastedText.isEmpty())
+        return;
+    const bool wasEmpty = m_pastedText.isEmpty();
+    m_pastedText = text;
+    m_pastedTextSummary.clear();
+    if (!text.isEmpty()) {
+        const QLocale locale;
+        const qsizetype lines = text.count(u'\n') + (text.endsWith(u'\n') ? 0 : 1);
+        // Its size as it is sent (UTF-8), counted without making a copy.
+        qint64 bytes = 0;
+        for (const QChar c : text)
+            bytes += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 || c.isSurrogate() ? 2 : 3;
+        m_pastedTextSummary = tr("Pasted text, %1, %n line(s)", "", int(std::min<qsizetype>(lines, INT_MAX)))
+                                  .arg(locale.formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat));
+    }
+    Q_EMIT pastedTextChanged();
+    if (wasEmpty != m_pastedText.isEmpty())
+        Q_EMIT slotChanged();
+}
+
+bool BottomBarModel::pasteLongText(const QString &text)
+{
+    if (text.size() <= fieldTextLimit)
+        return false;
+    setPastedText(m_pastedText.isEmpty() ? text : m_pastedText + QLatin1Char('\n') + text);
+    return true;
+}
+
+void BottomBarModel::removePastedText()
+{
+    setPastedText(QString());
+}
+
+QString BottomBarModel::message() const
+{
+    if (m_pastedText.isEmpty())
+        return m_input;
+    if (m_input.trimmed().isEmpty())
+        return m_pastedText;
+    return m_input + QStringLiteral("\n\n") + m_pastedText;
+}
+
 BottomBarModel::TrailingSlot BottomBarModel::trailingSlot() const
 {
     if (m_isRecording)
         return TrailingSlot::Microphone;
-    if (!m_input.isEmpty())
+    if (!m_input.isEmpty() || !m_pastedText.isEmpty())
         return TrailingSlot::SendStop;
     return generationState() == GenerationState::ready ? TrailingSlot::Microphone : TrailingSlot::SendStop;
 }
@@ -275,7 +333,7 @@ bool BottomBarModel::showsStop() const
 
 bool BottomBarModel::canSend() const
 {
-    if (m_input.isEmpty())
+    if (m_input.isEmpty() && m_pastedText.isEmpty())
         return false;
     return generationState() == GenerationState::ready && !(m_conversation && m_conversation->isSending());
 }
@@ -288,20 +346,23 @@ bool BottomBarModel::newTopicEnabled() const
 bool BottomBarModel::submit()
 {
     if (m_submitFilter) {
-        if (const std::optional<bool> taken = m_submitFilter(m_input)) {
-            if (*taken)
+        if (const std::optional<bool> taken = m_submitFilter(message())) {
+            if (*taken) {
                 setInput(QString());
+                setPastedText(QString());
+            }
             return *taken;
         }
     }
     // One send at a time: while a reply runs the text stays where it is.
     if (!canSend())
         return false;
-    const QString text = m_input;
+    const QString text = message();
     const QList<QUrl> images = m_pendingImages;
     if (m_conversation && !m_conversation->send(text, images, false))
         return false;
     setInput(QString());
+    setPastedText(QString());
     setPendingImages({});
     Q_EMIT submitted(text, images);
     return true;
@@ -456,8 +517,36 @@ void BottomBarModel::watchPaste(QObject *field)
 
 bool BottomBarModel::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Paste))
-        return pasteImages();
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent *>(event)->matches(QKeySequence::Paste))
+            return pasteImages() || pasteLongText(QGuiApplication::clipboard()->text());
+        break;
+    case QEvent::MouseButtonPress:
+        // The selection's paste of X11, which the field makes on the release.
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::MiddleButton
+            && QGuiApplication::clipboard()->supportsSelection()) {
+            m_tookSelection = pasteLongText(QGuiApplication::clipboard()->text(QClipboard::Selection));
+            return m_tookSelection;
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::MiddleButton && m_tookSelection) {
+            m_tookSelection = false;
+            return true;
+        }
+        break;
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        if (drop->mimeData() && pasteLongText(drop->mimeData()->text())) {
+            drop->acceptProposedAction();
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -12,6 +12,11 @@
 //     // or, without a conversation, take the message yourself:
 //     BottomBar { model.onSubmitted: (text, images) => ... }
 //
+// A text too long for the field to lay out at once (a pasted log or source
+// file, a long text set from outside) is not put in the field: the bar keeps
+// it beside the field as the pasted text, which a submit sends after what
+// was typed (a blank line between them).
+//
 // submit() hands the text (untrimmed) and the image file URLs to the
 // conversation's send and to submitted(), then empties the bar. It does
 // nothing for an empty text, and nothing while a reply is being sent or
@@ -62,6 +67,10 @@ class BottomBarModel : public QObject {
     // submit() would send now.
     Q_PROPERTY(bool canSend READ canSend NOTIFY slotChanged)
     Q_PROPERTY(bool newTopicEnabled READ newTopicEnabled NOTIFY newTopicEnabledChanged)
+    // A pasted text is kept beside the field, and what it is ("Pasted text,
+    // 10.5 MB, 152,004 lines").
+    Q_PROPERTY(bool hasPastedText READ hasPastedText NOTIFY pastedTextChanged)
+    Q_PROPERTY(QString pastedTextSummary READ pastedTextSummary NOTIFY pastedTextChanged)
     Q_PROPERTY(QString imageErrorMessage READ imageErrorMessage NOTIFY imageErrorChanged)
     Q_PROPERTY(bool showImageError READ showImageError NOTIFY imageErrorChanged)
     Q_PROPERTY(velmora::SearchModeButtonModel *search READ search CONSTANT)
@@ -99,7 +108,16 @@ public:
     void setWindowId(const QString &windowId);
 
     const QString &input() const { return m_input; }
+    // A text longer than fieldTextLimit becomes the pasted text instead.
     void setInput(const QString &input);
+    // The longest text the field is given (characters): laying out more
+    // would hold up the window.
+    static constexpr qsizetype fieldTextLimit = 20000;
+    const QString &pastedText() const { return m_pastedText; }
+    bool hasPastedText() const { return !m_pastedText.isEmpty(); }
+    QString pastedTextSummary() const { return m_pastedTextSummary; }
+    // The text a submit sends: what was typed, then the pasted text.
+    QString message() const;
     const QList<QUrl> &pendingImages() const { return m_pendingImages; }
     void setPendingImages(const QList<QUrl> &images);
     bool isRecording() const { return m_isRecording; }
@@ -136,7 +154,12 @@ public:
     // A paste into the text field: true (and the images are attached) when
     // the clipboard holds images, false for an ordinary paste.
     Q_INVOKABLE bool pasteImages();
-    // Routes the paste key of a text field through pasteImages().
+    // A paste, middle click or drop of text longer than fieldTextLimit:
+    // true (and the text is added to the pasted text) when it is that long.
+    bool pasteLongText(const QString &text);
+    Q_INVOKABLE void removePastedText();
+    // Routes the paste key, the middle click and drops of a text field
+    // through pasteImages() and pasteLongText().
     Q_INVOKABLE void watchPaste(QObject *field);
     Q_INVOKABLE void removeImage(const QUrl &url);
     Q_INVOKABLE void dismissImageError();
@@ -155,6 +178,7 @@ Q_SIGNALS:
     void isRecordingChanged();
     void slotChanged();
     void newTopicEnabledChanged();
+    void pastedTextChanged();
     void imageErrorChanged();
     // Emitted by every submit that went, after the conversation's send.
     void submitted(const QString &text, const QList<QUrl> &images);
@@ -174,6 +198,7 @@ private:
     void dictationProgress(const QString &text);
     void dictationSubmitted(const QString &text);
     QString withTypedText(const QString &transcript) const;
+    void setPastedText(const QString &text);
     void appendImages(const QList<QUrl> &urls);
     QCoro::Task<> storePasted(QList<QImage> images);
     QCoro::Task<> loadFiles(QList<QUrl> files, bool reportErrors);
@@ -192,6 +217,9 @@ private:
     std::optional<ThinkingEffortToggleModel::Effort> m_localEffort;
     QSet<QUuid> m_localTools;
     QString m_input;
+    QString m_pastedText;
+    QString m_pastedTextSummary;
+    bool m_tookSelection = false; // a middle click's press took the selection
     QList<QUrl> m_pendingImages;
     bool m_isRecording = false;
     bool m_appeared = false;

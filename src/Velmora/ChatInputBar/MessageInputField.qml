@@ -72,7 +72,6 @@ Item {
         TextArea.flickable: TextArea {
             id: area
             objectName: "growingFieldText"
-            text: root.text
             placeholderText: root.placeholder
             Accessible.name: root.placeholder.length > 0 ? root.placeholder : qsTr("Message")
             font: Theme.font(root.fontSize)
@@ -88,7 +87,11 @@ Item {
             rightPadding: 0
             background: null
 
+            // Both ways by assignment, not a binding: the edit changes the
+            // text it is given (line breaks), and a binding written back
+            // while it updates is a loop.
             onTextChanged: if (root.text !== text) root.text = text
+            Component.onCompleted: text = root.text
             onActiveFocusChanged: if (root.isFocused !== activeFocus) root.isFocused = activeFocus
             onCursorRectangleChanged: {
                 // Keep the caret in view while the text scrolls.
@@ -116,6 +119,8 @@ Item {
             }
         }
     }
+
+    onTextChanged: if (area.text !== text) area.text = text
 
     // Later, when the field is in a window; not at all once it is gone.
     function takeFocusLater() {

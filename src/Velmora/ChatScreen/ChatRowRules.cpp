@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace velmora::ChatRowRules {
 
 namespace {
@@ -138,6 +140,22 @@ std::optional<QUrl> chatImageURL(const QUrl &stored, const QString &chatImagesFo
     if (!path)
         return std::nullopt;
     return QUrl::fromLocalFile(*path);
+}
+
+QString userTextHead(const QString &content)
+{
+    qsizetype end = std::min(content.size(), userTextHeadLength);
+    int lines = 0;
+    for (qsizetype i = 0; i < end; ++i) {
+        if (content[i] == u'\n' && ++lines == 10) {
+            end = i;
+            break;
+        }
+    }
+    // Not between the two halves of a character outside the BMP.
+    if (end < content.size() && end > 0 && content[end - 1].isHighSurrogate())
+        --end;
+    return end == content.size() ? content : content.left(end);
 }
 
 } // namespace velmora::ChatRowRules

@@ -47,6 +47,13 @@ QList<qint64> citedNumbers(const QString &content);
 // quote when the content cites none.
 QList<MessageQuote> citedQuotes(const std::optional<QString> &content, const QList<MessageQuote> &quotes);
 
+// The beginning of a user's text that its row lays out: the bubble shows
+// ten lines at most, so the text up to the end of its tenth line, and not
+// more than userTextHeadLength characters (ten of the widest lines). A long
+// text (a pasted log) is never laid out whole.
+inline constexpr qsizetype userTextHeadLength = 4000;
+QString userTextHead(const QString &content);
+
 // What an assistant row shows besides its header.
 struct AssistantFacts {
     bool showReply = false;     // the reply text (and reasoning)

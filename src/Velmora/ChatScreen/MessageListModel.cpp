@@ -130,6 +130,7 @@ QHash<int, QByteArray> MessageListModel::roleNames() const
         {LoadingRole, "loading"},       {ShowActionBarRole, "showActionBar"},
         {QuotesRole, "quotes"},         {ToolStepsRole, "toolSteps"},
         {CutNoteRole, "cutNote"},
+        {ContentHeadRole, "contentHead"}, {ContentCutRole, "contentCut"},
     };
 }
 
@@ -145,6 +146,10 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const
         return row.role;
     case ContentRole:
         return row.content;
+    case ContentHeadRole:
+        return row.contentHead;
+    case ContentCutRole:
+        return row.contentCut;
     case ContentSourceRole:
         return QVariant::fromValue(row.contentSource.get());
     case ReasoningRole:
@@ -228,6 +233,12 @@ QList<int> MessageListModel::refresh(Row &row)
         row.content = content;
         row.contentSource->setText(content);
         roles.append(ContentRole);
+        if (row.role == QLatin1String("user")) {
+            row.contentHead = ChatRowRules::userTextHead(content);
+            const QStringView rest = QStringView(content).mid(row.contentHead.size());
+            row.contentCut = std::any_of(rest.begin(), rest.end(), [](QChar c) { return !c.isSpace(); });
+            roles << ContentHeadRole << ContentCutRole;
+        }
     }
     const auto reasoning = message.reasoningContent();
     if (reasoning != row.reasoning) {

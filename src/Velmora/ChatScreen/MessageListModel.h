@@ -68,6 +68,10 @@ public:
         QuotesRole,
         ToolStepsRole,
         CutNoteRole,
+        // A user's text as its row lays it out: its beginning
+        // (ChatRowRules::userTextHead), and whether text follows that.
+        ContentHeadRole,
+        ContentCutRole,
     };
     Q_ENUM(Role)
 
@@ -144,6 +148,8 @@ private:
         bool factsKnown = false;
         std::weak_ptr<StoredMessage> above;
         QString content;
+        QString contentHead;
+        bool contentCut = false;
         // The content for the reply's renderer, which follows it in C++.
         std::unique_ptr<MessageTextSource> contentSource;
         std::optional<QString> reasoning;

@@ -7,7 +7,9 @@ Item {
     id: row
 
     required property string messageId
-    required property string content
+    // Only the beginning of a long text is laid out (the bubble shows ten lines).
+    required property string contentHead
+    required property bool contentCut
     required property var imageURLs
     // The screen this row belongs to. Bindings made with the row read the
     // list through its attached property: it is set before they run, a
@@ -23,7 +25,8 @@ Item {
         x: 32
         y: 10
         width: row.ListView.view.width - 64
-        content: row.content
+        content: row.contentHead
+        contentCut: row.contentCut
         imageURLs: row.imageURLs
         fontSize: row.ListView.view.screen.fontSize
         onDeleteRequested: row.screen.deleteMessage(row.messageId)

@@ -11,6 +11,9 @@ Item {
     id: root
 
     property string content
+    // More text follows content (which is then only its beginning): the
+    // bubble ends in "…" however many lines content has.
+    property bool contentCut: false
     // Image file URLs in order; an empty entry is an image that cannot be shown.
     property var imageURLs: []
     property bool deletable: true
@@ -154,7 +157,7 @@ Item {
                 // More than ten lines: the text up to the end of the tenth, and "…".
                 Loader {
                     id: cut
-                    active: measure.truncated
+                    active: measure.truncated || root.contentCut
                     sourceComponent: TextEdit {
                         id: cutText
                         visible: false
@@ -167,8 +170,10 @@ Item {
                         // Asked again once the text is laid out: before that every point is at its start.
                         readonly property string shown: {
                             void contentHeight
-                            const end = positionAt(width, bubble.lineHeight * 9.5)
-                            return root.content.substring(0, Math.max(0, end - 1)).replace(/\s+$/, "") + "\u2026"
+                            // All of a cut beginning that fits in ten lines, else up to the tenth.
+                            const end = measure.truncated ? Math.max(0, positionAt(width, bubble.lineHeight * 9.5) - 1)
+                                                          : root.content.length
+                            return root.content.substring(0, end).replace(/\s+$/, "") + "\u2026"
                         }
                     }
                 }

@@ -20,6 +20,8 @@
 #include <QImageReader>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QLocale>
+#include <QKeyEvent>
 #include <QSqlQuery>
 
 using namespace velmora;
@@ -140,7 +142,7 @@ TEST_F(BottomBarTest, SubmitSendsTheTextAndEmptiesTheBar)
 // the text stays in the bar, to be sent once the store takes it again.
 TEST_F(BottomBarTest, AMessageTheStoreRefusesStaysInTheBarAndIsSentOnceTheStoreTakesIt)
 {
-    const QString text = QStringLiteral("A long question ") + QString(40000, QLatin1Char('q'));
+    const QString text = QStringLiteral("A long question ") + QString(15000, QLatin1Char('q'));
     auto &database = chat.context().database();
     QSqlQuery pages(database.connection());
     ASSERT_TRUE(pages.exec(QStringLiteral("PRAGMA page_count")) && pages.next());
@@ -328,6 +330,58 @@ TEST_F(BottomBarTest, PastedImagesAttachAndTextPastesAsUsual)
 
     QGuiApplication::clipboard()->setText(QStringLiteral("plain"));
     EXPECT_FALSE(bar->pasteImages());
+}
+
+// A text too long for the field (a pasted log) is kept beside it: the field
+// keeps what was typed, the bar says what the pasted text is, a submit sends
+// the typed words then the text, whole, and empties both. A short paste goes
+// into the field as usual; removing the pasted text leaves the typed words.
+TEST_F(BottomBarTest, ATextTooLongForTheFieldIsKeptBesideItAndSentWhole)
+{
+    QString log;
+    for (int i = 0; log.size() <= BottomBarModel::fieldTextLimit; ++i)
+        log += QStringLiteral("12:00:%1 INFO request %1 served in 3 ms, käse 😀\n").arg(i, 5, 10, QLatin1Char('0'));
+    const int lines = int(log.count(u'\n'));
+    QObject field;
+    bar->watchPaste(&field);
+    const auto pressPaste = [&] {
+        QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QStringLiteral("v"));
+        return QCoreApplication::sendEvent(&field, &paste);
+    };
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("short"));
+    EXPECT_FALSE(pressPaste()) << "a short text goes into the field";
+    EXPECT_FALSE(bar->hasPastedText());
+
+    bar->setInput(QStringLiteral("What failed here?"));
+    QGuiApplication::clipboard()->setText(log);
+    EXPECT_TRUE(pressPaste()) << "the field never gets the long text";
+    EXPECT_EQ(bar->input(), QStringLiteral("What failed here?"));
+    ASSERT_TRUE(bar->hasPastedText());
+    EXPECT_TRUE(bar->pastedTextSummary().contains(QLocale().toString(lines))) << bar->pastedTextSummary().toStdString();
+    EXPECT_TRUE(bar->canSend());
+    bar->removePastedText();
+    EXPECT_FALSE(bar->hasPastedText());
+    EXPECT_EQ(bar->input(), QStringLiteral("What failed here?"));
+
+    EXPECT_TRUE(pressPaste());
+    chat.server.enqueue(textReply({QStringLiteral("A timeout")}));
+    QSignalSpy submitted(bar.get(), &BottomBarModel::submitted);
+    ASSERT_TRUE(bar->submit());
+    EXPECT_EQ(bar->input(), QString());
+    EXPECT_FALSE(bar->hasPastedText());
+    ASSERT_EQ(submitted.size(), 1);
+    EXPECT_EQ(submitted[0][0].toString(), QStringLiteral("What failed here?\n\n") + log);
+    ASSERT_TRUE(spinUntil([&] { return !state->isSending(); }));
+    const auto rows = chat.storedMessages(state->conversation()->id());
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0]->content(), (QStringLiteral("What failed here?\n\n") + log).trimmed());
+
+    // A long text set from outside (a link's message, a draft) waits beside the field too.
+    bar->setInput(log);
+    EXPECT_EQ(bar->input(), QString());
+    EXPECT_TRUE(bar->hasPastedText());
+    EXPECT_EQ(bar->message(), log);
 }
 
 TEST_F(BottomBarTest, AnotherConversationStartsAfresh)

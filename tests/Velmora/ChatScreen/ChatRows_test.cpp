@@ -10,6 +10,7 @@
 #include "support/qml/QmlHarness.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QQuickItem>
 
@@ -320,6 +321,74 @@ TEST(UserMessageViewTest, ALongMessageIsCutAtItsTenthLine)
     const QString shown = text->property("text").toString();
     EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
     EXPECT_EQ(text->property("lineCount").toInt(), 10) << shown.toStdString();
+}
+
+// A user's text of 10 MB (a pasted log) is never laid out whole: its row is
+// made from its beginning, and shows ten lines and "…"; a text cut short of
+// ten lines (one long line) ends in "…" too, and a short one shows whole.
+TEST(UserMessageViewTest, AHugeTextIsLaidOutFromItsBeginningOnly)
+{
+    QString huge;
+    huge.reserve(10 * 1024 * 1024);
+    while (huge.size() < 10 * 1024 * 1024)
+        huge += QStringLiteral("2024-01-01 12:00:00 INFO a request was served in 3 ms\n");
+    const QString oneLine(50000, QLatin1Char('x'));
+    EXPECT_EQ(ChatRowRules::userTextHead(huge).count(u'\n'), 9);
+    EXPECT_LE(ChatRowRules::userTextHead(oneLine).size(), ChatRowRules::userTextHeadLength);
+    EXPECT_EQ(ChatRowRules::userTextHead(QStringLiteral("short")), QStringLiteral("short"));
+    const QString emoji = QString(ChatRowRules::userTextHeadLength - 1, QLatin1Char('a')) + QStringLiteral("😀b");
+    EXPECT_FALSE(ChatRowRules::userTextHead(emoji).back().isHighSurrogate()) << "never half a character";
+
+    const struct {
+        const char *name;
+        QString content;
+        bool endsCut;
+    } cases[] = {{"10 MB of lines", huge, true}, {"one long line", oneLine, true}, {"a short text", QStringLiteral("Hi"), false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QmlHarness h;
+        ASSERT_TRUE(h.loadData("import QtQuick\nimport Velmora.ChatScreen\n"
+                               "Item { width: 700; height: 600; property string head; property bool cut\n"
+                               "  UserMessageView { width: parent.width; content: parent.head; contentCut: parent.cut } }",
+                               {}, QSize(700, 600)));
+        const QString head = ChatRowRules::userTextHead(c.content);
+        QElapsedTimer clock;
+        clock.start();
+        h.root()->setProperty("head", head);
+        h.root()->setProperty("cut", head.size() < c.content.size());
+        h.settle();
+        auto *text = h.find<QQuickItem>("userText");
+        ASSERT_NE(text, nullptr);
+        const QString shown = text->property("text").toString();
+        EXPECT_EQ(shown.endsWith(QChar(0x2026)), c.endsCut) << shown.left(200).toStdString();
+        EXPECT_LE(text->property("lineCount").toInt(), 10);
+        // Far more than a frame, far less than a laid-out 10 MB (minutes).
+        EXPECT_LT(clock.elapsed(), 5000);
+    }
+}
+
+// The spinner of a running tool call (the tour's mockup draws one as the
+// chat does) is drawn large enough to be seen, and runs. (Its turning is the
+// style's animation, which the offscreen renderer does not step.)
+TEST(ToolCallSpinnerTest, TheMockupsSpinnerIsDrawnAndRuns)
+{
+    QmlHarness h;
+    ASSERT_TRUE(h.load(QUrl::fromLocalFile(QStringLiteral(VELMORA_SOURCE_DIR "/src/Velmora/Mockups/ToolCallMockup.qml")),
+                       {{QStringLiteral("width"), 600}}, QSize(600, 120)))
+        << h.errors().toStdString();
+    ASSERT_TRUE(h.waitForFrame());
+    auto *spinner = h.find<QQuickItem>(QStringLiteral("toolCallSpinner"));
+    ASSERT_NE(spinner, nullptr);
+    const QRect area = spinner->mapRectToScene(QRectF(0, 0, spinner->width(), spinner->height())).toAlignedRect();
+    ASSERT_GE(area.width(), 14);
+    EXPECT_TRUE(spinner->property("running").toBool());
+    const QImage first = h.grab().copy(area);
+    int inked = 0;
+    const QRgb background = first.pixel(0, 0);
+    for (int y = 0; y < first.height(); ++y)
+        for (int x = 0; x < first.width(); ++x)
+            inked += qAbs(qGray(first.pixel(x, y)) - qGray(background)) > 40;
+    EXPECT_GT(inked, 12) << "the spinner is drawn";
 }
 
 } // namespace
