@@ -13,6 +13,7 @@
 #include "Velmora/Preferences/UserSettings.h"
 #include "Velmora/Providers/LLMRouter.h"
 #include "Velmora/Sheets/GlobalSheet.h"
+#include "Velmora/Shell/SessionBusWatch.h"
 
 #include <QFileInfo>
 
@@ -41,6 +42,8 @@ ContentModel::ContentModel(QObject *parent)
     : ContentModel(defaultViewContext(), standardDefaults(), UserSettings::shared(), GlobalSheet::shared(), anyProvider,
                    PersistenceController::shared().unreadableStore(), filesNotSaved(), parent)
 {
+    connect(&SessionBusWatch::shared(), &SessionBusWatch::lost, this,
+            [this] { Q_EMIT busLost(SessionBusWatch::lostTitle(), SessionBusWatch::lostMessage()); });
 }
 
 ContentModel::ContentModel(ManagedObjectContext &context, SettingsStore &standard, UserSettings &settings,

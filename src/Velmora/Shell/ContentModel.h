@@ -62,6 +62,8 @@ Q_SIGNALS:
     // nothing of this run is kept, where, and why. Said before the welcome
     // check, which goes on: the application works in memory.
     void nothingSaved(const QString &title, const QString &message);
+    // The session bus went away (SessionBusWatch): what stopped working.
+    void busLost(const QString &title, const QString &message);
 
 private:
     ManagedObjectContext &m_context;

@@ -30,6 +30,7 @@
 #include "Velmora/Shell/DesktopApp.h"
 #include "Velmora/Shell/HotKeyRegistry.h"
 #include "Velmora/Shell/MenuBarController.h"
+#include "Velmora/Shell/SessionBusWatch.h"
 #include "Velmora/Shell/LaunchSetup.h"
 #include "Velmora/Shell/SpeechServices.h"
 #include "Velmora/Theme/QmlEngineSetup.h"
@@ -93,6 +94,9 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
         return 1;
     }
 
+    // The session bus may go away while Velmora runs: it must not take the
+    // application with it.
+    SessionBusWatch::shared().start();
     const JoinedThread fontWarmUp = warmUpFontsInBackground();
     interpretQmlScripts();
     // The main window's QML compiles on the engine's loading thread while the

@@ -145,6 +145,8 @@ ApplicationWindow {
         onLinkRefused: message => errorAlert.showErrorMessage(message)
         onStoreUnreadable: (title, message) => storeAlert.showAlert(title, message)
         onNothingSaved: (title, message) => storeAlert.showAlert(title, message)
+        // Said once, in the window the user was in.
+        onBusLost: (title, message) => { if (!window.app || window.app.lastActiveWindow === window) storeAlert.showAlert(title, message) }
     }
 
     RootView {
