@@ -191,7 +191,7 @@ QVariantList AutoCompletionFloatWindow::promptConversations() const
         return list;
     try {
         for (const auto &row : m_env.viewContext->fetch<StoredConversation>(StoredConversation::promptTemplatesRequest(20))) {
-            const QString title = row->title().value_or(QString());
+            const QString title = StoredConversation::shownTitle(row->title().value_or(QString()));
             list.append(QVariantMap{
                 {QStringLiteral("id"), row->id() ? uuidText(*row->id()) : QString()},
                 {QStringLiteral("title"), title.isEmpty() ? tr("Generate") : title},

@@ -18,6 +18,8 @@ KitMenu {
     // The menu's content; a caller with its own rules of what is checked
     // (several models chosen at once) gives its own.
     property ProviderModelMenu picker: ownPicker
+    // Said by the menu when it has no model to offer.
+    property string emptyText: qsTr("No model to choose")
 
     signal picked(string providerId, string model)
 
@@ -66,6 +68,10 @@ KitMenu {
                 root.removeItem(item)
         }
         const providers = root.picker.providers
+        if (providers.length === 0) {
+            root.addItem(emptyItem.createObject(null, { text: root.emptyText }))
+            return
+        }
         if (providers.length === 1) {
             addProvider(root, providers[0])
             return
@@ -87,6 +93,13 @@ KitMenu {
     Component {
         id: separator
         KitMenuSeparator {}
+    }
+    Component {
+        id: emptyItem
+        KitMenuItem {
+            objectName: "noModelItem"
+            enabled: false
+        }
     }
     Component {
         id: rowItem

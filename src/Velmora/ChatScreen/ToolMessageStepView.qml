@@ -90,6 +90,8 @@ ColumnLayout {
             objectName: "runningIndicator"
             visible: root.step.indicator === ToolStep.Running
             running: visible
+            // No padding: the style's own would leave a spinner of 6 points.
+            padding: 0
             Layout.preferredWidth: 18
             Layout.preferredHeight: 18
         }

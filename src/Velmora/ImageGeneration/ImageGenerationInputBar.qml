@@ -42,6 +42,7 @@ Item {
                 id: modelMenu
                 objectName: "modelMenu"
                 capability: "imagen"
+                emptyText: qsTr("No provider lists a model that draws images")
                 selectedModel: root.panel.selectedModel
                 selectedProviderId: root.panel.selectedProviderId
                 onPicked: (providerId, model) => root.panel.select(providerId, model)

@@ -4,6 +4,7 @@
 #include "Velmora/Preferences/SelectedProviderModel.h"
 #include "Velmora/Preferences/SettingsStore.h"
 #include "Velmora/Preferences/SharedDefaults.h"
+#include "Velmora/Providers/ModelService.h"
 #include "Velmora/Providers/ModelUtils.h"
 
 namespace velmora {
@@ -23,12 +24,12 @@ SelectedProviderModel stored(const SettingsStore &store)
 } // namespace
 
 ImageGenerationPanelModel::ImageGenerationPanelModel(QObject *parent)
-    : ImageGenerationPanelModel(standardDefaults(), parent)
+    : ImageGenerationPanelModel(standardDefaults(), nullptr, parent)
 {
 }
 
-ImageGenerationPanelModel::ImageGenerationPanelModel(SettingsStore &standard, QObject *parent)
-    : QObject(parent), m_standard(standard)
+ImageGenerationPanelModel::ImageGenerationPanelModel(SettingsStore &standard, ModelService *models, QObject *parent)
+    : QObject(parent), m_standard(standard), m_models(models ? *models : ModelService::shared())
 {
     connect(&m_standard, &SettingsStore::valueChanged, this, [this](const QString &key) {
         if (key == kPrompt)
@@ -36,6 +37,30 @@ ImageGenerationPanelModel::ImageGenerationPanelModel(SettingsStore &standard, QO
         else if (key == kModel)
             Q_EMIT selectionChanged();
     });
+    connect(&m_models, &ModelService::providersModelsChanged, this, &ImageGenerationPanelModel::selectionChanged);
+}
+
+SelectedProviderModel ImageGenerationPanelModel::effective() const
+{
+    const SelectedProviderModel chosen = stored(m_standard);
+    const ModelService::Entries drawing = m_models.providersModelsSupporting(ModelCapabilityName::imagen);
+    for (const auto &entry : drawing) {
+        if ((!chosen.providerId || *chosen.providerId == entry->id()) && entry->models().contains(chosen.model))
+            return chosen;
+    }
+    for (const auto &entry : drawing) {
+        if (!entry->models().isEmpty())
+            return {entry->id(), entry->models().first()};
+    }
+    return chosen;
+}
+
+QString ImageGenerationPanelModel::noDrawingModelNote() const
+{
+    if (!m_models.providersModelsSupporting(ModelCapabilityName::imagen).isEmpty())
+        return {};
+    return tr("No provider you set up lists a model that draws images. In Settings ▸ Providers, add one to a "
+              "provider's models (for example gpt-image-1 to an OpenAI provider), then choose it here.");
 }
 
 QString ImageGenerationPanelModel::prompt() const
@@ -50,12 +75,12 @@ void ImageGenerationPanelModel::setPrompt(const QString &prompt)
 
 QString ImageGenerationPanelModel::selectedModel() const
 {
-    return stored(m_standard).model;
+    return effective().model;
 }
 
 QString ImageGenerationPanelModel::selectedProviderId() const
 {
-    const auto id = stored(m_standard).providerId;
+    const auto id = effective().providerId;
     return uuidText(id);
 }
 

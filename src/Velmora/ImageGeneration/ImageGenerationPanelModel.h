@@ -3,12 +3,21 @@
 // The prompt and the image model of the generation panel, kept across
 // launches in the application's own settings ("tti.prompt",
 // "tti.selectedModel"); every edit is stored at once.
+//
+// The panel shows a model that draws: when no provider set up lists the
+// stored one (a first open: "dall-e-3", which few profiles serve), the first
+// model that a provider lists and that draws images stands in, until the user
+// picks one. When no provider lists any such model, the panel says so and
+// how to add one.
+
+#include "Velmora/Preferences/SelectedProviderModel.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
 namespace velmora {
 
+class ModelService;
 class SettingsStore;
 
 class ImageGenerationPanelModel : public QObject {
@@ -19,16 +28,21 @@ class ImageGenerationPanelModel : public QObject {
     // UUID text, empty for none.
     Q_PROPERTY(QString selectedProviderId READ selectedProviderId NOTIFY selectionChanged)
     Q_PROPERTY(QString displayName READ displayName NOTIFY selectionChanged)
+    // Empty while a provider lists a model that draws images; else what to do.
+    Q_PROPERTY(QString noDrawingModelNote READ noDrawingModelNote NOTIFY selectionChanged)
 
 public:
     explicit ImageGenerationPanelModel(QObject *parent = nullptr);
-    explicit ImageGenerationPanelModel(SettingsStore &standard, QObject *parent = nullptr);
+    // models: the model lists of the providers set up (ModelService::shared() when null).
+    explicit ImageGenerationPanelModel(SettingsStore &standard, ModelService *models = nullptr,
+                                       QObject *parent = nullptr);
 
     QString prompt() const;
     void setPrompt(const QString &prompt);
     QString selectedModel() const;
     QString selectedProviderId() const;
     QString displayName() const;
+    QString noDrawingModelNote() const;
 
     Q_INVOKABLE void select(const QString &providerId, const QString &model);
 
@@ -37,7 +51,11 @@ Q_SIGNALS:
     void selectionChanged();
 
 private:
+    // The stored choice, or the model that stands in for it.
+    SelectedProviderModel effective() const;
+
     SettingsStore &m_standard;
+    ModelService &m_models;
 };
 
 } // namespace velmora

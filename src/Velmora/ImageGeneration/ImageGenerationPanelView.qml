@@ -57,10 +57,21 @@ Rectangle {
                         id: modelMenu
                         objectName: "modelMenu"
                         capability: "imagen"
+                        emptyText: qsTr("No provider lists a model that draws images")
                         selectedModel: root.panel.selectedModel
                         selectedProviderId: root.panel.selectedProviderId
                         onPicked: (providerId, model) => root.panel.select(providerId, model)
                     }
+                }
+
+                Text {
+                    objectName: "noDrawingModelNote"
+                    visible: text.length > 0
+                    width: parent.width
+                    text: root.panel.noDrawingModelNote
+                    wrapMode: Text.Wrap
+                    font: Theme.footnote
+                    color: Theme.textSecondary
                 }
 
                 Column {

@@ -43,7 +43,14 @@ ColumnLayout {
                         color: Theme.textPrimary
                     }
                     Item { Layout.fillWidth: true }
-                    BusyIndicator { implicitWidth: 16; implicitHeight: 16; running: root.visible }
+                    // No padding: the style's own would leave a spinner of 4 points.
+                    BusyIndicator {
+                        objectName: "toolCallSpinner"
+                        implicitWidth: 16
+                        implicitHeight: 16
+                        padding: 0
+                        running: root.visible
+                    }
                     SymbolImage { name: "checkmark.circle.fill"; size: 15; color: Theme.success }
                     SymbolImage { name: "info.circle.fill"; size: 15; color: Theme.destructive }
                 }

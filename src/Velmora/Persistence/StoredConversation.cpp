@@ -115,13 +115,20 @@ void StoredConversation::setTitle(const std::optional<QString> &value)
     setStringValue(Title, value ? std::optional<QString>(singleLine(*value)) : std::nullopt);
 }
 
-QString StoredConversation::displayTitle() const
+QString StoredConversation::shownTitle(const QString &title)
 {
     // Titles stored before they were kept on one line may still hold breaks.
-    const QString trimmed = singleLine(title().value_or(QString())).trimmed();
-    if (trimmed.isEmpty())
+    const QString line = singleLine(title).trimmed();
+    const QString cut = graphemePrefix(line, shownTitleLength);
+    return cut.size() < line.size() ? cut.trimmed() + QChar(0x2026) : line;
+}
+
+QString StoredConversation::displayTitle() const
+{
+    const QString shown = shownTitle(title().value_or(QString()));
+    if (shown.isEmpty())
         return tr("New Chat");
-    return trimmed;
+    return shown;
 }
 
 bool StoredConversation::hasSystemPrompt() const

@@ -73,8 +73,13 @@ public:
     std::optional<QString> ttsVoice() const { return stringValue(TtsVoice); }
     void setTtsVoice(const std::optional<QString> &value) { setStringValue(TtsVoice, value); }
 
-    // The title trimmed and on one line, or the localized "New Chat" when nothing is left.
+    // The title as shown (shownTitle), or the localized "New Chat" when nothing is left.
     QString displayTitle() const;
+    // A title as every place shows it (window, title bar, sidebar, menu-bar
+    // item, menus): one line, trimmed, and cut after shownTitleLength
+    // user-perceived characters with "…". The stored title stays whole.
+    static constexpr int shownTitleLength = 60;
+    static QString shownTitle(const QString &title);
     // The text on one line: every run of white space that holds a line break becomes one space.
     static QString singleLine(const QString &text);
     // Whether the system prompt has more than white space.

@@ -86,7 +86,7 @@ QVariantList MenubarSettingsModel::conversationRows() const
     for (int i = 0; i < m_conversations->rowCount(); ++i) {
         const auto conversation = m_conversations->objectAt<StoredConversation>(i);
         const QString symbol = conversation->systemIcon().value_or(QString());
-        const QString title = conversation->title().value_or(QString());
+        const QString title = StoredConversation::shownTitle(conversation->title().value_or(QString()));
         rows.append(row(idText(*conversation), title.isEmpty() ? tr("New Chat") : title,
                         symbol.isEmpty() ? QStringLiteral("bubble.left") : symbol));
     }

@@ -175,7 +175,7 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
     QObject::connect(&AppEvents::shared(), &AppEvents::shouldUpdateMenubar, &menuBar, [&menuBar](StoredConversation *row) {
         if (!row || !row->id())
             return;
-        const QString title = row->title().value_or(QString());
+        const QString title = StoredConversation::shownTitle(row->title().value_or(QString()));
         menuBar.updateMenuBarIcon(uuidText(*row->id()),
                                   row->systemIcon().value_or(QString()),
                                   title.isEmpty() ? QObject::tr("Casual Chat") : title);

@@ -115,7 +115,7 @@ void MenuBarController::ensureConversationItem(const QString &id)
 {
     const auto conversation = StoredConversation::withId(m_context, QUuid::fromString(id));
     const QString icon = conversation ? conversation->systemIcon().value_or(QString()) : QString();
-    QString title = conversation ? conversation->title().value_or(QString()) : QString();
+    QString title = conversation ? StoredConversation::shownTitle(conversation->title().value_or(QString())) : QString();
     if (id == casualId())
         title = tr("Casual Chat");
     auto it = m_bars.find(id);

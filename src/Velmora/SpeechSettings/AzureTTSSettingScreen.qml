@@ -190,6 +190,16 @@ Rectangle {
             }
             Card {
                 objectName: "voiceGroups"
+                Text {
+                    objectName: "voicesHint"
+                    visible: !root.model.setUp && root.model.groupedVoices.length === 0
+                    Layout.margins: 12
+                    text: qsTr("Validate & Save a key, and the voices of the service show here.")
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                    font: Theme.footnote
+                    color: Theme.textSecondary
+                }
                 Repeater {
                     model: root.model.groupedVoices
                     ColumnLayout {

@@ -176,7 +176,11 @@ void AzureTTSSettingsScreenModel::appear()
     setRegion(m_services.storedRegion());
     m_selected = m_services.storedVoices();
     Q_EMIT voicesChanged();
-    loadVoices();
+    // Nothing to check yet: no alert for a service the user never set up.
+    m_setUp = m_services.fixedVoices || m_services.clientFor(m_provider).has_value();
+    Q_EMIT stateChanged();
+    if (m_setUp)
+        loadVoices();
 }
 
 QCoro::Task<> AzureTTSSettingsScreenModel::loadVoices()
@@ -252,6 +256,7 @@ QCoro::Task<> AzureTTSSettingsScreenModel::runValidation()
         co_return;
     }
     m_services.setValid(true);
+    m_setUp = true;
     alert(tr("Validate Success"));
     QCoro::Task<> listing = loadVoices();
     co_await std::move(listing);

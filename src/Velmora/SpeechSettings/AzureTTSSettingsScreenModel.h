@@ -28,6 +28,10 @@ class AzureTTSSettingsScreenModel : public QObject {
     Q_PROPERTY(QString token READ token WRITE setToken NOTIFY tokenChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
     Q_PROPERTY(bool loadingVoice READ loadingVoice NOTIFY stateChanged)
+    // The service is set up (a key, or the cloud's token): the page lists its
+    // voices when it appears. A page never set up opens on its empty form and
+    // asks the service nothing until the user validates a key.
+    Q_PROPERTY(bool setUp READ isSetUp NOTIFY stateChanged)
     Q_PROPERTY(bool showError READ showError WRITE setShowError NOTIFY stateChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY stateChanged)
     // [{localName, shortName, gender, locale}]
@@ -66,6 +70,7 @@ public:
     void setToken(const QString &token);
     bool loading() const { return m_loading; }
     bool loadingVoice() const { return m_loadingVoice; }
+    bool isSetUp() const { return m_setUp; }
     bool showError() const { return m_showError; }
     void setShowError(bool show);
     QString errorMessage() const { return m_errorMessage; }
@@ -102,6 +107,7 @@ private:
     QString m_token;
     bool m_loading = false;
     bool m_loadingVoice = false;
+    bool m_setUp = false;
     bool m_showError = false;
     QString m_errorMessage;
     QList<AzureTTSClient::Voice> m_selected;

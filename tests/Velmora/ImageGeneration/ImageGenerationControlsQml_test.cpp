@@ -7,9 +7,14 @@
 #include "support/QtPrinters.h"
 
 #include "Foundation/UuidText.h"
+#include "Velmora/ImageGeneration/ImageGenerationPanelModel.h"
+#include "Velmora/Models/ModelCapabilityService.h"
+#include "Velmora/Preferences/SettingsStore.h"
 #include "Velmora/Providers/ModelService.h"
+#include "support/TempDir.h"
 
 #include <QQuickItem>
+#include <QSignalSpy>
 
 namespace velmora {
 namespace {
@@ -91,6 +96,55 @@ TEST(ImageGenerationInputBar, SendNeedsAPromptAndHandsOverWhatIsStored)
               h.root()->property("panel").value<QObject *>()->property("displayName").toString());
     EXPECT_TRUE(h.root()->property("panel").value<QObject *>()->property("displayName").toString().contains(
         QStringLiteral("Image"), Qt::CaseInsensitive));
+    ModelService::shared().setProvidersModels({});
+}
+
+// A first open: the stored model is the default ("dall-e-3"), which no
+// provider of this profile lists. The panel shows the first model a provider
+// lists that draws, with that provider; with none it says how to add one; a
+// model the user picked and a provider serves stays.
+TEST(ImageGenerationPanelModel, ShowsAModelAProviderServesOrSaysHowToAddOne)
+{
+    TempDir dir;
+    SettingsStore standard(dir.filePath(QStringLiteral("standard.sqlite")));
+    ModelService models(ModelCapabilityService::shared());
+    ImageGenerationPanelModel panel(standard, &models);
+    EXPECT_EQ(panel.selectedModel(), QStringLiteral("dall-e-3"));
+    EXPECT_FALSE(panel.noDrawingModelNote().isEmpty()) << "no provider lists a model that draws";
+
+    QSignalSpy changed(&panel, &ImageGenerationPanelModel::selectionChanged);
+    models.setProvidersModels({ProviderModels::create(kPainter, "Local", {"llama3", "gpt-image-1", "dall-e-2"})});
+    EXPECT_FALSE(changed.isEmpty());
+    EXPECT_EQ(panel.selectedModel(), QStringLiteral("gpt-image-1"));
+    EXPECT_EQ(panel.selectedProviderId(), uuidText(kPainter));
+    EXPECT_TRUE(panel.noDrawingModelNote().isEmpty());
+
+    const QUuid other = QUuid::createUuid();
+    models.setProvidersModels({ProviderModels::create(kPainter, "Local", {"llama3", "gpt-image-1"}),
+                               ProviderModels::create(other, "Cloud", {"gpt-image-1", "dall-e-3"})});
+    panel.select(uuidText(other), QStringLiteral("dall-e-3"));
+    EXPECT_EQ(panel.selectedModel(), QStringLiteral("dall-e-3"));
+    EXPECT_EQ(panel.selectedProviderId(), uuidText(other));
+}
+
+// No provider lists a model that draws: the panel says how to add one, and
+// its menu says that there is none instead of opening empty.
+TEST(ImageGenerationPanelView, WithoutAModelThatDrawsThePanelAndItsMenuSaySo)
+{
+    ModelService::shared().setProvidersModels({ProviderModels::create(kPainter, "Local", {"llama3"})});
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(R"(
+        import QtQuick
+        import Velmora.ImageGeneration
+        ImageGenerationPanelView { implicitHeight: 600 })")) << h.errors().toStdString();
+    EXPECT_TRUE(item(h, "noDrawingModelNote")->isVisible());
+    auto *menu = item(h, "modelMenuButton")->findChild<QObject *>(QStringLiteral("modelMenu"));
+    ASSERT_NE(menu, nullptr);
+    h.click(item(h, "modelMenuButton"));
+    ASSERT_EQ(menu->property("count").toInt(), 1);
+    QObject *only = QmlHarness::menuItemAt(menu, 0);
+    EXPECT_EQ(only->objectName(), QStringLiteral("noModelItem"));
+    EXPECT_FALSE(only->property("enabled").toBool());
     ModelService::shared().setProvidersModels({});
 }
 

@@ -90,10 +90,17 @@ TEST(ConversationTitles, DisplayTitleAndSystemPrompt)
         {QStringLiteral("   "), QStringLiteral("New Chat")},
         {std::nullopt, QStringLiteral("New Chat")},
         {QStringLiteral("\n Trip plans \t"), QStringLiteral("Trip plans")},
+        // A model's title of 200 characters: shown cut, with "…" (never half an emoji).
+        {QString(59, QLatin1Char('a')) + QStringLiteral("👍🏽") + QString(140, QLatin1Char('b')),
+         QString(59, QLatin1Char('a')) + QStringLiteral("👍🏽…")},
+        {QString(60, QChar(0x6807)), QString(60, QChar(0x6807))},
+        {QString(61, QChar(0x6807)), QString(60, QChar(0x6807)) + QStringLiteral("…")},
     };
     for (const auto &[title, shown] : titles) {
         conversation->setTitle(title);
         EXPECT_EQ(conversation->displayTitle(), shown);
+        if (title && title->size() > 100)
+            EXPECT_EQ(conversation->title(), title) << "stored whole";
     }
     const std::pair<std::optional<QString>, bool> prompts[] = {
         {std::nullopt, false}, {QStringLiteral(" \n"), false}, {QStringLiteral("Be brief."), true}};

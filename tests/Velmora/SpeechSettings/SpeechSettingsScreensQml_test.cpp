@@ -264,10 +264,15 @@ TEST_F(AzurePage, AVoiceFromItsGroupIsAddedPlayedAndRemoved)
     EXPECT_EQ(test::findItem(item(h, QStringLiteral("selectedVoices")), QStringLiteral("toggleVoice:en-US-JennyNeural")), nullptr);
 }
 
-TEST_F(AzurePage, WithoutAConfiguredServiceTheAlertSaysSo)
+// A service the user never set up: its page opens on the empty form, with no
+// alert, asks the service nothing, and says how the voices come.
+TEST_F(AzurePage, AServiceNeverSetUpOpensOnItsEmptyForm)
 {
     load(false);
-    ASSERT_TRUE(alertShows(QStringLiteral("Azure TTS client configuration failed. Please validate your settings.")));
+    h.settle();
+    auto *alert = h.find<QObject>(QStringLiteral("azureAlert"));
+    EXPECT_FALSE(alert && alert->property("opened").toBool()) << alert->property("title").toString().toStdString();
+    EXPECT_TRUE(shows(h, QStringLiteral("voicesHint")));
     EXPECT_FALSE(shows(h, QStringLiteral("group_en-US")));
     EXPECT_EQ(server.requestCount(), 0);
 }

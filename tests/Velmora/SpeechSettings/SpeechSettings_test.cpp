@@ -113,6 +113,10 @@ TEST(AzureTTSSettingsScreen, SampleTextsAndTheMissingConfiguration)
     auto played = std::make_shared<QByteArray>();
     AzureTTSSettingsScreenModel model(test::azureServices(server, saved, played, false));
     model.appear();
+    EXPECT_FALSE(model.isSetUp());
+    EXPECT_FALSE(model.showError()) << "opening the page of a service never set up checks nothing";
+    // A sample asked for without a service says what is missing.
+    model.playSample({{QStringLiteral("shortName"), QStringLiteral("en-US-JennyNeural")}});
     ASSERT_TRUE(test::spinUntil([&] { return model.showError(); }));
     EXPECT_EQ(model.errorMessage(), QStringLiteral("Azure TTS client configuration failed. Please validate your settings."));
     EXPECT_TRUE(model.groupedVoices().isEmpty());

@@ -7,7 +7,10 @@
 #include "Velmora/Persistence/PersistenceController.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Preferences/SettingsStore.h"
+#include "Velmora/Models/ModelCapabilityService.h"
 #include "Velmora/Providers/LLMRouter.h"
+#include "Velmora/Providers/ModelService.h"
+#include "Velmora/Providers/ProviderModels.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -110,7 +113,13 @@ ImageGenerationViewModel *ImageGenerationSample::newViewModel(const QString &kin
 ImageGenerationPanelModel *ImageGenerationSample::newPanel()
 {
     m_standard->setValue(QStringLiteral("tti.prompt"), QStringLiteral("The same valley at night under a full moon"));
-    return new ImageGenerationPanelModel(*m_standard);
+    if (!m_models) {
+        m_models = std::make_unique<ModelService>(ModelCapabilityService::shared());
+        m_models->setProvidersModels({ProviderModels::create(QUuid::createUuid(), QStringLiteral("OpenAI"),
+                                                             {QStringLiteral("gpt-4o"), QStringLiteral("gpt-image-1"),
+                                                              QStringLiteral("dall-e-3")})});
+    }
+    return new ImageGenerationPanelModel(*m_standard, m_models.get());
 }
 
 } // namespace velmora

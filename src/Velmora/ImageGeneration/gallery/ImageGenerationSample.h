@@ -16,6 +16,7 @@
 
 namespace velmora {
 
+class ModelService;
 class PersistenceController;
 class SettingsStore;
 
@@ -37,6 +38,8 @@ private:
     std::unique_ptr<SettingsStore> m_standard;
     std::unique_ptr<PersistenceController> m_store;
     std::unique_ptr<PersistenceController> m_empty;
+    // A provider that lists two models that draw, and a chat model.
+    std::unique_ptr<ModelService> m_models;
 };
 
 } // namespace velmora
