@@ -69,6 +69,7 @@ Rectangle {
                     visible: text.length > 0
                     width: parent.width
                     text: root.panel.noDrawingModelNote
+                    textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font: Theme.footnote
                     color: Theme.textSecondary
