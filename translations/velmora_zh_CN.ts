@@ -466,6 +466,10 @@ Keep this root token: the server accepts no other administrator, and this is its
         <source>Neutral</source>
         <translation>中性</translation>
     </message>
+    <message>
+        <source>Validate &amp; Save a key, and the voices of the service show here.</source>
+        <translation>验证并保存密钥后，服务的语音会显示在这里。</translation>
+    </message>
 </context>
 <context>
     <name>BlendPlay</name>
@@ -1317,6 +1321,10 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
         <source>Send</source>
         <translation>发送</translation>
     </message>
+    <message>
+        <source>No provider lists a model that draws images</source>
+        <translation>没有服务商提供可以生成图片的模型</translation>
+    </message>
 </context>
 <context>
     <name>ImageGenerationPanelView</name>
@@ -1339,6 +1347,10 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <message>
         <source>Generate</source>
         <translation>生成</translation>
+    </message>
+    <message>
+        <source>No provider lists a model that draws images</source>
+        <translation>没有服务商提供可以生成图片的模型</translation>
     </message>
 </context>
 <context>
@@ -2913,6 +2925,13 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
 </context>
 <context>
+    <name>PastedTextChip</name>
+    <message>
+        <source>Remove the pasted text</source>
+        <translation>移除粘贴的文本</translation>
+    </message>
+</context>
+<context>
     <name>PendingImagesView</name>
     <message>
         <source>Remove Image</source>
@@ -3024,6 +3043,13 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <message>
         <source>No models available.</source>
         <translation>没有可用的模型。</translation>
+    </message>
+</context>
+<context>
+    <name>ProviderModelSelectionMenu</name>
+    <message>
+        <source>No model to choose</source>
+        <translation>没有可选的模型</translation>
     </message>
 </context>
 <context>
@@ -4583,6 +4609,15 @@ Keep this root token: the server accepts no other administrator, and this is its
     </message>
 </context>
 <context>
+    <name>velmora::BottomBarModel</name>
+    <message numerus="yes">
+        <source>Pasted text, %1, %n line(s)</source>
+        <translation>
+            <numerusform>粘贴的文本，%1，%n 行</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>velmora::ConfirmProvider</name>
     <message>
         <source>Confirm</source>
@@ -4615,6 +4650,22 @@ The file was left as it is. Move it away or put back a backup of it, then start 
         <source>The settings of a saved provider are damaged or were written by a newer version of Velmora. Settings ▸ Providers lists it: delete it there and add the provider again.</source>
         <translation>某个已保存服务商的设置已损坏，或是由更新版本的 Velmora 写入的。它列在“设置 ▸ 服务商”中：请在那里删除它，然后重新添加该服务商。</translation>
     </message>
+    <message>
+        <source>Velmora cannot save in %1.
+
+%2
+
+Velmora works as usual, but what you do now (chats, providers, settings) is lost when it ends. Make these folders and the files in them writable, or free some space, then start Velmora again.</source>
+        <translation>Velmora 无法在 %1 中保存。
+
+%2
+
+Velmora 照常工作，但您现在所做的一切（对话、服务商、设置）都会在它退出时丢失。请让这些文件夹及其中的文件可写，或腾出一些空间，然后重新启动 Velmora。</translation>
+    </message>
+    <message>
+        <source>Nothing can be saved</source>
+        <translation>无法保存任何内容</translation>
+    </message>
 </context>
 <context>
     <name>velmora::ConversationMenuModel</name>
@@ -4639,6 +4690,22 @@ The file was left as it is. Move it away or put back a backup of it, then start 
     <message>
         <source>This conversation was deleted.</source>
         <translation>此对话已被删除。</translation>
+    </message>
+    <message>
+        <source>The message was not sent: it could not be saved, and it stays in the field to be sent again.
+
+%1</source>
+        <translation>消息未发送：它无法被保存，仍保留在输入框中，可以再次发送。
+
+%1</translation>
+    </message>
+    <message>
+        <source>The reply could not be saved.
+
+%1</source>
+        <translation>无法保存回复。
+
+%1</translation>
     </message>
 </context>
 <context>
@@ -4689,6 +4756,13 @@ The file was left as it is. Move it away or put back a backup of it, then start 
     <message>
         <source>Auto Detect</source>
         <translation>自动检测</translation>
+    </message>
+</context>
+<context>
+    <name>velmora::ImageGenerationPanelModel</name>
+    <message>
+        <source>No provider you set up lists a model that draws images. In Settings ▸ Providers, add one to a provider&apos;s models (for example gpt-image-1 to an OpenAI provider), then choose it here.</source>
+        <translation>您设置的服务商都没有可以生成图片的模型。请在“设置 ▸ 服务商”中为某个服务商添加一个这样的模型（例如为 OpenAI 服务商添加 gpt-image-1），然后在这里选择它。</translation>
     </message>
 </context>
 <context>
@@ -5074,6 +5148,17 @@ The file was left as it is. Move it away or put back a backup of it, then start 
     <message>
         <source>Translation</source>
         <translation>翻译</translation>
+    </message>
+</context>
+<context>
+    <name>velmora::SessionBusWatch</name>
+    <message>
+        <source>The session bus went away</source>
+        <translation>会话总线已断开</translation>
+    </message>
+    <message>
+        <source>Chats and everything Velmora saves go on. Until Velmora starts again, links and commands from other applications, global shortcuts, dictation and typing into other applications no longer reach it, and keys it has not read yet cannot be read from the keyring.</source>
+        <translation>对话以及 Velmora 保存的一切照常进行。在 Velmora 重新启动之前，来自其他应用的链接和命令、全局快捷键、听写以及向其他应用输入文字都无法再到达它，尚未读取的密钥也无法再从密钥环中读取。</translation>
     </message>
 </context>
 <context>
