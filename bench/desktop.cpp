@@ -28,6 +28,7 @@
 // provider with its key (when the keyring can be reached), and it prints the
 // median and the minimum of each figure, with the shared libraries mapped
 // when idle.
+#include "ProcessMemory.h"
 #include "Velmora/Persistence/StoredConversation.h"
 #include "Velmora/Persistence/ConversationManager.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
@@ -63,16 +64,7 @@ struct Run {
     double libraries = -1;   // shared objects mapped when idle
 };
 
-double rssOf(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
-}
+using velmora::bench::rssOf;
 
 double librariesOf(qint64 pid)
 {

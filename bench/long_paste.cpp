@@ -15,6 +15,7 @@
 // the reply. Targets: no stall over 100 ms, the request within 1 s, memory a
 // few times the text's size. PROGRAM is another build of the application, run
 // in the same turns for an A/B comparison; run under no window manager.
+#include "ProcessMemory.h"
 #include "BenchHome.h"
 #include "LoopbackStreamServer.h"
 #include "XDisplayDriver.h"
@@ -32,20 +33,10 @@
 
 using namespace std::chrono_literals;
 using velmora::bench::XDisplayDriver;
+using velmora::bench::rssOf;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-double rssOf(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
-}
 
 QByteArray logOf(int megabytes)
 {

@@ -2,15 +2,8 @@
 // or a switch device uses it: the real `velmora` program under the virtual X
 // server, its controls found by role and name, pressed through their Action
 // interface and read back through their text.
-#include "Velmora/Persistence/ProviderManager.h"
-#include "Velmora/Persistence/ManagedObjectContext.h"
-#include "Velmora/Persistence/PersistenceController.h"
-#include "Velmora/Preferences/KeyringSecretStore.h"
-#include "Velmora/Preferences/SettingsStore.h"
-#include "Velmora/Preferences/StorageKey.h"
-#include "Velmora/Providers/LLMProviderSettings.h"
-#include "Velmora/Providers/OpenAICompatibleSettings.h"
 #include "support/AtSpi.h"
+#include "ChatProfile.h"
 #include "ChatReply.h"
 #include "support/Await.h"
 #include "support/ScriptedHttpServer.h"
@@ -151,22 +144,8 @@ TEST_F(AccessibleApp, AChatOverTheBusAlone)
     ScriptedHttpServer server;
     server.enqueue(chatReplyOf(QStringLiteral("Lisbon has seven hills.")));
     server.enqueue(chatReplyOf(QStringLiteral("Hills")));
-    {
-        // A profile with a local provider and its model as the default.
-        KeyringSecretStore keyring;
-        PersistenceController store(env.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/velmora/Velmora.sqlite"),
-                                    &keyring);
-        ManagedObjectContext &context = store.viewContext();
-        const OpenAICompatibleSettings settings(QStringLiteral("Local"), LLMVendor::openaiCompatible,
-                                                server.url("/v1").toString(), std::nullopt, QString(),
-                                                QStringList{QStringLiteral("test-model")});
-        ProviderManager(context).save(*insertProviderRow(settings, context));
-        const QString config = env.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/velmora/");
-        SettingsStore(config + QStringLiteral("group.app.velmora.sqlite"))
-            .setValue(rawValue(StorageKey::defaultModel), QStringLiteral("test-model"));
-        SettingsStore(config + QStringLiteral("defaults.sqlite"))
-            .setValue(rawValue(StorageKey::thirdPartyDataSharingConsented), true);
-    }
+    // A profile with a local provider and its model as the default.
+    velmora::test::addChatProvider(env, server.url("/v1").toString());
     const AtSpiNode application = start();
     ASSERT_FALSE(application.isNull());
 

@@ -2,14 +2,7 @@
 // as a user drives it, in the conditions users meet: a long text pasted into
 // its window, and the session bus going away under it. Each profile has a
 // local chat-completions provider (the scripted server) as its default.
-#include "Velmora/Persistence/ManagedObjectContext.h"
-#include "Velmora/Persistence/PersistenceController.h"
-#include "Velmora/Persistence/ProviderManager.h"
-#include "Velmora/Preferences/SecretStore.h"
-#include "Velmora/Preferences/SettingsStore.h"
-#include "Velmora/Preferences/StorageKey.h"
-#include "Velmora/Providers/LLMProviderSettings.h"
-#include "Velmora/Providers/OpenAICompatibleSettings.h"
+#include "ChatProfile.h"
 #include "ChatReply.h"
 #include "bench/XDisplayDriver.h"
 #include "support/Await.h"
@@ -36,7 +29,7 @@ namespace {
 class RobustApp : public ::testing::Test {
 protected:
     velmora::test::TempDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = velmora::test::profileEnvironment(home);
     ScriptedHttpServer server;
     QProcess app;
     XDisplayDriver display;
@@ -45,24 +38,7 @@ protected:
     {
         ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "runs under Xvfb";
         ASSERT_TRUE(display.connected());
-        for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-            env.insert(QString::fromLatin1(name), home.filePath(QString::fromLatin1(name)));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        env.insert(QStringLiteral("VELMORA_MODEL_CATALOGUE_URL"), QStringLiteral("http://127.0.0.1:9/"));
-        // A local provider without a key and its model as the default; consent given.
-        InMemorySecretStore secrets;
-        PersistenceController store(env.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/velmora/Velmora.sqlite"),
-                                    &secrets);
-        ManagedObjectContext &context = store.viewContext();
-        const OpenAICompatibleSettings settings(QStringLiteral("Local"), LLMVendor::openaiCompatible,
-                                                server.url("/v1").toString(), std::nullopt, QString(),
-                                                QStringList{QStringLiteral("test-model")});
-        ProviderManager(context).save(*insertProviderRow(settings, context));
-        const QString config = env.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/velmora/");
-        SettingsStore(config + QStringLiteral("group.app.velmora.sqlite"))
-            .setValue(rawValue(StorageKey::defaultModel), QStringLiteral("test-model"));
-        SettingsStore(config + QStringLiteral("defaults.sqlite"))
-            .setValue(rawValue(StorageKey::thirdPartyDataSharingConsented), true);
+        velmora::test::addChatProvider(env, server.url("/v1").toString());
     }
 
     void TearDown() override
