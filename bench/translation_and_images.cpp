@@ -7,9 +7,12 @@
 //            sync and render ("work") and with them ("all"). Target: work
 //            under 4 ms.
 // counter:   the input's character counter at 100,000 characters of ASCII,
-//            CJK and emoji text: the cost of one keystroke at the end, in the
-//            middle and at the start (the text set, the count read). Target:
-//            under 1 ms.
+//            CJK and emoji text, and of texts where no character stands on
+//            its own: flags, skin-toned emoji, joined emoji, combining marks,
+//            and scripts whose clusters follow rules of their own (Devanagari,
+//            Thai, Arabic): the cost of one keystroke at the end, in the middle
+//            (and two code units further, inside a flag or a joined emoji) and
+//            at the start (the text set, the count read). Target: under 1 ms.
 // images:    a store of 1,000 generations (one 512-pixel picture each): the
 //            wall time from creating the image screen to its first frame
 //            with rows, then the list scrolled from its end to its top (older
@@ -124,6 +127,13 @@ void counterFigures()
         {"emoji", textOf({QStringLiteral("👋🏽"), QStringLiteral("😀"), QStringLiteral("👨‍👩‍👧"), QStringLiteral("🇩🇪"),
                           QStringLiteral("❤️"), QStringLiteral(" ")},
                          100'000)},
+        {"flags", textOf({QStringLiteral("🇩🇪"), QStringLiteral("🇫🇷"), QStringLiteral("🇯🇵"), QStringLiteral("🇧🇷")}, 100'000)},
+        {"skin-toned emoji", textOf({QStringLiteral("👋🏽"), QStringLiteral("👍🏿"), QStringLiteral("🙌🏻")}, 100'000)},
+        {"joined emoji", textOf({QStringLiteral("👨‍👩‍👧"), QStringLiteral("🏳️‍🌈"), QStringLiteral("👩🏽‍💻")}, 100'000)},
+        {"combining marks", textOf({QStringLiteral("e\u0301"), QStringLiteral("a\u0308"), QStringLiteral("o\u0302\u0323")}, 100'000)},
+        {"Devanagari", textOf({QStringLiteral("नमस्ते "), QStringLiteral("दुनिया "), QStringLiteral("क्षत्रिय ")}, 100'000)},
+        {"Thai", textOf({QStringLiteral("สวัสดีครับ"), QStringLiteral("ภาษาไทย ")}, 100'000)},
+        {"Arabic", textOf({QStringLiteral("مرحبا "), QStringLiteral("بالعالم ")}, 100'000)},
     };
     for (const auto &[name, original] : texts) {
         TranslationViewModel vm(services);
@@ -136,8 +146,8 @@ void counterFigures()
         // Typing a character at the end, in the middle and at the start, then
         // deleting it: the text set and the count read, for each keystroke.
         Figures costs;
-        for (int i = 0; i < 300; ++i) {
-            const qsizetype at = i % 3 == 0 ? text.size() : i % 3 == 1 ? text.size() / 2 : 0;
+        for (int i = 0; i < 400; ++i) {
+            const qsizetype at = i % 4 == 0 ? text.size() : i % 4 == 1 ? text.size() / 2 : i % 4 == 2 ? text.size() / 2 + 2 : 0;
             // The editor's own copy of its text is not the counter's: made before the clock starts.
             QString typed = text;
             typed.insert(at, i % 2 ? QStringLiteral("a") : QStringLiteral("字"));
@@ -151,7 +161,7 @@ void counterFigures()
             (void)count;
             costs.values.push_back(threadCpuMs() - start);
         }
-        std::printf("counter, 100,000 characters of %s text: paste counted in %.2f ms; per keystroke (end, middle, start) "
+        std::printf("counter, 100,000 characters of %s text: paste counted in %.2f ms; per keystroke (end, middle, two code units on, start) "
                     "p50 %.3f ms, max %.3f ms (target < 1)\n",
                     name, paste, costs.at(0.5), costs.max());
     }

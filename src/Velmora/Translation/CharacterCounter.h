@@ -4,7 +4,10 @@
 // velmora::characterCount() counts them) of a text that changes a keystroke
 // at a time. A changed text is counted again only between two boundaries
 // around the change that nothing on either side can move, wherever the change
-// is, so a keystroke in a long text costs about as much as in a short one.
+// is, so a keystroke in a long text costs about as much as in a short one,
+// whatever the text is made of; flags, which pair up from the start of their
+// run, are counted by their pairs where a change makes a long run pair up
+// the other way.
 
 #include <QString>
 

@@ -345,6 +345,38 @@ TEST_F(TranslationTest, TheCounterFollowsEditsAnywhereInMixedText)
     }
 }
 
+TEST_F(TranslationTest, TheCounterFollowsEditsInTextWithoutCharactersThatStandAlone)
+{
+    // Long runs of characters that each join a neighbour: flags (whose
+    // indicators pair up from the start of their run, and after an emoji from
+    // the second), skin tones, joined families, combining marks, and scripts
+    // whose clusters follow rules of their own, with spaces and without. Edits
+    // put in or take out single indicators (the rest of the run pairs up the
+    // other way), letters, marks and joiners anywhere.
+    const QStringList runs = {"🇩🇪🇫🇷🇯🇵", "😀🇩🇪🇫🇷", "👋🏽👍🏿", "👨‍👩‍👧🏳️‍🌈", "e\u0301o\u0302\u0323", "नमस्ते दुनिया ",
+                              "क्षत्रिय", "สวัสดีครับ ภาษา", "ខ្ញុំ ស្រឡាញ់", "مرحبا بالعالم ", "🇩🇪 plain 🇫🇷 "};
+    const QStringList edits = {"🇩", "🇪🇸", "a", "字", " ", "\u0301", "\u200d", "😀", "🏽", "क", "\u093F", "ส", ""};
+    for (const QString &run : runs) {
+        TranslationViewModel vm(services());
+        QString text;
+        for (int i = 0; i < 120; ++i)
+            text += run;
+        vm.setInputText(text);
+        ASSERT_EQ(vm.characterCount(), characterCount(text)) << run.toStdString();
+        quint32 state = 54321;
+        const auto next = [&state](qsizetype bound) {
+            state = state * 1664525u + 1013904223u;
+            return bound <= 0 ? 0 : qsizetype((state >> 8) % quint32(bound));
+        };
+        for (int i = 0; i < 300; ++i) {
+            const qsizetype at = i % 5 == 0 ? 0 : i % 5 == 1 ? text.size() : next(text.size() + 1);
+            text.replace(at, std::min<qsizetype>(next(3), text.size() - at), edits[next(edits.size())]);
+            vm.setInputText(text);
+            ASSERT_EQ(vm.characterCount(), characterCount(text)) << run.toStdString() << ", edit " << i << " at " << at;
+        }
+    }
+}
+
 TEST_F(TranslationTest, SwapAndClear)
 {
     TranslationViewModel vm(services());
