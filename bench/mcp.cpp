@@ -5,7 +5,10 @@
 //           the server's own floor
 // For each: the connect time (start the server, initialize, list the tools),
 // and per "echo" call the client's own CPU time (its whole process, user and
-// kernel), the wall time (the mean, and the median call) and its server's CPU.
+// kernel), the wall time (the mean, and the median call) and its server's CPU;
+// for ours also the heap allocations a call makes. Targets: ours within 1.5
+// times the bare client's CPU and 1.1 times its wall time, and a connect at
+// most 10 ms longer than the bare client's.
 //
 // A call is a ping-pong between the client and the server, so the program and
 // every server it starts run on one CPU (BENCH_CPU, else the last one this
@@ -47,6 +50,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "CountingAllocator.h"
 
 extern char **environ;
 
@@ -220,7 +225,8 @@ struct Span {
             figures->latencies = {};
         }
     }
-    double cpuRatio() const { return ours.cpu / sdk.cpu; }
+    double cpuRatio() const { return ours.cpu / bare.cpu; }
+    double sdkCpuRatio() const { return ours.cpu / sdk.cpu; }
     double wallRatio() const { return ours.wall / bare.wall; }
     double latencyRatio() const { return ours.medianLatency / bare.medianLatency; }
 };
@@ -233,6 +239,7 @@ struct Run {
     std::vector<Connects> connects;
     Span firstCalls;
     std::vector<Span> rounds;
+    double allocationsPerCall = 0; // ours, over the warm rounds
 };
 
 // Connects bare: start its server, initialize, list the tools.
@@ -296,11 +303,16 @@ QCoro::Task<Run> measure(int calls, int rounds, int warmup)
     const std::string echo = R"({"name":"echo","arguments":{"message":"hi"}})";
     int id = 3;
     QElapsedTimer timer;
+    std::int64_t oursAllocations = 0, oursCalls = 0;
+    const bench::CountAllocations counting;
     const auto oursBatch = [&](int count, std::vector<double> &latencies) -> QCoro::Task<> {
         qint64 last = timer.nsecsElapsed();
         for (int i = 0; i < count; ++i) {
+            const std::int64_t allocations = bench::CountAllocations::count();
             QCoro::Task<QString> call = ours.callTool(QStringLiteral("echo"), arguments);
             co_await call;
+            oursAllocations += bench::CountAllocations::count() - allocations;
+            ++oursCalls;
             const qint64 now = timer.nsecsElapsed();
             latencies.push_back((now - last) / 1e3);
             last = now;
@@ -361,10 +373,12 @@ QCoro::Task<Run> measure(int calls, int rounds, int warmup)
         QCoro::Task<Span> warming = span(warmup - calls);
         co_await warming;
     }
+    oursAllocations = oursCalls = 0;
     for (int r = 0; r < rounds; ++r) {
         QCoro::Task<Span> measuring = span(calls);
         run.rounds.push_back(co_await measuring);
     }
+    run.allocationsPerCall = double(oursAllocations) / double(std::max<std::int64_t>(1, oursCalls));
     co_return run;
 }
 
@@ -387,10 +401,11 @@ Run runInLoop(int calls, int rounds, int warmup)
 void printSpan(const char *name, const Span &s)
 {
     std::printf("%s (load %.1f): ours cpu %.1f wall %.1f (median %.1f) server %.1f | bare cpu %.1f wall %.1f (median "
-                "%.1f) server %.1f | sdk cpu %.1f wall %.1f | ours/sdk cpu %.3f, ours/bare wall %.3f (median %.3f)\n",
+                "%.1f) server %.1f | sdk cpu %.1f wall %.1f | ours/bare cpu %.3f, wall %.3f (median %.3f); ours/sdk cpu "
+                "%.3f\n",
                 name, s.load, s.ours.cpu, s.ours.wall, s.ours.medianLatency, s.ours.serverCpu, s.bare.cpu, s.bare.wall,
                 s.bare.medianLatency, s.bare.serverCpu, s.sdk.cpu, s.sdk.wall, s.cpuRatio(), s.wallRatio(),
-                s.latencyRatio());
+                s.latencyRatio(), s.sdkCpuRatio());
 }
 
 // The whole program, and so every server it starts, on one CPU.
@@ -434,7 +449,7 @@ int main(int argc, char **argv)
                 "average\n");
     printSpan("first calls", run.firstCalls);
     std::vector<double> oursCpu, bareCpu, sdkCpu, oursWall, bareWall, sdkWall, oursServer, bareServer, cpuRatio,
-        wallRatio, latencyRatio, oursLatency, bareLatency, loads;
+        sdkCpuRatio, wallRatio, latencyRatio, oursLatency, bareLatency, loads;
     for (size_t r = 0; r < run.rounds.size(); ++r) {
         const Span &s = run.rounds[r];
         printSpan(("round " + std::to_string(r + 1)).c_str(), s);
@@ -447,6 +462,7 @@ int main(int argc, char **argv)
         oursServer.push_back(s.ours.serverCpu);
         bareServer.push_back(s.bare.serverCpu);
         cpuRatio.push_back(s.cpuRatio());
+        sdkCpuRatio.push_back(s.sdkCpuRatio());
         wallRatio.push_back(s.wallRatio());
         latencyRatio.push_back(s.latencyRatio());
         oursLatency.push_back(s.ours.medianLatency);
@@ -454,22 +470,24 @@ int main(int argc, char **argv)
         loads.push_back(s.load);
     }
     const auto [lowLoad, highLoad] = std::minmax_element(loads.begin(), loads.end());
-    std::printf("\nfirst %d calls after connecting (the SDK's and the servers' code still being compiled): ours/SDK "
-                "cpu %.3f, ours/bare wall %.3f (median call %.3f)\n",
-                calls, run.firstCalls.cpuRatio(), run.firstCalls.wallRatio(), run.firstCalls.latencyRatio());
+    std::printf("\nfirst %d calls after connecting (the SDK's and the servers' code still being compiled): ours/bare "
+                "cpu %.3f, wall %.3f (median call %.3f); ours/SDK cpu %.3f\n",
+                calls, run.firstCalls.cpuRatio(), run.firstCalls.wallRatio(), run.firstCalls.latencyRatio(),
+                run.firstCalls.sdkCpuRatio());
     std::printf("warm calls, medians over %d rounds of %d calls per client after %d calls (load %.1f to %.1f):\n",
                 rounds, calls, std::max(warmup, calls), *lowLoad, *highLoad);
-    std::printf("  client CPU per call: ours %.1f us, SDK %.1f us, bare %.1f us; ours/SDK per round %.3f "
-                "(target <= 0.1)\n",
-                median(oursCpu), median(sdkCpu), median(bareCpu), median(cpuRatio));
-    std::printf("  wall per call: ours %.1f us, bare %.1f us, SDK %.1f us; ours/bare per round %.3f (target <= 1.05)\n",
+    std::printf("  client CPU per call: ours %.1f us, bare %.1f us, SDK %.1f us; ours/bare per round %.3f "
+                "(target <= 1.5), ours/SDK %.3f\n",
+                median(oursCpu), median(bareCpu), median(sdkCpu), median(cpuRatio), median(sdkCpuRatio));
+    std::printf("  wall per call: ours %.1f us, bare %.1f us, SDK %.1f us; ours/bare per round %.3f (target <= 1.1)\n",
                 median(oursWall), median(bareWall), median(sdkWall), median(wallRatio));
-    std::printf("  median call: ours %.1f us, bare %.1f us; ours/bare per round %.3f (target <= 1.05)\n",
-                median(oursLatency), median(bareLatency), median(latencyRatio));
+    std::printf("  median call: ours %.1f us, bare %.1f us; ours/bare per round %.3f\n", median(oursLatency),
+                median(bareLatency), median(latencyRatio));
     std::printf("  server CPU per call: serving ours %.1f us, serving bare %.1f us\n", median(oursServer),
                 median(bareServer));
+    std::printf("  heap allocations per call, ours: %.1f\n", run.allocationsPerCall);
     std::printf("  connect (start, initialize, list tools): ours %.1f ms, bare %.1f ms, SDK %.1f ms "
-                "(ours - bare %.1f ms; target < 10)\n",
+                "(ours - bare %.1f ms; target <= 10)\n",
                 median(oursConnect), median(bareConnect), median(sdkConnect), median(oursConnect) - median(bareConnect));
     return 0;
 }

@@ -2,10 +2,12 @@
 // HTTP transports (one event however the bytes are cut) and the line framing
 // of stdio, each frame read as JSON-RPC (one message or a batch), and the
 // results a client reads: a page of the tool list and the text of a tool
-// call; and the arguments a call sends, always one JSON object. Nothing fails but with MCPError; every tool's input schema is JSON
+// call (read from the answer's bytes as from its decoded message, alike); and
+// the arguments a call sends, always one JSON object. Nothing fails but with MCPError; every tool's input schema is JSON
 // text that reads back.
 #include "FuzzInput.h"
 #include "Foundation/LineSplitter.h"
+#include "MCPClients/JSONRPCSession.h"
 #include "MCPClients/MCPError.h"
 #include "MCPClients/MCPSessionClient.h"
 #include "MCPClients/SSEEventReader.h"
@@ -35,12 +37,30 @@ void readResult(const OrderedJson &result)
     }
 }
 
+// What a call's answer comes to: its text, or its failure.
+template<typename F>
+std::string outcome(F &&read)
+{
+    try {
+        return "text: " + read().toStdString();
+    } catch (const MCPError &e) {
+        return "failure: " + e.message().toStdString();
+    } catch (const std::exception &) {
+        return "another failure";
+    }
+}
+
 void readFrame(QByteArrayView frame)
 {
     const std::optional<OrderedJson> parsed = fuzz::document(std::string_view(frame.data(), size_t(frame.size())));
     if (!parsed)
         return;
     const OrderedJson &message = *parsed;
+    // A call's answer read from its bytes comes to what the full decoder makes of it.
+    if (message.is_object()
+        && outcome([&] { return mcpCallAnswerText(frame); })
+            != outcome([&] { return mcpCallResultText(mcpAnswerResult(OrderedJson(message))); }))
+        std::abort();
     const auto one = [](const OrderedJson &m) {
         if (m.is_object()) {
             if (const auto result = m.find("result"); result != m.end())

@@ -2,6 +2,7 @@
 
 #include "Foundation/JsonDepth.h"
 
+#include <cstring>
 #include <vector>
 
 namespace velmora {
@@ -117,6 +118,21 @@ QByteArray quoted(QStringView text)
         *out++ = char(unit);
     }
     return literal;
+}
+
+QByteArray concatenated(std::initializer_list<QByteArrayView> pieces)
+{
+    qsizetype size = 0;
+    for (const QByteArrayView piece : pieces)
+        size += piece.size();
+    QByteArray text(size, Qt::Uninitialized);
+    char *out = text.data();
+    for (const QByteArrayView piece : pieces) {
+        if (!piece.isEmpty())
+            std::memcpy(out, piece.data(), size_t(piece.size()));
+        out += piece.size();
+    }
+    return text;
 }
 
 namespace {

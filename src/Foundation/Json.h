@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <initializer_list>
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -69,6 +71,9 @@ QByteArray dump(const OrderedJson &value);
 // The string literal dump writes for text, without building a value for the
 // names and methods that go into every message.
 QByteArray quoted(QStringView text);
+// The pieces of a message's text one after the other, made in one allocation
+// and copied once (QByteArray's appends cost more than a message's bytes).
+QByteArray concatenated(std::initializer_list<QByteArrayView> pieces);
 
 // Foundation's key conversions, applied only to declared record keys.
 std::string toSnakeCase(std::string_view key);

@@ -6,6 +6,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <cstring>
+
 
 namespace velmora {
 
@@ -91,13 +93,12 @@ public:
     static QString decode(QByteArrayView line) { return QString::fromUtf8(line); }
 
 private:
+    // The first LF or CR, each looked for with the library's vectorised search.
     static const char *findBreak(const char *p, const char *end)
     {
-        for (; p < end; ++p) {
-            if (*p == '\n' || *p == '\r')
-                return p;
-        }
-        return nullptr;
+        const auto lf = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+        const auto cr = static_cast<const char *>(std::memchr(p, '\r', size_t((lf ? lf : end) - p)));
+        return cr ? cr : lf;
     }
 
     void checkLength(qsizetype length)

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,7 +14,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,8 +105,13 @@ bool ChildProcess::start(const QString &program, const QStringList &arguments, c
         envp.push_back(s.data());
     envp.push_back(nullptr);
 
+    // Standard output is a stream socket rather than a pipe (to the child
+    // they read and write alike): a wait for an answer expected at once is
+    // then one read with a time-out (see waitForOutput()), where a pipe needs
+    // a poll and a read, each a system call that costs as much as the answer.
     int in[2], out[2], err[2], exec[2];
-    if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC) || ::pipe2(exec, O_CLOEXEC)) {
+    if (::pipe2(in, O_CLOEXEC) || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, out) || ::pipe2(err, O_CLOEXEC)
+        || ::pipe2(exec, O_CLOEXEC)) {
         m_startError = QString::fromLocal8Bit(::strerror(errno));
         return false;
     }
@@ -152,8 +160,11 @@ bool ChildProcess::start(const QString &program, const QStringList &arguments, c
     m_in = in[1];
     m_out = out[0];
     m_err = err[0];
-    for (int fd : {m_in, m_out, m_err})
+    for (int fd : {m_in, m_err})
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    // The output socket stays blocking for waitForOutput(); every other read
+    // of it asks not to wait. Nothing is ever sent to the child on it.
+    ::shutdown(m_out, SHUT_WR);
     m_pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
 
     m_outNotifier = new QSocketNotifier(m_out, QSocketNotifier::Read, this);
@@ -176,21 +187,38 @@ bool ChildProcess::start(const QString &program, const QStringList &arguments, c
 
 bool ChildProcess::write(const QByteArray &bytes)
 {
+    return write(bytes, QByteArrayView());
+}
+
+bool ChildProcess::write(QByteArrayView bytes, QByteArrayView more)
+{
     if (m_in < 0 || m_exitCode)
         return false;
     if (!m_pending.isEmpty()) {
-        m_pending.append(bytes);
+        m_pending.append(bytes).append(more);
         return true;
     }
+    // Both pieces in one system call, as far as the pipe takes them.
     qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(m_in, bytes.constData() + done, size_t(bytes.size() - done));
+    const qsizetype total = bytes.size() + more.size();
+    while (done < total) {
+        iovec pieces[2];
+        int count = 0;
+        if (done < bytes.size())
+            pieces[count++] = {const_cast<char *>(bytes.data()) + done, size_t(bytes.size() - done)};
+        const qsizetype intoMore = std::max<qsizetype>(0, done - bytes.size());
+        if (intoMore < more.size())
+            pieces[count++] = {const_cast<char *>(more.data()) + intoMore, size_t(more.size() - intoMore)};
+        const ssize_t n = ::writev(m_in, pieces, count);
         if (n > 0) {
             done += n;
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && errno == EAGAIN) {
-            m_pending = bytes.mid(done);
+            if (done < bytes.size())
+                m_pending = bytes.sliced(done).toByteArray() + more.toByteArray();
+            else
+                m_pending = more.sliced(done - bytes.size()).toByteArray();
             m_inNotifier->setEnabled(true);
             return true;
         } else {
@@ -211,7 +239,7 @@ void ChildProcess::readOutput()
 {
     char buffer[65536];
     while (m_out >= 0) {
-        const ssize_t n = ::read(m_out, buffer, sizeof buffer);
+        const ssize_t n = ::recv(m_out, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n > 0) {
             if (onOutput)
                 onOutput(QByteArrayView(buffer, n));
@@ -225,6 +253,35 @@ void ChildProcess::readOutput()
             break;
         }
     }
+}
+
+bool ChildProcess::waitForOutput(std::chrono::microseconds bound)
+{
+    if (m_out < 0 || !m_outNotifier || !m_outNotifier->isEnabled())
+        return false;
+    if (bound != m_outputWait) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(bound);
+        const timeval wait{time_t(seconds.count()), suseconds_t((bound - seconds).count())};
+        if (::setsockopt(m_out, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait) != 0)
+            return false;
+        m_outputWait = bound;
+    }
+    char buffer[65536];
+    ssize_t n;
+    do {
+        n = ::recv(m_out, buffer, sizeof buffer, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return false; // nothing by then (or a failure, which the next read meets)
+    if (n == 0) {
+        m_outNotifier->setEnabled(false); // end of output
+        return true;
+    }
+    if (onOutput)
+        onOutput(QByteArrayView(buffer, n));
+    if (n == qsizetype(sizeof buffer))
+        readOutput();
+    return true;
 }
 
 void ChildProcess::readErrors()

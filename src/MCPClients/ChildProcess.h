@@ -1,6 +1,7 @@
 #pragma once
 
-// A child process with its three standard streams on pipes, for a protocol
+// A child process with its three standard streams on pipes (standard
+// output on a stream socket, which reads like one), for a protocol
 // spoken over them: writes go straight to the pipe (queued only when it is
 // full), output is read as soon as it arrives, standard error is drained
 // and only its tail kept. The child gets SIGTERM when the application dies;
@@ -12,6 +13,7 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -31,8 +33,16 @@ public:
     QString startError() const { return m_startError; }
     // Queues bytes for the child's standard input and writes what the pipe takes now.
     bool write(const QByteArray &bytes);
+    // The same for two pieces, written as one.
+    bool write(QByteArrayView bytes, QByteArrayView more);
     // Ends the child without waiting for it (SIGTERM now, SIGKILL after grace).
     void close();
+    // Waits up to about `bound` (rounded up to the kernel's clock tick) for
+    // standard output and hands what came to onOutput before it returns;
+    // false when nothing came by then. Blocks the calling thread meanwhile:
+    // for an answer expected at once, whose wait through the event loop would
+    // cost more than the answer.
+    bool waitForOutput(std::chrono::microseconds bound);
 
     qint64 processId() const { return m_pid; }
     bool isRunning() const { return m_pid > 0 && !m_exitCode; }
@@ -57,6 +67,7 @@ private:
     QSocketNotifier *m_errNotifier = nullptr;
     QSocketNotifier *m_inNotifier = nullptr;
     QSocketNotifier *m_exitNotifier = nullptr;
+    std::chrono::microseconds m_outputWait{0}; // the read time-out set on the output socket
     QByteArray m_pending;
     QByteArray m_stderrTail;
     std::optional<int> m_exitCode;

@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QTimer>
 
+#include <charconv>
 #include <coroutine>
 #include <optional>
 #include <unordered_map>
@@ -134,19 +135,51 @@ std::optional<QuickAnswer> quickAnswer(QByteArrayView bytes)
     }
 }
 
-// The text of a request (with an id) or a notification.
+// The text of a request (with an id) or a notification, made in one piece.
 QByteArray envelope(std::optional<qint64> id, const QString &method, const QByteArray &params)
 {
-    QByteArray text;
-    text.reserve(128);
-    text.append(R"({"jsonrpc":"2.0",)");
-    if (id)
-        text.append(R"("id":)").append(QByteArray::number(*id)).append(',');
-    text.append(R"("method":)").append(json::quoted(method));
-    if (!params.isEmpty())
-        text.append(R"(,"params":)").append(params);
-    text.append('}');
-    return text;
+    char digits[24];
+    const QByteArrayView idText = id ? QByteArrayView(digits, std::to_chars(digits, digits + sizeof digits, *id).ptr - digits)
+                                     : QByteArrayView();
+    return json::concatenated({R"({"jsonrpc":"2.0",)", id ? R"("id":)" : "", idText, id ? "," : "", R"("method":)",
+                               json::quoted(method), params.isEmpty() ? "" : R"(,"params":)", params, "}"});
+}
+
+// The id of an answer whose last member is its id, as a server writes its
+// answers ({"result":…,"jsonrpc":"2.0","id":N}), read from the end of its
+// text; nothing for any other text. The text may yet not parse: whoever takes
+// the answer reads it whole.
+std::optional<qint64> trailingAnswerId(QByteArrayView bytes)
+{
+    static constexpr QByteArrayView key = "\"id\":";
+    const char *const begin = bytes.data();
+    const char *p = begin + bytes.size();
+    const auto spaceBack = [&] {
+        while (p > begin && (p[-1] == ' ' || p[-1] == '\t' || p[-1] == '\n' || p[-1] == '\r'))
+            --p;
+    };
+    spaceBack();
+    if (p == begin || *--p != '}')
+        return std::nullopt;
+    spaceBack();
+    const char *const digitsEnd = p;
+    while (p > begin && p[-1] >= '0' && p[-1] <= '9')
+        --p;
+    if (p == digitsEnd || digitsEnd - p > 18)
+        return std::nullopt;
+    qint64 id = 0;
+    std::from_chars(p, digitsEnd, id);
+    spaceBack();
+    if (p - begin < key.size() || QByteArrayView(p - key.size(), key.size()) != key)
+        return std::nullopt;
+    p -= key.size();
+    spaceBack();
+    if (p == begin || (p[-1] != ',' && p[-1] != '{'))
+        return std::nullopt;
+    // A request or notification of the server's is no answer.
+    if (std::string_view(begin, size_t(bytes.size())).find("\"method\"") != std::string_view::npos)
+        return std::nullopt;
+    return id;
 }
 
 // What can be told of a frame that does not parse: whether it looks like a
@@ -238,12 +271,20 @@ FrameOutline outlineOf(QByteArrayView bytes)
     }
 }
 
+} // namespace
+
 // One request waiting for its answer. It is settled exactly once (answer,
 // failure or time-out) and resumes its waiter right there, without a trip
 // through the event loop: an answer costs one wake-up of the loop.
-struct Pending {
+struct JSONRPCSession::Request {
     std::optional<OrderedJson> answer;
+    // For a request that reads its answer itself: the answer's bytes, undecoded.
+    bool wantsBytes = false;
+    QByteArray bytes;
     std::exception_ptr error;
+    // Lets the exchange of a request sent through the event loop end once
+    // the answer is in, or the wait is over.
+    std::optional<std::stop_source> exchange;
     std::coroutine_handle<> waiter;
     std::chrono::steady_clock::time_point due; // when it times out
     bool settled = false;
@@ -257,7 +298,7 @@ struct Pending {
     }
 
     struct Awaiter {
-        Pending &pending;
+        Request &pending;
         bool await_ready() const { return pending.settled; }
         void await_suspend(std::coroutine_handle<> handle) { pending.waiter = handle; }
         void await_resume() const {}
@@ -265,11 +306,10 @@ struct Pending {
     Awaiter operator co_await() { return Awaiter{*this}; }
 };
 
-} // namespace
 
 struct JSONRPCSession::Core : std::enable_shared_from_this<JSONRPCSession::Core> {
     std::shared_ptr<MCPTransport> transport;
-    std::unordered_map<qint64, std::shared_ptr<Pending>> pending;
+    std::unordered_map<qint64, std::shared_ptr<Request>> pending;
     qint64 nextId = 1;
     std::exception_ptr closedReason;
     QString protocolVersion;
@@ -285,7 +325,7 @@ struct JSONRPCSession::Core : std::enable_shared_from_this<JSONRPCSession::Core>
         QObject::connect(&sweeper, &QTimer::timeout, [this] { sweep(); });
     }
 
-    void watch(const Pending &request)
+    void watch(const Request &request)
     {
         if (!sweeper.isActive() || request.due < sweeperDue)
             armSweeper(request.due);
@@ -303,7 +343,7 @@ struct JSONRPCSession::Core : std::enable_shared_from_this<JSONRPCSession::Core>
     {
         const auto self = shared_from_this(); // a resumed request may let go of the session
         const auto now = std::chrono::steady_clock::now();
-        std::vector<std::shared_ptr<Pending>> expired;
+        std::vector<std::shared_ptr<Request>> expired;
         std::optional<std::chrono::steady_clock::time_point> next;
         for (auto it = pending.begin(); it != pending.end();) {
             if (it->second->due <= now) {
@@ -339,7 +379,7 @@ struct JSONRPCSession::Core : std::enable_shared_from_this<JSONRPCSession::Core>
     // Fails the waiting requests (all of them, or the one with id) without closing the session.
     void failWaiting(std::exception_ptr error, std::optional<qint64> id = std::nullopt)
     {
-        std::vector<std::shared_ptr<Pending>> failing;
+        std::vector<std::shared_ptr<Request>> failing;
         if (id) {
             if (const auto found = pending.find(*id); found != pending.end()) {
                 failing.push_back(std::move(found->second));
@@ -378,6 +418,24 @@ struct JSONRPCSession::Core : std::enable_shared_from_this<JSONRPCSession::Core>
     void dispatch(const QByteArray &bytes)
     {
         const auto self = shared_from_this(); // a resumed request may let go of the session
+        if (!pending.empty()) {
+            // The answer to a request that reads it itself goes to it as it came.
+            std::optional<qint64> id = trailingAnswerId(bytes);
+            if (!id) {
+                const FrameOutline outline = outlineOf(bytes);
+                if (!outline.hasMethod)
+                    id = outline.id;
+            }
+            if (id) {
+                if (const auto found = pending.find(*id); found != pending.end() && found->second->wantsBytes) {
+                    const std::shared_ptr<Request> request = std::move(found->second);
+                    pending.erase(found);
+                    request->bytes = QByteArray(bytes.constData(), bytes.size());
+                    request->settle();
+                    return;
+                }
+            }
+        }
         if (std::optional<QuickAnswer> quick = quickAnswer(bytes)) {
             OrderedJson message = OrderedJson::object();
             message["result"] = std::move(quick->result);
@@ -423,12 +481,12 @@ struct JSONRPCSession::Core : std::enable_shared_from_this<JSONRPCSession::Core>
         const auto found = pending.find(id);
         if (found == pending.end())
             return; // the answer to a request that was abandoned
-        const std::shared_ptr<Pending> request = std::move(found->second);
+        const std::shared_ptr<Request> request = std::move(found->second);
         pending.erase(found);
-        if (message.contains("result") || message.contains("error"))
-            request->answer = std::move(message);
+        if (request->wantsBytes)
+            request->bytes = json::dump(message); // an answer that came in a batch
         else
-            request->error = std::make_exception_ptr(MCPError::malformedMessage(QStringLiteral("an answer without result or error")));
+            request->answer = std::move(message);
         request->settle();
     }
 
@@ -437,7 +495,7 @@ struct JSONRPCSession::Core : std::enable_shared_from_this<JSONRPCSession::Core>
     // without the answer), unless the answer came first. A send that goes on
     // after the answer (an event stream the server keeps open) keeps nobody
     // waiting.
-    static QCoro::Task<> sendRequest(std::shared_ptr<Core> core, std::shared_ptr<Pending> request, qint64 id,
+    static QCoro::Task<> sendRequest(std::shared_ptr<Core> core, std::shared_ptr<Request> request, qint64 id,
                                      QByteArray message, std::stop_token done)
     {
         try {
@@ -451,6 +509,13 @@ struct JSONRPCSession::Core : std::enable_shared_from_this<JSONRPCSession::Core>
             }
         }
     }
+
+    // Sends a request and returns its id and what to wait on for its answer.
+    std::pair<qint64, std::shared_ptr<Request>> start(const QString &method, const QByteArray &params,
+                                                      std::chrono::milliseconds timeout, bool wantsBytes);
+    // After the wait: ends the exchange and throws what ended the wait when it
+    // was no answer (a time-out, which the server is told, or a failure).
+    void finish(Request &request, qint64 id, const QString &method);
 
     void answerServerRequest(const OrderedJson &id, const std::string &method)
     {
@@ -495,48 +560,91 @@ QCoro::Task<OrderedJson> JSONRPCSession::request(QString method, OrderedJson par
     return request(std::move(method), params.is_null() ? QByteArray() : json::dump(params), timeout);
 }
 
-QCoro::Task<OrderedJson> JSONRPCSession::request(QString method, QByteArray params, std::chrono::milliseconds timeout)
+std::pair<qint64, std::shared_ptr<JSONRPCSession::Request>> JSONRPCSession::Core::start(const QString &method, const QByteArray &params,
+                                                                        std::chrono::milliseconds timeout, bool wantsBytes)
 {
-    const std::shared_ptr<Core> core = m_core;
-    if (core->closedReason)
-        std::rethrow_exception(core->closedReason);
-    const qint64 id = core->nextId++;
+    if (closedReason)
+        std::rethrow_exception(closedReason);
+    const qint64 id = nextId++;
     QByteArray message = envelope(id, method, params);
-    const auto request = std::make_shared<Pending>();
+    const auto request = std::make_shared<Request>();
+    request->wantsBytes = wantsBytes;
     request->due = std::chrono::steady_clock::now() + timeout;
-    core->pending.emplace(id, request);
-    core->watch(*request);
-    std::stop_source done; // lets the exchange end once the answer is in, or the wait is over
-    Core::sendRequest(core, request, id, std::move(message), done.get_token());
-    co_await *request;
-    done.request_stop();
-    const bool timedOut = request->timedOut;
-    if (timedOut) {
-        if (!core->closedReason) {
+    pending.emplace(id, request);
+    watch(*request);
+    // A transport that writes at once (and may read the answer right then)
+    // needs no exchange of its own.
+    try {
+        if (transport->sendAtOnce(message, true))
+            return {id, request};
+    } catch (...) {
+        if (!request->settled) {
+            pending.erase(id);
+            request->error = std::current_exception();
+            request->settle();
+        }
+        return {id, request};
+    }
+    request->exchange.emplace();
+    sendRequest(shared_from_this(), request, id, std::move(message), request->exchange->get_token());
+    return {id, request};
+}
+
+void JSONRPCSession::Core::finish(Request &request, qint64 id, const QString &method)
+{
+    if (request.exchange)
+        request.exchange->request_stop();
+    if (request.timedOut) {
+        if (!closedReason) {
             OrderedJson cancelled{{"jsonrpc", "2.0"},
                                   {"method", "notifications/cancelled"},
                                   {"params", {{"requestId", id}, {"reason", "timed out"}}}};
-            sendDetached(core->transport, json::dump(cancelled));
+            sendDetached(transport, json::dump(cancelled));
         }
         throw MCPError::requestTimedOut(method);
     }
-    if (request->error)
-        std::rethrow_exception(request->error);
-    std::optional<OrderedJson> &answer = request->answer;
-    if (!answer)
+    if (request.error)
+        std::rethrow_exception(request.error);
+}
+
+QCoro::Task<OrderedJson> JSONRPCSession::request(QString method, QByteArray params, std::chrono::milliseconds timeout)
+{
+    const std::shared_ptr<Core> core = m_core;
+    const auto [id, request] = core->start(method, params, timeout, false);
+    co_await *request;
+    core->finish(*request, id, method);
+    if (!request->answer)
         throw MCPError::noResult();
-    if (const auto error = answer->find("error"); error != answer->end()) {
-        qint64 code = 0;
-        QString text;
-        if (error->is_object()) {
-            if (const auto c = error->find("code"); c != error->end() && c->is_number_integer())
-                code = c->get<qint64>();
-            if (const auto m = error->find("message"); m != error->end() && m->is_string())
-                text = QString::fromStdString(m->get<std::string>());
-        }
-        throw MCPError::serverError(code, text);
-    }
-    co_return std::move((*answer)["result"]);
+    co_return mcpAnswerResult(std::move(*request->answer));
+}
+
+JSONRPCSession::AnswerWait JSONRPCSession::requestAnswer(QString method, QByteArray params,
+                                                         std::chrono::milliseconds timeout)
+{
+    auto [id, request] = m_core->start(method, params, timeout, true);
+    return AnswerWait(m_core, std::move(request), id, std::move(method));
+}
+
+JSONRPCSession::AnswerWait::AnswerWait(std::shared_ptr<Core> core, std::shared_ptr<Request> request, qint64 id,
+                                       QString method)
+    : m_core(std::move(core)), m_request(std::move(request)), m_id(id), m_method(std::move(method))
+{
+}
+
+bool JSONRPCSession::AnswerWait::await_ready() const
+{
+    return m_request->settled;
+}
+
+void JSONRPCSession::AnswerWait::await_suspend(std::coroutine_handle<> waiter)
+{
+    m_request->waiter = waiter;
+}
+
+QByteArray JSONRPCSession::AnswerWait::await_resume()
+{
+    m_core->finish(*m_request, m_id, m_method);
+    return std::move(m_request->bytes);
 }
 
 QCoro::Task<> JSONRPCSession::notify(QString method, OrderedJson params, std::chrono::milliseconds timeout)

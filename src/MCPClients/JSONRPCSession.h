@@ -16,6 +16,7 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <coroutine>
 #include <memory>
 
 namespace velmora {
@@ -35,6 +36,14 @@ public:
     QCoro::Task<OrderedJson> request(QString method, OrderedJson params, std::chrono::milliseconds timeout);
     // The same with the params already encoded (JSON text; empty for none).
     QCoro::Task<OrderedJson> request(QString method, QByteArray params, std::chrono::milliseconds timeout);
+    // The same, but the answer message comes back as the server wrote it, for
+    // a caller that reads it more cheaply than the full decoder
+    // (mcpAnswerResult() is what request() makes of it): co_await what it
+    // returns. Throws the
+    // same, but for the answer's own content.
+    class AnswerWait;
+    AnswerWait requestAnswer(QString method, QByteArray params, std::chrono::milliseconds timeout);
+
     QCoro::Task<> notify(QString method, OrderedJson params, std::chrono::milliseconds timeout);
 
     // "initialize" with the client's identity, then "notifications/initialized",
@@ -51,7 +60,30 @@ public:
 
 private:
     struct Core;
+    struct Request;
     std::shared_ptr<Core> m_core;
+};
+
+// The result of an answer message; throws MCPError: serverError for an error
+// answer, malformedMessage for one with neither result nor error.
+OrderedJson mcpAnswerResult(OrderedJson &&answer);
+
+// A request's wait for its answer message, without a coroutine of its own:
+// the answer of a server that answers at once is in before it is awaited.
+class JSONRPCSession::AnswerWait {
+public:
+    bool await_ready() const;
+    void await_suspend(std::coroutine_handle<> waiter);
+    QByteArray await_resume();
+
+private:
+    friend class JSONRPCSession;
+    AnswerWait(std::shared_ptr<Core> core, std::shared_ptr<Request> request, qint64 id, QString method);
+
+    std::shared_ptr<Core> m_core;
+    std::shared_ptr<Request> m_request;
+    qint64 m_id;
+    QString m_method;
 };
 
 } // namespace velmora

@@ -2,6 +2,7 @@
 
 #include "Foundation/Json.h"
 #include "Foundation/JsonScanner.h"
+#include "MCPClients/JSONRPCSession.h"
 #include "MCPClients/MCPError.h"
 
 // What a server's results mean, apart from the session that fetches them, so
@@ -81,6 +82,124 @@ QString mcpCallResultText(const OrderedJson &result)
     if (isError)
         throw MCPError::toolExecutionFailed(text);
     return text;
+}
+
+OrderedJson mcpAnswerResult(OrderedJson &&answer)
+{
+    if (!answer.is_object() || (!answer.contains("result") && !answer.contains("error")))
+        throw MCPError::malformedMessage(QStringLiteral("an answer without result or error"));
+    if (const auto error = answer.find("error"); error != answer.end()) {
+        qint64 code = 0;
+        QString text;
+        if (error->is_object()) {
+            if (const auto c = error->find("code"); c != error->end() && c->is_number_integer())
+                code = c->get<qint64>();
+            if (const auto m = error->find("message"); m != error->end() && m->is_string())
+                text = QString::fromStdString(m->get<std::string>());
+        }
+        throw MCPError::serverError(code, text);
+    }
+    return std::move(answer["result"]);
+}
+
+namespace {
+
+// The answer nearly every call gets, {"result":{"content":[{"type":"text",
+// "text":…},…],"isError":…},"jsonrpc":"2.0","id":N} (members in any
+// order), read straight from its bytes; anything else (an error answer,
+// another member, a part with more than a type and a text, whatever the
+// scanner leaves to the full decoder) is nothing here and takes the full
+// decoder's way.
+std::optional<QString> plainCallText(QByteArrayView answer)
+{
+    enum class Member { other, jsonrpc, id, result, content, isError, type, text };
+    const auto nameOf = [](std::string_view name) {
+        static constexpr std::pair<std::string_view, Member> names[] = {
+            {"jsonrpc", Member::jsonrpc}, {"id", Member::id},           {"result", Member::result},
+            {"content", Member::content}, {"isError", Member::isError}, {"type", Member::type},
+            {"text", Member::text},
+        };
+        for (const auto &[known, member] : names) {
+            if (name == known)
+                return member;
+        }
+        return Member::other;
+    };
+    try {
+        JsonScanner scanner(answer);
+        QString text;
+        bool first = true, hasResult = false, isError = false;
+        const auto readPart = [&] {
+            bool isText = false;
+            std::optional<QString> partText;
+            scanner.object(nameOf, [&](Member member) {
+                if (member == Member::type)
+                    isText = scanner.string() == "text";
+                else if (member == Member::text)
+                    partText = scanner.optionalString();
+                else
+                    JsonScanner::unsupported();
+            });
+            if (!isText)
+                return;
+            if (!partText)
+                JsonScanner::unsupported(); // a text part without its text, or with null
+            if (!std::exchange(first, false))
+                text += QLatin1Char('\n');
+            text += *partText;
+        };
+        scanner.object(nameOf, [&](Member member) {
+            switch (member) {
+            case Member::jsonrpc:
+                if (scanner.string() != "2.0")
+                    JsonScanner::unsupported();
+                return;
+            case Member::id:
+                (void)scanner.integer();
+                return;
+            case Member::result:
+                hasResult = true;
+                scanner.object(nameOf, [&](Member field) {
+                    if (field == Member::content) {
+                        scanner.array(readPart);
+                    } else if (field == Member::isError) {
+                        const std::optional<bool> flag = scanner.optionalBool();
+                        if (!flag)
+                            JsonScanner::unsupported();
+                        isError = *flag;
+                    } else {
+                        JsonScanner::unsupported();
+                    }
+                });
+                return;
+            default:
+                JsonScanner::unsupported();
+            }
+        });
+        scanner.expectEnd();
+        if (!hasResult)
+            return std::nullopt;
+        if (isError)
+            throw MCPError::toolExecutionFailed(text);
+        return text;
+    } catch (const JsonScanner::Unsupported &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+QString mcpCallAnswerText(QByteArrayView answer)
+{
+    if (std::optional<QString> text = plainCallText(answer))
+        return *text;
+    OrderedJson message;
+    try {
+        message = json::parseOrdered(std::string_view(answer.data(), size_t(answer.size())));
+    } catch (const DecodingError &e) {
+        throw MCPError::malformedMessage(QStringLiteral("its answer cannot be read (%1)").arg(e.detail()));
+    }
+    return mcpCallResultText(mcpAnswerResult(std::move(message)));
 }
 
 } // namespace velmora

@@ -91,12 +91,11 @@ QCoro::Task<QString> MCPSessionClient::callTool(QString name, std::optional<QStr
         QCoro::Task<> connecting = connect();
         co_await connecting;
     }
-    QByteArray params = R"({"name":)" + json::quoted(name) + R"(,"arguments":)"
-                      + mcpCallArguments(arguments) + '}';
-    QCoro::Task<OrderedJson> calling = m_session->request(QStringLiteral("tools/call"), std::move(params),
-                                                          m_options.requestTimeout);
-    const OrderedJson result = co_await calling;
-    co_return mcpCallResultText(result);
+    QByteArray params = json::concatenated(
+        {R"({"name":)", json::quoted(name), R"(,"arguments":)", mcpCallArguments(arguments), "}"});
+    const QByteArray answer = co_await m_session->requestAnswer(QStringLiteral("tools/call"), std::move(params),
+                                                                m_options.requestTimeout);
+    co_return mcpCallAnswerText(answer);
 }
 
 } // namespace velmora

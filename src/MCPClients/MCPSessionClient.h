@@ -56,5 +56,9 @@ QByteArray mcpCallArguments(const std::optional<QString> &arguments);
 // The text parts of a "tools/call" result joined by line feeds; throws
 // MCPError(toolExecutionFailed) with that text when the result is an error.
 QString mcpCallResultText(const OrderedJson &result);
+// The same from the whole answer message as the server wrote it; throws
+// MCPError as mcpAnswerResult() does for an error answer, and
+// malformedMessage for one that cannot be read.
+QString mcpCallAnswerText(QByteArrayView answer);
 
 } // namespace velmora

@@ -34,6 +34,11 @@ public:
     // longer needs the exchange (the answer came, or the wait for it is
     // over): whatever the send still reads then ends soon after.
     virtual QCoro::Task<> send(QByteArray message, bool expectsAnswer, std::stop_token done) = 0;
+    // Sends a message on the spot when the transport can (a pipe's write)
+    // and returns true, throwing what send() would; false when the message
+    // must go through send(). A request's answer may come through onMessage
+    // before it returns.
+    virtual bool sendAtOnce(const QByteArray &, bool /*expectsAnswer*/) { return false; }
     // Releases everything at once; no callback runs afterwards.
     virtual void close() = 0;
     // The protocol version both sides agreed on (some transports send it along).

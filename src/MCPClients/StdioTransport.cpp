@@ -13,6 +13,10 @@ namespace {
 // A message longer than this is no message a tool server sends.
 constexpr qsizetype maxMessageBytes = 64 * 1024 * 1024;
 
+// How long a request's sender waits on the spot for the answer of a server
+// that answers quickly (see send()): the longest the thread stops for it.
+constexpr std::chrono::microseconds answerWaitedOnTheSpot(1000);
+
 Logger &stdioLogger()
 {
     static Logger logger(QStringLiteral("mcp.transport.stdio"));
@@ -63,18 +67,34 @@ QCoro::Task<> StdioTransport::open(std::stop_token)
     co_return;
 }
 
-QCoro::Task<> StdioTransport::send(QByteArray message, bool, std::stop_token)
+QCoro::Task<> StdioTransport::send(QByteArray message, bool expectsAnswer, std::stop_token)
+{
+    sendAtOnce(message, expectsAnswer);
+    co_return;
+}
+
+bool StdioTransport::sendAtOnce(const QByteArray &message, bool expectsAnswer)
 {
     // A child that already ended says how (the handshake reports an early exit by its status).
     if (m_child && m_child->exitCode())
         throw MCPError::processExited(*m_child->exitCode());
     if (m_closed || !m_child || !m_child->isRunning())
         throw MCPError::connectionClosed(QStringLiteral("the server process is not running"));
-    message.append('\n');
-    // A child whose input is gone is ending or will not answer: its exit, or
-    // the request's time-out, settles the request with the reason.
-    m_child->write(message);
-    co_return;
+    // One line each. A child whose input is gone is ending or will not
+    // answer: its exit, or the request's time-out, settles the request with
+    // the reason.
+    if (!m_child->write(message, "\n") || !expectsAnswer)
+        return true;
+    // A server that answers within a fraction of a millisecond is waited for
+    // here: a wake-up of the event loop costs more than such an answer. One
+    // that takes longer is waited for through the loop, and once it has, its
+    // next requests are too until an answer comes that fast again.
+    m_sentAt = std::chrono::steady_clock::now();
+    if (m_answersQuickly) {
+        const auto self = shared_from_this(); // what the answer sets off may let go of the transport
+        m_answersQuickly = m_child->waitForOutput(answerWaitedOnTheSpot);
+    }
+    return true;
 }
 
 void StdioTransport::close()
@@ -93,6 +113,8 @@ void StdioTransport::close()
 
 void StdioTransport::takeOutput(QByteArrayView bytes)
 {
+    if (!m_answersQuickly && std::chrono::steady_clock::now() - m_sentAt <= answerWaitedOnTheSpot)
+        m_answersQuickly = true;
     // Each line is handed on where it lies (the session reads it at once);
     // handing one on may close the transport, which ends the rest.
     const auto self = shared_from_this();

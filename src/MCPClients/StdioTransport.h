@@ -14,6 +14,7 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 
 namespace velmora {
@@ -30,6 +31,9 @@ public:
     QCoro::Task<> open(std::stop_token stop) override;
     // Writes the message at once (queued only while the pipe is full).
     QCoro::Task<> send(QByteArray message, bool expectsAnswer, std::stop_token done) override;
+    // The same, returning once it is written; the answer to a request of a
+    // server that answers within a moment is read before it returns.
+    bool sendAtOnce(const QByteArray &message, bool expectsAnswer) override;
     void close() override;
 
     // The last few kilobytes the child wrote to standard error.
@@ -47,6 +51,10 @@ private:
     QPointer<ChildProcess> m_child;
     LineSplitter m_lines;
     bool m_closed = false;
+    // Whether the server's last answer came within a moment of its request
+    // (see send()), and when the last request went out.
+    bool m_answersQuickly = true;
+    std::chrono::steady_clock::time_point m_sentAt;
 };
 
 } // namespace velmora

@@ -180,6 +180,23 @@ TEST_F(MCPClientsTest, ListsEveryPageAndFlattensResults)
                     .contains(QStringLiteral("/usr/local/bin")));
 }
 
+// A quick answer is read on the spot, a slow one through the event loop; an
+// answer in a batch, and a request of the server's that carries the call's
+// own id last (as answers do), each reach the right place.
+TEST_F(MCPClientsTest, AnswersQuickSlowBatchedAndAfterTheServersOwnRequest)
+{
+    auto client = fake(QStringLiteral("normal"));
+    ASSERT_EQ(await(client->callTool(QStringLiteral("echo"), QStringLiteral(R"({"a":1})"))), QStringLiteral(R"({"a":1})"));
+    QCoro::Task<QString> slow = client->callTool(QStringLiteral("slow"), QStringLiteral("{}"));
+    EXPECT_FALSE(slow.isReady()) << "the call waits for a slow answer through the event loop, not on the spot";
+    EXPECT_EQ(await(std::move(slow)), QStringLiteral("late"));
+    EXPECT_EQ(await(client->callTool(QStringLiteral("echo"), QStringLiteral(R"({"b":2})"))), QStringLiteral(R"({"b":2})"));
+    EXPECT_EQ(await(client->callTool(QStringLiteral("batched"), QStringLiteral("{}"))), QStringLiteral("in a batch"));
+    EXPECT_EQ(await(client->callTool(QStringLiteral("pings-first"), QStringLiteral("{}"))),
+              QStringLiteral("after the pong"));
+    EXPECT_EQ(await(client->callTool(QStringLiteral("echo"), QStringLiteral(R"({"c":3})"))), QStringLiteral(R"({"c":3})"));
+}
+
 TEST_F(MCPClientsTest, FailureTable)
 {
     struct Case {

@@ -136,6 +136,48 @@ TEST(MCPResultTest, ResultsAreTheirTextPartsAndErrorResultsFail)
     }
 }
 
+// A call's answer message read as it came: its text, or the failure of an
+// error answer, an error result or an answer that cannot be read, whatever
+// order or members the server writes.
+TEST(MCPResultTest, CallAnswersAreTheirTextOrTheirFailure)
+{
+    const struct {
+        const char *answer;
+        const char *text;    // the call's text, or
+        const char *failure; // its failure's message
+    } cases[] = {
+        {R"({"result":{"content":[{"type":"text","text":"Echo: hi"}]},"jsonrpc":"2.0","id":3})", "Echo: hi", nullptr},
+        {R"({"jsonrpc":"2.0","id":3,"result":{"content":[{"type":"text","text":"a"},{"type":"image","data":"AA"},{"text":"b","type":"text"}]}})",
+         "a\nb", nullptr},
+        {R"({"result":{"isError":false,"content":[{"type":"text","text":"\u00e9\ud83d\ude00\n\"q\""}]},"id":3})",
+         "é😀\n\"q\"", nullptr},
+        {R"({"result":{"content":[{"type":"text","text":"x","annotations":{}}],"_meta":{}},"id":3})", "x", nullptr},
+        {R"({"result":{},"id":3})", "", nullptr},
+        {R"({"result":{"content":[{"type":"text","text":"it broke"}],"isError":true},"id":3})", nullptr,
+         "Tool execution failed: it broke"},
+        {R"({"jsonrpc":"2.0","id":3,"error":{"code":-32602,"message":"Unknown tool: nope"}})", nullptr,
+         "MCP error -32602: Unknown tool: nope"},
+        {R"({"jsonrpc":"2.0","id":3})", nullptr,
+         "The MCP server sent a malformed message: an answer without result or error"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.answer);
+        try {
+            const QString text = mcpCallAnswerText(QByteArrayView(c.answer));
+            EXPECT_EQ(text, c.text ? QString::fromUtf8(c.text) : QStringLiteral("<a failure>"));
+        } catch (const MCPError &e) {
+            EXPECT_EQ(e.message(), c.failure ? QString::fromUtf8(c.failure) : QStringLiteral("<the text>"));
+        }
+    }
+    try {
+        mcpCallAnswerText(QByteArrayView(R"({"result":{"content":[)"));
+        FAIL() << "an answer cut short cannot be read";
+    } catch (const MCPError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("The MCP server sent a malformed message: its answer cannot be read")))
+            << e.message().toStdString();
+    }
+}
+
 TEST(ProcessHelperTest, LoginShellPathRules)
 {
     const QString home = QStringLiteral("/home/u");

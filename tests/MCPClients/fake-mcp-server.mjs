@@ -11,6 +11,10 @@
 //   surrogate  answers tools/call with text holding a lone surrogate escape
 //   deep-N     answers tools/call with content nested N levels deep
 //   huge       answers tools/call with one line of 65 MB
+// Tools of the normal mode besides echo, mixed, fails and env: "slow" answers
+// after 300 ms, "batched" answers in a batch (a JSON array), "pings-first"
+// sends a ping request with the call's own id and answers once the client
+// has answered it.
 import { createInterface } from 'node:readline';
 
 const mode = process.argv[2] ?? 'normal';
@@ -24,9 +28,20 @@ const tools = [
   { name: 'env', description: 'A variable of the environment', inputSchema: { type: 'object' } },
 ];
 
+// Calls of the tool "pings-first" that wait for the client's answer to the
+// ping sent with their own id, by that id.
+const waitingForPong = new Map();
+
 createInterface({ input: process.stdin }).on('line', (line) => {
   const message = JSON.parse(line);
   if (mode === 'silent' || message.id === undefined) return;
+  if (message.method === undefined) {
+    // The client's answer to our ping: the call that sent it answers now.
+    const call = waitingForPong.get(message.id);
+    waitingForPong.delete(message.id);
+    if (call) call(message.result !== undefined);
+    return;
+  }
   if (mode === 'exit3') process.exit(3);
   if (mode === 'malformed') process.stdout.write('this is not json\n');
   const answer = (result) => send({ jsonrpc: '2.0', id: message.id, result });
@@ -58,6 +73,14 @@ createInterface({ input: process.stdin }).on('line', (line) => {
           return answer({ content: [{ type: 'text', text: 'it broke' }], isError: true });
         case 'env':
           return answer({ content: [{ type: 'text', text: String(process.env[args.name] ?? '<unset>') }] });
+        case 'slow':
+          return setTimeout(() => answer({ content: [{ type: 'text', text: 'late' }] }), 300);
+        case 'batched':
+          return process.stdout.write(JSON.stringify([{ jsonrpc: '2.0', id: message.id, result: { content: [{ type: 'text', text: 'in a batch' }] } }]) + '\n');
+        case 'pings-first':
+          // A request of the server's, with the call's id and that id last, as an answer has it.
+          waitingForPong.set(message.id, (ponged) => answer({ content: [{ type: 'text', text: ponged ? 'after the pong' : 'no pong' }] }));
+          return process.stdout.write(`{"method":"ping","jsonrpc":"2.0","id":${message.id}}\n`);
         default:
           return send({ jsonrpc: '2.0', id: message.id, error: { code: -32602, message: `Unknown tool: ${message.params.name}` } });
       }
