@@ -1,28 +1,41 @@
-// The chat-completions engine's cost per streamed delta, against the vendor's
-// npm SDK (bench/sse_sdk_client.mjs, the `openai` package pinned in
-// package.json) and against the floor, a bare epoll and recv loop in C
-// (bench/sse_floor_client.c), on the same stream in the same run, interleaved
-// stream by stream.
+// The chat-completions engine's cost per streamed delta, and the delay it
+// adds to each, against the vendor's npm SDK (bench/sse_sdk_client.mjs, the
+// `openai` package pinned in package.json) and against the floor, a bare epoll
+// and recv loop in C (bench/sse_floor_client.c), on the same stream in the
+// same run, interleaved stream by stream.
 //
-// BM_EngineVsSdk/regime: a local server in a process of its own (this program
-// with --serve) streams OpenAI-style deltas on a chunked response:
-//   batched  (0)  32 events per send(), as fast as the socket takes them;
-//   every_2ms (1) one event per send(), 2 ms apart, and
-//   every_10ms (2) 10 ms apart: a provider's rate, where every event arrives
-//                 alone and the client sleeps between them.
-// The engine runs the whole road a chat takes on this process's main thread:
-// HttpClient, line splitting, chunk parsing, events, the reducer, and a
-// consumer that reads every StreamEvent. Counters (medians over the rounds):
-// velmora_cpu_ns_per_delta, sdk_cpu_ns_per_delta and floor_cpu_ns_per_delta
-// (the whole client process's CPU, user and kernel, all threads, from the
-// request to the last delta), sdk_over_velmora (how many times cheaper the
-// engine is than the SDK), velmora_over_floor (how many times the floor's
-// cost the engine's is), and for the engine allocs_per_delta (heap
-// allocations of the client thread per delta over the second half of the
-// stream, the steady state).
+// BM_EngineVsSdk/regime/consumer: a local server in a process of its own (this
+// program with --serve) streams OpenAI-style deltas on a chunked response:
+//   regime batched  (0)  32 events per send(), as fast as the socket takes them;
+//          every_2ms (1) one event per send(), 2 ms apart, and
+//          every_10ms (2) 10 ms apart: a provider's rate, where every event
+//                        arrives alone and the client sleeps between them;
+// each delta says when the server made it, just before its send. The engine
+// runs the whole road a chat takes on this process's main thread: HttpClient,
+// line splitting, chunk parsing, events, the reducer, and a consumer that
+// reads every StreamEvent, which is
+//   consumer terminal (0) `velmora chat` printing to a terminal: nothing else
+//                         happens, and no frames are drawn;
+//            window   (1) a window the reply streams into: a 60 Hz clock
+//                         ticks the thread's FrameClock as a window does when
+//                         it draws (and a window draws every frame while a
+//                         reply streams in), and a step after each tick takes
+//                         what came for the next frame.
+// Counters (medians over the rounds): velmora_cpu_ns_per_delta, sdk_… and
+// floor_cpu_ns_per_delta (the whole client process's CPU, user and kernel,
+// all threads, from the request to the last delta; for a window less what
+// its frames cost alone over the same time, frames_alone_cpu_ns_per_delta,
+// which the window spends whatever the engine does), sdk_over_velmora,
+// velmora_over_floor, allocs_per_delta (heap allocations of the client
+// thread per delta over the second half of the stream); read_delay_p50/p99_ms
+// (from the server's send to the consumer's read, all deltas of all rounds)
+// and floor_read_delay_…; added_delay_p50/p99_ms, what the engine adds: for a
+// terminal the read delay, for a window how much later the frame that shows a
+// delta comes than the one that would have shown it had it been read the
+// moment it was sent.
 // Targets: batched under 1,500 ns and at most 2 allocations per delta; one
-// event every 2 ms and every 10 ms within 1.5 times the floor and at least 8
-// times cheaper than the SDK.
+// event every 2 ms and every 10 ms within 1.5 times the floor with at most
+// 8 ms added at p99, and at least 8 times cheaper than the SDK.
 //
 // BM_EnginePeakRss: the same stream of 10,000, 100,000 and 200,000 deltas, each
 // in a fresh process of this program, and that process's peak resident size.
@@ -38,15 +51,18 @@
 #include "LLMClients/ChatCompletions/ChatCompletionsStreamParser.h"
 #include "LLMClients/StreamEventReducer.h"
 #include "LLMClients/VendorClients/OpenAICompatibleClient.h"
+#include "Foundation/FrameClock.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -68,10 +84,25 @@ using bench::median;
 
 namespace {
 
+qint64 monotonicNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Each delta says when the server made it (the monotonic clock, the same in
+// every process): "tok<i>@<ns>", made just before it is sent.
 std::string eventPayload(int i)
 {
     return R"(data: {"id":"chatcmpl-1","object":"chat.completion.chunk","created":1710000000,"model":"gpt-4o","choices":[{"index":0,"delta":{"content":"tok)"
-        + std::to_string(i) + R"("},"finish_reason":null}]})" "\n\n";
+        + std::to_string(i) + "@" + std::to_string(monotonicNs()) + R"("},"finish_reason":null}]})" "\n\n";
+}
+
+// When the server sent a delta, from its text; 0 when it does not say.
+qint64 sentAt(QStringView text)
+{
+    const qsizetype at = text.lastIndexOf(u'@');
+    return at < 0 ? 0 : text.sliced(at + 1).toLongLong();
 }
 
 std::string closingPayload(int deltas)
@@ -155,6 +186,60 @@ struct Run {
     qint64 allocationsAtEnd = 0;
     bool finished = false;
     bool failed = false;
+    // Per delta: when the server sent it and when the consumer had it.
+    std::vector<qint64> sent, delivered;
+};
+
+// The frames of a window that shows the reply: a 60 Hz clock that ticks the
+// thread's FrameClock, as a window does when its frame is drawn, then takes
+// what has come for the next frame in a step after the tick's own work (as
+// the message view takes its text after each frame). The steps' times are
+// kept: a delta is shown by the first step after the consumer had it.
+class Frames {
+public:
+    Frames()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { frame(); });
+    }
+    void start()
+    {
+        m_steps.clear();
+        m_first = monotonicNs();
+        m_count = 0;
+        schedule();
+    }
+    void stop() { m_timer.stop(); }
+    const std::vector<qint64> &steps() const { return m_steps; }
+
+    // The time of the first step at or after t; the last step after all of them.
+    qint64 stepAfter(qint64 t) const
+    {
+        const auto found = std::lower_bound(m_steps.begin(), m_steps.end(), t);
+        return found == m_steps.end() ? (m_steps.empty() ? t : m_steps.back()) : *found;
+    }
+
+private:
+    static constexpr qint64 periodNs = 16'666'667;
+
+    void schedule()
+    {
+        const qint64 due = m_first + (m_count + 1) * periodNs;
+        m_timer.start(int(std::max<qint64>(0, (due - monotonicNs()) / 1'000'000)));
+    }
+    void frame()
+    {
+        ++m_count;
+        FrameClock::forCurrentThread().tick();
+        QMetaObject::invokeMethod(&m_timer, [this] { m_steps.push_back(monotonicNs()); }, Qt::QueuedConnection);
+        schedule();
+    }
+
+    QTimer m_timer;
+    std::vector<qint64> m_steps;
+    qint64 m_first = 0;
+    qint64 m_count = 0;
 };
 
 QCoro::Task<> consume(QCoro::Task<EventChannel<StreamEvent>> call, Run *run)
@@ -167,6 +252,8 @@ QCoro::Task<> consume(QCoro::Task<EventChannel<StreamEvent>> call, Run *run)
                 break;
             if (event->event.kind() != StreamingEventType::Case::textDelta)
                 continue;
+            run->delivered.push_back(monotonicNs());
+            run->sent.push_back(sentAt(event->event.as<StreamingEventType::TextDelta>()->delta));
             if (++run->deltas == run->expected / 2)
                 run->allocationsAtHalf = bench::CountAllocations::count();
         }
@@ -178,28 +265,56 @@ QCoro::Task<> consume(QCoro::Task<EventChannel<StreamEvent>> call, Run *run)
 }
 
 // One whole stream on this thread; false when it failed or lost deltas.
-bool streamOnce(OpenAICompatibleClient &client, int deltas, Run &run)
+// frames: the window the reply streams into, or none (a terminal).
+bool streamOnce(OpenAICompatibleClient &client, int deltas, Run &run, Frames *frames = nullptr)
 {
     const ChatCompletionsRequest request(QStringLiteral("gpt-4o"), {ChatMessage::user(QStringLiteral("hi"))}, true, 1.0);
     run.expected = deltas;
+    run.sent.reserve(size_t(deltas));
+    run.delivered.reserve(size_t(deltas));
+    if (frames)
+        frames->start();
     consume(client.stream(request), &run);
     while (!run.finished)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    // The frame that shows the last delta.
+    if (frames) {
+        const qint64 last = run.delivered.empty() ? monotonicNs() : run.delivered.back();
+        while (frames->steps().empty() || frames->steps().back() < last)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        frames->stop();
+    }
     return !run.failed && run.deltas == deltas;
+}
+
+// The process's CPU over that long with the frames alone and no stream: what
+// the window's frames cost by themselves.
+double framesAloneCpuNs(Frames &frames, std::chrono::nanoseconds duration)
+{
+    QEventLoop idle;
+    QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(duration), Qt::PreciseTimer, &idle,
+                       &QEventLoop::quit);
+    const double before = processCpuNs();
+    frames.start();
+    idle.exec();
+    frames.stop();
+    return processCpuNs() - before;
 }
 
 // The engine as a client process of its own, for profiling it alone against
 // a server started with --serve: two streams, the second measured, printed
-// as the other clients print theirs (with its user and kernel parts).
-int clientChild(int port, int deltas)
+// as the other clients print theirs (with its user and kernel parts); into a
+// window's frames when asked.
+int clientChild(int port, int deltas, bool window)
 {
     OpenAICompatibleClient client(QStringLiteral("http://127.0.0.1:%1/v1").arg(port), QStringLiteral("k"));
+    Frames frames;
     Run warm, run;
-    if (!streamOnce(client, deltas, warm))
+    if (!streamOnce(client, deltas, warm, window ? &frames : nullptr))
         return 1;
     rusage before{}, after{};
     ::getrusage(RUSAGE_SELF, &before);
-    const bool ok = streamOnce(client, deltas, run);
+    const bool ok = streamOnce(client, deltas, run, window ? &frames : nullptr);
     ::getrusage(RUSAGE_SELF, &after);
     const auto ns = [](const timeval &a, const timeval &b) {
         return (double(b.tv_sec - a.tv_sec) * 1e6 + double(b.tv_usec - a.tv_usec)) * 1e3;
@@ -238,6 +353,7 @@ private:
 
 struct ClientStream {
     double cpuNs = 0;
+    double delayP50Ms = 0, delayP99Ms = 0; // from the server's send to the client's read
     bool ok = false;
 };
 
@@ -249,7 +365,8 @@ ClientStream clientStream(const QString &program, const QStringList &arguments)
     if (!client.waitForFinished(600000))
         return {};
     const QJsonObject result = QJsonDocument::fromJson(client.readAllStandardOutput().trimmed()).object();
-    return {result.value(QLatin1String("cpuNs")).toDouble(), result.value(QLatin1String("ok")).toBool()};
+    return {result.value(QLatin1String("cpuNs")).toDouble(), result.value(QLatin1String("delayP50Ms")).toDouble(),
+            result.value(QLatin1String("delayP99Ms")).toDouble(), result.value(QLatin1String("ok")).toBool()};
 }
 
 ClientStream sdkStream(int port, int deltas)
@@ -263,9 +380,31 @@ ClientStream floorStream(int port, int deltas)
     return clientStream(QStringLiteral(VELMORA_FLOOR_CLIENT), {QString::number(port), QString::number(deltas)});
 }
 
+enum class Consumer { Terminal, Window };
+
+// The delays of a stream's deltas, in ms: from the server's send to the
+// consumer's read; and for a window, what the engine adds to when each is
+// shown: the frame that shows it against the frame that would have shown it
+// had it been read the moment it was sent.
+struct Delays {
+    std::vector<double> read, shown;
+};
+
+void addDelays(const Run &run, const Frames *frames, Delays &delays)
+{
+    for (size_t i = 0; i < run.sent.size(); ++i) {
+        if (!run.sent[i])
+            continue;
+        delays.read.push_back(double(run.delivered[i] - run.sent[i]) / 1e6);
+        if (frames)
+            delays.shown.push_back(double(frames->stepAfter(run.delivered[i]) - frames->stepAfter(run.sent[i])) / 1e6);
+    }
+}
+
 void BM_EngineVsSdk(benchmark::State &state)
 {
     const Regime regime = Regime(state.range(0));
+    const Consumer consumer = Consumer(state.range(1));
     const int deltas = deltasFor(regime);
     ServerProcess server(regime, deltas);
     if (!server.port()) {
@@ -273,25 +412,39 @@ void BM_EngineVsSdk(benchmark::State &state)
         return;
     }
     OpenAICompatibleClient client(QStringLiteral("http://127.0.0.1:%1/v1").arg(server.port()), QStringLiteral("k"));
+    Frames frames;
+    Frames *window = consumer == Consumer::Window ? &frames : nullptr;
     // The first stream pays for the connection and for faulting in the pages it touches.
     Run warm;
-    if (!streamOnce(client, deltas, warm)) {
+    if (!streamOnce(client, deltas, warm, window)) {
         state.SkipWithError("the stream failed or lost deltas");
         return;
     }
 
     bench::CountAllocations counting;
-    std::vector<double> ours, sdk, floor;
+    std::vector<double> ours, framesOwn, sdk, floor, floorP50, floorP99;
+    Delays delays;
     qint64 steadyAllocations = 0;
     qint64 steadyDeltas = 0;
     for (auto _ : state) {
         Run run;
+        QElapsedTimer elapsed;
+        elapsed.start();
         const double before = processCpuNs();
-        if (!streamOnce(client, deltas, run)) {
+        if (!streamOnce(client, deltas, run, window)) {
             state.SkipWithError("the stream failed or lost deltas");
             return;
         }
-        ours.push_back((processCpuNs() - before) / deltas);
+        double cpu = processCpuNs() - before;
+        if (window) {
+            // The frames a window draws while a reply streams in are drawn
+            // whatever the engine does: what they cost alone is not the engine's.
+            const double alone = framesAloneCpuNs(frames, std::chrono::nanoseconds(elapsed.nsecsElapsed()));
+            framesOwn.push_back(alone / deltas);
+            cpu -= alone;
+        }
+        ours.push_back(cpu / deltas);
+        addDelays(run, window, delays);
         steadyAllocations += run.allocationsAtEnd - run.allocationsAtHalf;
         steadyDeltas += run.deltas - deltas / 2;
         const ClientStream theirs = sdkStream(server.port(), deltas);
@@ -306,19 +459,30 @@ void BM_EngineVsSdk(benchmark::State &state)
             return;
         }
         floor.push_back(bare.cpuNs / deltas);
+        floorP50.push_back(bare.delayP50Ms);
+        floorP99.push_back(bare.delayP99Ms);
     }
     state.counters["velmora_cpu_ns_per_delta"] = median(ours);
+    if (window)
+        state.counters["frames_alone_cpu_ns_per_delta"] = median(framesOwn);
     state.counters["sdk_cpu_ns_per_delta"] = median(sdk);
     state.counters["floor_cpu_ns_per_delta"] = median(floor);
     state.counters["sdk_over_velmora"] = median(sdk) / median(ours);
     state.counters["velmora_over_floor"] = median(ours) / median(floor);
     state.counters["allocs_per_delta"] = double(steadyAllocations) / double(steadyDeltas);
+    state.counters["read_delay_p50_ms"] = bench::quantile(delays.read, 0.5);
+    state.counters["read_delay_p99_ms"] = bench::quantile(delays.read, 0.99);
+    // What the engine adds: to the read for a terminal, to the frame that shows it for a window.
+    const std::vector<double> &added = window ? delays.shown : delays.read;
+    state.counters["added_delay_p50_ms"] = bench::quantile(added, 0.5);
+    state.counters["added_delay_p99_ms"] = bench::quantile(added, 0.99);
+    state.counters["floor_read_delay_p50_ms"] = median(floorP50);
+    state.counters["floor_read_delay_p99_ms"] = median(floorP99);
 }
 BENCHMARK(BM_EngineVsSdk)
-    ->ArgName("regime")
-    ->Arg(int(Regime::Batched))
-    ->Arg(int(Regime::Every2ms))
-    ->Arg(int(Regime::Every10ms))
+    ->ArgNames({"regime", "consumer"})
+    ->ArgsProduct({{int(Regime::Batched), int(Regime::Every2ms), int(Regime::Every10ms)},
+                   {int(Consumer::Terminal), int(Consumer::Window)}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5);
@@ -402,8 +566,8 @@ int main(int argc, char **argv)
         return peakRssChild(std::atoi(argv[2]));
     if (argc == 4 && std::strcmp(argv[1], "--serve") == 0)
         return serveChild(Regime(std::atoi(argv[2])), std::atoi(argv[3]));
-    if (argc == 4 && std::strcmp(argv[1], "--client") == 0)
-        return clientChild(std::atoi(argv[2]), std::atoi(argv[3]));
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--client") == 0)
+        return clientChild(std::atoi(argv[2]), std::atoi(argv[3]), argc == 5 && std::strcmp(argv[4], "window") == 0);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

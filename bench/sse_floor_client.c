@@ -1,12 +1,17 @@
 /* The floor under any client of a streamed chat completion: a bare epoll and
  * recv loop that sends the request and reads the chunked event stream to its
  * end, one recv() for each time epoll_wait() wakes it, counting the deltas
- * and parsing nothing else. Like the SDK's client it streams twice on one
- * connection (the first warms the connection and the pages it touches) and
- * reports the process's CPU time (user and kernel) of the second, from the
- * request to the end of the stream, as one JSON line.
+ * and parsing nothing else but the time each delta says the server sent it
+ * ("tok<i>@<ns>", the monotonic clock). Like the SDK's client it streams
+ * twice on one connection (the first warms the connection and the pages it
+ * touches) and reports the process's CPU time (user and kernel) of the
+ * second, from the request to the end of the stream, and the delay from the
+ * server's send to the read (p50, p99), as one JSON line. With "print" it
+ * also writes the text of each delta of the second stream to standard output
+ * as it reads it, one write per read: the floor under a command that prints
+ * a reply to a terminal.
  *
- *   sse_floor_client PORT EXPECTED_DELTAS
+ *   sse_floor_client PORT EXPECTED_DELTAS [print]
  */
 #define _GNU_SOURCE
 #include <arpa/inet.h>
@@ -19,6 +24,7 @@
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 static double cpu_ns(void)
@@ -42,6 +48,50 @@ static int send_all(int fd, const char *data, size_t size)
         size -= (size_t)n;
     }
     return 0;
+}
+
+static double *delays; /* ms, one per delta read whole */
+static long delay_count, delay_room;
+static int printing; /* the texts of the deltas go to standard output */
+
+/* The text of the delta string at `at` (after its opening quote), appended to out. */
+static size_t take_text(const char *at, const char *end, char *out, size_t room)
+{
+    if (at == end || *at != '"')
+        return 0;
+    const char *close = memchr(at + 1, '"', (size_t)(end - at - 1));
+    if (!close || (size_t)(close - at - 1) > room)
+        return 0;
+    memcpy(out, at + 1, (size_t)(close - at - 1));
+    return (size_t)(close - at - 1);
+}
+
+static long long monotonic_ns(void)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+/* The send time after a delta's marker at `at` ("tok<i>@<ns>"), when the read holds it whole. */
+static void note_delay(const char *at, const char *end, long long read_at)
+{
+    const char *mark = memchr(at, '@', (size_t)(end - at));
+    if (!mark || mark - at > 40 || delay_count == delay_room)
+        return;
+    long long sent = 0;
+    const char *p = mark + 1;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p)
+        sent = sent * 10 + (*p - '0');
+    if (p == end || *p != '"')
+        return;
+    delays[delay_count++] = (double)(read_at - sent) / 1e6;
+}
+
+static int by_value(const void *a, const void *b)
+{
+    const double x = *(const double *)a, y = *(const double *)b;
+    return (x > y) - (x < y);
 }
 
 /* One stream: the deltas it held, or -1 when the connection failed. */
@@ -73,10 +123,19 @@ static long stream_once(int fd, int epoll, int port)
             continue;
         if (n <= 0)
             return -1;
+        const long long read_at = monotonic_ns();
         size_t size = kept + (size_t)n;
+        static char text[65536];
+        size_t printed = 0;
         for (const char *at = buffer; (at = memmem(at, (size_t)(buffer + size - at), delta, sizeof delta - 1)) != NULL;
-             at += sizeof delta - 1)
+             at += sizeof delta - 1) {
             ++deltas;
+            note_delay(at + sizeof delta - 1, buffer + size, read_at);
+            if (printing)
+                printed += take_text(at + sizeof delta - 1, buffer + size, text + printed, sizeof text - printed);
+        }
+        if (printed && write(STDOUT_FILENO, text, printed) < 0)
+            return -1;
         if (size >= sizeof end - 1 && memcmp(buffer + size - (sizeof end - 1), end, sizeof end - 1) == 0)
             return deltas;
         kept = size < sizeof delta - 2 ? size : sizeof delta - 2; /* shorter than a whole delta */
@@ -86,8 +145,8 @@ static long stream_once(int fd, int epoll, int port)
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        fprintf(stderr, "usage: %s PORT EXPECTED_DELTAS\n", argv[0]);
+    if (argc != 3 && !(argc == 4 && strcmp(argv[3], "print") == 0)) {
+        fprintf(stderr, "usage: %s PORT EXPECTED_DELTAS [print]\n", argv[0]);
         return 2;
     }
     const int port = atoi(argv[1]);
@@ -111,11 +170,19 @@ int main(int argc, char **argv)
     wanted.events = EPOLLIN;
     epoll_ctl(epoll, EPOLL_CTL_MOD, fd, &wanted);
 
-    if (stream_once(fd, epoll, port) < 0)
+    delay_room = expected;
+    delays = malloc(sizeof *delays * (size_t)(expected > 0 ? expected : 1));
+    if (!delays || stream_once(fd, epoll, port) < 0)
         return 1;
+    delay_count = 0;
+    printing = argc == 4;
     const double before = cpu_ns();
     const long deltas = stream_once(fd, epoll, port);
     const double spent = cpu_ns() - before;
-    printf("{\"deltas\":%ld,\"cpuNs\":%.0f,\"ok\":%s}\n", deltas, spent, deltas == expected ? "true" : "false");
+    qsort(delays, (size_t)delay_count, sizeof *delays, by_value);
+    const double p50 = delay_count ? delays[delay_count / 2] : 0;
+    const double p99 = delay_count ? delays[(long)(0.99 * (double)(delay_count - 1) + 0.5)] : 0;
+    printf("{\"deltas\":%ld,\"cpuNs\":%.0f,\"delayP50Ms\":%.3f,\"delayP99Ms\":%.3f,\"ok\":%s}\n", deltas, spent, p50,
+           p99, deltas == expected ? "true" : "false");
     return 0;
 }

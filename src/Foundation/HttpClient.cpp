@@ -1,6 +1,7 @@
 #include "Foundation/HttpClient.h"
 
 #include "Foundation/CurlLibrary.h"
+#include "Foundation/FrameClock.h"
 #include "Foundation/HttpCurlError.h"
 #include "Foundation/Logger.h"
 #include "Foundation/Recycler.h"
@@ -151,27 +152,14 @@ struct SocketWatch {
     curl_socket_t fd;
     QSocketNotifier *read = nullptr;
     QSocketNotifier *write = nullptr;
-    // An event stream's socket rests after a read that came soon after the
-    // one before (see ClientCore::holdEventStream()).
+    // An event stream's socket rests from a read until the next frame while
+    // windows draw (see ClientCore::holdEventStream()).
     CURL *easy = nullptr; // the transfer that last told what it waits for
     bool wantRead = false;
     bool resting = false;
-    QTimer *rest = nullptr;
-    Clock::time_point lastRead{};
     qint64 bytesAtRead = 0; // the body bytes of `easy` after the last read
 };
 
-// How long an event stream's socket rests after a read while its events come
-// faster than this: what arrives meanwhile is read in one go when the rest
-// ends, one wake-up and one read for all of it instead of one for each event.
-// A model's tokens come 2 to 20 ms apart, each in a packet of its own, and a
-// wake-up of the event loop costs several times what its event does (the
-// loop alone, reading a socket and doing nothing else, costs 1.7 times a
-// bare epoll and recv loop). Two frames of a 60 Hz display: the screen shows
-// a streamed text at most once a frame, so a token waits at most a frame
-// longer than it would to be shown. Streams slower than this are read as
-// each event comes.
-constexpr auto EventStreamRest = std::chrono::milliseconds(33);
 // A read that brings more than this is a stream in bulk (a large tool result,
 // a server far ahead): it is read as fast as it comes, never rested.
 constexpr qint64 EventStreamBulk = 64 * 1024;
@@ -183,6 +171,7 @@ struct ClientCore {
     QTimer *timer = nullptr;
     QTimer *kickTimer = nullptr; // see kick()
     bool kickPending = false;
+    QTimer *restBound = nullptr; // ends the rests when no frame came in time, see holdEventStream()
     std::vector<curl_socket_t> watched; // the sockets curl asked us to watch
     std::unordered_map<curl_socket_t, SocketWatch *> watchOf;
     std::shared_ptr<ClientLink> link = std::make_shared<ClientLink>();
@@ -205,10 +194,10 @@ struct ClientCore {
 
     std::shared_ptr<Transfer> start(HttpRequest &request, ChannelProducer<HttpResponseHead> head,
                                     ChannelProducer<QByteArray> body);
-    // rested: the read that ends a rest of the socket (see holdEventStream()).
-    void socketEvent(curl_socket_t fd, int flags, bool rested = false);
-    bool carriesEventStream(const SocketWatch &watch) const;
-    void holdEventStream(curl_socket_t fd, bool rested);
+    void socketEvent(curl_socket_t fd, int flags);
+    void holdEventStream(curl_socket_t fd);
+    void endRest(SocketWatch &watch);
+    void readRestingSockets(bool andEndTheirRests);
     void timerEvent();
     void drainMessages();
     void flushBodies();
@@ -607,6 +596,12 @@ ClientCore::ClientCore(HttpClient *owner) : q(owner)
     kickTimer->setSingleShot(true);
     kickTimer->setInterval(0);
     QObject::connect(kickTimer, &QTimer::timeout, owner, [this] { kick(); });
+    restBound = new QTimer(owner);
+    restBound->setSingleShot(true);
+    restBound->setTimerType(Qt::PreciseTimer);
+    restBound->setInterval(FrameClock::runningFor);
+    QObject::connect(restBound, &QTimer::timeout, owner, [this] { readRestingSockets(true); });
+    QObject::connect(&FrameClock::forCurrentThread(), &FrameClock::ticked, owner, [this] { readRestingSockets(false); });
     setUpMulti();
     link->target = owner;
     systemCa = systemCaBundlePath();
@@ -677,11 +672,6 @@ int ClientCore::onSocket(CURL *easy, curl_socket_t fd, int what, void *userp, vo
                 n->disconnect();
                 n->deleteLater();
             }
-            if (watch->rest) {
-                watch->rest->stop();
-                watch->rest->disconnect();
-                watch->rest->deleteLater();
-            }
             delete watch; // curl forgets the socket's pointer itself
         }
         d->watchOf.erase(fd);
@@ -723,7 +713,7 @@ int ClientCore::onTimer(CURLM *, long timeoutMs, void *userp)
     return 0;
 }
 
-void ClientCore::socketEvent(curl_socket_t fd, int flags, bool rested)
+void ClientCore::socketEvent(curl_socket_t fd, int flags)
 {
     // The readers of what this reads run when this returns, in the same turn.
     const ResumeBatch batch;
@@ -733,22 +723,22 @@ void ClientCore::socketEvent(curl_socket_t fd, int flags, bool rested)
     inCurl = false;
     afterAction();
     if (flags & CURL_CSELECT_IN)
-        holdEventStream(fd, rested);
-}
-
-bool ClientCore::carriesEventStream(const SocketWatch &watch) const
-{
-    const auto found = transfers.find(watch.easy);
-    return found != transfers.end() && found->second->eventStream && !found->second->done;
+        holdEventStream(fd);
 }
 
 // A server that writes each event by itself makes a wake-up, a poll and a read
-// per event, most of it the kernel's and the event loop's. When such a socket
-// is read again soon after its last read, it rests: it is read a rest's worth
-// at a time by a timer that repeats while each of its reads finds something,
-// instead of waking for every event. A read that finds nothing, or much, ends
-// the rest, and the socket is read as soon as something comes again.
-void ClientCore::holdEventStream(curl_socket_t fd, bool rested)
+// per event, most of it the kernel's and the event loop's (the loop alone,
+// reading a socket and doing nothing else, costs 1.7 times a bare epoll and
+// recv loop), and a model's tokens come 2 to 20 ms apart, each in a packet of
+// its own. A window shows a streamed text at most once a frame, and while a
+// reply streams into it, it draws every frame: so while frames come, an event
+// stream's socket rests from a read until the next frame, and what arrived
+// meanwhile is read then in one go, in a wake-up the frame makes anyway. A
+// token read at the frame is shown at the same frame as one read the moment
+// it came. Without frames (a terminal, a window that stopped drawing) the
+// socket is read as each event comes; a rest ends when no frame came in time,
+// and a read in bulk ends it too.
+void ClientCore::holdEventStream(curl_socket_t fd)
 {
     const auto found = watchOf.find(fd);
     if (found == watchOf.end())
@@ -757,31 +747,45 @@ void ClientCore::holdEventStream(curl_socket_t fd, bool rested)
     const auto transfer = transfers.find(watch->easy);
     const bool stream = transfer != transfers.end() && transfer->second->eventStream && !transfer->second->done;
     const qint64 bytes = stream ? transfer->second->bodyBytes : 0;
-    const Clock::time_point now = Clock::now();
     const qint64 came = bytes - watch->bytesAtRead;
-    const bool keep = stream && watch->wantRead && came < EventStreamBulk
-        && (rested ? came > 0 : now - watch->lastRead < EventStreamRest);
-    watch->lastRead = now;
     watch->bytesAtRead = bytes;
-    if (!keep) {
-        if (watch->resting) {
-            watch->resting = false;
-            watch->rest->stop();
-            if (watch->read->isEnabled() != watch->wantRead)
-                watch->read->setEnabled(watch->wantRead);
-        }
+    if (!stream || !watch->wantRead || came >= EventStreamBulk || !FrameClock::forCurrentThread().isRunning()) {
+        endRest(*watch);
         return;
-    }
-    if (!watch->rest) {
-        watch->rest = new QTimer(q);
-        watch->rest->setTimerType(Qt::PreciseTimer);
-        watch->rest->setInterval(EventStreamRest);
-        QObject::connect(watch->rest, &QTimer::timeout, q, [this, fd] { socketEvent(fd, CURL_CSELECT_IN, true); });
     }
     if (!watch->resting) {
         watch->resting = true;
         watch->read->setEnabled(false);
-        watch->rest->start();
+    }
+    if (!restBound->isActive())
+        restBound->start();
+}
+
+void ClientCore::endRest(SocketWatch &watch)
+{
+    if (!watch.resting)
+        return;
+    watch.resting = false;
+    if (watch.read->isEnabled() != watch.wantRead)
+        watch.read->setEnabled(watch.wantRead);
+}
+
+// At a frame: what the resting sockets hold is read (each rests again while
+// frames come). When no frame came in time the rests end first.
+void ClientCore::readRestingSockets(bool andEndTheirRests)
+{
+    std::vector<curl_socket_t> resting;
+    for (const auto &[fd, watch] : watchOf) {
+        if (watch->resting) {
+            resting.push_back(fd);
+            if (andEndTheirRests)
+                endRest(*watch);
+        }
+    }
+    restBound->stop();
+    for (const curl_socket_t fd : resting) {
+        if (watchOf.count(fd)) // an action before may have closed it
+            socketEvent(fd, CURL_CSELECT_IN);
     }
 }
 

@@ -15,6 +15,9 @@
 // flow control holds it) and it resumes once less than 1 MB is unread. Time
 // spent paused like this, or waiting for an UploadSource, does not count as idle.
 //
+// While the thread's windows draw (FrameClock), an event stream is read once a
+// frame rather than as each event comes; without frames, as each event comes.
+//
 // Error messages name the host and port; never the query, a header value or a body.
 
 #include "Foundation/Error.h"

@@ -1,6 +1,7 @@
 // HttpClient against the in-process ScriptedHttpServer: head before body,
 // chunks in order, splits at every byte, resets, timeouts, cancellation,
 // back-pressure both ways, header validation and connection reuse.
+#include "Foundation/FrameClock.h"
 #include "Foundation/HttpClient.h"
 #include "support/Await.h"
 #include "support/Memory.h"
@@ -175,33 +176,44 @@ TEST(HttpClient, BodySentOneByteAtATimeArrivesInPiecesAndReassembles)
 }
 
 // A model's tokens come a few milliseconds apart, each in a packet of its
-// own; the screen shows them a frame at a time. Such a stream is read a few
-// events at a time, one wake-up for each; a slow one as each event comes.
-TEST(HttpClient, AnEventStreamFasterThanTheScreenIsReadAFewEventsAtATime)
+// own; a window shows them a frame at a time. While frames come, such a
+// stream is read once a frame, many events at a time; without frames (a
+// terminal) as each event comes; and when the frames stop, the rest ends.
+TEST(HttpClient, AnEventStreamIsReadOnceAFrameWhileFramesComeAndAsItComesOtherwise)
 {
     struct Case {
-        int events;
-        int gapMs;
-        int mostPieces;
+        const char *name;
+        int framesFor; // ms of a 60 Hz clock ticking from the start: 0 none, -1 throughout
     };
-    for (const Case c : {Case{60, 2, 15}, Case{3, 150, 3}}) {
-        SCOPED_TRACE(c.gapMs);
+    for (const Case c : {Case{"no frames", 0}, Case{"frames", -1}, Case{"frames that stop", 60}}) {
+        SCOPED_TRACE(c.name);
+        constexpr int count = 60;
         QList<QByteArray> events;
         QByteArray expected;
-        for (int i = 0; i < c.events; ++i) {
+        for (int i = 0; i < count; ++i) {
             events.append("{\"n\":" + QByteArray::number(i) + "}");
             expected += "data: " + events.last() + "\n\n";
         }
         ScriptedHttpServer server;
-        server.enqueue(HttpScript::sse(events, c.gapMs));
+        server.enqueue(HttpScript::sse(events, 3));
+        QTimer frames;
+        frames.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&frames, &QTimer::timeout, [] { FrameClock::forCurrentThread().tick(); });
+        if (c.framesFor != 0)
+            frames.start(16);
+        if (c.framesFor > 0)
+            QTimer::singleShot(c.framesFor, &frames, &QTimer::stop);
         HttpClient client;
         HttpResponse response = await(client.send(get(server.url("/v1/stream"))));
         const QList<QByteArray> pieces = await(chunksOf(response));
         EXPECT_EQ(pieces.join(), expected);
-        if (c.gapMs > 100)
-            EXPECT_EQ(pieces.size(), c.events) << "each event is read as it comes";
+        // A few events at a time at most without frames, about five a frame with them.
+        if (c.framesFor == 0)
+            EXPECT_GT(pieces.size(), count / 3) << "each event is read as it comes";
+        else if (c.framesFor < 0)
+            EXPECT_LT(pieces.size(), count / 3) << "the events of a frame are read together";
         else
-            EXPECT_LE(pieces.size(), c.mostPieces);
+            EXPECT_GT(pieces.size(), count / 3) << "once the frames stopped, each event is read as it comes";
     }
 }
 
@@ -215,9 +227,12 @@ TEST(HttpClient, ARestingEventStreamIsNotIdle)
         events.append("{\"n\":" + QByteArray::number(i) + "}");
     ScriptedHttpServer server;
     server.enqueue(HttpScript::sse(events, 2));
+    QTimer frames;
+    QObject::connect(&frames, &QTimer::timeout, [] { FrameClock::forCurrentThread().tick(); });
+    frames.start(16);
     HttpClient client;
     HttpRequest request = get(server.url("/v1/stream"));
-    request.idleTimeout = 30ms;
+    request.idleTimeout = 10ms;
     HttpResponse response = await(client.send(request));
     EXPECT_EQ(await(chunksOf(response)).join().count("data: "), 40);
 }

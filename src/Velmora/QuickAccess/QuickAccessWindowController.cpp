@@ -2,6 +2,7 @@
 
 #include "DesktopIntegration/WorkspacePlacement.h"
 #include "Foundation/Error.h"
+#include "Foundation/FrameClock.h"
 #include "Velmora/QuickAccess/QuickAccessSettings.h"
 
 #include <QCursor>
@@ -82,6 +83,8 @@ bool QuickAccessWindowController::createWindow()
         return false;
     }
     connect(m_window, SIGNAL(contentHeightChanged()), this, SLOT(resizeToFitContent()));
+    // The answers streaming in are read a frame at a time while the panel draws (see FrameClock).
+    connect(m_window, &QQuickWindow::frameSwapped, &FrameClock::forCurrentThread(), &FrameClock::tick);
     m_overlay = m_window->property("overlayItem").value<QQuickItem *>();
     if (m_overlay)
         connect(m_overlay, &QQuickItem::childrenChanged, this, &QuickAccessWindowController::watchMenus);

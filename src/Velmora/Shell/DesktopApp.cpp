@@ -1,5 +1,6 @@
 #include "Velmora/Shell/DesktopApp.h"
 
+#include "Foundation/FrameClock.h"
 #include "Foundation/Logger.h"
 #include "Velmora/MessageRendering/MarkdownTree.h"
 #include "Velmora/Sheets/ScreenDirectory.h"
@@ -119,6 +120,8 @@ QQuickWindow *DesktopApp::openMainWindow()
         return nullptr;
     m_mainWindows.append(window);
     m_framePacer.watch(window);
+    // The replies streaming in are read a frame at a time while the window draws (see FrameClock).
+    connect(window, &QQuickWindow::frameSwapped, &FrameClock::forCurrentThread(), &FrameClock::tick);
     connect(window, &QWindow::activeChanged, this, [this, w = QPointer<QQuickWindow>(window)] {
         if (w && w->isActive() && m_lastActive != w) {
             m_lastActive = w;
