@@ -183,37 +183,36 @@ TEST(HttpClient, AnEventStreamIsReadOnceAFrameWhileFramesComeAndAsItComesOtherwi
 {
     struct Case {
         const char *name;
-        int framesFor; // ms of a 60 Hz clock ticking from the start: 0 none, -1 throughout
+        int events, gapMs;
+        int framesFor; // ms of a clock ticking every 8 ms from the start: 0 none, -1 throughout
+        int fewestPieces, mostPieces;
     };
-    for (const Case c : {Case{"no frames", 0}, Case{"frames", -1}, Case{"frames that stop", 60}}) {
+    // Events 20 ms apart come faster than the rest that once held a socket
+    // after such a read; 1 ms apart, many come within a frame.
+    for (const Case c : {Case{"no frames", 10, 20, 0, 8, 10}, Case{"frames", 120, 1, -1, 1, 40},
+                         Case{"frames that stop", 10, 20, 50, 6, 10}}) {
         SCOPED_TRACE(c.name);
-        constexpr int count = 60;
         QList<QByteArray> events;
         QByteArray expected;
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < c.events; ++i) {
             events.append("{\"n\":" + QByteArray::number(i) + "}");
             expected += "data: " + events.last() + "\n\n";
         }
         ScriptedHttpServer server;
-        server.enqueue(HttpScript::sse(events, 3));
+        server.enqueue(HttpScript::sse(events, c.gapMs));
         QTimer frames;
         frames.setTimerType(Qt::PreciseTimer);
         QObject::connect(&frames, &QTimer::timeout, [] { FrameClock::forCurrentThread().tick(); });
         if (c.framesFor != 0)
-            frames.start(16);
+            frames.start(8);
         if (c.framesFor > 0)
             QTimer::singleShot(c.framesFor, &frames, &QTimer::stop);
         HttpClient client;
         HttpResponse response = await(client.send(get(server.url("/v1/stream"))));
         const QList<QByteArray> pieces = await(chunksOf(response));
         EXPECT_EQ(pieces.join(), expected);
-        // A few events at a time at most without frames, about five a frame with them.
-        if (c.framesFor == 0)
-            EXPECT_GT(pieces.size(), count / 3) << "each event is read as it comes";
-        else if (c.framesFor < 0)
-            EXPECT_LT(pieces.size(), count / 3) << "the events of a frame are read together";
-        else
-            EXPECT_GT(pieces.size(), count / 3) << "once the frames stopped, each event is read as it comes";
+        EXPECT_GE(pieces.size(), c.fewestPieces) << "without frames each event is read as it comes";
+        EXPECT_LE(pieces.size(), c.mostPieces) << "while frames come, the events of a frame are read together";
     }
 }
 
