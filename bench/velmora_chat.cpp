@@ -92,16 +92,28 @@ bench::StreamServer::Pieces reply(int deltas)
         R"(data: {"id":"c","object":"chat.completion.chunk","created":1,"model":"m","choices":[{"index":0,"delta":{},"finish_reason":"stop"}]})" "\n\ndata: [DONE]\n\n");
 }
 
+// A process environment as posix_spawn takes it.
+class Environment {
+public:
+    explicit Environment(const QProcessEnvironment &env)
+    {
+        for (const QString &v : env.toStringList())
+            m_vars.push_back(v.toStdString());
+        for (std::string &v : m_vars)
+            m_pointers.push_back(v.data());
+        m_pointers.push_back(nullptr);
+    }
+    char **pointers() { return m_pointers.data(); }
+
+private:
+    std::vector<std::string> m_vars;
+    std::vector<char *> m_pointers;
+};
+
 // One `velmora chat`; its CPU time in µs, or -1 when it failed.
 double chatCpuMicroseconds(const QProcessEnvironment &env)
 {
-    std::vector<std::string> vars;
-    for (const QString &v : env.toStringList())
-        vars.push_back(v.toStdString());
-    std::vector<char *> envp;
-    for (std::string &v : vars)
-        envp.push_back(v.data());
-    envp.push_back(nullptr);
+    Environment envp(env);
     std::string program = VELMORA_EXECUTABLE, chat = "chat", text = "hi";
     char *argv[] = {program.data(), chat.data(), text.data(), nullptr};
 
@@ -110,7 +122,7 @@ double chatCpuMicroseconds(const QProcessEnvironment &env)
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data());
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.pointers());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         return -1;
@@ -170,13 +182,7 @@ bool onTerminal(std::vector<std::string> arguments, const QProcessEnvironment &e
         ::close(master);
         return false;
     }
-    std::vector<std::string> vars;
-    for (const QString &v : env.toStringList())
-        vars.push_back(v.toStdString());
-    std::vector<char *> envp;
-    for (std::string &v : vars)
-        envp.push_back(v.data());
-    envp.push_back(nullptr);
+    Environment envp(env);
     std::vector<char *> argv;
     for (std::string &argument : arguments)
         argv.push_back(argument.data());
@@ -187,7 +193,7 @@ bool onTerminal(std::vector<std::string> arguments, const QProcessEnvironment &e
     posix_spawn_file_actions_adddup2(&actions, terminal, STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.pointers());
     posix_spawn_file_actions_destroy(&actions);
     ::close(terminal);
     if (spawned != 0) {

@@ -1,7 +1,6 @@
 #include "MCPClients/JSONRPCSession.h"
 
 #include "Foundation/Json.h"
-#include "Foundation/JsonScanner.h"
 #include "Foundation/Logger.h"
 #include "MCPClients/Deadline.h"
 #include "MCPClients/MCPError.h"
@@ -54,84 +53,6 @@ QCoro::Task<> sendDetached(std::shared_ptr<MCPTransport> transport, QByteArray m
         co_await sending;
     } catch (...) {
         // The server asked for something it will not wait long for; nothing to tell anyone.
-    }
-}
-
-// The answer nearly every tool call gets, {"jsonrpc":"2.0","id":N,"result":
-// {"content":[{"type":…,"text":…},…],"isError":…}}, read straight from its
-// bytes into the result the full decoder makes of it (members in their
-// order): the id and that result. Anything else (another member, a part with
-// data, whatever the scanner leaves to the full decoder) is nothing here and
-// takes the full decoder's way.
-struct QuickAnswer {
-    qint64 id = 0;
-    OrderedJson result;
-};
-
-std::optional<QuickAnswer> quickAnswer(QByteArrayView bytes)
-{
-    enum class Member { other, jsonrpc, id, result, content, isError, type, text };
-    const auto nameOf = [](std::string_view name) {
-        static constexpr std::pair<std::string_view, Member> names[] = {
-            {"jsonrpc", Member::jsonrpc}, {"id", Member::id},           {"result", Member::result},
-            {"content", Member::content}, {"isError", Member::isError}, {"type", Member::type},
-            {"text", Member::text},
-        };
-        for (const auto &[known, member] : names) {
-            if (name == known)
-                return member;
-        }
-        return Member::other;
-    };
-    try {
-        JsonScanner scanner(bytes);
-        std::optional<qint64> id;
-        std::optional<OrderedJson> result;
-        const auto readPart = [&] {
-            OrderedJson part = OrderedJson::object();
-            scanner.object(nameOf, [&](Member member) {
-                if (member != Member::type && member != Member::text)
-                    JsonScanner::unsupported();
-                part[member == Member::type ? "type" : "text"] = std::string(scanner.string());
-            });
-            return part;
-        };
-        scanner.object(nameOf, [&](Member member) {
-            switch (member) {
-            case Member::jsonrpc:
-                if (scanner.string() != "2.0")
-                    JsonScanner::unsupported();
-                return;
-            case Member::id:
-                id = scanner.integer();
-                return;
-            case Member::result:
-                result = OrderedJson::object();
-                scanner.object(nameOf, [&](Member field) {
-                    if (field == Member::content) {
-                        OrderedJson parts = OrderedJson::array();
-                        scanner.array([&] { parts.push_back(readPart()); });
-                        (*result)["content"] = std::move(parts);
-                    } else if (field == Member::isError) {
-                        const std::optional<bool> flag = scanner.optionalBool();
-                        if (!flag)
-                            JsonScanner::unsupported();
-                        (*result)["isError"] = *flag;
-                    } else {
-                        JsonScanner::unsupported();
-                    }
-                });
-                return;
-            default:
-                JsonScanner::unsupported();
-            }
-        });
-        scanner.expectEnd();
-        if (!id || !result)
-            return std::nullopt;
-        return QuickAnswer{*id, std::move(*result)};
-    } catch (const JsonScanner::Unsupported &) {
-        return std::nullopt;
     }
 }
 
@@ -435,12 +356,6 @@ struct JSONRPCSession::Core : std::enable_shared_from_this<JSONRPCSession::Core>
                     return;
                 }
             }
-        }
-        if (std::optional<QuickAnswer> quick = quickAnswer(bytes)) {
-            OrderedJson message = OrderedJson::object();
-            message["result"] = std::move(quick->result);
-            takeAnswer(quick->id, std::move(message));
-            return;
         }
         OrderedJson message;
         try {
