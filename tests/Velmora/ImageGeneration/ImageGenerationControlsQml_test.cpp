@@ -13,6 +13,8 @@
 #include "Velmora/Providers/ModelService.h"
 #include "support/TempDir.h"
 
+#include <QDir>
+#include <QFile>
 #include <QQuickItem>
 #include <QSignalSpy>
 
@@ -182,6 +184,73 @@ TEST_F(ImageGenerationTest, ThePanelsGenerateAsksTheEndpointAndTakesNoInputMeanw
         EXPECT_EQ(vm->messages().back()->prompt(), QStringLiteral("a green square"));
         EXPECT_EQ(generate->property("text").toString(), QStringLiteral("Generate"));
         EXPECT_EQ(panel->property("prompt").toString(), QStringLiteral("a green square")) << "kept for the next one";
+        h.loadData("import QtQuick\nItem {}");
+    }
+    delete vm;
+}
+
+// The first item below item (in the item tree) that has the property.
+QQuickItem *itemWith(QQuickItem *item, const char *property)
+{
+    for (QQuickItem *child : item->childItems()) {
+        if (child->metaObject()->indexOfProperty(property) >= 0)
+            return child;
+        if (QQuickItem *found = itemWith(child, property))
+            return found;
+    }
+    return nullptr;
+}
+
+// A model nobody serves: the screen says so in its notice, which a click or a
+// screen reader's Press takes away; an image of the history opens in its
+// preview by a click and by a Press alike.
+TEST_F(ImageGenerationTest, TheNoticeAndTheImagesAnswerAClickAndAPress)
+{
+    // A row of listed images, as older versions stored them.
+    const QString file = QDir(images.path()).filePath(QStringLiteral("images-1.png"));
+    {
+        QFile png(file);
+        ASSERT_TRUE(png.open(QIODevice::WriteOnly));
+        png.write(QByteArray::fromBase64(pngBase64(Qt::red)));
+    }
+    addRow(1'700'000'000, QStringLiteral("a red square"))->setUrls({QUrl::fromLocalFile(file)});
+    store.context().save();
+    auto *vm = new ImageGenerationViewModel(services());
+    {
+        QmlHarness h;
+        ASSERT_TRUE(openHistory(h, vm)) << h.errors().toStdString();
+        auto *notice = item(h, "notice");
+        ASSERT_NE(notice, nullptr);
+        for (const bool press : {false, true}) {
+            SCOPED_TRACE(press ? "pressed" : "clicked");
+            vm->startGeneration(QStringLiteral("a cat"), QStringLiteral("no-such-model"), QString());
+            ASSERT_TRUE(spinUntil([&] { h.settle(); return notice->isVisible(); }));
+            EXPECT_EQ(h.root()->property("notice").toString(),
+                      QStringLiteral("No service found: no provider you set up can make images with this model."));
+            if (press) {
+                ASSERT_TRUE(h.accessiblePress(notice));
+            } else {
+                h.click(notice);
+            }
+            EXPECT_TRUE(spinUntil([&] { h.settle(); return !notice->isVisible(); }));
+        }
+
+        QQuickItem *row = nullptr;
+        QQuickItem *cell = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            h.settle();
+            row = itemWith(h.rootItem(), "previewUrl");
+            cell = row ? itemWith(row, "shown") : nullptr;
+            return cell && cell->isVisible() && cell->width() > 0;
+        }));
+        const QUrl shown = cell->property("shown").toUrl();
+        EXPECT_EQ(shown, QUrl::fromLocalFile(file));
+        h.click(cell);
+        EXPECT_EQ(row->property("previewUrl").toUrl(), shown);
+        row->setProperty("previewUrl", QUrl());
+        ASSERT_TRUE(h.accessiblePress(cell));
+        EXPECT_EQ(row->property("previewUrl").toUrl(), shown);
+        row->setProperty("previewUrl", QUrl());
         h.loadData("import QtQuick\nItem {}");
     }
     delete vm;
