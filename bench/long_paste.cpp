@@ -9,7 +9,8 @@
 //
 // For each size (default 1 and 10 MB of log lines), in turns, ROUNDS times
 // (default 3): the longest the main thread kept the window manager's ping
-// waiting (sent every 10 ms) from the paste until the reply is drawn, how
+// waiting (sent every 10 ms) from the paste until the reply is drawn (and
+// before Return, while the text is pasted), how
 // long after Return the request (the whole text in it) reached the server,
 // and how much resident memory (VmRSS) grew from before the paste to 2 s after
 // the reply. Targets: no stall over 100 ms, the request within 1 s, memory a
@@ -49,6 +50,7 @@ QByteArray logOf(int megabytes)
 
 struct Round {
     double stallMs = -1;
+    double pasteStallMs = -1; // before Return: the paste
     double requestMs = -1;
     double rssGrowthMb = -1;
 };
@@ -113,8 +115,13 @@ Round run(const QString &program, const QByteArray &text)
         round.requestMs = std::chrono::duration<double, std::milli>(Clock::time_point(Clock::duration(arrivedAt.load())) - sent).count();
     double longest = 0;
     double answeredUntil = 0;
+    const double returnAt = std::chrono::duration<double>(sent - began).count();
+    round.pasteStallMs = 0;
     for (const auto &ping : pings) {
-        longest = std::max({longest, ping.delay, (ping.at - answeredUntil) * 1000});
+        const double wait = std::max(ping.delay, (ping.at - answeredUntil) * 1000);
+        longest = std::max(longest, wait);
+        if (ping.at + ping.delay / 1000 < returnAt)
+            round.pasteStallMs = std::max(round.pasteStallMs, wait);
         answeredUntil = ping.at + ping.delay / 1000;
     }
     round.stallMs = std::max(longest, (pingedFor - answeredUntil) * 1000);
@@ -151,9 +158,10 @@ int main(int argc, char **argv)
             const QByteArray text = logOf(megabytes);
             for (const QString &program : programs) {
                 const Round round = run(program, text);
-                std::printf("round %d, %d MB, %s: longest stall %.0f ms, request %.0f ms after Return, memory +%.0f MB\n",
+                std::printf("round %d, %d MB, %s: longest stall %.0f ms (%.0f ms while pasting), request %.0f ms after "
+                            "Return, memory +%.0f MB\n",
                             r, megabytes, qPrintable(program == programs.front() ? QStringLiteral("this build") : program),
-                            round.stallMs, round.requestMs, round.rssGrowthMb);
+                            round.stallMs, round.pasteStallMs, round.requestMs, round.rssGrowthMb);
                 std::fflush(stdout);
             }
         }

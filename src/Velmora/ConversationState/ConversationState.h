@@ -239,7 +239,11 @@ public:
     static QString stoppedReason() { return QStringLiteral("cancelled"); }
     static QString failedReason() { return QStringLiteral("error"); }
 
-    // The fixed instructions of title and icon requests.
+    // The fixed instructions of title and icon requests, with the text's
+    // beginning: at most promptTextLength characters of it, which name a
+    // conversation as well as the whole, and keep a pasted log of megabytes
+    // from being sent again (and paid for) twice more.
+    static constexpr qsizetype promptTextLength = 4000;
     static QString titlePrompt(const QString &text);
     static QString iconPrompt(const QString &text);
 

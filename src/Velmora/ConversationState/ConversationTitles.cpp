@@ -40,16 +40,30 @@ const QString &iconInstruction()
     return text;
 }
 
+// The trimmed text, cut after promptTextLength characters (never between
+// the two halves of a character outside the BMP).
+QString promptText(const QString &text)
+{
+    QStringView trimmed = QStringView(text).trimmed();
+    if (trimmed.size() > ConversationState::promptTextLength) {
+        qsizetype end = ConversationState::promptTextLength;
+        if (trimmed[end - 1].isHighSurrogate())
+            --end;
+        trimmed = trimmed.left(end).trimmed();
+    }
+    return trimmed.toString();
+}
+
 } // namespace
 
 QString ConversationState::titlePrompt(const QString &text)
 {
-    return titleInstruction() + text.trimmed() + QStringLiteral("\n\"\"\"");
+    return titleInstruction() + promptText(text) + QStringLiteral("\n\"\"\"");
 }
 
 QString ConversationState::iconPrompt(const QString &text)
 {
-    return iconInstruction() + text.trimmed();
+    return iconInstruction() + promptText(text);
 }
 
 bool ConversationState::holdsStoredReply() const

@@ -33,6 +33,18 @@ TEST(TitlePrompts, InstructionsAreFixed)
     EXPECT_EQ(icon.toUtf8().size(), 108 + 2);
     EXPECT_TRUE(icon.startsWith(QString::fromUtf8("请为下面这句话选一个 SF Symbol，")));
     EXPECT_TRUE(icon.endsWith(QStringLiteral(":\n\n\n\n\nHi")));
+
+    // A pasted log of 10 MB: its beginning names the conversation, and the
+    // title and icon requests do not send it whole again.
+    QString log;
+    while (log.size() < 10 * 1024 * 1024)
+        log += QStringLiteral("12:00 INFO served 😀\n");
+    const QString longTitle = ConversationState::titlePrompt(log);
+    EXPECT_LE(longTitle.size(), 456 + 4 + ConversationState::promptTextLength);
+    EXPECT_TRUE(longTitle.contains(log.left(200)));
+    const QString longIcon = ConversationState::iconPrompt(log);
+    EXPECT_LE(longIcon.size(), 108 + ConversationState::promptTextLength);
+    EXPECT_FALSE(longIcon.back().isHighSurrogate()) << "never half a character";
 }
 
 TEST_F(TitleTest, TitlesFromTheModelsReply)
