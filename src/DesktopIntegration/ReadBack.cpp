@@ -71,14 +71,27 @@ std::optional<FieldSnapshot> ReadBack::snapshotAt(TextRange range, std::optional
         learnSpan(raw, to - from);
         return raw;
     };
-    const std::optional<QString> before = read(s.start, location);
-    const std::optional<QString> selected = read(location, selectionEnd);
-    const std::optional<QString> after = read(selectionEnd, s.end);
-    if (!before || !selected || !after)
+    // One read of the whole span, cut where the selection is; where the span
+    // does not show which unit cuts it, a read of each part.
+    const std::optional<QString> whole = read(s.start, s.end);
+    if (!whole)
         return std::nullopt;
-    s.before = *before;
-    s.selected = *selected;
-    s.after = *after;
+    if (m_unit || !TextUnits::hasNonBmp(*whole)) {
+        const int cut = TextUnits::rawIndexOf(unit(), *whole, location - s.start);
+        const int cutEnd = TextUnits::rawIndexOf(unit(), *whole, selectionEnd - s.start);
+        s.before = whole->first(cut);
+        s.selected = whole->sliced(cut, cutEnd - cut);
+        s.after = whole->sliced(cutEnd);
+    } else {
+        const std::optional<QString> before = read(s.start, location);
+        const std::optional<QString> selected = read(location, selectionEnd);
+        const std::optional<QString> after = read(selectionEnd, s.end);
+        if (!before || !selected || !after)
+            return std::nullopt;
+        s.before = *before;
+        s.selected = *selected;
+        s.after = *after;
+    }
     s.beforeThrough = throughObjects(s.before, s.start);
     s.selectedThrough = throughObjects(s.selected, location);
     s.afterThrough = throughObjects(s.after, selectionEnd);

@@ -64,6 +64,27 @@ QString withoutFillers(QStringView raw)
     return clean;
 }
 
+int rawIndexOf(OffsetUnit unit, QStringView raw, int offset)
+{
+    int at = 0;
+    qsizetype i = 0;
+    while (i < raw.size() && at < offset) {
+        if (raw[i].isHighSurrogate() && i + 1 < raw.size() && raw[i + 1].isLowSurrogate()) {
+            i += 2;
+            if (i < raw.size() && raw[i] == QChar(kFiller)) {
+                ++i;
+                at += 2;
+            } else {
+                at += unit == OffsetUnit::Utf16 ? 2 : 1;
+            }
+            continue;
+        }
+        ++i;
+        ++at;
+    }
+    return int(i);
+}
+
 QList<std::pair<qsizetype, int>> objectOffsets(OffsetUnit unit, QStringView raw, int start)
 {
     QList<std::pair<qsizetype, int>> found;

@@ -41,6 +41,9 @@ int indexOf(OffsetUnit unit, QStringView text, int offset);
 // The text without the U+FEFF a toolkit puts after a character outside the
 // BMP; offsets into it count as the field's do.
 QString withoutFillers(QStringView raw);
+// The index in raw, a text of a field as it reports it (fillers and all), of
+// the offset `offset` from its start.
+int rawIndexOf(OffsetUnit unit, QStringView raw, int offset);
 // Where raw, a text of a field from offset start, holds U+FFFC: each one's
 // index in raw and its offset in the field (a filler after a character
 // outside the BMP stands for its second offset).
