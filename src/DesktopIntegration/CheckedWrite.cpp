@@ -241,9 +241,7 @@ QCoro::Task<WriteReport> StreamedWrite::finish()
     else
         report.outcome = m_unchecked ? WriteOutcome::unchecked : WriteOutcome::landed;
     // The user's clipboard comes back: what did not land is shown with Copy.
-    if (m_options.keepTextOnClipboard && report.outcome == WriteOutcome::landed)
-        m_target->keepOnClipboard(m_all);
-    else if (m_pasted)
+    if (m_pasted)
         m_target->restoreClipboard();
     co_await m_target->writeEnded(report.outcome == WriteOutcome::landed);
     co_return report;

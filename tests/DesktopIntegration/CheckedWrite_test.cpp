@@ -48,6 +48,15 @@ INSTANTIATE_TEST_SUITE_P(
                       UnitSpan{"NeitherFits", QStringLiteral("a😀b"), 7, std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST(TextUnits, OffsetsPastTheEndAndALeadingMarkStayInTheText)
+{
+    EXPECT_EQ(TextUnits::indexOf(OffsetUnit::CodePoint, QStringLiteral("a😀"), 7), 3);
+    EXPECT_EQ(TextUnits::indexOf(OffsetUnit::Utf16, QStringLiteral("a😀"), 7), 3);
+    EXPECT_EQ(TextUnits::rawIndexOf(OffsetUnit::Utf16, QStringLiteral("a😀\uFEFFb"), 3), 4);
+    // A mark at the start follows no character outside the BMP: it is text.
+    EXPECT_EQ(TextUnits::withoutFillers(QStringLiteral("\uFEFFa😀\uFEFF")), QStringLiteral("\uFEFFa😀"));
+}
+
 TEST(ComparableText, LeavesOutOnlyWhatToolkitsAdd)
 {
     using TextUnits::comparable;

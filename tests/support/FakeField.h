@@ -38,6 +38,7 @@ public:
         bool canType = true;
         bool terminal = false;
         bool kindKnown = true;                    // else a window that may be a terminal
+        bool clipboardChanges = true;             // else none of ours has the keyboard (Wayland)
         OffsetUnit unit = OffsetUnit::Utf16;      // what its offsets count
         OffsetUnit guessed = OffsetUnit::Utf16;   // what its toolkit is taken to count
         bool fillers = false;                     // U+FEFF after a character outside the BMP
@@ -146,7 +147,8 @@ public:
     QCoro::Task<bool> paste(const QString &text) override
     {
         roads.push_back(WriteRoad::paste);
-        clipboardNow = text;
+        if (behaviour.clipboardChanges)
+            clipboardNow = text;
         if (behaviour.pasteTaken && behaviour.pasteLands)
             replace(selection_, text);
         co_return behaviour.pasteTaken;
@@ -160,7 +162,12 @@ public:
         co_return;
     }
     void restoreClipboard() override { clipboardNow = usersClipboard; }
-    void keepOnClipboard(const QString &text) override { clipboardNow = text; }
+    void keepOnClipboard(const QString &text) override
+    {
+        if (behaviour.clipboardChanges)
+            clipboardNow = text;
+    }
+    bool keptOnClipboard() override { return behaviour.clipboardChanges; }
 
     // The caret or selection as QString indices into content.
     void setSelection(TextRange range) { selection_ = range; }

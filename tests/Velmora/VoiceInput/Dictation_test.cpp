@@ -342,8 +342,9 @@ TEST_P(Roads, EndWithTheTextInTheFieldOrHeldInTheWindow)
     // No Retry where the field changed (the text may stand there); the
     // clipboard holds it only where the window says so.
     EXPECT_EQ(state->canRetryDelivery(), std::string_view(d.held) != "unconfirmed");
-    EXPECT_EQ(field->clipboardNow,
-              std::string_view(d.held) == "notLanded" ? QStringLiteral("Hello world") : field->usersClipboard);
+    EXPECT_EQ(field->clipboardNow, std::string_view(d.held) == "notLanded" && d.field.clipboardChanges
+                                       ? QStringLiteral("Hello world")
+                                       : field->usersClipboard);
     state->copyHeldText();
     EXPECT_EQ(clipboard, std::vector<QString>{QStringLiteral("Hello world")});
 }
@@ -371,7 +372,13 @@ INSTANTIATE_TEST_SUITE_P(
         Delivery{"NoRoadLands", {.insertLands = false, .pasteLands = false, .typingLands = false},
                  {Road::accessibility, Road::paste, Road::typing}, "notLanded", kNotLanded},
         Delivery{"KeysGoElsewhere", {.insertLands = false, .keysReach = false}, {Road::accessibility}, "notLanded",
-                 kNotLanded}),
+                 kNotLanded},
+        // Wayland, where none of our windows had the keyboard: the clipboard could not change.
+        Delivery{"NoRoadAndTheClipboardCannotChange",
+                 {.insertLands = false, .pasteLands = false, .typingLands = false, .clipboardChanges = false},
+                 {Road::accessibility, Road::paste, Road::typing},
+                 "notLanded",
+                 "The text could not be written into the field."}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // What a screen reader reads of the window: the phase, then its text.
@@ -393,6 +400,9 @@ TEST_F(Dictation, TheWindowSaysItsPhaseAndTextInWords)
     state->setError(std::nullopt);
     state->hold(QStringLiteral("Grüße 😀 世界"), WriteOutcome::unchecked, WriteRoad::typing);
     EXPECT_EQ(state->statusText(), QString::fromUtf8(kTypedUnchecked) + QStringLiteral("\nGrüße 😀 世界"));
+    EXPECT_EQ(changes, 7);
+    // The same held text again says nothing new.
+    state->hold(QStringLiteral("Grüße 😀 世界"), WriteOutcome::unchecked, WriteRoad::typing);
     EXPECT_EQ(changes, 7);
 }
 
