@@ -47,20 +47,12 @@ QCoro::Task<bool> until(std::function<bool()> ready, std::chrono::milliseconds t
 QString textThroughObjects(const AccessibleElement &element, int depth)
 {
     const QString raw = element.text().value_or(QString());
-    const QList<std::pair<qsizetype, int>> objects =
-        depth > 0 ? TextUnits::objectOffsets(element.offsetUnit(), raw, 0) : QList<std::pair<qsizetype, int>>();
-    if (objects.isEmpty())
+    if (depth <= 0)
         return raw;
-    QString out;
-    qsizetype from = 0;
-    for (const auto &[index, offset] : objects) {
-        out += QStringView(raw).sliced(from, index - from);
-        if (const std::optional<AccessibleElement> inner = element.embeddedObject(offset))
-            out += u'\n' + textThroughObjects(*inner, depth - 1) + u'\n';
-        from = index + 1;
-    }
-    out += QStringView(raw).sliced(from);
-    return out;
+    return TextUnits::throughObjects(element.offsetUnit(), raw, 0, [&](int offset) -> std::optional<QString> {
+        const std::optional<AccessibleElement> inner = element.embeddedObject(offset);
+        return inner ? std::optional<QString>(textThroughObjects(*inner, depth - 1)) : std::nullopt;
+    });
 }
 
 // An editable block of a browser keeps each line after the first in an object

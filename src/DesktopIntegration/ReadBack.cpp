@@ -102,22 +102,8 @@ std::optional<FieldSnapshot> ReadBack::snapshotAt(TextRange range, std::optional
 
 QString ReadBack::throughObjects(const QString &raw, int start)
 {
-    const QList<std::pair<qsizetype, int>> objects = TextUnits::objectOffsets(unit(), raw, start);
-    if (objects.isEmpty())
-        return raw;
-    QString out;
-    qsizetype from = 0;
-    for (const auto &[index, offset] : objects) {
-        out += QStringView(raw).sliced(from, index - from);
-        // An object's text stands on lines of its own (a paragraph of a block).
-        if (const std::optional<QString> inner = m_field.embeddedText(offset))
-            out += u'\n' + *inner + u'\n';
-        else
-            out += QChar(TextUnits::kObjectReplacement);
-        from = index + 1;
-    }
-    out += QStringView(raw).sliced(from);
-    return out;
+    // An object's text stands on lines of its own (a paragraph of a block).
+    return TextUnits::throughObjects(unit(), raw, start, [this](int offset) { return m_field.embeddedText(offset); });
 }
 
 ReadBack::Verdict ReadBack::verdictNow(const FieldSnapshot &before, QStringView text)

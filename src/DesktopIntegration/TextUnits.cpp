@@ -108,6 +108,26 @@ QList<std::pair<qsizetype, int>> objectOffsets(OffsetUnit unit, QStringView raw,
     return found;
 }
 
+QString throughObjects(OffsetUnit unit, const QString &raw, int start,
+                       const std::function<std::optional<QString>(int offset)> &inner)
+{
+    const QList<std::pair<qsizetype, int>> objects = objectOffsets(unit, raw, start);
+    if (objects.isEmpty())
+        return raw;
+    QString out;
+    qsizetype from = 0;
+    for (const auto &[index, offset] : objects) {
+        out += QStringView(raw).sliced(from, index - from);
+        if (const std::optional<QString> text = inner(offset))
+            out += u'\n' + *text + u'\n';
+        else
+            out += QChar(kObjectReplacement);
+        from = index + 1;
+    }
+    out += QStringView(raw).sliced(from);
+    return out;
+}
+
 std::optional<OffsetUnit> unitOfSpan(QStringView raw, int units)
 {
     const QString clean = withoutFillers(raw);

@@ -20,6 +20,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
+#include <optional>
 #include <utility>
 
 #include <optional>
@@ -48,6 +50,11 @@ int rawIndexOf(OffsetUnit unit, QStringView raw, int offset);
 // index in raw and its offset in the field (a filler after a character
 // outside the BMP stands for its second offset).
 QList<std::pair<qsizetype, int>> objectOffsets(OffsetUnit unit, QStringView raw, int start);
+// raw, a text of a field from offset start, with each U+FFFC replaced by the
+// text inner() gives for its offset (an embedded object's), on lines of its
+// own; a U+FFFC whose text inner() cannot give stays.
+QString throughObjects(OffsetUnit unit, const QString &raw, int start,
+                       const std::function<std::optional<QString>(int offset)> &inner);
 // The unit a span of `units` offsets that reads as raw is counted in; none
 // when both units fit (nothing outside the BMP) or neither does.
 std::optional<OffsetUnit> unitOfSpan(QStringView raw, int units);
