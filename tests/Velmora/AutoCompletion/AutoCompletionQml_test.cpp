@@ -343,6 +343,49 @@ TEST(LoadingWindowQml, ItsStopButtonStopsTheAnswer)
     EXPECT_TRUE(test::spinUntil([&] { return stops == 1; }));
 }
 
+// An answer that did not go into the field: the window at the caret says what
+// happened in its words and shows the whole answer; the user's clipboard
+// changes only with Copy, and Close takes the window away.
+struct Unwritten {
+    const char *name;
+    WriteOutcome outcome;
+    const char *message;
+};
+
+class UnwrittenAnswerQml : public ::testing::TestWithParam<Unwritten> {};
+
+TEST_P(UnwrittenAnswerQml, SaysWhatHappenedAndCopiesOnlyWhenAsked)
+{
+    const Unwritten &c = GetParam();
+    QmlHarness h;
+    QmlAutoCompletionWindows windows(h.engine());
+    const QString answer = QStringLiteral("Grüße 😀 世界 — ok\nzweite Zeile");
+    QGuiApplication::clipboard()->setText(QStringLiteral("the user's own clipboard"));
+    windows.showUnwrittenAnswer(QRect(200, 200, 2, 18), answer, c.outcome);
+    QQuickWindow *window = windows.noticeWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(itemIn(window, QStringLiteral("noticeMessage"))->property("text").toString(), QString::fromUtf8(c.message));
+    EXPECT_EQ(itemIn(window, QStringLiteral("noticeAnswer"))->property("text").toString(), answer);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("the user's own clipboard"));
+
+    clickIn(h, window, itemIn(window, QStringLiteral("copyButton")));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), answer);
+    EXPECT_EQ(itemIn(window, QStringLiteral("copyButton"))->property("text").toString(), QStringLiteral("Copied"));
+    QPointer<QQuickWindow> shown(window);
+    clickIn(h, window, itemIn(window, QStringLiteral("closeButton")));
+    EXPECT_TRUE(test::spinUntil([&] { return shown.isNull(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, UnwrittenAnswerQml,
+    ::testing::Values(Unwritten{"NoRoadWroteIt", WriteOutcome::notLanded,
+                                "The answer could not be written into the field. Copy it from here."},
+                      Unwritten{"TheFieldShowsItOtherwise", WriteOutcome::unconfirmed,
+                                "The answer was written into the field, but the field does not show it as Velmora wrote "
+                                "it. It was not written again; here it is in full."}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // Each answer's row: its main line and the one status mark that fits it, as it streams.
 TEST(SuggestionListQml, EachRowShowsItsAnswersLineAndMark)
 {
