@@ -3,6 +3,7 @@
 #include "Velmora/Theme/AccessiblePress.h"
 #include "Velmora/Theme/ColorSchemeWatcher.h"
 #include "Velmora/Theme/FrameIncubationController.h"
+#include "Velmora/Theme/KeyboardFocus.h"
 #include "Velmora/Theme/SymbolImageProvider.h"
 #include "Velmora/Theme/Theme.h"
 
@@ -32,6 +33,7 @@ void setUpQmlEngine(QQmlEngine &engine, const QmlEngineOptions &options)
     }();
     Q_UNUSED(styled);
     installAccessiblePress();
+    installKeyboardFocus();
 
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
