@@ -1,5 +1,7 @@
 #include "Velmora/Theme/KeyboardFocus.h"
 
+#include "Velmora/Theme/FocusChain.h"
+
 #include <QAccessible>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -268,6 +270,18 @@ private:
             state->setKeyboardDriven(true);
         }
         const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+        if (event->type() == QEvent::KeyPress && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
+            && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            const bool forward = event->key() == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier);
+            QQuickItem *before = window->activeFocusItem();
+            if (!moveOutOfEditor(before, forward))
+                deliver(window, event);
+            if (window->activeFocusItem() != before) {
+                passOverOtherRows(window, forward);
+                enterListInSight(window);
+            }
+            return true;
+        }
         const bool activate = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
                            && modifiers == Qt::NoModifier;
         const bool space = event->key() == Qt::Key_Space && modifiers == Qt::NoModifier;
@@ -288,6 +302,69 @@ private:
         if (!event->isAccepted() && pressItem(item))
             event->accept();
         return true;
+    }
+
+    // Tab in a multi-line editor goes on to the next control, as everywhere
+    // else, instead of typing a tab (no text of ours wants one), unless the
+    // editor says it takes Tab (property bool acceptsTab).
+    static bool moveOutOfEditor(QQuickItem *item, bool forward)
+    {
+        if (!item || !item->inherits("QQuickTextEdit") || item->property("readOnly").toBool()
+            || item->property("acceptsTab").toBool())
+            return false;
+        QQuickItem *next = item->nextItemInFocusChain(forward);
+        if (next && next != item)
+            next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+
+    // Tab went into a row of a list that is one stop of the Tab order, not
+    // the row the keyboard is on: it goes on past that row.
+    static void passOverOtherRows(QQuickWindow *window, bool forward)
+    {
+        QQuickItem *item = window->activeFocusItem();
+        QQuickItem *start = item;
+        for (int steps = 0; item && FocusChain::isInOtherRow(item) && steps < 1000; ++steps) {
+            item = item->nextItemInFocusChain(forward);
+            if (item == start)
+                return;
+        }
+        if (item && item != start)
+            item->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    }
+
+    // Tab came into a list that is one stop of the Tab order on its current
+    // row, which lies out of sight (the list scrolled since): the row in
+    // sight nearest to it takes the keyboard instead.
+    static void enterListInSight(QQuickWindow *window)
+    {
+        QQuickItem *row = window->activeFocusItem();
+        if (row && row->inherits("QQuickItemView") && row->activeFocusOnTab()) {
+            // The list itself, its current row not made (far out of sight).
+            QQuickItem *content = row->property("contentItem").value<QQuickItem *>();
+            const QPointF at = row->mapToItem(content, QPointF(row->width() / 2, 1));
+            int index = -1;
+            QMetaObject::invokeMethod(row, "indexAt", Q_RETURN_ARG(int, index), Q_ARG(qreal, at.x()),
+                                      Q_ARG(qreal, at.y()));
+            if (content && index >= 0)
+                row->setProperty("currentIndex", index);
+            return;
+        }
+        QQuickItem *content = row ? row->parentItem() : nullptr;
+        QQuickItem *view = content ? content->parentItem() : nullptr;
+        if (!view || !view->inherits("QQuickItemView") || !view->activeFocusOnTab()
+            || view->property("currentItem").value<QQuickItem *>() != row)
+            return;
+        const QRectF sight(0, 0, view->width(), view->height());
+        const QRectF rect = row->mapRectToItem(view, QRectF(0, 0, row->width(), row->height()));
+        if (rect.intersects(sight))
+            return;
+        // indexAt takes the content's coordinates.
+        const QPointF at = view->mapToItem(content, QPointF(view->width() / 2, rect.bottom() <= 0 ? 1 : view->height() - 1));
+        int index = -1;
+        QMetaObject::invokeMethod(view, "indexAt", Q_RETURN_ARG(int, index), Q_ARG(qreal, at.x()), Q_ARG(qreal, at.y()));
+        if (index >= 0)
+            view->setProperty("currentIndex", index);
     }
 
     void deliver(QQuickWindow *window, QKeyEvent *event)

@@ -17,6 +17,14 @@
 //   (property real focusRingRadius), or that it shows its focus itself
 //   (property bool ownsFocusIndicator: a field whose outline turns to the
 //   accent colour).
+// - A list that is one stop of the Tab order (a ListView with
+//   activeFocusOnTab) lets Tab into the controls of the row the keyboard is
+//   on only: the arrow keys go from row to row, Tab goes through that row's
+//   controls and on out of the list. Tab comes into the list on that row,
+//   or on the row in sight nearest to it when it lies out of sight.
+// - Tab and Shift+Tab in a multi-line editor move on to the next or previous
+//   control instead of typing a tab (an editor with property bool acceptsTab
+//   keeps them).
 // - An item that takes the keyboard focus inside a scrolling view is scrolled
 //   into sight when the keyboard moved the focus there.
 //

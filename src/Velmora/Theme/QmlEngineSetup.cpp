@@ -4,6 +4,7 @@
 #include "Velmora/Theme/ColorSchemeWatcher.h"
 #include "Velmora/Theme/FrameIncubationController.h"
 #include "Velmora/Theme/KeyboardFocus.h"
+#include "Velmora/Theme/SecretFieldAccessible.h"
 #include "Velmora/Theme/SymbolImageProvider.h"
 #include "Velmora/Theme/Theme.h"
 
@@ -34,6 +35,7 @@ void setUpQmlEngine(QQmlEngine &engine, const QmlEngineOptions &options)
     Q_UNUSED(styled);
     installAccessiblePress();
     installKeyboardFocus();
+    installSecretFieldAccessible();
 
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);

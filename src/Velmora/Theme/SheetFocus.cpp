@@ -1,5 +1,7 @@
 #include "Velmora/Theme/SheetFocus.h"
 
+#include "Velmora/Theme/FocusChain.h"
+
 #include <QQmlContext>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -18,12 +20,9 @@ QList<SheetFocus *> &openSheets()
     return sheets;
 }
 
-bool isShown(const QQuickItem *item)
+bool isShown(QQuickItem *item)
 {
-    for (const QQuickItem *i = item; i; i = i->parentItem())
-        if (!i->isVisible())
-            return false;
-    return item->isEnabled() && item->width() > 0 && item->height() > 0;
+    return FocusChain::canTakeFocus(item);
 }
 
 bool isInside(const QQuickItem *item, const QQuickItem *scope)
@@ -38,18 +37,6 @@ bool isInPopup(const QQuickItem *item)
         if (i->inherits("QQuickOverlay"))
             return true;
     return false;
-}
-
-bool isTextField(const QQuickItem *item)
-{
-    return (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"))
-        && !item->property("readOnly").toBool();
-}
-
-// A control that takes the focus for itself, not a scope holding it for others.
-bool isControl(const QQuickItem *item)
-{
-    return !item->inherits("QQuickFocusScope") && !item->inherits("QQuickPopupItem");
 }
 
 } // namespace
@@ -141,28 +128,6 @@ void SheetFocus::updateAccessible()
     QQmlProperty(item, QStringLiteral("Accessible.description"), context).write(m_description);
 }
 
-QQuickItem *SheetFocus::firstFocusItem(QQuickItem *scope)
-{
-    if (!scope)
-        return nullptr;
-    QQuickItem *first = nullptr;
-    QQuickItem *item = scope;
-    for (int steps = 0; steps < 1000; ++steps) {
-        item = item->nextItemInFocusChain(true);
-        if (!item || item == scope || !isInside(item, scope))
-            break;
-        if (!isShown(item) || !isControl(item))
-            continue;
-        if (isTextField(item))
-            return item;
-        if (!first)
-            first = item;
-        else if (item == first)
-            break; // round the chain once
-    }
-    return first;
-}
-
 void SheetFocus::aboutToShow()
 {
     m_window = window();
@@ -204,10 +169,10 @@ void SheetFocus::takeFocus()
     QQuickItem *target = nullptr;
     if (m_initialItem && isInside(m_initialItem, scope) && isShown(m_initialItem))
         target = m_initialItem;
-    else if (chosen && isShown(chosen) && isControl(chosen))
+    else if (chosen && isShown(chosen) && FocusChain::isControl(chosen))
         target = chosen;
     else
-        target = firstFocusItem(scope);
+        target = FocusChain::firstItem(scope);
     if (!target) {
         if (!isInside(focus, scope))
             scope->forceActiveFocus(Qt::PopupFocusReason);

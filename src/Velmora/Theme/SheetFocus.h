@@ -58,10 +58,6 @@ public:
     void classBegin() override {}
     void componentComplete() override;
 
-    // The item a sheet gives the focus to when it opens and says nothing
-    // itself: its first text field in the Tab order, else its first control.
-    static QQuickItem *firstFocusItem(QQuickItem *scope);
-
 Q_SIGNALS:
     void popupChanged();
     void initialItemChanged();

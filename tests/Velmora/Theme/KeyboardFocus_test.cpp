@@ -130,6 +130,36 @@ TEST(KeyboardFocus, SpaceAndReturnPressAnItemThatSaysItCanBePressed)
     EXPECT_EQ(h.root()->property("presses").toInt(), 2);
 }
 
+TEST(KeyboardFocus, TabLeavesAMultiLineEditorForTheNextControl)
+{
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(R"(
+        import QtQuick
+        import QtQuick.Controls
+        Column {
+            width: 300; height: 300
+            Button { objectName: "before"; text: "Before" }
+            TextArea { objectName: "editor"; width: 200; height: 60 }
+            TextArea { objectName: "code"; width: 200; height: 60; property bool acceptsTab: true }
+            Button { objectName: "after"; text: "After" }
+        }
+    )")) << h.errors().toStdString();
+    QQuickWindow *window = h.window();
+    auto *editor = h.find<QQuickItem>(QStringLiteral("editor"));
+    auto *code = h.find<QQuickItem>(QStringLiteral("code"));
+    editor->forceActiveFocus(Qt::TabFocusReason);
+    h.typeText(QStringLiteral("a"));
+    h.keyClick(Qt::Key_Tab);
+    EXPECT_EQ(window->activeFocusItem(), code);
+    EXPECT_EQ(editor->property("text").toString(), QStringLiteral("a")) << "no tab typed";
+    h.keyClick(Qt::Key_Tab);
+    EXPECT_EQ(window->activeFocusItem(), code) << "an editor that takes Tab keeps it";
+    EXPECT_EQ(code->property("text").toString(), QStringLiteral("\t"));
+    editor->forceActiveFocus(Qt::TabFocusReason);
+    h.keyClick(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(window->activeFocusItem(), h.find<QQuickItem>(QStringLiteral("before")));
+}
+
 TEST(KeyboardFocus, TheRingShowsAroundTheFocusWhileTheKeyboardDrives)
 {
     QmlHarness h;
