@@ -4670,12 +4670,12 @@ Velmora 照常工作，但您现在所做的一切（对话、服务商、设置
 <context>
     <name>velmora::ConversationMenuModel</name>
     <message>
-        <source>Temperature %1</source>
-        <translation>温度 %1</translation>
+        <source>Temperature, %1</source>
+        <translation>温度，%1</translation>
     </message>
     <message>
-        <source>Context Messages %1</source>
-        <translation>上下文消息 %1</translation>
+        <source>Context Messages, %1</source>
+        <translation>上下文消息，%1</translation>
     </message>
 </context>
 <context>

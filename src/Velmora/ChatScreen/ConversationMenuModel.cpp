@@ -71,15 +71,15 @@ int ConversationMenuModel::contextCount() const
     return conversation ? int(conversation->trackCount()) : m_state->userSettings().defaultContextMessages();
 }
 
+// The submenu's title and the value it shows checked, as its row writes it.
 QString ConversationMenuModel::temperatureAccessibilityLabel() const
 {
-    return tr("Temperature %1").arg(QString::asprintf("%lf", temperature()));
+    return tr("Temperature, %1").arg(ConversationTexts::temperatureLabel(temperature()));
 }
 
 QString ConversationMenuModel::contextAccessibilityLabel() const
 {
-    const qint64 count = m_state ? m_state->userSettings().defaultContextMessages() : 0;
-    return tr("Context Messages %1").arg(count);
+    return tr("Context Messages, %1").arg(contextCount());
 }
 
 QVariantList ConversationMenuModel::temperatureEntries() const

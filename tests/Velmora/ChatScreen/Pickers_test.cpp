@@ -189,6 +189,28 @@ TEST_F(PickersTest, TitleMenuChoiceAndSettingsMenuBeforeAndWithAConversation)
     EXPECT_TRUE(withConversation->showPromptChangeSheet());
 }
 
+// The submenus read with the value they show checked, written as the menu
+// writes it: "Temperature, 1.4", not the number's full precision.
+TEST_F(PickersTest, TheSettingsSubmenusReadWithTheValueTheyShow)
+{
+    auto screen = this->screen(nullptr);
+    ConversationMenuModel menuModel;
+    menuModel.setState(screen->state());
+    menuModel.chooseTemperature(1.4);
+    EXPECT_EQ(menuModel.temperatureAccessibilityLabel(), QStringLiteral("Temperature, 1.4"));
+    menuModel.chooseTemperature(1.0);
+    EXPECT_EQ(menuModel.temperatureAccessibilityLabel(), QStringLiteral("Temperature, 1.0  (default)"));
+
+    auto conversation = this->conversation(50);
+    auto withConversation = this->screen(conversation);
+    menuModel.setState(withConversation->state());
+    menuModel.chooseContextCount(8);
+    EXPECT_EQ(menuModel.contextAccessibilityLabel(), QStringLiteral("Context Messages, 8"))
+        << "the conversation's count, which the submenu checks";
+    conversation->setTemperature(0.25);
+    EXPECT_EQ(menuModel.temperatureAccessibilityLabel(), QStringLiteral("Temperature, 0.25"));
+}
+
 } // namespace
 
 namespace {
