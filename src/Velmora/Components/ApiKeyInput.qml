@@ -29,6 +29,9 @@ RowLayout {
         echoMode: root.isSecured ? TextInput.Password : TextInput.Normal
         placeholderText: root.isSecured ? root.placeholder : ""
         Accessible.name: root.title
+        fieldLabel: root.title
+        // Shown or hidden, a screen reader reads what the screen shows.
+        readonly property bool holdsSecret: true
         inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
         onTextEdited: root.apiKey = text
     }

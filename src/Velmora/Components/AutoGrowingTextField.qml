@@ -27,6 +27,9 @@ Item {
     property bool autoFocus: false
     // Mirrors whether the field has the keyboard focus; setting it true asks for the focus.
     property bool isFocused: false
+    // Where the keyboard's focus ring goes round the field (its panel, say);
+    // none: round the text itself.
+    property Item focusRingItem: null
 
     signal submitted()
     signal heightReported(real total)
@@ -64,6 +67,7 @@ Item {
         TextArea.flickable: TextArea {
             id: area
             objectName: "growingFieldText"
+            readonly property Item focusRingItem: root.focusRingItem
             text: root.text
             placeholderText: root.placeholder
             Accessible.name: root.accessibleName

@@ -69,6 +69,8 @@ Item {
         }
     }
 
+    // In the Tab order; Space and Return press it.
+    activeFocusOnTab: true
     Accessible.role: Accessible.Button
     Accessible.name: qsTr("Image")
     Accessible.onPressAction: root.tapped(tile.imageFileURL())

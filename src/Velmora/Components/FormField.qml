@@ -17,6 +17,22 @@ Item {
     property Component label: null
     default property alias content: holder.data
 
+    // The row's control is named after the title for assistive technologies:
+    // the first control in it with an empty fieldLabel gets the title.
+    function labelControl(item, depth) {
+        if (item.fieldLabel !== undefined) {
+            if (item.fieldLabel.length === 0)
+                item.fieldLabel = Qt.binding(() => root.title)
+            return true
+        }
+        if (depth > 3)
+            return false
+        for (let i = 0; i < item.children.length; ++i)
+            if (labelControl(item.children[i], depth + 1))
+                return true
+        return false
+    }
+
     Layout.fillWidth: true
     implicitWidth: layout.implicitWidth + (compact ? 0 : 24)
     implicitHeight: layout.implicitHeight + (compact ? 12 : 16)
@@ -57,7 +73,11 @@ Item {
             // The control takes the row's width.
             function fit() { for (let i = 0; i < children.length; ++i) children[i].width = width }
             onWidthChanged: fit()
-            Component.onCompleted: fit()
+            Component.onCompleted: {
+                fit()
+                for (let i = 0; i < children.length; ++i)
+                    root.labelControl(children[i], 0)
+            }
         }
     }
 

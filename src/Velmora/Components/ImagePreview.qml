@@ -21,6 +21,7 @@ Popup {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     background: Rectangle { radius: 10; color: Theme.windowBackground }
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
+    SheetFocus { popup: root; name: qsTr("Image") }
 
     Image {
         anchors.fill: parent
@@ -29,6 +30,8 @@ Popup {
         fillMode: Image.PreserveAspectFit
         asynchronous: true
         smooth: true
+        // In the Tab order; Space and Return press it.
+        activeFocusOnTab: true
         Accessible.role: Accessible.Button
         Accessible.name: qsTr("Close Preview")
         Accessible.onPressAction: root.close()

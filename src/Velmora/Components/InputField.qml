@@ -20,9 +20,13 @@ TextField {
     selectedTextColor: Theme.textPrimary
     verticalAlignment: TextInput.AlignVCenter
     passwordCharacter: "\u2022"
-    // What a screen reader calls the field: its placeholder, unless the field
-    // is given a name of its own.
-    Accessible.name: placeholderText
+    // The label of the form row the field is in (FormField sets it).
+    property string fieldLabel
+    // What a screen reader calls the field: its label, else its placeholder,
+    // unless the field is given a name of its own.
+    Accessible.name: fieldLabel.length > 0 ? fieldLabel : placeholderText
+    // The outline shows the focus: no ring around it.
+    readonly property bool ownsFocusIndicator: true
 
     background: ControlOutline {
         border.color: control.activeFocus ? Theme.accentColor : Theme.controlBorderColor

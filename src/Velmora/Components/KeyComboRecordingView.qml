@@ -74,7 +74,7 @@ T.Control {
             anchors.verticalCenter: parent.verticalCenter
             implicitWidth: 20
             implicitHeight: 20
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
             Accessible.name: qsTr("Clear")
             onClicked: recorder.clear()
             contentItem: Item { SymbolImage { anchors.centerIn: parent; name: "xmark.circle.fill"; size: 14; color: Theme.textTertiary } }

@@ -39,6 +39,7 @@ MenuItem {
     readonly property string accessibleText: subMenu !== null && subMenu.accessibleName !== undefined
                                              && subMenu.accessibleName.length > 0 ? subMenu.accessibleName : text
     Accessible.name: accessibleText
+    readonly property real focusRingRadius: 5
     implicitWidth: Math.max(160, leftPadding + rightPadding + content.implicitWidth)
     implicitHeight: separator ? 9 : header ? 24 : (subtitle.length > 0 ? 40 : 28)
     leftPadding: 10
@@ -129,7 +130,9 @@ MenuItem {
     }
     background: Rectangle {
         radius: 5
-        color: row.highlighted && !row.header && !row.separator ? Theme.fillTertiary : "transparent"
+        // The row the keyboard or the pointer is on, while its menu has the keyboard.
+        color: ((row.highlighted && (!row.menu || row.menu.activeFocus)) || row.activeFocus) && !row.header && !row.separator
+               ? Theme.fillTertiary : "transparent"
         Rectangle {
             visible: row.separator
             anchors.verticalCenter: parent.verticalCenter

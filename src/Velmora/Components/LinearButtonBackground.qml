@@ -18,6 +18,8 @@ Item {
     readonly property string fillState: !enabled ? "disabled" : pressed ? "pressed" : hovering ? "hover" : "rest"
     readonly property real side: Math.min(width, height)
     readonly property real shapeRadius: shape === ButtonShape.Rounded ? cornerRadius : side / 2
+    // The corners of the fill, which the focus ring follows.
+    readonly property real radius: shapeRadius
 
     property Gradient restGradient: PurpleGradient {}
     property Gradient hoverGradient: HoverGradient {}

@@ -21,7 +21,10 @@ T.Button {
     bottomPadding: 4
     implicitWidth: Math.min(200, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
-    Accessible.name: qsTr("Message quote link")
+    // Read as a link to its source: its number and title, then its address.
+    Accessible.role: Accessible.Link
+    Accessible.name: titleLine
+    Accessible.description: item.url || ""
     onClicked: Citations.open(card.item.url || "")
 
     HoverHandler { cursorShape: Qt.PointingHandCursor }

@@ -11,7 +11,9 @@ T.Switch {
     implicitHeight: 20
     padding: 0
     hoverEnabled: true
-    Accessible.name: text
+    // The label of the form row the switch is in (FormField sets it).
+    property string fieldLabel
+    Accessible.name: text.length > 0 ? text : fieldLabel
 
     indicator: Rectangle {
         implicitWidth: 34

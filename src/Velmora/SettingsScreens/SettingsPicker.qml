@@ -21,7 +21,11 @@ AbstractButton {
 
     implicitWidth: label.implicitWidth
     implicitHeight: label.implicitHeight
-    Accessible.name: currentLabel
+    // The label of the form row the picker is in (FormField sets it): read
+    // with the choice ("Context Messages, 20").
+    property string fieldLabel
+    Accessible.name: fieldLabel.length > 0 ? fieldLabel + ", " + currentLabel : currentLabel
+    readonly property real focusRingRadius: label.radius
     contentItem: DropMenuLabel {
         id: label
         text: root.currentLabel

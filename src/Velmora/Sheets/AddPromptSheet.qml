@@ -41,14 +41,10 @@ Popup {
 
     onShownChanged: shown ? open() : close()
     Component.onCompleted: if (shown) open()
-    onOpened: {
+    onAboutToShow: {
         titleField.text = initialTitle
         promptField.text = initialPrompt
         failure = ""
-        if (hasConversation)
-            promptField.forceActiveFocus()
-        else
-            titleField.forceActiveFocus()
     }
     onClosed: dismissed()
 
@@ -69,6 +65,12 @@ Popup {
 
     FontMetrics { id: metrics; font: Theme.body }
 
+    SheetFocus {
+        popup: root
+        name: sheetTitle.text
+        initialItem: root.hasConversation ? promptField : titleField
+    }
+
     // The form's look: a field on the text background, its rim in the accent
     // colour while it has the keyboard.
     component FieldBackground: Rectangle {
@@ -83,6 +85,7 @@ Popup {
         spacing: 8
 
         Label {
+            id: sheetTitle
             objectName: "promptSheetTitle"
             text: root.hasConversation ? qsTr("Change prompt") : qsTr("Create prompt")
             textFormat: Text.PlainText
@@ -97,6 +100,7 @@ Popup {
             objectName: "promptTitleField"
             Layout.fillWidth: true
             placeholderText: qsTr("Name")
+            Accessible.name: qsTr("Name")
             font: Theme.body
             color: Theme.textPrimary
             placeholderTextColor: Theme.placeholderText
@@ -105,6 +109,9 @@ Popup {
             leftPadding: 8
             rightPadding: 8
             background: FieldBackground { implicitHeight: 30; active: titleField.activeFocus }
+            property bool ownsFocusIndicator: true
+            // Return saves, as the default button would.
+            onAccepted: root.save()
         }
 
         Label {
@@ -139,6 +146,8 @@ Popup {
                     id: promptField
                     objectName: "promptTextField"
                     placeholderText: qsTr("Prompt")
+                    Accessible.name: qsTr("Prompt")
+                    property bool ownsFocusIndicator: true
                     wrapMode: TextArea.Wrap
                     textFormat: TextEdit.PlainText
                     font: Theme.body

@@ -29,6 +29,10 @@ Popup {
 
     Overlay.modal: Rectangle { color: Theme.dark ? "#80000000" : "#33000000" }
 
+    // Read as a dialog named by its title, its message as its text; the
+    // default button has the focus, Escape answers as Cancel.
+    SheetFocus { popup: root; name: root.title; description: root.message }
+
     background: Rectangle {
         radius: 12
         color: Theme.primaryBackground
@@ -50,6 +54,8 @@ Popup {
                 visible: text.length > 0
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 font: Theme.headline
                 color: Theme.textPrimary
             }
@@ -60,6 +66,8 @@ Popup {
                 visible: text.length > 0
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 font: Theme.callout
                 color: Theme.textSecondary
             }

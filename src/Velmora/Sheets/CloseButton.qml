@@ -10,7 +10,8 @@ AbstractButton {
     implicitWidth: 40
     implicitHeight: 40
     hoverEnabled: true
-    focusPolicy: Qt.NoFocus
+    // In the Tab order; a click leaves the focus where it is.
+    focusPolicy: Qt.TabFocus
     Accessible.name: qsTr("Close")
     Accessible.role: Accessible.Button
 

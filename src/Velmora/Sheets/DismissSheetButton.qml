@@ -9,7 +9,8 @@ AbstractButton {
     implicitWidth: 44
     implicitHeight: 44
     hoverEnabled: true
-    focusPolicy: Qt.NoFocus
+    // In the Tab order; a click leaves the focus where it is.
+    focusPolicy: Qt.TabFocus
     Accessible.name: qsTr("Close")
     Accessible.role: Accessible.Button
 

@@ -76,6 +76,22 @@ Popup {
 
     Overlay.modal: Rectangle { color: Theme.dark ? "#80000000" : "#33000000" }
 
+    // The sheet's screen says what it is called (sheetTitle) and may add its
+    // text (sheetDescription).
+    readonly property Item screenItem: {
+        // Through the loaders that choose and load it.
+        let item = loader.item
+        while (item && item instanceof Loader)
+            item = item.item
+        return item
+    }
+    SheetFocus {
+        popup: root
+        name: root.screenItem && root.screenItem.sheetTitle !== undefined ? root.screenItem.sheetTitle : ""
+        description: root.screenItem && root.screenItem.sheetDescription !== undefined
+                     ? root.screenItem.sheetDescription : ""
+    }
+
     background: Rectangle {
         radius: 14
         color: Theme.primaryBackground
