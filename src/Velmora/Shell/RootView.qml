@@ -73,18 +73,11 @@ Item {
                 }
             }
 
-            Sidebar {
-                anchors.fill: parent
-                appTheme: root.appTheme
-                model: root.sidebarModel
-                rootModel: root.rootModel
-                onSettingsRequested: tab => root.settingsRequested(tab)
-                onNewPromptRequested: root.newPromptRequested()
-            }
-
-            // The sidebar's toolbar: a new chat.
+            // The sidebar's toolbar: a new chat. Before the sidebar, as it
+            // reads, in the Tab order; drawn over it.
             AbstractButton {
                 objectName: "newChatButton"
+                z: 1
                 anchors.top: parent.top
                 anchors.right: parent.right
                 anchors.topMargin: 8
@@ -109,6 +102,15 @@ Item {
                     color: parent.hovered ? root.appTheme.sidebar.activeBackgroundColor : "transparent"
                 }
                 onClicked: root.rootModel.startNewChat()
+            }
+
+            Sidebar {
+                anchors.fill: parent
+                appTheme: root.appTheme
+                model: root.sidebarModel
+                rootModel: root.rootModel
+                onSettingsRequested: tab => root.settingsRequested(tab)
+                onNewPromptRequested: root.newPromptRequested()
             }
         }
 

@@ -23,6 +23,11 @@ Popup {
     closePolicy: Popup.CloseOnEscape
 
     Overlay.modal: Rectangle { color: Theme.dark ? "#80000000" : "#33000000" }
+    // Named by the screen's title (sheetTitle), when it gives one.
+    SheetFocus {
+        popup: root
+        name: screenLoader.item && screenLoader.item.sheetTitle !== undefined ? screenLoader.item.sheetTitle : ""
+    }
     background: Rectangle {
         radius: 14
         color: Theme.primaryBackground

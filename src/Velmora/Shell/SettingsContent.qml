@@ -13,6 +13,20 @@ Item {
 
     function reloadPage() { pageLoader.active = false; pageLoader.active = true }
 
+    // The keyboard on the page list: the selected page's button, which is
+    // the list's stop in the Tab order; the arrow keys go up and down it.
+    function focusTab(index) {
+        const row = tabRepeater.itemAt(index)
+        if (row)
+            row.button.forceActiveFocus(Qt.TabFocusReason)
+    }
+    function focusSelectedTab() {
+        for (let i = 0; i < tabRepeater.count; ++i)
+            if (tabRepeater.itemAt(i) && tabRepeater.itemAt(i).button.selected)
+                return focusTab(i)
+        focusTab(0)
+    }
+
     implicitWidth: 720
     implicitHeight: 600
 
@@ -31,12 +45,15 @@ Item {
                 spacing: 2
 
                 Repeater {
+                    id: tabRepeater
                     model: root.tabs.rows
                     delegate: ColumnLayout {
+                        id: tabRow
                         required property var modelData
                         required property int index
                         Layout.fillWidth: true
                         spacing: 2
+                        readonly property alias button: rowButton
                         readonly property bool firstOfCloud: modelData.group === "Cloud"
                             && (index === 0 || root.tabs.rows[index - 1].group !== "Cloud")
 
@@ -58,6 +75,12 @@ Item {
                             implicitHeight: 32
                             hoverEnabled: true
                             readonly property bool selected: root.tabs.selectedTab === modelData.tab
+                            // Only the selected page's button is a stop of the Tab order.
+                            focusPolicy: selected ? Qt.StrongFocus : Qt.ClickFocus
+                            Accessible.checkable: true
+                            Accessible.checked: selected
+                            Keys.onUpPressed: root.focusTab(tabRow.index - 1)
+                            Keys.onDownPressed: root.focusTab(tabRow.index + 1)
                             contentItem: RowLayout {
                                 spacing: 5
                                 Item {

@@ -41,6 +41,16 @@ ApplicationWindow {
 
     SettingsTabs { id: tabs }
 
+    // The window opens with the keyboard on its page list.
+    onActiveChanged: if (window.active && !window.activeFocusItem) content.focusSelectedTab()
+    Component.onCompleted: content.focusSelectedTab()
+
+    // Ctrl+W closes the window (Escape closes a sheet open in it first).
+    Shortcut {
+        sequence: "Ctrl+W"
+        onActivated: window.close()
+    }
+
     // Quit as from a main window's File menu (this window has no menus).
     Shortcut {
         sequence: "Ctrl+Q"

@@ -72,6 +72,20 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             model: root.model.rows
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            // One stop of the Tab order; the arrow keys go from row to row,
+            // Return or Space opens the row, the menu key its menu. The
+            // keyboard comes in on the window's current row.
+            activeFocusOnTab: true
+            currentIndex: -1
+            onActiveFocusChanged: if (activeFocus && Window.activeFocusItem === list && currentIndex < 0) currentIndex = activeRow()
+            function activeRow() {
+                for (let i = 0; i < count; ++i) {
+                    const row = itemAtIndex(i)
+                    if (row && row.active)
+                        return i
+                }
+                return 0
+            }
             footer: Item { height: 8 }
 
             delegate: DelegateChooser {

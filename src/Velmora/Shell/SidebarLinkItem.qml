@@ -27,6 +27,14 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: title
     Accessible.onPressAction: root.activated()
+    readonly property real focusRingRadius: 6
+    // The menu key and Shift+F10 open the row's menu, as a right-click does.
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+            event.accepted = true
+            root.contextMenuRequested(Qt.point(width / 2, height / 2))
+        }
+    }
 
     Rectangle {
         anchors.fill: parent

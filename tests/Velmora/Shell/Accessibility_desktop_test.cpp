@@ -131,7 +131,10 @@ TEST_F(AccessibleApp, TheWelcomeSheetAndTheSettingsWindowOverTheBusAlone)
     const AtSpiNode general = bus.find(window, Role::PushButton, QStringLiteral("General"));
     ASSERT_FALSE(general.isNull());
     ASSERT_TRUE(bus.press(general));
-    EXPECT_FALSE(bus.find(window, Role::PushButton, QStringLiteral("Default Model"), 5s).isNull())
+    // Read with the model it shows.
+    EXPECT_FALSE(bus.find(window, [&](const AtSpiNode &n) {
+                        return bus.role(n) == Role::PushButton && bus.name(n).startsWith(QStringLiteral("Default Model, "));
+                    }, 5s).isNull())
         << "the General page shows its default model: " << namesOf(window, Role::PushButton).join(u", ").toStdString();
     EXPECT_TRUE(goes(window, Role::PushButton, QStringLiteral("OpenAI Compatible")));
 }
