@@ -37,6 +37,8 @@ Item {
     implicitHeight: column.implicitHeight
 
     readonly property BottomBarModel barModel: model
+    // The focus ring of the field goes round the whole panel.
+    readonly property real focusRingRadius: 20
 
     Binding {
         target: root.model
@@ -98,6 +100,7 @@ Item {
             // The text starts where the attach symbol below starts.
             insetLeading: 5
             insetTrailing: 5
+            focusRingItem: root
             Layout.fillWidth: true
             Layout.leftMargin: 10
             Layout.rightMargin: 10
@@ -173,7 +176,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     implicitWidth: 34
                     implicitHeight: 26
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.TabFocus
                     opacity: barModel.showsStop || barModel.canSend ? 1 : 0.4
                     Accessible.name: barModel.showsStop ? qsTr("Stop generating") : qsTr("Send")
                     onClicked: barModel.showsStop ? barModel.stopGenerating() : barModel.submit()

@@ -24,7 +24,7 @@ AbstractButton {
 
     text: ""
     hoverEnabled: true
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
     topPadding: 4
     bottomPadding: 4
     leftPadding: 10

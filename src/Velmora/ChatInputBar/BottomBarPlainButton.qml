@@ -13,7 +13,7 @@ AbstractButton {
     property string tooltip
 
     hoverEnabled: true
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
     padding: 0
     implicitWidth: Math.max(34, symbolSize)
     implicitHeight: Math.max(26, symbolSize)

@@ -9,7 +9,7 @@ AbstractButton {
 
     property color tint: Theme.textSecondary
 
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
     padding: 0
     rightPadding: 10
     implicitWidth: 34

@@ -9,7 +9,7 @@ AbstractButton {
 
     default property alias label: holder.data
 
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
     leftPadding: 18
     rightPadding: 0
     topPadding: 0

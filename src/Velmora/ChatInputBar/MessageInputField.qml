@@ -21,6 +21,9 @@ Item {
     property real insetTrailing: 0
     // Mirrors whether the field has the keyboard focus; setting it true asks for the focus.
     property bool isFocused: false
+    // Where the keyboard's focus ring goes round the field (its panel, say);
+    // none: round the text itself.
+    property Item focusRingItem: null
 
     // The editor's height: starts one line high and follows the text.
     property real editorHeight: 22
@@ -72,6 +75,7 @@ Item {
         TextArea.flickable: TextArea {
             id: area
             objectName: "growingFieldText"
+            readonly property Item focusRingItem: root.focusRingItem
             placeholderText: root.placeholder
             Accessible.name: root.placeholder.length > 0 ? root.placeholder : qsTr("Message")
             font: Theme.font(root.fontSize)

@@ -89,7 +89,7 @@ Item {
             Accessible.name: qsTr("Cancel Transcription")
             implicitWidth: 34
             implicitHeight: 26
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
             onClicked: root.model.cancel()
             background: Item {}
             contentItem: Item {

@@ -54,7 +54,7 @@ Row {
                 // Its top-trailing corner on the tile's, then 18 right and 18 up.
                 x: tile.width - width + 18
                 y: -18
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus
                 Accessible.name: qsTr("Remove Image")
                 onClicked: root.removeRequested(tile.modelData)
                 background: Item {}

@@ -20,6 +20,9 @@ Row {
         height: 30
         symbolSize: 13
         color: Theme.textSecondary
+        // In the Tab order; a click leaves the focus where it is.
+        focusPolicy: Qt.TabFocus
+        readonly property real focusRingRadius: 6
     }
 
     Action {

@@ -28,6 +28,13 @@ Item {
     // property of the row may not be.
     readonly property ConversationScreenModel screen: ListView.view.screen
 
+    // Read with its author and its text; while it streams, by its author
+    // alone (the whole text at every token would flood the bus).
+    Accessible.role: Accessible.ListItem
+    Accessible.name: loading || !contentSource ? modelName
+                                               : qsTr("%1: %2").arg(modelName).arg(contentSource.text)
+    readonly property real focusRingRadius: 8
+
     width: ListView.view.width
     // Room under the newest reply, so that it can be read from the top while short.
     implicitHeight: Math.max(assistant.implicitHeight + 20, replyRoom ? ListView.view.height - 100 : 0)

@@ -49,6 +49,8 @@ Item {
         }
     }
 
+    // In the Tab order; Space and Return press it.
+    activeFocusOnTab: true
     Accessible.role: Accessible.Button
     Accessible.name: root.toggled ? qsTr("Fold Output") : qsTr("Unfold Output")
     Accessible.onPressAction: root.toggled = !root.toggled

@@ -14,7 +14,9 @@ KitMenu {
     property alias conversationState: menuModel.conversationState
     readonly property ConversationMenuModel model: menuModel
 
-    Accessible.name: qsTr("More")
+    // What assistive technologies call the menu (a menu is no Item: its
+    // title names it).
+    title: qsTr("More")
 
     ConversationMenuModel { id: menuModel }
 

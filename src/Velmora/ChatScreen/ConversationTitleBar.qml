@@ -81,6 +81,10 @@ Rectangle {
                 id: card
                 y: 7
                 width: 300
+                // The tip stands between the model button and the title in
+                // the Tab order while it shows.
+                tabBefore: modelButton
+                tabAfter: moreButton
                 onDismissed: {
                     TipCenter.invalidate("ModelSelectionTip")
                     tip.close()
@@ -124,8 +128,16 @@ Rectangle {
                 enabled: root.appeared
                 onTapped: modelButton.openMenu()
             }
+            activeFocusOnTab: true
+            readonly property real focusRingRadius: width / 2
+            Keys.onTabPressed: event => {
+                event.accepted = tip.opened
+                if (tip.opened)
+                    card.closeButton.forceActiveFocus(Qt.TabFocusReason)
+            }
             Accessible.role: Accessible.Button
-            Accessible.name: qsTr("Switch Model")
+            Accessible.name: root.screen.subtitle.length > 0 ? qsTr("Switch Model") + ", " + root.screen.subtitle
+                                                              : qsTr("Switch Model")
             Accessible.onPressAction: if (root.appeared) modelButton.openMenu()
         }
 
@@ -179,6 +191,8 @@ Rectangle {
                 enabled: root.appeared
                 onTapped: moreButton.openMenu()
             }
+            activeFocusOnTab: true
+            readonly property real focusRingRadius: 6
             Accessible.role: Accessible.Button
             Accessible.name: qsTr("More")
             Accessible.onPressAction: if (root.appeared) moreButton.openMenu()

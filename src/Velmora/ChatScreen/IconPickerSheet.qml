@@ -34,9 +34,19 @@ Popup {
         border.color: Theme.controlBorderColor
     }
 
+    // The grid has the keyboard: the arrow keys go from symbol to symbol,
+    // Return or Space takes one, Escape closes.
+    SheetFocus { popup: root; name: qsTr("Icon"); initialItem: grid }
+
     contentItem: GridView {
+        id: grid
         objectName: "iconGrid"
         clip: true
+        activeFocusOnTab: true
+        keyNavigationEnabled: true
+        onActiveFocusChanged: if (activeFocus && Window.activeFocusItem === grid && currentIndex < 0)
+                                  currentIndex = Math.max(0, root.symbols.indexOf(root.selectedIcon))
+        currentIndex: -1
         cellWidth: 44
         cellHeight: 44
         model: root.symbols
@@ -49,6 +59,7 @@ Popup {
                 root.chosen(modelData)
                 root.close()
             }
+            readonly property real focusRingRadius: 8
             Accessible.role: Accessible.Button
             Accessible.name: modelData
             Accessible.onPressAction: cell.choose()

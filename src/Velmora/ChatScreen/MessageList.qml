@@ -219,6 +219,21 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
         footer: Item { width: list.width; height: 20 }
+        // One stop of the Tab order (while it has rows): the keyboard comes
+        // in on a message in view, the arrow keys go from message to
+        // message, Tab goes on to that message's actions.
+        activeFocusOnTab: count > 0
+        keyNavigationEnabled: true
+        // The row the keyboard goes to comes into view; the list follows the
+        // newest reply again only when the keyboard is on it.
+        onCurrentIndexChanged: {
+            if (!activeFocus || currentIndex < 0)
+                return
+            root.adjusting = true
+            positionViewAtIndex(currentIndex, ListView.Contain)
+            root.adjusting = false
+            root.stickToBottom = currentIndex === count - 1 && root.atEnd()
+        }
 
         // Scrolls, height and growth: MessageListFollower.
         onMovementStarted: root.stickToBottom = false
@@ -276,6 +291,8 @@ Item {
             color: Theme.textSecondary
         }
         TapHandler { onTapped: root.scrollToBottom() }
+        activeFocusOnTab: true
+        readonly property real focusRingRadius: width / 2
         Accessible.role: Accessible.Button
         Accessible.name: qsTr("Scroll to bottom")
         Accessible.onPressAction: root.scrollToBottom()

@@ -46,6 +46,8 @@ ColumnLayout {
                 color: root.toggleArguments ? Theme.accentColor : Theme.textSecondary
             }
             TapHandler { onTapped: root.toggleArguments = !root.toggleArguments }
+            // In the Tab order; Space and Return press it.
+            activeFocusOnTab: true
             Accessible.role: Accessible.Button
             Accessible.name: qsTr("Toggle Arguments")
             Accessible.onPressAction: root.toggleArguments = !root.toggleArguments

@@ -16,6 +16,11 @@ Item {
     // property of the row may not be.
     readonly property ConversationScreenModel screen: ListView.view.screen
 
+    // Read with its author and its text.
+    Accessible.role: Accessible.ListItem
+    Accessible.name: qsTr("You: %1").arg(content)
+    readonly property real focusRingRadius: 8
+
     width: ListView.view.width
     implicitHeight: user.implicitHeight + 20
     height: implicitHeight
@@ -29,6 +34,8 @@ Item {
         contentCut: row.contentCut
         imageURLs: row.imageURLs
         fontSize: row.ListView.view.screen.fontSize
+        // Its delete button shows while the keyboard is on this row.
+        keyboardOn: row.ListView.isCurrentItem && row.ListView.view.activeFocus
         onDeleteRequested: row.screen.deleteMessage(row.messageId)
     }
 }

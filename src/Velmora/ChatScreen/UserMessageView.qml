@@ -18,6 +18,8 @@ Item {
     property var imageURLs: []
     property bool deletable: true
     property int fontSize: 14
+    // The keyboard is on this message: its delete button shows.
+    property bool keyboardOn: false
 
     signal deleteRequested()
 
@@ -41,7 +43,9 @@ Item {
             width: 30
             height: 30
             anchors.bottom: stack.bottom
-            opacity: root.hovered ? 1 : 0
+            opacity: root.hovered || root.keyboardOn || activeFocus ? 1 : 0
+            activeFocusOnTab: true
+            readonly property real focusRingRadius: width / 2
             Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
             SymbolImage {
                 anchors.centerIn: parent
