@@ -43,7 +43,7 @@ ColumnLayout {
                         objectName: "removeCustomModel"
                         implicitWidth: 24
                         implicitHeight: 24
-                        focusPolicy: Qt.NoFocus
+                        focusPolicy: Qt.TabFocus
                         symbol: "xmark.circle.fill"
                         symbolSize: 15
                         accessibilityLabel: qsTr("Remove custom model")
@@ -87,7 +87,7 @@ ColumnLayout {
             AbstractButton {
                 id: addModel
                 objectName: "addCustomModelButton"
-                focusPolicy: Qt.NoFocus
+                focusPolicy: Qt.TabFocus
                 implicitHeight: 30
                 hoverEnabled: true
                 Accessible.name: qsTr("Input new model name")

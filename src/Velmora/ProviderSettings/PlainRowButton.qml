@@ -4,14 +4,15 @@ import Velmora.Theme
 import Velmora.ProviderSettings
 
 // A plain button that fills its row: its label centred (or its own content),
-// the whole rectangle taking clicks, a faint fill under the pointer. It never
-// takes the keyboard focus from a field being edited.
+// the whole rectangle taking clicks, a faint fill under the pointer. Tab
+// reaches it; a click never takes the keyboard focus from a field being
+// edited.
 T.Button {
     id: control
 
     property color textColor: Theme.accentColor
 
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
     hoverEnabled: true
     implicitWidth: Math.max(80, implicitContentWidth + 16)
     implicitHeight: Math.max(30, implicitContentHeight + 8)

@@ -31,6 +31,9 @@ Popup {
 
     Overlay.modal: Rectangle { color: Theme.dark ? "#80000000" : "#33000000" }
 
+    // The search field has the keyboard; Escape closes as Close does.
+    SheetFocus { popup: root; name: qsTr("Choose models from provider") }
+
     background: Rectangle {
         radius: 12
         color: Theme.primaryBackground
@@ -88,6 +91,10 @@ Popup {
                 clip: true
                 model: root.sheet
                 reuseItems: true
+                // One stop of the Tab order: the arrow keys go from model to
+                // model, Space switches the one the keyboard is on.
+                activeFocusOnTab: true
+                keyNavigationEnabled: true
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
                 delegate: Item {
@@ -97,6 +104,14 @@ Popup {
                     width: ListView.view.width
                     height: 34
                     objectName: "remoteModel:" + modelId
+                    // The row reads as its switch: the model and whether it is chosen.
+                    Accessible.role: Accessible.CheckBox
+                    Accessible.name: modelId
+                    Accessible.checkable: true
+                    Accessible.checked: selected
+                    Accessible.onToggleAction: root.sheet.setSelected(modelId, !selected)
+                    Accessible.onPressAction: root.sheet.setSelected(modelId, !selected)
+                    readonly property real focusRingRadius: 6
 
                     Rectangle {
                         anchors.fill: parent

@@ -16,8 +16,20 @@ Item {
     readonly property alias depth: stack.depth
     readonly property Item currentPage: stack.currentItem
 
+    // The item that had the keyboard when each page was pushed: Back gives
+    // it the keyboard again.
+    property var focusBefore: []
+
     function push(component, properties, operation) {
-        return operation === undefined ? stack.push(component, properties) : stack.push(component, properties, operation)
+        const window = root.Window.window
+        const onTop = stack.depth > 0
+        focusBefore.push(window ? window.activeFocusItem : null)
+        const page = operation === undefined ? stack.push(component, properties) : stack.push(component, properties, operation)
+        // A page opened from another takes the keyboard: its first field,
+        // else its first control. The first page leaves it where it is.
+        if (onTop)
+            Qt.callLater(() => { if (stack.currentItem === page && root.Window.window) FocusChain.focusFirst(page) })
+        return page
     }
     // Leaves every page and starts again with the given one (or none).
     function reset(component, properties) {
@@ -27,6 +39,7 @@ Item {
                 page.leaving()
         }
         stack.clear(StackView.Immediate)
+        focusBefore = []
         if (component)
             stack.push(component, properties, StackView.Immediate)
     }
@@ -37,6 +50,16 @@ Item {
         if (page && typeof page.leaving === "function" && page.leaving() === false)
             return
         stack.pop()
+        // Back to the control that opened the page, when it still shows
+        // (the Back button itself goes at the first page).
+        const before = focusBefore.pop()
+        const shown = stack.currentItem
+        Qt.callLater(() => {
+            if (before && FocusChain.canTakeFocus(before))
+                before.forceActiveFocus(Qt.TabFocusReason)
+            else if (shown)
+                FocusChain.focusFirst(shown)
+        })
     }
 
     Rectangle {

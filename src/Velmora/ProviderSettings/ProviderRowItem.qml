@@ -36,15 +36,6 @@ AbstractButton {
             height: 1
             color: Theme.separator
         }
-        Rectangle {
-            visible: root.visualFocus
-            anchors.fill: parent
-            anchors.margins: 2
-            radius: 6
-            color: "transparent"
-            border.width: 2
-            border.color: Theme.accentColor
-        }
     }
 
     contentItem: RowLayout {

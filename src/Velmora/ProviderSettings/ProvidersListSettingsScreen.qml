@@ -85,6 +85,7 @@ Item {
         height: Math.min(680, parent ? parent.height - 40 : 680)
         closePolicy: Popup.CloseOnEscape
         Overlay.modal: Rectangle { color: Theme.dark ? "#80000000" : "#33000000" }
+        SheetFocus { popup: addTeamSheet; name: qsTr("Velmora for Team") }
         background: Rectangle {
             radius: 14
             color: Theme.primaryBackground
