@@ -42,6 +42,7 @@ TeamFormSheet {
         header: qsTr("Key")
         InputField {
             objectName: "keyValueField"
+            fieldLabel: qsTr("Key")
             Layout.fillWidth: true
             echoMode: TextInput.Password
             placeholderText: qsTr("sk-****")

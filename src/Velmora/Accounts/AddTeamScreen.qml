@@ -207,6 +207,7 @@ Item {
                         Caption { text: qsTr("Domain") }
                         InputField {
                             objectName: "domainField"
+                            fieldLabel: qsTr("Domain")
                             Layout.fillWidth: true
                             placeholderText: "https://team.example.com"
                             font: Theme.monoFont(Theme.footnote.pixelSize)
@@ -222,6 +223,7 @@ Item {
                         Caption { text: qsTr("Root Token") }
                         InputField {
                             objectName: "rootTokenField"
+                            fieldLabel: qsTr("Root Token")
                             Layout.fillWidth: true
                             echoMode: TextInput.Password
                             placeholderText: qsTr("****-****-****-****")

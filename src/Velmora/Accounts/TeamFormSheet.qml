@@ -28,6 +28,7 @@ Popup {
     width: Math.min(420, parent ? parent.width - 48 : 420)
     closePolicy: Popup.CloseOnEscape
     Overlay.modal: Rectangle { color: Theme.dark ? "#80000000" : "#33000000" }
+    SheetFocus { popup: root; name: root.title }
     background: Rectangle {
         radius: 14
         color: Theme.windowBackground

@@ -31,6 +31,7 @@ Popup {
     width: Math.min(440, parent ? parent.width - 48 : 440)
     closePolicy: Popup.CloseOnEscape
     Overlay.modal: Rectangle { color: Theme.dark ? "#80000000" : "#33000000" }
+    SheetFocus { popup: root; name: root.title; description: root.message }
     background: Rectangle {
         radius: 12
         color: Theme.primaryBackground

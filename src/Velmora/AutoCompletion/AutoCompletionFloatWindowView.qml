@@ -130,7 +130,7 @@ Rectangle {
                         objectName: "copyButton"
                         implicitWidth: 30
                         implicitHeight: 24
-                        focusPolicy: Qt.NoFocus
+                        focusPolicy: Qt.TabFocus
                         Accessible.name: qsTr("Copy")
                         onClicked: { root.window.copy(); bounce.restart() }
                         contentItem: Item {

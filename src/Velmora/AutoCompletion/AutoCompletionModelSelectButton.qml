@@ -14,7 +14,7 @@ AbstractButton {
 
     objectName: "modelSelectButton"
     font: Theme.callout
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
     topPadding: 4
     bottomPadding: 4
     leftPadding: 9

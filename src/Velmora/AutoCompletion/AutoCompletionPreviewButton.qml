@@ -13,7 +13,7 @@ AbstractButton {
 
     objectName: "previewButton"
     font: Theme.callout
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
     topPadding: 4
     bottomPadding: 4
     leftPadding: 9

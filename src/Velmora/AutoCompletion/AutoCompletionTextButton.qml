@@ -14,7 +14,7 @@ AbstractButton {
 
     font: Theme.callout
     hoverEnabled: true
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
     topPadding: 4
     bottomPadding: 4
     leftPadding: outlined ? 9 : 4

@@ -12,7 +12,7 @@ AbstractButton {
     objectName: "closeButton"
     implicitWidth: 26
     implicitHeight: 26
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
     Accessible.name: qsTr("Close")
     onClicked: control.close()
 

@@ -52,7 +52,7 @@ Item {
             id: menuButton
             objectName: "menuButton"
             Accessible.name: root.menuLabel.length > 0 ? root.menuLabel : qsTr("%1 Options").arg(root.text)
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
             implicitWidth: menuRow.implicitWidth
             implicitHeight: 20
             onClicked: root.openMenu(menuButton)

@@ -197,6 +197,8 @@ Item {
                     color: Theme.textPrimary
                 }
                 // A click, or a press through the accessibility bus, dismisses it.
+                // In the Tab order; Space and Return press it.
+                activeFocusOnTab: true
                 Accessible.role: Accessible.Button
                 Accessible.name: root.notice
                 Accessible.onPressAction: root.notice = ""

@@ -102,6 +102,8 @@ Item {
                             size: 24
                             color: Theme.textTertiary
                         }
+                        // In the Tab order; Space and Return press it.
+                        activeFocusOnTab: true
                         Accessible.role: Accessible.Button
                         Accessible.name: qsTr("Image")
                         Accessible.onPressAction: root.previewUrl = cell.shown

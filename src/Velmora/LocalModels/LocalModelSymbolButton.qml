@@ -34,10 +34,8 @@ T.Button {
             opacity: control.pressed ? 0.6 : control.hovered ? 0.85 : 1
         }
     }
-    background: Rectangle {
-        radius: width / 2
-        color: "transparent"
-        border.width: control.visualFocus ? 2 : 0
-        border.color: Theme.accentColor
+    background: Item {
+        // The corners of the focus ring.
+        readonly property real radius: width / 2
     }
 }

@@ -30,6 +30,8 @@ Popup {
 
     Overlay.modal: Rectangle { color: Theme.dark ? "#80000000" : "#33000000" }
 
+    SheetFocus { popup: root; name: qsTr("MCP") }
+
     background: Rectangle {
         radius: 12
         color: Theme.windowBackground

@@ -17,7 +17,7 @@ AbstractButton {
     implicitWidth: row.implicitWidth
     implicitHeight: row.implicitHeight + 10
     hoverEnabled: true
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
 
     background: Rectangle {
         anchors.fill: parent

@@ -10,7 +10,10 @@ ColumnLayout {
 
     spacing: 30
 
+    readonly property string title: heading.text
+
     Text {
+        id: heading
         objectName: "welcomeHeading"
         Layout.fillWidth: true
         Layout.topMargin: 32

@@ -16,6 +16,8 @@ Item {
     property bool dismissesSheet: true
     signal continued()
 
+    readonly property string sheetTitle: featuresView.title
+
     implicitWidth: 600
     implicitHeight: 540
 

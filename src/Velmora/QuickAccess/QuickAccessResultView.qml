@@ -110,7 +110,7 @@ ColumnLayout {
             id: modelButton
             objectName: "modelMenuButton"
             visible: root.showModelPicker
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
             Layout.maximumWidth: root.width / 2
             implicitWidth: modelRow.implicitWidth
             implicitHeight: 28

@@ -83,7 +83,7 @@ Item {
                     id: button
                     objectName: "tabButton"
                     anchors.fill: parent
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.TabFocus
                     // The selected tab is no button (the translate one opens its menu).
                     enabled: !item.selected || item.translate
                     Accessible.name: item.translate && item.selected ? qsTr("Translate")

@@ -138,7 +138,7 @@ Item {
                         id: sendButton
                         objectName: "sendButton"
                         Layout.alignment: Qt.AlignVCenter
-                        focusPolicy: Qt.NoFocus
+                        focusPolicy: Qt.TabFocus
                         leftPadding: 10
                         rightPadding: 10
                         topPadding: 5
@@ -176,7 +176,7 @@ Item {
                 AbstractButton {
                     id: modelButton
                     objectName: "modelButton"
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.TabFocus
                     Layout.maximumWidth: column.width - tabBar.implicitWidth - 10
                     implicitWidth: modelRow.implicitWidth
                     implicitHeight: Math.max(26, modelRow.implicitHeight)

@@ -55,7 +55,10 @@ Rectangle {
                                 implicitWidth: modelRow.implicitWidth
                                 implicitHeight: 28
                                 hoverEnabled: true
-                                Accessible.name: qsTr("Default Model")
+                                // Read with the model it shows.
+                                Accessible.name: root.model.defaultModel.length > 0
+                                                 ? qsTr("Default Model") + ", " + root.model.defaultModel
+                                                 : qsTr("Default Model")
                                 contentItem: RowLayout {
                                     id: modelRow
                                     spacing: 6

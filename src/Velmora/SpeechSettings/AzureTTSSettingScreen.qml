@@ -95,6 +95,7 @@ Rectangle {
                         title: qsTr("Key")
                         InputField {
                             objectName: "keyField"
+                            fieldLabel: qsTr("Key")
                             Layout.fillWidth: true
                             echoMode: TextInput.Password
                             placeholderText: qsTr("Key")

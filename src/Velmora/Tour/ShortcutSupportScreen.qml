@@ -85,6 +85,7 @@ Item {
                 id: copy
                 objectName: "copyCommandButton"
                 property bool copied: false
+                Accessible.name: copyLabel.text
                 Layout.alignment: Qt.AlignHCenter
                 implicitWidth: Math.max(240, copyLabel.implicitWidth + 40)
                 implicitHeight: 44

@@ -307,6 +307,8 @@ Rectangle {
         implicitHeight: 24
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
+        // In the Tab order; Space and Return press it.
+        activeFocusOnTab: true
         Accessible.role: Accessible.Button
         // A click of the area without a pointer (the mouse argument is not read).
         Accessible.onPressAction: discButton.clicked(null)
