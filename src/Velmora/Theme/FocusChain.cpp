@@ -17,6 +17,14 @@ bool FocusChain::isControl(const QQuickItem *item)
     return !item->inherits("QQuickFocusScope") && !item->inherits("QQuickPopupItem");
 }
 
+QQuickItem *FocusChain::oneStopListOf(const QQuickItem *item)
+{
+    for (const QQuickItem *i = item; i; i = i->parentItem())
+        if (i->inherits("QQuickItemView") && i->activeFocusOnTab())
+            return const_cast<QQuickItem *>(i);
+    return nullptr;
+}
+
 bool FocusChain::isInOtherRow(const QQuickItem *item)
 {
     // A row is a child of its view's content item; a list inside a row (a

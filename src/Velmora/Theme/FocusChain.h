@@ -34,6 +34,8 @@ public:
     // (a ListView or GridView with activeFocusOnTab) other than the row the
     // keyboard is on: Tab passes over the other rows' controls.
     static bool isInOtherRow(const QQuickItem *item);
+    // The innermost such list that item is (or lies in), if any.
+    static QQuickItem *oneStopListOf(const QQuickItem *item);
 };
 
 } // namespace velmora

@@ -251,9 +251,17 @@ protected:
         case QEvent::MouseButtonPress:
         case QEvent::TouchBegin:
         case QEvent::TabletPress:
-            if (auto *window = qobject_cast<QQuickWindow *>(watched))
+            if (auto *window = qobject_cast<QQuickWindow *>(watched)) {
+                m_keyboardLast = false;
                 if (auto *state = window->findChild<WindowFocus *>(QString(), Qt::FindDirectChildrenOnly))
                     state->setKeyboardDriven(false);
+            }
+            return false;
+        case QEvent::WindowActivate:
+            // A window the keyboard opened (the settings window by Ctrl+,)
+            // shows its focus at once.
+            if (auto *window = qobject_cast<QQuickWindow *>(watched); window && m_keyboardLast)
+                stateOf(window)->setKeyboardDriven(true);
             return false;
         default:
             return false;
@@ -264,22 +272,26 @@ private:
     bool key(QQuickWindow *window, QKeyEvent *event)
     {
         if (event->type() == QEvent::KeyPress && !isModifierKey(event->key())) {
-            auto *state = window->findChild<WindowFocus *>(QString(), Qt::FindDirectChildrenOnly);
-            if (!state)
-                state = new WindowFocus(window);
-            state->setKeyboardDriven(true);
+            m_keyboardLast = true;
+            stateOf(window)->setKeyboardDriven(true);
         }
         const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
         if (event->type() == QEvent::KeyPress && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
             && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
             const bool forward = event->key() == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier);
             QQuickItem *before = window->activeFocusItem();
+            // Into a list that is one stop of the Tab order: on its row.
+            if (QQuickItem *next = before ? before->nextItemInFocusChain(forward) : nullptr) {
+                QQuickItem *view = FocusChain::oneStopListOf(next);
+                if (view && !(view == before || view->isAncestorOf(before))) {
+                    enterList(view, forward);
+                    return true;
+                }
+            }
             if (!moveOutOfEditor(before, forward))
                 deliver(window, event);
-            if (window->activeFocusItem() != before) {
-                passOverOtherRows(window, forward);
-                enterListInSight(window);
-            }
+            if (window->activeFocusItem() != before)
+                settleInLists(window, before, forward);
             return true;
         }
         const bool activate = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
@@ -297,11 +309,26 @@ private:
         }
         if (isTextEditor(item) || event->type() != QEvent::KeyPress)
             return false;
-        // An item of our own that can be pressed: the key is its own first.
-        deliver(window, event);
-        if (!event->isAccepted() && pressItem(item))
+        // An item of our own that can be pressed: the key is its own first
+        // (its Keys handlers), then it is pressed. Not the items around it:
+        // a modal popup takes every key its items leave.
+        if (!takesKeyItself(item, event) && pressItem(item)) {
             event->accept();
+            return true;
+        }
+        if (event->isAccepted())
+            return true;
+        deliver(window, event);
         return true;
+    }
+
+    bool takesKeyItself(QQuickItem *item, QKeyEvent *event)
+    {
+        ++m_delivering;
+        event->setAccepted(true);
+        QCoreApplication::sendEvent(item, event);
+        --m_delivering;
+        return event->isAccepted();
     }
 
     // Tab in a multi-line editor goes on to the next control, as everywhere
@@ -318,13 +345,24 @@ private:
         return true;
     }
 
-    // Tab went into a row of a list that is one stop of the Tab order, not
-    // the row the keyboard is on: it goes on past that row.
-    static void passOverOtherRows(QQuickWindow *window, bool forward)
+    // Where Tab lands in a list that is one stop of the Tab order: coming in
+    // from outside, on the row the keyboard was on (the row in sight nearest
+    // to it when the list scrolled since), whichever of its items Qt chose;
+    // going on from the row, past the other rows' controls.
+    static void settleInLists(QQuickWindow *window, QQuickItem *before, bool forward)
     {
         QQuickItem *item = window->activeFocusItem();
         QQuickItem *start = item;
-        for (int steps = 0; item && FocusChain::isInOtherRow(item) && steps < 1000; ++steps) {
+        for (int steps = 0; item && steps < 1000; ++steps) {
+            QQuickItem *view = FocusChain::oneStopListOf(item);
+            if (!view)
+                break;
+            if (!before || !(view == before || view->isAncestorOf(before))) {
+                enterList(view, forward);
+                return;
+            }
+            if (!FocusChain::isInOtherRow(item))
+                break;
             item = item->nextItemInFocusChain(forward);
             if (item == start)
                 return;
@@ -333,38 +371,32 @@ private:
             item->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     }
 
-    // Tab came into a list that is one stop of the Tab order on its current
-    // row, which lies out of sight (the list scrolled since): the row in
-    // sight nearest to it takes the keyboard instead.
-    static void enterListInSight(QQuickWindow *window)
+    static void enterList(QQuickItem *view, bool forward)
     {
-        QQuickItem *row = window->activeFocusItem();
-        if (row && row->inherits("QQuickItemView") && row->activeFocusOnTab()) {
-            // The list itself, its current row not made (far out of sight).
-            QQuickItem *content = row->property("contentItem").value<QQuickItem *>();
-            const QPointF at = row->mapToItem(content, QPointF(row->width() / 2, 1));
-            int index = -1;
-            QMetaObject::invokeMethod(row, "indexAt", Q_RETURN_ARG(int, index), Q_ARG(qreal, at.x()),
-                                      Q_ARG(qreal, at.y()));
-            if (content && index >= 0)
-                row->setProperty("currentIndex", index);
-            return;
-        }
-        QQuickItem *content = row ? row->parentItem() : nullptr;
-        QQuickItem *view = content ? content->parentItem() : nullptr;
-        if (!view || !view->inherits("QQuickItemView") || !view->activeFocusOnTab()
-            || view->property("currentItem").value<QQuickItem *>() != row)
-            return;
+        const Qt::FocusReason reason = forward ? Qt::TabFocusReason : Qt::BacktabFocusReason;
+        auto *content = view->property("contentItem").value<QQuickItem *>();
+        auto *row = view->property("currentItem").value<QQuickItem *>();
         const QRectF sight(0, 0, view->width(), view->height());
-        const QRectF rect = row->mapRectToItem(view, QRectF(0, 0, row->width(), row->height()));
-        if (rect.intersects(sight))
-            return;
-        // indexAt takes the content's coordinates.
-        const QPointF at = view->mapToItem(content, QPointF(view->width() / 2, rect.bottom() <= 0 ? 1 : view->height() - 1));
-        int index = -1;
-        QMetaObject::invokeMethod(view, "indexAt", Q_RETURN_ARG(int, index), Q_ARG(qreal, at.x()), Q_ARG(qreal, at.y()));
-        if (index >= 0)
-            view->setProperty("currentIndex", index);
+        const QRectF rect = row ? row->mapRectToItem(view, QRectF(0, 0, row->width(), row->height())) : QRectF();
+        if (content && (!row || !rect.intersects(sight))) {
+            // indexAt takes the content's coordinates.
+            const bool above = row ? rect.bottom() <= 0 : forward;
+            const QPointF at = view->mapToItem(content, QPointF(view->width() / 2, above ? 1 : view->height() - 1));
+            int index = -1;
+            QMetaObject::invokeMethod(view, "indexAt", Q_RETURN_ARG(int, index), Q_ARG(qreal, at.x()),
+                                      Q_ARG(qreal, at.y()));
+            if (index >= 0)
+                view->setProperty("currentIndex", index);
+            row = view->property("currentItem").value<QQuickItem *>();
+        }
+        if (row)
+            row->forceActiveFocus(reason);
+    }
+
+    static WindowFocus *stateOf(QQuickWindow *window)
+    {
+        auto *state = window->findChild<WindowFocus *>(QString(), Qt::FindDirectChildrenOnly);
+        return state ? state : new WindowFocus(window);
     }
 
     void deliver(QQuickWindow *window, QKeyEvent *event)
@@ -376,6 +408,8 @@ private:
     }
 
     int m_delivering = 0;
+    // The last input of the process came from the keyboard.
+    bool m_keyboardLast = false;
 };
 
 } // namespace

@@ -16,7 +16,7 @@
 //   ring goes instead (property Item focusRingItem), the ring's corner radius
 //   (property real focusRingRadius), or that it shows its focus itself
 //   (property bool ownsFocusIndicator: a field whose outline turns to the
-//   accent colour).
+//   accent colour). A window the keyboard opened shows it at once.
 // - A list that is one stop of the Tab order (a ListView with
 //   activeFocusOnTab) lets Tab into the controls of the row the keyboard is
 //   on only: the arrow keys go from row to row, Tab goes through that row's

@@ -81,8 +81,14 @@ public:
                     return name;
             return item()->property("placeholderText").toString();
         }
-        case QAccessible::Description:
-            return attached ? attached->property("description").toString() : QString();
+        case QAccessible::Description: {
+            // Qt makes the placeholder the description: a mask of stars
+            // ("****-****") says nothing read aloud.
+            const QString description = attached ? attached->property("description").toString() : QString();
+            const bool mask = description == item()->property("placeholderText").toString()
+                           && std::none_of(description.begin(), description.end(), [](QChar c) { return c.isLetterOrNumber(); });
+            return mask ? QString() : description;
+        }
         case QAccessible::Value:
             return shown();
         default:

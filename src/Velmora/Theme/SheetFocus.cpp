@@ -109,6 +109,16 @@ QQuickItem *SheetFocus::popupItem() const
     return content ? content->parentItem() : nullptr;
 }
 
+// The item inside the popup that has the focus within it.
+QQuickItem *SheetFocus::scopedFocus() const
+{
+    QQuickItem *scope = popupItem();
+    QQuickItem *item = scope ? scope->scopedFocusItem() : nullptr;
+    while (item && item->isFocusScope() && item->scopedFocusItem())
+        item = item->scopedFocusItem();
+    return item;
+}
+
 QQuickWindow *SheetFocus::window() const
 {
     if (QQuickItem *item = popupItem(); item && item->window())
@@ -130,6 +140,13 @@ void SheetFocus::updateAccessible()
 
 void SheetFocus::aboutToShow()
 {
+    updateAccessible();
+    if (!m_keepsKeyboard)
+        return;
+    if (!m_openedBefore) {
+        m_openedBefore = true;
+        m_declared = scopedFocus();
+    }
     m_window = window();
     m_returnTo = m_window ? m_window->activeFocusItem() : nullptr;
     m_lastInside = nullptr;
@@ -143,6 +160,8 @@ void SheetFocus::aboutToShow()
 
 void SheetFocus::opened()
 {
+    if (!m_keepsKeyboard)
+        return;
     if (!m_open)
         aboutToShow();
     takeFocus();
@@ -163,13 +182,11 @@ void SheetFocus::takeFocus()
     QQuickItem *focus = w->activeFocusItem();
     // The popup's own choice (a default button with focus: true), whether or
     // not its window is active yet.
-    QQuickItem *chosen = scope->scopedFocusItem();
-    while (chosen && chosen->isFocusScope() && chosen->scopedFocusItem())
-        chosen = chosen->scopedFocusItem();
+    QQuickItem *chosen = scopedFocus();
     QQuickItem *target = nullptr;
     if (m_initialItem && isInside(m_initialItem, scope) && isShown(m_initialItem))
         target = m_initialItem;
-    else if (chosen && isShown(chosen) && FocusChain::isControl(chosen))
+    else if (chosen && isShown(chosen) && FocusChain::isControl(chosen) && !chosen->inherits("QQuickItemView"))
         target = chosen;
     else
         target = FocusChain::firstItem(scope);
@@ -224,6 +241,8 @@ void SheetFocus::aboutToHide()
 
 void SheetFocus::closed()
 {
+    if (!m_keepsKeyboard)
+        return;
     m_open = false;
     openSheets().removeAll(this);
     disconnect(m_focusWatch);
@@ -231,6 +250,19 @@ void SheetFocus::closed()
     QQuickItem *back = m_returnTo;
     m_returnTo = nullptr;
     m_lastInside = nullptr;
+    // Opened again, it starts afresh, not on the control it was left on:
+    // on the one it declares, else as it first did.
+    if (QQuickItem *left = scopedFocus(); left && left != m_declared) {
+        // Every scope on the way down lets go (a list keeps its own).
+        QQuickItem *scope = popupItem();
+        for (QQuickItem *f = scope ? scope->scopedFocusItem() : nullptr; f;) {
+            QQuickItem *next = f->isFocusScope() ? f->scopedFocusItem() : nullptr;
+            f->setFocus(false);
+            f = next;
+        }
+        if (m_declared)
+            m_declared->setFocus(true);
+    }
     // Another sheet still open takes the focus back itself.
     if (!m_window || !back || !isShown(back) || back->window() != m_window)
         return;

@@ -22,6 +22,9 @@
 //   `description` as its text.
 //
 // Escape closes the popup through its own closePolicy (CloseOnEscape).
+//
+// A popup that floats beside what the user works on (a tip) says
+// keepsKeyboard: false: it is only named.
 
 #include <QObject>
 #include <QPointer>
@@ -41,6 +44,7 @@ class SheetFocus : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QQuickItem *initialItem READ initialItem WRITE setInitialItem NOTIFY initialItemChanged)
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
     Q_PROPERTY(QString description READ description WRITE setDescription NOTIFY descriptionChanged)
+    Q_PROPERTY(bool keepsKeyboard MEMBER m_keepsKeyboard NOTIFY keepsKeyboardChanged)
 
 public:
     explicit SheetFocus(QObject *parent = nullptr);
@@ -63,6 +67,7 @@ Q_SIGNALS:
     void initialItemChanged();
     void nameChanged();
     void descriptionChanged();
+    void keepsKeyboardChanged();
 
 private Q_SLOTS:
     void aboutToShow();
@@ -72,6 +77,7 @@ private Q_SLOTS:
 
 private:
     QQuickItem *popupItem() const;
+    QQuickItem *scopedFocus() const;
     QQuickWindow *window() const;
     void takeFocus();
     void focusMoved();
@@ -81,11 +87,16 @@ private:
     QPointer<QQuickItem> m_initialItem;
     QPointer<QQuickItem> m_returnTo;
     QPointer<QQuickItem> m_lastInside;
+    // The item inside that the popup declares the focus of (focus: true),
+    // as it first opens.
+    QPointer<QQuickItem> m_declared;
+    bool m_openedBefore = false;
     QPointer<QQuickWindow> m_window;
     QMetaObject::Connection m_focusWatch;
     QString m_name;
     QString m_description;
     bool m_open = false;
+    bool m_keepsKeyboard = true;
     bool m_complete = false;
 };
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QQmlComponent>
 #include <QQmlProperty>
 #include <QTest>
 
@@ -85,7 +86,9 @@ TEST(KeyboardFocus, SpaceAndReturnPressAnItemThatSaysItCanBePressed)
     QmlHarness h;
     ASSERT_TRUE(h.loadData(R"(
         import QtQuick
+        import QtQuick.Controls
         Column {
+            id: root
             width: 200; height: 200
             property int presses: 0
             property int own: 0
@@ -111,6 +114,21 @@ TEST(KeyboardFocus, SpaceAndReturnPressAnItemThatSaysItCanBePressed)
                 width: 100; height: 30
                 activeFocusOnTab: true
             }
+            // In a modal sheet, which takes every key its items leave.
+            Popup {
+                id: sheet
+                objectName: "sheet"
+                modal: true
+                focus: true
+                Rectangle {
+                    objectName: "sheetRow"
+                    width: 100; height: 30
+                    activeFocusOnTab: true
+                    Accessible.role: Accessible.CheckBox
+                    Accessible.name: "Model"
+                    Accessible.onToggleAction: root.presses += 10
+                }
+            }
         }
     )")) << h.errors().toStdString();
     h.find<QQuickItem>(QStringLiteral("row"))->forceActiveFocus(Qt::TabFocusReason);
@@ -128,6 +146,12 @@ TEST(KeyboardFocus, SpaceAndReturnPressAnItemThatSaysItCanBePressed)
     h.find<QQuickItem>(QStringLiteral("plain"))->forceActiveFocus(Qt::TabFocusReason);
     h.keyClick(Qt::Key_Space);
     EXPECT_EQ(h.root()->property("presses").toInt(), 2);
+
+    QMetaObject::invokeMethod(h.find<QObject>(QStringLiteral("sheet")), "open");
+    h.settle();
+    h.find<QQuickItem>(QStringLiteral("sheetRow"))->forceActiveFocus(Qt::TabFocusReason);
+    h.keyClick(Qt::Key_Space);
+    EXPECT_EQ(h.root()->property("presses").toInt(), 12) << "a checkbox row toggles";
 }
 
 TEST(KeyboardFocus, TabLeavesAMultiLineEditorForTheNextControl)
@@ -158,6 +182,65 @@ TEST(KeyboardFocus, TabLeavesAMultiLineEditorForTheNextControl)
     editor->forceActiveFocus(Qt::TabFocusReason);
     h.keyClick(Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(window->activeFocusItem(), h.find<QQuickItem>(QStringLiteral("before")));
+}
+
+// A list that is one stop of the Tab order: Tab comes in on a row in sight,
+// goes through that row's controls only, then out; the arrow keys go from
+// row to row.
+TEST(KeyboardFocus, TabGoesIntoTheCurrentRowOfAListOnly)
+{
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(R"(
+        import QtQuick
+        import QtQuick.Controls
+        Item {
+            width: 300; height: 300
+            property alias list: list
+            Button { objectName: "before"; text: "Before" }
+            ListView {
+                id: list
+                objectName: "list"
+                y: 50; width: 200; height: 120
+                clip: true
+                activeFocusOnTab: true
+                model: 20
+                currentIndex: -1
+                delegate: Item {
+                    objectName: "row" + index
+                    width: 200; height: 30
+                    Switch { objectName: "switch" + index; x: 100 }
+                }
+            }
+            Button { objectName: "after"; y: 260; text: "After" }
+        }
+    )")) << h.errors().toStdString();
+    QQuickWindow *window = h.window();
+    const auto named = [&](const char *name) { return h.find<QQuickItem>(QString::fromLatin1(name)); };
+    named("before")->forceActiveFocus(Qt::TabFocusReason);
+    h.keyClick(Qt::Key_Tab);
+    EXPECT_EQ(window->activeFocusItem(), named("row0")) << "the list takes the keyboard on a row";
+    h.keyClick(Qt::Key_Tab);
+    EXPECT_EQ(window->activeFocusItem(), named("switch0"));
+    h.keyClick(Qt::Key_Tab);
+    EXPECT_EQ(window->activeFocusItem(), named("after")) << "past the other rows' controls";
+    h.keyClick(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(window->activeFocusItem(), named("row0")) << "back in on the row";
+
+    // The arrow keys; then the list scrolls away from its row, and Tab comes
+    // back in on a row in sight.
+    named("row0")->forceActiveFocus(Qt::TabFocusReason);
+    h.keyClick(Qt::Key_Down);
+    EXPECT_EQ(window->activeFocusItem(), named("row1"));
+    named("after")->forceActiveFocus(Qt::TabFocusReason);
+    QObject *list = h.root()->property("list").value<QObject *>();
+    list->setProperty("contentY", 300);
+    h.settle();
+    h.keyClick(Qt::Key_Backtab, Qt::ShiftModifier);
+    QQuickItem *focus = window->activeFocusItem();
+    ASSERT_TRUE(focus);
+    const QRectF view = sceneRect(qobject_cast<QQuickItem *>(list));
+    const QQuickItem *row = focus->objectName().startsWith(QLatin1String("switch")) ? focus->parentItem() : focus;
+    EXPECT_TRUE(view.intersects(sceneRect(row))) << "a row in sight, not row 1 far above";
 }
 
 TEST(KeyboardFocus, TheRingShowsAroundTheFocusWhileTheKeyboardDrives)
@@ -203,6 +286,28 @@ TEST(KeyboardFocus, TheRingShowsAroundTheFocusWhileTheKeyboardDrives)
     h.keyClick(Qt::Key_Tab);
     EXPECT_TRUE(ringShown(window));
     EXPECT_DOUBLE_EQ(ring->property("radius").toReal(), 0);
+
+    // A window the keyboard opens shows its focus at once.
+    QQmlComponent other(&h.engine());
+    other.setData(R"(
+        import QtQuick
+        import QtQuick.Controls
+        Window {
+            width: 200; height: 100
+            Button { objectName: "inOther"; text: "Other"; focus: true }
+        }
+    )", QUrl(QStringLiteral("qrc:/other.qml")));
+    std::unique_ptr<QObject> made(other.create());
+    auto *opened = qobject_cast<QQuickWindow *>(made.get());
+    ASSERT_TRUE(opened) << other.errorString().toStdString();
+    opened->show();
+    opened->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(opened));
+    ASSERT_TRUE(opened->activeFocusItem());
+    EXPECT_TRUE(ringShown(opened));
+    opened->close();
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
 
     // The pointer takes it away until the next key.
     h.click(first);
@@ -318,10 +423,16 @@ TEST(SheetFocus, AModalSheetTakesKeepsAndGivesBackTheFocusAndClosesOnEscape)
     EXPECT_EQ(iface->text(QAccessible::Description), QStringLiteral("A new title"));
     EXPECT_EQ(iface->role(), QAccessible::Dialog);
 
+    h.keyClick(Qt::Key_Tab);
     h.keyClick(Qt::Key_Escape);
     EXPECT_FALSE(sheet->property("visible").toBool());
     EXPECT_EQ(h.root()->property("cancels").toInt(), 1);
     EXPECT_EQ(window->activeFocusItem(), opener) << "back where it was";
+
+    // Opened again, it starts afresh on its first field.
+    h.keyClick(Qt::Key_Return);
+    ASSERT_TRUE(sheet->property("opened").toBool());
+    EXPECT_EQ(window->activeFocusItem(), title);
 }
 
 TEST(SheetFocus, TheSheetsOwnChoiceAndAnItemNamedForItWin)
@@ -364,10 +475,18 @@ TEST(SheetFocus, TheSheetsOwnChoiceAndAnItemNamedForItWin)
         }
     )")) << h.errors().toStdString();
     QQuickWindow *window = h.window();
-    QMetaObject::invokeMethod(h.find<QObject>(QStringLiteral("alert")), "open");
+    QObject *alert = h.find<QObject>(QStringLiteral("alert"));
+    QMetaObject::invokeMethod(alert, "open");
     h.settle();
     EXPECT_EQ(window->activeFocusItem(), h.find<QQuickItem>(QStringLiteral("default")));
-    QMetaObject::invokeMethod(h.find<QObject>(QStringLiteral("alert")), "close");
+    h.keyClick(Qt::Key_Tab);
+    EXPECT_EQ(window->activeFocusItem(), h.find<QQuickItem>(QStringLiteral("field")));
+    QMetaObject::invokeMethod(alert, "close");
+    h.settle();
+    QMetaObject::invokeMethod(alert, "open");
+    h.settle();
+    EXPECT_EQ(window->activeFocusItem(), h.find<QQuickItem>(QStringLiteral("default"))) << "its default again";
+    QMetaObject::invokeMethod(alert, "close");
     h.settle();
 
     h.root()->setProperty("initial", QVariant::fromValue(h.find<QQuickItem>(QStringLiteral("done"))));

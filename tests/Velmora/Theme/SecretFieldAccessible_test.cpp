@@ -92,4 +92,7 @@ TEST(SecretFieldAccessible, TheKitsKeyEntryReadsItsTitle)
     QQmlProperty(field, QStringLiteral("Accessible.name"), qmlContext(field)).write(QString());
     EXPECT_EQ(key->text(QAccessible::Name), QStringLiteral("Key (optional)"));
     EXPECT_EQ(key->textInterface()->text(0, -1), QString(6, QChar(0x2022)));
+    // Its placeholder is a mask of stars: nothing to read aloud.
+    QQmlProperty(field, QStringLiteral("Accessible.description"), qmlContext(field)).write(field->property("placeholderText"));
+    EXPECT_EQ(key->text(QAccessible::Description), QString());
 }
