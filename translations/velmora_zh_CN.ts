@@ -11,6 +11,10 @@
         <source>OK</source>
         <translation>确定</translation>
     </message>
+    <message>
+        <source>About Velmora</source>
+        <translation>关于 Velmora</translation>
+    </message>
 </context>
 <context>
     <name>AccessibilityStatusComponent</name>
@@ -252,6 +256,13 @@ Keep this root token: the server accepts no other administrator, and this is its
     <message>
         <source>No service found</source>
         <translation>未找到可用服务</translation>
+    </message>
+</context>
+<context>
+    <name>AssistantMessageRow</name>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
     </message>
 </context>
 <context>
@@ -961,10 +972,6 @@ Your data is not used for training their models.</source>
         <translation>自定义模型（可选）</translation>
     </message>
     <message>
-        <source>Remove custom model</source>
-        <translation>移除自定义模型</translation>
-    </message>
-    <message>
         <source>Delete</source>
         <translation>删除</translation>
     </message>
@@ -983,6 +990,10 @@ Your data is not used for training their models.</source>
     <message>
         <source>Browse models from provider</source>
         <translation>浏览服务商的模型</translation>
+    </message>
+    <message>
+        <source>Remove custom model %1</source>
+        <translation>移除自定义模型 %1</translation>
     </message>
 </context>
 <context>
@@ -1297,6 +1308,13 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
 </context>
 <context>
+    <name>IconPickerSheet</name>
+    <message>
+        <source>Icon</source>
+        <translation>图标</translation>
+    </message>
+</context>
+<context>
     <name>ImageControlsPage</name>
     <message>
         <source>Size</source>
@@ -1418,6 +1436,10 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <message>
         <source>Close Preview</source>
         <translation>关闭预览</translation>
+    </message>
+    <message>
+        <source>Image</source>
+        <translation>图片</translation>
     </message>
 </context>
 <context>
@@ -1985,6 +2007,10 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
         <source>No models available.</source>
         <translation>没有可用的模型。</translation>
     </message>
+    <message>
+        <source>Models</source>
+        <translation>模型</translation>
+    </message>
 </context>
 <context>
     <name>LogoBadge</name>
@@ -2071,6 +2097,13 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <message>
         <source>All MCP</source>
         <translation>全部 MCP</translation>
+    </message>
+</context>
+<context>
+    <name>MCPListSheet</name>
+    <message>
+        <source>MCP</source>
+        <translation>MCP</translation>
     </message>
 </context>
 <context>
@@ -2264,6 +2297,13 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     </message>
 </context>
 <context>
+    <name>MCPStepsSheet</name>
+    <message>
+        <source>MCP</source>
+        <translation>MCP</translation>
+    </message>
+</context>
+<context>
     <name>MCPStepsView</name>
     <message>
         <source>How to use Tools</source>
@@ -2420,13 +2460,6 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <message>
         <source>Scroll to bottom</source>
         <translation>滚动到底部</translation>
-    </message>
-</context>
-<context>
-    <name>MessageQuoteItemView</name>
-    <message>
-        <source>Message quote link</source>
-        <translation>消息引用链接</translation>
     </message>
 </context>
 <context>
@@ -3044,6 +3077,10 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
         <source>No models available.</source>
         <translation>没有可用的模型。</translation>
     </message>
+    <message>
+        <source>Choose models from provider</source>
+        <translation>从服务商选择模型</translation>
+    </message>
 </context>
 <context>
     <name>ProviderModelSelectionMenu</name>
@@ -3119,6 +3156,17 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <message>
         <source>Cancel</source>
         <translation>取消</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1，%2</translation>
+    </message>
+</context>
+<context>
+    <name>ProvidersListSettingsScreen</name>
+    <message>
+        <source>Velmora for Team</source>
+        <translation>Velmora 团队版</translation>
     </message>
 </context>
 <context>
@@ -4245,6 +4293,13 @@ Keep this token: the server no longer accepts the old one.</source>
 Keep this root token: the server accepts no other administrator, and this is its only copy.</source>
         <translation>无法保存更改：密钥环已锁定
 请妥善保存此根令牌：服务器不接受其他管理员，而且这是它唯一的副本。</translation>
+    </message>
+</context>
+<context>
+    <name>UserMessageRow</name>
+    <message>
+        <source>You: %1</source>
+        <translation>你：%1</translation>
     </message>
 </context>
 <context>

@@ -32,14 +32,36 @@ namespace velmora::test {
 // AT-SPI roles the tests look for.
 namespace AtSpiRole {
 constexpr unsigned CheckBox = 7;
+constexpr unsigned Dialog = 16;
 constexpr unsigned Frame = 23;
 constexpr unsigned Label = 29;
+constexpr unsigned ListItem = 32;
+constexpr unsigned MenuItem = 35;
+constexpr unsigned PopupMenu = 41;
 constexpr unsigned PushButton = 43;
 constexpr unsigned Text = 61;
 } // namespace AtSpiRole
 
-// The AT-SPI state of an object on screen (a bit number of the state set).
+// AT-SPI states (bit numbers of the state set): checked, focused, on screen.
+constexpr unsigned kAtSpiChecked = 4;
+constexpr unsigned kAtSpiFocused = 12;
 constexpr unsigned kAtSpiShowing = 25;
+
+// Keys as the registry synthesizes them: X key symbols, and the modifier
+// masks held around one.
+namespace AtSpiKey {
+constexpr unsigned Tab = 0xff09;
+constexpr unsigned Return = 0xff0d;
+constexpr unsigned Escape = 0xff1b;
+constexpr unsigned Up = 0xff52;
+constexpr unsigned Down = 0xff54;
+constexpr unsigned Space = 0x20;
+constexpr unsigned Comma = 0x2c;
+constexpr unsigned A = 0x61;
+constexpr unsigned W = 0x77;
+constexpr unsigned ShiftMask = 1;
+constexpr unsigned ControlMask = 4;
+} // namespace AtSpiKey
 
 struct AtSpiNode {
     QString service;
@@ -123,6 +145,10 @@ public:
     }
 
     QString name(const AtSpiNode &node) const { return property(node, "org.a11y.atspi.Accessible", "Name").toString(); }
+    QString description(const AtSpiNode &node) const
+    {
+        return property(node, "org.a11y.atspi.Accessible", "Description").toString();
+    }
     unsigned role(const AtSpiNode &node) const
     {
         const QDBusReply<uint> reply = call(node, "org.a11y.atspi.Accessible", "GetRole");
@@ -181,6 +207,37 @@ public:
     {
         const QDBusReply<bool> done = call(node, "org.a11y.atspi.EditableText", "SetTextContents", {text});
         return done.isValid() && done.value();
+    }
+
+    // A key pressed and released as the registry synthesizes it for the
+    // window that has the keyboard, with modifiers (masks) held around it.
+    bool key(unsigned keysym, unsigned modifiers = 0) const
+    {
+        if (modifiers && !synthesize(int(modifiers), QString(), kLockModifiers))
+            return false;
+        const bool typed = synthesize(int(keysym), QString(), kKeySym);
+        if (modifiers && !synthesize(int(modifiers), QString(), kUnlockModifiers))
+            return false;
+        return typed;
+    }
+    // Text typed key by key through the registry.
+    bool type(const QString &text) const { return synthesize(0, text, kString); }
+
+    // The object below root that has the keyboard focus: the innermost
+    // showing one with the focused state (its dialog and window have it too).
+    AtSpiNode focused(const AtSpiNode &root) const
+    {
+        AtSpiNode found;
+        QList<AtSpiNode> queue{root};
+        for (int visited = 0; !queue.isEmpty() && visited < 20000; ++visited) {
+            const AtSpiNode node = queue.takeFirst();
+            if (node.path != root.path && !hasState(node, kAtSpiShowing))
+                continue;
+            if (hasState(node, kAtSpiFocused))
+                found = node;
+            queue.append(children(node));
+        }
+        return found;
     }
 
     // The application of the process pid, looking until wait has passed.
@@ -242,6 +299,25 @@ public:
 private:
     using Ref = AtSpiRef;
     using ActionInfo = AtSpiActionInfo;
+
+    // AtspiKeySynthType: a key symbol pressed and released, a string typed,
+    // modifiers latched and let go.
+    static constexpr unsigned kKeySym = 3;
+    static constexpr unsigned kString = 4;
+    static constexpr unsigned kLockModifiers = 5;
+    static constexpr unsigned kUnlockModifiers = 6;
+
+    bool synthesize(int code, const QString &text, unsigned kind) const
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry/deviceeventcontroller"),
+            QStringLiteral("org.a11y.atspi.DeviceEventController"), QStringLiteral("GenerateKeyboardEvent"));
+        message.setArguments({code, text, kind});
+        const bool sent = m_bus.call(message, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+        // The key reaches the application through the X server, after the call.
+        QThread::msleep(60);
+        return sent;
+    }
 
     QDBusMessage call(const AtSpiNode &node, const char *interface, const char *method, const QVariantList &args = {}) const
     {

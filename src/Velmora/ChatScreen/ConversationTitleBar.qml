@@ -44,6 +44,8 @@ Rectangle {
         // while the user works around it.
         closePolicy: Popup.CloseOnPressOutsideParent
         background: null
+        // Named; it leaves the keyboard where it is.
+        SheetFocus { popup: tip; keepsKeyboard: false; name: qsTr("Switch Model") }
         contentItem: Item {
             implicitWidth: card.implicitWidth
             implicitHeight: card.implicitHeight + 7

@@ -14,6 +14,8 @@ Item {
 
     property AcknowledgementsModel model: AcknowledgementsModel {}
     signal done()
+    // What the sheet showing this screen is called.
+    readonly property string sheetTitle: qsTr("Acknowledgements")
 
     implicitWidth: 640
     implicitHeight: 800

@@ -13,6 +13,8 @@ Item {
 
     property HelpScreenModel model: HelpScreenModel {}
     signal done()
+    // What the sheet showing this screen is called.
+    readonly property string sheetTitle: qsTr("Help")
 
     Binding { target: root.model; property: "monospaceFamily"; value: Theme.monoFontFamily }
     Binding { target: root.model; property: "linkColor"; value: String(Theme.link) }

@@ -20,6 +20,8 @@ ColumnLayout {
         Layout.leftMargin: 16
         Layout.rightMargin: 16
         text: qsTr("Welcome to Velmora")
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         font.family: Theme.fontFamily
         font.pixelSize: Theme.largeTitle.pixelSize
         font.bold: true
@@ -62,6 +64,8 @@ ColumnLayout {
                 Text {
                     Layout.fillWidth: true
                     text: row.modelData.title
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     textFormat: Text.PlainText
                     font.family: Theme.fontFamily
                     font.pixelSize: Theme.body.pixelSize
@@ -72,6 +76,8 @@ ColumnLayout {
                 Text {
                     Layout.fillWidth: true
                     text: row.modelData.summary
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     textFormat: Text.PlainText
                     font: Theme.subheadline
                     color: Theme.textSecondary

@@ -46,7 +46,8 @@ ColumnLayout {
                         focusPolicy: Qt.TabFocus
                         symbol: "xmark.circle.fill"
                         symbolSize: 15
-                        accessibilityLabel: qsTr("Remove custom model")
+                        // Each reads with its model.
+                        accessibilityLabel: qsTr("Remove custom model %1").arg(modelRow.modelData)
                         onClicked: root.editor.removeCustomModel(modelRow.modelData)
                     }
                 }

@@ -7,6 +7,9 @@
 #include "Velmora/ProviderSettings/CompatibleProviderEditor.h"
 #include "Velmora/ProviderSettings/KeyBasedProviderEditor.h"
 #include "Velmora/Providers/LLMProviderSettings.h"
+#include "Velmora/Providers/OpenAICompatibleSettings.h"
+
+#include <QUrl>
 
 namespace velmora {
 
@@ -51,7 +54,7 @@ QHash<int, QByteArray> providerRowRoleNames()
 {
     return {{RowNameRole, "name"},           {RowVendorRole, "vendor"}, {RowVendorNameRole, "vendorName"},
             {RowSymbolRole, "symbol"},       {RowLogoRole, "logo"},     {RowEditorRole, "editor"},
-            {RowProviderIdRole, "providerId"}, {RowUnreadableRole, "unreadable"}};
+            {RowProviderIdRole, "providerId"}, {RowUnreadableRole, "unreadable"}, {RowAddressRole, "address"}};
 }
 
 QString editorKindForVendor(LLMVendor vendor)
@@ -104,8 +107,14 @@ const StoredProvidersModel::Decoded &StoredProvidersModel::decoded(const StoredP
     // are not shown.
     if (row.vendor() && llmVendorFromRawValue(*row.vendor())) {
         try {
-            if (const auto settings = LLMProviderSettings::fromProvider(row))
+            if (const auto settings = LLMProviderSettings::fromProvider(row)) {
                 entry.kind = settings->kind();
+                // Host and port only: an address may carry a user and password.
+                if (const auto *compatible = settings->as<OpenAICompatibleSettings>()) {
+                    const QUrl url(compatible->baseURL);
+                    entry.address = url.port() < 0 ? url.host() : url.host() + u':' + QString::number(url.port());
+                }
+            }
         } catch (...) {
         }
     }
@@ -153,6 +162,8 @@ QVariant StoredProvidersModel::data(const QModelIndex &index, int role) const
         return uuidText(row->providerId());
     case RowUnreadableRole:
         return !decoded(*row).kind.has_value();
+    case RowAddressRole:
+        return decoded(*row).address;
     default:
         if (vendor)
             return vendorData(*vendor, role);

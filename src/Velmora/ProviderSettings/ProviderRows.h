@@ -33,6 +33,7 @@ enum ProviderRowRole {
     RowEditorRole,     // "keyBased", "compatible" or "" (no editor)
     RowProviderIdRole, // upper-case UUID text; "" for vendor rows
     RowUnreadableRole, // a stored row whose settings or vendor cannot be read
+    RowAddressRole,    // a stored row's host and port at an address of the user's; "" for others
 };
 
 QHash<int, QByteArray> providerRowRoleNames();
@@ -73,6 +74,7 @@ private:
     struct Decoded {
         QString data;                  // the vendor and settings text decoded
         std::optional<LLMVendor> kind; // the settings case; none: not shown
+        QString address;               // host and port of an address of the user's
     };
     const Decoded &decoded(const StoredProvider &row) const;
 

@@ -28,78 +28,90 @@ Item {
 
     readonly property real columnWidth: Math.min(width - 48, 600)
 
-    ListView {
-        id: list
-        objectName: "providersList"
+    // Laid out as it reads, the stored providers above the vendors to add:
+    // the Tab order follows (a list's footer came before its rows). The
+    // stored providers are few.
+    Flickable {
+        id: flick
+        objectName: "providersScroll"
         anchors.fill: parent
-        model: page.viewModel.providers
+        contentWidth: width
+        contentHeight: column.implicitHeight + 44
         boundsBehavior: Flickable.StopAtBounds
-        reuseItems: true
         clip: true
         ScrollBar.vertical: ScrollBar {}
 
-        header: Item {
-            width: list.width
-            height: 20
-        }
+        Column {
+            id: column
+            x: (flick.width - page.columnWidth) / 2
+            y: 20
+            width: page.columnWidth
 
-        delegate: Item {
-            id: row
-            required property int index
-            required property string name
-            required property string logo
-            required property string symbol
-            required property bool unreadable
-            width: list.width
-            height: 40
+            Repeater {
+                id: list
+                objectName: "providersList"
+                model: page.viewModel.providers
+                delegate: Item {
+                    id: row
+                    required property int index
+                    required property string name
+                    required property string logo
+                    required property string symbol
+                    required property bool unreadable
+                    required property string address
+                    width: page.columnWidth
+                    height: 40
 
-            CardSlice {
-                x: (list.width - page.columnWidth) / 2
-                width: page.columnWidth
-                height: parent.height
-                first: row.index === 0
-                last: row.index === list.count - 1
+                    CardSlice {
+                        width: page.columnWidth
+                        height: parent.height
+                        first: row.index === 0
+                        last: row.index === list.count - 1
 
-                ProviderRowItem {
-                    objectName: "providerRow:" + row.name
-                    anchors.fill: parent
-                    // Settings this version cannot read open nothing; the row can still go.
-                    text: row.unreadable ? qsTr("%1 (its settings cannot be read)").arg(row.name) : row.name
-                    logo: row.logo
-                    symbol: row.symbol
-                    chevron: !row.unreadable
-                    showSeparator: row.index > 0
-                    onClicked: if (!row.unreadable) page.open(page.viewModel.editorForRow(row.index))
-                    Keys.onDeletePressed: page.viewModel.requestDelete(row.index)
-                    // A mouse area, not a handler: a handler in a button makes the
-                    // button take every mouse button, and a right-click then also
-                    // clicked it (the menu opened over the provider's page).
-                    MouseArea {
-                        anchors.fill: parent
-                        acceptedButtons: Qt.RightButton
-                        onClicked: rowMenu.popup()
-                    }
-                    KitMenu {
-                        id: rowMenu
-                        Action {
-                            text: qsTr("Delete")
-                            icon.name: "trash"
-                            property bool destructive: true
-                            onTriggered: page.viewModel.requestDelete(row.index)
+                        ProviderRowItem {
+                            objectName: "providerRow:" + row.name
+                            anchors.fill: parent
+                            // Settings this version cannot read open nothing; the row can still go.
+                            text: row.unreadable ? qsTr("%1 (its settings cannot be read)").arg(row.name) : row.name
+                            logo: row.logo
+                            symbol: row.symbol
+                            chevron: !row.unreadable
+                            showSeparator: row.index > 0
+                            // Read with its address: two providers of one vendor read apart.
+                            Accessible.name: row.address.length > 0 ? qsTr("%1, %2").arg(text).arg(row.address) : text
+                            // The menu key and Shift+F10 open the row's menu.
+                            Keys.onMenuPressed: rowMenu.popup()
+                            onClicked: if (!row.unreadable) page.open(page.viewModel.editorForRow(row.index))
+                            Keys.onDeletePressed: page.viewModel.requestDelete(row.index)
+                            // A mouse area, not a handler: a handler in a button makes the
+                            // button take every mouse button, and a right-click then also
+                            // clicked it (the menu opened over the provider's page).
+                            MouseArea {
+                                anchors.fill: parent
+                                acceptedButtons: Qt.RightButton
+                                onClicked: rowMenu.popup()
+                            }
+                            KitMenu {
+                                id: rowMenu
+                                Action {
+                                    text: qsTr("Delete")
+                                    icon.name: "trash"
+                                    property bool destructive: true
+                                    onTriggered: page.viewModel.requestDelete(row.index)
+                                }
+                            }
                         }
                     }
                 }
             }
-        }
 
-        footer: Item {
-            width: list.width
-            height: footerColumn.implicitHeight + 24 + (list.count > 0 ? 20 : 0)
-
+            // Room between the stored providers and the vendors.
+            Item {
+                width: 1
+                height: list.count > 0 ? 20 : 0
+            }
             ColumnLayout {
                 id: footerColumn
-                x: (list.width - page.columnWidth) / 2
-                y: list.count > 0 ? 20 : 0
                 width: page.columnWidth
                 spacing: 6
 

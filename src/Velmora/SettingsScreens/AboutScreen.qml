@@ -10,6 +10,8 @@ Item {
     id: root
 
     signal done()
+    // What the sheet showing this screen is called.
+    readonly property string sheetTitle: qsTr("About Velmora")
 
     implicitWidth: 360
     implicitHeight: 220

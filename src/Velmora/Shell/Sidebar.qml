@@ -74,19 +74,9 @@ Item {
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
             // One stop of the Tab order; the arrow keys go from row to row,
             // Return or Space opens the row, the menu key its menu. The
-            // keyboard comes in on the window's current row.
+            // keyboard comes in on the window's current row (followActive).
             activeFocusOnTab: true
             currentIndex: -1
-            onActiveFocusChanged: if (activeFocus && Window.activeFocusItem === list && currentIndex < 0) currentIndex = activeRow()
-            function activeRow() {
-                for (let i = 0; i < count; ++i) {
-                    const row = itemAtIndex(i)
-                    if (row && row.active)
-                        return i
-                }
-                return 0
-            }
-            footer: Item { height: 8 }
 
             delegate: DelegateChooser {
                 role: "kind"
@@ -156,6 +146,7 @@ Item {
         required title
         required sceneKind
         required property int number
+        required property int index
         objectName: "fixedRow" + number
         width: ListView.view.width
         appTheme: root.appTheme
@@ -164,6 +155,8 @@ Item {
         active: root.rootModel.sceneKind === sceneKind
                 && (sceneKind !== RootViewModel.NewChat || root.rootModel.currentConversationId.length === 0)
         onActivated: root.rootModel.selectFixed(sceneKind)
+        onActiveChanged: root.followActive(this, index)
+        Component.onCompleted: root.followActive(this, index)
     }
 
     // A section's title with its disclosure triangle; a click anywhere on it
@@ -217,6 +210,7 @@ Item {
         required property string icon
         required property string section
         required property string conversationId
+        required property int index
         readonly property bool promptRow: section === "prompts"
         objectName: (promptRow ? "promptRow:" : section === "archived" ? "archivedRow:" : "recentRow:") + conversationId
         width: ListView.view.width
@@ -226,7 +220,16 @@ Item {
         active: root.rootModel.currentConversationId === conversationId
                 && root.model.isHighlighted(conversationId, section, root.rootModel.selectedSection)
         onActivated: root.rootModel.selectChat(conversationId, section)
+        onActiveChanged: root.followActive(this, index)
+        Component.onCompleted: root.followActive(this, index)
         onContextMenuRequested: position => root.openContextMenu(row, conversationId, promptRow, position)
+    }
+
+    // While the keyboard is elsewhere, the list's current row is the
+    // window's: Tab comes into the list there.
+    function followActive(row, index) {
+        if (row.active && !list.activeFocus)
+            list.currentIndex = index
     }
 
     function openContextMenu(row, conversationId, isPrompt, position) {

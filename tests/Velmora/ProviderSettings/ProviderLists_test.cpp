@@ -98,6 +98,27 @@ TEST(ProvidersList, StoredRowsVendorRowsAndTheirEditors)
     EXPECT_EQ(list.editorForVendor(QStringLiteral("team")), nullptr);
 }
 
+// Two providers of one vendor read apart: a row at an address of the user's
+// choosing carries that address (its host and port, never its credentials).
+TEST(ProvidersList, ARowAtAnAddressOfTheUsersCarriesIt)
+{
+    ProviderSettingsFixture f;
+    ProvidersListViewModel list(f.environment());
+    const auto at = [](const QString &url) {
+        return LLMProviderSettings::compatible(
+            LLMVendor::openaiCompatible,
+            OpenAICompatibleSettings(QStringLiteral("OpenAI Compatible"), LLMVendor::openaiCompatible, url));
+    };
+    f.storedProvider(at(QStringLiteral("http://127.0.0.1:8080/v1")), QStringLiteral("OpenAI Compatible"));
+    f.storedProvider(at(QStringLiteral("https://user:secret@llm.example.org/v1")), QStringLiteral("OpenAI Compatible"));
+    f.storedProvider(defaultSettings(LLMVendor::groq), QStringLiteral("Groq"));
+    f.context().save();
+    QStringList addresses = column(*list.providers(), RowAddressRole);
+    addresses.sort();
+    EXPECT_EQ(addresses, (QStringList{QString(), QStringLiteral("127.0.0.1:8080"), QStringLiteral("llm.example.org")}));
+    EXPECT_EQ(column(*list.vendors(), RowAddressRole).join(QString()), QString()) << "a vendor row has none";
+}
+
 TEST(ProvidersList, DeletingAsksFirstAndAnnouncesInOrder)
 {
     ProviderSettingsFixture f;

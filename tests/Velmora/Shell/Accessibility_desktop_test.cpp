@@ -2,20 +2,30 @@
 // or a switch device uses it: the real `velmora` program under the virtual X
 // server, its controls found by role and name, pressed through their Action
 // interface and read back through their text.
+#include "Velmora/Persistence/ConversationManager.h"
+#include "Velmora/Persistence/PersistenceController.h"
+#include "Velmora/Preferences/KeyringSecretStore.h"
 #include "support/AtSpi.h"
 #include "ChatProfile.h"
 #include "ChatReply.h"
 #include "support/Await.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TempDir.h"
+#include "support/XWindows.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <QUuid>
+
+#include <functional>
 
 using namespace std::chrono_literals;
 using namespace velmora;
@@ -24,10 +34,44 @@ using velmora::test::ScriptedHttpServer;
 using velmora::test::chatReplyOf;
 using velmora::test::AtSpi;
 using velmora::test::AtSpiNode;
+using velmora::test::RecordedRequest;
 namespace Role = velmora::test::AtSpiRole;
+namespace Key = velmora::test::AtSpiKey;
 
 namespace {
 
+// The focus as a screen reader follows it: from the events applications send
+// when an object gets the keyboard, once something listens for them.
+class FocusEvents : public QObject {
+    Q_OBJECT
+public:
+    FocusEvents()
+    {
+        QDBusConnection bus(QStringLiteral("test-atspi"));
+        QDBusMessage listen = QDBusMessage::createMethodCall(
+            QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
+            QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
+        listen << QStringLiteral("object:state-changed:focused");
+        m_listening = bus.call(listen, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+        bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"),
+                    this, SLOT(stateChanged(QDBusMessage)));
+    }
+    bool isListening() const { return m_listening; }
+    // The object that got the keyboard last.
+    AtSpiNode focused() const { return m_focused; }
+
+private Q_SLOTS:
+    void stateChanged(const QDBusMessage &message)
+    {
+        const QVariantList args = message.arguments();
+        if (args.size() >= 2 && args.at(0).toString() == QLatin1String("focused") && args.at(1).toInt() == 1)
+            m_focused = {message.service(), message.path()};
+    }
+
+private:
+    AtSpiNode m_focused;
+    bool m_listening = false;
+};
 
 class AccessibleApp : public ::testing::Test {
 protected:
@@ -35,12 +79,14 @@ protected:
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     QProcess app;
     AtSpi bus;
+    FocusEvents focusEvents;
 
     void SetUp() override
     {
         ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "runs under Xvfb";
         ASSERT_TRUE(AtSpi::enable()) << "needs the session's accessibility bus";
         ASSERT_TRUE(bus.isConnected());
+        ASSERT_TRUE(focusEvents.isListening()) << "the registry takes listeners";
         for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
             env.insert(QString::fromLatin1(name), home.filePath(QString::fromLatin1(name)));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -57,6 +103,8 @@ protected:
         }
     }
 
+    AtSpiNode application;
+
     AtSpiNode start()
     {
         app.setProcessEnvironment(env);
@@ -64,7 +112,8 @@ protected:
         app.start(QStringLiteral(VELMORA_EXECUTABLE), {});
         if (!app.waitForStarted())
             return {};
-        return bus.applicationOf(app.processId(), 20s);
+        application = bus.applicationOf(app.processId(), 20s);
+        return application;
     }
 
     // Whether the object of that role and name stops showing within wait.
@@ -92,6 +141,123 @@ protected:
         for (const AtSpiNode &node : bus.findAll(root, [&](const AtSpiNode &n) { return bus.role(n) == role; }))
             names << bus.name(node);
         return names;
+    }
+
+    // ---- The walks from a first start ----
+
+    // What a user walking from the first start meets: a loopback
+    // OpenAI-compatible server with its models and a streamed reply, and one
+    // chat of an earlier day (with a prompt, so that it can be renamed).
+    QString key = QStringLiteral("sk-walk-") + QUuid::createUuid().toString(QUuid::Id128);
+    ScriptedHttpServer server;
+    static constexpr const char *kQuestion = "How many hills has Lisbon?";
+    static constexpr const char *kReply = "Lisbon has seven hills.";
+
+    void prepareWalk()
+    {
+        server.setHandler([this](const RecordedRequest &request) -> std::optional<HttpScript> {
+            if (request.header("Authorization").value_or(QByteArray()) != "Bearer " + key.toUtf8())
+                return HttpScript::json(401, R"({"error":{"message":"Incorrect API key provided."}})");
+            if (request.path.endsWith("/models"))
+                return HttpScript::json(200, R"({"object":"list","data":[{"id":"other-model"},{"id":"walk-model"}]})");
+            // Titles and icons the application asks for on its own.
+            if (!request.body.contains(kQuestion))
+                return chatReplyOf(QStringLiteral("Hills"));
+            return chatReplyOf(QString::fromLatin1(kReply));
+        });
+        KeyringSecretStore keyring;
+        PersistenceController store(env.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/velmora/Velmora.sqlite"),
+                                    &keyring);
+        ConversationManager(store.viewContext())
+            .create(QUuid::createUuid(), QStringLiteral("Packing list"), QStringLiteral("You help me pack for a trip."));
+    }
+
+    // The window of that title gets the keyboard, as a window manager gives
+    // it to a window that shows or to the one left when another closes (the
+    // virtual X server has none).
+    void giveKeyboardTo(const QString &title)
+    {
+        const QStringList windows = velmora::test::visibleWindowsNamed(title, 10s);
+        ASSERT_FALSE(windows.isEmpty()) << title.toStdString();
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), windows.constFirst()});
+        QThread::msleep(300);
+    }
+
+    // The object with the keyboard focus: the last that said it got it, as
+    // long as it still has it; else the one found with the focused state.
+    AtSpiNode focused()
+    {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        const AtSpiNode said = focusEvents.focused();
+        if (!said.isNull() && bus.hasState(said, velmora::test::kAtSpiFocused))
+            return said;
+        return bus.focused(application);
+    }
+
+    // The object with the keyboard focus, as "role:name" for messages.
+    QString focusText(const AtSpiNode &)
+    {
+        const AtSpiNode node = focused();
+        return node.isNull() ? QStringLiteral("(nothing)") : QString::number(bus.role(node)) + u':' + bus.name(node);
+    }
+
+    // Whether the focus comes to an object of that role whose name passes
+    // within wait.
+    bool focusMatches(unsigned role, const std::function<bool(const QString &)> &name, std::chrono::milliseconds wait)
+    {
+        const QDeadlineTimer deadline(wait);
+        for (;;) {
+            const AtSpiNode node = focused();
+            if (!node.isNull() && bus.role(node) == role && name(bus.name(node)))
+                return true;
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(30);
+        }
+    }
+    bool focusIs(const AtSpiNode &, unsigned role, const QString &name, std::chrono::milliseconds wait = 5s)
+    {
+        return focusMatches(role, [&](const QString &n) { return n == name; }, wait);
+    }
+
+    // Presses key (with modifiers) until the focus is on the object of that
+    // role and name, at most limit times; the names passed on the way go to
+    // the failure's message.
+    bool keyTo(const AtSpiNode &root, unsigned keysym, unsigned role, const QString &name, int limit,
+               unsigned modifiers = 0)
+    {
+        QStringList passed;
+        for (int i = 0; i < limit; ++i) {
+            if (!bus.key(keysym, modifiers))
+                return false;
+            if (focusIs(root, role, name, 1s))
+                return true;
+            passed << focusText(root);
+        }
+        ADD_FAILURE() << "no " << name.toStdString() << " after " << passed.join(u" | ").toStdString();
+        return false;
+    }
+    bool tabTo(const AtSpiNode &root, unsigned role, const QString &name, int limit = 40)
+    {
+        return keyTo(root, Key::Tab, role, name, limit);
+    }
+    bool backTabTo(const AtSpiNode &root, unsigned role, const QString &name, int limit = 40)
+    {
+        return keyTo(root, Key::Tab, role, name, limit, Key::ShiftMask);
+    }
+
+    // Whether the focus comes to an object of that role whose name starts
+    // with prefix.
+    bool focusStartsWith(const AtSpiNode &, unsigned role, const QString &prefix, std::chrono::milliseconds wait = 5s)
+    {
+        return focusMatches(role, [&](const QString &n) { return n.startsWith(prefix); }, wait);
+    }
+
+    // The object below root whose name starts with prefix.
+    AtSpiNode startingWith(const AtSpiNode &root, unsigned role, const QString &prefix, std::chrono::milliseconds wait = 5s)
+    {
+        return bus.find(root, [&](const AtSpiNode &n) { return bus.role(n) == role && bus.name(n).startsWith(prefix); },
+                        wait);
     }
 };
 
@@ -235,3 +401,162 @@ TEST_F(AccessibleApp, ASwitchPressedOverTheBusChangesItsSetting)
     EXPECT_TRUE(velmora::test::spinUntil([&] { return stored() == true; }, 5s)) << "toggled";
     EXPECT_TRUE(checked());
 }
+
+// The walk of a new user with the keyboard alone, keys synthesized through
+// the accessibility registry and no pointer: from the first start, out of the
+// welcome sheet, into the settings window, a provider at a loopback address
+// added (address, key, Validate, Browse, a model chosen, Save) and made the
+// default, back in the chat a question typed and sent, the reply read with
+// its author, another chat opened from the sidebar and renamed. Each step
+// checks where the focus is and what the bus says.
+TEST_F(AccessibleApp, AWalkFromTheFirstStartWithTheKeyboardAlone)
+{
+    prepareWalk();
+    const AtSpiNode application = start();
+    ASSERT_FALSE(application.isNull());
+    giveKeyboardTo(QStringLiteral("– Velmora"));
+
+    // The welcome sheet: a dialog named by its title, with its texts, that
+    // has the keyboard (Tab stays on its one button) and leaves on Return.
+    ASSERT_TRUE(focusIs(application, Role::PushButton, QStringLiteral("Continue"), 20s)) << focusText(application).toStdString();
+    const AtSpiNode welcome = bus.find(application, Role::Dialog, QStringLiteral("Welcome to Velmora"));
+    ASSERT_FALSE(welcome.isNull()) << namesOf(application, Role::Dialog).join(u", ").toStdString();
+    EXPECT_TRUE(namesOf(welcome, Role::Label).contains(QStringLiteral("Text Chat")));
+    ASSERT_TRUE(bus.key(Key::Tab));
+    EXPECT_TRUE(focusIs(application, Role::PushButton, QStringLiteral("Continue"), 1s)) << "Tab stays in the sheet";
+    ASSERT_TRUE(bus.key(Key::Return));
+    EXPECT_TRUE(goes(application, Role::Dialog, QStringLiteral("Welcome to Velmora")));
+    ASSERT_TRUE(focusIs(application, Role::Text, QStringLiteral("Write a message..."))) << focusText(application).toStdString();
+
+    // The settings window, by Tab to the sidebar's Settings button.
+    ASSERT_TRUE(tabTo(application, Role::PushButton, QStringLiteral("Settings")));
+    ASSERT_TRUE(bus.key(Key::Return));
+    const AtSpiNode settings = bus.find(application, Role::Frame, QStringLiteral("Settings"), 10s);
+    ASSERT_FALSE(settings.isNull());
+    giveKeyboardTo(QStringLiteral("^Settings"));
+    ASSERT_TRUE(focusIs(settings, Role::PushButton, QStringLiteral("General"))) << focusText(application).toStdString();
+
+    // Providers, by the arrow keys down the page list; the compatible vendor.
+    ASSERT_TRUE(keyTo(settings, Key::Down, Role::PushButton, QStringLiteral("Providers"), 3));
+    ASSERT_TRUE(bus.key(Key::Return));
+    ASSERT_TRUE(tabTo(settings, Role::PushButton, QStringLiteral("OpenAI Compatible")));
+    ASSERT_TRUE(bus.key(Key::Return));
+    ASSERT_TRUE(focusIs(settings, Role::Text, QStringLiteral("Base URL"))) << "the page opens on its first field";
+
+    // The address and the key: the key field is named and reads bullets.
+    ASSERT_TRUE(bus.type(server.url("/v1").toString()));
+    ASSERT_TRUE(bus.key(Key::Tab));
+    ASSERT_TRUE(focusIs(settings, Role::Text, QStringLiteral("Key (optional)"))) << focusText(application).toStdString();
+    ASSERT_TRUE(bus.type(key));
+    const AtSpiNode keyField = focused();
+    EXPECT_EQ(bus.text(keyField).value_or(QString()), QString(key.size(), QChar(0x2022)))
+        << "what the screen shows, never the key";
+
+    // Validate: the answer in a dialog that has the keyboard; Return closes
+    // it and the keyboard is back on Validate.
+    ASSERT_TRUE(tabTo(settings, Role::PushButton, QStringLiteral("Validate")));
+    ASSERT_TRUE(bus.key(Key::Return));
+    ASSERT_TRUE(focusIs(settings, Role::PushButton, QStringLiteral("OK"), 10s)) << focusText(application).toStdString();
+    EXPECT_FALSE(bus.find(settings, Role::Dialog, QStringLiteral("Validate Success")).isNull());
+    ASSERT_TRUE(bus.key(Key::Return));
+    EXPECT_TRUE(goes(settings, Role::Dialog, QStringLiteral("Validate Success")));
+    EXPECT_TRUE(focusIs(settings, Role::PushButton, QStringLiteral("Validate")));
+
+    // Browse: the server's models in a sheet; one switched on by Space, the
+    // sheet closed by Escape.
+    ASSERT_TRUE(backTabTo(settings, Role::PushButton, QStringLiteral("Browse models from provider")));
+    ASSERT_TRUE(bus.key(Key::Return));
+    ASSERT_TRUE(focusIs(settings, Role::Text, QStringLiteral("Search remote models"), 10s));
+    ASSERT_FALSE(bus.find(settings, Role::Dialog, QStringLiteral("Choose models from provider")).isNull());
+    ASSERT_TRUE(tabTo(settings, Role::CheckBox, QStringLiteral("other-model"), 5));
+    ASSERT_TRUE(keyTo(settings, Key::Down, Role::CheckBox, QStringLiteral("walk-model"), 3));
+    ASSERT_TRUE(bus.key(Key::Space));
+    EXPECT_TRUE(bus.hasState(focused(), velmora::test::kAtSpiChecked));
+    ASSERT_TRUE(bus.key(Key::Escape));
+    EXPECT_TRUE(goes(settings, Role::Dialog, QStringLiteral("Choose models from provider")));
+    EXPECT_TRUE(focusIs(settings, Role::PushButton, QStringLiteral("Browse models from provider")));
+    EXPECT_FALSE(bus.find(settings, Role::PushButton, QStringLiteral("Remove custom model walk-model")).isNull());
+
+    // Save (in the page's bar), then Back: the keyboard is on the vendor row
+    // again, and the new provider's row reads with its address.
+    ASSERT_TRUE(tabTo(settings, Role::PushButton, QStringLiteral("Save")));
+    ASSERT_TRUE(bus.key(Key::Return));
+    ASSERT_TRUE(backTabTo(settings, Role::PushButton, QStringLiteral("Back"), 3));
+    ASSERT_TRUE(bus.key(Key::Return));
+    EXPECT_TRUE(focusIs(settings, Role::PushButton, QStringLiteral("OpenAI Compatible")));
+    const QString stored = QStringLiteral("OpenAI Compatible, 127.0.0.1:%1").arg(server.url("/").port());
+    EXPECT_FALSE(bus.find(settings, Role::PushButton, stored, 5s).isNull())
+        << namesOf(settings, Role::PushButton).join(u", ").toStdString();
+
+    // The General page: the default model, from its menu by the arrow keys.
+    ASSERT_TRUE(backTabTo(settings, Role::PushButton, QStringLiteral("Providers")));
+    ASSERT_TRUE(keyTo(settings, Key::Up, Role::PushButton, QStringLiteral("General"), 3));
+    ASSERT_TRUE(bus.key(Key::Return));
+    ASSERT_TRUE(bus.key(Key::Tab));
+    ASSERT_TRUE(focusStartsWith(settings, Role::PushButton, QStringLiteral("Default Model, "))) << focusText(application).toStdString();
+    ASSERT_TRUE(bus.key(Key::Return));
+    ASSERT_TRUE(keyTo(application, Key::Down, Role::MenuItem, QStringLiteral("Walk Model"), 5));
+    ASSERT_TRUE(bus.key(Key::Return));
+    EXPECT_TRUE(focusIs(settings, Role::PushButton, QStringLiteral("Default Model, walk-model")))
+        << focusText(application).toStdString();
+
+    // Ctrl+W closes the settings window; the main window has the keyboard
+    // where it was (on Settings), and Tab goes on to the message field.
+    ASSERT_TRUE(bus.key(Key::W, Key::ControlMask));
+    EXPECT_TRUE(goes(application, Role::Frame, QStringLiteral("Settings")));
+    giveKeyboardTo(QStringLiteral("– Velmora"));
+    EXPECT_TRUE(focusIs(application, Role::PushButton, QStringLiteral("Settings"))) << focusText(application).toStdString();
+    ASSERT_TRUE(tabTo(application, Role::Text, QStringLiteral("Write a message...")));
+
+    // The question, sent by Return; the consent asked first, answered by Return.
+    ASSERT_TRUE(bus.type(QString::fromLatin1(kQuestion)));
+    ASSERT_TRUE(bus.key(Key::Return));
+    ASSERT_TRUE(focusIs(application, Role::PushButton, QStringLiteral("Agree & Continue"), 10s)) << focusText(application).toStdString();
+    ASSERT_TRUE(bus.key(Key::Return));
+    const QString reply = QStringLiteral("Walk Model: ") + QString::fromLatin1(kReply);
+    ASSERT_FALSE(bus.find(application, Role::ListItem, reply, 15s).isNull())
+        << namesOf(application, Role::ListItem).join(u", ").toStdString();
+
+    // The reply by the keyboard: Shift+Tab into the messages, the arrow keys
+    // to the reply, which reads with its author and its text.
+    ASSERT_TRUE(focusIs(application, Role::Text, QStringLiteral("Write a message...")));
+    ASSERT_TRUE(bus.key(Key::Tab, Key::ShiftMask));
+    ASSERT_TRUE(focusStartsWith(application, Role::ListItem, QString())) << focusText(application).toStdString();
+    ASSERT_TRUE(keyTo(application, Key::Down, Role::ListItem, reply, 3));
+    const AtSpiNode replyRow = focused();
+    EXPECT_FALSE(bus.find(replyRow, [&](const AtSpiNode &n) { return bus.text(n) == QString::fromLatin1(kReply); }).isNull())
+        << "its text, as a label in it";
+
+    // Another chat from the sidebar: Shift+Tab from Settings into the list
+    // (a row in sight, not Add Prompt past it), the arrow keys down to the
+    // prompt's chat, Return.
+    ASSERT_TRUE(tabTo(application, Role::PushButton, QStringLiteral("Settings")));
+    ASSERT_TRUE(bus.key(Key::Tab, Key::ShiftMask));
+    ASSERT_TRUE(focusStartsWith(application, Role::PushButton, QString())) << focusText(application).toStdString();
+    EXPECT_NE(focusText(application), QStringLiteral("43:Add Prompt"));
+    ASSERT_TRUE(keyTo(application, Key::Down, Role::PushButton, QStringLiteral("Packing list"), 12));
+    ASSERT_TRUE(bus.key(Key::Return));
+    ASSERT_FALSE(bus.find(application, Role::Frame, QStringLiteral("Packing list – Velmora"), 10s).isNull())
+        << namesOf(application, Role::Frame).join(u", ").toStdString();
+
+    // Renamed through More, Change prompt: the sheet opens on its prompt;
+    // Shift+Tab to the name, a new one typed, Return saves.
+    ASSERT_TRUE(tabTo(application, Role::PushButton, QStringLiteral("More")));
+    ASSERT_TRUE(bus.key(Key::Return));
+    ASSERT_TRUE(keyTo(application, Key::Down, Role::MenuItem, QStringLiteral("Change prompt"), 3));
+    ASSERT_TRUE(bus.key(Key::Return));
+    ASSERT_TRUE(focusIs(application, Role::Text, QStringLiteral("Prompt"), 5s)) << focusText(application).toStdString();
+    EXPECT_FALSE(bus.find(application, Role::Dialog, QStringLiteral("Change prompt")).isNull());
+    ASSERT_TRUE(bus.key(Key::Tab, Key::ShiftMask));
+    ASSERT_TRUE(focusIs(application, Role::Text, QStringLiteral("Name")));
+    ASSERT_TRUE(bus.key(Key::A, Key::ControlMask));
+    ASSERT_TRUE(bus.type(QStringLiteral("Packing for Lisbon")));
+    ASSERT_TRUE(bus.key(Key::Return));
+    EXPECT_TRUE(goes(application, Role::Dialog, QStringLiteral("Change prompt")));
+    EXPECT_TRUE(focusIs(application, Role::PushButton, QStringLiteral("More"))) << focusText(application).toStdString();
+    EXPECT_FALSE(bus.find(application, Role::Frame, QStringLiteral("Packing for Lisbon – Velmora"), 5s).isNull());
+    EXPECT_FALSE(bus.find(application, Role::PushButton, QStringLiteral("Packing for Lisbon"), 5s).isNull())
+        << "the sidebar's row";
+}
+
+#include "Accessibility_desktop_test.moc"
