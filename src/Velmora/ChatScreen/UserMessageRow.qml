@@ -18,7 +18,7 @@ Item {
 
     // Read with its author and its text.
     Accessible.role: Accessible.ListItem
-    Accessible.name: qsTr("You: %1").arg(content)
+    Accessible.name: qsTr("You: %1").arg(row.contentHead)
     readonly property real focusRingRadius: 8
 
     width: ListView.view.width

@@ -564,8 +564,8 @@ TEST_F(ConversationScreenViewTest, TheConversationMenuShowsItsSymbolsAndLabels)
     struct Expected {
         const char *row, *symbol, *spoken;
     };
-    for (const Expected &e : {Expected{"Temperature", "thermometer.high", "Temperature 1.400000"},
-                              Expected{"Context Messages", "clock.arrow.circlepath", "Context Messages 20"},
+    for (const Expected &e : {Expected{"Temperature", "thermometer.high", "Temperature, 1.4"},
+                              Expected{"Context Messages", "clock.arrow.circlepath", "Context Messages, 20"},
                               Expected{"Read Aloud", "speaker.wave.2", "Read Aloud"},
                               Expected{"Delete Messages", "trash", "Delete Messages"},
                               Expected{"Archive", "archivebox", "Archive"}}) {
