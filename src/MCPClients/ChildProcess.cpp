@@ -14,8 +14,10 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
+#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/syscall.h>
+#include <sys/timerfd.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +27,11 @@ namespace velmora {
 namespace {
 
 constexpr qsizetype stderrTailBytes = 4096;
+
+// The ticker's period, which a wait on the spot is rounded up to, and how
+// often it is checked for waits that have stopped.
+constexpr std::chrono::microseconds spotWaitTick(1000);
+constexpr std::chrono::seconds tickerIdleCheck(1);
 
 int exitStatus(int status)
 {
@@ -105,13 +112,8 @@ bool ChildProcess::start(const QString &program, const QStringList &arguments, c
         envp.push_back(s.data());
     envp.push_back(nullptr);
 
-    // Standard output is a stream socket rather than a pipe (to the child
-    // they read and write alike): a wait for an answer expected at once is
-    // then one read with a time-out (see waitForOutput()), where a pipe needs
-    // a poll and a read, each a system call that costs as much as the answer.
     int in[2], out[2], err[2], exec[2];
-    if (::pipe2(in, O_CLOEXEC) || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, out) || ::pipe2(err, O_CLOEXEC)
-        || ::pipe2(exec, O_CLOEXEC)) {
+    if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC) || ::pipe2(exec, O_CLOEXEC)) {
         m_startError = QString::fromLocal8Bit(::strerror(errno));
         return false;
     }
@@ -160,11 +162,9 @@ bool ChildProcess::start(const QString &program, const QStringList &arguments, c
     m_in = in[1];
     m_out = out[0];
     m_err = err[0];
-    for (int fd : {m_in, m_err})
+    for (int fd : {m_in, m_out, m_err})
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    // The output socket stays blocking for waitForOutput(); every other read
-    // of it asks not to wait. Nothing is ever sent to the child on it.
-    ::shutdown(m_out, SHUT_WR);
+    openWaitSet();
     m_pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
 
     m_outNotifier = new QSocketNotifier(m_out, QSocketNotifier::Read, this);
@@ -239,7 +239,7 @@ void ChildProcess::readOutput()
 {
     char buffer[65536];
     while (m_out >= 0) {
-        const ssize_t n = ::recv(m_out, buffer, sizeof buffer, MSG_DONTWAIT);
+        const ssize_t n = ::read(m_out, buffer, sizeof buffer);
         if (n > 0) {
             if (onOutput)
                 onOutput(QByteArrayView(buffer, n));
@@ -255,33 +255,104 @@ void ChildProcess::readOutput()
     }
 }
 
+// A wait on the spot must be bounded, but a pipe's read takes no time-out,
+// and a poll with one arms a timer for each wait, which on a virtual machine
+// costs as much as the answer itself. So the output and a ticker are waited on
+// together without a time-out: the ticker, armed once per burst of waits,
+// ends a wait that has gone on for long enough, and is stopped once the waits
+// stop (see tickerIdle()).
+void ChildProcess::openWaitSet()
+{
+    m_waitSet = ::epoll_create1(EPOLL_CLOEXEC);
+    m_ticker = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    epoll_event output{EPOLLIN, {}};
+    output.data.fd = m_out;
+    epoll_event tick{EPOLLIN, {}};
+    tick.data.fd = m_ticker;
+    if (m_waitSet < 0 || m_ticker < 0 || ::epoll_ctl(m_waitSet, EPOLL_CTL_ADD, m_out, &output) != 0
+        || ::epoll_ctl(m_waitSet, EPOLL_CTL_ADD, m_ticker, &tick) != 0) {
+        closeFd(m_waitSet);
+        closeFd(m_ticker);
+    }
+}
+
+void ChildProcess::setTicking(bool ticking)
+{
+    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(spotWaitTick).count();
+    const itimerspec period = ticking ? itimerspec{{0, long(nanoseconds)}, {0, long(nanoseconds)}} : itimerspec{};
+    ::timerfd_settime(m_ticker, 0, &period, nullptr);
+    m_ticking = ticking;
+    if (!ticking)
+        return;
+    if (!m_tickerIdle) {
+        m_tickerIdle = new QTimer(this);
+        m_tickerIdle->setInterval(tickerIdleCheck);
+        connect(m_tickerIdle, &QTimer::timeout, this, [this] { tickerIdle(); });
+    }
+    m_spotWaits = 0;
+    m_tickerIdle->start();
+}
+
+void ChildProcess::tickerIdle()
+{
+    if (std::exchange(m_spotWaits, 0) == 0) {
+        setTicking(false);
+        m_tickerIdle->stop();
+    }
+}
+
 bool ChildProcess::waitForOutput(std::chrono::microseconds bound)
 {
     if (m_out < 0 || !m_outNotifier || !m_outNotifier->isEnabled())
         return false;
-    if (bound != m_outputWait) {
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(bound);
-        const timeval wait{time_t(seconds.count()), suseconds_t((bound - seconds).count())};
-        if (::setsockopt(m_out, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait) != 0)
-            return false;
-        m_outputWait = bound;
+    const auto start = std::chrono::steady_clock::now();
+    if (m_waitSet >= 0) {
+        if (!m_ticking)
+            setTicking(true);
+        ++m_spotWaits;
     }
     char buffer[65536];
-    ssize_t n;
-    do {
-        n = ::recv(m_out, buffer, sizeof buffer, 0);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0)
-        return false; // nothing by then (or a failure, which the next read meets)
-    if (n == 0) {
-        m_outNotifier->setEnabled(false); // end of output
+    while (true) {
+        if (m_waitSet >= 0) {
+            epoll_event events[2];
+            const int count = ::epoll_wait(m_waitSet, events, 2, -1);
+            if (count < 0 && errno != EINTR)
+                return false;
+            bool output = false;
+            for (int i = 0; i < count; ++i) {
+                if (events[i].data.fd == m_ticker) {
+                    quint64 ticks = 0;
+                    [[maybe_unused]] auto drained = ::read(m_ticker, &ticks, sizeof ticks);
+                } else {
+                    output = true;
+                }
+            }
+            if (!output) {
+                if (std::chrono::steady_clock::now() - start >= bound)
+                    return false;
+                continue;
+            }
+        } else {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(bound - (std::chrono::steady_clock::now() - start));
+            pollfd output{m_out, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&output, 1, int(left.count())) == 0)
+                return false;
+        }
+        const ssize_t n = ::read(m_out, buffer, sizeof buffer);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        if (n < 0)
+            return false; // a failure, which the next read meets
+        if (n == 0) {
+            m_outNotifier->setEnabled(false); // end of output
+            return true;
+        }
+        if (onOutput)
+            onOutput(QByteArrayView(buffer, n));
+        if (n == qsizetype(sizeof buffer))
+            readOutput();
         return true;
     }
-    if (onOutput)
-        onOutput(QByteArrayView(buffer, n));
-    if (n == qsizetype(sizeof buffer))
-        readOutput();
-    return true;
 }
 
 void ChildProcess::readErrors()
@@ -337,6 +408,11 @@ void ChildProcess::close()
         (new Reaper(pid_t(m_pid), std::exchange(m_pidfd, -1)))->setParent(QCoreApplication::instance());
     }
     closeFd(m_pidfd);
+    closeFd(m_waitSet);
+    closeFd(m_ticker);
+    m_ticking = false;
+    if (m_tickerIdle)
+        m_tickerIdle->stop();
     m_pid = 0;
 }
 

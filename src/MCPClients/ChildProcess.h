@@ -1,7 +1,6 @@
 #pragma once
 
-// A child process with its three standard streams on pipes (standard
-// output on a stream socket, which reads like one), for a protocol
+// A child process with its three standard streams on pipes, for a protocol
 // spoken over them: writes go straight to the pipe (queued only when it is
 // full), output is read as soon as it arrives, standard error is drained
 // and only its tail kept. The child gets SIGTERM when the application dies;
@@ -18,6 +17,7 @@
 #include <optional>
 
 class QSocketNotifier;
+class QTimer;
 
 namespace velmora {
 
@@ -37,7 +37,8 @@ public:
     bool write(QByteArrayView bytes, QByteArrayView more);
     // Ends the child without waiting for it (SIGTERM now, SIGKILL after grace).
     void close();
-    // Waits up to about `bound` (rounded up to the kernel's clock tick) for
+    // Waits up to about `bound` (up to a millisecond longer: the wait ends at
+    // a tick of a millisecond ticker) for
     // standard output and hands what came to onOutput before it returns;
     // false when nothing came by then. Blocks the calling thread meanwhile:
     // for an answer expected at once, whose wait through the event loop would
@@ -60,6 +61,9 @@ private:
     void readErrors();
     void flushInput();
     void reap();
+    void openWaitSet();
+    void setTicking(bool ticking);
+    void tickerIdle();
 
     qint64 m_pid = 0;
     int m_in = -1, m_out = -1, m_err = -1, m_pidfd = -1;
@@ -67,7 +71,11 @@ private:
     QSocketNotifier *m_errNotifier = nullptr;
     QSocketNotifier *m_inNotifier = nullptr;
     QSocketNotifier *m_exitNotifier = nullptr;
-    std::chrono::microseconds m_outputWait{0}; // the read time-out set on the output socket
+    // What waitForOutput() waits on: the output and a ticker that bounds the wait.
+    int m_waitSet = -1, m_ticker = -1;
+    bool m_ticking = false;
+    int m_spotWaits = 0; // since the last idle check
+    QTimer *m_tickerIdle = nullptr;
     QByteArray m_pending;
     QByteArray m_stderrTail;
     std::optional<int> m_exitCode;

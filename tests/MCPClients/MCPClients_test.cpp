@@ -17,7 +17,9 @@
 #include "support/ScriptedHttpServer.h"
 #include "support/TempDir.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -195,6 +197,39 @@ TEST_F(MCPClientsTest, AnswersQuickSlowBatchedAndAfterTheServersOwnRequest)
     EXPECT_EQ(await(client->callTool(QStringLiteral("pings-first"), QStringLiteral("{}"))),
               QStringLiteral("after the pong"));
     EXPECT_EQ(await(client->callTool(QStringLiteral("echo"), QStringLiteral(R"({"c":3})"))), QStringLiteral(R"({"c":3})"));
+}
+
+// The timers of this process that are armed and repeat (interval, not 0).
+int repeatingTimers()
+{
+    int armed = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        if (!QFileInfo(fds.filePath(fd)).symLinkTarget().endsWith(QStringLiteral("[timerfd]")))
+            continue;
+        QFile info(QStringLiteral("/proc/self/fdinfo/") + fd);
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : info.readAll().split('\n')) {
+            if (line.startsWith("it_interval:") && !line.contains("(0, 0)"))
+                ++armed;
+        }
+    }
+    return armed;
+}
+
+// A quick answer is waited for on the spot with a ticker bounding the wait;
+// once calls stop the ticker stops too, so an idle application is not woken
+// a thousand times a second.
+TEST_F(MCPClientsTest, TheTickerOfWaitsOnTheSpotStopsWhenTheCallsDo)
+{
+    auto client = fake(QStringLiteral("normal"));
+    ASSERT_EQ(await(client->callTool(QStringLiteral("echo"), QStringLiteral(R"({"a":1})"))), QStringLiteral(R"({"a":1})"));
+    EXPECT_EQ(repeatingTimers(), 1) << "the quick answer was waited for on the spot";
+    EXPECT_TRUE(spinUntil([] { return repeatingTimers() == 0; }, std::chrono::seconds(5)));
+    EXPECT_EQ(await(client->callTool(QStringLiteral("echo"), QStringLiteral(R"({"b":2})"))), QStringLiteral(R"({"b":2})"))
+        << "the next call ticks again";
+    EXPECT_EQ(repeatingTimers(), 1);
 }
 
 TEST_F(MCPClientsTest, FailureTable)
