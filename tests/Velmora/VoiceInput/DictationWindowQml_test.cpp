@@ -145,6 +145,30 @@ TEST_F(DictationWindow, StopTypesTheTextAndCloseAbandonsIt)
     EXPECT_EQ(field->content, QStringLiteral("Hello world")) << "nothing of the abandoned dictation is typed";
 }
 
+// The round buttons as a screen reader presses them: stop ends the recording
+// and the text lands, close abandons the dictation.
+TEST_F(DictationWindow, AScreenReadersPressStopsAndCloses)
+{
+    for (const char *button : {"stopButton", "closeButton"}) {
+        SCOPED_TRACE(button);
+        const int dismissed = dismissals;
+        const size_t before = microphones.size();
+        field = std::make_shared<test::FakeField>();
+        scripts.push_back({.finals = {chunk("Hello world", true)}});
+        auto state = show();
+        state->startTranscription();
+        ASSERT_TRUE(waitUntil([&] { return microphones.size() > before && microphones.back()->started; }));
+        speak(2);
+        ASSERT_TRUE(h.accessiblePress(item(QString::fromUtf8(button))));
+        ASSERT_TRUE(waitUntil([&] { return dismissals == dismissed + 1; }));
+        const bool stopped = qstrcmp(button, "stopButton") == 0;
+        EXPECT_EQ(state->wasCancelled(), !stopped);
+        EXPECT_TRUE(waitUntil([&] { return microphoneReleased(); }));
+        test::spinFor(50ms);
+        EXPECT_EQ(field->content, stopped ? QStringLiteral("Hello world") : QString());
+    }
+}
+
 // The failure's alert: the buttons it offers and what the one pressed does.
 struct AlertCase {
     const char *name;
@@ -230,6 +254,69 @@ INSTANTIATE_TEST_SUITE_P(
         AlertCase{"RetryTypesTheRecording", AlertCase::failedWithRecording, {"retryButton", "okButton"}, "retryButton",
                   nullptr, 1, {QStringLiteral("retried text")}},
         AlertCase{"OkDismisses", AlertCase::failedWithoutRecording, {"okButton"}, "okButton", nullptr, 1, {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A text that did not land stays in the window in full under its reason, with
+// Copy, Retry (into the field focused now) and Close, each doing its part; no
+// Retry where the field changed without showing the text (it may stand
+// there), and a Retry asked for anyway writes nothing.
+struct HeldCase {
+    const char *name;
+    WriteOutcome outcome;
+    bool retryOffered;
+    const char *pressed; // copyButton, retryDeliveryButton or closeHeldButton
+};
+
+class HeldText : public DictationWindow, public ::testing::WithParamInterface<HeldCase> {};
+
+TEST_P(HeldText, StaysInFullAndEachButtonDoesItsPart)
+{
+    const HeldCase &c = GetParam();
+    const QString text = QStringLiteral("Grüße 😀 世界\nzweite Zeile");
+    auto state = show();
+    state->setInputState(Phase::error);
+    state->hold(text, c.outcome, WriteRoad::paste);
+    ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("heldPanel")); }));
+    EXPECT_FALSE(shows(QStringLiteral("alert")));
+    EXPECT_EQ(item(QStringLiteral("heldText"))->property("text").toString(), text);
+    EXPECT_EQ(item(QStringLiteral("heldMessage"))->property("text").toString(), state->heldMessage());
+    EXPECT_TRUE(shows(QStringLiteral("copyButton")));
+    EXPECT_TRUE(shows(QStringLiteral("closeHeldButton")));
+    EXPECT_EQ(shows(QStringLiteral("retryDeliveryButton")), c.retryOffered);
+    if (!c.retryOffered) {
+        state->retryDelivery();
+        test::spinFor(50ms);
+        EXPECT_TRUE(field->content.isEmpty()) << field->content.toStdString();
+        EXPECT_EQ(state->heldText(), text);
+    }
+
+    click(QString::fromUtf8(c.pressed));
+    const std::string_view pressed = c.pressed;
+    if (pressed == "copyButton") {
+        EXPECT_EQ(clipboard, std::vector<QString>{text});
+        EXPECT_EQ(item(QStringLiteral("copyButton"))->property("text").toString(), QStringLiteral("Copied"));
+        EXPECT_EQ(dismissals, 0);
+        EXPECT_TRUE(shows(QStringLiteral("heldPanel")));
+    } else if (pressed == "retryDeliveryButton") {
+        EXPECT_TRUE(waitUntil([&] { return dismissals == 1; }));
+        EXPECT_EQ(field->content, text);
+        EXPECT_TRUE(state->heldText().isEmpty());
+    } else {
+        EXPECT_EQ(dismissals, 1);
+        EXPECT_TRUE(state->wasCancelled());
+        EXPECT_TRUE(field->content.isEmpty());
+        EXPECT_TRUE(clipboard.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, HeldText,
+    ::testing::Values(HeldCase{"CopyNotLanded", WriteOutcome::notLanded, true, "copyButton"},
+                      HeldCase{"RetryNotLanded", WriteOutcome::notLanded, true, "retryDeliveryButton"},
+                      HeldCase{"RetryUnchecked", WriteOutcome::unchecked, true, "retryDeliveryButton"},
+                      HeldCase{"CloseUnchecked", WriteOutcome::unchecked, true, "closeHeldButton"},
+                      HeldCase{"CopyUnconfirmed", WriteOutcome::unconfirmed, false, "copyButton"},
+                      HeldCase{"CloseUnconfirmed", WriteOutcome::unconfirmed, false, "closeHeldButton"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The help window that "Open Settings" and the permission rows open: one
