@@ -66,6 +66,12 @@ TEST_F(PortalBinding, TheDesktopBindsTheWholeSetAndSaysWhatItBound)
     fake.release(QStringLiteral("quick-access"));
     ASSERT_TRUE(spinUntil([&] { return heard.size() == 2; }));
     EXPECT_EQ(heard, (QStringList{QStringLiteral("quick-access"), QStringLiteral("-quick-access")}));
+
+    // The last one removed: the desktop binds nothing of Velmora's any more.
+    portal.removeShortcut(QStringLiteral("quick-access"));
+    ASSERT_TRUE(spinUntil([&] { return portal.state() == GlobalShortcutsPortal::State::idle; }));
+    EXPECT_TRUE(portal.boundIds().isEmpty()) << portal.boundIds().join(u' ').toStdString();
+    EXPECT_FALSE(portal.bound(QStringLiteral("quick-access")));
 }
 
 TEST_F(PortalBinding, ADesktopThatBindsNothingIsSeenToHaveBoundNothing)
