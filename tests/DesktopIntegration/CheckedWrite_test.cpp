@@ -213,6 +213,29 @@ TEST_P(StreamedAnswers, LandOnceOrAreKeptAndSaid)
     EXPECT_EQ(field->clipboardNow, field->usersClipboard);
 }
 
+// A field that stops taking the inserts halfway through an answer: what was
+// written since its last good check goes by the next road at the end, and the
+// answer stands in the field once, in full.
+TEST(StreamedAnswer, PiecesAFieldStoppedTakingGoByTheNextRoadAtTheEnd)
+{
+    const TextRange range = rangeOf(Place::caretInTheMiddle);
+    auto field = std::make_shared<FakeField>();
+    field->content = kBefore;
+    field->setSelection(range);
+    const std::shared_ptr<StreamedWrite> writer = StreamedWrite::create(field, range.location, quick());
+    writer->append(kPieces[0]);
+    ASSERT_TRUE(test::spinUntil([&] { return field->content == with(kPieces[0], range); }));
+    test::spinFor(std::chrono::milliseconds(50)); // its check is done; the next comes at the interval
+    field->behaviour.insertLands = false;
+    for (qsizetype k = 1; k < kPieces.size(); ++k)
+        writer->append(kPieces[k]);
+    const WriteReport report = test::await(writer->finish());
+    EXPECT_EQ(report.outcome, Outcome::landed);
+    EXPECT_EQ(field->content, with(textForField(*field, kText), range));
+    EXPECT_EQ(roadsTried(field->roads), (std::vector<WriteRoad>{Road::accessibility, Road::paste}));
+    EXPECT_TRUE(writer->unwritten().isEmpty()) << writer->unwritten().toStdString();
+}
+
 constexpr OffsetUnit Utf16 = OffsetUnit::Utf16;
 constexpr OffsetUnit CodePoint = OffsetUnit::CodePoint;
 
