@@ -226,7 +226,13 @@ QCoro::Task<WriteReport> StreamedWrite::finish()
     std::shared_ptr<StreamedWrite> self = shared_from_this();
     while (m_pumping)
         co_await m_idle.wait(std::chrono::hours(1));
-    if (!m_sinceCheck.isEmpty() && !co_await checkPieces() && !m_pending.isEmpty()) {
+    // The last check is awaited in a statement of its own: awaited inside the
+    // condition below, GCC 12 skipped the body, and the pieces the check gave
+    // back to the next road were never written (nor said).
+    bool lastLanded = true;
+    if (!m_sinceCheck.isEmpty())
+        lastLanded = co_await checkPieces();
+    if (!lastLanded && !m_pending.isEmpty()) {
         pump();
         while (m_pumping)
             co_await m_idle.wait(std::chrono::hours(1));
