@@ -12,6 +12,7 @@
 
 #include "Velmora/AutoCompletion/AutoCompleteSettingScreenModel.h"
 #include "Velmora/AutoCompletion/AutoCompletionFloatWindow.h"
+#include "Velmora/AutoCompletion/DesktopShortcutStatus.h"
 #include "Velmora/AutoCompletion/QmlAutoCompletionWindows.h"
 #include "Velmora/AutoCompletion/SuggestionListModel.h"
 
@@ -385,6 +386,70 @@ INSTANTIATE_TEST_SUITE_P(
                                 "The answer was written into the field, but the field does not show it as Velmora wrote "
                                 "it. It was not written again; here it is in full."}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The notice of a field that cannot be read: its words, no answer and no
+// Copy (there is nothing to copy), and Close takes it away.
+TEST(UnreadableNoticeQml, SaysWhyAndOffersOnlyClose)
+{
+    QmlHarness h;
+    QmlAutoCompletionWindows windows(h.engine());
+    windows.showUnreadableNotice(QRect(100, 100, 600, 400));
+    QPointer<QQuickWindow> window = windows.noticeWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(itemIn(window, QStringLiteral("noticeMessage"))->property("text").toString(),
+              QStringLiteral("This application does not share its text with the accessibility bus, so Velmora cannot "
+                             "read a command here."));
+    EXPECT_FALSE(itemIn(window, QStringLiteral("copyButton"))->isVisible());
+    clickIn(h, window, itemIn(window, QStringLiteral("closeButton")));
+    EXPECT_TRUE(test::spinUntil([&] { return window.isNull(); }));
+}
+
+// The note under a shortcut's row of a settings page: nothing on X11; where a
+// key has to be bound to a command, the command with Copy (which puts it on
+// the clipboard) and where to bind it; where the desktop bound keys, those
+// and no command.
+TEST(DesktopShortcutNoteQml, ShowsTheCommandToCopyOnlyWhereAKeyMustBeBoundToIt)
+{
+    struct Case {
+        const char *name;
+        QVariantMap preview;
+        bool shown;
+        bool command;
+    };
+    const Case cases[] = {
+        {"X11", {{"session", "x11"}}, false, false},
+        {"GNOME on Wayland", {{"session", "none"}, {"desktop", "GNOME"}}, true, true},
+        {"bound by the desktop", {{"session", "portal"}, {"state", "bound"}, {"trigger", "Ctrl+Alt+D"}}, true, false},
+        {"refused by the desktop", {{"session", "portal"}, {"state", "failed"}}, true, true},
+    };
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(R"(
+        import QtQuick
+        import Velmora.AutoCompletion
+        DesktopShortcutNote { width: 400; action: "dictation" })",
+                           {}, QSize(420, 300)))
+        << h.errors().toStdString();
+    auto *status = qobject_cast<DesktopShortcutStatus *>(h.root()->property("status").value<QObject *>());
+    ASSERT_NE(status, nullptr);
+    auto shows = [&](const char *name) { return h.find<QQuickItem>(QString::fromUtf8(name))->isVisible(); };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        h.root()->setProperty("preview", c.preview);
+        h.settle();
+        EXPECT_EQ(h.rootItem()->isVisible(), c.shown);
+        if (!c.shown)
+            continue;
+        EXPECT_EQ(h.find<QQuickItem>(QStringLiteral("desktopShortcutText"))->property("text").toString(), status->text());
+        EXPECT_EQ(shows("desktopShortcutCommand"), c.command);
+        EXPECT_EQ(shows("desktopShortcutHowTo"), c.command);
+        if (c.command) {
+            QGuiApplication::clipboard()->clear();
+            h.click(h.find<QQuickItem>(QStringLiteral("copyCommandButton")));
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("velmora shortcut dictation"));
+        }
+    }
+}
 
 // Each answer's row: its main line and the one status mark that fits it, as it streams.
 TEST(SuggestionListQml, EachRowShowsItsAnswersLineAndMark)
