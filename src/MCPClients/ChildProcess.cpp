@@ -168,6 +168,7 @@ bool ChildProcess::start(const QString &program, const QStringList &arguments, c
     m_pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
 
     m_outNotifier = new QSocketNotifier(m_out, QSocketNotifier::Read, this);
+    m_outputOpen = true;
     connect(m_outNotifier, &QSocketNotifier::activated, this, [this] { readOutput(); });
     m_errNotifier = new QSocketNotifier(m_err, QSocketNotifier::Read, this);
     connect(m_errNotifier, &QSocketNotifier::activated, this, [this] { readErrors(); });
@@ -248,8 +249,8 @@ void ChildProcess::readOutput()
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else {
-            if (n == 0 && m_outNotifier)
-                m_outNotifier->setEnabled(false); // end of output
+            if (n == 0)
+                endOfOutput();
             break;
         }
     }
@@ -301,11 +302,10 @@ void ChildProcess::tickerIdle()
     }
 }
 
-bool ChildProcess::waitForOutput(std::chrono::microseconds bound)
+bool ChildProcess::waitForOutput(std::chrono::steady_clock::time_point until)
 {
-    if (m_out < 0 || !m_outNotifier || !m_outNotifier->isEnabled())
+    if (!m_outputOpen)
         return false;
-    const auto start = std::chrono::steady_clock::now();
     if (m_waitSet >= 0) {
         if (!m_ticking)
             setTicking(true);
@@ -328,12 +328,12 @@ bool ChildProcess::waitForOutput(std::chrono::microseconds bound)
                 }
             }
             if (!output) {
-                if (std::chrono::steady_clock::now() - start >= bound)
+                if (std::chrono::steady_clock::now() >= until)
                     return false;
                 continue;
             }
         } else {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(bound - (std::chrono::steady_clock::now() - start));
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
             pollfd output{m_out, POLLIN, 0};
             if (left.count() <= 0 || ::poll(&output, 1, int(left.count())) == 0)
                 return false;
@@ -344,7 +344,7 @@ bool ChildProcess::waitForOutput(std::chrono::microseconds bound)
         if (n < 0)
             return false; // a failure, which the next read meets
         if (n == 0) {
-            m_outNotifier->setEnabled(false); // end of output
+            endOfOutput();
             return true;
         }
         if (onOutput)
@@ -353,6 +353,13 @@ bool ChildProcess::waitForOutput(std::chrono::microseconds bound)
             readOutput();
         return true;
     }
+}
+
+void ChildProcess::endOfOutput()
+{
+    m_outputOpen = false;
+    if (m_outNotifier)
+        m_outNotifier->setEnabled(false);
 }
 
 void ChildProcess::readErrors()
@@ -400,6 +407,7 @@ void ChildProcess::close()
         }
     }
     m_outNotifier = m_errNotifier = m_inNotifier = m_exitNotifier = nullptr;
+    m_outputOpen = false;
     closeFd(m_in);
     closeFd(m_out);
     closeFd(m_err);

@@ -37,13 +37,13 @@ public:
     bool write(QByteArrayView bytes, QByteArrayView more);
     // Ends the child without waiting for it (SIGTERM now, SIGKILL after grace).
     void close();
-    // Waits up to about `bound` (up to a millisecond longer: the wait ends at
+    // Waits until about `until` (up to a millisecond later: the wait ends at
     // a tick of a millisecond ticker) for
     // standard output and hands what came to onOutput before it returns;
     // false when nothing came by then. Blocks the calling thread meanwhile:
     // for an answer expected at once, whose wait through the event loop would
     // cost more than the answer.
-    bool waitForOutput(std::chrono::microseconds bound);
+    bool waitForOutput(std::chrono::steady_clock::time_point until);
 
     qint64 processId() const { return m_pid; }
     bool isRunning() const { return m_pid > 0 && !m_exitCode; }
@@ -61,6 +61,7 @@ private:
     void readErrors();
     void flushInput();
     void reap();
+    void endOfOutput();
     void openWaitSet();
     void setTicking(bool ticking);
     void tickerIdle();
@@ -71,6 +72,7 @@ private:
     QSocketNotifier *m_errNotifier = nullptr;
     QSocketNotifier *m_inNotifier = nullptr;
     QSocketNotifier *m_exitNotifier = nullptr;
+    bool m_outputOpen = false; // until the end of standard output, or close()
     // What waitForOutput() waits on: the output and a ticker that bounds the wait.
     int m_waitSet = -1, m_ticker = -1;
     bool m_ticking = false;

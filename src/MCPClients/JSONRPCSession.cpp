@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <charconv>
+#include <cstring>
 #include <coroutine>
 #include <optional>
 #include <unordered_map>
@@ -56,14 +57,41 @@ QCoro::Task<> sendDetached(std::shared_ptr<MCPTransport> transport, QByteArray m
     }
 }
 
-// The text of a request (with an id) or a notification, made in one piece.
-QByteArray envelope(std::optional<qint64> id, const QString &method, const QByteArray &params)
+// The text of a request (with an id) or a notification, made in one piece;
+// method is the method's name as a JSON string, params pieces of the params'
+// text (none for no params).
+QByteArray envelope(std::optional<qint64> id, QByteArrayView method, std::initializer_list<QByteArrayView> params)
 {
     char digits[24];
     const QByteArrayView idText = id ? QByteArrayView(digits, std::to_chars(digits, digits + sizeof digits, *id).ptr - digits)
                                      : QByteArrayView();
-    return json::concatenated({R"({"jsonrpc":"2.0",)", id ? R"("id":)" : "", idText, id ? "," : "", R"("method":)",
-                               json::quoted(method), params.isEmpty() ? "" : R"(,"params":)", params, "}"});
+    const QByteArrayView head[] = {R"({"jsonrpc":"2.0",)", id ? R"("id":)" : "", idText, id ? "," : "", R"("method":)",
+                                   method, params.size() ? R"(,"params":)" : ""};
+    qsizetype size = 1;
+    for (const QByteArrayView piece : head)
+        size += piece.size();
+    for (const QByteArrayView piece : params)
+        size += piece.size();
+    QByteArray text(size, Qt::Uninitialized);
+    char *out = text.data();
+    const auto put = [&out](QByteArrayView piece) {
+        if (!piece.isEmpty())
+            std::memcpy(out, piece.data(), size_t(piece.size()));
+        out += piece.size();
+    };
+    for (const QByteArrayView piece : head)
+        put(piece);
+    for (const QByteArrayView piece : params)
+        put(piece);
+    *out = '}';
+    return text;
+}
+
+QByteArray notification(const QString &method, const QByteArray &params)
+{
+    if (params.isEmpty())
+        return envelope(std::nullopt, json::quoted(method), {});
+    return envelope(std::nullopt, json::quoted(method), {params});
 }
 
 // The id of an answer whose last member is its id, as a server writes its
@@ -199,9 +227,10 @@ FrameOutline outlineOf(QByteArrayView bytes)
 // through the event loop: an answer costs one wake-up of the loop.
 struct JSONRPCSession::Request {
     std::optional<OrderedJson> answer;
-    // For a request that reads its answer itself: the answer's bytes, undecoded.
-    bool wantsBytes = false;
-    QByteArray bytes;
+    // For a request whose answer is read where it lies, without the full
+    // decoder: what reads it, and what it read.
+    JSONRPCSession::AnswerReader reader = nullptr;
+    QString text;
     std::exception_ptr error;
     // Lets the exchange of a request sent through the event loop end once
     // the answer is in, or the wait is over.
@@ -238,7 +267,11 @@ struct JSONRPCSession::Core : std::enable_shared_from_this<JSONRPCSession::Core>
     // and left running when a request is answered first: a request costs a
     // look at the clock, not a timer of its own.
     QTimer sweeper;
+    bool sweeperArmed = false;
     std::chrono::steady_clock::time_point sweeperDue;
+    // The last method's name as a JSON string: a session sends the same few.
+    QString quotedMethodOf;
+    QByteArray quotedMethod;
 
     Core()
     {
@@ -248,13 +281,14 @@ struct JSONRPCSession::Core : std::enable_shared_from_this<JSONRPCSession::Core>
 
     void watch(const Request &request)
     {
-        if (!sweeper.isActive() || request.due < sweeperDue)
+        if (!sweeperArmed || request.due < sweeperDue)
             armSweeper(request.due);
     }
 
     void armSweeper(std::chrono::steady_clock::time_point due)
     {
         sweeperDue = due;
+        sweeperArmed = true;
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
         sweeper.start(std::max(wait, std::chrono::milliseconds(0)));
     }
@@ -263,6 +297,7 @@ struct JSONRPCSession::Core : std::enable_shared_from_this<JSONRPCSession::Core>
     void sweep()
     {
         const auto self = shared_from_this(); // a resumed request may let go of the session
+        sweeperArmed = false;
         const auto now = std::chrono::steady_clock::now();
         std::vector<std::shared_ptr<Request>> expired;
         std::optional<std::chrono::steady_clock::time_point> next;
@@ -348,10 +383,10 @@ struct JSONRPCSession::Core : std::enable_shared_from_this<JSONRPCSession::Core>
                     id = outline.id;
             }
             if (id) {
-                if (const auto found = pending.find(*id); found != pending.end() && found->second->wantsBytes) {
+                if (const auto found = pending.find(*id); found != pending.end() && found->second->reader) {
                     const std::shared_ptr<Request> request = std::move(found->second);
                     pending.erase(found);
-                    request->bytes = QByteArray(bytes.constData(), bytes.size());
+                    readAnswer(*request, bytes);
                     request->settle();
                     return;
                 }
@@ -391,6 +426,15 @@ struct JSONRPCSession::Core : std::enable_shared_from_this<JSONRPCSession::Core>
         takeAnswer(id->get<qint64>(), std::move(message));
     }
 
+    static void readAnswer(Request &request, QByteArrayView bytes)
+    {
+        try {
+            request.text = request.reader(bytes);
+        } catch (...) {
+            request.error = std::current_exception();
+        }
+    }
+
     void takeAnswer(qint64 id, OrderedJson &&message)
     {
         const auto found = pending.find(id);
@@ -398,8 +442,8 @@ struct JSONRPCSession::Core : std::enable_shared_from_this<JSONRPCSession::Core>
             return; // the answer to a request that was abandoned
         const std::shared_ptr<Request> request = std::move(found->second);
         pending.erase(found);
-        if (request->wantsBytes)
-            request->bytes = json::dump(message); // an answer that came in a batch
+        if (request->reader)
+            readAnswer(*request, json::dump(message)); // an answer that came in a batch
         else
             request->answer = std::move(message);
         request->settle();
@@ -426,8 +470,8 @@ struct JSONRPCSession::Core : std::enable_shared_from_this<JSONRPCSession::Core>
     }
 
     // Sends a request and returns its id and what to wait on for its answer.
-    std::pair<qint64, std::shared_ptr<Request>> start(const QString &method, const QByteArray &params,
-                                                      std::chrono::milliseconds timeout, bool wantsBytes);
+    std::pair<qint64, std::shared_ptr<Request>> start(const QString &method, std::initializer_list<QByteArrayView> params,
+                                                      std::chrono::milliseconds timeout, AnswerReader reader);
     // After the wait: ends the exchange and throws what ended the wait when it
     // was no answer (a time-out, which the server is told, or a failure).
     void finish(Request &request, qint64 id, const QString &method);
@@ -475,15 +519,20 @@ QCoro::Task<OrderedJson> JSONRPCSession::request(QString method, OrderedJson par
     return request(std::move(method), params.is_null() ? QByteArray() : json::dump(params), timeout);
 }
 
-std::pair<qint64, std::shared_ptr<JSONRPCSession::Request>> JSONRPCSession::Core::start(const QString &method, const QByteArray &params,
-                                                                        std::chrono::milliseconds timeout, bool wantsBytes)
+std::pair<qint64, std::shared_ptr<JSONRPCSession::Request>>
+JSONRPCSession::Core::start(const QString &method, std::initializer_list<QByteArrayView> params,
+                            std::chrono::milliseconds timeout, AnswerReader reader)
 {
     if (closedReason)
         std::rethrow_exception(closedReason);
     const qint64 id = nextId++;
-    QByteArray message = envelope(id, method, params);
+    if (method != quotedMethodOf) {
+        quotedMethod = json::quoted(method);
+        quotedMethodOf = method;
+    }
+    QByteArray message = envelope(id, quotedMethod, params);
     const auto request = std::make_shared<Request>();
-    request->wantsBytes = wantsBytes;
+    request->reader = reader;
     request->due = std::chrono::steady_clock::now() + timeout;
     pending.emplace(id, request);
     watch(*request);
@@ -525,7 +574,8 @@ void JSONRPCSession::Core::finish(Request &request, qint64 id, const QString &me
 QCoro::Task<OrderedJson> JSONRPCSession::request(QString method, QByteArray params, std::chrono::milliseconds timeout)
 {
     const std::shared_ptr<Core> core = m_core;
-    const auto [id, request] = core->start(method, params, timeout, false);
+    const auto [id, request] = params.isEmpty() ? core->start(method, {}, timeout, nullptr)
+                                                : core->start(method, {params}, timeout, nullptr);
     co_await *request;
     core->finish(*request, id, method);
     if (!request->answer)
@@ -533,10 +583,10 @@ QCoro::Task<OrderedJson> JSONRPCSession::request(QString method, QByteArray para
     co_return mcpAnswerResult(std::move(*request->answer));
 }
 
-JSONRPCSession::AnswerWait JSONRPCSession::requestAnswer(QString method, QByteArray params,
-                                                         std::chrono::milliseconds timeout)
+JSONRPCSession::AnswerWait JSONRPCSession::requestAnswer(QString method, std::initializer_list<QByteArrayView> params,
+                                                         std::chrono::milliseconds timeout, AnswerReader reader)
 {
-    auto [id, request] = m_core->start(method, params, timeout, true);
+    auto [id, request] = m_core->start(method, params, timeout, reader);
     return AnswerWait(m_core, std::move(request), id, std::move(method));
 }
 
@@ -556,10 +606,10 @@ void JSONRPCSession::AnswerWait::await_suspend(std::coroutine_handle<> waiter)
     m_request->waiter = waiter;
 }
 
-QByteArray JSONRPCSession::AnswerWait::await_resume()
+QString JSONRPCSession::AnswerWait::await_resume()
 {
     m_core->finish(*m_request, m_id, m_method);
-    return std::move(m_request->bytes);
+    return std::move(m_request->text);
 }
 
 QCoro::Task<> JSONRPCSession::notify(QString method, OrderedJson params, std::chrono::milliseconds timeout)
@@ -568,7 +618,7 @@ QCoro::Task<> JSONRPCSession::notify(QString method, OrderedJson params, std::ch
     if (core->closedReason)
         std::rethrow_exception(core->closedReason);
     QCoro::Task<bool> sending = deliverWithin(core->transport,
-                                              envelope(std::nullopt, method, params.is_null() ? QByteArray() : json::dump(params)),
+                                              notification(method, params.is_null() ? QByteArray() : json::dump(params)),
                                               timeout);
     if (!co_await sending)
         throw MCPError::requestTimedOut(method);

@@ -16,6 +16,7 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <initializer_list>
 #include <coroutine>
 #include <memory>
 
@@ -36,13 +37,15 @@ public:
     QCoro::Task<OrderedJson> request(QString method, OrderedJson params, std::chrono::milliseconds timeout);
     // The same with the params already encoded (JSON text; empty for none).
     QCoro::Task<OrderedJson> request(QString method, QByteArray params, std::chrono::milliseconds timeout);
-    // The same, but the answer message comes back as the server wrote it, for
-    // a caller that reads it more cheaply than the full decoder
-    // (mcpAnswerResult() is what request() makes of it): co_await what it
-    // returns. Throws the
-    // same, but for the answer's own content.
+    // The same with the params in pieces, for a caller that reads the answer
+    // message more cheaply than the full decoder: reader reads it where it
+    // lies, as the server wrote it, and what it returns is the request's
+    // outcome (co_await what this returns); what it throws, the request
+    // throws. mcpAnswerResult() is what request() makes of an answer.
+    using AnswerReader = QString (*)(QByteArrayView answer);
     class AnswerWait;
-    AnswerWait requestAnswer(QString method, QByteArray params, std::chrono::milliseconds timeout);
+    AnswerWait requestAnswer(QString method, std::initializer_list<QByteArrayView> params,
+                             std::chrono::milliseconds timeout, AnswerReader reader);
 
     QCoro::Task<> notify(QString method, OrderedJson params, std::chrono::milliseconds timeout);
 
@@ -74,7 +77,7 @@ class JSONRPCSession::AnswerWait {
 public:
     bool await_ready() const;
     void await_suspend(std::coroutine_handle<> waiter);
-    QByteArray await_resume();
+    QString await_resume();
 
 private:
     friend class JSONRPCSession;

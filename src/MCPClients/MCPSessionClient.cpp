@@ -91,11 +91,15 @@ QCoro::Task<QString> MCPSessionClient::callTool(QString name, std::optional<QStr
         QCoro::Task<> connecting = connect();
         co_await connecting;
     }
-    QByteArray params = json::concatenated(
-        {R"({"name":)", json::quoted(name), R"(,"arguments":)", mcpCallArguments(arguments), "}"});
-    const QByteArray answer = co_await m_session->requestAnswer(QStringLiteral("tools/call"), std::move(params),
-                                                                m_options.requestTimeout);
-    co_return mcpCallAnswerText(answer);
+    if (name != m_quotedToolOf) {
+        m_quotedTool = json::quoted(name);
+        m_quotedToolOf = name;
+    }
+    const QByteArray callArguments = mcpCallArguments(arguments);
+    JSONRPCSession::AnswerWait answer = m_session->requestAnswer(
+        QStringLiteral("tools/call"), {R"({"name":)", m_quotedTool, R"(,"arguments":)", callArguments, "}"},
+        m_options.requestTimeout, &mcpCallAnswerText);
+    co_return co_await answer;
 }
 
 } // namespace velmora

@@ -42,6 +42,9 @@ private:
     MCPClientOptions m_options;
     std::unique_ptr<JSONRPCSession> m_session;
     bool m_connected = false;
+    // The last tool called, and its name as a JSON string.
+    QString m_quotedToolOf;
+    QByteArray m_quotedTool;
 };
 
 // The tool definitions of one "tools/list" result page, and its next cursor.

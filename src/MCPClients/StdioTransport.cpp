@@ -93,7 +93,7 @@ bool StdioTransport::sendAtOnce(const QByteArray &message, bool expectsAnswer)
     m_sentAt = std::chrono::steady_clock::now();
     if (m_answersQuickly) {
         const auto self = shared_from_this(); // what the answer sets off may let go of the transport
-        m_answersQuickly = m_child->waitForOutput(answerWaitedOnTheSpot);
+        m_answersQuickly = m_child->waitForOutput(m_sentAt + answerWaitedOnTheSpot);
     }
     return true;
 }
