@@ -559,4 +559,127 @@ TEST_F(AccessibleApp, AWalkFromTheFirstStartWithTheKeyboardAlone)
         << "the sidebar's row";
 }
 
+// The same walk as a screen reader or a switch device makes it, over the
+// accessibility bus alone: Press on the objects found by role and name, text
+// set through the Editable Text interface, no key and no pointer. Each step
+// checks what the bus says next.
+TEST_F(AccessibleApp, AWalkFromTheFirstStartOverTheBusAlone)
+{
+    prepareWalk();
+    const AtSpiNode application = start();
+    ASSERT_FALSE(application.isNull());
+    const auto pressed = [&](const AtSpiNode &root, unsigned role, const QString &name, std::chrono::milliseconds wait = 5s) {
+        const AtSpiNode node = bus.find(root, role, name, wait);
+        if (node.isNull())
+            ADD_FAILURE() << "no " << name.toStdString() << " in " << namesOf(root, role).join(u", ").toStdString();
+        return !node.isNull() && bus.press(node);
+    };
+    // Text as a screen reader's user enters it: the field focused by its
+    // action in the window of that title, its text selected and the new one
+    // typed through the registry (the settings' fields take what is typed,
+    // not text set over the bus).
+    const auto typedInto = [&](const AtSpiNode &root, const QString &window, const QString &name, const QString &text) {
+        const AtSpiNode field = bus.find(root, Role::Text, name, 5s);
+        if (field.isNull()) {
+            ADD_FAILURE() << "no field " << name.toStdString() << " in " << namesOf(root, Role::Text).join(u", ").toStdString();
+            return false;
+        }
+        giveKeyboardTo(window);
+        return bus.doAction(field, QStringLiteral("SetFocus")) && focusIs(root, Role::Text, name)
+            && bus.key(Key::A, Key::ControlMask) && bus.type(text);
+    };
+
+    // The welcome sheet reads its title and texts; Continue closes it.
+    const AtSpiNode welcome = bus.find(application, Role::Dialog, QStringLiteral("Welcome to Velmora"), 20s);
+    ASSERT_FALSE(welcome.isNull()) << namesOf(application, Role::Dialog).join(u", ").toStdString();
+    EXPECT_TRUE(namesOf(welcome, Role::Label).contains(QStringLiteral("Text Chat")));
+    ASSERT_TRUE(pressed(welcome, Role::PushButton, QStringLiteral("Continue")));
+    EXPECT_TRUE(goes(application, Role::Dialog, QStringLiteral("Welcome to Velmora")));
+    const AtSpiNode main = bus.find(application, [&](const AtSpiNode &n) {
+        return bus.role(n) == Role::Frame && bus.name(n).endsWith(QStringLiteral("– Velmora"));
+    }, 5s);
+    ASSERT_FALSE(main.isNull());
+
+    // A menu of the menu bar: its item's Press runs it (the Help sheet opens,
+    // named by its title), and the sheet's Done closes it.
+    const AtSpiNode helpMenu = named(main, QStringLiteral("Help"));
+    ASSERT_FALSE(helpMenu.isNull());
+    ASSERT_TRUE(bus.press(helpMenu));
+    ASSERT_TRUE(pressed(application, Role::MenuItem, QStringLiteral("Velmora Help")));
+    const AtSpiNode help = bus.find(application, Role::Dialog, QStringLiteral("Help"), 5s);
+    ASSERT_FALSE(help.isNull()) << namesOf(application, Role::Dialog).join(u", ").toStdString();
+    ASSERT_TRUE(pressed(help, Role::PushButton, QStringLiteral("Done")));
+    EXPECT_TRUE(goes(application, Role::Dialog, QStringLiteral("Help")));
+
+    // The settings window; a provider at the loopback address added.
+    ASSERT_TRUE(pressed(main, Role::PushButton, QStringLiteral("Settings")));
+    const AtSpiNode settings = bus.find(application, Role::Frame, QStringLiteral("Settings"), 10s);
+    ASSERT_FALSE(settings.isNull());
+    ASSERT_TRUE(pressed(settings, Role::PushButton, QStringLiteral("Providers")));
+    ASSERT_TRUE(pressed(settings, Role::PushButton, QStringLiteral("OpenAI Compatible")));
+    ASSERT_TRUE(typedInto(settings, QStringLiteral("^Settings"), QStringLiteral("Base URL"), server.url("/v1").toString()));
+    ASSERT_TRUE(typedInto(settings, QStringLiteral("^Settings"), QStringLiteral("Key (optional)"), key));
+    const AtSpiNode keyField = bus.find(settings, Role::Text, QStringLiteral("Key (optional)"));
+    EXPECT_EQ(bus.text(keyField).value_or(QString()), QString(key.size(), QChar(0x2022)))
+        << "what the screen shows, never the key";
+    ASSERT_TRUE(pressed(settings, Role::PushButton, QStringLiteral("Validate")));
+    const AtSpiNode valid = bus.find(settings, Role::Dialog, QStringLiteral("Validate Success"), 10s);
+    ASSERT_FALSE(valid.isNull()) << namesOf(settings, Role::Dialog).join(u", ").toStdString();
+    ASSERT_TRUE(pressed(valid, Role::PushButton, QStringLiteral("OK")));
+    EXPECT_TRUE(goes(settings, Role::Dialog, QStringLiteral("Validate Success")));
+
+    // Browse: the model's row is a check box; Press checks it, Close closes.
+    ASSERT_TRUE(pressed(settings, Role::PushButton, QStringLiteral("Browse models from provider")));
+    const AtSpiNode models = bus.find(settings, Role::Dialog, QStringLiteral("Choose models from provider"), 10s);
+    ASSERT_FALSE(models.isNull()) << namesOf(settings, Role::Dialog).join(u", ").toStdString();
+    const AtSpiNode walkModel = bus.find(models, Role::CheckBox, QStringLiteral("walk-model"), 10s);
+    ASSERT_FALSE(walkModel.isNull()) << namesOf(models, Role::CheckBox).join(u", ").toStdString();
+    ASSERT_TRUE(bus.press(walkModel));
+    EXPECT_TRUE(bus.hasState(walkModel, velmora::test::kAtSpiChecked));
+    ASSERT_TRUE(pressed(models, Role::PushButton, QStringLiteral("Close")));
+    EXPECT_TRUE(goes(settings, Role::Dialog, QStringLiteral("Choose models from provider")));
+    EXPECT_FALSE(bus.find(settings, Role::PushButton, QStringLiteral("Remove custom model walk-model")).isNull());
+
+    // Save and Back: the stored provider reads with its address.
+    ASSERT_TRUE(pressed(settings, Role::PushButton, QStringLiteral("Save")));
+    ASSERT_TRUE(pressed(settings, Role::PushButton, QStringLiteral("Back")));
+    const QString stored = QStringLiteral("OpenAI Compatible, 127.0.0.1:%1").arg(server.url("/").port());
+    EXPECT_FALSE(bus.find(settings, Role::PushButton, stored, 5s).isNull())
+        << namesOf(settings, Role::PushButton).join(u", ").toStdString();
+
+    // The default model: the General page's picker reads with its value; its
+    // menu's item runs on Press.
+    ASSERT_TRUE(pressed(settings, Role::PushButton, QStringLiteral("General")));
+    const AtSpiNode picker = startingWith(settings, Role::PushButton, QStringLiteral("Default Model, "));
+    ASSERT_FALSE(picker.isNull()) << namesOf(settings, Role::PushButton).join(u", ").toStdString();
+    ASSERT_TRUE(bus.press(picker));
+    ASSERT_TRUE(pressed(application, Role::MenuItem, QStringLiteral("Walk Model")));
+    EXPECT_FALSE(bus.find(settings, Role::PushButton, QStringLiteral("Default Model, walk-model"), 5s).isNull())
+        << namesOf(settings, Role::PushButton).join(u", ").toStdString();
+
+    // The chat: the question set and sent, the consent agreed to, the reply
+    // read with its author and its text.
+    ASSERT_TRUE(typedInto(main, QStringLiteral("– Velmora"), QStringLiteral("Write a message..."), QString::fromLatin1(kQuestion)));
+    ASSERT_TRUE(pressed(main, Role::PushButton, QStringLiteral("Send")));
+    ASSERT_TRUE(pressed(application, Role::PushButton, QStringLiteral("Agree & Continue"), 10s));
+    const AtSpiNode reply = bus.find(main, Role::ListItem, QStringLiteral("Walk Model: ") + QString::fromLatin1(kReply), 15s);
+    ASSERT_FALSE(reply.isNull()) << namesOf(main, Role::ListItem).join(u", ").toStdString();
+    EXPECT_FALSE(bus.find(reply, [&](const AtSpiNode &n) { return bus.text(n) == QString::fromLatin1(kReply); }).isNull());
+
+    // The chat list: the earlier chat opened from the sidebar, renamed
+    // through More, Change prompt.
+    ASSERT_TRUE(pressed(main, Role::PushButton, QStringLiteral("Packing list")));
+    ASSERT_FALSE(bus.find(application, Role::Frame, QStringLiteral("Packing list – Velmora"), 10s).isNull())
+        << namesOf(application, Role::Frame).join(u", ").toStdString();
+    ASSERT_TRUE(pressed(main, Role::PushButton, QStringLiteral("More")));
+    ASSERT_TRUE(pressed(application, Role::MenuItem, QStringLiteral("Change prompt")));
+    const AtSpiNode sheet = bus.find(application, Role::Dialog, QStringLiteral("Change prompt"), 5s);
+    ASSERT_FALSE(sheet.isNull()) << namesOf(application, Role::Dialog).join(u", ").toStdString();
+    ASSERT_TRUE(typedInto(sheet, QStringLiteral("– Velmora"), QStringLiteral("Name"), QStringLiteral("Packing for Lisbon")));
+    ASSERT_TRUE(pressed(sheet, Role::PushButton, QStringLiteral("Save")));
+    EXPECT_TRUE(goes(application, Role::Dialog, QStringLiteral("Change prompt")));
+    EXPECT_FALSE(bus.find(application, Role::Frame, QStringLiteral("Packing for Lisbon – Velmora"), 5s).isNull());
+    EXPECT_FALSE(bus.find(main, Role::PushButton, QStringLiteral("Packing for Lisbon"), 5s).isNull()) << "the sidebar's row";
+}
+
 #include "Accessibility_desktop_test.moc"
