@@ -67,6 +67,7 @@ struct AtSpiNode {
     QString service;
     QString path;
     bool isNull() const { return service.isEmpty(); }
+    bool operator==(const AtSpiNode &) const = default;
 };
 
 // The wire forms: an object reference (so) and an action (sss).

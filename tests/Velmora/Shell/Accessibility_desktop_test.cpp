@@ -228,9 +228,14 @@ protected:
     {
         QStringList passed;
         for (int i = 0; i < limit; ++i) {
+            const AtSpiNode before = focused();
             if (!bus.key(keysym, modifiers))
                 return false;
-            if (focusIs(root, role, name, 1s))
+            // The key's effect: the focus moves (or, after a second, stays).
+            const QDeadlineTimer moved(1s);
+            while (focused() == before && !moved.hasExpired())
+                QThread::msleep(20);
+            if (focusIs(root, role, name, 200ms))
                 return true;
             passed << focusText(root);
         }
