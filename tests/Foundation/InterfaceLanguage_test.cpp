@@ -124,6 +124,23 @@ TEST(InterfaceLanguage, EveryTextOfTheSourcesIsTranslated)
                                            << untranslated.join(u'\n').toStdString();
 }
 
+// A sentence glued from pieces in the code keeps the English order in every
+// language ("Error from " + a name reads "错误来自 OpenAI" where Chinese puts
+// the name first): no text begins or ends with a space, the name or number
+// goes into a %1 of one text instead.
+TEST(InterfaceLanguage, NoTextIsAPieceOfASentence)
+{
+    const RefreshedCatalogue &catalogue = refreshedCatalogue();
+    ASSERT_EQ(catalogue.exitCode, 0) << catalogue.warnings.toStdString();
+    ASSERT_FALSE(catalogue.messages.isEmpty());
+    QStringList pieces;
+    for (const test::CatalogueMessage &message : catalogue.messages) {
+        if (!gone(message) && message.source != message.source.trimmed())
+            pieces << nameOf(message).replace(u'\n', QStringLiteral("\\n"));
+    }
+    EXPECT_EQ(pieces, QStringList()) << pieces.join(u'\n').toStdString();
+}
+
 // A text filed under one context and looked up under another is never
 // translated (a table of labels filed under "SettingsTabs" and looked up by
 // the tr() of velmora::SettingsTabs): every context the sources file texts
