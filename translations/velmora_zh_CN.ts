@@ -369,12 +369,12 @@ Keep this root token: the server accepts no other administrator, and this is its
         <translation>预览结果…</translation>
     </message>
     <message>
-        <source>Insert into</source>
-        <translation>插入</translation>
-    </message>
-    <message>
         <source>Copy</source>
         <translation>复制</translation>
+    </message>
+    <message>
+        <source>Insert into %1</source>
+        <translation>插入到 %1</translation>
     </message>
 </context>
 <context>
@@ -911,26 +911,6 @@ Keep this root token: the server accepts no other administrator, and this is its
         <translation>您选择的模型 %1 不可用</translation>
     </message>
     <message>
-        <source>This app uses %1 to generate responses.
-
-To provide this service, the text you input will be sent to %1</source>
-        <translation>本应用使用 %1 生成回复。
-
-为提供此服务，您输入的文字将发送至 %1</translation>
-    </message>
-    <message>
-        <source> for processing.
-
-Your data is not used for training their models.</source>
-        <translation> 进行处理。
-
-您的数据不会被用于训练其模型。</translation>
-    </message>
-    <message>
-        <source> for processing.</source>
-        <translation> 进行处理。</translation>
-    </message>
-    <message>
         <source>It is not allowed to use white spaces or new lines in a shortcut.</source>
         <translation>快捷指令中不能包含空格或换行。</translation>
     </message>
@@ -939,8 +919,28 @@ Your data is not used for training their models.</source>
         <translation>快捷指令名称只能使用英文字母和数字。</translation>
     </message>
     <message>
-        <source>default</source>
-        <translation>默认</translation>
+        <source>This app uses %1 to generate responses.
+
+To provide this service, the text you input will be sent to %1 for processing.
+
+Your data is not used for training their models.</source>
+        <translation>本应用使用 %1 生成回复。
+
+为提供此服务，您输入的文字将发送至 %1 进行处理。
+
+您的数据不会被用于训练其模型。</translation>
+    </message>
+    <message>
+        <source>This app uses %1 to generate responses.
+
+To provide this service, the text you input will be sent to %1 for processing.</source>
+        <translation>本应用使用 %1 生成回复。
+
+为提供此服务，您输入的文字将发送至 %1 进行处理。</translation>
+    </message>
+    <message>
+        <source>%1  (default)</source>
+        <translation>%1（默认）</translation>
     </message>
 </context>
 <context>
@@ -1386,8 +1386,8 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
         <translation>错误</translation>
     </message>
     <message>
-        <source>Error from </source>
-        <translation>错误来自 </translation>
+        <source>Error from %1</source>
+        <translation>来自 %1 的错误</translation>
     </message>
 </context>
 <context>
@@ -2136,12 +2136,12 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
         <translation>剪贴板中没有文本内容</translation>
     </message>
     <message>
-        <source>Failed to save servers: </source>
-        <translation>保存服务器失败：</translation>
+        <source>Failed to save servers: %1</source>
+        <translation>保存服务器失败：%1</translation>
     </message>
     <message>
-        <source>Failed to save server: </source>
-        <translation>保存服务器失败：</translation>
+        <source>Failed to save server: %1</source>
+        <translation>保存服务器失败：%1</translation>
     </message>
 </context>
 <context>
@@ -4230,10 +4230,6 @@ Keep this token: the server no longer accepts the old one.</source>
         <translation>翻译</translation>
     </message>
     <message>
-        <source> / 5000</source>
-        <translation> / 5000</translation>
-    </message>
-    <message>
         <source>Enter text</source>
         <translation>输入文本</translation>
     </message>
@@ -4244,6 +4240,10 @@ Keep this token: the server no longer accepts the old one.</source>
     <message>
         <source>Text to Translate</source>
         <translation>待翻译文本</translation>
+    </message>
+    <message>
+        <source>%1 / 5000</source>
+        <translation>%1 / 5000</translation>
     </message>
 </context>
 <context>
@@ -5004,16 +5004,12 @@ Velmora 照常工作，但您现在所做的一切（对话、服务商、设置
         <translation>验证成功，找到 %1 个工具</translation>
     </message>
     <message>
-        <source>Failed to save server: </source>
-        <translation>保存服务器失败：</translation>
+        <source>Failed to save server: %1</source>
+        <translation>保存服务器失败：%1</translation>
     </message>
 </context>
 <context>
     <name>velmora::MCPSettingsViewModel</name>
-    <message>
-        <source>Failed to save server: </source>
-        <translation>保存服务器失败：</translation>
-    </message>
     <message>
         <source>Added 1 server from the clipboard.</source>
         <translation>已从剪贴板添加 1 个服务器。</translation>
@@ -5021,6 +5017,10 @@ Velmora 照常工作，但您现在所做的一切（对话、服务商、设置
     <message>
         <source>Added %1 servers from the clipboard.</source>
         <translation>已从剪贴板添加 %1 个服务器。</translation>
+    </message>
+    <message>
+        <source>Failed to save server: %1</source>
+        <translation>保存服务器失败：%1</translation>
     </message>
 </context>
 <context>
@@ -5352,12 +5352,12 @@ Velmora 照常工作，但您现在所做的一切（对话、服务商、设置
         <translation>删除</translation>
     </message>
     <message>
-        <source>Invalidate url: </source>
-        <translation>无效的网址：</translation>
-    </message>
-    <message>
         <source>No conversation found.</source>
         <translation>未找到对话。</translation>
+    </message>
+    <message>
+        <source>Invalidate url: %1</source>
+        <translation>无效的网址：%1</translation>
     </message>
 </context>
 <context>

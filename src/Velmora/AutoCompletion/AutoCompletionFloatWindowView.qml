@@ -116,7 +116,7 @@ Rectangle {
                     AutoCompletionTextButton {
                         objectName: "insertButton"
                         visible: root.window.hasAppName
-                        text: qsTr("Insert into") + " " + root.window.appName
+                        text: qsTr("Insert into %1").arg(root.window.appName)
                         background: Rectangle {
                             radius: height / 2
                             color: "transparent"

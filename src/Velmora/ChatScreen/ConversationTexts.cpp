@@ -62,13 +62,15 @@ QString gettingStartedMessage(const QString &model)
 
 QString consentMessage(const QString &vendorName, bool showTrainingNote)
 {
-    QString message = ScreenTexts::tr("This app uses %1 to generate responses.\n\nTo provide this service, the text "
-                                      "you input will be sent to %1")
-                          .arg(vendorName);
-    message += showTrainingNote
-                   ? ScreenTexts::tr(" for processing.\n\nYour data is not used for training their models.")
-                   : ScreenTexts::tr(" for processing.");
-    return message;
+    // Whole messages: a language puts the vendor's name where it goes.
+    if (showTrainingNote)
+        return ScreenTexts::tr("This app uses %1 to generate responses.\n\nTo provide this service, the text you "
+                               "input will be sent to %1 for processing.\n\nYour data is not used for training "
+                               "their models.")
+            .arg(vendorName);
+    return ScreenTexts::tr("This app uses %1 to generate responses.\n\nTo provide this service, the text you input "
+                           "will be sent to %1 for processing.")
+        .arg(vendorName);
 }
 
 std::variant<QString, ShortcutError> validateShortcut(const QString &text)
@@ -101,7 +103,7 @@ QString temperatureLabel(double value)
     if (exact.contains(QLatin1Char('.')) && exact.size() > text.size())
         text = exact;
     if (std::abs(value - 1.0) < 1e-9)
-        text += QStringLiteral("  (") + ScreenTexts::tr("default") + QLatin1Char(')');
+        text = ScreenTexts::tr("%1  (default)").arg(text);
     return text;
 }
 

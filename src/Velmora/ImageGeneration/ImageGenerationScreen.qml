@@ -221,7 +221,7 @@ Item {
     AlertDialog {
         objectName: "errorAlert"
         shown: root.showError
-        title: root.errorSource.length === 0 ? qsTr("Error") : qsTr("Error from ") + root.errorSource
+        title: root.errorSource.length === 0 ? qsTr("Error") : qsTr("Error from %1").arg(root.errorSource)
         message: root.errorMessage
         onClosed: root.showError = false
     }

@@ -41,7 +41,7 @@ std::vector<std::shared_ptr<StoredMCPServer>> createServers(const ParsedServers 
     try {
         context.save();
     } catch (const StoreError &e) {
-        throw MCPError::coreDataError(CreationTexts::tr("Failed to save servers: ") + e.message());
+        throw MCPError::coreDataError(CreationTexts::tr("Failed to save servers: %1").arg(e.message()));
     }
     return rows;
 }
@@ -61,7 +61,7 @@ std::shared_ptr<StoredMCPServer> createManualServer(ManagedObjectContext &contex
     try {
         context.save();
     } catch (const StoreError &e) {
-        throw MCPError::coreDataError(CreationTexts::tr("Failed to save server: ") + e.message());
+        throw MCPError::coreDataError(CreationTexts::tr("Failed to save server: %1").arg(e.message()));
     }
     return row;
 }

@@ -211,7 +211,7 @@ bool MCPServerEditor::leave()
             // it can stay: a screen that goes all the same (its window closed)
             // leaves them to the next save.
             VLOG_ERROR(editorLogger(), QStringLiteral("The server could not be saved: %1").arg(e.message()));
-            showAlert(mcpsettings::MCPError::coreDataError(tr("Failed to save server: ") + e.message()).message());
+            showAlert(mcpsettings::MCPError::coreDataError(tr("Failed to save server: %1").arg(e.message())).message());
             return false;
         }
         m_left = true;

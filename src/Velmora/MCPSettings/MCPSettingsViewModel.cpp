@@ -73,7 +73,7 @@ void MCPSettingsViewModel::setEnabled(int row, bool enabled)
         // What is shown is what is stored.
         server->setEnabled(!enabled);
         m_servers->refreshRow(row);
-        showAlert(mcpsettings::MCPError::coreDataError(tr("Failed to save server: ") + e.message()).message());
+        showAlert(mcpsettings::MCPError::coreDataError(tr("Failed to save server: %1").arg(e.message())).message());
     }
 }
 

@@ -344,7 +344,7 @@ void SidebarModel::handleOpenURL(const QString &url)
         action.reset();
     }
     if (!action) {
-        presentError(tr("Invalidate url: ") + url);
+        presentError(tr("Invalidate url: %1").arg(url));
         return;
     }
     if (const auto *instant = std::get_if<URLScheme::Instant>(&*action)) {

@@ -189,8 +189,8 @@ Item {
                                 readonly property int count: root.viewModel.characterCount
                                 textFormat: Text.StyledText
                                 text: count > 5000
-                                      ? "<font color=\"" + Theme.destructive + "\">" + count + "</font>" + qsTr(" / 5000")
-                                      : count + qsTr(" / 5000")
+                                      ? qsTr("%1 / 5000").arg("<font color=\"" + Theme.destructive + "\">" + count + "</font>")
+                                      : qsTr("%1 / 5000").arg(count)
                                 font: Theme.footnote
                                 color: Theme.textTertiary
                             }
