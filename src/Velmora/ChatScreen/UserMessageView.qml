@@ -175,8 +175,12 @@ Item {
                         readonly property string shown: {
                             void contentHeight
                             // All of a cut beginning that fits in ten lines, else up to the tenth.
-                            const end = measure.truncated ? Math.max(0, positionAt(width, bubble.lineHeight * 9.5) - 1)
-                                                          : root.content.length
+                            let end = measure.truncated ? Math.max(0, positionAt(width, bubble.lineHeight * 9.5) - 1)
+                                                        : root.content.length
+                            // Never between the two halves of an emoji (or another character outside the BMP).
+                            const unit = root.content.charCodeAt(end - 1)
+                            if (unit >= 0xD800 && unit <= 0xDBFF)
+                                --end
                             return root.content.substring(0, end).replace(/\s+$/, "") + "\u2026"
                         }
                     }

@@ -343,7 +343,12 @@ TEST(UserMessageViewTest, AHugeTextIsLaidOutFromItsBeginningOnly)
         const char *name;
         QString content;
         bool endsCut;
-    } cases[] = {{"10 MB of lines", huge, true}, {"one long line", oneLine, true}, {"a short text", QStringLiteral("Hi"), false}};
+    } cases[] = {{"10 MB of lines", huge, true},
+                 {"one long line", oneLine, true},
+                 {"a short text", QStringLiteral("Hi"), false},
+                 {"wrapped lines that end in an emoji",
+                  QStringLiteral("2024-05-01 12:00:04 INFO request 4 served in 3 ms from cache node eu-7 中文 😀\n").repeated(12),
+                  true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         QmlHarness h;
@@ -361,6 +366,13 @@ TEST(UserMessageViewTest, AHugeTextIsLaidOutFromItsBeginningOnly)
         ASSERT_NE(text, nullptr);
         const QString shown = text->property("text").toString();
         EXPECT_EQ(shown.endsWith(QChar(0x2026)), c.endsCut) << shown.left(200).toStdString();
+        // Never half of a character outside the BMP (drawn as a replacement mark).
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            const bool paired = shown[i].isHighSurrogate() ? i + 1 < shown.size() && shown[i + 1].isLowSurrogate()
+                : shown[i].isLowSurrogate()               ? i > 0 && shown[i - 1].isHighSurrogate()
+                                                          : true;
+            ASSERT_TRUE(paired) << "half a character at " << i << " of " << shown.size();
+        }
         EXPECT_LE(text->property("lineCount").toInt(), 10);
         // Far more than a frame, far less than a laid-out 10 MB (minutes).
         EXPECT_LT(clock.elapsed(), 5000);
