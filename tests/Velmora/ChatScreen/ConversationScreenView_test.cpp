@@ -246,6 +246,45 @@ TEST_F(ConversationScreenViewTest, RowsByRoleWithReplyRoomAndTheFieldSends)
     h.saveShot("ConversationScreen-sent");
 }
 
+// A new chat asks for its icon after its title, and only when the title did
+// not name it: a message (a pasted log of megabytes) is not sent a third time
+// for a conversation already named.
+TEST_F(ConversationScreenViewTest, TheIconIsAskedForAfterTheTitleAndOnlyWhenNoneCame)
+{
+    const auto kind = [](const RecordedRequest &request) {
+        return isTitleRequest(request) ? QStringLiteral("title")
+            : request.body.contains("SF Symbol") ? QStringLiteral("icon")
+                                                 : QStringLiteral("reply");
+    };
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named ? "the title came" : "the title was blank");
+        const auto previous = state; // lives until the screen made of it is gone
+        const int before = int(server.requests().size());
+        server.setHandler([named](const RecordedRequest &request) -> std::optional<HttpScript> {
+            if (isTitleRequest(request))
+                return textReply({named ? QStringLiteral("Weather") : QStringLiteral("  ")});
+            if (request.body.contains("SF Symbol"))
+                return textReply({QStringLiteral("sun.max")});
+            return textReply({QStringLiteral("Sunny")});
+        });
+        auto conversation = this->conversation();
+        ASSERT_NO_FATAL_FAILURE(openWithRows(conversation, 0));
+        field()->forceActiveFocus();
+        h.typeText(QStringLiteral("What is the weather?"));
+        h.keyClick(Qt::Key_Return);
+        ASSERT_TRUE(spinUntil([&] { return rows()->rowCount() == 2 && !state->isWorking(); }));
+        QTest::qWait(300);
+        QStringList asked;
+        const auto requests = server.requests();
+        for (qsizetype i = before; i < requests.size(); ++i)
+            asked << kind(requests[i]);
+        EXPECT_EQ(asked, named ? QStringList({"reply", "title"}) : QStringList({"reply", "title", "icon"}));
+        EXPECT_EQ(conversation->title(), named ? std::optional<QString>(QStringLiteral("Weather")) : std::nullopt);
+        EXPECT_EQ(conversation->systemIcon(),
+                  named ? std::nullopt : std::optional<QString>(QStringLiteral("sun.max")));
+    }
+}
+
 // The items named so below item, in scene order.
 QList<QQuickItem *> itemsNamed(QQuickItem *item, const QString &name)
 {
