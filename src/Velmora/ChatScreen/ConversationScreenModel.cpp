@@ -605,17 +605,22 @@ bool ConversationScreenModel::applyEdit(const QString &resolved)
 void ConversationScreenModel::askForIconAfterReply(const QString &resolved)
 {
     // The icon of a new conversation is asked for once its first reply is in
-    // (the state itself declines every later time).
+    // and the title asked for after it has come or failed: a conversation
+    // the title named gets none (the state itself declines every later time),
+    // and its message, a pasted log of megabytes too, is not sent once more.
     ConversationState *state = m_state;
     if (!state)
         return;
+    if (!state->isWorking()) {
+        state->generateIcon(resolved);
+        return;
+    }
     QPointer<ConversationState> guarded(state);
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(state, &ConversationState::sendingChanged, this, [guarded, connection, resolved] {
-        if (!guarded || guarded->isSending())
-            return;
+    *connection = connect(state, &ConversationState::workFinished, this, [guarded, connection, resolved] {
         disconnect(*connection);
-        guarded->generateIcon(resolved);
+        if (guarded)
+            guarded->generateIcon(resolved);
     });
 }
 
