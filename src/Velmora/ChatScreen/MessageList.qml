@@ -221,8 +221,10 @@ Item {
         footer: Item { width: list.width; height: 20 }
         // One stop of the Tab order (while it has rows): the keyboard comes
         // in on a message in view, the arrow keys go from message to
-        // message, Tab goes on to that message's actions.
-        activeFocusOnTab: count > 0
+        // message, Tab goes on to that message's actions. It stays one while
+        // it has the keyboard: Qt refuses to take it from the focused item
+        // (a chat opened empties the list before its rows come).
+        activeFocusOnTab: count > 0 || activeFocus
         keyNavigationEnabled: true
         // The row the keyboard goes to comes into view; the list follows the
         // newest reply again only when the keyboard is on it.

@@ -1009,4 +1009,27 @@ TEST_F(ConversationScreenViewTest, ThePromptSheetChangesTheChatOnlyOnSave)
     EXPECT_FALSE(context().hasChanges()) << "and stored";
 }
 
+// The keyboard on the message list as it empties (another chat's rows are
+// still to come): the list keeps the keyboard, with no warning of Qt's on
+// the log (it refused to take the list out of the Tab order meanwhile).
+TEST_F(ConversationScreenViewTest, TheKeyboardOnTheMessageListStaysAsItEmpties)
+{
+    ASSERT_NO_FATAL_FAILURE(openWithRows(exchange(QStringLiteral("Hello"), QStringLiteral("Hi")), 2));
+    list()->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(list()->hasActiveFocus());
+
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type == QtWarningMsg)
+            warnings << text;
+    });
+    list()->setProperty("model", QVariant());
+    h.settle();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(list()->property("count").toInt(), 0);
+    EXPECT_EQ(warnings.join(u'\n'), QString());
+    EXPECT_TRUE(list()->hasActiveFocus());
+}
+
 } // namespace
