@@ -92,6 +92,8 @@ TEST(KeyboardFocus, SpaceAndReturnPressAnItemThatSaysItCanBePressed)
             width: 200; height: 200
             property int presses: 0
             property int own: 0
+            property int around: 0
+            Keys.onReturnPressed: around++
             Rectangle {
                 objectName: "row"
                 width: 100; height: 30
@@ -135,6 +137,11 @@ TEST(KeyboardFocus, SpaceAndReturnPressAnItemThatSaysItCanBePressed)
     h.keyClick(Qt::Key_Space);
     h.keyClick(Qt::Key_Return);
     EXPECT_EQ(h.root()->property("presses").toInt(), 2);
+    // Other keys, and Space with a modifier, press nothing.
+    h.keyClick(Qt::Key_A);
+    h.keyClick(Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(h.root()->property("presses").toInt(), 2);
+    EXPECT_EQ(h.root()->property("around").toInt(), 0) << "a pressed item's Return goes no further";
 
     // An item that takes the key itself keeps it.
     h.find<QQuickItem>(QStringLiteral("keen"))->forceActiveFocus(Qt::TabFocusReason);
@@ -146,6 +153,9 @@ TEST(KeyboardFocus, SpaceAndReturnPressAnItemThatSaysItCanBePressed)
     h.find<QQuickItem>(QStringLiteral("plain"))->forceActiveFocus(Qt::TabFocusReason);
     h.keyClick(Qt::Key_Space);
     EXPECT_EQ(h.root()->property("presses").toInt(), 2);
+    // Its Return goes on to the items around it.
+    h.keyClick(Qt::Key_Return);
+    EXPECT_EQ(h.root()->property("around").toInt(), 1);
 
     QMetaObject::invokeMethod(h.find<QObject>(QStringLiteral("sheet")), "open");
     h.settle();
