@@ -607,6 +607,7 @@ TEST_F(AccessibleApp, AWalkFromTheFirstStartOverTheBusAlone)
 
     // A menu of the menu bar: its item's Press runs it (the Help sheet opens,
     // named by its title), and the sheet's Done closes it.
+    // (Qt 6.4 reads each item of a menu bar as a menu bar: found by its name.)
     const AtSpiNode helpMenu = named(main, QStringLiteral("Help"));
     ASSERT_FALSE(helpMenu.isNull());
     ASSERT_TRUE(bus.press(helpMenu));
