@@ -301,5 +301,25 @@ INSTANTIATE_TEST_SUITE_P(Toolkits, Dictations, ::testing::Combine(kFields, ::tes
 
 INSTANTIATE_TEST_SUITE_P(Toolkits, StreamedAnswers, kFields, [](const auto &info) { return std::string(info.param.name); });
 
+// LibreOffice: the field is the caret's paragraph, and a line break written
+// into it starts the next one. The text lands once and is confirmed, in a
+// short paragraph and in one that goes on well past what the check reads
+// around the caret.
+TEST(ParagraphOfADocument, TakesATextWithALineBreakOnceAndConfirmsIt)
+{
+    const QString tail = QStringLiteral(" and the paragraph goes on with more words than the check reads at once.");
+    for (const QString &before : {kBefore, kBefore + tail}) {
+        SCOPED_TRACE(before.size() > kBefore.size() ? "a long paragraph" : "a short paragraph");
+        auto field = std::make_shared<FakeField>(
+            FakeField::Behaviour{.unit = Utf16, .guessed = CodePoint, .paragraphPerLine = true});
+        field->content = QStringLiteral("Title\n") + before + QStringLiteral("\nLast line");
+        field->setSelection({6 + 5, 0}); // after "Note:"
+        const WriteReport report = test::await(writeChecked(field, kText, quick()));
+        EXPECT_EQ(report.outcome, Outcome::landed);
+        EXPECT_EQ(field->content, QStringLiteral("Title\n") + QString(before).insert(5, kText) + QStringLiteral("\nLast line"));
+        EXPECT_EQ(field->clipboardNow, field->usersClipboard);
+    }
+}
+
 } // namespace
 } // namespace velmora
