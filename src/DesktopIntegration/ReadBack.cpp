@@ -63,7 +63,11 @@ std::optional<FieldSnapshot> ReadBack::snapshotAt(TextRange range, std::optional
     s.selection = TextRange{location, std::clamp(range.length, 0, s.count - location)};
     const int selectionEnd = location + s.selection.length;
     s.start = std::max(0, location - context);
-    s.end = std::min(s.count, selectionEnd + context);
+    // In a flow a line break written here carries the rest of the paragraph
+    // into the next one: the check reads to the paragraph's end, and the
+    // paragraphs after it.
+    const bool flow = m_field.isPartOfFlow();
+    s.end = flow ? s.count : std::min(s.count, selectionEnd + context);
     const auto read = [&](int from, int to) -> std::optional<QString> {
         if (from >= to)
             return QString();
@@ -95,7 +99,7 @@ std::optional<FieldSnapshot> ReadBack::snapshotAt(TextRange range, std::optional
     s.beforeThrough = throughObjects(s.before, s.start);
     s.selectedThrough = throughObjects(s.selected, location);
     s.afterThrough = throughObjects(s.after, selectionEnd);
-    if (s.end == s.count && m_field.isPartOfFlow())
+    if (flow)
         s.following = m_field.followingText().value_or(QString());
     return s;
 }

@@ -50,7 +50,7 @@ struct FieldSnapshot {
     QString beforeThrough;
     QString selectedThrough;
     QString afterThrough;
-    // Where the text read reaches the field's end in a flow: what the
+    // In a flow, where the text read reaches the paragraph's end: what the
     // objects after it hold.
     std::optional<QString> following;
 };
@@ -59,7 +59,8 @@ class ReadBack {
 public:
     enum class Verdict { landed, unchanged, changed };
 
-    // How far around the place of writing the field is read, in its units.
+    // How far around the place of writing the field is read, in its units
+    // (after it, in a flow, to the end of the paragraph).
     static constexpr int context = 48;
 
     explicit ReadBack(WriteTarget &field);
