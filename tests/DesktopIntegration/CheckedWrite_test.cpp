@@ -321,5 +321,25 @@ TEST(ParagraphOfADocument, TakesATextWithALineBreakOnceAndConfirmsIt)
     }
 }
 
+// A busy application shows a write over the bus a moment later: the check
+// waits for it, and no other road writes the text a second time.
+TEST(BusyField, ShowsTheTextOnceWhenItShowsItLate)
+{
+    WriteOptions patient;
+    patient.accessibleBound = std::chrono::seconds(5);
+    for (const Place place : {Place::caretInTheMiddle, Place::overASelection}) {
+        SCOPED_TRACE(place == Place::caretInTheMiddle ? "at the caret" : "over a selection");
+        const TextRange range = rangeOf(place);
+        auto field = std::make_shared<FakeField>(FakeField::Behaviour{.showsAfter = std::chrono::milliseconds(80)});
+        field->content = kBefore;
+        field->setSelection(range);
+        const WriteReport report = test::await(writeChecked(field, kText, patient));
+        EXPECT_EQ(report.outcome, Outcome::landed);
+        EXPECT_EQ(field->roads, std::vector<WriteRoad>{Road::accessibility});
+        test::spinFor(std::chrono::milliseconds(200));
+        EXPECT_EQ(field->content, with(kText, range));
+    }
+}
+
 } // namespace
 } // namespace velmora

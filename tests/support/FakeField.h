@@ -10,16 +10,20 @@
 // the line's text in an embedded object (an editable block of Chromium), an
 // object per paragraph where the field is the caret's (LibreOffice, a line
 // of Chromium's block), a text it takes in a form of its own (an editor's
-// autocorrection). It
-// answers reads the way a real field does, so the checks see exactly what
+// autocorrection), a write it shows only a moment later (a busy
+// application). It answers reads the way a real field does, so the checks see exactly what
 // landed.
 
 #include "DesktopIntegration/CheckedWrite.h"
 #include "DesktopIntegration/TextUnits.h"
 
+#include <QTimer>
+
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace velmora::test {
@@ -45,6 +49,8 @@ public:
         bool objectPerLine = false;               // U+FFFC per line, each line an object
         bool objectsReadable = true;              // ... whose text can be read
         bool paragraphPerLine = false;            // the field is the caret's line, an object of a flow
+        // A write shows in the field only this much later (a busy application).
+        std::chrono::milliseconds showsAfter{0};
         // What the field makes of a text written into it (by any road).
         std::function<QString(const QString &)> takes;
     };
@@ -238,12 +244,23 @@ private:
     void replace(TextRange range, const QString &text)
     {
         const QString taken = behaviour.takes ? behaviour.takes(text) : text;
-        content.replace(range.location, range.length, taken);
-        selection_ = {range.location + int(taken.size()), 0};
+        const auto show = [this, range, taken] {
+            content.replace(range.location, range.length, taken);
+            selection_ = {range.location + int(taken.size()), 0};
+        };
+        if (behaviour.showsAfter.count() <= 0) {
+            show();
+            return;
+        }
+        QTimer::singleShot(behaviour.showsAfter, [alive = std::weak_ptr<int>(m_alive), show] {
+            if (alive.lock())
+                show();
+        });
     }
 
     TextRange selection_;
     mutable int m_fieldLine = -1;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0); // for a write that shows later
 };
 
 } // namespace velmora::test
