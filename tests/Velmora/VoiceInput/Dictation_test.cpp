@@ -26,6 +26,21 @@ class Dictation : public ::testing::Test, protected DictationFixture {
 protected:
     bool waitUntil(const std::function<bool()> &done) { return test::spinUntil(done, 10s); }
     bool isRecording(VoiceInputState &state) { return waitUntil([&] { return state.pipeline() && !microphones.empty() && microphones.back()->started; }); }
+    // "Hello world" dictated into a field where no road lands: held in the window.
+    std::shared_ptr<VoiceInputState> dictateWhereNothingLands()
+    {
+        field = std::make_shared<test::FakeField>(nothingLands);
+        scripts.push_back({.finals = {chunk("Hello world", true)}});
+        auto state = makeState();
+        state->startTranscription();
+        EXPECT_TRUE(isRecording(*state));
+        speak();
+        state->stopRecording();
+        EXPECT_TRUE(waitUntil([&] { return state->heldReason() == QStringLiteral("notLanded"); }));
+        return state;
+    }
+    // No road lands, and none waits long to see that: the paste is not taken, keys cannot type.
+    const test::FakeField::Behaviour nothingLands{.insertLands = false, .pasteTaken = false, .canType = false};
 };
 
 TEST_F(Dictation, TypesTheFinalTextOnceAndDismisses)
@@ -408,16 +423,9 @@ TEST_F(Dictation, TheWindowSaysItsPhaseAndTextInWords)
 
 TEST_F(Dictation, HeldTextIsWrittenAgainIntoTheFieldFocusedNow)
 {
-    field = std::make_shared<test::FakeField>(test::FakeField::Behaviour{.insertLands = false, .pasteLands = false,
-                                                                         .typingLands = false});
+    const std::shared_ptr<VoiceInputState> state = dictateWhereNothingLands();
     const std::shared_ptr<test::FakeField> unwritable = field;
-    scripts.push_back({.finals = {chunk("Hello world", true)}});
-    auto state = makeState();
-    state->startTranscription();
-    ASSERT_TRUE(isRecording(*state));
-    speak();
-    state->stopRecording();
-    ASSERT_TRUE(waitUntil([&] { return state->heldReason() == QStringLiteral("notLanded"); }));
+    ASSERT_EQ(state->heldReason(), QStringLiteral("notLanded"));
 
     // The user puts the caret into another field and presses Retry.
     field = std::make_shared<test::FakeField>();
@@ -426,6 +434,34 @@ TEST_F(Dictation, HeldTextIsWrittenAgainIntoTheFieldFocusedNow)
     EXPECT_EQ(field->content, QStringLiteral("Hello world"));
     EXPECT_TRUE(unwritable->content.isEmpty());
     EXPECT_TRUE(state->heldText().isEmpty());
+}
+
+// Retry where the text cannot go in either: the window says that the text is
+// on the clipboard only where it went there.
+TEST_F(Dictation, ARetryThatCannotWriteSaysWhetherTheTextIsOnTheClipboard)
+{
+    const std::shared_ptr<VoiceInputState> state = dictateWhereNothingLands();
+    ASSERT_EQ(state->heldReason(), QStringLiteral("notLanded"));
+    clipboard.clear();
+
+    // No field has the focus now: the text goes onto the clipboard.
+    field = nullptr;
+    state->retryDelivery();
+    ASSERT_TRUE(waitUntil([&] { return !clipboard.empty(); }));
+    EXPECT_EQ(clipboard, std::vector<QString>{QStringLiteral("Hello world")});
+    EXPECT_EQ(state->heldMessage(), QString::fromUtf8(kNotLanded));
+
+    // A field on Wayland while none of our windows has the keyboard: the
+    // clipboard cannot change, and the window does not say it did.
+    auto unreachable = nothingLands;
+    unreachable.clipboardChanges = false;
+    field = std::make_shared<test::FakeField>(unreachable);
+    state->retryDelivery();
+    ASSERT_TRUE(waitUntil([&] { return !field->roads.empty() && state->canRetryDelivery(); }));
+    ASSERT_TRUE(waitUntil([&] { return state->heldMessage() != QString::fromUtf8(kNotLanded); }));
+    EXPECT_EQ(state->heldMessage(), QStringLiteral("The text could not be written into the field."));
+    EXPECT_EQ(field->clipboardNow, field->usersClipboard);
+    EXPECT_EQ(state->heldText(), QStringLiteral("Hello world"));
 }
 
 TEST_F(Dictation, TheTextGoesToTheFieldFocusedWhenTheUserFinishedSpeaking)
