@@ -177,8 +177,10 @@ TEST_F(ConversationScreenTest, WindowAndAlertTexts)
     EXPECT_EQ(ConversationTexts::consentMessage("Acme", false),
               QStringLiteral("This app uses Acme to generate responses.\n\nTo provide this service, the text you "
                              "input will be sent to Acme for processing."));
-    EXPECT_TRUE(ConversationTexts::consentMessage("Acme", true)
-                    .endsWith(QStringLiteral(" for processing.\n\nYour data is not used for training their models.")));
+    EXPECT_EQ(ConversationTexts::consentMessage("Acme", true),
+              QStringLiteral("This app uses Acme to generate responses.\n\nTo provide this service, the text you "
+                             "input will be sent to Acme for processing.\n\nYour data is not used for training "
+                             "their models."));
     EXPECT_EQ(ConversationTexts::gettingStartedMessage("m1"), QStringLiteral("Your selected model m1 is not available"));
 
     // The send-failure alert never opens without its error.
