@@ -45,6 +45,8 @@ TEST(TitlePrompts, InstructionsAreFixed)
     const QString longIcon = ConversationState::iconPrompt(log);
     EXPECT_LE(longIcon.size(), 108 + ConversationState::promptTextLength);
     EXPECT_FALSE(longIcon.back().isHighSurrogate()) << "never half a character";
+    const QString emojiAtTheCut = QString(ConversationState::promptTextLength - 1, u'a') + QStringLiteral("😀 and more");
+    EXPECT_TRUE(ConversationState::iconPrompt(emojiAtTheCut).endsWith(u'a')) << "the emoji goes whole";
 }
 
 TEST_F(TitleTest, TitlesFromTheModelsReply)
