@@ -25,6 +25,7 @@
 //           most +150 MB while shown, within 50 MB of the start after; the
 //           main thread's stalls while it streamed (ping delay, and the CPU
 //           time that thread spent within one ping) under 16 ms at p99.
+//           VELMORA_BENCH_SHAPE=one-paragraph or mixed: that reply alone.
 // windows:  twenty windows, each sending a message whose reply streams at 100
 //           tokens a second, all at once; the main thread's stalls measured
 //           as the delay of the window manager's ping, sent every 10 ms, and
@@ -935,8 +936,11 @@ int main(int argc, char **argv)
     if (wanted("memory") || wanted("mixed"))
         memoryFigures("mixed", mixedReply(200 * 1024));
     if (wanted("megabyte")) {
-        megabyteFigures("one-paragraph", paragraphReply(1024 * 1024));
-        megabyteFigures("mixed", mixedReply(1024 * 1024));
+        const QByteArray shape = qgetenv("VELMORA_BENCH_SHAPE");
+        if (shape.isEmpty() || shape == "one-paragraph")
+            megabyteFigures("one-paragraph", paragraphReply(1024 * 1024));
+        if (shape.isEmpty() || shape == "mixed")
+            megabyteFigures("mixed", mixedReply(1024 * 1024));
     }
     if (wanted("reopen"))
         reopenFigures();
