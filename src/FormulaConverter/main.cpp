@@ -14,6 +14,7 @@
 #include <QJSEngine>
 #include <QLoggingCategory>
 
+#include <malloc.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -105,6 +106,12 @@ int main(int argc, char **argv)
         writeAll(STDOUT_FILENO, Protocol::frame(Protocol::LoadFailed, loadError.toUtf8()));
         return EXIT_FAILURE;
     }
+    // Loading the bundle (its parse, its compilation, the module's first
+    // run) leaves about half of the process's memory free in the C heap and
+    // in the engine's own: given back before the first formula, it is not
+    // held for as long as the converter runs.
+    engine.collectGarbage();
+    malloc_trim(0);
     if (!writeAll(STDOUT_FILENO, Protocol::frame(Protocol::Ready, {})))
         return EXIT_FAILURE;
 
