@@ -88,6 +88,12 @@ void AttributedString::reserve(qsizetype characters, qsizetype runs)
     m_runs.reserve(m_runs.size() + runs);
 }
 
+void AttributedString::squeeze()
+{
+    m_text.squeeze();
+    m_runs.squeeze();
+}
+
 void AttributedString::append(const QString &text, const TextAttributes &attributes)
 {
     m_text += text;
@@ -122,9 +128,15 @@ AttributedString AttributedString::mid(qsizetype start, qsizetype length) const
     if (start >= end)
         return out;
     out.m_text = m_text.mid(start, end - start);
-    auto it = std::upper_bound(m_runs.cbegin(), m_runs.cend(), start,
-                               [](qsizetype p, const Run &r) { return p < r.start; });
-    for (--it; it != m_runs.cend() && it->start < end; ++it) {
+    const auto first = std::upper_bound(m_runs.cbegin(), m_runs.cend(), start,
+                                        [](qsizetype p, const Run &r) { return p < r.start; })
+                     - 1;
+    const auto last = std::lower_bound(first, m_runs.cend(), end, [](const Run &r, qsizetype p) { return r.start < p; });
+    // As many runs as it overlaps, and no room for more: the pieces of a long
+    // reply's code (a piece per line) are kept while it is shown, and a list
+    // grown run by run holds up to twice its runs.
+    out.m_runs.reserve(last - first);
+    for (auto it = first; it != last; ++it) {
         const qsizetype from = std::max(start, it->start);
         const qsizetype to = std::min(end, it->start + it->length);
         out.appendRun(to - from, it->attributes);

@@ -134,6 +134,9 @@ public:
 
     // Room for more text and runs, when their number is known beforehand.
     void reserve(qsizetype characters, qsizetype runs);
+    // Gives back the room beyond the text and runs it holds (a text built
+    // piece by piece, about to be kept).
+    void squeeze();
     void append(const QString &text, const TextAttributes &attributes = {});
     void append(const AttributedString &other);
     void prepend(const QString &text, const TextAttributes &attributes);

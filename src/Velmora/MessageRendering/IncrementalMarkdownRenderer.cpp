@@ -256,8 +256,13 @@ QList<IncrementalMarkdownRenderer::Block> IncrementalMarkdownRenderer::adopt(con
         // An unchanged block keeps its object, so that its views stay as they are.
         if (i < previous.size() && *previous[i] == rendered[i])
             blocks.append(previous[i]);
-        else
-            blocks.append(std::make_shared<const RenderedBlock>(rendered[i]));
+        else {
+            // Kept as long as the message is shown: without the room its
+            // text and runs grew into (up to as much again).
+            RenderedBlock kept = rendered[i];
+            kept.text.squeeze();
+            blocks.append(std::make_shared<const RenderedBlock>(std::move(kept)));
+        }
     }
     return blocks;
 }
