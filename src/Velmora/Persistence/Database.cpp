@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlResult>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -306,6 +307,24 @@ QSqlQuery &Database::statement(const QString &sql)
         throw StoreError(QStringLiteral("The store could not prepare a statement: %1").arg(describe(query->lastError())));
     m_statements.insert(sql, query);
     return *query;
+}
+
+void Database::finish(QSqlQuery &query)
+{
+    query.finish();
+    // The values bound stay bound until the next execution binds others, and
+    // the engine keeps its own encoding of each text it stored: a long
+    // reply's, twice its size, for as long as the application runs.
+    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0) {
+        if (sqlite3_stmt *prepared = *static_cast<sqlite3_stmt *const *>(handle.constData()))
+            sqlite3_clear_bindings(prepared);
+    }
+    // And the query its own values (the text it was given, which the message
+    // has let go of since).
+    const qsizetype bound = query.boundValues().size();
+    for (qsizetype i = 0; i < bound; ++i)
+        query.bindValue(int(i), QVariant());
 }
 
 void Database::exec(const QString &sql, const QString &context)

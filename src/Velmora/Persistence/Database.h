@@ -38,6 +38,10 @@ public:
     // A prepared statement for sql, kept for reuse. The caller binds, executes
     // and finishes it before asking for the same statement again.
     QSqlQuery &statement(const QString &sql);
+    // Finishes a statement of statement() and lets go of the values bound to
+    // it (the engine would hold its copy of a long reply's text until the
+    // statement runs again).
+    static void finish(QSqlQuery &query);
     // Executes sql without parameters. Throws StoreError with context in the message.
     void exec(const QString &sql, const QString &context);
     // Executes a prepared statement. Throws StoreError with context in the message.

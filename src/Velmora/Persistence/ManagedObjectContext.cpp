@@ -341,7 +341,7 @@ void ManagedObjectContext::save()
                 bindAttribute(query, position++, *object, int(i));
             Database::exec(query, saveFailed);
             newKeys[object.get()] = query.lastInsertId().toLongLong();
-            query.finish();
+            Database::finish(query);
         }
         for (const auto &object : updates) {
             const EntityDescription &entity = object->entity();
@@ -358,7 +358,7 @@ void ManagedObjectContext::save()
             }
             query.bindValue(position, qlonglong(object->m_storeId));
             Database::exec(query, saveFailed);
-            query.finish();
+            Database::finish(query);
         }
         for (const auto &object : deletes) {
             const EntityDescription &entity = object->entity();

@@ -17,12 +17,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlQuery>
 
 #include <functional>
 #include <set>
 #include <tuple>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -410,6 +412,34 @@ TEST_P(StoreTest, DeletingAnImageDeletesItsFiles)
     context().save();
     EXPECT_EQ(context().count(StoredFile::fetchRequest()), 1) << "files nobody loaded go through the foreign key";
     EXPECT_EQ(other->images().size(), 1u);
+}
+
+// A saved text stays bound to none of the store's statements, inserted or
+// updated: the database engine keeps its own copy of a value bound to a
+// statement until the statement runs again, a long reply's for as long as the
+// application runs.
+TEST_P(StoreTest, SavedTextsStayBoundToNoStatement)
+{
+    const QString marker = QStringLiteral("A long reply: ");
+    auto message = context().insertNew<StoredMessage>();
+    message->setContent(marker + QString(100'000, u'é'));
+    context().save();
+    message->setContent(marker + QStringLiteral(", grown") + QString(200'000, u'z'));
+    context().save();
+
+    const QVariant handle = context().database().connection().driver()->handle();
+    ASSERT_STREQ(handle.typeName(), "sqlite3*");
+    sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData());
+    int statements = 0;
+    for (sqlite3_stmt *s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s)) {
+        ++statements;
+        char *expanded = sqlite3_expanded_sql(s);
+        ASSERT_NE(expanded, nullptr);
+        const QString sql = QString::fromUtf8(expanded);
+        sqlite3_free(expanded);
+        EXPECT_FALSE(sql.contains(marker)) << sql.left(200).toStdString();
+    }
+    EXPECT_GT(statements, 0) << "the store keeps its statements prepared";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, testing::Values(StoreKind::Memory, StoreKind::File), storeKindName);
