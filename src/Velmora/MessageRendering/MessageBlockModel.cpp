@@ -724,11 +724,18 @@ void MessageBlockModel::spliceRows(qsizetype firstRow, qsizetype endRow, QList<R
         update(firstRow + i, rows[i]);
     // The rows after the span (and their highlighting) move by as many rows
     // as it gains.
-    for (qsizetype i = endRow; i < m_rows.size(); ++i)
-        m_rows[i].firstBlock += firstBlockShift;
+    if (firstBlockShift != 0) {
+        for (qsizetype i = endRow; i < m_rows.size(); ++i)
+            m_rows[i].firstBlock += firstBlockShift;
+    }
     const qsizetype removed = oldCount - head - tail, inserted = count - head - tail;
     const qsizetype gap = firstRow + head;
-    if (removed > 0 || inserted > 0) {
+    if (removed > 0 && removed == inserted) {
+        // Rows replaced by as many (a formula made ready in a long reply,
+        // code until then): the rows after keep their places and their
+        // highlighting; only that of the replaced rows goes.
+        m_highlights.erase(m_highlights.lower_bound(int(gap)), m_highlights.lower_bound(int(gap + removed)));
+    } else if (removed > 0 || inserted > 0) {
         // Only the rows from the gap on: a reply that grows changes its
         // last rows, and the highlighting of all the others stays as it is.
         const auto from = m_highlights.lower_bound(int(gap));
