@@ -122,7 +122,7 @@ void BlockColumn::rowsInserted(int first, int last)
         if (QQuickItem *view = m_slots.at(row).view; view && declares(view, "index"))
             view->setProperty("index", row);
     }
-    layoutNow();
+    layoutSoon();
 }
 
 void BlockColumn::rowsRemoved(int first, int last)
@@ -138,7 +138,7 @@ void BlockColumn::rowsRemoved(int first, int last)
         if (QQuickItem *view = m_slots.at(row).view; view && declares(view, "index"))
             view->setProperty("index", row);
     }
-    layoutNow();
+    layoutSoon();
 }
 
 void BlockColumn::rowsMoved()
@@ -388,6 +388,20 @@ void BlockColumn::layoutNow()
         layout();
     else
         polish();
+}
+
+void BlockColumn::layoutSoon()
+{
+    // A reply that streams in changes its rows many times between two frames
+    // (each formula made ready replaces its row in the middle of thousands),
+    // and each layout goes over all of them: they are laid out together
+    // before the next frame, as its views are made over the next frames. Any
+    // other text is laid out at once (a list row reused for another message
+    // is measured as soon as it has it).
+    if (m_model && m_model->streaming() && isComponentComplete() && window())
+        polish();
+    else
+        layoutNow();
 }
 
 void BlockColumn::updatePolish()

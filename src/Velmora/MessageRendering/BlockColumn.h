@@ -124,6 +124,9 @@ private:
     QList<qreal> tops() const;
     // Lays out now when complete, at the next polish before.
     void layoutNow();
+    // Rows came or went: the layout of a streaming reply's rows waits for the
+    // next polish, any other is made now.
+    void layoutSoon();
     void layout();
     // Moves the Flickable by as much as the anchor row moved in tops.
     void keepAnchor(const QList<qreal> &tops);

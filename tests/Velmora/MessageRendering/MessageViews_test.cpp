@@ -172,6 +172,7 @@ TEST(MessageViews, AStreamedReplyKeepsItsFinishedBlocks)
     model->renderNow();
     EXPECT_TRUE(model->streaming());
     EXPECT_EQ(textEdits(h.rootItem()).size(), 1) << "the blocks a streaming reply adds come over the next frames";
+    h.waitForFrame();
     h.settle();
     QList<QQuickItem *> edits = textEdits(h.rootItem());
     ASSERT_EQ(edits.size(), 3);
