@@ -1,6 +1,7 @@
 // What the settings pages say about a global action's shortcut in each kind
-// of session.
+// of session, and what the desktop lists for each action.
 #include "Velmora/AutoCompletion/DesktopShortcutStatus.h"
+#include "Velmora/AutoCompletion/DesktopShortcuts.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,33 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Refused", {{session, "portal"}, {state, "failed"}}, true, true, "did not bind", "custom shortcut"},
         Case{"Asking", {{session, "portal"}, {state, "binding"}}, true, false, "Asking the desktop", ""}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Each action as the desktop lists it and as a keyboard shortcut of the
+// desktop runs it: its id, the words in the desktop's list, and the command.
+TEST(DesktopShortcuts, EachActionHasItsIdWordsAndCommand)
+{
+    using Action = DesktopShortcuts::Action;
+    struct Row {
+        Action action;
+        const char *id;
+        const char *description;
+    };
+    const Row rows[] = {
+        {Action::dictation, "dictation", "Dictation"},
+        {Action::quickAccess, "quick-access", "Open the quick-access panel"},
+        {Action::resultWindow, "result-window", "Open the autocompletion window"},
+        {Action::suggestions, "suggestions", "Open the suggestion window"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.id);
+        EXPECT_EQ(DesktopShortcuts::id(row.action), QString::fromLatin1(row.id));
+        EXPECT_EQ(DesktopShortcuts::fromId(QString::fromLatin1(row.id)), row.action);
+        EXPECT_EQ(DesktopShortcuts::description(row.action), QString::fromUtf8(row.description));
+        EXPECT_EQ(DesktopShortcuts::command(row.action), QStringLiteral("velmora shortcut ") + QString::fromLatin1(row.id));
+    }
+    EXPECT_EQ(DesktopShortcuts::fromId(QStringLiteral("Dictation")), std::nullopt);
+    EXPECT_EQ(DesktopShortcuts::fromId(QString()), std::nullopt);
+}
 
 } // namespace
 } // namespace velmora
