@@ -439,6 +439,12 @@ TEST(ProviderScreensQml, BrowsingShowsTheRemoteModelsWhoseSwitchesWriteTheCustom
             h.saveShot(QStringLiteral("FetchModelSheet-rows"));
             h.click(h.find<QQuickItem>("remoteModel:qwen2.5-7b")->findChild<QQuickItem *>("modelSwitch"));
             EXPECT_EQ(editor->customModels(), QStringList{QStringLiteral("qwen2.5-7b")});
+            // A screen reader switches a row as it reads it, a check box: by Toggle, and by Press.
+            QQuickItem *llama = h.find<QQuickItem>("remoteModel:llama-3.1-8b");
+            ASSERT_TRUE(h.accessiblePress(llama, QStringLiteral("Toggle")));
+            EXPECT_TRUE(editor->customModels().contains(QStringLiteral("llama-3.1-8b")));
+            ASSERT_TRUE(h.accessiblePress(llama));
+            EXPECT_EQ(editor->customModels(), QStringList{QStringLiteral("qwen2.5-7b")});
             typeInto(h, "modelSearchField", QStringLiteral("LLAMA"));
             EXPECT_FALSE(shown(h, "remoteModel:qwen2.5-7b"));
             EXPECT_TRUE(shown(h, "remoteModel:llama-3.1-8b"));
