@@ -6,7 +6,8 @@
 // For each: the connect time (start the server, initialize, list the tools),
 // and per "echo" call the client's own CPU time (its whole process, user and
 // kernel), the wall time (the mean, and the median call) and its server's CPU;
-// for ours also the heap allocations a call makes. Targets: ours within 1.5
+// for ours also the heap allocations a call makes. The bare client's server
+// gets the environment ours gives its servers. Targets: ours within 1.5
 // times the bare client's CPU and 1.1 times its wall time, and a connect at
 // most 10 ms longer than the bare client's.
 //
@@ -28,6 +29,7 @@
 
 #include "Median.h"
 #include "MCPClients/MCPStdioClient.h"
+#include "MCPClients/ProcessHelper.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -94,11 +96,21 @@ QString everything()
 }
 
 // A child on two pipes, spoken to in lines with blocking reads and writes;
-// its standard error goes to /dev/null.
+// its standard error goes to /dev/null. It gets this process's environment,
+// or the one given.
 class PipedChild {
 public:
-    explicit PipedChild(const std::vector<std::string> &arguments)
+    explicit PipedChild(const std::vector<std::string> &arguments, const QProcessEnvironment *environment = nullptr)
     {
+        std::vector<std::string> variables;
+        std::vector<char *> envp;
+        if (environment) {
+            for (const QString &variable : environment->toStringList())
+                variables.push_back(variable.toStdString());
+            for (std::string &variable : variables)
+                envp.push_back(variable.data());
+            envp.push_back(nullptr);
+        }
         int in[2], out[2];
         ::pipe2(in, O_CLOEXEC);
         ::pipe2(out, O_CLOEXEC);
@@ -112,7 +124,7 @@ public:
         for (const std::string &argument : arguments)
             argv.push_back(const_cast<char *>(argument.c_str()));
         argv.push_back(nullptr);
-        ::posix_spawn(&m_pid, node.c_str(), &actions, nullptr, argv.data(), environ);
+        ::posix_spawn(&m_pid, node.c_str(), &actions, nullptr, argv.data(), environment ? envp.data() : environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(in[0]);
         ::close(out[1]);
@@ -153,10 +165,21 @@ private:
     std::string m_buffer;
 };
 
+// The environment our client gives its servers (but the search path, which is
+// the login shell's): the bare client's server gets it too, since what a
+// server inherits changes its start-up (this process's environment may name
+// extra certificates for node to load, say).
+const QProcessEnvironment &serverEnvironment()
+{
+    static const QProcessEnvironment environment =
+        ProcessHelper::childEnvironment(QString::fromLocal8Bit(qgetenv("PATH")), {});
+    return environment;
+}
+
 // The bare client: one line out, read lines until the answer.
 class BareClient {
 public:
-    BareClient() : m_server({everything().toStdString(), "stdio"}) {}
+    BareClient() : m_server({everything().toStdString(), "stdio"}, &serverEnvironment()) {}
 
     void request(int id, const std::string &method, const std::string &params)
     {
