@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""Writes cmake/launch-order.ld: the executable's functions that a launch runs,
+for the link to put side by side (src/app/CMakeLists.txt).
+
+The code a launch runs is a small part of the executable, spread over all of
+it; the kernel maps the pages around each one touched, so a launch kept most
+of the executable's code resident. Laid out together, it takes a few pages.
+
+Runs the application under valgrind's callgrind with a provider and its key
+(the home bench_desktop makes), from its start until a few seconds after its
+first frame (the launch's services run then), and names every function of the
+executable that ran. Run it after changes to what a launch does, in a session
+with a display, a D-Bus session and the keyring, e.g.
+
+  xvfb-run -a -s "-screen 0 1920x1080x24" scripts/private-bus.sh \
+      scripts/with-keyring.sh scripts/launch-order.py build
+
+Functions named in the list that no longer exist are ignored by the linker,
+and new ones are laid out as before: a stale list costs memory, not behaviour.
+"""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def launch_functions(build, seconds_after_frame):
+    app = os.path.join(build, "src/app/velmora")
+    with tempfile.TemporaryDirectory() as folder:
+        home = subprocess.run([os.path.join(build, "bench/bench_desktop"), "--home", folder],
+                              check=True, capture_output=True, text=True).stdout.strip()
+        env = dict(os.environ, QT_QUICK_BACKEND="software", VELMORA_STARTUP_REPORT="1",
+                   VELMORA_MODEL_CATALOGUE_URL="http://127.0.0.1:9/")
+        for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"):
+            env[name] = os.path.join(home, name)
+        # A first launch of its own: the one measured is a user's every launch after it.
+        first = subprocess.Popen([app], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(3)
+        first.terminate()
+        first.wait()
+        out = os.path.join(folder, "callgrind.out")
+        run = subprocess.Popen(["valgrind", "--tool=callgrind", "--demangle=no", "--callgrind-out-file=" + out,
+                                app], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        for line in run.stdout:
+            if "first-frame" in line:
+                break
+        time.sleep(seconds_after_frame)
+        subprocess.run(["callgrind_control", "--dump", str(run.pid)], check=True, capture_output=True)
+        run.terminate()
+        run.wait()
+        dumps = [f for f in os.listdir(folder) if f.startswith("callgrind.out.")]
+        if not dumps:
+            sys.exit("callgrind wrote no profile")
+        return functions_of(os.path.join(folder, dumps[0]), app)
+
+
+def functions_of(profile, executable):
+    """The functions of `executable` with a cost in a callgrind profile."""
+    objects, functions, names = {}, {}, set()
+    current_object = current_function = None
+    after_call = False
+    named = re.compile(r"^(c?ob|c?fn)=\((\d+)\)(?: (.*))?$")
+    for line in open(profile):
+        line = line.rstrip("\n")
+        m = named.match(line)
+        if m:
+            kind, index, name = m.groups()
+            table = objects if kind.endswith("ob") else functions
+            if name:
+                table[index] = name
+            if kind == "ob":
+                current_object = objects[index]
+            elif kind == "fn":
+                current_function = functions[index]
+            continue
+        if line.startswith("calls="):
+            after_call = True  # the next cost line is the call's, not the function's own
+            continue
+        if line[:1].isdigit() or line[:1] in "+-*":
+            if after_call:
+                after_call = False
+            elif current_object and os.path.realpath(current_object) == os.path.realpath(executable):
+                names.add(current_function.split("'")[0])  # "'2": a call cycle's second entry
+    # A complete-object constructor or destructor (C1, D1) is an alias of the
+    # base-object one, whose name its section bears.
+    for name in list(names):
+        for complete, base in (("C1E", "C2E"), ("C1I", "C2I"), ("D1E", "D2E")):
+            if complete in name:
+                names.add(name.replace(complete, base, 1))
+    return sorted(n for n in names if re.fullmatch(r"[A-Za-z_][A-Za-z0-9_.$]*", n))
+
+
+def main():
+    build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build")
+    names = launch_functions(build, seconds_after_frame=15)
+    target = os.path.join(ROOT, "cmake/launch-order.ld")
+    with open(target, "w") as script:
+        script.write("/* Written by scripts/launch-order.py: the functions of the executable that a\n"
+                     "   launch runs, put together before the rest of its code. */\n"
+                     "SECTIONS\n{\n  .text.launch :\n  {\n")
+        for name in names:
+            script.write(f"    *(.text.{name})\n")
+        script.write("  }\n}\nINSERT BEFORE .text;\n")
+    print(f"{len(names)} functions in {os.path.relpath(target, ROOT)}")
+
+
+if __name__ == "__main__":
+    main()
