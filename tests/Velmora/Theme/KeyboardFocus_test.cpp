@@ -504,3 +504,33 @@ TEST(SheetFocus, TheSheetsOwnChoiceAndAnItemNamedForItWin)
     h.settle();
     EXPECT_EQ(window->activeFocusItem(), h.find<QQuickItem>(QStringLiteral("done")));
 }
+
+TEST(SheetFocus, ASheetWithoutAFieldStartsOnItsFirstControl)
+{
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(R"(
+        import QtQuick
+        import QtQuick.Controls
+        import Velmora.Theme
+        Item {
+            width: 500; height: 400
+            Popup {
+                id: sheet
+                objectName: "sheet"
+                parent: Overlay.overlay
+                modal: true
+                focus: true
+                width: 300; height: 200
+                SheetFocus { popup: sheet }
+                Column {
+                    Button { objectName: "first"; text: "Keep" }
+                    Button { objectName: "second"; text: "Replace" }
+                    Button { objectName: "third"; text: "Cancel" }
+                }
+            }
+        }
+    )")) << h.errors().toStdString();
+    QMetaObject::invokeMethod(h.find<QObject>(QStringLiteral("sheet")), "open");
+    h.settle();
+    EXPECT_EQ(h.window()->activeFocusItem(), h.find<QQuickItem>(QStringLiteral("first")));
+}

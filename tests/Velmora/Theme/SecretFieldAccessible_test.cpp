@@ -59,6 +59,15 @@ TEST(SecretFieldAccessible, ReadsItsNameAndBulletsNotTheSecret)
     // Around it, the item that lists it.
     ASSERT_TRUE(key->parent());
     EXPECT_GE(key->parent()->indexOfChild(key), 0);
+    // Where it is on the screen (a magnifier follows it, a screen reader outlines it): where Qt's
+    // own object for the plain field below it says that field is, one row higher.
+    QAccessibleInterface *plainField = accessibleOf(h, "plain");
+    ASSERT_TRUE(plainField);
+    const QRect at = key->rect(), plainAt = plainField->rect();
+    EXPECT_FALSE(at.isEmpty());
+    EXPECT_EQ(at.left(), plainAt.left());
+    EXPECT_EQ(at.width(), plainAt.width());
+    EXPECT_LT(at.top(), plainAt.top());
 
     // A secret shown on purpose reads as shown.
     QAccessibleInterface *shown = accessibleOf(h, "shown");
