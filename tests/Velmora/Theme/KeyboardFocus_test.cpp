@@ -297,6 +297,12 @@ TEST(KeyboardFocus, TheRingShowsAroundTheFocusWhileTheKeyboardDrives)
     EXPECT_TRUE(ringShown(window));
     EXPECT_DOUBLE_EQ(ring->property("radius").toReal(), 0);
 
+    // The focused control goes (its page is unloaded): the window itself
+    // keeps the focus, and no ring goes round the whole window.
+    delete h.find<QQuickItem>(QStringLiteral("third"));
+    ASSERT_EQ(window->activeFocusItem(), window->contentItem());
+    EXPECT_FALSE(ringShown(window));
+
     // A window the keyboard opens shows its focus at once.
     QQmlComponent other(&h.engine());
     other.setData(R"(
@@ -304,7 +310,7 @@ TEST(KeyboardFocus, TheRingShowsAroundTheFocusWhileTheKeyboardDrives)
         import QtQuick.Controls
         Window {
             width: 200; height: 100
-            Button { objectName: "inOther"; text: "Other"; focus: true }
+            Button { objectName: "inOther"; x: 30; y: 40; text: "Other"; focus: true }
         }
     )", QUrl(QStringLiteral("qrc:/other.qml")));
     std::unique_ptr<QObject> made(other.create());
@@ -314,7 +320,8 @@ TEST(KeyboardFocus, TheRingShowsAroundTheFocusWhileTheKeyboardDrives)
     opened->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(opened));
     ASSERT_TRUE(opened->activeFocusItem());
-    EXPECT_TRUE(ringShown(opened));
+    ASSERT_TRUE(ringShown(opened));
+    EXPECT_EQ(sceneRect(ringOf(opened)), sceneRect(opened->activeFocusItem()).adjusted(-3, -3, 3, 3));
     opened->close();
     window->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
