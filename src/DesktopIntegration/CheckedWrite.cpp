@@ -22,7 +22,11 @@ QCoro::Task<WriteReport> writeChecked(std::shared_ptr<WriteTarget> target, QStri
     bool pasted = false;
     for (const std::shared_ptr<InsertionRoad> &road : roads) {
         const std::optional<FieldSnapshot> before = check.snapshot();
-        if (!road->canRun(*target, written, before.has_value()) || !co_await road->prepare(*target, written))
+        if (!road->canRun(*target, written, before.has_value()))
+            continue;
+        // Awaited in a statement of its own, never inside a condition (see finish()).
+        const bool ready = co_await road->prepare(*target, written);
+        if (!ready)
             continue;
         report.tried.append(road->kind());
         pasted = pasted || road->kind() == WriteRoad::paste;
@@ -138,7 +142,10 @@ QCoro::Task<bool> StreamedWrite::checkPieces()
 QCoro::Task<void> StreamedWrite::writeBatch(InsertionRoad &road, QString batch)
 {
     const std::optional<FieldSnapshot> before = m_check.snapshotAt(TextRange{m_position, 0});
-    if (!road.canRun(*m_target, batch, before.has_value()) || !co_await road.prepare(*m_target, batch)) {
+    bool ready = road.canRun(*m_target, batch, before.has_value());
+    if (ready)
+        ready = co_await road.prepare(*m_target, batch);
+    if (!ready) {
         m_pending = batch + m_pending;
         fallThrough();
         co_return;
@@ -227,8 +234,9 @@ QCoro::Task<WriteReport> StreamedWrite::finish()
     while (m_pumping)
         co_await m_idle.wait(std::chrono::hours(1));
     // The last check is awaited in a statement of its own: awaited inside the
-    // condition below, GCC 12 skipped the body, and the pieces the check gave
-    // back to the next road were never written (nor said).
+    // condition below, between a call and a last part, GCC 12 skipped the
+    // parts after it and the body, and the pieces the check gave back to the
+    // next road were never written (nor said). Every await here stands alone.
     bool lastLanded = true;
     if (!m_sinceCheck.isEmpty())
         lastLanded = co_await checkPieces();

@@ -445,7 +445,12 @@ QCoro::Task<void> FocusedField::writeEnded(bool landed)
         if (window)
             window->show();
     const bool ours = WaylandClipboard::canChangeNow() || !hidden.isEmpty();
-    if (clipboardDue && ours && co_await until([] { return WaylandClipboard::canChangeNow(); }, kKeyboardToUs)) {
+    // Awaited in a statement of its own, never inside a condition (GCC 12
+    // can skip what follows an await there).
+    bool clipboardNow = false;
+    if (clipboardDue && ours)
+        clipboardNow = co_await until([] { return WaylandClipboard::canChangeNow(); }, kKeyboardToUs);
+    if (clipboardNow) {
         if (m_keepDue)
             waylandClipboard().keep(*m_keepDue);
         else

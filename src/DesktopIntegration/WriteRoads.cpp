@@ -11,7 +11,10 @@ void InsertionRoad::undo(WriteTarget &, const FieldSnapshot &) {}
 
 QCoro::Task<bool> InsertionRoad::prepare(WriteTarget &field, QString)
 {
-    co_return !usesKeys() || co_await field.focusForKeys();
+    if (!usesKeys())
+        co_return true;
+    const bool reached = co_await field.focusForKeys();
+    co_return reached;
 }
 
 // AccessibleRoad
