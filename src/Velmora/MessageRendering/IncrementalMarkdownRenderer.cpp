@@ -616,7 +616,6 @@ qsizetype IncrementalMarkdownRenderer::firstDifference(const QList<Block> &previ
 
 qsizetype IncrementalMarkdownRenderer::formulasReady(const QStringList &formulas, bool last)
 {
-    const QList<Block> previous = m_blocks;
     m_lastParsed = 0;
     const QSet<QString> ready(formulas.cbegin(), formulas.cend());
     auto shows = [&](const Piece &piece) {
@@ -625,19 +624,45 @@ qsizetype IncrementalMarkdownRenderer::formulasReady(const QStringList &formulas
                                [&](const QString &f) { return ready.contains(f); });
         });
     };
+    // The blocks of each piece rendered again take the place of its old ones
+    // in the list of all blocks: a long reply's formulas come ready a few at
+    // a time, and the list of its thousands of blocks is neither copied nor
+    // built again for each batch.
+    qsizetype first = std::numeric_limits<qsizetype>::max();
     qsizetype offset = 0;
+    qsizetype blockIndex = 0;
     for (qsizetype i = 0; i + 1 < m_pieces.size(); ++i) {
-        if (shows(m_pieces[i]))
+        if (shows(m_pieces[i])) {
+            const QList<Block> before = m_pieces[i].blocks;
             renderPieceAgain(i, offset);
+            const QList<Block> &after = m_pieces[i].blocks;
+            qsizetype same = 0;
+            while (same < before.size() && same < after.size() && before[same] == after[same])
+                ++same;
+            if (same < before.size() || same < after.size())
+                first = std::min(first, blockIndex + same);
+            if (before.size() == after.size()) {
+                for (qsizetype k = same; k < after.size(); ++k)
+                    m_blocks[blockIndex + k] = after[k];
+            } else {
+                m_blocks.remove(blockIndex + same, before.size() - same);
+                m_blocks.insert(blockIndex + same, after.size() - same, Block{});
+                for (qsizetype k = same; k < after.size(); ++k)
+                    m_blocks[blockIndex + k] = after[k];
+            }
+        }
         offset += m_pieces[i].rawLength;
+        blockIndex += m_pieces[i].blocks.size();
     }
     if (last && !m_pieces.isEmpty() && shows(m_pieces.last())) {
-        const QList<Block> last = m_pieces.takeLast().blocks;
-        rebuildBlocks();
-        renderTail(QStringView(m_text).mid(m_committedLength), last);
+        // The end may take a paragraph's pieces back: compared whole.
+        const QList<Block> previous = m_blocks;
+        const QList<Block> end = m_pieces.takeLast().blocks;
+        m_blocks.resize(blockIndex);
+        renderTail(QStringView(m_text).mid(m_committedLength), end);
+        first = std::min(first, firstDifference(previous));
     }
-    rebuildBlocks();
-    return firstDifference(previous);
+    return std::min(first, m_blocks.size());
 }
 
 AttributedString IncrementalMarkdownRenderer::attributedString() const
