@@ -46,19 +46,20 @@ TextEdit {
     onLinkActivated: link => MessageText.openLink(link)
 
     // A block that grows long shows its start in views above its growing
-    // end, which alone is drawn again at each refresh.
+    // end, which alone is drawn again at each refresh; only those near the
+    // screen are made.
     topPadding: heads.height
 
-    Column {
+    TextHeadColumn {
         id: heads
+        objectName: "heads"
         width: edit.width
+        model: binder.heads
 
-        Repeater {
-            model: binder.heads
-            delegate: TextEdit {
+        delegate: Component {
+            TextEdit {
                 id: head
                 required property int index
-                width: heads.width
                 // The view kept ready for the next move shows nothing yet.
                 visible: headBinder.headShown
                 readOnly: true

@@ -2,6 +2,7 @@
 
 #include "Velmora/MessageRendering/HorizontalScrollArea.h"
 #include "Velmora/MessageRendering/MessageBlockModel.h"
+#include "Velmora/MessageRendering/VisibleRange.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -24,15 +25,14 @@ constexpr qsizetype kSparesPerKind = 6;
 
 } // namespace
 
-BlockColumn::BlockColumn(QQuickItem *parent) : QQuickItem(parent)
+BlockColumn::BlockColumn(QQuickItem *parent)
+    : QQuickItem(parent), m_range(new VisibleRange(this, [this] { relayout(); }))
 {
     setFlag(ItemHasContents, false);
 }
 
 BlockColumn::~BlockColumn()
 {
-    for (const QMetaObject::Connection &c : std::as_const(m_viewportConnections))
-        disconnect(c);
     disconnect(m_trimConnection);
 }
 
@@ -328,38 +328,10 @@ void BlockColumn::setViewCount(int count)
     Q_EMIT viewCountChanged();
 }
 
-std::optional<std::pair<qreal, qreal>> BlockColumn::visibleArea() const
-{
-    if (!m_viewport)
-        return std::nullopt;
-    const QRectF seen = mapRectFromItem(m_viewport, QRectF(0, 0, m_viewport->width(), m_viewport->height()));
-    return std::pair{seen.top(), seen.bottom()};
-}
-
-void BlockColumn::findViewport()
-{
-    for (const QMetaObject::Connection &c : std::as_const(m_viewportConnections))
-        disconnect(c);
-    m_viewportConnections.clear();
-    m_viewport = nullptr;
-    QQuickItem *flickable = parentItem();
-    while (flickable && !flickable->inherits("QQuickFlickable"))
-        flickable = flickable->parentItem();
-    if (!flickable)
-        return;
-    m_viewport = flickable;
-    // Its scroll and size, and every move of the items between it and here
-    // (rows above that change their height) move the visible area.
-    for (QQuickItem *item = parentItem(); item && item != flickable; item = item->parentItem())
-        m_viewportConnections.append(connect(item, &QQuickItem::yChanged, this, &BlockColumn::relayout));
-    m_viewportConnections.append(connect(flickable, SIGNAL(contentYChanged()), this, SLOT(relayout())));
-    m_viewportConnections.append(connect(flickable, &QQuickItem::heightChanged, this, &BlockColumn::relayout));
-}
-
 void BlockColumn::itemChange(ItemChange change, const ItemChangeData &value)
 {
     if (change == ItemParentHasChanged || change == ItemSceneChange) {
-        findViewport();
+        m_range->find();
         polish();
     } else if (change == ItemVisibleHasChanged) {
         polish();
@@ -427,29 +399,30 @@ void BlockColumn::keepAnchor(const QList<qreal> &tops)
     // A block above the visible area that changed its height would move what
     // is on screen: the Flickable moves with it, unless it shows its end
     // (the list follows a growing reply there by itself).
-    if (!m_viewport || m_anchorRow < 0 || m_anchorRow >= tops.size() - 1)
+    QQuickItem *viewport = m_range->flickable();
+    if (!viewport || m_anchorRow < 0 || m_anchorRow >= tops.size() - 1)
         return;
     const qreal moved = tops[m_anchorRow] - m_anchorTop;
     m_anchorTop = tops[m_anchorRow];
     if (std::abs(moved) < 0.5)
         return;
-    const qreal contentY = m_viewport->property("contentY").toReal();
-    const qreal end = m_viewport->property("originY").toReal() + m_viewport->property("contentHeight").toReal()
-                    - m_viewport->height();
+    const qreal contentY = viewport->property("contentY").toReal();
+    const qreal end = viewport->property("originY").toReal() + viewport->property("contentHeight").toReal()
+                    - viewport->height();
     if (contentY < end - 2)
-        m_viewport->setProperty("contentY", contentY + moved);
+        viewport->setProperty("contentY", contentY + moved);
 }
 
 void BlockColumn::layout()
 {
     const int rows = int(m_slots.size());
     // Rows are made before they are placed in their list.
-    if (!m_viewport && parentItem())
-        findViewport();
+    if (!m_range->flickable() && parentItem())
+        m_range->find();
 
     QList<qreal> at = tops();
     keepAnchor(at);
-    std::optional<std::pair<qreal, qreal>> seen = visibleArea();
+    std::optional<std::pair<qreal, qreal>> seen = m_range->area();
     // The row at the top of the visible area: it stays where it is on screen
     // while the views made now take the place of estimates above it.
     m_anchorRow = -1;

@@ -46,7 +46,7 @@
 
 namespace velmora {
 
-
+class VisibleRange;
 
 class BlockColumn : public QQuickItem {
     Q_OBJECT
@@ -117,9 +117,6 @@ private:
     // The row's values of the properties view declares.
     QVariantMap rowValues(QQuickItem *view, int row) const;
     void updateRowValues(QQuickItem *view, int row) const;
-    // The visible area of the Flickable around, in this item's coordinates
-    // (with the margin); nothing when there is no Flickable.
-    std::optional<std::pair<qreal, qreal>> visibleArea() const;
     // The tops of the rows with the heights known now, the end last.
     QList<qreal> tops() const;
     // Lays out now when complete, at the next polish before.
@@ -130,7 +127,6 @@ private:
     void layout();
     // Moves the Flickable by as much as the anchor row moved in tops.
     void keepAnchor(const QList<qreal> &tops);
-    void findViewport();
     Q_SLOT void relayout() { polish(); }
     void setViewCount(int count);
 
@@ -149,8 +145,8 @@ private:
     int m_anchorRow = -1;
     qreal m_anchorTop = 0;
 
-    QPointer<QQuickItem> m_viewport;
-    QList<QMetaObject::Connection> m_viewportConnections;
+    // The part of the column the Flickable around shows.
+    VisibleRange *m_range = nullptr;
     QList<QMetaObject::Connection> m_modelConnections;
 };
 

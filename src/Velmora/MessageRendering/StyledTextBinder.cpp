@@ -280,6 +280,13 @@ void StyledTextBinder::setHead(int head)
         return;
     m_head = head;
     Q_EMIT headChanged();
+    // A view let go (-1) holds no text; taken for another head, it shows
+    // that one's.
+    if (m_headShown) {
+        m_headShown = false;
+        Q_EMIT headShownChanged();
+        show(StyledText());
+    }
     readHead();
 }
 

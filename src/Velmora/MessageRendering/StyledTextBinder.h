@@ -25,8 +25,10 @@
 // the writer cut it) moves to a view of its own above, which no longer
 // changes; the lines fall where they fall in one document. Those views are
 // the rows of heads, each with a binder whose headOf is this one and whose
-// head is its row. A change of width or fonts, or a text that no longer
-// starts with what moved, brings it all back into one document.
+// head is its row; only the heads near the screen have a view (TextHeadColumn),
+// and a view let go may be given another head. A change of width or fonts, or
+// a text that no longer starts with what moved, brings it all back into one
+// document.
 //
 // Making a view costs more than laying its text out, so a growing text keeps
 // the next one ready: once its document is half as long as the limit, a row
