@@ -51,15 +51,10 @@ bool startsWith(const StyledText &b, const StyledText &a, qsizetype n)
 // next piece.
 bool cutThisTurn = false;
 
-bool hasLinks(const StyledText &text)
+bool hasLinks(const AttributedString &piece)
 {
-    for (const StyledText::Piece &p : text.pieces()) {
-        for (const AttributedString::Run &run : p->runs()) {
-            if (!run.attributes.link.isEmpty())
-                return true;
-        }
-    }
-    return false;
+    return std::any_of(piece.runs().cbegin(), piece.runs().cend(),
+                       [](const AttributedString::Run &run) { return !run.attributes.link.isEmpty(); });
 }
 
 QChar characterAt(const StyledText &text, qsizetype offset)
@@ -514,7 +509,24 @@ void StyledTextBinder::followLinks()
 {
     if (!m_view)
         return;
-    const bool links = !m_plainMode && hasLinks(m_text);
+    // A growing text keeps its pieces: only those after the ones known to
+    // hold no link are looked through (a long reply's are tens of thousands
+    // of runs, and this runs at each write).
+    bool links = false;
+    if (m_plainMode) {
+        m_linkFree.clear();
+    } else {
+        const QList<StyledText::Piece> &pieces = m_text.pieces();
+        qsizetype known = 0;
+        while (known < pieces.size() && known < m_linkFree.size() && pieces[known] == m_linkFree[known])
+            ++known;
+        m_linkFree.resize(known);
+        for (qsizetype i = known; i < pieces.size() && !links; ++i) {
+            links = hasLinks(*pieces[i]);
+            if (!links)
+                m_linkFree.append(pieces[i]);
+        }
+    }
     if (links == m_view->acceptHoverEvents())
         return;
     m_view->setAcceptHoverEvents(links);

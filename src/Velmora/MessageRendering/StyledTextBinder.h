@@ -251,6 +251,8 @@ private:
 
     QPointer<QQuickTextDocument> m_document;
     QPointer<QQuickItem> m_view; // the text edit the document is of
+    // The pieces the text starts with that hold no link, as last looked through.
+    QList<StyledText::Piece> m_linkFree;
     std::unique_ptr<StyledTextWriter> m_writer;
     StyledText m_text;
     QPointer<MessageBlockModel> m_blocks;

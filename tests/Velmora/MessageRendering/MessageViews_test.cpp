@@ -321,6 +321,75 @@ TEST(MessageViews, ABlockThatGrowsLongIsDrawnAgainOnlyAtItsEnd)
     }
 }
 
+// A paragraph that grows long in a list moves its start into views above its
+// end, a 1 MB reply into hundreds: only those near the screen keep a view,
+// and wherever the list is scrolled to, the lines on the screen are where one
+// view of the whole text puts them (views let go are taken by other heads).
+TEST(MessageViews, AParagraphGrownLongInAListHasViewsOnlyNearTheScreen)
+{
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(R"(
+import QtQuick
+import Velmora.MessageRendering
+Flickable {
+    objectName: "list"
+    width: 400; height: 300
+    contentHeight: view.height
+    MessageMarkdownView { id: view; objectName: "message"; width: 400; content: "It starts." }
+})")) << h.errors().toStdString();
+    h.settle();
+    auto *list = h.find<QQuickItem>(QStringLiteral("list"));
+    auto *message = h.find<QQuickItem>(QStringLiteral("message"));
+    ASSERT_TRUE(list && message);
+    auto *model = message->property("blocks").value<MessageBlockModel *>();
+    ASSERT_TRUE(model);
+    model->setRefreshIntervals(std::chrono::milliseconds(0), std::chrono::milliseconds(0));
+    QString reply = QStringLiteral("It starts.");
+    int sentence = 0;
+    while (reply.size() < 40'000) {
+        for (int i = 0; i < 8; ++i)
+            reply += QStringLiteral(" Sentence %1 goes on with *some* words and a `span` in it.").arg(sentence++);
+        message->setProperty("content", reply);
+        model->renderNow();
+        h.settle();
+    }
+    auto *heads = h.find<QQuickItem>(QStringLiteral("heads"));
+    ASSERT_TRUE(heads);
+    const int count = heads->property("model").value<QAbstractItemModel *>()->rowCount();
+    EXPECT_GT(count, 15);
+    EXPECT_LT(textEdits(message).size(), count / 2) << "views only near the screen";
+
+    QmlHarness whole;
+    ASSERT_TRUE(whole.loadData(R"(
+import QtQuick
+import Velmora.MessageRendering
+Item {
+    width: 400; height: 300
+    MessageMarkdownView { objectName: "message"; width: 400 }
+})"));
+    auto *wholeMessage = whole.find<QQuickItem>(QStringLiteral("message"));
+    ASSERT_TRUE(wholeMessage);
+    wholeMessage->setProperty("content", reply);
+    whole.settle();
+    const QList<std::pair<int, QString>> wholeLines = shownLines(wholeMessage);
+    EXPECT_DOUBLE_EQ(message->implicitHeight(), wholeMessage->implicitHeight());
+    const qreal end = list->property("contentHeight").toReal() - list->height();
+    for (const qreal y : {end, end / 2, 0.0, end / 3}) {
+        list->setProperty("contentY", y);
+        h.waitForFrame();
+        h.settle();
+        const QList<std::pair<int, QString>> lines = shownLines(message);
+        for (const auto &line : lines)
+            EXPECT_TRUE(wholeLines.contains(line)) << "at " << y << ": " << line.second.toStdString();
+        for (const auto &line : wholeLines) {
+            if (line.first >= y * 2 && line.first < (y + list->height()) * 2) {
+                EXPECT_TRUE(lines.contains(line)) << "at " << y << ", not shown: " << line.second.toStdString();
+            }
+        }
+        EXPECT_LT(textEdits(message).size(), count / 2) << "at " << y;
+    }
+}
+
 // A fast reply brings kilobytes of its paragraph in one refresh: the view
 // shows them a few lines' worth per frame (no frame lays out kilobytes), and
 // ends as the view of the whole text.
@@ -383,6 +452,25 @@ TEST(MessageViews, OnlyATextWithALinkTakesHover)
     QTest::mouseMove(h.window(), pointAt(edits[2], 3));
     h.settle();
     EXPECT_EQ(h.window()->cursor().shape(), Qt::IBeamCursor);
+
+    // A reply that grows a link takes hover then, and lets it go when its
+    // text no longer has one.
+    QmlHarness streamed;
+    QString reply = QStringLiteral("No link yet.");
+    const StreamingView view = openStreaming(streamed, reply, 400);
+    ASSERT_TRUE(view.edit);
+    EXPECT_FALSE(view.edit->acceptHoverEvents());
+    for (const QString &more : {QStringLiteral(" Still none."), QStringLiteral(" Then [one](https://example.test).")}) {
+        reply += more;
+        streamed.rootItem()->setProperty("content", reply);
+        view.model->renderNow();
+        streamed.settle();
+    }
+    EXPECT_TRUE(view.edit->acceptHoverEvents());
+    streamed.rootItem()->setProperty("content", QStringLiteral("No link yet. Still none."));
+    view.model->renderNow();
+    streamed.settle();
+    EXPECT_FALSE(view.edit->acceptHoverEvents());
 
     // A plain text, as a card streams it, has no links.
     MessageTextSource source;
