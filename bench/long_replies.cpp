@@ -17,11 +17,12 @@
 //           50 MB of the start. And the main thread's stalls while the
 //           replies streamed, as the windows group measures them. mixed: the
 //           mixed replies alone.
-// megabyte: one reply of 1 MB (one paragraph, then mixed Markdown, each in a
-//           fresh application, 100 events a second of 1,000 characters): the
-//           resident memory at its highest from the send until the reply has
-//           been shown at rest for 5 s, then 30 s after a new chat took its
-//           place (the reply's chat closed), against the start. Targets: at
+// megabyte: one reply of 1 MB (one paragraph, then mixed Markdown with
+//           tables, each in a fresh application, 100 events a second of
+//           1,000 characters): the resident memory at its highest from the
+//           send until the reply has been shown at rest for 5 s, then 30 s
+//           after a new chat took its place (the reply's chat closed),
+//           against the start. Targets: at
 //           most +150 MB while shown, within 50 MB of the start after; the
 //           main thread's stalls while it streamed (ping delay, and the CPU
 //           time that thread spent within one ping) under 16 ms at p99.
@@ -108,8 +109,10 @@ std::string paragraphReply(size_t bytes)
 }
 
 // Mixed Markdown: headings, paragraphs with inline styles, links and
-// formulas, lists, code blocks and displayed formulas.
-std::string mixedReply(size_t bytes)
+// formulas, lists, code blocks and displayed formulas; with tables, every
+// other part also has a table as replies write them (a header, a few rows
+// with emphasis, code and a formula in their cells).
+std::string mixedReply(size_t bytes, bool tables = false)
 {
     std::string out;
     for (int i = 0; out.size() < bytes; ++i) {
@@ -118,6 +121,15 @@ std::string mixedReply(size_t bytes)
              + "}^2$ and [a link](https://example.com/" + n + ").\n\n- one point\n- another point " + n
              + "\n\n```python\ndef step_" + n + "(x):\n    return x * " + n + "\n```\n\n$$\\sum_{k=1}^{" + n
              + "} k = \\frac{" + n + "(" + n + "+1)}{2}$$\n\n";
+        if (tables && i % 2 == 1) {
+            out += "| Step | Input | Result | Note |\n|:---|---:|---:|---|\n";
+            for (int r = 1; r <= 4; ++r) {
+                const std::string k = std::to_string(i * 4 + r);
+                out += "| `step_" + n + "` | " + k + " | " + std::to_string((i * 4 + r) * i) + " | *row* " + k
+                     + " with $k^" + std::to_string(r) + "$ |\n";
+            }
+            out += "\n";
+        }
     }
     return out;
 }
@@ -940,7 +952,7 @@ int main(int argc, char **argv)
         if (shape.isEmpty() || shape == "one-paragraph")
             megabyteFigures("one-paragraph", paragraphReply(1024 * 1024));
         if (shape.isEmpty() || shape == "mixed")
-            megabyteFigures("mixed", mixedReply(1024 * 1024));
+            megabyteFigures("mixed", mixedReply(1024 * 1024, true));
     }
     if (wanted("reopen"))
         reopenFigures();
