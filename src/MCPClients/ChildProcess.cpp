@@ -5,21 +5,25 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include <cerrno>
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <poll.h>
-#include <sys/epoll.h>
 #include <sys/syscall.h>
 #include <sys/timerfd.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 namespace velmora {
@@ -28,10 +32,199 @@ namespace {
 
 constexpr qsizetype stderrTailBytes = 4096;
 
-// The ticker's period, which a wait on the spot is rounded up to, and how
-// often it is checked for waits that have stopped.
-constexpr std::chrono::microseconds spotWaitTick(1000);
-constexpr std::chrono::seconds tickerIdleCheck(1);
+// The ticker's period, which a wait on the spot is rounded up to (each tick
+// wakes a thread: a shorter period costs every call more), and how many ticks
+// without a wait stop it.
+constexpr std::chrono::microseconds spotWaitTick(2000);
+constexpr int idleTicksBeforeRest = 1;
+
+#if defined(__x86_64__) && defined(__linux__)
+// A read(2) whose system call instruction sits at a known address, so that a
+// signal that comes while it waits can end it (see SpotWaits).
+extern "C" long velmoraSpotRead(int fd, void *buffer, size_t size);
+extern "C" const char velmoraSpotReadCall[];
+asm(R"(
+    .pushsection .text.velmoraSpotRead,"ax",@progbits
+    .globl velmoraSpotRead
+    .hidden velmoraSpotRead
+    .type velmoraSpotRead,@function
+velmoraSpotRead:
+    xorl %eax, %eax
+    .globl velmoraSpotReadCall
+    .hidden velmoraSpotReadCall
+velmoraSpotReadCall:
+    syscall
+    ret
+    .size velmoraSpotRead, .-velmoraSpotRead
+    .popsection
+)");
+
+// A wait on the spot for a quick answer must be bounded, but a pipe's
+// blocking read takes no time-out, and a wait with one (a poll's, an epoll's
+// beside the pipe, a linked time-out) costs a timer or a second system call
+// for each wait, which on a virtual machine costs as much as the answer
+// itself. So the wait is the very read a bare client makes, and a watcher
+// thread, woken by a ticker that runs only while waits come (it stops at the
+// first tick that saw none), interrupts a read that has gone on past its time
+// with a signal. The signal is sent only while a read is past its time, and
+// restarts whatever else it meets (SA_RESTART); its handler ends only that
+// read's system call, by turning its restart into EINTR. One wait at a time
+// in the process; the others wait with a poll.
+class SpotWaits {
+public:
+    static SpotWaits *instance()
+    {
+        static SpotWaits *const waits = [] {
+            auto *made = new SpotWaits; // for the process's life: its thread never ends
+            if (made->m_ticker >= 0)
+                return made;
+            delete made;
+            return static_cast<SpotWaits *>(nullptr);
+        }();
+        return waits;
+    }
+
+    // Reads fd (a blocking one) until about `until`, as read(2) would; -1 with
+    // EAGAIN when the time came first, and also when another wait is going on
+    // or this thread cannot be interrupted (errno EBUSY then: wait otherwise).
+    ssize_t read(int fd, char *buffer, size_t size, std::chrono::steady_clock::time_point until)
+    {
+        thread_local const bool interruptible = [] {
+            sigset_t blocked;
+            return ::pthread_sigmask(SIG_BLOCK, nullptr, &blocked) == 0 && !sigismember(&blocked, signalNumber());
+        }();
+        if (!interruptible || m_busy.exchange(true, std::memory_order_acquire)) {
+            errno = EBUSY;
+            return -1;
+        }
+        m_waiter.store(::pthread_self(), std::memory_order_relaxed);
+        m_waited.store(true, std::memory_order_relaxed);
+        while (true) {
+            m_until.store(until.time_since_epoch().count(), std::memory_order_seq_cst);
+            if (m_resting.load(std::memory_order_seq_cst))
+                wake();
+            const long n = velmoraSpotRead(fd, buffer, size);
+            m_until.store(0, std::memory_order_seq_cst);
+            if (n >= 0) {
+                m_busy.store(false, std::memory_order_release);
+                return n;
+            }
+            if (n != -EINTR || std::chrono::steady_clock::now() >= until) {
+                m_busy.store(false, std::memory_order_release);
+                errno = n == -EINTR ? EAGAIN : int(-n);
+                return -1;
+            }
+        }
+    }
+
+private:
+    static int signalNumber() { return SIGRTMIN + 5; }
+
+    SpotWaits()
+    {
+        struct sigaction current {};
+        if (::sigaction(signalNumber(), nullptr, &current) != 0 || current.sa_handler != SIG_DFL
+            || (current.sa_flags & SA_SIGINFO))
+            return; // the signal is someone else's
+        struct sigaction ours {};
+        ours.sa_sigaction = &interrupted;
+        ours.sa_flags = SA_SIGINFO | SA_RESTART;
+        sigemptyset(&ours.sa_mask);
+        m_ticker = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+        if (m_ticker < 0 || ::sigaction(signalNumber(), &ours, nullptr) != 0) {
+            closeTicker();
+            return;
+        }
+        try {
+            std::thread([this] { watch(); }).detach();
+        } catch (const std::system_error &) {
+            closeTicker();
+        }
+    }
+
+    void closeTicker()
+    {
+        if (m_ticker >= 0)
+            ::close(m_ticker);
+        m_ticker = -1;
+    }
+
+    void setTicker(bool ticking)
+    {
+        const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(spotWaitTick).count();
+        const itimerspec period = ticking ? itimerspec{{0, long(nanoseconds)}, {0, long(nanoseconds)}} : itimerspec{};
+        ::timerfd_settime(m_ticker, 0, &period, nullptr);
+    }
+
+    // A wait began while the ticker rested.
+    void wake()
+    {
+        const std::lock_guard lock(m_restLock);
+        if (m_resting.load(std::memory_order_seq_cst)) {
+            setTicker(true);
+            m_resting.store(false, std::memory_order_seq_cst);
+        }
+    }
+
+    void watch()
+    {
+        int idleTicks = 0;
+        while (true) {
+            quint64 ticks = 0;
+            if (::read(m_ticker, &ticks, sizeof ticks) < 0 && errno != EINTR)
+                return;
+            const auto until = m_until.load(std::memory_order_seq_cst);
+            if (until != 0 || m_waited.exchange(false, std::memory_order_relaxed)) {
+                idleTicks = 0;
+                if (until != 0 && std::chrono::steady_clock::now().time_since_epoch().count() >= until
+                    && m_until.load(std::memory_order_seq_cst) == until)
+                    ::pthread_kill(m_waiter.load(std::memory_order_relaxed), signalNumber());
+                continue;
+            }
+            if (++idleTicks < idleTicksBeforeRest)
+                continue;
+            // Rests unless a wait begins meanwhile: a wait stores its time
+            // and then looks whether the ticker rests; the ticker says it
+            // rests and then looks for a wait, so one of the two sees the
+            // other.
+            const std::lock_guard lock(m_restLock);
+            m_resting.store(true, std::memory_order_seq_cst);
+            if (m_until.load(std::memory_order_seq_cst) != 0) {
+                m_resting.store(false, std::memory_order_seq_cst);
+                continue;
+            }
+            setTicker(false);
+            idleTicks = 0;
+        }
+    }
+
+    // Ends the spot read's system call when the signal met it there: the
+    // kernel has set it up to start again, which becomes EINTR instead.
+    static void interrupted(int, siginfo_t *, void *context)
+    {
+        auto &registers = static_cast<ucontext_t *>(context)->uc_mcontext.gregs;
+        if (registers[REG_RIP] == greg_t(velmoraSpotReadCall) && registers[REG_RAX] == SYS_read) {
+            registers[REG_RAX] = -EINTR;
+            registers[REG_RIP] += 2; // past the two bytes of the syscall instruction
+        }
+    }
+
+    int m_ticker = -1;
+    std::atomic<bool> m_busy{false};
+    std::atomic<std::chrono::steady_clock::rep> m_until{0}; // while a read waits: when it is to end
+    std::atomic<pthread_t> m_waiter{};
+    std::atomic<bool> m_waited{false}; // since the ticker's last tick
+    std::mutex m_restLock;
+    std::atomic<bool> m_resting{true}; // the ticker stopped, until the next wait
+};
+#else
+// Elsewhere a wait on the spot is a poll with a time-out.
+class SpotWaits {
+public:
+    static SpotWaits *instance() { return nullptr; }
+    ssize_t read(int, char *, size_t, std::chrono::steady_clock::time_point) { return -1; }
+};
+#endif
 
 int exitStatus(int status)
 {
@@ -164,7 +357,7 @@ bool ChildProcess::start(const QString &program, const QStringList &arguments, c
     m_err = err[0];
     for (int fd : {m_in, m_out, m_err})
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    openWaitSet();
+    openSpotWait();
     m_pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
 
     m_outNotifier = new QSocketNotifier(m_out, QSocketNotifier::Read, this);
@@ -256,103 +449,48 @@ void ChildProcess::readOutput()
     }
 }
 
-// A wait on the spot must be bounded, but a pipe's read takes no time-out,
-// and a poll with one arms a timer for each wait, which on a virtual machine
-// costs as much as the answer itself. So the output and a ticker are waited on
-// together without a time-out: the ticker, armed once per burst of waits,
-// ends a wait that has gone on for long enough, and is stopped once the waits
-// stop (see tickerIdle()).
-void ChildProcess::openWaitSet()
+// A wait on the spot reads the output blocking (see SpotWaits), through a
+// file description of its own: the event loop's reads of the same pipe do not
+// block.
+void ChildProcess::openSpotWait()
 {
-    m_waitSet = ::epoll_create1(EPOLL_CLOEXEC);
-    m_ticker = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    epoll_event output{EPOLLIN, {}};
-    output.data.fd = m_out;
-    epoll_event tick{EPOLLIN, {}};
-    tick.data.fd = m_ticker;
-    if (m_waitSet < 0 || m_ticker < 0 || ::epoll_ctl(m_waitSet, EPOLL_CTL_ADD, m_out, &output) != 0
-        || ::epoll_ctl(m_waitSet, EPOLL_CTL_ADD, m_ticker, &tick) != 0) {
-        closeFd(m_waitSet);
-        closeFd(m_ticker);
-    }
-}
-
-void ChildProcess::setTicking(bool ticking)
-{
-    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(spotWaitTick).count();
-    const itimerspec period = ticking ? itimerspec{{0, long(nanoseconds)}, {0, long(nanoseconds)}} : itimerspec{};
-    ::timerfd_settime(m_ticker, 0, &period, nullptr);
-    m_ticking = ticking;
-    if (!ticking)
+    if (!SpotWaits::instance())
         return;
-    if (!m_tickerIdle) {
-        m_tickerIdle = new QTimer(this);
-        m_tickerIdle->setInterval(tickerIdleCheck);
-        connect(m_tickerIdle, &QTimer::timeout, this, [this] { tickerIdle(); });
-    }
-    m_spotWaits = 0;
-    m_tickerIdle->start();
-}
-
-void ChildProcess::tickerIdle()
-{
-    if (std::exchange(m_spotWaits, 0) == 0) {
-        setTicking(false);
-        m_tickerIdle->stop();
-    }
+    const QByteArray path = "/proc/self/fd/" + QByteArray::number(m_out);
+    m_outWait = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
 }
 
 bool ChildProcess::waitForOutput(std::chrono::steady_clock::time_point until)
 {
     if (!m_outputOpen)
         return false;
-    if (m_waitSet >= 0) {
-        if (!m_ticking)
-            setTicking(true);
-        ++m_spotWaits;
-    }
     char buffer[65536];
-    while (true) {
-        if (m_waitSet >= 0) {
-            epoll_event events[2];
-            const int count = ::epoll_wait(m_waitSet, events, 2, -1);
-            if (count < 0 && errno != EINTR)
-                return false;
-            bool output = false;
-            for (int i = 0; i < count; ++i) {
-                if (events[i].data.fd == m_ticker) {
-                    quint64 ticks = 0;
-                    [[maybe_unused]] auto drained = ::read(m_ticker, &ticks, sizeof ticks);
-                } else {
-                    output = true;
-                }
-            }
-            if (!output) {
-                if (std::chrono::steady_clock::now() >= until)
-                    return false;
-                continue;
-            }
-        } else {
+    ssize_t n = -1;
+    errno = EBUSY;
+    if (m_outWait >= 0)
+        n = SpotWaits::instance()->read(m_outWait, buffer, sizeof buffer, until);
+    if (n < 0 && errno == EBUSY) {
+        while (true) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
             pollfd output{m_out, POLLIN, 0};
             if (left.count() <= 0 || ::poll(&output, 1, int(left.count())) == 0)
                 return false;
+            n = ::read(m_out, buffer, sizeof buffer);
+            if (n >= 0 || (errno != EAGAIN && errno != EINTR))
+                break;
         }
-        const ssize_t n = ::read(m_out, buffer, sizeof buffer);
-        if (n < 0 && (errno == EAGAIN || errno == EINTR))
-            continue;
-        if (n < 0)
-            return false; // a failure, which the next read meets
-        if (n == 0) {
-            endOfOutput();
-            return true;
-        }
-        if (onOutput)
-            onOutput(QByteArrayView(buffer, n));
-        if (n == qsizetype(sizeof buffer))
-            readOutput();
+    }
+    if (n < 0)
+        return false; // the time came first, or a failure, which the next read meets
+    if (n == 0) {
+        endOfOutput();
         return true;
     }
+    if (onOutput)
+        onOutput(QByteArrayView(buffer, n));
+    if (n == qsizetype(sizeof buffer))
+        readOutput();
+    return true;
 }
 
 void ChildProcess::endOfOutput()
@@ -416,11 +554,7 @@ void ChildProcess::close()
         (new Reaper(pid_t(m_pid), std::exchange(m_pidfd, -1)))->setParent(QCoreApplication::instance());
     }
     closeFd(m_pidfd);
-    closeFd(m_waitSet);
-    closeFd(m_ticker);
-    m_ticking = false;
-    if (m_tickerIdle)
-        m_tickerIdle->stop();
+    closeFd(m_outWait);
     m_pid = 0;
 }
 

@@ -17,7 +17,6 @@
 #include <optional>
 
 class QSocketNotifier;
-class QTimer;
 
 namespace velmora {
 
@@ -37,9 +36,8 @@ public:
     bool write(QByteArrayView bytes, QByteArrayView more);
     // Ends the child without waiting for it (SIGTERM now, SIGKILL after grace).
     void close();
-    // Waits until about `until` (up to a millisecond later: the wait ends at
-    // a tick of a millisecond ticker) for
-    // standard output and hands what came to onOutput before it returns;
+    // Waits until about `until` (up to 2 ms later: the wait ends at a tick
+    // of a ticker) for standard output and hands what came to onOutput before it returns;
     // false when nothing came by then. Blocks the calling thread meanwhile:
     // for an answer expected at once, whose wait through the event loop would
     // cost more than the answer.
@@ -62,9 +60,7 @@ private:
     void flushInput();
     void reap();
     void endOfOutput();
-    void openWaitSet();
-    void setTicking(bool ticking);
-    void tickerIdle();
+    void openSpotWait();
 
     qint64 m_pid = 0;
     int m_in = -1, m_out = -1, m_err = -1, m_pidfd = -1;
@@ -73,11 +69,8 @@ private:
     QSocketNotifier *m_inNotifier = nullptr;
     QSocketNotifier *m_exitNotifier = nullptr;
     bool m_outputOpen = false; // until the end of standard output, or close()
-    // What waitForOutput() waits on: the output and a ticker that bounds the wait.
-    int m_waitSet = -1, m_ticker = -1;
-    bool m_ticking = false;
-    int m_spotWaits = 0; // since the last idle check
-    QTimer *m_tickerIdle = nullptr;
+    // What waitForOutput() reads: the output, blocking.
+    int m_outWait = -1;
     QByteArray m_pending;
     QByteArray m_stderrTail;
     std::optional<int> m_exitCode;

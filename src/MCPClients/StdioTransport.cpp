@@ -15,7 +15,7 @@ constexpr qsizetype maxMessageBytes = 64 * 1024 * 1024;
 
 // How long a request's sender waits on the spot for the answer of a server
 // that answers quickly (see send()); the wait ends at the next tick of a
-// millisecond ticker after it (see ChildProcess::waitForOutput()).
+// ticker after it, up to 2 ms later (see ChildProcess::waitForOutput()).
 constexpr std::chrono::microseconds answerWaitedOnTheSpot(1000);
 
 Logger &stdioLogger()

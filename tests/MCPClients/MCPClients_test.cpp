@@ -26,6 +26,9 @@
 
 #include <signal.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace velmora;
 using namespace velmora::test;
 
@@ -219,17 +222,69 @@ int repeatingTimers()
 }
 
 // A quick answer is waited for on the spot with a ticker bounding the wait;
-// once calls stop the ticker stops too, so an idle application is not woken
-// a thousand times a second.
+// the ticker runs while such waits come, and stops once they stop, so an idle
+// application is not woken hundreds of times a second.
 TEST_F(MCPClientsTest, TheTickerOfWaitsOnTheSpotStopsWhenTheCallsDo)
 {
     auto client = fake(QStringLiteral("normal"));
     ASSERT_EQ(await(client->callTool(QStringLiteral("echo"), QStringLiteral(R"({"a":1})"))), QStringLiteral(R"({"a":1})"));
-    EXPECT_EQ(repeatingTimers(), 1) << "the quick answer was waited for on the spot";
-    EXPECT_TRUE(spinUntil([] { return repeatingTimers() == 0; }, std::chrono::seconds(5)));
-    EXPECT_EQ(await(client->callTool(QStringLiteral("echo"), QStringLiteral(R"({"b":2})"))), QStringLiteral(R"({"b":2})"))
-        << "the next call ticks again";
-    EXPECT_EQ(repeatingTimers(), 1);
+    // The calls block this thread while they wait: another one looks.
+    for (int burst = 0; burst < 2; ++burst) {
+        SCOPED_TRACE(burst);
+        std::atomic<bool> calling = true, ticked = false;
+        std::thread looking([&] {
+            while (calling && !ticked) {
+                ticked = repeatingTimers() == 1;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        for (int call = 0; call < 2000 && !ticked; ++call)
+            ASSERT_EQ(await(client->callTool(QStringLiteral("echo"), QStringLiteral(R"({"b":2})"))),
+                      QStringLiteral(R"({"b":2})"));
+        calling = false;
+        looking.join();
+        EXPECT_TRUE(ticked) << "the quick answers were waited for on the spot";
+        EXPECT_TRUE(spinUntil([] { return repeatingTimers() == 0; }, std::chrono::seconds(5)));
+    }
+}
+
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::NoDotAndDotDot).size());
+}
+
+// Every connect opens pipes, a process handle and a second reader of the
+// output, and keeps a ticker going while it waits on the spot; an
+// application reconnecting its servers for days must give all of them back,
+// whether the server went away with its client or ended during the handshake
+// (and the client tried again).
+TEST_F(MCPClientsTest, ReconnectingLeavesNoDescriptorOpen)
+{
+    // The server's process id, once it has been told to end.
+    const auto connectCallAndDrop = [] {
+        auto client = fake(QStringLiteral("normal"));
+        EXPECT_EQ(await(client->callTool(QStringLiteral("echo"), QStringLiteral(R"({"a":1})"))), QStringLiteral(R"({"a":1})"));
+        return client->processId();
+    };
+    const auto failToConnectTwice = [] {
+        auto client = fake(QStringLiteral("exit3"));
+        for (int attempt = 0; attempt < 2; ++attempt)
+            EXPECT_FALSE(listingFailureOf<MCPError>(*client).isEmpty());
+    };
+    // Whatever the first connects open for good.
+    const qint64 first = connectCallAndDrop();
+    failToConnectTwice();
+    ASSERT_TRUE(spinUntil([first] { return processIsGone(first); }));
+    const int before = openDescriptors();
+    for (int round = 0; round < 8; ++round) {
+        connectCallAndDrop();
+        failToConnectTwice();
+    }
+    // The ended servers are reaped in the background, each handle closed then.
+    EXPECT_TRUE(spinUntil([before] { return openDescriptors() <= before; }, std::chrono::seconds(10)))
+        << openDescriptors() - before << " descriptors more than before the reconnects";
+    EXPECT_TRUE(spinUntil([] { return repeatingTimers() == 0; }, std::chrono::seconds(5)))
+        << "the ticker of waits on the spot stops once their children are gone";
 }
 
 TEST_F(MCPClientsTest, FailureTable)
