@@ -35,7 +35,7 @@ constexpr qsizetype stderrTailBytes = 4096;
 // The ticker's period, which a wait on the spot is rounded up to (each tick
 // wakes a thread: a shorter period costs every call more), and how many ticks
 // without a wait stop it.
-constexpr std::chrono::microseconds spotWaitTick(2000);
+constexpr std::chrono::microseconds spotWaitTick(4000);
 constexpr int idleTicksBeforeRest = 1;
 
 #if defined(__x86_64__) && defined(__linux__)

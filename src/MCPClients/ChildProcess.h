@@ -36,7 +36,7 @@ public:
     bool write(QByteArrayView bytes, QByteArrayView more);
     // Ends the child without waiting for it (SIGTERM now, SIGKILL after grace).
     void close();
-    // Waits until about `until` (up to 2 ms later: the wait ends at a tick
+    // Waits until about `until` (up to 4 ms later: the wait ends at a tick
     // of a ticker) for standard output and hands what came to onOutput before it returns;
     // false when nothing came by then. Blocks the calling thread meanwhile:
     // for an answer expected at once, whose wait through the event loop would

@@ -272,6 +272,10 @@ struct JSONRPCSession::Core : std::enable_shared_from_this<JSONRPCSession::Core>
     // The last method's name as a JSON string: a session sends the same few.
     QString quotedMethodOf;
     QByteArray quotedMethod;
+    // The last answered request and its entry, made again into the next
+    // request's: a call need not allocate either.
+    std::shared_ptr<Request> spareRequest;
+    decltype(pending)::node_type spareEntry;
 
     Core()
     {
@@ -371,9 +375,10 @@ struct JSONRPCSession::Core : std::enable_shared_from_this<JSONRPCSession::Core>
                     outline.id);
     }
 
+    // Runs from the transport's onMessage, which holds the core meanwhile
+    // (a resumed request may let go of the session).
     void dispatch(const QByteArray &bytes)
     {
-        const auto self = shared_from_this(); // a resumed request may let go of the session
         if (!pending.empty()) {
             // The answer to a request that reads it itself goes to it as it came.
             std::optional<qint64> id = trailingAnswerId(bytes);
@@ -385,7 +390,7 @@ struct JSONRPCSession::Core : std::enable_shared_from_this<JSONRPCSession::Core>
             if (id) {
                 if (const auto found = pending.find(*id); found != pending.end() && found->second->reader) {
                     const std::shared_ptr<Request> request = std::move(found->second);
-                    pending.erase(found);
+                    spareEntry = pending.extract(found);
                     readAnswer(*request, bytes);
                     request->settle();
                     return;
@@ -531,10 +536,22 @@ JSONRPCSession::Core::start(const QString &method, std::initializer_list<QByteAr
         quotedMethodOf = method;
     }
     QByteArray message = envelope(id, quotedMethod, params);
-    const auto request = std::make_shared<Request>();
+    std::shared_ptr<Request> request;
+    if (spareRequest && spareRequest.use_count() == 1) {
+        request = std::move(spareRequest);
+        *request = Request();
+    } else {
+        request = std::make_shared<Request>();
+    }
     request->reader = reader;
     request->due = std::chrono::steady_clock::now() + timeout;
-    pending.emplace(id, request);
+    if (spareEntry) {
+        spareEntry.key() = id;
+        spareEntry.mapped() = request;
+        pending.insert(std::move(spareEntry));
+    } else {
+        pending.emplace(id, request);
+    }
     watch(*request);
     // A transport that writes at once (and may read the answer right then)
     // needs no exchange of its own.
@@ -609,7 +626,9 @@ void JSONRPCSession::AnswerWait::await_suspend(std::coroutine_handle<> waiter)
 QString JSONRPCSession::AnswerWait::await_resume()
 {
     m_core->finish(*m_request, m_id, m_method);
-    return std::move(m_request->text);
+    QString text = std::move(m_request->text);
+    m_core->spareRequest = std::move(m_request);
+    return text;
 }
 
 QCoro::Task<> JSONRPCSession::notify(QString method, OrderedJson params, std::chrono::milliseconds timeout)

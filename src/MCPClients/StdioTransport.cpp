@@ -15,7 +15,7 @@ constexpr qsizetype maxMessageBytes = 64 * 1024 * 1024;
 
 // How long a request's sender waits on the spot for the answer of a server
 // that answers quickly (see send()); the wait ends at the next tick of a
-// ticker after it, up to 2 ms later (see ChildProcess::waitForOutput()).
+// ticker after it, up to 4 ms later (see ChildProcess::waitForOutput()).
 constexpr std::chrono::microseconds answerWaitedOnTheSpot(1000);
 
 Logger &stdioLogger()
@@ -117,8 +117,8 @@ void StdioTransport::takeOutput(QByteArrayView bytes)
     if (!m_answersQuickly && std::chrono::steady_clock::now() - m_sentAt <= answerWaitedOnTheSpot)
         m_answersQuickly = true;
     // Each line is handed on where it lies (the session reads it at once);
-    // handing one on may close the transport, which ends the rest.
-    const auto self = shared_from_this();
+    // handing one on may close the transport, which ends the rest (the
+    // child's onOutput holds the transport meanwhile).
     try {
         m_lines.feed(bytes, [this](QByteArrayView line) {
             if (m_closed || !onMessage || line.trimmed().isEmpty())
