@@ -26,7 +26,9 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
+#include <poll.h>
 #include <unistd.h>
 
 namespace velmora {
@@ -37,6 +39,27 @@ namespace {
 void printError(const QString &text)
 {
     QTextStream(stderr) << terminalExcerpt(text) << Qt::endl;
+}
+
+// A piece of the reply goes to the terminal in one write as it comes: a
+// stream of standard output would copy it into its buffer and flush it in a
+// write of its own, or in two when the piece holds a line break.
+void writeOut(const QByteArray &bytes)
+{
+    const char *at = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(STDOUT_FILENO, at, size_t(left));
+        if (n > 0) {
+            at += n;
+            left -= n;
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd ready{STDOUT_FILENO, POLLOUT, 0};
+            ::poll(&ready, 1, -1);
+        } else if (!(n < 0 && errno == EINTR)) {
+            return; // a closed terminal or pipe: what the reply says next has nowhere to go
+        }
+    }
 }
 
 bool isNoServiceFound(const std::exception_ptr &failure)
@@ -110,10 +133,11 @@ QCoro::Task<> runChat(QCoreApplication *app, std::optional<QString> text, std::o
     QByteArray out;
     bool printed = false;
     const auto print = [&out, &printed](QStringView piece) {
+        if (!printed)
+            std::fflush(stdout); // what went through the stream before comes first
         out.resize(0);
         appendTerminalText(piece, out);
-        std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
-        std::fflush(stdout);
+        writeOut(out);
         printed = true;
     };
     *status = 1;
