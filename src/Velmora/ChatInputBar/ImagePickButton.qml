@@ -19,13 +19,10 @@ BottomBarPlainButton {
     onClicked: model.chooseImages()
 
     // Made the first time a chosen image cannot be used.
-    OnDemand {
-        wanted: root.model.showImageError
-        sourceComponent: AlertDialog {
-            objectName: "imageAlert"
-            title: root.model.imageErrorMessage
-            shown: root.model.showImageError
-            onClosed: if (root.model.showImageError) root.model.dismissImageError()
-        }
+    AlertOnDemand {
+        alertName: "imageAlert"
+        title: root.model.imageErrorMessage
+        shown: root.model.showImageError
+        onClosed: if (root.model.showImageError) root.model.dismissImageError()
     }
 }

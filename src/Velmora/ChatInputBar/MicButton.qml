@@ -22,11 +22,22 @@ Item {
             face.item.openMethods()
     }
 
+    // The recording and transcribing faces by URL: as types named here they
+    // would be compiled with every input bar, before the window's first frame.
     Loader {
         id: face
         anchors.verticalCenter: parent.verticalCenter
-        sourceComponent: root.model.state === MicButtonModel.Recording ? recording
-                       : root.model.state === MicButtonModel.Transcribing ? transcribing : idle
+        readonly property int faceState: root.model.state
+        onFaceStateChanged: showFace()
+        Component.onCompleted: showFace()
+        function showFace() {
+            if (faceState === MicButtonModel.Recording)
+                setSource("MicRecordingFace.qml", { model: root.model })
+            else if (faceState === MicButtonModel.Transcribing)
+                setSource("MicTranscribingFace.qml", { model: root.model })
+            else
+                sourceComponent = idle
+        }
     }
 
     Component {
@@ -40,101 +51,17 @@ Item {
         }
     }
 
-    Component {
-        id: recording
-        DropdownMenu {
-            id: recordingFace
-            objectName: "micRecording"
-            capsuleColor: Theme.primaryForegroundColor
-            function openMethods() { methods.popup(chooser, 0, chooser.height + 4) }
-            ComboToggleButton {
-                objectName: "micStop"
-                text: qsTr("Stop Recording")
-                onClicked: root.model.stop()
-                AnimatableMicIcon { y: (26 - height) / 2 }
-            }
-            ComboDropdownMenuLabel {
-                id: chooser
-                objectName: "micMethods"
-                text: qsTr("Choose model")
-                tint: Theme.revertPrimaryColor
-                onClicked: recordingFace.openMethods()
-                Kit.KitMenu {
-                    id: methods
-                    objectName: "micMethodMenu"
-                    Kit.KitMenuItem { header: true; text: qsTr("Speech recognition model") }
-                }
-                Instantiator {
-                    model: root.model.methods
-                    delegate: Kit.KitMenuItem {
-                        required property var modelData
-                        text: modelData.title
-                        subtitle: modelData.subtitle
-                        selected: modelData.current
-                        mark: modelData.mark
-                        Accessible.name: modelData.title
-                        onTriggered: root.model.switchMethod(modelData.method)
-                    }
-                    onObjectAdded: (index, object) => methods.insertItem(index + 1, object)
-                    onObjectRemoved: (index, object) => methods.removeItem(object)
-                }
-            }
-        }
+    AlertOnDemand {
+        alertName: "micErrorAlert"
+        title: root.model.errorMessage
+        shown: root.model.showErrorAlert
+        onClosed: if (root.model.showErrorAlert) root.model.dismissError()
     }
-
-    Component {
-        id: transcribing
-        AbstractButton {
-            objectName: "micTranscribing"
-            Accessible.name: qsTr("Cancel Transcription")
-            implicitWidth: 34
-            implicitHeight: 26
-            focusPolicy: Qt.TabFocus
-            onClicked: root.model.cancel()
-            background: Item {}
-            contentItem: Item {
-                Rectangle {
-                    anchors.centerIn: parent
-                    width: 26
-                    height: 26
-                    radius: 13
-                    color: Theme.primaryForegroundColor
-                }
-                Text {
-                    id: letters
-                    anchors.centerIn: parent
-                    text: "Aa"
-                    font: Theme.font(13, Font.Bold)
-                    color: Theme.revertPrimaryColor
-                    // Each time the badge shows, the letters pulse from full.
-                    SequentialAnimation on opacity {
-                        loops: Animation.Infinite
-                        running: letters.visible
-                        NumberAnimation { from: 1; to: 0; duration: 1000; easing.type: Easing.InOutQuad }
-                        NumberAnimation { from: 0; to: 1; duration: 1000; easing.type: Easing.InOutQuad }
-                    }
-                }
-            }
-        }
-    }
-
-    OnDemand {
-        wanted: root.model.showErrorAlert
-        sourceComponent: AlertDialog {
-            objectName: "micErrorAlert"
-            title: root.model.errorMessage
-            shown: root.model.showErrorAlert
-            onClosed: if (root.model.showErrorAlert) root.model.dismissError()
-        }
-    }
-    OnDemand {
-        wanted: root.model.showMicrophoneAlert
-        sourceComponent: AlertDialog {
-            objectName: "micPermissionAlert"
-            title: qsTr("\"Velmora\" would like to access your microphone")
-            message: qsTr("Please allow microphone access in your system's sound and privacy settings.")
-            shown: root.model.showMicrophoneAlert
-            onClosed: if (root.model.showMicrophoneAlert) root.model.dismissMicrophoneAlert()
-        }
+    AlertOnDemand {
+        alertName: "micPermissionAlert"
+        title: qsTr("\"Velmora\" would like to access your microphone")
+        message: qsTr("Please allow microphone access in your system's sound and privacy settings.")
+        shown: root.model.showMicrophoneAlert
+        onClosed: if (root.model.showMicrophoneAlert) root.model.dismissMicrophoneAlert()
     }
 }

@@ -100,14 +100,11 @@ BottomBarButton {
         }
     }
 
-    OnDemand {
-        wanted: root.model.showAlert
-        sourceComponent: AlertDialog {
-            objectName: "toolAlert"
-            title: root.model.errorMessage
-            shown: root.model.showAlert
-            onClosed: root.model.showAlert = false
-        }
+    AlertOnDemand {
+        alertName: "toolAlert"
+        title: root.model.errorMessage
+        shown: root.model.showAlert
+        onClosed: root.model.showAlert = false
     }
 
     // By URL, not by type: the sheet and the screens it stacks would be

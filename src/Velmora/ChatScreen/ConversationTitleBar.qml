@@ -31,68 +31,15 @@ Rectangle {
     readonly property bool wantsTip: appeared && showsModelTip && !inPopover && modelButton.visible
                                      && GlobalSheet.current === GlobalSheet.None
                                      && TipCenter.shouldShow("ModelSelectionTip")
-    onWantsTipChanged: if (wantsTip) tip.open()
-    Popup {
+    onWantsTipChanged: if (wantsTip) tip.show()
+    // The tip's popup is made the first time the tip is wanted, by URL: as a
+    // type named here it would be compiled, with the tip card, before the
+    // window's first frame, which it is never part of.
+    OnDemand {
         id: tip
-        objectName: "modelSelectionTip"
-        parent: modelButton
-        x: 0
-        y: modelButton.height + 6
-        padding: 0
-        // Not on Escape: an open popup that Escape closes takes the window's
-        // key sequences (Ctrl+Q, Ctrl+,) for itself, and this one stays open
-        // while the user works around it.
-        closePolicy: Popup.CloseOnPressOutsideParent
-        background: null
-        // Named; it leaves the keyboard where it is.
-        SheetFocus { popup: tip; keepsKeyboard: false; name: qsTr("Switch Model") }
-        contentItem: Item {
-            implicitWidth: card.implicitWidth
-            implicitHeight: card.implicitHeight + 7
-            // The arrow on the top edge, over the button's centre.
-            Canvas {
-                id: arrow
-                z: 1
-                x: modelButton.width / 2 - width / 2
-                width: 16
-                height: 8
-                onPaint: {
-                    const ctx = getContext("2d")
-                    ctx.reset()
-                    ctx.beginPath()
-                    ctx.moveTo(0, height)
-                    ctx.lineTo(width / 2, 0.5)
-                    ctx.lineTo(width, height)
-                    ctx.closePath()
-                    ctx.fillStyle = Theme.primaryBackground
-                    ctx.fill()
-                    ctx.strokeStyle = Theme.controlBorderColor
-                    ctx.lineWidth = 1
-                    ctx.beginPath()
-                    ctx.moveTo(0, height)
-                    ctx.lineTo(width / 2, 0.5)
-                    ctx.lineTo(width, height)
-                    ctx.stroke()
-                }
-                Connections {
-                    target: Theme
-                    function onChanged() { arrow.requestPaint() }
-                }
-            }
-            ModelSelectionTip {
-                id: card
-                y: 7
-                width: 300
-                // The tip stands between the model button and the title in
-                // the Tab order while it shows.
-                tabBefore: modelButton
-                tabAfter: moreButton
-                onDismissed: {
-                    TipCenter.invalidate("ModelSelectionTip")
-                    tip.close()
-                }
-            }
-        }
+        readonly property bool opened: item !== null && item.opened
+        function close() { if (item) item.close() }
+        Component.onCompleted: setSource("ModelSelectionTipPopup.qml", { modelButton: modelButton, moreButton: moreButton })
     }
 
     RowLayout {
@@ -122,7 +69,8 @@ Rectangle {
             }
             function openMenu() {
                 tip.close()
-                titleMenu.active = true
+                if (!titleMenu.item)
+                    titleMenu.load()
                 titleMenu.item.popup(modelButton, 0, modelButton.height + 4)
             }
             HoverHandler { id: modelHover; cursorShape: Qt.PointingHandCursor }
@@ -135,7 +83,7 @@ Rectangle {
             Keys.onTabPressed: event => {
                 event.accepted = tip.opened
                 if (tip.opened)
-                    card.closeButton.forceActiveFocus(Qt.TabFocusReason)
+                    tip.item.closeButton.forceActiveFocus(Qt.TabFocusReason)
             }
             Accessible.role: Accessible.Button
             Accessible.name: root.screen.subtitle.length > 0 ? qsTr("Switch Model") + ", " + root.screen.subtitle
@@ -184,7 +132,8 @@ Rectangle {
                 color: Theme.textSecondary
             }
             function openMenu() {
-                conversationMenu.active = true
+                if (!conversationMenu.item)
+                    conversationMenu.load()
                 const menu = conversationMenu.item
                 menu.popup(moreButton, moreButton.width - menu.width, moreButton.height + 4)
             }
@@ -210,23 +159,30 @@ Rectangle {
     }
 
     // The menus are made when first asked for: opening a chat builds neither.
+    // By URL, not by type, so that neither is compiled with the title bar.
     Loader {
         id: titleMenu
-        active: false
-        sourceComponent: ProviderModelSelectionMenu {
-            objectName: "titleMenu"
-            selectedModel: root.screen.model
-            selectedProviderId: root.screen.selectedProviderId
-            onPicked: (providerId, model) => root.screen.selectModel(providerId, model)
+        // Set with the state of the moment, then bound: the menu is made knowing its choice.
+        function load() {
+            setSource("ProviderModelSelectionMenu.qml", { objectName: "titleMenu", selectedModel: root.screen.model,
+                                                          selectedProviderId: root.screen.selectedProviderId })
         }
+        onLoaded: {
+            item.selectedModel = Qt.binding(() => root.screen.model)
+            item.selectedProviderId = Qt.binding(() => root.screen.selectedProviderId)
+        }
+    }
+    Connections {
+        target: titleMenu.item
+        function onPicked(providerId, model) { root.screen.selectModel(providerId, model) }
     }
 
     Loader {
         id: conversationMenu
-        active: false
-        sourceComponent: ConversationMenu {
-            objectName: "conversationMenu"
-            conversationState: root.screen.conversationState
+        function load() {
+            setSource("ConversationMenu.qml", { objectName: "conversationMenu",
+                                                conversationState: root.screen.conversationState })
         }
+        onLoaded: item.conversationState = Qt.binding(() => root.screen.conversationState)
     }
 }

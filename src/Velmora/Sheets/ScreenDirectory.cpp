@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QResource>
+#include <QThreadPool>
 
 namespace velmora {
 
@@ -44,6 +45,11 @@ QUrl ScreenDirectory::url(const QString &typeName)
         VLOG_ERROR(log, QStringLiteral("no module has a screen named \"%1\": a programming error").arg(typeName));
     }
     return found;
+}
+
+void ScreenDirectory::listInBackground()
+{
+    QThreadPool::globalInstance()->start([] { find(QStringLiteral("ConversationScreen")); });
 }
 
 QUrl ScreenDirectory::find(const QString &typeName)

@@ -60,16 +60,6 @@ JoinedThread DesktopApp::preloadLaunchLibraries()
 
 void DesktopApp::startLoadingMainWindow(QQmlEngine &engine)
 {
-    // Every module the window's files and the conversation screen's import.
-    // One left out costs time only: the loading thread then stops on it
-    // while the launch goes on.
-    const QString errors = readQmlImports(
-        engine, {QStringLiteral("QtQuick"), QStringLiteral("QtQuick.Controls"), QStringLiteral("QtQuick.Layouts"),
-                 QStringLiteral("QtQuick.Shapes"), QStringLiteral("Qt.labs.qmlmodels"), QStringLiteral("Velmora.Theme"),
-                 QStringLiteral("Velmora.Sheets"), QStringLiteral("Velmora.Shell"), QStringLiteral("Velmora.Components"),
-                 QStringLiteral("Velmora.ChatScreen"), QStringLiteral("Velmora.ChatInputBar")});
-    if (!errors.isEmpty())
-        qWarning().noquote() << "main window imports" << errors;
     // Asynchronous components of the engine: the synchronous ones that
     // openMainWindow() and the detail view's loader make later find the same
     // type data in the engine's cache, finished or nearly so. The screen

@@ -50,11 +50,11 @@ public:
     // window needs and those the launch loads before it is shown (see
     // preloadLibrariesInBackground()).
     [[nodiscard]] static JoinedThread preloadLaunchLibraries();
-    // Reads the imports of the main window's QML and of the conversation
-    // screen it shows first, waiting for them, then starts compiling both on
-    // the engine's loading thread, so that this runs while the launch's other
-    // work goes on; the first openMainWindow() then waits only for what is
-    // left of it.
+    // Starts compiling the main window's QML and the conversation screen it
+    // shows first on the engine's loading thread, imports and all, so that
+    // this runs while the launch's other work goes on (which answers that
+    // thread between its steps, see answerLoadingThread()); the first
+    // openMainWindow() then waits only for what is left of it.
     static void startLoadingMainWindow(QQmlEngine &engine);
     // Readies what the first window leaves for later and the first chat that
     // shows messages needs, once the first window is on screen: compiles the

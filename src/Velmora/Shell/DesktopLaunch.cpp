@@ -26,6 +26,7 @@
 #include "Velmora/Persistence/StoredConversation.h"
 #include "Velmora/Preferences/SettingsStore.h"
 #include "Velmora/Preferences/SharedDefaults.h"
+#include "Velmora/Sheets/ScreenDirectory.h"
 #include "Velmora/Shell/ContentModel.h"
 #include "Velmora/Shell/DesktopApp.h"
 #include "Velmora/Shell/HotKeyRegistry.h"
@@ -94,6 +95,7 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
         return 1;
     }
 
+    ScreenDirectory::listInBackground();
     // The session bus may go away while Velmora runs: it must not take the
     // application with it.
     SessionBusWatch::shared().start();
@@ -109,13 +111,18 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
     setUpQmlEngine(engine, {.followDesktopAppearance = true});
     installSpeechServices();
     DesktopApp::startLoadingMainWindow(engine);
+    // From here to the first window the launch answers the loading thread
+    // between its steps (answerLoadingThread), so that the window's imports
+    // and files load while it sets up the rest.
     // A store file that does not open is left as it is: a store in memory
     // stands in for it, and the first window says why.
     if (const auto &unreadable = PersistenceController::sharedOrStandIn().unreadableStore())
         printError(ContentModel::unreadableStoreMessage(*unreadable));
     else if (const auto &unwritable = PersistenceController::shared().unwritableStore())
         printError(ContentModel::notSavedMessage({*unwritable}));
+    answerLoadingThread();
     LaunchSetup::prefetchSecrets();
+    answerLoadingThread();
     prepareHeadlessLaunch();
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
     // The installed desktop file, by which the compositor and the portal know the windows.
@@ -135,6 +142,7 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
         QTimer::singleShot(2000, &portalKeyboard, [&portalKeyboard] { portalKeyboard.requestAccess(); });
 
     // System-wide dictation: registered before the other launch services.
+    answerLoadingThread();
     QmlVoiceInputWindow voiceInputWindow(engine);
     PermissionHelp::install(engine);
     auto voiceInput = std::make_shared<VoiceInputService>(VoiceInputService::Environment{.windows = &voiceInputWindow});
@@ -146,6 +154,7 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
     QuickAccessWindowController::install(&quickAccessWindow);
     AppServiceManager::shared().registerService(std::make_shared<QuickAccessService>(QuickAccessSettings::shared()));
 
+    answerLoadingThread();
     LaunchSetup launch;
     std::function<void()> startServices; // once the first window is on screen
     launch.setUpOnLaunch([&startServices](std::function<void()> start) { startServices = std::move(start); });
@@ -172,6 +181,7 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
             return window;
         });
     menuBar.registerStoredHotKeys();
+    answerLoadingThread();
     QObject::connect(&AppEvents::shared(), &AppEvents::shouldUpdateMenubar, &menuBar, [&menuBar](StoredConversation *row) {
         if (!row || !row->id())
             return;
@@ -193,6 +203,7 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
     // The suggestion window opens with its combination from launch on.
     QmlSuggestionWindowHost suggestionWindow(engine);
     SuggestionWindowController suggestions({.host = &suggestionWindow});
+    answerLoadingThread();
 
     // With menu-bar items on the desktop's status area the application stays
     // when its last window closes.
@@ -229,6 +240,7 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
     });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { AppServiceManager::shared().stopAll(); });
 
+    answerLoadingThread();
     InstanceService service(chatOverBus, nullptr);
     service.setLinkTextHandler([&desktop, voiceInput](const QString &url) {
         // A dictation link starts the task of its client; every other link opens a window.
@@ -272,6 +284,7 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
         printError(QStringLiteral("Velmora could not register on the session bus; links and the chat action "
                                   "will not reach this instance."));
 
+    answerLoadingThread();
     loadFirstFrameFonts();
     // Started by the command of a desktop shortcut (`velmora shortcut ...`):
     // the action goes to the window the user works in, and no main window

@@ -214,15 +214,12 @@ ApplicationWindow {
         property bool shown: false
         function showAlert(t, m) { title = t; message = m; shown = true }
     }
-    OnDemand {
-        wanted: updateAlert.shown
-        sourceComponent: AlertDialog {
-            objectName: "updateAlert"
-            title: updateAlert.title
-            message: updateAlert.message
-            shown: updateAlert.shown
-            onClosed: updateAlert.shown = false
-        }
+    AlertOnDemand {
+        alertName: "updateAlert"
+        title: updateAlert.title
+        message: updateAlert.message
+        shown: updateAlert.shown
+        onClosed: updateAlert.shown = false
     }
 
     // What of the store cannot be read, and why.
@@ -233,32 +230,26 @@ ApplicationWindow {
         property bool shown: false
         function showAlert(t, m) { title = t; message = m; shown = true }
     }
-    OnDemand {
-        wanted: storeAlert.shown
-        sourceComponent: AlertDialog {
-            objectName: "storeAlert"
-            width: Math.min(440, parent ? parent.width - 48 : 440)
-            title: storeAlert.title
-            message: storeAlert.message
-            shown: storeAlert.shown
-            onClosed: storeAlert.shown = false
-        }
+    AlertOnDemand {
+        alertName: "storeAlert"
+        maximumWidth: 440
+        title: storeAlert.title
+        message: storeAlert.message
+        shown: storeAlert.shown
+        onClosed: storeAlert.shown = false
     }
 
     ErrorAlert { id: errorAlert }
     OnDemand {
         wanted: errorAlert.showAlert
-        sourceComponent: ErrorAlertDialog { alert: errorAlert }
+        Component.onCompleted: setSource("qrc:/qt/qml/Velmora/Sheets/ErrorAlertDialog.qml", { alert: errorAlert })
     }
 
-    OnDemand {
-        wanted: root.sidebarModel.showError
-        sourceComponent: AlertDialog {
-            objectName: "sidebarErrorAlert"
-            title: root.sidebarModel.errorMessage
-            shown: root.sidebarModel.showError
-            onClosed: root.sidebarModel.dismissError()
-        }
+    AlertOnDemand {
+        alertName: "sidebarErrorAlert"
+        title: root.sidebarModel.errorMessage
+        shown: root.sidebarModel.showError
+        onClosed: root.sidebarModel.dismissError()
     }
 
     Component.onCompleted: {

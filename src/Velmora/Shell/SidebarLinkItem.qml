@@ -71,13 +71,17 @@ Item {
         font: Theme.body
         color: root.active ? root.theme.activeTextColor : root.theme.inactiveTextColor
     }
-    SymbolImage {
-        visible: root.pinned
-        x: label.x + label.width + 10 + (20 - size) / 2
+    // The pin, made for pinned rows only: most rows have none, and the
+    // sidebar makes a row for every conversation in sight.
+    Loader {
+        active: root.pinned
+        x: label.x + label.width + 10 + (20 - 11) / 2
         anchors.verticalCenter: parent.verticalCenter
-        name: root.pinned ? "pin.fill" : ""
-        size: 11
-        color: label.color
+        sourceComponent: SymbolImage {
+            name: "pin.fill"
+            size: 11
+            color: label.color
+        }
     }
 
     MouseArea {

@@ -58,8 +58,15 @@ void loadFirstFrameFonts()
     const std::pair<int, QFont::Weight> faces[] = {{13, QFont::Normal}, {12, QFont::Normal}, {11, QFont::Normal},
                                                    {15, QFont::Normal}, {17, QFont::Normal}, {12, QFont::Medium},
                                                    {13, QFont::DemiBold}, {17, QFont::Bold}};
-    for (const auto &[pixelSize, weight] : faces)
+    for (const auto &[pixelSize, weight] : faces) {
         QFontMetricsF(theme.font(pixelSize, weight)).height();
+        answerLoadingThread();
+    }
+}
+
+void answerLoadingThread()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::User);
 }
 
 void interpretQmlScripts()
@@ -135,17 +142,6 @@ JoinedThread preloadLibrariesInBackground(const QStringList &qmlModules, const Q
     });
     thread->start();
     return JoinedThread(thread);
-}
-
-QString readQmlImports(QQmlEngine &engine, const QStringList &uris)
-{
-    QByteArray document;
-    for (const QString &uri : uris)
-        document += "import " + uri.toUtf8() + '\n';
-    document += "QtObject {}\n";
-    QQmlComponent imports(&engine);
-    imports.setData(document, QUrl(QStringLiteral("qrc:/velmora/Imports.qml")));
-    return imports.isError() ? imports.errorString() : QString();
 }
 
 } // namespace velmora

@@ -57,16 +57,19 @@ using JoinedThread = std::unique_ptr<QThread, JoinThread>;
 [[nodiscard]] JoinedThread preloadLibrariesInBackground(const QStringList &qmlModules,
                                                         const QStringList &libraries);
 
-// Reads the imports of the modules `uris` now, waiting for the engine's
-// loading thread. That thread stops at every module with a plugin until the
-// thread of the engine has set the plugin up, which that thread only does
-// while it waits for the loading thread: reading the imports first, while it
-// waits, keeps the loading thread from stopping later, while the engine's
-// thread does other work. Returns the errors, or an empty text.
-QString readQmlImports(QQmlEngine &engine, const QStringList &uris);
+// Answers, on the engine's thread, what the engine's loading thread waits
+// for, and nothing else the event loop would run. Reading the imports of the
+// window's files, that thread stops at every module with a plugin until the
+// engine's thread has set the plugin up for the engine, which it asks for
+// with an event posted to the engine's thread (of type QEvent::User, as Qt
+// 6.4 has it). The launch calls this between its steps, so that the window's
+// files load while it sets up the rest; should the question ever come some
+// other way, it is answered once the launch waits for the window, as before.
+void answerLoadingThread();
 
 // Loads, on the calling thread, the font engines of the interface font at
-// the sizes a main window's first frame sets its text in. Font engines
+// the sizes a main window's first frame sets its text in, answering the
+// engine's loading thread between one and the next. Font engines
 // belong to a thread: the launch loads them while the window's QML compiles
 // on the engine's loading thread, so that laying out the window's text
 // finds them ready.

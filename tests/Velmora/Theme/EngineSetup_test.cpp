@@ -10,6 +10,8 @@
 #include <QPluginLoader>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <memory>
 
@@ -32,21 +34,27 @@ TEST(QmlEngineSetup, PreloadsThePluginsOfInstalledModulesAndLibrariesAndSkipsThe
     EXPECT_TRUE(QLibrary(sqlite).isLoaded());
 }
 
-TEST(QmlEngineSetup, ReadsImportsAheadAndReportsAnUnknownModule)
+// The loading thread of an engine stops at every module with a plugin until
+// the engine's thread has set the plugin up: answering it between other work,
+// without the event loop, lets a window's files load meanwhile.
+TEST(QmlEngineSetup, AnswersTheLoadingThreadOutsideTheEventLoop)
 {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Window.qml"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("import QtQuick\nimport QtQuick.Layouts\nimport Velmora.Theme\n"
+                   "ColumnLayout { property color tint: Theme.textPrimary }\n");
+    }
     QQmlEngine engine;
     setUpQmlEngine(engine);
-    EXPECT_EQ(readQmlImports(engine, {QStringLiteral("QtQuick"), QStringLiteral("QtQuick.Layouts"),
-                                      QStringLiteral("Velmora.Theme")}),
-              QString());
-    EXPECT_THAT(readQmlImports(engine, {QStringLiteral("QtQuick"), QStringLiteral("No.Such.Module")}).toStdString(),
-                testing::HasSubstr("No.Such.Module"));
-
-    // A file with those imports then compiles as before.
-    QQmlComponent component(&engine);
-    component.setData("import QtQuick\nimport QtQuick.Layouts\nimport Velmora.Theme\n"
-                      "ColumnLayout { property color tint: Theme.textPrimary }\n",
-                      QUrl(QStringLiteral("qrc:/test/Imports.qml")));
+    QQmlComponent component(&engine, QUrl::fromLocalFile(path), QQmlComponent::Asynchronous);
+    for (int i = 0; i < 5000 && component.isLoading(); ++i) {
+        answerLoadingThread();
+        QThread::msleep(1);
+    }
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
     std::unique_ptr<QObject> object(component.create());
     ASSERT_TRUE(object) << component.errorString().toStdString();
     EXPECT_EQ(object->property("tint").value<QColor>(), Theme::instance().textPrimary());
