@@ -2476,28 +2476,12 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
         <translation>开始录音</translation>
     </message>
     <message>
-        <source>Stop Recording</source>
-        <translation>停止录音</translation>
-    </message>
-    <message>
-        <source>Choose model</source>
-        <translation>选择模型</translation>
-    </message>
-    <message>
         <source>&quot;Velmora&quot; would like to access your microphone</source>
         <translation>“Velmora”想访问您的麦克风</translation>
     </message>
     <message>
         <source>Please allow microphone access in your system&apos;s sound and privacy settings.</source>
         <translation>请在系统的声音与隐私设置中允许访问麦克风。</translation>
-    </message>
-    <message>
-        <source>Speech recognition model</source>
-        <translation>语音识别模型</translation>
-    </message>
-    <message>
-        <source>Cancel Transcription</source>
-        <translation>取消转写</translation>
     </message>
     <message>
         <source>On-device</source>
@@ -2526,6 +2510,28 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <message>
         <source>You did not deploy the model</source>
         <translation>您尚未部署该模型</translation>
+    </message>
+</context>
+<context>
+    <name>MicRecordingFace</name>
+    <message>
+        <source>Stop Recording</source>
+        <translation>停止录音</translation>
+    </message>
+    <message>
+        <source>Choose model</source>
+        <translation>选择模型</translation>
+    </message>
+    <message>
+        <source>Speech recognition model</source>
+        <translation>语音识别模型</translation>
+    </message>
+</context>
+<context>
+    <name>MicTranscribingFace</name>
+    <message>
+        <source>Cancel Transcription</source>
+        <translation>取消转写</translation>
     </message>
 </context>
 <context>
@@ -2641,6 +2647,13 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
     <message>
         <source>Close</source>
         <translation>关闭</translation>
+    </message>
+</context>
+<context>
+    <name>ModelSelectionTipPopup</name>
+    <message>
+        <source>Switch Model</source>
+        <translation>切换模型</translation>
     </message>
 </context>
 <context>
