@@ -3,6 +3,7 @@
 // next turn, and none is left out.
 #include "Velmora/Shell/FramePacer.h"
 
+#include "support/Await.h"
 #include "support/qml/QmlHarness.h"
 
 #include <QElapsedTimer>
@@ -75,4 +76,17 @@ TEST(FramePacer, WindowsPastTheTurnsBudgetDrawAtTheNextTurn)
     EXPECT_EQ(drawnB.size(), 0);
     ASSERT_TRUE(drawnB.wait(5000)) << "the window that waited draws at a later turn";
     EXPECT_EQ(drawnA.size(), 1);
+
+    // The platform's own requests, due in the same turn: the window put off
+    // asks again itself (its scene waits for the frame it asked for, and
+    // would ask for no other), and both draw.
+    QCoreApplication::processEvents();
+    drawnA.clear();
+    drawnB.clear();
+    a.item->update();
+    b.item->update();
+    QThread::msleep(50);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(test::spinUntil([&] { return !drawnA.isEmpty() && !drawnB.isEmpty(); }))
+        << "drawn: " << drawnA.size() << " and " << drawnB.size();
 }

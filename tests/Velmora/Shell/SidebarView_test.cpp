@@ -216,6 +216,35 @@ TEST_F(SidebarViewTest, RowsSelectAndTheirMenusAct)
     EXPECT_EQ(sidebar->archivedRows().count(), 3);
 }
 
+// From the keyboard a row's menu opens by the menu key and by Shift+F10, as
+// a right-click opens it; F10 alone opens nothing.
+TEST_F(SidebarViewTest, TheMenuKeyAndShiftF10OpenARowsMenu)
+{
+    struct Press {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool opens;
+    };
+    // F10 alone first: while no menu was ever asked for, none exists.
+    for (const Press press : {Press{Qt::Key_F10, Qt::NoModifier, false}, Press{Qt::Key_Menu, Qt::NoModifier, true},
+                              Press{Qt::Key_F10, Qt::ShiftModifier, true}}) {
+        SCOPED_TRACE(QKeySequence(press.key | press.modifiers).toString().toStdString());
+        QQuickItem *chat = rowNamed(list, QStringLiteral("Chat 01"));
+        ASSERT_NE(chat, nullptr);
+        chat->forceActiveFocus(Qt::TabFocusReason);
+        h.keyClick(press.key, press.modifiers);
+        auto *menu = h.find<QObject>(QStringLiteral("conversationMenu"));
+        if (!press.opens) {
+            EXPECT_EQ(menu, nullptr);
+            continue;
+        }
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(eventually(h, [&] { return menu->property("opened").toBool(); }));
+        QMetaObject::invokeMethod(menu, "close");
+        ASSERT_TRUE(eventually(h, [&] { return !menu->property("opened").toBool(); }));
+    }
+}
+
 // The usage indicator: a wedge filled clockwise from 12 o'clock in the
 // caller's colour, 3 points inside the view's edge, within a 1 point circle
 // 1 point inside the edge. Drawn at 100 by 100 points: the wedge's radius is
