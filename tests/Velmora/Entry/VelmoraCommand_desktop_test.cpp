@@ -29,7 +29,9 @@
 #include <QProcess>
 
 #include <csignal>
+#include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -135,31 +137,41 @@ protected:
         return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError(), p.arguments()};
     }
 
+    // Everything a forked child needs to run the program is made before the
+    // fork: the child only calls execve.
+    struct Exec {
+        QList<QByteArray> owned, vars;
+        std::vector<char *> argv, envp;
+
+        Exec(const QStringList &args, const QProcessEnvironment &env) : owned{QByteArray(VELMORA_EXECUTABLE)}
+        {
+            for (const QString &a : args)
+                owned << a.toLocal8Bit();
+            for (QByteArray &a : owned)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            for (const QString &v : env.toStringList())
+                vars << v.toLocal8Bit();
+            for (QByteArray &v : vars)
+                envp.push_back(v.data());
+            envp.push_back(nullptr);
+        }
+        [[noreturn]] void run() const
+        {
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+    };
+
     // The program at a terminal: input is typed into a pseudo-terminal, and
     // what it prints there (standard output and error together) comes back.
     Run runAtTerminal(QStringList args, const QByteArray &typed)
     {
-        // Everything the child needs is made before the fork: it only calls execve.
-        QList<QByteArray> owned{QByteArray(VELMORA_EXECUTABLE)};
-        for (const QString &a : args)
-            owned << a.toLocal8Bit();
-        std::vector<char *> argv;
-        for (QByteArray &a : owned)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        QList<QByteArray> vars;
-        for (const QString &v : env.toStringList())
-            vars << v.toLocal8Bit();
-        std::vector<char *> envp;
-        for (QByteArray &v : vars)
-            envp.push_back(v.data());
-        envp.push_back(nullptr);
+        const Exec exec(args, env);
         int master = -1;
         const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-        if (pid == 0) {
-            ::execve(argv[0], argv.data(), envp.data());
-            ::_exit(127);
-        }
+        if (pid == 0)
+            exec.run();
         Run result;
         if (pid < 0)
             return result;
@@ -246,6 +258,63 @@ TEST_F(VelmoraCommand, ChatPrintsTheStreamedReplyAndNothingElse)
     const auto history = ChatIntent::decodeHistory(shared.dataValue(ChatIntent::historyKey(std::nullopt)).value_or(QByteArray()));
     ASSERT_EQ(history.size(), 2);
     EXPECT_EQ(history[1].content, QStringLiteral("Hello!"));
+}
+
+// A standard output that does not block (a parent can hand one over) still
+// gets the whole reply when its reader falls behind: the pipe fills before
+// anything is read.
+TEST_F(VelmoraCommand, ChatPrintsTheWholeReplyToAnOutputThatDoesNotBlock)
+{
+    QList<QByteArray> events;
+    QByteArray reply;
+    for (int i = 0; i < 100; ++i) {
+        const QByteArray piece = QByteArray::number(i) + ' ' + QByteArray(2000, char('a' + i % 26)) + "\n";
+        events << delta(piece.constData());
+        reply += piece;
+    }
+    events << delta(nullptr, "stop") << "[DONE]";
+    server.enqueue(HttpScript::sse(events));
+
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    ASSERT_EQ(::fcntl(out[1], F_SETFL, ::fcntl(out[1], F_GETFL) | O_NONBLOCK), 0);
+    const Exec exec({QStringLiteral("chat"), QStringLiteral("hi")}, env);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        ::close(out[1]);
+        const int nothing = ::open("/dev/null", O_RDWR);
+        ::dup2(nothing, STDIN_FILENO);
+        ::dup2(nothing, STDERR_FILENO);
+        exec.run();
+    }
+    ASSERT_GT(pid, 0);
+    ::close(out[1]);
+    // Nothing is read until the pipe is full (less room left than a piece
+    // takes) or the program has ended.
+    const int room = ::fcntl(out[0], F_GETPIPE_SZ);
+    int status = 0;
+    bool ended = false;
+    EXPECT_TRUE(velmora::test::spinUntil(
+        [&] {
+            int queued = 0;
+            ::ioctl(out[0], FIONREAD, &queued);
+            ended = ended || ::waitpid(pid, &status, WNOHANG) == pid;
+            return ended || queued > room - 4096;
+        },
+        std::chrono::seconds(20)));
+    QByteArray printed;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        printed.append(buffer, n);
+    ::close(out[0]);
+    if (!ended)
+        ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // The reply's last line break is its end's, which the command prints itself.
+    EXPECT_EQ(printed.size(), reply.size());
+    EXPECT_TRUE(printed == reply);
 }
 
 // The question is the words after the options, joined by spaces: "--" ends
