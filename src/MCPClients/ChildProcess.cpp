@@ -135,11 +135,16 @@ private:
             closeTicker();
             return;
         }
+        // The watcher takes none of the process's signals: they go where they went before it.
+        sigset_t all, before;
+        sigfillset(&all);
+        ::pthread_sigmask(SIG_SETMASK, &all, &before);
         try {
             std::thread([this] { watch(); }).detach();
         } catch (const std::system_error &) {
             closeTicker();
         }
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     }
 
     void closeTicker()
