@@ -54,10 +54,12 @@ void loadFirstFrameFonts()
 {
     const Theme &theme = Theme::instance();
     // The text of the sidebar and the chat, the section labels (medium), the
-    // headline (semibold) and the welcome sheet's title (bold).
-    const std::pair<int, QFont::Weight> faces[] = {{13, QFont::Normal}, {12, QFont::Normal}, {11, QFont::Normal},
-                                                   {15, QFont::Normal}, {17, QFont::Normal}, {12, QFont::Medium},
-                                                   {13, QFont::DemiBold}, {17, QFont::Bold}};
+    // headline (semibold) and the sidebar's and the welcome sheet's titles
+    // (bold). Not 17 px at the normal weight: a launch with a provider sets
+    // no text in it, and each face costs the main thread about a millisecond.
+    const std::pair<int, QFont::Weight> faces[] = {{13, QFont::Normal},  {12, QFont::Normal}, {11, QFont::Normal},
+                                                   {15, QFont::Normal},  {12, QFont::Medium}, {13, QFont::DemiBold},
+                                                   {17, QFont::Bold}};
     for (const auto &[pixelSize, weight] : faces) {
         QFontMetricsF(theme.font(pixelSize, weight)).height();
         answerLoadingThread();
