@@ -130,8 +130,7 @@ FocusedField::FocusedField(std::optional<AccessibleElement> element, std::option
         // A paragraph of a document, a line of an editable block: its
         // container is editable too.
         if (m_readable)
-            if (const std::optional<AccessibleElement> parent = m_element->parent())
-                m_flow = parent->hasState(AccessibleElement::StateEditable);
+            noteFlowPlace();
     }
     // A terminal that is not on the bus is known by its window.
     if (!m_terminal && !m_readable && m_window)
@@ -219,8 +218,27 @@ bool FocusedField::moveToCaret()
     if (!m_focusElement && *found != *m_element && m_element->hasState(AccessibleElement::StateFocused))
         m_focusElement = m_element;
     m_element = std::move(found);
-    if (const std::optional<AccessibleElement> parent = m_element->parent())
-        m_flow = parent->hasState(AccessibleElement::StateEditable);
+    noteFlowPlace();
+    return true;
+}
+
+void FocusedField::noteFlowPlace()
+{
+    m_flowParent = m_element->parent();
+    m_flow = m_flowParent && m_flowParent->hasState(AccessibleElement::StateEditable);
+    m_flowPlace = m_flow ? m_element->indexInParent() : std::nullopt;
+}
+
+bool FocusedField::backToPlace()
+{
+    if (!m_readable || !m_flow || !m_flowParent || !m_flowPlace || m_element->indexInParent() == m_flowPlace)
+        return false;
+    // LibreOffice keeps a paragraph's object with the end of the paragraph
+    // where a line break split it early, and makes a new one for its start.
+    const QList<AccessibleElement> siblings = m_flowParent->children();
+    if (*m_flowPlace < 0 || *m_flowPlace >= siblings.size() || !siblings[*m_flowPlace].offersText())
+        return false;
+    m_element = siblings[*m_flowPlace];
     return true;
 }
 

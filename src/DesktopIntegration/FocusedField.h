@@ -62,6 +62,7 @@ public:
     bool isPartOfFlow() override { return m_flow; }
     std::optional<QString> followingText() override;
     bool moveToCaret() override;
+    bool backToPlace() override;
     OffsetUnit guessedUnit() override;
     int placeOf(int location) override;
     bool isTerminal() override { return m_terminal; }
@@ -85,6 +86,8 @@ public:
 
 private:
     ClipboardTextInsertion &clipboard();
+    // Whether the field is an object of a flow, and its place there.
+    void noteFlowPlace();
     WaylandClipboard &waylandClipboard();
 
     std::optional<AccessibleElement> m_element;
@@ -98,6 +101,9 @@ private:
     bool m_terminal = false;
     bool m_singleLine = false;
     bool m_flow = false;
+    // In a flow: the field's place among its container's objects.
+    std::optional<AccessibleElement> m_flowParent;
+    std::optional<int> m_flowPlace;
     std::unique_ptr<ClipboardTextInsertion> m_clipboard;
     bool m_saved = false;
     std::unique_ptr<KeyPressTextInsertion> m_keys;

@@ -112,6 +112,10 @@ QString ReadBack::throughObjects(const QString &raw, int start)
 
 ReadBack::Verdict ReadBack::verdictNow(const FieldSnapshot &before, QStringView text)
 {
+    // In a flow the text stands where the field stood, whichever object the
+    // document left there.
+    if (before.following)
+        m_field.backToPlace();
     const std::optional<int> count = m_field.characterCount();
     if (!count)
         return Verdict::changed;

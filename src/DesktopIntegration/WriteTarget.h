@@ -39,6 +39,11 @@ public:
     // now, where that line stands in an object of its own (the next
     // paragraph of a flow, a line of an editable block); whether it moved.
     virtual bool moveToCaret() { return false; }
+    // In a flow, after a write: becomes the object that stands where the
+    // field stood among the flow's objects (a document may keep the field's
+    // object with the end of a paragraph a line break split, and give the
+    // start a new object before it); whether it moved.
+    virtual bool backToPlace() { return false; }
     // The unit its toolkit is known to count in, before the field shows it.
     virtual OffsetUnit guessedUnit() = 0;
     // A place read from the element that has the focus, in this field's

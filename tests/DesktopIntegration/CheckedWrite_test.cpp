@@ -304,19 +304,40 @@ INSTANTIATE_TEST_SUITE_P(Toolkits, StreamedAnswers, kFields, [](const auto &info
 // LibreOffice: the field is the caret's paragraph, and a line break written
 // into it starts the next one. The text lands once and is confirmed, in a
 // short paragraph and in one that goes on well past what the check reads
-// around the caret.
+// around the caret, whichever part of the split paragraph keeps the field's
+// object: where the paragraph goes on past the caret for longer than before
+// it, LibreOffice keeps the object with the end and gives the start a new
+// object before it. A text the document took in a form of its own is said as
+// unchecked there too, and is not written again.
 TEST(ParagraphOfADocument, TakesATextWithALineBreakOnceAndConfirmsIt)
 {
     const QString tail = QStringLiteral(" and the paragraph goes on with more words than the check reads at once.");
-    for (const QString &before : {kBefore, kBefore + tail}) {
-        SCOPED_TRACE(before.size() > kBefore.size() ? "a long paragraph" : "a short paragraph");
-        auto field = std::make_shared<FakeField>(
-            FakeField::Behaviour{.unit = Utf16, .guessed = CodePoint, .paragraphPerLine = true});
-        field->content = QStringLiteral("Title\n") + before + QStringLiteral("\nLast line");
+    struct Case {
+        const char *name;
+        QString before;
+        bool splitKeepsEnd;
+        std::function<QString(const QString &)> takes;
+        WriteOutcome outcome;
+    };
+    const std::vector<Case> cases = {
+        {"a short paragraph", kBefore, false, {}, Outcome::landed},
+        {"a long paragraph", kBefore + tail, false, {}, Outcome::landed},
+        {"a short paragraph whose object keeps its end", kBefore, true, {}, Outcome::landed},
+        {"a long paragraph whose object keeps its end", kBefore + tail, true, {}, Outcome::landed},
+        {"a paragraph whose object keeps its end, autocorrected", kBefore + tail, true, autocorrected,
+         Outcome::unconfirmed},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto field = std::make_shared<FakeField>(FakeField::Behaviour{
+            .unit = Utf16, .guessed = CodePoint, .paragraphPerLine = true, .splitKeepsEnd = c.splitKeepsEnd, .takes = c.takes});
+        field->content = QStringLiteral("Title\n") + c.before + QStringLiteral("\nLast line");
         field->setSelection({6 + 5, 0}); // after "Note:"
         const WriteReport report = test::await(writeChecked(field, kText, quick()));
-        EXPECT_EQ(report.outcome, Outcome::landed);
-        EXPECT_EQ(field->content, QStringLiteral("Title\n") + QString(before).insert(5, kText) + QStringLiteral("\nLast line"));
+        EXPECT_EQ(report.outcome, c.outcome);
+        const QString taken = c.takes ? c.takes(kText) : kText;
+        EXPECT_EQ(field->content, QStringLiteral("Title\n") + QString(c.before).insert(5, taken) + QStringLiteral("\nLast line"));
+        EXPECT_EQ(field->roads.size(), 1u) << "written once";
         EXPECT_EQ(field->clipboardNow, field->usersClipboard);
     }
 }

@@ -49,6 +49,10 @@ public:
         bool objectPerLine = false;               // U+FFFC per line, each line an object
         bool objectsReadable = true;              // ... whose text can be read
         bool paragraphPerLine = false;            // the field is the caret's line, an object of a flow
+        // ... and a paragraph split by a line break keeps its object with its
+        // end, the start going into a new object before it (LibreOffice
+        // where the paragraph goes on past the caret for longer than before it).
+        bool splitKeepsEnd = false;
         // A write shows in the field only this much later (a busy application).
         std::chrono::milliseconds showsAfter{0};
         // What the field makes of a text written into it (by any road).
@@ -123,7 +127,14 @@ public:
         }
         if (!behaviour.paragraphPerLine || caretLine == fieldLine())
             return false;
-        m_fieldLine = caretLine;
+        m_fieldLine = m_placeLine = caretLine;
+        return true;
+    }
+    bool backToPlace() override
+    {
+        if (!behaviour.paragraphPerLine || fieldLine() == m_placeLine)
+            return false;
+        m_fieldLine = m_placeLine;
         return true;
     }
     OffsetUnit guessedUnit() override { return behaviour.guessed; }
@@ -202,7 +213,7 @@ private:
     int fieldLine() const
     {
         if (m_fieldLine < 0)
-            m_fieldLine = int(content.left(selection_.location).count(u'\n'));
+            m_fieldLine = m_placeLine = int(content.left(selection_.location).count(u'\n'));
         return m_fieldLine;
     }
     int lineStart(int line) const
@@ -245,6 +256,9 @@ private:
     {
         const QString taken = behaviour.takes ? behaviour.takes(text) : text;
         const auto show = [this, range, taken] {
+            // The object of the paragraph the text splits goes with its end.
+            if (behaviour.paragraphPerLine && behaviour.splitKeepsEnd)
+                m_fieldLine = fieldLine() + int(taken.count(u'\n'));
             content.replace(range.location, range.length, taken);
             selection_ = {range.location + int(taken.size()), 0};
         };
@@ -260,6 +274,7 @@ private:
 
     TextRange selection_;
     mutable int m_fieldLine = -1;
+    mutable int m_placeLine = -1; // where the field's paragraph stood among the flow's
     std::shared_ptr<int> m_alive = std::make_shared<int>(0); // for a write that shows later
 };
 

@@ -77,15 +77,27 @@ TEST_P(InApplication, DictationAndInlineAnswersLandOnceOrAreKeptAndSaid)
     const QString base = QStringLiteral("Note: old end");
     const QString flat = QString(kAppText).replace(u'\n', u' ');
 
-    // Dictation: at the caret after "Note:", and over "old" (a terminal takes it where its program reads).
-    const std::vector<TextRange> places = app.isTerminal() ? std::vector<TextRange>{{0, 0}}
-                                                           : std::vector<TextRange>{{5, 0}, {6, 3}};
-    for (const TextRange place : places) {
-        SCOPED_TRACE(place.length ? "over a selection" : "at the caret");
-        ASSERT_TRUE(app.prepare(app.isTerminal() ? QString() : base, place));
+    // Dictation: at the caret after "Note:", over "old", and at the caret in
+    // a paragraph that goes on for longer after it than before it (Writer
+    // then keeps the paragraph's object with its end); a terminal takes it
+    // where its program reads.
+    const QString longer = base + QStringLiteral(", and the paragraph goes on well past the caret");
+    struct Place {
+        const char *name;
+        QString text;
+        TextRange range;
+    };
+    const std::vector<Place> places = app.isTerminal()
+                                          ? std::vector<Place>{{"where the program reads", QString(), {0, 0}}}
+                                          : std::vector<Place>{{"at the caret", base, {5, 0}},
+                                                               {"over a selection", base, {6, 3}},
+                                                               {"at the caret of a long paragraph", longer, {5, 0}}};
+    for (const auto &[name, text, place] : places) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(app.prepare(text, place));
         ASSERT_TRUE(test::clipboardFromXclip(kUsersClipboard));
         const std::shared_ptr<VoiceInputState> state = dictate(kAppText);
-        const QString expected = app.isTerminal() ? flat : QString(base).replace(place.location, place.length, kAppText);
+        const QString expected = app.isTerminal() ? flat : QString(text).replace(place.location, place.length, kAppText);
         EXPECT_TRUE(app.holdsOnce(expected)) << app.contents().toStdString();
         EXPECT_EQ(state->heldMessage(), target.message);
         EXPECT_TRUE(test::spinUntil([&] { return test::clipboardThroughXclip() == kUsersClipboard; }))
