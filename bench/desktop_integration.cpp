@@ -124,6 +124,7 @@ public:
     std::unique_ptr<QObject> showLoadingWindow(const QRect &, std::function<void()>) override { return nullptr; }
     void showUnwrittenAnswer(const QRect &, const QString &, WriteOutcome) override {}
     void showUnreadableNotice(const QRect &) override {}
+    void showCaretUnknownNotice(const QRect &) override {}
     void showFloatWindow(AutoCompletionFloatWindow &) override {}
     void closeFloatWindow() override {}
     bool isFloatWindowVisible() const override { return false; }

@@ -3204,6 +3204,10 @@ ChatGPT 能记住您说过的话的原理是：每次发送新消息时都要把
         <translation>此应用未向辅助功能总线提供其文本，因此 Velmora 无法在这里读取指令。</translation>
     </message>
     <message>
+        <source>This field does not tell Velmora where its caret is yet, so Velmora cannot read a command here. Try again in a moment.</source>
+        <translation>此输入框尚未告知 Velmora 光标所在的位置，因此 Velmora 无法在这里读取指令。请稍后再试。</translation>
+    </message>
+    <message>
         <source>The answer was written into the field, but the field does not show it as Velmora wrote it. It was not written again; here it is in full.</source>
         <translation>回答已写入输入框，但输入框显示的内容与 Velmora 写入的不一致。回答未再次写入，完整内容如下。</translation>
     </message>

@@ -24,7 +24,10 @@
 #include "Velmora/Providers/LLMProviderSettings.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QPointer>
+
+#include <QCoro/QCoroTimer>
 
 namespace velmora {
 
@@ -43,6 +46,8 @@ AutoCompletionService *&sharedService()
 }
 
 constexpr int kMaxErrorLength = 160;
+// How often a field that does not tell its caret yet is asked again.
+constexpr std::chrono::milliseconds kCaretPoll{40};
 
 } // namespace
 
@@ -63,6 +68,13 @@ AutoCompletionService::AutoCompletionService(Environment environment, QObject *p
         m_env.loadRouter = [] { return LLMRouter::load(); };
     if (!m_env.dataSharingConsented)
         m_env.dataSharingConsented = [] { return UserSettings::shared().thirdPartyDataSharingConsented(); };
+    if (!m_env.focusedText)
+        m_env.focusedText = []() -> std::optional<FocusedText> {
+            std::optional<FocusedText> focused = AccessibleElementHelper::focusedText();
+            if (focused && !FocusedField::isReadableField(focused->element))
+                return std::nullopt;
+            return focused;
+        };
 
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(debounceMs);
@@ -194,22 +206,54 @@ std::optional<AutoCompletionService::Request> AutoCompletionService::buildReques
 
 void AutoCompletionService::handleLegacyTrigger()
 {
-    const std::optional<FocusedText> focused = AccessibleElementHelper::focusedText();
-    if (!focused || !focused->cursorRange || !FocusedField::isReadableField(focused->element)) {
+    readTrigger();
+}
+
+QCoro::Task<void> AutoCompletionService::readTrigger()
+{
+    QPointer<AutoCompletionService> self(this);
+    std::optional<FocusedText> focused = m_env.focusedText();
+    if (!focused) {
         noticeUnreadable();
-        return;
+        co_return;
+    }
+    // A field of an application started a moment ago may share its text
+    // before it tells where its caret is: asked again for a moment, it does;
+    // a command read without it would be none, and nothing would happen.
+    const auto caretKnown = [](const std::optional<FocusedText> &field) {
+        return field && field->cursorRange && field->cursorRange->location >= 0;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (!caretKnown(focused) && clock.elapsed() < caretWait.count()) {
+        co_await QCoro::sleepFor(kCaretPoll);
+        if (!self)
+            co_return;
+        focused = m_env.focusedText();
+    }
+    if (!focused) {
+        noticeUnreadable();
+        co_return;
+    }
+    if (!caretKnown(focused)) {
+        if (m_env.windows) {
+            const std::optional<QRect> area =
+                m_env.focusArea ? m_env.focusArea() : FocusedField::forElement(focused->element)->area();
+            m_env.windows->showCaretUnknownNotice(area.value_or(QRect()));
+        }
+        co_return;
     }
     const int caret = focused->cursorRange->location;
     const std::optional<SlashCommand> command =
         AccessibleElementHelper::parseCommand(focused->text, focused->element.stringIndex(focused->text, caret));
     if (!command || command->prompt.isEmpty())
-        return;
+        co_return;
     // Qt editors report a soft line break (Shift+Return) as a line separator.
     QString prompt = command->prompt;
     prompt.replace(QChar::LineSeparator, u'\n').replace(QChar::ParagraphSeparator, u'\n');
     std::optional<Request> request = buildRequest(command->command, prompt);
     if (!request)
-        return;
+        co_return;
     const bool save = m_env.sharedDefaults->boolValue(rawValue(StorageKey::saveMessagesInConversation)).value_or(false);
     if (save && m_currentConversation && !isRunning(focused->element))
         saveMessage(prompt, *m_currentConversation, QStringLiteral("user"));

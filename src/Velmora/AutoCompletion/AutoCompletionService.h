@@ -23,6 +23,7 @@
 // a lower-case ISO language code (a translation into that language).
 
 #include "DesktopIntegration/AccessibleElement.h"
+#include "DesktopIntegration/AccessibleElementHelper.h"
 #include "DesktopIntegration/CheckedWrite.h"
 #include "LLMClients/ChatMessage.h"
 #include "LLMClients/StreamChunk.h"
@@ -37,6 +38,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -66,6 +68,9 @@ public:
     // Says near the place of typing that the focused application does not
     // share its text with the accessibility bus (so no command can be read there).
     virtual void showUnreadableNotice(const QRect &near) = 0;
+    // Says near the field that it does not tell where its caret is (yet), so
+    // no command can be read there.
+    virtual void showCaretUnknownNotice(const QRect &near) = 0;
     // Shows the result window over model; the window goes with the model at
     // the latest.
     virtual void showFloatWindow(AutoCompletionFloatWindow &model) = 0;
@@ -99,6 +104,10 @@ public:
         // Where the keyboard focus is when no field can be read there (a
         // screen rectangle); the focused window's when absent.
         std::function<std::optional<QRect>()> focusArea;
+        // The focused field's text, with its caret where the field tells it,
+        // where the field can be read (a text field that shares its text);
+        // the focused element's over the accessibility bus when absent.
+        std::function<std::optional<FocusedText>()> focusedText;
     };
 
     explicit AutoCompletionService(Environment environment, QObject *parent = nullptr);
@@ -123,7 +132,9 @@ public:
                          const std::optional<QString> &appIcon, const std::optional<AccessibleElement> &element);
     AutoCompletionFloatWindow *floatWindow() const { return m_floatWindow.get(); }
 
-    // Runs the command before the caret of the focused field, if there is one.
+    // Runs the command before the caret of the focused field, if there is
+    // one; a field that does not tell its caret at once is asked again for
+    // up to caretWait, and said to be unreadable after that.
     void handleLegacyTrigger();
     QCoro::Task<void> runCompletion(AccessibleElement element, int location, Request request);
     // The reply to a command as a stream of accumulated replies that always
@@ -147,6 +158,7 @@ public:
     static QString insertableError(const QString &message);
 
     static constexpr int debounceMs = 500;
+    static constexpr std::chrono::milliseconds caretWait{400};
 
 Q_SIGNALS:
     void enabledChanged();
@@ -165,6 +177,7 @@ private:
     void dropFloatWindow();
     // The trigger came where no field can be read: says why, where it can.
     void noticeUnreadable();
+    QCoro::Task<void> readTrigger();
     void finishRun(const std::shared_ptr<Run> &run);
     std::optional<Request> conversationRequest(const QString &word, const QString &prompt);
 

@@ -131,14 +131,23 @@ void QmlAutoCompletionWindows::showUnwrittenAnswer(const QRect &caret, const QSt
 
 void QmlAutoCompletionWindows::showUnreadableNotice(const QRect &near)
 {
+    showPassingNotice(near, QCoreApplication::translate("QmlAutoCompletionWindows",
+                                                        "This application does not share its text with the "
+                                                        "accessibility bus, so Velmora cannot read a command here."));
+}
+
+void QmlAutoCompletionWindows::showCaretUnknownNotice(const QRect &near)
+{
+    showPassingNotice(near, QCoreApplication::translate("QmlAutoCompletionWindows",
+                                                        "This field does not tell Velmora where its caret is yet, so "
+                                                        "Velmora cannot read a command here. Try again in a moment."));
+}
+
+void QmlAutoCompletionWindows::showPassingNotice(const QRect &near, const QString &message)
+{
     // The window the typing happens in, or nothing: the notice sits near its middle.
     const QRect place = near.isEmpty() ? QRect() : QRect(near.center(), QSize(1, 1));
-    QQuickWindow *window = showNotice(
-        place,
-        QCoreApplication::translate("QmlAutoCompletionWindows",
-                                    "This application does not share its text with the accessibility bus, so "
-                                    "Velmora cannot read a command here."),
-        QString());
+    QQuickWindow *window = showNotice(place, message, QString());
     if (!window)
         return;
     QPointer<QQuickWindow> guard(window);

@@ -25,6 +25,7 @@ public:
     std::unique_ptr<QObject> showLoadingWindow(const QRect &caret, std::function<void()> stop) override;
     void showUnwrittenAnswer(const QRect &caret, const QString &answer, WriteOutcome outcome) override;
     void showUnreadableNotice(const QRect &near) override;
+    void showCaretUnknownNotice(const QRect &near) override;
     void showFloatWindow(AutoCompletionFloatWindow &model) override;
     void closeFloatWindow() override;
     bool isFloatWindowVisible() const override;
@@ -32,7 +33,7 @@ public:
     QQuickWindow *floatWindow() const { return m_floatWindow; }
     QQuickWindow *noticeWindow() const { return m_notice; }
 
-    // How long the notice of a field that cannot be read stays up.
+    // How long the notice of a field that cannot be read (or whose caret cannot) stays up.
     static constexpr int noticeMs = 6000;
 
     // A window's shape with rounded corners, so that no square corner shows
@@ -44,6 +45,8 @@ private:
 
     QQmlEngine &m_engine;
     QQuickWindow *showNotice(const QRect &caret, const QString &message, const QString &answer);
+    // A notice without Copy near the middle of the area, closing by itself after noticeMs.
+    void showPassingNotice(const QRect &near, const QString &message);
 
     std::unique_ptr<QQmlComponent> m_loadingComponent;
     std::unique_ptr<QQmlComponent> m_noticeComponent;

@@ -387,22 +387,37 @@ INSTANTIATE_TEST_SUITE_P(
                                 "it. It was not written again; here it is in full."}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// The notice of a field that cannot be read: its words, no answer and no
-// Copy (there is nothing to copy), and Close takes it away.
+// The notices of a field that cannot be read, and of one whose caret cannot:
+// their words, no answer and no Copy (there is nothing to copy), and Close
+// takes each away.
 TEST(UnreadableNoticeQml, SaysWhyAndOffersOnlyClose)
 {
+    struct Case {
+        const char *name;
+        void (QmlAutoCompletionWindows::*show)(const QRect &);
+        QString words;
+    };
+    const Case cases[] = {
+        {"text not shared", &QmlAutoCompletionWindows::showUnreadableNotice,
+         QStringLiteral("This application does not share its text with the accessibility bus, so Velmora cannot "
+                        "read a command here.")},
+        {"caret not told", &QmlAutoCompletionWindows::showCaretUnknownNotice,
+         QStringLiteral("This field does not tell Velmora where its caret is yet, so Velmora cannot read a command "
+                        "here. Try again in a moment.")},
+    };
     QmlHarness h;
     QmlAutoCompletionWindows windows(h.engine());
-    windows.showUnreadableNotice(QRect(100, 100, 600, 400));
-    QPointer<QQuickWindow> window = windows.noticeWindow();
-    ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(itemIn(window, QStringLiteral("noticeMessage"))->property("text").toString(),
-              QStringLiteral("This application does not share its text with the accessibility bus, so Velmora cannot "
-                             "read a command here."));
-    EXPECT_FALSE(itemIn(window, QStringLiteral("copyButton"))->isVisible());
-    clickIn(h, window, itemIn(window, QStringLiteral("closeButton")));
-    EXPECT_TRUE(test::spinUntil([&] { return window.isNull(); }));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        (windows.*c.show)(QRect(100, 100, 600, 400));
+        QPointer<QQuickWindow> window = windows.noticeWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(itemIn(window, QStringLiteral("noticeMessage"))->property("text").toString(), c.words);
+        EXPECT_FALSE(itemIn(window, QStringLiteral("copyButton"))->isVisible());
+        clickIn(h, window, itemIn(window, QStringLiteral("closeButton")));
+        EXPECT_TRUE(test::spinUntil([&] { return window.isNull(); }));
+    }
 }
 
 // The note under a shortcut's row of a settings page: nothing on X11; where a

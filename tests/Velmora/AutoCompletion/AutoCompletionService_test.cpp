@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace velmora {
 namespace {
 
@@ -216,6 +218,61 @@ TEST(InlineTrigger, WhereNoFieldCanBeReadAWindowSaysWhy)
     EXPECT_EQ(windows.notices[0], QRect(100, 100, 600, 400));
     EXPECT_TRUE(windows.loading.empty());
     EXPECT_EQ(peer.server.requests().size(), 0);
+}
+
+// A field of an application started a moment ago shares its text before it
+// tells where its caret is (no caret, or -1): the trigger asks again for a
+// moment, and the answer lands once the caret can be read; a field that never
+// tells it gets a window that says so, and nothing is asked or written.
+TEST(InlineTrigger, AFieldThatTellsItsCaretLateIsAnsweredOrSaidToBe)
+{
+    struct Case {
+        const char *name;
+        int readsWithoutCaret;
+        bool answered;
+    };
+    for (const Case &c : {Case{"the caret told on the fourth read", 3, true},
+                          Case{"the caret never told", std::numeric_limits<int>::max(), false}}) {
+        SCOPED_TRACE(c.name);
+        test::CompletionPeer peer;
+        NotificationBus bus;
+        test::FakeWindows windows;
+        auto field = std::make_shared<test::FakeField>();
+        field->content = QStringLiteral("/chat hi\n");
+        field->setSelection({9, 0});
+        AutoCompletionService::Environment env = peer.environment(bus, &windows);
+        env.fieldFor = [field](const AccessibleElement &) { return field; };
+        env.focusArea = [] { return std::optional<QRect>(QRect(100, 100, 600, 400)); };
+        int reads = 0;
+        env.focusedText = [&]() -> std::optional<FocusedText> {
+            ++reads;
+            if (reads > c.readsWithoutCaret)
+                return FocusedText{field->content, AccessibleElement(), field->selection()};
+            // No caret, then one at -1, as the bus reports them.
+            return FocusedText{field->content, AccessibleElement(),
+                               reads % 2 ? std::nullopt : std::optional<TextRange>(TextRange{-1, 0})};
+        };
+        AutoCompletionService service(env);
+        peer.replyWith({test::delta("4"), test::delta(nullptr, "stop"), "[DONE]"});
+        bool finished = false;
+        QObject::connect(&service, &AutoCompletionService::runFinished, [&] { finished = true; });
+        service.handleLegacyTrigger();
+        if (c.answered) {
+            ASSERT_TRUE(test::spinUntil([&] { return finished; }));
+            EXPECT_EQ(field->content, QStringLiteral("/chat hi\n4"));
+            EXPECT_EQ(peer.sent(0), QStringList{QStringLiteral("user: hi\n")});
+            EXPECT_TRUE(windows.caretNotices.empty());
+        } else {
+            ASSERT_TRUE(test::spinUntil([&] { return !windows.caretNotices.empty(); }));
+            EXPECT_EQ(windows.caretNotices, std::vector<QRect>{QRect(100, 100, 600, 400)});
+            test::spinFor(std::chrono::milliseconds(100));
+            EXPECT_EQ(windows.caretNotices.size(), 1u) << "said once";
+            EXPECT_EQ(field->content, QStringLiteral("/chat hi\n"));
+            EXPECT_EQ(peer.server.requests().size(), 0);
+            EXPECT_TRUE(windows.loading.empty());
+        }
+        EXPECT_TRUE(windows.notices.empty()) << "the application does share its text";
+    }
 }
 
 } // namespace

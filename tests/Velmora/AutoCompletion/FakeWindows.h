@@ -2,7 +2,8 @@
 
 // The autocompletion's windows as the tests see them: each loading window
 // with its caret and its stop, the answers shown because they could not be
-// written, the notices of fields that cannot be read, the result window's
+// written, the notices of fields that cannot be read (or whose caret
+// cannot), the result window's
 // model while it is open.
 
 #include "Velmora/AutoCompletion/AutoCompletionService.h"
@@ -31,6 +32,7 @@ public:
         unwrittenOutcomes.push_back(outcome);
     }
     void showUnreadableNotice(const QRect &near) override { notices.push_back(near); }
+    void showCaretUnknownNotice(const QRect &near) override { caretNotices.push_back(near); }
     void showFloatWindow(AutoCompletionFloatWindow &model) override { floatWindow = &model; }
     void closeFloatWindow() override { floatWindow = nullptr; }
     bool isFloatWindowVisible() const override { return floatWindow != nullptr; }
@@ -48,6 +50,7 @@ public:
     std::vector<std::pair<QRect, QString>> unwritten; // answers shown with Copy
     std::vector<WriteOutcome> unwrittenOutcomes;      // why each was shown
     std::vector<QRect> notices;                       // "does not share its text"
+    std::vector<QRect> caretNotices;                  // "does not tell ... where its caret is"
 
     AutoCompletionFloatWindow *floatWindow = nullptr;
 };
