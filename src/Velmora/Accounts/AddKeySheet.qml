@@ -34,8 +34,8 @@ TeamFormSheet {
             objectName: "keyNameField"
             Layout.fillWidth: true
             placeholderText: qsTr("Name")
-            text: root.viewModel.name
-            onTextEdited: root.viewModel.name = text
+            value: root.viewModel.name
+            onEdited: root.viewModel.name = text
         }
     }
     TeamFormSheet.Section {
@@ -48,8 +48,8 @@ TeamFormSheet {
             placeholderText: qsTr("sk-****")
             inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
             font: Theme.monoFont(Theme.body.pixelSize)
-            text: root.viewModel.key
-            onTextEdited: root.viewModel.key = text
+            value: root.viewModel.key
+            onEdited: root.viewModel.key = text
         }
     }
     TeamActionButton {

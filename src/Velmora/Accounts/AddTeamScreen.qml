@@ -106,8 +106,8 @@ Item {
                         visible: root.viewModel.https
                         placeholderText: qsTr("Domain")
                         font: Theme.monoFont(Theme.footnote.pixelSize)
-                        text: root.viewModel.tlsDomain
-                        onTextEdited: root.viewModel.tlsDomain = text
+                        value: root.viewModel.tlsDomain
+                        onEdited: root.viewModel.tlsDomain = text
                     }
                     Rectangle {
                         Layout.fillWidth: true
@@ -211,8 +211,8 @@ Item {
                             Layout.fillWidth: true
                             placeholderText: "https://team.example.com"
                             font: Theme.monoFont(Theme.footnote.pixelSize)
-                            text: root.viewModel.domain
-                            onTextEdited: root.viewModel.domain = text
+                            value: root.viewModel.domain
+                            onEdited: root.viewModel.domain = text
                             onAccepted: root.viewModel.connect()
                         }
                     }
@@ -228,8 +228,8 @@ Item {
                             echoMode: TextInput.Password
                             placeholderText: qsTr("****-****-****-****")
                             font: Theme.monoFont(Theme.footnote.pixelSize)
-                            text: root.viewModel.rootToken
-                            onTextEdited: root.viewModel.rootToken = text
+                            value: root.viewModel.rootToken
+                            onEdited: root.viewModel.rootToken = text
                             onAccepted: root.viewModel.connect()
                         }
                     }

@@ -33,8 +33,8 @@ TeamFormSheet {
             objectName: "userNameField"
             Layout.fillWidth: true
             placeholderText: qsTr("Name")
-            text: root.viewModel.name
-            onTextEdited: root.viewModel.name = text
+            value: root.viewModel.name
+            onEdited: root.viewModel.name = text
         }
     }
     TeamActionButton {

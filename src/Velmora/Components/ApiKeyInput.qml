@@ -25,7 +25,7 @@ RowLayout {
         id: field
         objectName: "keyField"
         Layout.fillWidth: true
-        text: root.apiKey
+        value: root.apiKey
         echoMode: root.isSecured ? TextInput.Password : TextInput.Normal
         placeholderText: root.isSecured ? root.placeholder : ""
         Accessible.name: root.title
@@ -33,7 +33,7 @@ RowLayout {
         // Shown or hidden, a screen reader reads what the screen shows.
         readonly property bool holdsSecret: true
         inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
-        onTextEdited: root.apiKey = text
+        onEdited: root.apiKey = text
     }
 
     T.Button {

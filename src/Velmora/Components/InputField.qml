@@ -28,6 +28,17 @@ TextField {
     // The outline shows the focus: no ring around it.
     readonly property bool ownsFocusIndicator: true
 
+    // The text as the model holds it: the field shows it, and says edited()
+    // whenever its text comes to differ from it, whatever changed it (typing,
+    // a paste, an undo, or a screen reader setting it over the accessibility
+    // bus, which textEdited() does not report). The model's own changes come
+    // back through value and are not said again, so a handler that stores
+    // text into the model stores each change once.
+    property string value
+    signal edited()
+    text: value
+    onTextChanged: if (text !== value) edited()
+
     background: ControlOutline {
         border.color: control.activeFocus ? Theme.accentColor : Theme.controlBorderColor
         border.width: control.activeFocus ? 1.5 : 1

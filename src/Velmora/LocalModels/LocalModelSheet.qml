@@ -75,8 +75,8 @@ Popup {
                 Layout.fillWidth: true
                 placeholderText: qsTr("Search remote models")
                 Accessible.name: qsTr("Search remote models")
-                text: root.sheet ? root.sheet.keyword : ""
-                onTextEdited: if (root.sheet) root.sheet.keyword = text
+                value: root.sheet ? root.sheet.keyword : ""
+                onEdited: if (root.sheet) root.sheet.keyword = text
                 leftPadding: 30
                 SymbolImage {
                     anchors.left: parent.left

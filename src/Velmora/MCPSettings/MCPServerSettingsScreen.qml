@@ -78,10 +78,10 @@ Item {
                     title: qsTr("Tool Name")
                     InputField {
                         objectName: "nameField"
-                        text: page.editor.name
+                        value: page.editor.name
                         Accessible.name: qsTr("Tool Name")
                         inputMethodHints: Qt.ImhNoPredictiveText
-                        onTextEdited: page.editor.name = text
+                        onEdited: page.editor.name = text
                     }
                 }
                 FormField {
@@ -168,11 +168,11 @@ Item {
                 SectionRow {
                     InputField {
                         objectName: "urlField"
-                        text: page.editor.type === "http" ? page.editor.http : page.editor.sse
+                        value: page.editor.type === "http" ? page.editor.http : page.editor.sse
                         placeholderText: "https://"
                         Accessible.name: qsTr("URL")
                         inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText
-                        onTextEdited: {
+                        onEdited: {
                             if (page.editor.type === "http")
                                 page.editor.http = text
                             else
@@ -213,12 +213,12 @@ Item {
                 SectionRow {
                     InputField {
                         objectName: "commandField"
-                        text: page.editor.command
+                        value: page.editor.command
                         placeholderText: "npx"
                         Accessible.name: qsTr("Command")
                         inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
                         font: Theme.monoFont(Theme.body.pixelSize)
-                        onTextEdited: page.editor.command = text
+                        onEdited: page.editor.command = text
                     }
                 }
             }

@@ -32,8 +32,8 @@ Rectangle {
             objectName: "promptField"
             Layout.fillWidth: true
             placeholderText: qsTr("Prompt")
-            text: root.prompt
-            onTextEdited: root.prompt = text
+            value: root.prompt
+            onEdited: root.prompt = text
         }
 
         Rectangle {

@@ -24,10 +24,10 @@ ProviderEditorPage {
             title: qsTr("Provider name")
             InputField {
                 objectName: "providerNameField"
-                text: page.endpointEditor.name
+                value: page.endpointEditor.name
                 Accessible.name: qsTr("Provider name")
                 inputMethodHints: Qt.ImhNoPredictiveText
-                onTextEdited: page.endpointEditor.name = text
+                onEdited: page.endpointEditor.name = text
             }
         }
         FormField {
@@ -41,8 +41,8 @@ ProviderEditorPage {
                     placeholderText: "https://api.example.com/v1"
                     Accessible.name: qsTr("Base URL")
                     inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText
-                    text: page.endpointEditor.baseURL
-                    onTextEdited: page.endpointEditor.baseURL = text
+                    value: page.endpointEditor.baseURL
+                    onEdited: page.endpointEditor.baseURL = text
                 }
                 EndpointCaption { url: page.endpointEditor.requestURL }
             }
@@ -67,8 +67,8 @@ ProviderEditorPage {
                 placeholderText: "Authorization"
                 Accessible.name: qsTr("Authentication Header (optional)")
                 inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
-                text: page.endpointEditor.authorizationHeader
-                onTextEdited: page.endpointEditor.authorizationHeader = text
+                value: page.endpointEditor.authorizationHeader
+                onEdited: page.endpointEditor.authorizationHeader = text
             }
         }
         SectionRow {

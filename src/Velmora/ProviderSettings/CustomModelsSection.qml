@@ -73,10 +73,10 @@ ColumnLayout {
                 id: newName
                 objectName: "newModelNameField"
                 placeholderText: qsTr("Input new model name")
-                text: root.editor.newModelName
+                value: root.editor.newModelName
                 inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
                 Accessible.name: qsTr("Custom models (optional)")
-                onTextEdited: root.editor.newModelName = text
+                onEdited: root.editor.newModelName = text
                 onAccepted: root.editor.submitNewModelName()
                 onActiveFocusChanged: root.editor.modelNameFocused = activeFocus
             }

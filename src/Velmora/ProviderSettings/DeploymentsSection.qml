@@ -87,8 +87,8 @@ ColumnLayout {
                     placeholderText: "ep-xxxxx-xxx"
                     Accessible.name: qsTr("Endpoint")
                     inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
-                    text: root.editor.newModelMappingKey
-                    onTextEdited: root.editor.newModelMappingKey = text
+                    value: root.editor.newModelMappingKey
+                    onEdited: root.editor.newModelMappingKey = text
                 }
                 InputField {
                     objectName: "deploymentModelField"
@@ -97,8 +97,8 @@ ColumnLayout {
                     placeholderText: qsTr("Model name")
                     Accessible.name: qsTr("Model")
                     inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
-                    text: root.editor.newModelMappingValue
-                    onTextEdited: root.editor.newModelMappingValue = text
+                    value: root.editor.newModelMappingValue
+                    onEdited: root.editor.newModelMappingValue = text
                     onAccepted: root.editor.addModelMappingFromFields()
                 }
             }

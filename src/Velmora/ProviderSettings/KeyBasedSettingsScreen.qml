@@ -22,10 +22,10 @@ ProviderEditorPage {
             title: qsTr("Provider name")
             InputField {
                 objectName: "providerNameField"
-                text: page.keyEditor.name
+                value: page.keyEditor.name
                 Accessible.name: qsTr("Provider name")
                 inputMethodHints: Qt.ImhNoPredictiveText
-                onTextEdited: page.keyEditor.name = text
+                onEdited: page.keyEditor.name = text
             }
         }
         FormField {
@@ -48,8 +48,8 @@ ProviderEditorPage {
                     placeholderText: "https://"
                     Accessible.name: "https://"
                     inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText
-                    text: page.keyEditor.customDomain
-                    onTextEdited: page.keyEditor.customDomain = text
+                    value: page.keyEditor.customDomain
+                    onEdited: page.keyEditor.customDomain = text
                 }
                 EndpointCaption { url: page.keyEditor.requestURL }
             }

@@ -54,8 +54,8 @@ Popup {
                 Layout.fillWidth: true
                 placeholderText: qsTr("Search remote models")
                 Accessible.name: qsTr("Search remote models")
-                text: root.sheet ? root.sheet.keyword : ""
-                onTextEdited: root.sheet.keyword = text
+                value: root.sheet ? root.sheet.keyword : ""
+                onEdited: root.sheet.keyword = text
                 leftPadding: 30
                 SymbolImage {
                     anchors.left: parent.left

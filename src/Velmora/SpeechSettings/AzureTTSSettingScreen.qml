@@ -99,8 +99,8 @@ Rectangle {
                             Layout.fillWidth: true
                             echoMode: TextInput.Password
                             placeholderText: qsTr("Key")
-                            text: root.model.token
-                            onTextEdited: root.model.token = text
+                            value: root.model.token
+                            onEdited: root.model.token = text
                         }
                     }
                     FormField {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QDesktopServices>
 #include <QProcess>
@@ -279,6 +280,49 @@ TEST(ComponentsQml, ApiKeyFieldTogglesAndHidesAgainWhenCleared)
     EXPECT_TRUE(root->property("apiKey").toString().isEmpty());
     EXPECT_FALSE(toggle->isEnabled());
     EXPECT_TRUE(root->property("isSecured").toBool());
+}
+
+// A field's text reaches its model once per change, whatever changed it:
+// typed, or set as a screen reader sets it over the accessibility bus (Qt's
+// bridge sets the text, and no textEdited() follows); the model's own changes
+// show in the field and are not stored back.
+TEST(ComponentsQml, AFieldStoresEachChangeOfItsTextOnceWhateverMadeIt)
+{
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(qml(R"(
+        Item {
+            width: 300; height: 60
+            property string stored: "first"
+            property int stores: 0
+            InputField {
+                objectName: "field"
+                width: 300
+                value: parent.stored
+                onEdited: { parent.stored = text; parent.stores++ }
+            }
+        })")))
+        << h.errors().toStdString();
+    QObject *model = h.root();
+    auto *field = h.find<QQuickItem>("field");
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->property("text").toString(), "first");
+    EXPECT_EQ(model->property("stores").toInt(), 0) << "shown, not stored";
+
+    h.click(field);
+    h.keyClick(Qt::Key_End);
+    h.typeText("ab");
+    EXPECT_EQ(model->property("stored").toString(), "firstab");
+    EXPECT_EQ(model->property("stores").toInt(), 2) << "a store per key";
+
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(field);
+    ASSERT_TRUE(accessible);
+    accessible->setText(QAccessible::Value, QStringLiteral("set by a screen reader"));
+    EXPECT_EQ(model->property("stored").toString(), "set by a screen reader");
+    EXPECT_EQ(model->property("stores").toInt(), 3);
+
+    model->setProperty("stored", QStringLiteral("from the model"));
+    EXPECT_EQ(field->property("text").toString(), "from the model");
+    EXPECT_EQ(model->property("stores").toInt(), 3) << "the model's own change is not stored back";
 }
 
 // A menu is as wide as its widest row: a title with its key sequence is

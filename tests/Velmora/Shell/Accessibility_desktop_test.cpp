@@ -579,10 +579,9 @@ TEST_F(AccessibleApp, AWalkFromTheFirstStartOverTheBusAlone)
             ADD_FAILURE() << "no " << name.toStdString() << " in " << namesOf(root, role).join(u", ").toStdString();
         return !node.isNull() && bus.press(node);
     };
-    // Text as a screen reader's user enters it: the field focused by its
+    // Text as a screen reader's user types it: the field focused by its
     // action in the window of that title, its text selected and the new one
-    // typed through the registry (the settings' fields take what is typed,
-    // not text set over the bus).
+    // typed through the registry.
     const auto typedInto = [&](const AtSpiNode &root, const QString &window, const QString &name, const QString &text) {
         const AtSpiNode field = bus.find(root, Role::Text, name, 5s);
         if (field.isNull()) {
@@ -623,7 +622,12 @@ TEST_F(AccessibleApp, AWalkFromTheFirstStartOverTheBusAlone)
     ASSERT_FALSE(settings.isNull());
     ASSERT_TRUE(pressed(settings, Role::PushButton, QStringLiteral("Providers")));
     ASSERT_TRUE(pressed(settings, Role::PushButton, QStringLiteral("OpenAI Compatible")));
-    ASSERT_TRUE(typedInto(settings, QStringLiteral("^Settings"), QStringLiteral("Base URL"), server.url("/v1").toString()));
+    // The address set through the field's Editable Text, as a screen reader
+    // sets it: the provider validates, and is stored, with it. (The key field
+    // shows bullets and offers no editable text: its key is typed.)
+    const AtSpiNode baseURL = bus.find(settings, Role::Text, QStringLiteral("Base URL"), 5s);
+    ASSERT_FALSE(baseURL.isNull()) << namesOf(settings, Role::Text).join(u", ").toStdString();
+    ASSERT_TRUE(bus.setText(baseURL, server.url("/v1").toString()));
     ASSERT_TRUE(typedInto(settings, QStringLiteral("^Settings"), QStringLiteral("Key (optional)"), key));
     const AtSpiNode keyField = bus.find(settings, Role::Text, QStringLiteral("Key (optional)"));
     EXPECT_EQ(bus.text(keyField).value_or(QString()), QString(key.size(), QChar(0x2022)))
