@@ -215,7 +215,12 @@ TEST_F(AccountsSheets, TheSetUpStacksBackLeadsToTheIntroductionThenOut)
     ASSERT_TRUE(shown(QStringLiteral("domainField")));
     h.click(item(QStringLiteral("teamStackBack")));
     ASSERT_TRUE(still());
-    EXPECT_FALSE(item(QStringLiteral("domainField")));
+    // The page popped goes once its transition ended, which a loaded machine
+    // can put a few turns of the loop after the stack stopped being busy.
+    EXPECT_TRUE(spinUntil([&] {
+        h.settle();
+        return !item(QStringLiteral("domainField"));
+    }));
     EXPECT_TRUE(closeRequested.isEmpty());
     h.click(item(QStringLiteral("teamStackBack")));
     EXPECT_EQ(closeRequested.size(), 1);
