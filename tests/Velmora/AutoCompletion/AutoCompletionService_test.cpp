@@ -230,9 +230,11 @@ TEST(InlineTrigger, AFieldThatTellsItsCaretLateIsAnsweredOrSaidToBe)
         const char *name;
         int readsWithoutCaret;
         bool answered;
+        int leavesAfter = std::numeric_limits<int>::max(); // reads before the field can be read no more
     };
     for (const Case &c : {Case{"the caret told on the fourth read", 3, true},
-                          Case{"the caret never told", std::numeric_limits<int>::max(), false}}) {
+                          Case{"the caret never told", std::numeric_limits<int>::max(), false},
+                          Case{"the field unreadable while waited for", std::numeric_limits<int>::max(), false, 2}}) {
         SCOPED_TRACE(c.name);
         test::CompletionPeer peer;
         NotificationBus bus;
@@ -246,6 +248,8 @@ TEST(InlineTrigger, AFieldThatTellsItsCaretLateIsAnsweredOrSaidToBe)
         int reads = 0;
         env.focusedText = [&]() -> std::optional<FocusedText> {
             ++reads;
+            if (reads > c.leavesAfter)
+                return std::nullopt;
             if (reads > c.readsWithoutCaret)
                 return FocusedText{field->content, AccessibleElement(), field->selection()};
             // No caret, then one at -1, as the bus reports them.
@@ -257,6 +261,14 @@ TEST(InlineTrigger, AFieldThatTellsItsCaretLateIsAnsweredOrSaidToBe)
         bool finished = false;
         QObject::connect(&service, &AutoCompletionService::runFinished, [&] { finished = true; });
         service.handleLegacyTrigger();
+        if (c.leavesAfter < std::numeric_limits<int>::max()) {
+            // What can no longer be read is said as such, once.
+            ASSERT_TRUE(test::spinUntil([&] { return !windows.notices.empty(); }));
+            EXPECT_EQ(windows.notices.size(), 1u);
+            EXPECT_TRUE(windows.caretNotices.empty());
+            EXPECT_EQ(peer.server.requests().size(), 0);
+            continue;
+        }
         if (c.answered) {
             ASSERT_TRUE(test::spinUntil([&] { return finished; }));
             EXPECT_EQ(field->content, QStringLiteral("/chat hi\n4"));
