@@ -141,6 +141,7 @@ TEST_F(DictateCommand, OptionsAreReadBeforeAnythingStarts)
         {"an option without its value", {"--model"}, 2, nullptr, "--model needs the model after it."},
         {"a word", {"hello"}, 2, nullptr, "Unexpected argument hello."},
         {"stop with cancel", {"--stop", "--cancel"}, 2, nullptr, "--stop and --cancel take no other option."},
+        {"stop with a model", {"--stop", "--model", "m"}, 2, nullptr, "--stop and --cancel take no other option."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -317,6 +317,55 @@ TEST_F(VelmoraCommand, ChatPrintsTheWholeReplyToAnOutputThatDoesNotBlock)
     EXPECT_TRUE(printed == reply);
 }
 
+// A reader that goes away before the reply ends (`velmora chat | head -c 1`)
+// where a broken pipe does not end the process (an MCP server's pipes have it
+// ignore SIGPIPE): the program stops writing and exits, it does not spin.
+TEST_F(VelmoraCommand, AReaderThatGoesAwayEndsTheProgram)
+{
+    server.enqueue(helloReply());
+    QList<QByteArray> vars;
+    for (const QString &v : env.toStringList())
+        vars << v.toLocal8Bit();
+    std::vector<char *> envp;
+    for (QByteArray &v : vars)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
+    QByteArray program(VELMORA_EXECUTABLE), chat("chat");
+    char *argv[] = {program.data(), chat.data(), nullptr};
+    int input[2], output[2];
+    ASSERT_EQ(::pipe(input), 0);
+    ASSERT_EQ(::pipe(output), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGPIPE, SIG_IGN);
+        ::dup2(input[0], STDIN_FILENO);
+        ::dup2(output[1], STDOUT_FILENO);
+        ::close(input[1]);
+        ::close(output[0]);
+        ::execve(argv[0], argv, envp.data());
+        ::_exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    ::close(input[0]);
+    ::close(output[1]);
+    ::close(output[0]); // nobody reads what it writes
+    EXPECT_EQ(::write(input[1], "hi\n", 3), 3);
+    ::close(input[1]);
+    int status = 0;
+    bool ended = false;
+    for (int waited = 0; waited < 400 && !ended; ++waited) {
+        ended = ::waitpid(pid, &status, WNOHANG) == pid;
+        if (!ended)
+            ::usleep(50000);
+    }
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    EXPECT_TRUE(ended) << "still writing into a pipe nobody reads";
+    EXPECT_TRUE(WIFEXITED(status));
+}
+
 // The question is the words after the options, joined by spaces: "--" ends
 // the options, so a question may begin with "-" or look like one of them; a
 // lone "-" is a word.
