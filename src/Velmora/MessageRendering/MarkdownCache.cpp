@@ -34,6 +34,13 @@ QString MarkdownCache::cacheKey(const QString &text, double fontSize, bool isDar
 
 IncrementalMarkdownRenderer MarkdownCache::renderer(const QString &text, double fontSize, bool isDarkMode)
 {
+    // A text longer than the whole budget is never kept: its key (a copy of
+    // it, hashed) is not made either.
+    if (text.size() > m_budget) {
+        IncrementalMarkdownRenderer rendering(m_parser, fontSize, isDarkMode);
+        rendering.update(text);
+        return rendering;
+    }
     const QString key = cacheKey(text, fontSize, isDarkMode);
     if (std::optional<IncrementalMarkdownRenderer> hit = m_cache.cachedObject(key))
         return std::move(*hit);
@@ -46,7 +53,7 @@ IncrementalMarkdownRenderer MarkdownCache::renderer(const QString &text, double 
 
 void MarkdownCache::store(const IncrementalMarkdownRenderer &renderer)
 {
-    if (renderer.hasPendingFormulas())
+    if (renderer.hasPendingFormulas() || renderer.text().size() > m_budget)
         return;
     keep(renderer, cacheKey(renderer.text(), renderer.fontSize(), renderer.isDarkMode()));
 }
@@ -54,8 +61,6 @@ void MarkdownCache::store(const IncrementalMarkdownRenderer &renderer)
 void MarkdownCache::keep(const IncrementalMarkdownRenderer &rendering, const QString &key)
 {
     const qsizetype length = rendering.text().size();
-    if (length > m_budget)
-        return;
     QStringList gone;
     {
         std::lock_guard lock(m_mutex);

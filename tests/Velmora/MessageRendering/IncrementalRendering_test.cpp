@@ -284,4 +284,9 @@ TEST(MarkdownCache, KeepsRenderingsWithinItsTextBudget)
     cache.prerender(text('d', 12'000), false, 14);
     EXPECT_FALSE(cache.contains(text('d', 12'000), 14, false));
     EXPECT_TRUE(cache.contains(text('c', 4000), 14, false)) << "a text not kept makes no room";
+    IncrementalMarkdownRenderer grown(parser, 14, false);
+    grown.update(text('e', 12'000));
+    cache.store(grown);
+    EXPECT_FALSE(cache.contains(text('e', 12'000), 14, false)) << "nor one a view rendered as it grew";
+    EXPECT_TRUE(cache.contains(text('c', 4000), 14, false));
 }
