@@ -163,9 +163,12 @@ void TextHeadColumn::setViewCount(int count)
 
 void TextHeadColumn::itemChange(ItemChange change, const ItemChangeData &value)
 {
+    // Most texts never grow long: the Flickable around is looked for, and
+    // followed, only once there are heads.
     if (change == ItemParentHasChanged || change == ItemSceneChange) {
-        m_range->find();
-        polish();
+        m_range->clear();
+        if (!m_slots.isEmpty())
+            polish();
     }
     QQuickItem::itemChange(change, value);
 }
@@ -191,6 +194,11 @@ void TextHeadColumn::updatePolish()
 void TextHeadColumn::layout()
 {
     const int rows = int(m_slots.size());
+    if (rows == 0) {
+        m_range->clear();
+        setImplicitHeight(0);
+        return;
+    }
     // A view is made before it is placed in its list.
     if (!m_range->flickable() && parentItem())
         m_range->find();

@@ -19,10 +19,15 @@ void VisibleRange::disconnectAll()
     m_connections.clear();
 }
 
-void VisibleRange::find()
+void VisibleRange::clear()
 {
     disconnectAll();
     m_flickable = nullptr;
+}
+
+void VisibleRange::find()
+{
+    clear();
     QQuickItem *flickable = m_item->parentItem();
     while (flickable && !flickable->inherits("QQuickFlickable"))
         flickable = flickable->parentItem();

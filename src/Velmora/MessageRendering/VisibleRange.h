@@ -26,6 +26,8 @@ public:
 
     // Looks for the Flickable again (the item has another parent or scene).
     void find();
+    // Follows none until the next find.
+    void clear();
     // The Flickable around, when there is one.
     QQuickItem *flickable() const { return m_flickable; }
     // Its visible area, top and bottom, in the item's coordinates; nothing
