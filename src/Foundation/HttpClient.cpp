@@ -1262,6 +1262,12 @@ void HttpClient::setDefaultExtraCaFile(const QString &path)
     defaultExtraCaFile() = path;
 }
 
+QString HttpClient::defaultExtraCaFilePath()
+{
+    std::lock_guard lock(defaultCaMutex());
+    return defaultExtraCaFile();
+}
+
 int HttpClient::activeTransfers() const
 {
     return int(d->transfers.size());

@@ -154,6 +154,7 @@ public:
     // tests that talk TLS to a local peer. Applies to requests started afterwards.
     void setExtraCaFile(const QString &path);
     static void setDefaultExtraCaFile(const QString &path); // for every client made afterwards
+    static QString defaultExtraCaFilePath();
     // Name resolution over HTTPS (an https URL of a DoH resolver) for every
     // request started afterwards, on every thread; empty: the system resolver.
     // A change drops every client's cached names and idle connections, as

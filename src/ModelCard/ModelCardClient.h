@@ -20,10 +20,6 @@
 #include <stop_token>
 #include <utility>
 
-namespace velmora {
-class HttpClient;
-}
-
 namespace velmora::modelcard {
 
 class ModelCardClient {
@@ -41,11 +37,12 @@ public:
     // The document "/api.json" of the public catalogue.
     static const QUrl &defaultURL();
 
-    // One GET of url. Transport failures (HttpError) pass through unchanged; a
-    // reply that is no HTTP response fails with invalidResponse, any status but
-    // 200 with httpError, a body that does not decode with decodingError.
-    // Triggering stop aborts the transfer (Cancelled or HttpError(Cancelled)).
-    static QCoro::Task<ModelCardClient> fetch(QUrl url, HttpClient &client, std::stop_token stop = {});
+    // One GET of url, made by the fetching helper process (Foundation/HelperFetch.h):
+    // the document is decoded here. Transport failures (HttpError) pass through
+    // unchanged; a reply that is no HTTP response fails with invalidResponse,
+    // any status but 200 with httpError, a body that does not decode with
+    // decodingError. Triggering stop ends the transfer (Cancelled).
+    static QCoro::Task<ModelCardClient> fetch(QUrl url, std::stop_token stop = {});
 
     // Reads a catalogue file. No file, a folder or an unreadable file fails with
     // fileNotFound; content that does not decode with decodingError.

@@ -2,28 +2,21 @@
 // coroutine and so builds into the fuzz targets too).
 #include "ModelCard/ModelCardClient.h"
 
-#include "Foundation/HttpClient.h"
+#include "Foundation/HelperFetch.h"
 #include "ModelCard/ModelCardError.h"
 #include "Threading/Cancellation.h"
 
 namespace velmora::modelcard {
 
-QCoro::Task<ModelCardClient> ModelCardClient::fetch(QUrl url, HttpClient &client, std::stop_token stop)
+QCoro::Task<ModelCardClient> ModelCardClient::fetch(QUrl url, std::stop_token stop)
 {
-    HttpRequest request;
-    request.method = "GET";
-    request.url = std::move(url);
-    request.stopToken = stop;
-    // A public document without credentials: it may be served from elsewhere.
-    request.redirects = RedirectPolicy::AnyOrigin;
-    HttpResponse response = co_await client.send(std::move(request));
-    if (response.head.status < 100)
-        throw ModelCardError::invalidResponse();
-    if (response.head.status != 200)
-        throw ModelCardError::httpError(response.head.status); // dropping the body aborts the transfer
-    const QByteArray body = co_await response.readAll(maxDocumentBytes);
+    const FetchedDocument document = co_await fetchInHelper(std::move(url), maxDocumentBytes, stop);
     throwIfCancelled(stop);
-    co_return decode(body);
+    if (document.status < 100)
+        throw ModelCardError::invalidResponse();
+    if (document.status != 200)
+        throw ModelCardError::httpError(document.status);
+    co_return decode(document.body);
 }
 
 } // namespace velmora::modelcard

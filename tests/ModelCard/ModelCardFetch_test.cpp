@@ -18,7 +18,7 @@ TEST(ModelCardClientFetch, ReadsTheDocumentOnlyFromA200)
 {
     test::ScriptedHttpServer server;
     server.enqueue(HttpScript::json(200, kDocument));
-    const ModelCardClient c = test::await(ModelCardClient::fetch(server.url("/api.json"), HttpClient::forCurrentThread()));
+    const ModelCardClient c = test::await(ModelCardClient::fetch(server.url("/api.json")));
     EXPECT_EQ(c.models(QStringLiteral("p")).size(), 1);
     ASSERT_EQ(server.requestCount(), 1);
     EXPECT_EQ(server.requests().at(0).method, "GET");
@@ -49,7 +49,7 @@ TEST(ModelCardClientFetch, Failures)
         test::ScriptedHttpServer server;
         server.enqueue(c.script);
         try {
-            test::await(ModelCardClient::fetch(server.url("/api.json"), HttpClient::forCurrentThread()));
+            test::await(ModelCardClient::fetch(server.url("/api.json")));
             ADD_FAILURE() << "fetched";
         } catch (const ModelCardError &e) {
             ASSERT_TRUE(c.kind.has_value()) << e.message().toStdString();
@@ -71,5 +71,5 @@ TEST(ModelCardClientFetch, AnUnreachableServerFailsWithTheTransportError)
         test::ScriptedHttpServer gone;
         url = gone.url("/api.json");
     }
-    EXPECT_THROW(test::await(ModelCardClient::fetch(url, HttpClient::forCurrentThread())), HttpError);
+    EXPECT_THROW(test::await(ModelCardClient::fetch(url)), HttpError);
 }

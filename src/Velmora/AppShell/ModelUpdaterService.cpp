@@ -1,7 +1,6 @@
 #include "Velmora/AppShell/ModelUpdaterService.h"
 
 #include "Foundation/FilePermissions.h"
-#include "Foundation/HttpClient.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -81,7 +80,7 @@ QCoro::Task<bool> ModelUpdaterService::perform()
     VLOG_INFO(updaterLog(), QStringLiteral("Fetching model data from %1...").arg(url.host()));
     try {
         QCoro::Task<ModelCardClient> fetching =
-            ModelCardClient::fetch(url, HttpClient::forCurrentThread(), m_fetchStop.get_token());
+            ModelCardClient::fetch(url, m_fetchStop.get_token());
         ModelCardClient catalogue = co_await fetching;
         if (!self)
             co_return false;

@@ -1,10 +1,8 @@
 #include "Velmora/MessageRendering/FormulaEngine.h"
 
 #include "FormulaConverter/FormulaConverterProtocol.h"
+#include "Foundation/OnDemandModule.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QProcess>
 
 #include <algorithm>
@@ -193,14 +191,7 @@ FormulaEngine::~FormulaEngine()
 
 QString FormulaEngine::converterPath()
 {
-    const QString name = QStringLiteral("velmora-formula-converter");
-    if (QCoreApplication::instance()) {
-        const QString installed = QDir(QCoreApplication::applicationDirPath())
-                                      .absoluteFilePath(QStringLiteral("../" VELMORA_INSTALL_LIBDIR "/velmora/") + name);
-        if (QFileInfo::exists(installed))
-            return installed;
-    }
-    return QStringLiteral(VELMORA_MODULE_DIR "/") + name;
+    return helperProgramPath(QStringLiteral("velmora-formula-converter"));
 }
 
 void FormulaEngine::warmUp()

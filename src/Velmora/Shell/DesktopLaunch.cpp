@@ -324,25 +324,31 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
         }
     }
     // The services' first requests wait for the first frame, or for a second
-    // at most should the window never be drawn (minimised, say). They need
-    // the HTTP library, which takes 7 to 8 ms to load: it loads on a thread of
-    // its own meanwhile, so that the window answers the user's first input
-    // without that wait, and the services start once it is there. Declared
+    // at most should the window never be drawn (minimised, say). The model
+    // catalogue's refresh runs in a helper process, so that the HTTP library
+    // stays out of this one until a request of its own needs it. The Azure
+    // deployments' refresh (with Azure set up) is such a request: the library
+    // takes 7 to 8 ms to load, so it loads on a thread of its own first and
+    // the window answers the user's first input without that wait. Declared
     // after the window's objects, the thread is joined before they go.
     JoinedThread httpLibrary;
     auto firstFrame = std::make_shared<QMetaObject::Connection>();
-    const auto startServicesOnce = [&startServices, &engine, &desktop, &httpLibrary, firstFrame] {
+    const auto startServicesOnce = [&startServices, &engine, &desktop, &launch, &httpLibrary, firstFrame] {
         QObject::disconnect(*firstFrame);
         if (!startServices || httpLibrary)
             return;
-        httpLibrary.reset(QThread::create([&desktop, &startServices] {
-            HttpClient::loadLibrary();
-            QMetaObject::invokeMethod(&desktop, [&startServices] {
-                if (startServices)
-                    std::exchange(startServices, nullptr)();
-            });
-        }));
-        httpLibrary->start();
+        if (launch.asksForAzureDeployments()) {
+            httpLibrary.reset(QThread::create([&desktop, &startServices] {
+                HttpClient::loadLibrary();
+                QMetaObject::invokeMethod(&desktop, [&startServices] {
+                    if (startServices)
+                        std::exchange(startServices, nullptr)();
+                });
+            }));
+            httpLibrary->start();
+        } else {
+            std::exchange(startServices, nullptr)();
+        }
         DesktopApp::prepareFirstChat(engine, UserSettings::shared().fontSize());
         // From now on a model put into the local models folder by hand
         // reaches the model pickers.

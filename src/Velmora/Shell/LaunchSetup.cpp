@@ -200,6 +200,11 @@ QVariantMap LaunchSetup::deploymentsMap(const QByteArray &body)
     return map;
 }
 
+bool LaunchSetup::asksForAzureDeployments() const
+{
+    return m_azure.apiKey && !m_azure.apiKey().isEmpty() && m_azure.endpoint && !m_azure.endpoint().trimmed().isEmpty();
+}
+
 void LaunchSetup::refreshAzureDeployments()
 {
     const QString key = m_azure.apiKey ? m_azure.apiKey() : QString();

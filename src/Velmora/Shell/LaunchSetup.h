@@ -87,6 +87,8 @@ public:
     // stores the map (model -> deployment id). Without a key or an endpoint it
     // does nothing. Of overlapping refreshes only the newest writes.
     void refreshAzureDeployments();
+    // Whether refreshAzureDeployments() asks (a key and an endpoint are set).
+    bool asksForAzureDeployments() const;
     // The map of a deployments reply (the later of two deployments of one model wins).
     static QVariantMap deploymentsMap(const QByteArray &body);
 

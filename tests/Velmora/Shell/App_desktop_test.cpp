@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QProcess>
+#include <QThread>
 
 using velmora::test::visibleWindowsNamed;
 using namespace std::chrono_literals;
@@ -54,12 +57,16 @@ TEST(VelmoraApp, TheRunCommandOpensTheMainWindow)
     EXPECT_TRUE(app.waitForFinished(10000));
 }
 
-// The launch's services start once the window is on screen (the HTTP library
-// loading meanwhile on a thread of its own): the model catalogue is asked for.
+// The launch's services start once the window is on screen: the model
+// catalogue is asked for and saved, by a helper process, so that the HTTP
+// library and its TLS stacks stay out of the application until it sends a
+// request of its own.
 TEST(VelmoraApp, TheLaunchAsksForTheModelCatalogueOnceItsWindowIsShown)
 {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "runs under Xvfb";
     velmora::test::ScriptedHttpServer catalogue;
+    catalogue.enqueue(velmora::test::HttpScript::json(
+        200, R"({"p":{"id":"p","name":"P","models":{"m":{"id":"m","name":"M","tool_call":true}}}})"));
     velmora::test::TempDir home;
     const QProcessEnvironment env = launchEnvironment(home, catalogue.url("/catalogue.json").toString());
 
@@ -73,6 +80,17 @@ TEST(VelmoraApp, TheLaunchAsksForTheModelCatalogueOnceItsWindowIsShown)
     ASSERT_TRUE(catalogue.waitForRequests(1, 20s));
     EXPECT_EQ(catalogue.requests().at(0).method, "GET");
     EXPECT_EQ(catalogue.requests().at(0).path, "/catalogue.json");
+    const auto saved = [&home] {
+        QDirIterator files(home.filePath(QStringLiteral("XDG_CACHE_HOME")), {QStringLiteral("model_card_cache.json")},
+                           QDir::Files, QDirIterator::Subdirectories);
+        return files.hasNext();
+    };
+    for (int i = 0; i < 200 && !saved(); ++i)
+        QThread::msleep(50);
+    EXPECT_TRUE(saved());
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(app.processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(maps.readAll().contains("libcurl"));
 
     app.terminate();
     EXPECT_TRUE(app.waitForFinished(10000));
