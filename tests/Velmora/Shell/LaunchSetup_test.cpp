@@ -87,6 +87,7 @@ TEST(LaunchSetup, AzureDeploymentsAreStoredByModel)
     QString endpoint = server.url("/").toString();
     LaunchSetup setup({}, {[&] { return key; }, [&] { return endpoint; }}, shared);
     QSignalSpy finished(&setup, &LaunchSetup::azureRefreshFinished);
+    EXPECT_TRUE(setup.asksForAzureDeployments());
     const QString mapKey = rawValue(StorageKey::azureModels);
 
     // The later of two deployments of one model wins.
@@ -121,9 +122,11 @@ TEST(LaunchSetup, AzureDeploymentsAreStoredByModel)
     // Without a key or an endpoint nothing is asked.
     const int requests = server.requestCount();
     key.clear();
+    EXPECT_FALSE(setup.asksForAzureDeployments());
     setup.refreshAzureDeployments();
     key = QStringLiteral("k");
-    endpoint.clear();
+    endpoint = QStringLiteral("  ");
+    EXPECT_FALSE(setup.asksForAzureDeployments());
     setup.refreshAzureDeployments();
     QCoreApplication::processEvents();
     EXPECT_EQ(server.requestCount(), requests);
