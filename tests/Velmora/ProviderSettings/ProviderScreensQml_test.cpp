@@ -185,6 +185,35 @@ TEST(ProviderScreensQml, AddingAnEndpointCheckingItChoosingModelsAndSaving)
     EXPECT_TRUE(rows[0]->data().value_or(QString()).contains(QStringLiteral("qwen2.5-7b")));
 }
 
+// A stored endpoint's page: what is typed into its name and its header field
+// is what the provider keeps.
+TEST(ProviderScreensQml, AStoredEndpointKeepsTheNameAndHeaderTypedIntoItsPage)
+{
+    ProviderSettingsFixture f;
+    OpenAICompatibleSettings endpoint = *defaultSettings(LLMVendor::openaiCompatible).as<OpenAICompatibleSettings>();
+    endpoint.baseURL = QStringLiteral("https://api.example.com/v1");
+    const auto row = f.storedProvider(LLMProviderSettings::compatible(LLMVendor::openaiCompatible, endpoint),
+                                      QStringLiteral("Mine"));
+    std::unique_ptr<ProviderEditor> editor(makeEditor(row, f.environment(), nullptr));
+    ASSERT_TRUE(editor);
+    editor->setFocusDelay(0);
+    QmlHarness h;
+    ASSERT_TRUE(loadEditor(h, editor.get())) << h.errors().toStdString();
+    ASSERT_TRUE(eventually(h, [&] { return shown(h, "providerNameField") && shown(h, "headerField"); }));
+
+    const QString shownName = h.find<QQuickItem>("providerNameField")->property("text").toString();
+    ASSERT_FALSE(shownName.isEmpty());
+    typeInto(h, "providerNameField", QString());
+    h.keyClick(Qt::Key_End);
+    h.typeText(QStringLiteral(" Ω"));
+    typeInto(h, "headerField", QStringLiteral("X-Api-Key"));
+    const auto stored = [&] { return *LLMProviderSettings::fromProvider(*row)->as<OpenAICompatibleSettings>(); };
+    EXPECT_TRUE(eventually(h, [&] {
+        return row->name() == shownName + QStringLiteral(" Ω") && stored().AuthorizationHeader == QStringLiteral("X-Api-Key");
+    })) << row->name().value_or(QString()).toStdString() << " / " << stored().AuthorizationHeader.value_or(QString()).toStdString();
+    EXPECT_EQ(stored().baseURL, std::optional(QStringLiteral("https://api.example.com/v1")));
+}
+
 TEST(ProviderScreensQml, ARefusedKeySaysWhyAndASlowProviderCanBeCancelled)
 {
     ProviderSettingsFixture f;
