@@ -407,6 +407,43 @@ TEST_F(AccessibleApp, ASwitchPressedOverTheBusChangesItsSetting)
     EXPECT_TRUE(checked());
 }
 
+// A model folder put into the local models folder by hand, while the
+// application runs and before any settings page opens, reaches the main
+// window's model menu: the launch watches the folder.
+TEST_F(AccessibleApp, AModelFolderMadeByHandReachesTheModelMenu)
+{
+    const AtSpiNode application = start();
+    ASSERT_FALSE(application.isNull());
+    const AtSpiNode next = bus.find(application, Role::PushButton, QStringLiteral("Continue"), 20s);
+    ASSERT_FALSE(next.isNull());
+    ASSERT_TRUE(bus.press(next));
+    // The rows of the menu the title bar's Switch Model opens (filled as it
+    // opens); Escape closes it again.
+    const auto menuRows = [&] {
+        const AtSpiNode button = startingWith(application, Role::PushButton, QStringLiteral("Switch Model"));
+        if (button.isNull() || !bus.press(button))
+            return QStringList{QStringLiteral("(no Switch Model)")};
+        bus.find(application, [&](const AtSpiNode &n) { return bus.role(n) == Role::MenuItem; }, 5s);
+        const QStringList rows = namesOf(application, Role::MenuItem);
+        giveKeyboardTo(QStringLiteral("– Velmora"));
+        bus.key(Key::Escape);
+        goes(application, Role::MenuItem, rows.value(0));
+        return rows;
+    };
+    const QString row = QStringLiteral("Handmade Model 4bit");
+    const QStringList before = menuRows();
+    EXPECT_FALSE(before.contains(row)) << before.join(u", ").toStdString();
+
+    ASSERT_TRUE(QDir().mkpath(env.value(QStringLiteral("XDG_DATA_HOME"))
+                              + QStringLiteral("/velmora/huggingface/models/mlx-community/Handmade-Model-4bit")));
+    QStringList after;
+    const QDeadlineTimer deadline(10s);
+    do
+        after = menuRows();
+    while (!after.contains(row) && !deadline.hasExpired());
+    EXPECT_TRUE(after.contains(row)) << after.join(u", ").toStdString();
+}
+
 // The walk of a new user with the keyboard alone, keys synthesized through
 // the accessibility registry and no pointer: from the first start, out of the
 // welcome sheet, into the settings window, a provider at a loopback address
