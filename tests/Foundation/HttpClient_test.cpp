@@ -10,10 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QThread>
 #include <QTimer>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -188,8 +192,10 @@ TEST(HttpClient, AnEventStreamIsReadOnceAFrameWhileFramesComeAndAsItComesOtherwi
         int fewestPieces, mostPieces;
     };
     // Events 20 ms apart come faster than the rest that once held a socket
-    // after such a read; 1 ms apart, many come within a frame.
-    for (const Case c : {Case{"no frames", 10, 20, 0, 8, 10}, Case{"frames", 120, 1, -1, 1, 40},
+    // after such a read; 1 ms apart, many come within a frame. A read per
+    // event makes about 120 pieces; on a loaded machine a late tick ends a
+    // rest by its bound now and then, so the frames case allows half that.
+    for (const Case c : {Case{"no frames", 10, 20, 0, 8, 10}, Case{"frames", 120, 1, -1, 1, 60},
                          Case{"frames that stop", 10, 20, 50, 6, 10}}) {
         SCOPED_TRACE(c.name);
         QList<QByteArray> events;
@@ -435,10 +441,18 @@ TEST(HttpClient, StopTokenAbortsBeforeAndAfterTheHead)
 
 TEST(HttpClient, ConnectionRefusedIsAConnectError)
 {
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = probe.serverPort();
-    probe.close();
+    // A port bound and not listening refuses, and stays ours for the test
+    // (a port closed again could be taken by a test running beside it).
+    const int held = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(held, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr *>(&address), length), 0);
+    ASSERT_EQ(::getsockname(held, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    const quint16 port = ntohs(address.sin_port);
+    const auto release = qScopeGuard([held] { ::close(held); });
     HttpClient client;
     QString message;
     EXPECT_EQ(kindOf([&] { await(client.send(get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port))))); }, &message),

@@ -205,10 +205,11 @@ QQuickItem *delegateAround(QQuickItem *item)
 // round from nothing focused, then in every list, tab bar or group of choices
 // it reached, the items the arrow keys go to. Tab that stays put is a fault.
 // Items the road made go (a list's rows made anew) are left out.
+// Guarded: a list deletes the rows it scrolls away, at any later turn.
 struct Road {
-    QList<QQuickItem *> tabRound; // Tab alone, once round
-    QList<QQuickItem *> all;      // with the arrow keys and the rows' controls
-    QQuickItem *modal = nullptr;  // the sheet Tab went round inside, if any
+    QList<QPointer<QQuickItem>> tabRound; // Tab alone, once round
+    QList<QPointer<QQuickItem>> all;      // with the arrow keys and the rows' controls
+    QPointer<QQuickItem> modal;           // the sheet Tab went round inside, if any
 };
 
 Road walk(QQuickWindow *window, int bound, QStringList &faults)
@@ -312,9 +313,10 @@ Road walk(QQuickWindow *window, int bound, QStringList &faults)
 
 // Whether the item, or the control it stands in (a field's spin box), got
 // the focus on the keyboard's road.
-bool isReached(QQuickItem *item, const QList<QQuickItem *> &reached)
+bool isReached(QQuickItem *item, const QList<QPointer<QQuickItem>> &reached)
 {
-    return std::any_of(reached.begin(), reached.end(), [&](QQuickItem *r) { return r == item || item->isAncestorOf(r); });
+    return std::any_of(reached.begin(), reached.end(),
+                       [&](const QPointer<QQuickItem> &r) { return r && (r == item || item->isAncestorOf(r)); });
 }
 
 // Gives item the focus as the keyboard does: a control in a row of a list
@@ -356,11 +358,14 @@ int changedPixels(const QImage &a, const QImage &b, const QRect &area)
 // The items whose focus cannot be seen: the shot with the item focused and
 // the shot with nothing focused differ by less than a quarter of a line
 // around it.
-QStringList unseenFocus(QQuickWindow *window, const QList<QQuickItem *> &items)
+QStringList unseenFocus(QQuickWindow *window, const QList<QPointer<QQuickItem>> &items)
 {
     QStringList faults;
     const qreal dpr = window->effectiveDevicePixelRatio();
-    for (QQuickItem *item : items) {
+    for (const QPointer<QQuickItem> &guarded : items) {
+        QQuickItem *item = guarded;
+        if (!item)
+            continue; // a row the list made anew since
         // Shot at once, before a timer of the page (a field taking the focus
         // as it shows) can move the focus on.
         focusAsTheKeyboardDoes(item);
@@ -368,6 +373,8 @@ QStringList unseenFocus(QQuickWindow *window, const QList<QQuickItem *> &items)
         // At once: a sheet takes the focus back on its next turn.
         clearFocus(window);
         const QImage plain = window->grabWindow();
+        if (!guarded)
+            continue; // scrolled away as it took the focus
         // Round the item, or the part it shows its focus round (a field's panel).
         const QQuickItem *shows = item->property("focusRingItem").value<QQuickItem *>();
         if (!shows)
@@ -440,25 +447,27 @@ TEST_P(ScreenAccessibility, EveryControlIsInTheTabOrderAndShowsItsFocus)
     const QList<QPointer<QQuickItem>> before(shownControls.begin(), shownControls.end());
     QStringList faults;
     const Road road = walk(window, int(shownControls.size()) * 2 + 10, faults);
-    const QList<QQuickItem *> &reached = road.all;
+    const QList<QPointer<QQuickItem>> &reached = road.all;
     // The controls the page showed, except those the keys made go (a row a
     // list made anew as it scrolled).
-    QList<QQuickItem *> controls;
+    QList<QPointer<QQuickItem>> controls;
     for (const QPointer<QQuickItem> &control : before)
         if (control && control->isVisible())
             controls << control;
     // Under an open modal sheet only the sheet can be used.
     if (QQuickItem *modal = road.modal)
         controls.erase(std::remove_if(controls.begin(), controls.end(),
-                                      [&](QQuickItem *c) { return !modal->isAncestorOf(c); }),
+                                      [&](const QPointer<QQuickItem> &c) { return !c || !modal->isAncestorOf(c); }),
                        controls.end());
-    QList<QQuickItem *> seen;
-    for (QQuickItem *control : controls) {
-        if (!isReached(control, reached))
+    QList<QPointer<QQuickItem>> seen;
+    for (const QPointer<QQuickItem> &control : controls) {
+        if (control && !isReached(control, reached))
             faults << describe(control) + QStringLiteral(": outside the Tab order");
     }
-    for (QQuickItem *item : reached)
-        if (std::any_of(controls.begin(), controls.end(), [&](QQuickItem *c) { return c == item || c->isAncestorOf(item); }))
+    for (const QPointer<QQuickItem> &item : reached)
+        if (item && std::any_of(controls.begin(), controls.end(), [&](const QPointer<QQuickItem> &c) {
+                return c && (c == item || c->isAncestorOf(item));
+            }))
             seen << item;
     faults << unseenFocus(window, seen);
     h.setDark(true);
