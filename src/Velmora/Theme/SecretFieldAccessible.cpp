@@ -24,6 +24,7 @@ QObject *accessibleAttachedOf(const QObject *item)
 
 class SecretFieldAccessible : public QAccessibleObject,
                               public QAccessibleTextInterface,
+                              public QAccessibleEditableTextInterface,
                               public QAccessibleActionInterface {
 public:
     explicit SecretFieldAccessible(QQuickItem *item) : QAccessibleObject(item) {}
@@ -109,6 +110,8 @@ public:
     {
         if (type == QAccessible::TextInterface)
             return static_cast<QAccessibleTextInterface *>(this);
+        if (type == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface *>(this);
         if (type == QAccessible::ActionInterface)
             return static_cast<QAccessibleActionInterface *>(this);
         return nullptr;
@@ -173,6 +176,23 @@ public:
         return QString();
     }
 
+    // A screen reader sets the text as it sets any field's (the offsets are
+    // those of the bullets, one per character of the text): write only, in
+    // one change, so that the field says it was edited once.
+    void deleteText(int startOffset, int endOffset) override { replaceText(startOffset, endOffset, QString()); }
+    void insertText(int offset, const QString &text) override { replaceText(offset, offset, text); }
+    void replaceText(int startOffset, int endOffset, const QString &text) override
+    {
+        if (item()->property("readOnly").toBool() || !item()->isEnabled())
+            return;
+        QString all = item()->property("text").toString();
+        const int end = endOffset < 0 ? int(all.size()) : std::min(endOffset, int(all.size()));
+        const int start = std::clamp(startOffset, 0, end);
+        all.replace(start, end - start, text);
+        item()->setProperty("text", all);
+        item()->setProperty("cursorPosition", start + int(text.size()));
+    }
+
     QStringList actionNames() const override { return {setFocusAction()}; }
     void doAction(const QString &actionName) override
     {
@@ -191,12 +211,68 @@ QAccessibleInterface *secretFieldFactory(const QString &, QObject *object)
     return new SecretFieldAccessible(static_cast<QQuickItem *>(object));
 }
 
+// Qt Quick tells of a text set on a field (a stored key shown in its page,
+// a key a screen reader sets) with an event that carries the old and the
+// new text as they are, and the bus hands it to every listener: for a field
+// that hides its text, the event says what is drawn, a bullet per character.
+QAccessible::UpdateHandler g_nextHandler = nullptr;
+
+void deliver(QAccessibleEvent *event);
+
+void maskSecretText(QAccessibleEvent *event)
+{
+    QObject *object = event->object();
+    const bool hidden = object && object->inherits("QQuickTextInput")
+                     && object->property("echoMode").toInt() != kNormalEcho;
+    if (!hidden) {
+        deliver(event);
+        return;
+    }
+    const QString mask = object->property("passwordCharacter").toString().left(1);
+    const auto shown = [&](const QString &text) { return mask.isEmpty() ? QString() : QString(text.size(), mask.at(0)); };
+    switch (event->type()) {
+    case QAccessible::TextInserted: {
+        const auto *e = static_cast<QAccessibleTextInsertEvent *>(event);
+        QAccessibleTextInsertEvent masked(object, e->changePosition(), shown(e->textInserted()));
+        deliver(&masked);
+        return;
+    }
+    case QAccessible::TextRemoved: {
+        const auto *e = static_cast<QAccessibleTextRemoveEvent *>(event);
+        QAccessibleTextRemoveEvent masked(object, e->changePosition(), shown(e->textRemoved()));
+        deliver(&masked);
+        return;
+    }
+    case QAccessible::TextUpdated: {
+        const auto *e = static_cast<QAccessibleTextUpdateEvent *>(event);
+        QAccessibleTextUpdateEvent masked(object, e->changePosition(), shown(e->textRemoved()), shown(e->textInserted()));
+        deliver(&masked);
+        return;
+    }
+    default:
+        deliver(event);
+    }
+}
+
+// On to the handler installed before, else to the accessibility bridge.
+void deliver(QAccessibleEvent *event)
+{
+    if (g_nextHandler) {
+        g_nextHandler(event);
+        return;
+    }
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(maskSecretText);
+}
+
 } // namespace
 
 void installSecretFieldAccessible()
 {
     static const bool installed = [] {
         QAccessible::installFactory(secretFieldFactory);
+        g_nextHandler = QAccessible::installUpdateHandler(maskSecretText);
         return true;
     }();
     Q_UNUSED(installed);

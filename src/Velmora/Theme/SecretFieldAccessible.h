@@ -5,7 +5,9 @@
 // text, or one that says it holds a secret with property bool holdsSecret):
 // the field's name (its Accessible.name, else its fieldLabel, else its
 // placeholder) and description, and its text as the screen shows it, one
-// bullet per character.
+// bullet per character. Its text can be set, inserted and deleted as any
+// field's (a screen reader sets the key that way), never read back; the
+// events that tell of a text set on it carry bullets too.
 //
 // Qt 6.4's own object for such a field hands the secret itself to anyone on
 // the accessibility bus (the Text interface reads the real text), while its

@@ -73,6 +73,38 @@ private:
     bool m_listening = false;
 };
 
+// Every text the applications on the bus send with their text-changed
+// events, as any listener of the session receives it.
+class TextEvents : public QObject {
+    Q_OBJECT
+public:
+    TextEvents()
+    {
+        QDBusConnection bus(QStringLiteral("test-atspi"));
+        QDBusMessage listen = QDBusMessage::createMethodCall(
+            QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
+            QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
+        listen << QStringLiteral("object:text-changed");
+        m_listening = bus.call(listen, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+        bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("TextChanged"),
+                    this, SLOT(textChanged(QDBusMessage)));
+    }
+    bool isListening() const { return m_listening; }
+    const QStringList &said() const { return m_said; }
+
+private Q_SLOTS:
+    void textChanged(const QDBusMessage &message)
+    {
+        const QVariantList args = message.arguments();
+        if (args.size() >= 4)
+            m_said << qvariant_cast<QDBusVariant>(args.at(3)).variant().toString();
+    }
+
+private:
+    QStringList m_said;
+    bool m_listening = false;
+};
+
 class AccessibleApp : public ::testing::Test {
 protected:
     velmora::test::TempDir home;
@@ -453,6 +485,8 @@ TEST_F(AccessibleApp, AModelFolderMadeByHandReachesTheModelMenu)
 // checks where the focus is and what the bus says.
 TEST_F(AccessibleApp, AWalkFromTheFirstStartWithTheKeyboardAlone)
 {
+    TextEvents textEvents;
+    ASSERT_TRUE(textEvents.isListening());
     prepareWalk();
     const AtSpiNode application = start();
     ASSERT_FALSE(application.isNull());
@@ -485,7 +519,8 @@ TEST_F(AccessibleApp, AWalkFromTheFirstStartWithTheKeyboardAlone)
     ASSERT_TRUE(bus.key(Key::Return));
     ASSERT_TRUE(focusIs(settings, Role::Text, QStringLiteral("Base URL"))) << "the page opens on its first field";
 
-    // The address and the key: the key field is named and reads bullets.
+    // The address and the key: the key field is named and reads bullets,
+    // and no event of the bus carries the key typed.
     ASSERT_TRUE(bus.type(server.url("/v1").toString()));
     ASSERT_TRUE(bus.key(Key::Tab));
     ASSERT_TRUE(focusIs(settings, Role::Text, QStringLiteral("Key (optional)"))) << focusText(application).toStdString();
@@ -493,6 +528,9 @@ TEST_F(AccessibleApp, AWalkFromTheFirstStartWithTheKeyboardAlone)
     const AtSpiNode keyField = focused();
     EXPECT_EQ(bus.text(keyField).value_or(QString()), QString(key.size(), QChar(0x2022)))
         << "what the screen shows, never the key";
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    for (const QString &said : textEvents.said())
+        EXPECT_FALSE(said.contains(key.mid(8, 6))) << "an event carried the key: " << said.toStdString();
 
     // Validate: the answer in a dialog that has the keyboard; Return closes
     // it and the keyboard is back on Validate.
@@ -607,6 +645,8 @@ TEST_F(AccessibleApp, AWalkFromTheFirstStartWithTheKeyboardAlone)
 // checks what the bus says next.
 TEST_F(AccessibleApp, AWalkFromTheFirstStartOverTheBusAlone)
 {
+    TextEvents textEvents;
+    ASSERT_TRUE(textEvents.isListening());
     prepareWalk();
     const AtSpiNode application = start();
     ASSERT_FALSE(application.isNull());
@@ -659,14 +699,16 @@ TEST_F(AccessibleApp, AWalkFromTheFirstStartOverTheBusAlone)
     ASSERT_FALSE(settings.isNull());
     ASSERT_TRUE(pressed(settings, Role::PushButton, QStringLiteral("Providers")));
     ASSERT_TRUE(pressed(settings, Role::PushButton, QStringLiteral("OpenAI Compatible")));
-    // The address set through the field's Editable Text, as a screen reader
-    // sets it: the provider validates, and is stored, with it. (The key field
-    // shows bullets and offers no editable text: its key is typed.)
+    // The address and the key set through the fields' Editable Text, as a
+    // screen reader sets them: the provider validates, and is stored, with
+    // them. The key field reads bullets, and no event of the bus carries the
+    // key.
     const AtSpiNode baseURL = bus.find(settings, Role::Text, QStringLiteral("Base URL"), 5s);
     ASSERT_FALSE(baseURL.isNull()) << namesOf(settings, Role::Text).join(u", ").toStdString();
     ASSERT_TRUE(bus.setText(baseURL, server.url("/v1").toString()));
-    ASSERT_TRUE(typedInto(settings, QStringLiteral("^Settings"), QStringLiteral("Key (optional)"), key));
     const AtSpiNode keyField = bus.find(settings, Role::Text, QStringLiteral("Key (optional)"));
+    ASSERT_FALSE(keyField.isNull()) << namesOf(settings, Role::Text).join(u", ").toStdString();
+    ASSERT_TRUE(bus.setText(keyField, key));
     EXPECT_EQ(bus.text(keyField).value_or(QString()), QString(key.size(), QChar(0x2022)))
         << "what the screen shows, never the key";
     ASSERT_TRUE(pressed(settings, Role::PushButton, QStringLiteral("Validate")));
@@ -693,6 +735,20 @@ TEST_F(AccessibleApp, AWalkFromTheFirstStartOverTheBusAlone)
     const QString stored = QStringLiteral("OpenAI Compatible, 127.0.0.1:%1").arg(server.url("/").port());
     EXPECT_FALSE(bus.find(settings, Role::PushButton, stored, 5s).isNull())
         << namesOf(settings, Role::PushButton).join(u", ").toStdString();
+
+    // The stored provider's page opens with its key, which reads as bullets.
+    // The key never went out on the bus: the event that told of the key set
+    // carried bullets.
+    ASSERT_TRUE(pressed(settings, Role::PushButton, stored));
+    const AtSpiNode storedKey = bus.find(settings, Role::Text, QStringLiteral("Key (optional)"), 5s);
+    ASSERT_FALSE(storedKey.isNull()) << namesOf(settings, Role::Text).join(u", ").toStdString();
+    EXPECT_EQ(bus.text(storedKey).value_or(QString()), QString(key.size(), QChar(0x2022)));
+    ASSERT_TRUE(pressed(settings, Role::PushButton, QStringLiteral("Back")));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    EXPECT_TRUE(textEvents.said().contains(QString(key.size(), QChar(0x2022))))
+        << "the key set, told as the screen shows it: " << textEvents.said().join(u", ").toStdString();
+    for (const QString &said : textEvents.said())
+        EXPECT_FALSE(said.contains(key.mid(8, 6))) << "an event carried the key: " << said.toStdString();
 
     // The default model: the General page's picker reads with its value; its
     // menu's item runs on Press.

@@ -7,6 +7,11 @@
 #include <QAccessible>
 #include <QQmlContext>
 #include <QQmlProperty>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+#include <string_view>
 
 namespace {
 
@@ -104,4 +109,73 @@ TEST(SecretFieldAccessible, TheKitsKeyEntryReadsItsTitle)
     // Its placeholder is a mask of stars: nothing to read aloud.
     QQmlProperty(field, QStringLiteral("Accessible.description"), qmlContext(field)).write(field->property("placeholderText"));
     EXPECT_EQ(key->text(QAccessible::Description), QString());
+}
+
+// A screen reader sets the key as it sets any other field's text, through
+// the field's editable text: every change reaches the key the page keeps in
+// one edit, and the field never reads the key back. (That no event of the
+// bus carries it either is checked over the real bus, in the application's
+// walks.)
+TEST(SecretFieldAccessible, ItsEditableTextSetsTheKeyWhichNeverReadsBack)
+{
+    QmlHarness h;
+    ASSERT_TRUE(h.loadData(R"qml(
+        import QtQuick
+        import Velmora.Components
+        Item {
+            width: 400; height: 100
+            ApiKeyInput { objectName: "input"; width: 300; title: "Key" }
+        }
+    )qml")) << h.errors().toStdString();
+    auto *input = h.find<QQuickItem>(QStringLiteral("input"));
+    auto *field = h.find<QQuickItem>(QStringLiteral("keyField"));
+    ASSERT_TRUE(input && field);
+    QAccessibleInterface *access = QAccessible::queryAccessibleInterface(field);
+    ASSERT_TRUE(access && access->isValid());
+    QAccessibleEditableTextInterface *editable = access->editableTextInterface();
+    ASSERT_TRUE(editable) << "a screen reader can set the key";
+    QSignalSpy edits(input, SIGNAL(apiKeyChanged()));
+
+    struct Step {
+        const char *what;
+        std::function<void()> edit;
+        QString key;
+    };
+    const QList<Step> steps = {
+        {"the whole text set, as SetTextContents does", [&] { editable->replaceText(0, access->textInterface()->characterCount(), QStringLiteral("sk-abcdef")); },
+         QStringLiteral("sk-abcdef")},
+        {"text inserted mid-key", [&] { editable->insertText(3, QStringLiteral("XY")); }, QStringLiteral("sk-XYabcdef")},
+        {"text inserted at the end", [&] { editable->insertText(11, QStringLiteral("9")); }, QStringLiteral("sk-XYabcdef9")},
+        {"a range deleted", [&] { editable->deleteText(3, 5); }, QStringLiteral("sk-abcdef9")},
+        {"a range replaced", [&] { editable->replaceText(5, 9, QStringLiteral("é€")); }, QStringLiteral("sk-abé€9")},
+        {"a range past the end clamped", [&] { editable->deleteText(7, 40); }, QStringLiteral("sk-abé€")},
+        {"the whole text emptied", [&] { editable->deleteText(0, access->textInterface()->characterCount()); }, QString()},
+        {"text inserted into the empty field", [&] { editable->insertText(0, QStringLiteral("sk-\U0001F511z")); },
+         QStringLiteral("sk-\U0001F511z")},
+    };
+    for (const Step &step : steps) {
+        edits.clear();
+        step.edit();
+        EXPECT_EQ(input->property("apiKey").toString(), step.key) << step.what;
+        EXPECT_EQ(edits.size(), 1) << step.what;
+        EXPECT_EQ(access->textInterface()->text(0, -1), QString(step.key.size(), QChar(0x2022))) << step.what;
+    }
+    // Typed, as before: the caret stands after the text the reader set.
+    field->forceActiveFocus();
+    for (const char c : std::string_view("sk-typed9"))
+        QTest::keyClick(h.window(), c);
+    EXPECT_EQ(input->property("apiKey").toString(), QStringLiteral("sk-\U0001F511zsk-typed9"));
+    EXPECT_EQ(access->textInterface()->text(0, -1), QString(input->property("apiKey").toString().size(), QChar(0x2022)));
+
+    // A key shown on purpose reads as shown, and is set the same way.
+    input->setProperty("isSecured", false);
+    editable->replaceText(0, access->textInterface()->characterCount(), QStringLiteral("sk-shown"));
+    EXPECT_EQ(input->property("apiKey").toString(), QStringLiteral("sk-shown"));
+    EXPECT_EQ(access->textInterface()->text(0, -1), QStringLiteral("sk-shown"));
+
+    // A disabled field is not changed through it either.
+    input->setProperty("enabled", false);
+    editable->insertText(0, QStringLiteral("x"));
+    editable->deleteText(0, 3);
+    EXPECT_EQ(input->property("apiKey").toString(), QStringLiteral("sk-shown"));
 }
