@@ -2,6 +2,7 @@
 
 #include "Foundation/Utf8.h"
 
+#include <array>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -94,6 +95,25 @@ void JsonScanner::number()
     }
 }
 
+namespace {
+
+// What a byte of a string's text needs: nothing (plain ASCII, the most of
+// any text), or a look of its own.
+enum StringByte : unsigned char { plain, quote, backslash, control, multibyte };
+
+constexpr auto stringBytesTable = [] {
+    std::array<StringByte, 256> table{};
+    for (int c = 0; c < 0x20; ++c)
+        table[size_t(c)] = control;
+    for (int c = 0x80; c < 0x100; ++c)
+        table[size_t(c)] = multibyte;
+    table['"'] = quote;
+    table['\\'] = backslash;
+    return table;
+}();
+
+} // namespace
+
 // The reader at the opening quote.
 std::string_view JsonScanner::stringBytes()
 {
@@ -101,10 +121,14 @@ std::string_view JsonScanner::stringBytes()
     const unsigned char *run = m_p; // not yet copied
     bool copying = false;
     while (true) {
+        const unsigned char *p = m_p;
+        while (p < m_end && stringBytesTable[*p] == plain)
+            ++p;
+        m_p = p;
         if (m_p == m_end)
             unsupported();
-        const unsigned char c = *m_p;
-        if (c == '"') {
+        switch (stringBytesTable[*m_p]) {
+        case quote: {
             std::string_view text;
             if (copying) {
                 m_scratch.append(reinterpret_cast<const char *>(run), size_t(m_p - run));
@@ -115,7 +139,7 @@ std::string_view JsonScanner::stringBytes()
             ++m_p;
             return text;
         }
-        if (c == '\\') {
+        case backslash:
             if (!copying) {
                 m_scratch.clear();
                 copying = true;
@@ -124,14 +148,14 @@ std::string_view JsonScanner::stringBytes()
             ++m_p;
             escape();
             run = m_p;
-        } else if (c < 0x20) {
-            unsupported();
-        } else if (c < 0x80) {
-            ++m_p;
-        } else {
+            break;
+        case multibyte:
             m_p = utf8::endOfSequence(m_p, m_end);
             if (!m_p)
                 unsupported();
+            break;
+        default:
+            unsupported();
         }
     }
 }

@@ -408,7 +408,7 @@ bool ChildProcess::write(QByteArrayView bytes, QByteArrayView more)
         const qsizetype intoMore = std::max<qsizetype>(0, done - bytes.size());
         if (intoMore < more.size())
             pieces[count++] = {const_cast<char *>(more.data()) + intoMore, size_t(more.size() - intoMore)};
-        const ssize_t n = ::writev(m_in, pieces, count);
+        const ssize_t n = count == 1 ? ::write(m_in, pieces[0].iov_base, pieces[0].iov_len) : ::writev(m_in, pieces, count);
         if (n > 0) {
             done += n;
         } else if (n < 0 && errno == EINTR) {

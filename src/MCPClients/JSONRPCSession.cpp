@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QTimer>
 
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <coroutine>
@@ -57,22 +58,24 @@ QCoro::Task<> sendDetached(std::shared_ptr<MCPTransport> transport, QByteArray m
     }
 }
 
-// The text of a request (with an id) or a notification, made in one piece;
-// method is the method's name as a JSON string, params pieces of the params'
-// text (none for no params).
-QByteArray envelope(std::optional<qint64> id, QByteArrayView method, std::initializer_list<QByteArrayView> params)
+// The text of a request (with an id) or a notification, made in one piece
+// into text (whose buffer is reused when it is its only holder); method is
+// the method's name as a JSON string, params pieces of the params' text (none
+// for no params), end what the transport ends a message with.
+void envelopeInto(QByteArray &text, std::optional<qint64> id, QByteArrayView method,
+                  std::initializer_list<QByteArrayView> params, QByteArrayView end = {})
 {
     char digits[24];
     const QByteArrayView idText = id ? QByteArrayView(digits, std::to_chars(digits, digits + sizeof digits, *id).ptr - digits)
                                      : QByteArrayView();
     const QByteArrayView head[] = {R"({"jsonrpc":"2.0",)", id ? R"("id":)" : "", idText, id ? "," : "", R"("method":)",
                                    method, params.size() ? R"(,"params":)" : ""};
-    qsizetype size = 1;
+    qsizetype size = 1 + end.size();
     for (const QByteArrayView piece : head)
         size += piece.size();
     for (const QByteArrayView piece : params)
         size += piece.size();
-    QByteArray text(size, Qt::Uninitialized);
+    text.resize(size);
     char *out = text.data();
     const auto put = [&out](QByteArrayView piece) {
         if (!piece.isEmpty())
@@ -83,7 +86,14 @@ QByteArray envelope(std::optional<qint64> id, QByteArrayView method, std::initia
         put(piece);
     for (const QByteArrayView piece : params)
         put(piece);
-    *out = '}';
+    *out++ = '}';
+    put(end);
+}
+
+QByteArray envelope(std::optional<qint64> id, QByteArrayView method, std::initializer_list<QByteArrayView> params)
+{
+    QByteArray text;
+    envelopeInto(text, id, method, params);
     return text;
 }
 
@@ -92,6 +102,32 @@ QByteArray notification(const QString &method, const QByteArray &params)
     if (params.isEmpty())
         return envelope(std::nullopt, json::quoted(method), {});
     return envelope(std::nullopt, json::quoted(method), {params});
+}
+
+// Whether "method" (with its quotes) is anywhere in bytes, looked for by
+// skipping ahead on the byte under the needle's end (an answer's text has
+// many quotes: a search that stops at each one costs more than the rest of
+// the answer's reading).
+bool containsMethodKey(QByteArrayView bytes)
+{
+    static constexpr std::string_view needle = "\"method\"";
+    constexpr size_t last = needle.size() - 1;
+    static constexpr auto skips = [] {
+        std::array<unsigned char, 256> table{};
+        table.fill(static_cast<unsigned char>(needle.size()));
+        for (size_t i = 0; i < last; ++i)
+            table[static_cast<unsigned char>(needle[i])] = static_cast<unsigned char>(last - i);
+        return table;
+    }();
+    const char *const data = bytes.data();
+    const size_t size = size_t(bytes.size());
+    for (size_t at = 0; at + needle.size() <= size;) {
+        const unsigned char end = static_cast<unsigned char>(data[at + last]);
+        if (end == '"' && std::memcmp(data + at, needle.data(), last) == 0)
+            return true;
+        at += skips[end];
+    }
+    return false;
 }
 
 // The id of an answer whose last member is its id, as a server writes its
@@ -126,7 +162,7 @@ std::optional<qint64> trailingAnswerId(QByteArrayView bytes)
     if (p == begin || (p[-1] != ',' && p[-1] != '{'))
         return std::nullopt;
     // A request or notification of the server's is no answer.
-    if (std::string_view(begin, size_t(bytes.size())).find("\"method\"") != std::string_view::npos)
+    if (containsMethodKey(bytes))
         return std::nullopt;
     return id;
 }
@@ -272,6 +308,9 @@ struct JSONRPCSession::Core : std::enable_shared_from_this<JSONRPCSession::Core>
     // The last method's name as a JSON string: a session sends the same few.
     QString quotedMethodOf;
     QByteArray quotedMethod;
+    // The text of the last request sent at once, whose buffer the next one
+    // is made in (up to a size: a large one is let go once it is sent).
+    QByteArray sendBuffer;
     // The last answered request and its entry, made again into the next
     // request's: a call need not allocate either.
     std::shared_ptr<Request> spareRequest;
@@ -535,7 +574,7 @@ JSONRPCSession::Core::start(const QString &method, std::initializer_list<QByteAr
         quotedMethod = json::quoted(method);
         quotedMethodOf = method;
     }
-    QByteArray message = envelope(id, quotedMethod, params);
+    envelopeInto(sendBuffer, id, quotedMethod, params, transport->messageEnd());
     std::shared_ptr<Request> request;
     if (spareRequest && spareRequest.use_count() == 1) {
         request = std::move(spareRequest);
@@ -554,9 +593,10 @@ JSONRPCSession::Core::start(const QString &method, std::initializer_list<QByteAr
     }
     watch(*request);
     // A transport that writes at once (and may read the answer right then)
-    // needs no exchange of its own.
+    // needs no exchange of its own. What the answer sets off may let go of
+    // the session: nothing of it is touched once the message is sent.
     try {
-        if (transport->sendAtOnce(message, true))
+        if (transport->sendAtOnce(sendBuffer, true))
             return {id, request};
     } catch (...) {
         if (!request->settled) {
@@ -567,12 +607,14 @@ JSONRPCSession::Core::start(const QString &method, std::initializer_list<QByteAr
         return {id, request};
     }
     request->exchange.emplace();
-    sendRequest(shared_from_this(), request, id, std::move(message), request->exchange->get_token());
+    sendRequest(shared_from_this(), request, id, std::exchange(sendBuffer, QByteArray()), request->exchange->get_token());
     return {id, request};
 }
 
 void JSONRPCSession::Core::finish(Request &request, qint64 id, const QString &method)
 {
+    if (sendBuffer.capacity() > 64 * 1024)
+        sendBuffer = QByteArray(); // a large message's buffer is not kept for the next one
     if (request.exchange)
         request.exchange->request_stop();
     if (request.timedOut) {

@@ -6,6 +6,7 @@
 // event stream closed or failed), with the reason.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -39,6 +40,10 @@ public:
     // must go through send(). A request's answer may come through onMessage
     // before it returns.
     virtual bool sendAtOnce(const QByteArray &, bool /*expectsAnswer*/) { return false; }
+    // What ends a message on the wire (a line feed for a pipe), which a
+    // message given to sendAtOnce() may end with already: it then goes out
+    // in one piece as it is.
+    virtual QByteArrayView messageEnd() const { return {}; }
     // Releases everything at once; no callback runs afterwards.
     virtual void close() = 0;
     // The protocol version both sides agreed on (some transports send it along).

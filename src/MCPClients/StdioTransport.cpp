@@ -81,10 +81,11 @@ bool StdioTransport::sendAtOnce(const QByteArray &message, bool expectsAnswer)
         throw MCPError::processExited(*m_child->exitCode());
     if (m_closed || !m_child || !m_child->isRunning())
         throw MCPError::connectionClosed(QStringLiteral("the server process is not running"));
-    // One line each. A child whose input is gone is ending or will not
+    // One line each (a message made with its line feed goes in one piece as
+    // it is, with the plain write a bare client makes). A child whose input is gone is ending or will not
     // answer: its exit, or the request's time-out, settles the request with
     // the reason.
-    if (!m_child->write(message, "\n") || !expectsAnswer)
+    if (!m_child->write(message, message.endsWith('\n') ? "" : "\n") || !expectsAnswer)
         return true;
     // A server that answers within a fraction of a millisecond is waited for
     // here: a wake-up of the event loop costs more than such an answer. One

@@ -34,6 +34,7 @@ public:
     // The same, returning once it is written; the answer to a request of a
     // server that answers within a moment is read before it returns.
     bool sendAtOnce(const QByteArray &message, bool expectsAnswer) override;
+    QByteArrayView messageEnd() const override { return "\n"; }
     void close() override;
 
     // The last few kilobytes the child wrote to standard error.
