@@ -44,8 +44,9 @@ PACKAGES=(
   at-spi2-core python3-gi gir1.2-gtk-3.0 xclip
   # the Wayland desktops of the Wayland tests: KDE's compositor, its global
   # shortcuts and portal, the Wayland platforms of Qt 6 and Qt 5 for the
-  # clients, and the key-press helper's protocol (KWin's fake input)
-  kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde qt6-wayland qtwayland5
+  # clients, the key-press helper's protocol (KWin's fake input), and a reader
+  # of the clipboard from outside (wl-paste, through the compositor's data control)
+  kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde qt6-wayland qtwayland5 wl-clipboard
   # the controls the KDE portal's dialogs are built of (the tests give them a frame)
   qml-module-org-kde-kirigami2
   libwayland-dev libwayland-bin plasma-wayland-protocols

@@ -39,7 +39,22 @@ using test::WaylandSession;
 
 // Linux input codes.
 constexpr int kCtrl = 29, kAlt = 56, kShift = 42, kReturn = 28, kD = 32, kSpace = 57, kA = 30, kBackSpace = 14,
-              kHome = 102, kRight = 106;
+              kHome = 102, kRight = 106, kC = 46;
+
+// The clipboard's text as another program of the session reads it (wl-paste,
+// through the compositor's data control: no window, no keyboard taken). The
+// events go on meanwhile: the clipboard may be this process's to hand over.
+QString clipboardText()
+{
+    QProcess paste;
+    paste.start(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline"), QStringLiteral("--type"), QStringLiteral("text/plain;charset=utf-8")});
+    if (!test::spinUntil([&] { return paste.state() == QProcess::NotRunning; }, 5s)) {
+        paste.kill();
+        paste.waitForFinished();
+        return QStringLiteral("(wl-paste did not answer)");
+    }
+    return QString::fromUtf8(paste.readAllStandardOutput());
+}
 
 const QString kSpoken = QStringLiteral("Grüße 😀 世界 — ok\nzweite Zeile");
 const QString kPastedUnchecked =
@@ -370,6 +385,13 @@ TEST_F(KdeDesktop, DictationLandsOnceInKateFirefoxAndATerminalOffTheBus)
         for (const TextRange place : {TextRange{4, 0}, TextRange{5, 3}}) {
             SCOPED_TRACE(place.length ? "Kate, over a selection" : "Kate, at the caret");
             ASSERT_TRUE(typeInto(kate, base, place));
+            // Over a selection, the user copied it first: the paste that
+            // writes the text leaves the clipboard as the user had it.
+            const QString copied = base.mid(place.location, place.length);
+            if (place.length) {
+                ASSERT_TRUE(session.tapChord({kCtrl}, kC));
+                ASSERT_TRUE(test::spinUntil([&] { return clipboardText() == copied; }, 10s)) << clipboardText().toStdString();
+            }
             const std::shared_ptr<VoiceInputState> state = dictate();
             const QString expected = QString(base).replace(place.location, place.length, kSpoken);
             EXPECT_TRUE(test::spinUntil([&] { return kate.fieldText() == expected; }, 15s)) << kate.fieldText().toStdString();
@@ -377,6 +399,9 @@ TEST_F(KdeDesktop, DictationLandsOnceInKateFirefoxAndATerminalOffTheBus)
             EXPECT_EQ(kate.fieldText(), expected);
             ASSERT_TRUE(state);
             EXPECT_EQ(state->heldMessage(), QString());
+            if (place.length)
+                EXPECT_TRUE(test::spinUntil([&] { return clipboardText() == copied; }, 10s))
+                    << "the clipboard holds " << clipboardText().toStdString();
         }
     }
 
