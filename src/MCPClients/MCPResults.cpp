@@ -5,6 +5,10 @@
 #include "MCPClients/JSONRPCSession.h"
 #include "MCPClients/MCPError.h"
 
+#include <QStringEncoder>
+
+#include <cstring>
+
 // What a server's results mean, apart from the session that fetches them, so
 // that the fuzz target reads them without any of the transport code.
 
@@ -60,6 +64,38 @@ QByteArray mcpCallArguments(const std::optional<QString> &arguments)
     return decoded.is_object() ? json::dump(decoded) : QByteArrayLiteral("{}");
 }
 
+void mcpCallArgumentsInto(QByteArray &text, const std::optional<QString> &arguments)
+{
+    if (text.capacity() > 64 * 1024)
+        text = QByteArray(); // the last call's were large: not kept for the next
+    // A lone surrogate is written as QString::toUtf8() writes it, by the fresh way.
+    if (arguments && arguments->isValidUtf16()) {
+        QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+        text.resize(utf8.requiredSpace(arguments->size()));
+        text.truncate(utf8.appendToBuffer(text.data(), *arguments) - text.constData());
+        // Trimmed as QByteArray::trimmed() does, in place.
+        const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+        qsizetype end = text.size();
+        while (end > 0 && isSpace(text.at(end - 1)))
+            --end;
+        text.truncate(end);
+        qsizetype start = 0;
+        while (start < end && isSpace(text.at(start)))
+            ++start;
+        text.remove(0, start);
+        if (text.startsWith('{')) {
+            try {
+                JsonScanner scanner(text);
+                scanner.skipValue();
+                scanner.expectEnd();
+                return;
+            } catch (const JsonScanner::Unsupported &) {
+            }
+        }
+    }
+    text = mcpCallArguments(arguments);
+}
+
 QString mcpCallResultText(const OrderedJson &result)
 {
     QStringList texts;
@@ -113,17 +149,23 @@ namespace {
 std::optional<QString> plainCallText(QByteArrayView answer)
 {
     enum class Member { other, jsonrpc, id, result, content, isError, type, text };
+    // By length first: each name is then one comparison of a known size.
     const auto nameOf = [](std::string_view name) {
-        static constexpr std::pair<std::string_view, Member> names[] = {
-            {"jsonrpc", Member::jsonrpc}, {"id", Member::id},           {"result", Member::result},
-            {"content", Member::content}, {"isError", Member::isError}, {"type", Member::type},
-            {"text", Member::text},
-        };
-        for (const auto &[known, member] : names) {
-            if (name == known)
-                return member;
+        const auto is = [&name](const char(&known)[sizeof "jsonrpc"]) { return std::memcmp(name.data(), known, 7) == 0; };
+        switch (name.size()) {
+        case 2:
+            return std::memcmp(name.data(), "id", 2) == 0 ? Member::id : Member::other;
+        case 4:
+            return std::memcmp(name.data(), "type", 4) == 0   ? Member::type
+                   : std::memcmp(name.data(), "text", 4) == 0 ? Member::text
+                                                              : Member::other;
+        case 6:
+            return std::memcmp(name.data(), "result", 6) == 0 ? Member::result : Member::other;
+        case 7:
+            return is("jsonrpc") ? Member::jsonrpc : is("content") ? Member::content : is("isError") ? Member::isError : Member::other;
+        default:
+            return Member::other;
         }
-        return Member::other;
     };
     try {
         JsonScanner scanner(answer);

@@ -95,9 +95,11 @@ QCoro::Task<QString> MCPSessionClient::callTool(QString name, std::optional<QStr
         m_quotedTool = json::quoted(name);
         m_quotedToolOf = name;
     }
-    const QByteArray callArguments = mcpCallArguments(arguments);
+    // The arguments are read into the request's text before anything else
+    // can run: a call made meanwhile may reuse their buffer.
+    mcpCallArgumentsInto(m_callArguments, arguments);
     JSONRPCSession::AnswerWait answer = m_session->requestAnswer(
-        QStringLiteral("tools/call"), {R"({"name":)", m_quotedTool, R"(,"arguments":)", callArguments, "}"},
+        QStringLiteral("tools/call"), {R"({"name":)", m_quotedTool, R"(,"arguments":)", m_callArguments, "}"},
         m_options.requestTimeout, &mcpCallAnswerText);
     co_return co_await answer;
 }

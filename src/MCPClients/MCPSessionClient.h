@@ -45,6 +45,8 @@ private:
     // The last tool called, and its name as a JSON string.
     QString m_quotedToolOf;
     QByteArray m_quotedTool;
+    // The last call's arguments, whose buffer the next call's are made in.
+    QByteArray m_callArguments;
 };
 
 // The tool definitions of one "tools/list" result page, and its next cursor.
@@ -56,6 +58,9 @@ MCPToolPage mcpToolPage(const OrderedJson &result);
 // The arguments object of a call from the model's text (see callTool), as
 // JSON text: an object as the model wrote it, "{}" for anything else.
 QByteArray mcpCallArguments(const std::optional<QString> &arguments);
+// The same made in text, whose buffer is reused for an object the strict
+// scanner reads whole (a call's usual arguments).
+void mcpCallArgumentsInto(QByteArray &text, const std::optional<QString> &arguments);
 // The text parts of a "tools/call" result joined by line feeds; throws
 // MCPError(toolExecutionFailed) with that text when the result is an error.
 QString mcpCallResultText(const OrderedJson &result);

@@ -121,6 +121,49 @@ TEST(MCPResultTest, ArgumentsAreAnObjectOrNothing)
     EXPECT_THROW(mcpCallArguments(QStringLiteral(R"({"a":"\ud800"})")), DecodingError);
 }
 
+// A call's arguments are made in the buffer of the call before: each gives
+// what a fresh one gives, whatever came before it (a longer text, a large one,
+// a failure).
+TEST(MCPResultTest, ArgumentsMadeInTheLastCallsBufferAreAFreshOnes)
+{
+    const QString surrogate(QChar(0xD800));
+    const std::optional<QString> cases[] = {
+        QStringLiteral(R"( {"message":"a longer text than the next","n":[1,2,{"x":null}]} )"),
+        QStringLiteral(R"({"b":1})"),
+        std::nullopt,
+        QStringLiteral(" \t\v\f\r\n{\"é\":\"ü😀 日本\"}\n\v"),
+        QStringLiteral("[1,2]"),
+        QStringLiteral(R"({"a":")") + surrogate + QStringLiteral(R"("})"),
+        QStringLiteral(R"({"a":1})") + surrogate,
+        QStringLiteral("{oops"),
+        QStringLiteral(R"({"big":")") + QString(100000, QLatin1Char('x')) + QStringLiteral(R"("})"),
+        QStringLiteral(R"({"c":"\u00e9"})"),
+        QString(),
+        QStringLiteral("   "),
+        QStringLiteral(R"({"d":2})"),
+    };
+    QByteArray reused;
+    for (const std::optional<QString> &arguments : cases) {
+        SCOPED_TRACE(arguments ? arguments->left(40).toStdString() : std::string("none"));
+        QByteArray fresh;
+        bool freshFails = false;
+        try {
+            fresh = mcpCallArguments(arguments);
+        } catch (const DecodingError &) {
+            freshFails = true;
+        }
+        bool reusedFails = false;
+        try {
+            mcpCallArgumentsInto(reused, arguments);
+        } catch (const DecodingError &) {
+            reusedFails = true;
+        }
+        EXPECT_EQ(reusedFails, freshFails);
+        if (!freshFails)
+            EXPECT_EQ(reused, fresh);
+    }
+}
+
 TEST(MCPResultTest, ResultsAreTheirTextPartsAndErrorResultsFail)
 {
     EXPECT_EQ(mcpCallResultText(json::parseOrdered(
