@@ -114,8 +114,7 @@ constexpr auto stringBytesTable = [] {
 
 } // namespace
 
-// The reader at the opening quote.
-std::string_view JsonScanner::stringBytes()
+std::string_view JsonScanner::escapedStringBytes()
 {
     ++m_p;
     const unsigned char *run = m_p; // not yet copied

@@ -10,6 +10,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -165,7 +166,29 @@ private:
     }
     bool digits();
     void number();
-    std::string_view stringBytes();
+    // The reader at the opening quote: a string of plain bytes, as nearly
+    // every one is, is read here; the others where escapes and multibyte
+    // sequences are looked at.
+    std::string_view stringBytes()
+    {
+        const unsigned char *const first = m_p + 1;
+        const unsigned char *p = first;
+        while (p < m_end && plainStringByte[*p])
+            ++p;
+        if (p < m_end && *p == '"') {
+            m_p = p + 1;
+            return std::string_view(reinterpret_cast<const char *>(first), size_t(p - first));
+        }
+        return escapedStringBytes();
+    }
+    std::string_view escapedStringBytes();
+    // The bytes a string holds as they are: printable ASCII but the quote and the backslash.
+    static constexpr auto plainStringByte = [] {
+        std::array<bool, 256> plain{};
+        for (int c = 0x20; c < 0x80; ++c)
+            plain[size_t(c)] = c != '"' && c != '\\';
+        return plain;
+    }();
     unsigned hex4();
     void escape();
 

@@ -68,11 +68,15 @@ void mcpCallArgumentsInto(QByteArray &text, const std::optional<QString> &argume
 {
     if (text.capacity() > 64 * 1024)
         text = QByteArray(); // the last call's were large: not kept for the next
-    // A lone surrogate is written as QString::toUtf8() writes it, by the fresh way.
-    if (arguments && arguments->isValidUtf16()) {
+    if (arguments) {
         QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
         text.resize(utf8.requiredSpace(arguments->size()));
         text.truncate(utf8.appendToBuffer(text.data(), *arguments) - text.constData());
+        // The encoder writes a lone surrogate as U+FFFD, where QString::toUtf8()
+        // writes a question mark: a text with what may be one (or any other
+        // character from U+F000 up, which is rare) takes the fresh way.
+        if (std::memchr(text.constData(), 0xEF, size_t(text.size())))
+            text.clear();
         // Trimmed as QByteArray::trimmed() does, in place.
         const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
         qsizetype end = text.size();

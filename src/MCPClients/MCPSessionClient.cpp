@@ -91,15 +91,15 @@ QCoro::Task<QString> MCPSessionClient::callTool(QString name, std::optional<QStr
         QCoro::Task<> connecting = connect();
         co_await connecting;
     }
-    if (name != m_quotedToolOf) {
-        m_quotedTool = json::quoted(name);
-        m_quotedToolOf = name;
+    if (name != m_callHeadOf) {
+        m_callHead = R"({"name":)" + json::quoted(name) + R"(,"arguments":)";
+        m_callHeadOf = name;
     }
     // The arguments are read into the request's text before anything else
     // can run: a call made meanwhile may reuse their buffer.
     mcpCallArgumentsInto(m_callArguments, arguments);
     JSONRPCSession::AnswerWait answer = m_session->requestAnswer(
-        QStringLiteral("tools/call"), {R"({"name":)", m_quotedTool, R"(,"arguments":)", m_callArguments, "}"},
+        QStringLiteral("tools/call"), {m_callHead, m_callArguments, "}"},
         m_options.requestTimeout, &mcpCallAnswerText);
     co_return co_await answer;
 }

@@ -42,9 +42,9 @@ private:
     MCPClientOptions m_options;
     std::unique_ptr<JSONRPCSession> m_session;
     bool m_connected = false;
-    // The last tool called, and its name as a JSON string.
-    QString m_quotedToolOf;
-    QByteArray m_quotedTool;
+    // The last tool called, and its call's params up to the arguments.
+    QString m_callHeadOf;
+    QByteArray m_callHead;
     // The last call's arguments, whose buffer the next call's are made in.
     QByteArray m_callArguments;
 };

@@ -138,6 +138,7 @@ TEST(MCPResultTest, ArgumentsMadeInTheLastCallsBufferAreAFreshOnes)
         QStringLiteral("{oops"),
         QStringLiteral(R"({"big":")") + QString(100000, QLatin1Char('x')) + QStringLiteral(R"("})"),
         QStringLiteral(R"({"c":"\u00e9"})"),
+        QStringLiteral(u"{\"w\":\"\uFF01\uFFFD\"}"),
         QString(),
         QStringLiteral("   "),
         QStringLiteral(R"({"d":2})"),
