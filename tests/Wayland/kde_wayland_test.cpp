@@ -399,9 +399,10 @@ TEST_F(KdeDesktop, DictationLandsOnceInKateFirefoxAndATerminalOffTheBus)
             EXPECT_EQ(kate.fieldText(), expected);
             ASSERT_TRUE(state);
             EXPECT_EQ(state->heldMessage(), QString());
-            if (place.length)
+            if (place.length) {
                 EXPECT_TRUE(test::spinUntil([&] { return clipboardText() == copied; }, 10s))
                     << "the clipboard holds " << clipboardText().toStdString();
+            }
         }
     }
 
