@@ -6,6 +6,7 @@
 // and writes its answer on its standard output.
 #include "Foundation/HelperFetch.h"
 #include "Foundation/HttpClient.h"
+#include "WholeIO/WholeIO.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -14,7 +15,6 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 
 using namespace velmora;
@@ -23,18 +23,7 @@ namespace {
 
 bool writeAll(const QByteArray &bytes)
 {
-    const char *data = bytes.constData();
-    size_t size = size_t(bytes.size());
-    while (size > 0) {
-        const ssize_t n = ::write(STDOUT_FILENO, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
+    return writeWhole(STDOUT_FILENO, bytes.constData(), size_t(bytes.size()));
 }
 
 QCoro::Task<> fetch(QUrl url, qsizetype maxBytes)

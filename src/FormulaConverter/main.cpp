@@ -8,6 +8,7 @@
 // whatever happens here cannot take the application down or hold up its
 // window.
 #include "FormulaConverter/FormulaConverterProtocol.h"
+#include "WholeIO/WholeIO.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -18,7 +19,6 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <optional>
@@ -27,39 +27,22 @@ using namespace velmora;
 
 namespace {
 
-// Reads or writes (io) size bytes at data, in as many calls as it takes;
-// false at the end of the stream or on an error.
-template<class Io, class Bytes>
-bool whole(Io io, int fd, Bytes *data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = io(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
 bool writeAll(int fd, const QByteArray &bytes)
 {
-    return whole(::write, fd, bytes.constData(), size_t(bytes.size()));
+    return writeWhole(fd, bytes.constData(), size_t(bytes.size()));
 }
 
 // The next request, or nothing at the end of the input.
 std::optional<FormulaConverterProtocol::Frame> readFrame()
 {
     char header[FormulaConverterProtocol::kHeaderSize];
-    if (!whole(::read, STDIN_FILENO, header, sizeof header))
+    if (!readWhole(STDIN_FILENO, header, sizeof header))
         return std::nullopt;
     const auto [kind, size] = FormulaConverterProtocol::header(QByteArrayView(header, sizeof header));
     if (size > FormulaConverterProtocol::kMaxFrame)
         return std::nullopt;
     QByteArray payload(qsizetype(size), Qt::Uninitialized);
-    if (!whole(::read, STDIN_FILENO, payload.data(), size))
+    if (!readWhole(STDIN_FILENO, payload.data(), size))
         return std::nullopt;
     return FormulaConverterProtocol::Frame{kind, std::move(payload)};
 }

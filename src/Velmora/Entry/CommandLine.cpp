@@ -16,6 +16,7 @@
 #include "Velmora/Preferences/UserSettings.h"
 #include "Velmora/Providers/ConversationModel.h"
 #include "Velmora/Providers/DataSharingConsent.h"
+#include "WholeIO/WholeIO.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -26,9 +27,7 @@
 #include <QTextStream>
 #include <QTimer>
 
-#include <cerrno>
 #include <cstdio>
-#include <poll.h>
 #include <unistd.h>
 
 namespace velmora {
@@ -46,20 +45,8 @@ void printError(const QString &text)
 // write of its own, or in two when the piece holds a line break.
 void writeOut(const QByteArray &bytes)
 {
-    const char *at = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(STDOUT_FILENO, at, size_t(left));
-        if (n > 0) {
-            at += n;
-            left -= n;
-        } else if (n < 0 && errno == EAGAIN) {
-            pollfd ready{STDOUT_FILENO, POLLOUT, 0};
-            ::poll(&ready, 1, -1);
-        } else if (!(n < 0 && errno == EINTR)) {
-            return; // a closed terminal or pipe: what the reply says next has nowhere to go
-        }
-    }
+    // A closed terminal or pipe: what the reply says next has nowhere to go.
+    writeWhole(STDOUT_FILENO, bytes.constData(), size_t(bytes.size()));
 }
 
 bool isNoServiceFound(const std::exception_ptr &failure)
