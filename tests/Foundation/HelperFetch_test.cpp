@@ -146,7 +146,7 @@ TEST(HelperFetch, ReadsOnlyWholeAnswers)
     ASSERT_TRUE(whole);
     EXPECT_EQ(whole->status, 200);
     EXPECT_EQ(whole->body, "body\nwith lines");
-    for (const QByteArray output : {QByteArray(), QByteArray("status 200"), QByteArray("status x\n"),
+    for (const QByteArray &output : {QByteArray(), QByteArray("status 200"), QByteArray("status x\n"),
                                     QByteArray("error 1\nmessage"), QByteArray("hello\n")})
         EXPECT_FALSE(readAnswer(output)) << output.toStdString();
     try {

@@ -1,6 +1,7 @@
 // HttpClient against a real peer: mockttp over HTTPS with HTTP/2, its CA
 // trusted through setExtraCaFile. Skipped only when node or node_modules is
 // missing (scripts/setup.sh installs both; CI has them).
+#include "Foundation/HelperFetch.h"
 #include "Foundation/HttpClient.h"
 #include "support/Await.h"
 #include "support/MockttpPeer.h"
@@ -207,6 +208,24 @@ TEST_F(MockttpTest, TrustsTheSystemBundleAndTheExtraCaTogether)
     HttpClient client;
     HttpClient::setDefaultExtraCaFile(QString());
     EXPECT_EQ(await(client.fetch(plainGet(peer().url("/hello")))).head.status, 200);
+}
+
+// The catalogue's helper process trusts the extra CA set for this process
+// (a company's own, say): without it the peer's certificate is refused.
+TEST_F(MockttpTest, TheFetchHelperTrustsTheProcesssExtraCa)
+{
+    const auto status = [] {
+        try {
+            return QString::number(await(fetchInHelper(peer().url("/hello"), 1024), 20s).status);
+        } catch (const HttpError &e) {
+            return e.message();
+        }
+    };
+    HttpClient::setDefaultExtraCaFile(peer().caFile());
+    const QString trusted = status();
+    HttpClient::setDefaultExtraCaFile(QString());
+    EXPECT_EQ(trusted, QStringLiteral("200"));
+    EXPECT_NE(status(), QStringLiteral("200")) << "the peer's CA is no system one";
 }
 
 TEST_F(MockttpTest, ASlowConsumerPausesAnHttp2Stream)

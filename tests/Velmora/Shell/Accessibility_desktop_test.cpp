@@ -40,20 +40,27 @@ namespace Key = velmora::test::AtSpiKey;
 
 namespace {
 
+// Asks the registry for the events of that kind: applications send them once
+// something listens for them.
+bool listenFor(const QString &kind)
+{
+    QDBusMessage listen = QDBusMessage::createMethodCall(
+        QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
+        QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
+    listen << kind;
+    return QDBusConnection(QStringLiteral("test-atspi")).call(listen, QDBus::Block, 5000).type()
+        == QDBusMessage::ReplyMessage;
+}
+
 // The focus as a screen reader follows it: from the events applications send
-// when an object gets the keyboard, once something listens for them.
+// when an object gets the keyboard.
 class FocusEvents : public QObject {
     Q_OBJECT
 public:
     FocusEvents()
     {
-        QDBusConnection bus(QStringLiteral("test-atspi"));
-        QDBusMessage listen = QDBusMessage::createMethodCall(
-            QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
-            QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
-        listen << QStringLiteral("object:state-changed:focused");
-        m_listening = bus.call(listen, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
-        bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"),
+        m_listening = listenFor(QStringLiteral("object:state-changed:focused"));
+        QDBusConnection(QStringLiteral("test-atspi")).connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"),
                     this, SLOT(stateChanged(QDBusMessage)));
     }
     bool isListening() const { return m_listening; }
@@ -80,13 +87,8 @@ class TextEvents : public QObject {
 public:
     TextEvents()
     {
-        QDBusConnection bus(QStringLiteral("test-atspi"));
-        QDBusMessage listen = QDBusMessage::createMethodCall(
-            QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
-            QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
-        listen << QStringLiteral("object:text-changed");
-        m_listening = bus.call(listen, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
-        bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("TextChanged"),
+        m_listening = listenFor(QStringLiteral("object:text-changed"));
+        QDBusConnection(QStringLiteral("test-atspi")).connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("TextChanged"),
                     this, SLOT(textChanged(QDBusMessage)));
     }
     bool isListening() const { return m_listening; }
