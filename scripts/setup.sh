@@ -22,7 +22,7 @@ PACKAGES=(
   qml6-module-qtquick-shapes qml6-module-qtqml qml6-module-qtqml-models
   qml6-module-qtqml-workerscript qml6-module-qt5compat-graphicaleffects qml6-module-qt-labs-qmlmodels
   fonts-noto-core fonts-noto-mono fonts-noto-cjk fonts-noto-color-emoji
-  qcoro-qt6-dev libcurl4-openssl-dev nlohmann-json3-dev qtkeychain-qt6-dev
+  qcoro-qt6-dev libcurl4-openssl-dev nlohmann-json3-dev qtkeychain-qt6-dev libgcrypt20-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev libecal2.0-dev libedataserver1.2-dev
   libxcb1-dev libxcb-keysyms1-dev libicu-dev libsqlite3-dev
   # acting in other applications: passive key listener, synthesized keys

@@ -1,6 +1,7 @@
 #include "Velmora/Preferences/KeyringSecretStore.h"
 
 #include "Foundation/Logger.h"
+#include "Velmora/Preferences/SecretServiceClient.h"
 
 #include <qt6keychain/keychain.h>
 
@@ -8,6 +9,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <future>
 #include <map>
@@ -23,6 +25,19 @@ Logger &keyringLog()
     return instance;
 }
 
+struct JobResult {
+    QKeychain::Error error = QKeychain::NoError;
+    QString errorString;
+    QString text;
+};
+
+struct Operation {
+    enum Kind { read, write, remove } kind = read;
+    QString service;
+    QString account;
+    QString value; // what a write stores
+};
+
 // Keyring jobs are asynchronous, but their callers (settings properties,
 // record managers decoding rows) need an answer before they return. Waiting
 // in a nested event loop on the caller's thread would re-enter the
@@ -32,6 +47,12 @@ Logger &keyringLog()
 // that first used it), and the caller blocks on a future with a timeout. The
 // Secret Service's unlock prompt is a separate process, so a blocked caller
 // never holds it up.
+//
+// Outside KDE's own sessions the thread speaks the Secret Service itself over
+// Qt's D-Bus connection (SecretServiceClient), in the order the jobs came;
+// QtKeychain would load libsecret and GLib's D-Bus stack into the process for
+// the same calls. On KDE 4 and Plasma 5, where QtKeychain keeps the keys in
+// KWallet, QtKeychain stays in charge.
 class KeyringThread {
 public:
     static KeyringThread &instance()
@@ -42,6 +63,26 @@ public:
     QObject *context() const { return m_context; }
     bool isCurrent() const { return QThread::currentThread() == &m_thread; }
 
+    // On the keyring thread.
+    void perform(Operation operation, std::function<void(JobResult)> done)
+    {
+        if (m_throughQtKeychain) {
+            startQtKeychainJob(operation, std::move(done));
+            return;
+        }
+        m_queue.push_back({std::move(operation), std::move(done)});
+        // A prompt's wait runs this thread's loop: work posted meanwhile comes after the one that waits.
+        if (m_draining)
+            return;
+        m_draining = true;
+        while (!m_queue.empty()) {
+            Queued next = std::move(m_queue.front());
+            m_queue.pop_front();
+            next.done(answer(next.operation));
+        }
+        m_draining = false;
+    }
+
     ~KeyringThread()
     {
         m_thread.quit();
@@ -51,20 +92,75 @@ public:
 
 private:
     KeyringThread()
+        : m_throughQtKeychain(SecretServiceClient::desktopKeepsKeysInKWallet())
     {
         m_thread.setObjectName(QStringLiteral("velmora-keyring"));
         m_context = new QObject;
         m_context->moveToThread(&m_thread);
         m_thread.start();
     }
+
+    JobResult answer(const Operation &operation)
+    {
+        // Made on first use: connecting to the bus waits for it.
+        if (!m_client)
+            m_client = new SecretServiceClient(QDBusConnection::sessionBus());
+        SecretServiceAnswer answer;
+        switch (operation.kind) {
+        case Operation::read:
+            answer = m_client->read(operation.service, operation.account);
+            break;
+        case Operation::write:
+            answer = m_client->write(operation.service, operation.account, operation.value);
+            break;
+        case Operation::remove:
+            answer = m_client->remove(operation.service, operation.account);
+            break;
+        }
+        return {answer.error, answer.errorString, answer.text};
+    }
+
+    static void startQtKeychainJob(const Operation &operation, std::function<void(JobResult)> done)
+    {
+        QKeychain::Job *job = nullptr;
+        switch (operation.kind) {
+        case Operation::read:
+            job = new QKeychain::ReadPasswordJob(operation.service);
+            break;
+        case Operation::write: {
+            auto *writing = new QKeychain::WritePasswordJob(operation.service);
+            writing->setTextData(operation.value);
+            job = writing;
+            break;
+        }
+        case Operation::remove:
+            job = new QKeychain::DeletePasswordJob(operation.service);
+            break;
+        }
+        job->setKey(operation.account);
+        job->setAutoDelete(true);
+        job->setInsecureFallback(false);
+        QObject::connect(job, &QKeychain::Job::finished, job, [done = std::move(done)](QKeychain::Job *finished) {
+            JobResult result{finished->error(), finished->errorString(), {}};
+            if (auto *reading = qobject_cast<QKeychain::ReadPasswordJob *>(finished))
+                result.text = reading->textData();
+            done(std::move(result));
+        });
+        job->start();
+    }
+
+    struct Queued {
+        Operation operation;
+        std::function<void(JobResult)> done;
+    };
+
     QThread m_thread;
     QObject *m_context = nullptr;
-};
-
-struct JobResult {
-    QKeychain::Error error = QKeychain::NoError;
-    QString errorString;
-    QString text;
+    const bool m_throughQtKeychain;
+    // Never deleted: at exit Qt's D-Bus connections end before this object does.
+    SecretServiceClient *m_client = nullptr;
+    std::deque<Queued> m_queue;
+    bool m_draining = false;
 };
 
 // A job on the keyring thread and its answer to come.
@@ -107,26 +203,18 @@ struct KeyringSecretStore::Private {
     std::map<QString, PendingJob> prefetched;
 
     // Queues the job on the keyring thread; nobody waits for it yet.
-    PendingJob start(std::function<QKeychain::Job *()> makeJob)
+    PendingJob start(Operation operation)
     {
         auto promise = std::make_shared<std::promise<JobResult>>();
         PendingJob pending{promise->get_future().share(), std::make_shared<std::atomic<int>>(0)};
         QMetaObject::invokeMethod(
             KeyringThread::instance().context(),
-            [makeJob = std::move(makeJob), promise, state = pending.state, hangingCount = hanging] {
-                QKeychain::Job *job = makeJob();
-                job->setAutoDelete(true);
-                job->setInsecureFallback(false);
-                QObject::connect(job, &QKeychain::Job::finished, job,
-                                 [promise, state, hangingCount](QKeychain::Job *done) {
-                                     JobResult result{done->error(), done->errorString(), {}};
-                                     if (auto *reading = qobject_cast<QKeychain::ReadPasswordJob *>(done))
-                                         result.text = reading->textData();
-                                     if (state->exchange(1) == 2)
-                                         hangingCount->fetch_sub(1);
-                                     promise->set_value(std::move(result));
-                                 });
-                job->start();
+            [operation = std::move(operation), promise, state = pending.state, hangingCount = hanging]() mutable {
+                KeyringThread::instance().perform(std::move(operation), [promise, state, hangingCount](JobResult result) {
+                    if (state->exchange(1) == 2)
+                        hangingCount->fetch_sub(1);
+                    promise->set_value(std::move(result));
+                });
             },
             Qt::QueuedConnection);
         return pending;
@@ -157,20 +245,13 @@ struct KeyringSecretStore::Private {
                 QStringLiteral("%1: the system keyring is not answering. %2").arg(what, unreachableAdvice));
     }
 
-    JobResult run(const QString &what, std::function<QKeychain::Job *()> makeJob)
+    JobResult run(const QString &what, Operation operation)
     {
         checkCallable(what);
-        return wait(what, start(std::move(makeJob)));
+        return wait(what, start(std::move(operation)));
     }
 
-    std::function<QKeychain::Job *()> readJob(const QString &account) const
-    {
-        return [service = service, account] {
-            auto *job = new QKeychain::ReadPasswordJob(service);
-            job->setKey(account);
-            return job;
-        };
-    }
+    Operation readJob(const QString &account) const { return {Operation::read, service, account, {}}; }
 
     bool isCached(const QString &account)
     {
@@ -245,13 +326,8 @@ void KeyringSecretStore::write(const QString &account, const QString &value)
     }
     std::lock_guard operation(d->operationMutex);
     d->prefetched.erase(account); // read before this write
-    const QString service = d->service;
-    const JobResult result = d->run(QStringLiteral("The secret was not saved"), [service, account, value] {
-        auto *job = new QKeychain::WritePasswordJob(service);
-        job->setKey(account);
-        job->setTextData(value);
-        return job;
-    });
+    const JobResult result =
+        d->run(QStringLiteral("The secret was not saved"), {Operation::write, d->service, account, value});
     if (result.error != QKeychain::NoError) {
         VLOG_WARNING(keyringLog(), QStringLiteral("Writing \"%1\" failed: %2").arg(account, result.errorString));
         throw SecretStoreError(failureText(QStringLiteral("The secret was not saved"), result));
@@ -264,12 +340,8 @@ void KeyringSecretStore::remove(const QString &account)
 {
     std::lock_guard operation(d->operationMutex);
     d->prefetched.erase(account); // read before this removal
-    const QString service = d->service;
-    const JobResult result = d->run(QStringLiteral("The secret was not removed"), [service, account] {
-        auto *job = new QKeychain::DeletePasswordJob(service);
-        job->setKey(account);
-        return job;
-    });
+    const JobResult result =
+        d->run(QStringLiteral("The secret was not removed"), {Operation::remove, d->service, account, {}});
     if (result.error != QKeychain::NoError && result.error != QKeychain::EntryNotFound) {
         VLOG_WARNING(keyringLog(), QStringLiteral("Removing \"%1\" failed: %2").arg(account, result.errorString));
         throw SecretStoreError(failureText(QStringLiteral("The secret was not removed"), result));

@@ -1,10 +1,11 @@
 #pragma once
 
 // The production SecretStore: the desktop's Secret Service (GNOME Keyring,
-// KWallet, ...) through QtKeychain, under the service name "velmora" with the
-// account name as the key. There is no fallback: when the service cannot be
-// reached, reads and writes throw SecretStoreError and nothing is stored in
-// clear anywhere.
+// KWallet, ...) under the service name "velmora" with the account name as the
+// key, spoken over Qt's D-Bus connection (SecretServiceClient; through
+// QtKeychain on KDE 4 and Plasma 5 sessions, where it keeps keys in KWallet).
+// There is no fallback: when the service cannot be reached, reads and writes
+// throw SecretStoreError and nothing is stored in clear anywhere.
 //
 // Answers are cached for the life of the object, so only the first read of an
 // account reaches the keyring; writes and removals update the cache.

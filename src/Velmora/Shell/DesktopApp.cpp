@@ -47,15 +47,13 @@ JoinedThread DesktopApp::preloadLaunchLibraries()
 {
     // The modules of Qt with plugins that the window imports, directly or
     // through other modules, in the order the loading thread reaches them;
-    // then the SQLite driver of the settings and the conversations, and the
-    // Secret Service library the keyring loads.
+    // then the SQLite driver of the settings and the conversations.
     return preloadLibrariesInBackground(
         {QStringLiteral("QtQml.WorkerScript"), QStringLiteral("QtQuick.Controls"),
          QStringLiteral("QtQuick.Controls.Basic"), QStringLiteral("QtQuick.Controls.impl"),
          QStringLiteral("QtQuick.Layouts"), QStringLiteral("QtQuick.Templates"), QStringLiteral("QtQuick.Shapes"),
          QStringLiteral("Qt.labs.qmlmodels")},
-        {QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/sqldrivers/libqsqlite.so"),
-         QStringLiteral("libsecret-1.so.0")});
+        {QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/sqldrivers/libqsqlite.so")});
 }
 
 void DesktopApp::startLoadingMainWindow(QQmlEngine &engine)

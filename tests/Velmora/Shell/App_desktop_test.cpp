@@ -60,7 +60,8 @@ TEST(VelmoraApp, TheRunCommandOpensTheMainWindow)
 // The launch's services start once the window is on screen: the model
 // catalogue is asked for and saved, by a helper process, so that the HTTP
 // library and its TLS stacks stay out of the application until it sends a
-// request of its own.
+// request of its own. The launch reads the keys (the keyring's Secret Service
+// over Qt's own D-Bus connection): libsecret stays out too.
 TEST(VelmoraApp, TheLaunchAsksForTheModelCatalogueOnceItsWindowIsShown)
 {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "runs under Xvfb";
@@ -90,7 +91,9 @@ TEST(VelmoraApp, TheLaunchAsksForTheModelCatalogueOnceItsWindowIsShown)
     EXPECT_TRUE(saved());
     QFile maps(QStringLiteral("/proc/%1/maps").arg(app.processId()));
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(maps.readAll().contains("libcurl"));
+    const QByteArray mapped = maps.readAll();
+    for (const char *library : {"libcurl", "libsecret"})
+        EXPECT_FALSE(mapped.contains(library)) << library;
 
     app.terminate();
     EXPECT_TRUE(app.waitForFinished(10000));

@@ -1,0 +1,317 @@
+// The keyring store's own Secret Service client against a real gnome-keyring,
+// side by side with QtKeychain (through libsecret), which stored every key
+// before: keys either one stores the other finds, replaces and removes, the
+// items are alike, and a locked or missing keyring answers alike.
+//
+// Each case runs in a process of its own (as ctest runs them) on a D-Bus
+// session of its own, set up before anything in the process reaches a bus: a
+// keyring locked here is nobody else's.
+#include "PreferencesTestSupport.h"
+#include "support/Await.h"
+#include "Velmora/Preferences/KeyringSecretStore.h"
+#include "Velmora/Preferences/SecretServiceClient.h"
+
+#include <gtest/gtest.h>
+
+#include <qt6keychain/keychain.h>
+
+#include <gio/gio.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QFile>
+#include <QProcess>
+
+using namespace velmora;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A bus with nothing on it but, when asked, an unlocked gnome-keyring.
+class OwnSession {
+public:
+    explicit OwnSession(bool withKeyring)
+    {
+        QFile config(m_dir.filePath(QStringLiteral("session.conf")));
+        EXPECT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=%1</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
+</busconfig>
+)")
+                         .arg(m_dir.path())
+                         .toUtf8());
+        config.close();
+        m_bus.start(QStringLiteral("dbus-daemon"),
+                    {QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
+                     QStringLiteral("--config-file=") + config.fileName()});
+        EXPECT_TRUE(m_bus.waitForStarted());
+        EXPECT_TRUE(test::spinUntil([&] { return m_bus.canReadLine(); }));
+        const QByteArray address = m_bus.readLine().trimmed();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+        if (!withKeyring)
+            return;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(address));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath(QStringLiteral("run")));
+        QDir().mkpath(m_dir.filePath(QStringLiteral("data")));
+        QDir().mkpath(m_dir.filePath(QStringLiteral("run")));
+        QFile::setPermissions(m_dir.filePath(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        m_keyring.setProcessEnvironment(env);
+        m_keyring.start(QStringLiteral("gnome-keyring-daemon"),
+                        {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+        EXPECT_TRUE(m_keyring.waitForStarted());
+        m_keyring.write("velmora-test\n");
+        m_keyring.closeWriteChannel();
+        EXPECT_TRUE(test::spinUntil([] {
+            return QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"));
+        }));
+        // The login collection is made by the unlock: wait until the default alias names it.
+        EXPECT_TRUE(test::spinUntil([] { return defaultCollection().path().startsWith(QLatin1String("/org/freedesktop/secrets/collection/")); }));
+    }
+    ~OwnSession()
+    {
+        // QtKeychain's libsecret uses GLib's shared connection, which ends the
+        // process (SIGTERM) when its bus goes: this bus goes first.
+        if (GDBusConnection *shared = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+            g_dbus_connection_set_exit_on_close(shared, FALSE);
+            g_object_unref(shared);
+        }
+        m_keyring.kill();
+        m_keyring.waitForFinished();
+        m_bus.kill();
+        m_bus.waitForFinished();
+    }
+
+    static QDBusMessage call(const QString &path, const QString &interface, const QString &method, const QVariantList &arguments = {})
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"), path, interface, method);
+        message.setArguments(arguments);
+        return QDBusConnection::sessionBus().call(message);
+    }
+
+    static QList<QDBusObjectPath> items(const QString &service, const QString &account)
+    {
+        qDBusRegisterMetaType<QMap<QString, QString>>();
+        const QDBusMessage found = call(QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("org.freedesktop.Secret.Service"),
+                                        QStringLiteral("SearchItems"),
+                                        {QVariant::fromValue(QMap<QString, QString>{{QStringLiteral("user"), account},
+                                                                                    {QStringLiteral("server"), service}})});
+        return qdbus_cast<QList<QDBusObjectPath>>(found.arguments().value(0))
+            + qdbus_cast<QList<QDBusObjectPath>>(found.arguments().value(1));
+    }
+
+    // An item's label, attributes and collection, as text to compare.
+    static QString describe(const QDBusObjectPath &item)
+    {
+        const auto property = [&item](const char *name) {
+            return qdbus_cast<QDBusVariant>(call(item.path(), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                                 {QStringLiteral("org.freedesktop.Secret.Item"), QString::fromLatin1(name)})
+                                                .arguments()
+                                                .value(0))
+                .variant();
+        };
+        QStringList attributes;
+        const QMap<QString, QString> map = qdbus_cast<QMap<QString, QString>>(property("Attributes"));
+        for (auto it = map.begin(); it != map.end(); ++it)
+            attributes << it.key() + u'=' + it.value();
+        return property("Label").toString() + u' ' + attributes.join(u',') + u' '
+            + item.path().section(u'/', 0, -2);
+    }
+
+    static QDBusObjectPath defaultCollection()
+    {
+        return qdbus_cast<QDBusObjectPath>(call(QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("org.freedesktop.Secret.Service"),
+                                                QStringLiteral("ReadAlias"), {QStringLiteral("default")})
+                                               .arguments()
+                                               .value(0));
+    }
+
+    static void lockTheDefaultCollection()
+    {
+        const QDBusObjectPath collection = defaultCollection();
+        const QDBusMessage locked = call(QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("org.freedesktop.Secret.Service"),
+                                         QStringLiteral("Lock"), {QVariant::fromValue(QList<QDBusObjectPath>{collection})});
+        ASSERT_EQ(locked.type(), QDBusMessage::ReplyMessage) << locked.errorMessage().toStdString();
+    }
+
+private:
+    test::TempDir m_dir;
+    QProcess m_bus;
+    QProcess m_keyring;
+};
+
+// What QtKeychain answers, as earlier builds asked it.
+SecretServiceAnswer throughQtKeychain(QKeychain::Job *job)
+{
+    job->setAutoDelete(false);
+    job->setInsecureFallback(false);
+    bool finished = false;
+    QObject::connect(job, &QKeychain::Job::finished, [&finished] { finished = true; });
+    job->start();
+    EXPECT_TRUE(test::spinUntil([&] { return finished; }, 30s));
+    SecretServiceAnswer answer{job->error(), job->errorString(), {}};
+    if (auto *reading = qobject_cast<QKeychain::ReadPasswordJob *>(job))
+        answer.text = reading->textData();
+    delete job;
+    return answer;
+}
+
+SecretServiceAnswer oldRead(const QString &service, const QString &account)
+{
+    auto *job = new QKeychain::ReadPasswordJob(service);
+    job->setKey(account);
+    return throughQtKeychain(job);
+}
+
+SecretServiceAnswer oldWrite(const QString &service, const QString &account, const QString &value)
+{
+    auto *job = new QKeychain::WritePasswordJob(service);
+    job->setKey(account);
+    job->setTextData(value);
+    return throughQtKeychain(job);
+}
+
+SecretServiceAnswer oldRemove(const QString &service, const QString &account)
+{
+    auto *job = new QKeychain::DeletePasswordJob(service);
+    job->setKey(account);
+    return throughQtKeychain(job);
+}
+
+std::string text(const SecretServiceAnswer &answer)
+{
+    return (QString::number(int(answer.error)) + u' ' + answer.errorString + QStringLiteral(" [") + answer.text + u']').toStdString();
+}
+
+const QString service = QStringLiteral("velmora");
+
+} // namespace
+
+TEST(KeyringSecretStoreUnderAKeyring, KeysStoredEitherWayAreFoundReplacedAndRemovedEitherWay)
+{
+    OwnSession session(true);
+    SecretServiceClient client(QDBusConnection::sessionBus());
+    const QString typed = QStringLiteral("sk-Grüße \"ключ\" 鍵 🔑 e\u0301 \\ end");
+
+    // Stored by QtKeychain, read by the store (whose cache is fresh, as at launch).
+    ASSERT_EQ(oldWrite(service, QStringLiteral("apiKey"), typed).error, QKeychain::NoError);
+    {
+        KeyringSecretStore store(service);
+        EXPECT_EQ(store.read(QStringLiteral("apiKey")), typed);
+        EXPECT_EQ(store.read(QStringLiteral("claudeApikey")), std::nullopt);
+        store.write(QStringLiteral("cloudToken"), QStringLiteral("tok-") + typed);
+    }
+    EXPECT_EQ(text(oldRead(service, QStringLiteral("cloudToken"))), text({QKeychain::NoError, {}, QStringLiteral("tok-") + typed}));
+
+    // The items are alike: label, attributes (with the schema's name) and collection.
+    const QList<QDBusObjectPath> old = OwnSession::items(service, QStringLiteral("apiKey"));
+    const QList<QDBusObjectPath> made = OwnSession::items(service, QStringLiteral("cloudToken"));
+    ASSERT_EQ(old.size(), 1);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_EQ(OwnSession::describe(made.first()),
+              OwnSession::describe(old.first()).replace(QStringLiteral("user=apiKey"), QStringLiteral("user=cloudToken")));
+
+    // Replaced either way: one item, the last value.
+    EXPECT_EQ(text(client.write(service, QStringLiteral("apiKey"), QStringLiteral("second"))), text({}));
+    EXPECT_EQ(text(oldRead(service, QStringLiteral("apiKey"))), text({QKeychain::NoError, {}, QStringLiteral("second")}));
+    ASSERT_EQ(oldWrite(service, QStringLiteral("apiKey"), QStringLiteral("third")).error, QKeychain::NoError);
+    EXPECT_EQ(text(client.read(service, QStringLiteral("apiKey"))), text({QKeychain::NoError, {}, QStringLiteral("third")}));
+    EXPECT_EQ(OwnSession::items(service, QStringLiteral("apiKey")).size(), 1);
+
+    // Removed either way, and only the account named.
+    EXPECT_EQ(text(client.remove(service, QStringLiteral("apiKey"))), text({}));
+    EXPECT_EQ(oldRead(service, QStringLiteral("apiKey")).error, QKeychain::EntryNotFound);
+    EXPECT_EQ(text(client.read(service, QStringLiteral("cloudToken"))), text({QKeychain::NoError, {}, QStringLiteral("tok-") + typed}));
+    EXPECT_EQ(oldRemove(service, QStringLiteral("cloudToken")).error, QKeychain::NoError);
+    EXPECT_EQ(text(client.read(service, QStringLiteral("cloudToken"))), text(oldRead(service, QStringLiteral("cloudToken"))));
+    EXPECT_EQ(client.read(service, QStringLiteral("cloudToken")).error, QKeychain::EntryNotFound);
+
+    // Binary data QtKeychain stored (base64) reads as its text.
+    auto *binary = new QKeychain::WritePasswordJob(service);
+    binary->setKey(QStringLiteral("bytes"));
+    binary->setBinaryData(typed.toUtf8());
+    ASSERT_EQ(throughQtKeychain(binary).error, QKeychain::NoError);
+    EXPECT_EQ(text(client.read(service, QStringLiteral("bytes"))), text({QKeychain::NoError, {}, typed}));
+    EXPECT_EQ(text(client.remove(service, QStringLiteral("bytes"))), text({}));
+    EXPECT_TRUE(OwnSession::items(service, QStringLiteral("bytes")).isEmpty());
+}
+
+// A locked keyring whose unlock prompt cannot be shown (no prompter on this
+// bus: the prompt ends dismissed, as when the user cancels it).
+TEST(KeyringSecretStoreUnderAKeyring, ALockedKeyringAnswersAsQtKeychainDid)
+{
+    OwnSession session(true);
+    SecretServiceClient client(QDBusConnection::sessionBus());
+    ASSERT_EQ(oldWrite(service, QStringLiteral("apiKey"), QStringLiteral("sk-locked")).error, QKeychain::NoError);
+    OwnSession::lockTheDefaultCollection();
+
+    struct Case {
+        const char *what;
+        std::function<SecretServiceAnswer()> before, now;
+        QKeychain::Error expected;
+    };
+    const Case cases[] = {
+        {"a read of a stored key", [] { return oldRead(service, QStringLiteral("apiKey")); },
+         [&] { return client.read(service, QStringLiteral("apiKey")); }, QKeychain::EntryNotFound},
+        {"a read of no key", [] { return oldRead(service, QStringLiteral("cloudToken")); },
+         [&] { return client.read(service, QStringLiteral("cloudToken")); }, QKeychain::EntryNotFound},
+        {"a write", [] { return oldWrite(service, QStringLiteral("cloudToken"), QStringLiteral("tok")); },
+         [&] { return client.write(service, QStringLiteral("cloudToken"), QStringLiteral("tok")); }, QKeychain::AccessDenied},
+        {"a removal", [] { return oldRemove(service, QStringLiteral("apiKey")); },
+         [&] { return client.remove(service, QStringLiteral("apiKey")); }, QKeychain::NoError},
+    };
+    for (const Case &c : cases) {
+        const SecretServiceAnswer before = c.before();
+        EXPECT_EQ(before.error, c.expected) << c.what << ": " << text(before);
+        EXPECT_EQ(text(c.now()), text(before)) << c.what;
+    }
+    EXPECT_EQ(OwnSession::items(service, QStringLiteral("apiKey")).size(), 1) << "a locked item stays";
+    EXPECT_TRUE(OwnSession::items(service, QStringLiteral("cloudToken")).isEmpty());
+
+    // What the store makes of it.
+    KeyringSecretStore store(service);
+    EXPECT_EQ(store.read(QStringLiteral("apiKey")), std::nullopt);
+    try {
+        store.write(QStringLiteral("cloudToken"), QStringLiteral("tok"));
+        FAIL() << "the write should have failed";
+    } catch (const SecretStoreError &error) {
+        EXPECT_EQ(error.message(),
+                  QStringLiteral("The secret was not saved: the system keyring is not available (Cannot create an item in a "
+                                 "locked collection). Make sure a Secret Service keyring such as GNOME Keyring or KWallet "
+                                 "is running and unlocked, then try again."));
+    }
+}
+
+// A bus on which no keyring runs and none can be started.
+TEST(KeyringSecretStoreUnderAKeyring, NoKeyringOnTheBusAnswersAsQtKeychainDid)
+{
+    OwnSession session(false);
+    SecretServiceClient client(QDBusConnection::sessionBus());
+    EXPECT_EQ(text(client.read(service, QStringLiteral("apiKey"))), text(oldRead(service, QStringLiteral("apiKey"))));
+    EXPECT_EQ(text(client.write(service, QStringLiteral("apiKey"), QStringLiteral("x"))),
+              text(oldWrite(service, QStringLiteral("apiKey"), QStringLiteral("x"))));
+    EXPECT_EQ(text(client.remove(service, QStringLiteral("apiKey"))), text(oldRemove(service, QStringLiteral("apiKey"))));
+    EXPECT_EQ(client.read(service, QStringLiteral("apiKey")).errorString,
+              QStringLiteral("The name org.freedesktop.secrets was not provided by any .service files"));
+
+    KeyringSecretStore store(service, 10s);
+    try {
+        store.read(QStringLiteral("apiKey"));
+        FAIL() << "the read should have failed";
+    } catch (const SecretStoreError &error) {
+        EXPECT_EQ(error.message(),
+                  QStringLiteral("A saved secret could not be read: the system keyring is not available (The name "
+                                 "org.freedesktop.secrets was not provided by any .service files). Make sure a Secret "
+                                 "Service keyring such as GNOME Keyring or KWallet is running and unlocked, then try again."));
+    }
+}
