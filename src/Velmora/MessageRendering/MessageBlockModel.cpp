@@ -124,10 +124,22 @@ struct MessageBlockModel::AwayJob {
     quint64 rendering = 0;
 };
 
+StyledText MessageBlockModel::textOf(const Row &row)
+{
+    if (row.table)
+        return StyledText({withoutIndent(row.table->text)});
+    return row.text;
+}
+
 QList<int> MessageBlockModel::changedRoles(const Row &before, const Row &after)
 {
     QList<int> roles;
-    if (!(before.text == after.text))
+    bool sameText = before.text == after.text;
+    if (before.table || after.table)
+        sameText = before.table == after.table
+                || (before.table && after.table && before.table->text == after.table->text)
+                || textOf(before) == textOf(after);
+    if (!sameText)
         roles.append(TextRole);
     if (before.code != after.code)
         roles.append(CodeRole);
@@ -535,8 +547,7 @@ QList<MessageBlockModel::Row> MessageBlockModel::segment(qsizetype startBlock,
             continue;
         case RenderedBlock::Kind::Table:
             closeText();
-            rows.append(Row{Kind::Table, StyledText({withoutIndent(block->text)}), {}, {}, indentOf(block->text),
-                            nullptr, i});
+            rows.append(Row{Kind::Table, {}, {}, {}, indentOf(block->text), nullptr, i, block});
             continue;
         default: break;
         }
@@ -829,7 +840,7 @@ int MessageBlockModel::rowCount(const QModelIndex &parent) const
 
 StyledText MessageBlockModel::text(int row) const
 {
-    return m_rows.at(row).text;
+    return textOf(m_rows.at(row));
 }
 
 QVariant MessageBlockModel::data(const QModelIndex &index, int role) const
@@ -839,7 +850,7 @@ QVariant MessageBlockModel::data(const QModelIndex &index, int role) const
     const Row &row = m_rows[index.row()];
     switch (role) {
     case KindRole: return int(row.kind);
-    case TextRole: return QVariant::fromValue(row.text);
+    case TextRole: return QVariant::fromValue(textOf(row));
     case CodeRole: return row.code;
     case LanguageRole: return row.language;
     case IndentRole: return row.indent;
@@ -862,8 +873,7 @@ double MessageBlockModel::estimatedHeight(int index, double width) const
     const bool code = row.kind == Kind::Code;
     const double charactersPerLine = std::max(1.0, (width - (code ? 20 : 0)) / (m_fontSize * 0.5));
     double lines = 0;
-    for (const StyledText::Piece &piece : row.text.pieces()) {
-        const QString &text = piece->string();
+    auto count = [&](QStringView text) {
         qsizetype start = 0;
         while (start <= text.size()) {
             qsizetype end = text.indexOf(u'\n', start);
@@ -872,7 +882,18 @@ double MessageBlockModel::estimatedHeight(int index, double width) const
             lines += code ? 1.0 : std::max(1.0, std::ceil(double(end - start) / charactersPerLine));
             start = end + 1;
         }
+    };
+    if (row.table) {
+        // The table's text as it shows, without its leading and trailing line breaks.
+        QStringView text(row.table->text.string());
+        while (!text.isEmpty() && isNewlineCharacter(text.front()))
+            text = text.mid(1);
+        while (!text.isEmpty() && isNewlineCharacter(text.back()))
+            text.chop(1);
+        count(text);
     }
+    for (const StyledText::Piece &piece : row.text.pieces())
+        count(piece->string());
     return code ? 50 + lines * m_fontSize * 1.3 : lines * m_fontSize * 1.4;
 }
 

@@ -182,7 +182,13 @@ private:
         std::shared_ptr<const FormulaAttachment> formula;
         // The first rendered block the row shows part of.
         qsizetype firstBlock = 0;
+        // A table's block: its text is made from it when read (the view of a
+        // long reply's table, near the screen, holds it), not kept beside
+        // the block's own for every table of the reply.
+        IncrementalMarkdownRenderer::Block table;
     };
+    // The text a row shows.
+    static StyledText textOf(const Row &row);
     // A rendered block cut at its code runs: text parts and code parts.
     struct Part {
         bool code = false;
