@@ -1,12 +1,36 @@
 #include "Foundation/HeapRelease.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
 
 #include <malloc.h>
 
+#include <mutex>
+#include <vector>
+
 namespace velmora::heaprelease {
+
+namespace {
+
+struct Release {
+    QPointer<QObject> owner;
+    std::function<void()> release;
+};
+
+std::mutex g_releasesMutex;
+std::vector<Release> g_releases;
+
+void releaseCaches()
+{
+    std::lock_guard lock(g_releasesMutex);
+    std::erase_if(g_releases, [](const Release &r) { return r.owner.isNull(); });
+    for (const Release &r : g_releases)
+        QMetaObject::invokeMethod(r.owner.data(), r.release);
+}
+
+} // namespace
 
 void tuneAllocator()
 {
@@ -28,10 +52,19 @@ void soon()
         auto *t = new QTimer(QCoreApplication::instance());
         t->setSingleShot(true);
         t->setInterval(3000);
-        QObject::connect(t, &QTimer::timeout, t, [] { QThreadPool::globalInstance()->start([] { malloc_trim(0); }); });
+        QObject::connect(t, &QTimer::timeout, t, [] {
+            releaseCaches();
+            QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+        });
         return t;
     }();
     timer->start();
+}
+
+void beforeTrim(QObject *owner, std::function<void()> release)
+{
+    std::lock_guard lock(g_releasesMutex);
+    g_releases.push_back(Release{owner, std::move(release)});
 }
 
 } // namespace velmora::heaprelease

@@ -7,6 +7,10 @@
 // memory apart. After a long reply, or a chat closed, the resident memory of
 // a desktop process would stay where it peaked.
 
+#include <functional>
+
+class QObject;
+
 namespace velmora::heaprelease {
 
 // Few heaps for the threads, and large blocks (a long reply's text and its
@@ -17,5 +21,11 @@ void tuneAllocator();
 // thread); calls within that moment are one trim. After what lets go of much
 // memory: a reply that ended, a chat closed. Main thread.
 void soon();
+
+// Before each trim, release() runs on owner's thread while owner lives: a
+// cache of owner's lets go of what it holds for later reads (a store's pages
+// of a long reply just saved, spread over the heap, would keep the pages
+// around them from going back).
+void beforeTrim(QObject *owner, std::function<void()> release);
 
 } // namespace velmora::heaprelease

@@ -381,6 +381,12 @@ void Database::migrate()
     }
 }
 
+void Database::releaseMemory()
+{
+    if (sqlite3 *db = handleOf(connection()))
+        sqlite3_db_release_memory(db);
+}
+
 QString Database::storeName() const
 {
     return isInMemory() ? QStringLiteral("The store") : QStringLiteral("The store %1").arg(m_path);

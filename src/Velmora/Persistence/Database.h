@@ -47,6 +47,10 @@ public:
     // Executes a prepared statement. Throws StoreError with context in the message.
     static void exec(QSqlQuery &query, const QString &context);
 
+    // Lets go of the engine's cache of pages not in use (they are read again
+    // when wanted). Its thread.
+    void releaseMemory();
+
     // "The store" and its file, as failures name it.
     QString storeName() const;
 

@@ -1,5 +1,6 @@
 #include "Velmora/Persistence/PersistenceController.h"
 
+#include "Foundation/HeapRelease.h"
 #include "Velmora/Persistence/Database.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/StoreError.h"
@@ -104,6 +105,12 @@ void PersistenceController::open(const QString &path, SecretStore &secrets)
     registerRowTypes();
     m_database = std::make_shared<Database>(path);
     m_viewContext = std::make_unique<ManagedObjectContext>(m_database, secrets);
+    // A long reply saved fills the engine's page cache with its pages, one
+    // allocation each, among the heap's: let go when the heap is trimmed.
+    heaprelease::beforeTrim(m_viewContext.get(), [database = std::weak_ptr<Database>(m_database)] {
+        if (const std::shared_ptr<Database> d = database.lock())
+            d->releaseMemory();
+    });
 }
 
 std::unique_ptr<PersistenceController> PersistenceController::openOrStandIn(const QString &path, SecretStore *secrets)

@@ -2,6 +2,7 @@
 // pending changes, batch deletes, relationships and the database file itself.
 
 #include "StoreFixture.h"
+#include "Foundation/HeapRelease.h"
 #include "support/FilePermissions.h"
 
 #include "Velmora/Persistence/Database.h"
@@ -19,6 +20,7 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <QTest>
 
 #include <functional>
 #include <set>
@@ -469,6 +471,34 @@ TEST(StoreFile, IsPrivateWalAndEnforcesForeignKeys)
     query.finish();
     EXPECT_FALSE(query.exec(QStringLiteral("INSERT INTO \"File\" (\"image\") VALUES (4242)")))
         << "a file cannot point at a missing image";
+}
+
+// A long reply saved leaves its pages in the database engine's cache, one
+// allocation each among the heap's; when the heap is trimmed (a chat closed, a
+// reply ended) the cache lets go of them, which would otherwise keep the freed
+// memory around them from going back to the system.
+TEST(StoreFile, ItsPageCacheIsLetGoOfWhenTheHeapIsTrimmed)
+{
+    TempDir dir;
+    InMemorySecretStore secrets;
+    PersistenceController controller(dir.filePath(QStringLiteral("Velmora.sqlite")), &secrets);
+    auto message = controller.viewContext().insertNew<StoredMessage>();
+    message->setContent(QString(1024 * 1024, u'r'));
+    controller.viewContext().save();
+    const QVariant handle = controller.viewContext().database().connection().driver()->handle();
+    ASSERT_STREQ(handle.typeName(), "sqlite3*");
+    sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData());
+    const auto cached = [db] {
+        int current = 0, highest = 0;
+        sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_USED, &current, &highest, 0);
+        return current;
+    };
+    ASSERT_GT(cached(), 512 * 1024) << "the reply's pages are in the cache";
+    heaprelease::soon();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cached() < 64 * 1024; }, 30000)) << cached() << " bytes stay cached";
+    QSqlQuery query(controller.viewContext().database().connection());
+    ASSERT_TRUE(query.exec(QStringLiteral("SELECT length(\"content\") FROM \"Message\"")) && query.next());
+    EXPECT_EQ(query.value(0).toInt(), 1024 * 1024) << "the reply is read again from the file";
 }
 
 // A store that already exists with loose modes (made by hand or by an older
