@@ -625,6 +625,7 @@ void megabyteFigures(const char *shape, const std::string &reply)
     app.waitUntilIdle();
     sleepFor(2000ms);
     const double start = app.rss();
+    const double startAnonymous = app.anonymous(), startFiles = app.files();
     const int finished = provider.finished();
     const int titles = provider.titles();
     QElapsedTimer clock;
@@ -651,11 +652,13 @@ void megabyteFigures(const char *shape, const std::string &reply)
     app.newChat(window);
     sleepFor(30s);
     const double closed = app.rss();
-    std::printf("megabyte, %s reply of %zu KB streamed in %.1f s: %.1f MB at the start, at most %.1f while shown "
-                "(%+.1f, target at most +150), %.1f at rest; %.1f MB 30 s after a new chat (%+.1f, target within 50; "
-                "anonymous %.1f, files %.1f, the formula converters %.1f); %d of 1 stored whole\n"
+    std::printf("megabyte, %s reply of %zu KB streamed in %.1f s: %.1f MB at the start (anonymous %.1f, files %.1f), "
+                "at most %.1f while shown (%+.1f, target at most +150), %.1f at rest; %.1f MB 30 s after a new chat "
+                "(%+.1f, target within 50; anonymous %.1f, files %.1f, the formula converters %.1f); %d of 1 stored "
+                "whole\n"
                 "  main thread while it streamed: %s; its CPU within one ping p99 %.1f ms (target p99 under 16)\n",
-                shape, reply.size() / 1024, streamed, start, peak, peak - start, shown, closed, closed - start,
+                shape, reply.size() / 1024, streamed, start, startAnonymous, startFiles, peak, peak - start, shown,
+                closed, closed - start,
                 app.anonymous(), app.files(), closed - statusMegabytes(app.pid(), "VmRSS:"), app.storedReplies(reply),
                 pingSummary(pings).c_str(),
                 quantile(busy, 0.99));
