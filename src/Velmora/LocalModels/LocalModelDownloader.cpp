@@ -130,8 +130,8 @@ LocalModelDownloaderEnvironment LocalModelDownloaderEnvironment::application()
 LocalModelDownloader::LocalModelDownloader(LocalModelDownloaderEnvironment environment, QObject *parent)
     : QObject(parent), m_env(std::move(environment))
 {
-    scanDownloadedModels();
     watchModelsFolder();
+    scanDownloadedModels();
     restoreDownloadStates();
 }
 
@@ -178,9 +178,11 @@ void LocalModelDownloader::watchModelsFolder()
     // a folder made by hand is seen as well as what is put into it.
     if (!m_watcher) {
         m_watcher = new QFileSystemWatcher(this);
+        // Watched first, then looked at: what is made in between is seen by
+        // the look or tells the new watch.
         connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
-            scanDownloadedModels();
             watchModelsFolder();
+            scanDownloadedModels();
         });
     }
     QString folder = m_env.modelsDirectory;

@@ -329,6 +329,24 @@ TEST_F(DownloaderTest, ModelsCopiedInOrTakenOutByHandReachTheModelLists)
     EXPECT_EQ(refreshes, 2);
 }
 
+// The folders above the models folder made while the downloader looks at
+// the first of them (a tree copied in, `mkdir -p`): the model at the end of
+// them still reaches the lists, wherever the making stood when it looked.
+TEST_F(DownloaderTest, AModelWhoseFoldersAreMadeWhileTheyAreLookedAtStillShows)
+{
+    const QString models = base.filePath(QStringLiteral("models/mlx-community"));
+    LocalModelDownloader downloader(environment());
+    // The rest of the tree comes the moment after the downloader has looked.
+    bool madeRest = false;
+    QObject::connect(&downloader, &LocalModelDownloader::downloadedModelsChanged, &downloader, [&] {
+        if (!std::exchange(madeRest, true))
+            QDir().mkpath(models + QStringLiteral("/Made-Late"));
+    });
+    ASSERT_TRUE(QDir().mkpath(base.filePath(QStringLiteral("models"))));
+    EXPECT_TRUE(spinUntil([&] { return downloader.isModelDownloaded(QStringLiteral("Made-Late")); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(madeRest);
+}
+
 TEST_F(DownloaderTest, CleaningAllTempFilesKeepsThoseOfUnfinishedDownloads)
 {
     hub.cutAfter(repo(1), QStringLiteral("M1-Q4_K_M.gguf"), 50000);
