@@ -63,6 +63,18 @@ struct Store::Private {
 
 Store::Store() : d(std::make_unique<Private>())
 {
+    // The data server's client talks over GLib's shared session-bus
+    // connection, which ends the process when the bus goes away (it raises
+    // SIGTERM): the application outlives its bus, and says so itself.
+    // Kept for the life of the process: GLib holds its shared connection only
+    // while someone does, and would make a new one that ends it.
+    static GDBusConnection *const sharedBus = [] {
+        GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        if (bus)
+            g_dbus_connection_set_exit_on_close(bus, FALSE);
+        return bus;
+    }();
+    Q_UNUSED(sharedBus);
     d->context = g_main_context_new();
     g_main_context_push_thread_default(d->context);
     GError *error = nullptr;

@@ -3,9 +3,8 @@
 #include "Foundation/Logger.h"
 
 #include <QDBusConnection>
-#include <QMetaObject>
 
-#include <gio/gio.h>
+#include <dlfcn.h>
 
 #include <thread>
 
@@ -19,13 +18,33 @@ Logger &busLog()
     return instance;
 }
 
-// Emitted in the main context of the thread that made the connection: the
-// process's default context, which Qt's event loop runs on the main thread.
-void onClosed(GDBusConnection *, gboolean, GError *error, gpointer)
+// GLib's shared connection loses its power to end the process, when a library
+// already loaded uses GLib's D-Bus stack: looked up, so that the application
+// itself needs none of it.
+void protectLoadedGLibConnection()
 {
-    const QString reason = error ? QString::fromUtf8(error->message) : QString();
-    QMetaObject::invokeMethod(&SessionBusWatch::shared(), [reason] { SessionBusWatch::shared().busClosed(reason); },
-                              Qt::QueuedConnection);
+    void *gio = dlopen("libgio-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    if (!gio)
+        return;
+    using BusGet = void *(*)(int, void *, void **);
+    using SetExitOnClose = void (*)(void *, int);
+    auto busGet = reinterpret_cast<BusGet>(dlsym(gio, "g_bus_get_sync"));
+    auto setExitOnClose = reinterpret_cast<SetExitOnClose>(dlsym(gio, "g_dbus_connection_set_exit_on_close"));
+    if (!busGet || !setExitOnClose) {
+        dlclose(gio);
+        return;
+    }
+    std::thread([gio, busGet, setExitOnClose] {
+        constexpr int sessionBus = 2; // G_BUS_TYPE_SESSION
+        // Kept for the life of the process: GLib holds its shared connection
+        // only while someone does, and would make a new one that ends it.
+        if (void *connection = busGet(sessionBus, nullptr, nullptr)) {
+            setExitOnClose(connection, 0);
+        } else {
+            VLOG_WARNING(busLog(), QStringLiteral("Cannot reach GLib's session-bus connection"));
+        }
+        dlclose(gio);
+    }).detach();
 }
 
 } // namespace
@@ -41,24 +60,19 @@ void SessionBusWatch::start()
     if (m_started)
         return;
     m_started = true;
-    // Without a bus there is nothing to lose (and GLib would try to start one).
-    if (!QDBusConnection::sessionBus().isConnected())
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    // Without a bus there is nothing to lose.
+    if (!bus.isConnected())
         return;
-    std::thread([] {
-        GError *error = nullptr;
-        GDBusConnection *connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-        if (!connection) {
-            VLOG_WARNING(busLog(), QStringLiteral("Cannot watch the session bus: %1")
-                                       .arg(error ? QString::fromUtf8(error->message) : QString()));
-            g_clear_error(&error);
-            return;
-        }
-        g_dbus_connection_set_exit_on_close(connection, FALSE);
-        g_signal_connect(connection, "closed", G_CALLBACK(onClosed), nullptr);
-        if (g_dbus_connection_is_closed(connection))
-            onClosed(connection, TRUE, nullptr, nullptr);
-        // Kept for the life of the process: GLib's shared connection.
-    }).detach();
+    // The D-Bus library tells a connection's end with this local signal.
+    bus.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"), QStringLiteral("org.freedesktop.DBus.Local"),
+                QStringLiteral("Disconnected"), this, SLOT(disconnected()));
+    protectLoadedGLibConnection();
+}
+
+void SessionBusWatch::disconnected()
+{
+    busClosed(QString());
 }
 
 QString SessionBusWatch::lostTitle()

@@ -1,11 +1,14 @@
 #pragma once
 
 // The desktop session's bus can go away under a running application (the
-// session's bus restarted or stopped). GLib's shared connection to it, which
-// the keyring's and the calendar's libraries use inside this process, ends
-// the process when the bus closes it (it raises SIGTERM): the chats and the
-// store, which need no bus, would end with it. The watch keeps that
-// connection from ending the process and says, once, what stopped working.
+// session's bus restarted or stopped). The watch hears it on Qt's own
+// connection and says, once, what stopped working. GLib's shared connection
+// to the same bus, which libraries such as the calendar's data-server client
+// use, ends the process when the bus closes it (it raises SIGTERM): the chats
+// and the store, which need no bus, would end with it. Whoever brings such a
+// library in takes that power from the connection first (the calendar module
+// does, on load); at start the watch does it for GLib libraries already in the
+// process (a desktop theme's), without linking GLib's D-Bus library itself.
 //
 // Main thread.
 
@@ -19,9 +22,10 @@ class SessionBusWatch : public QObject {
 public:
     static SessionBusWatch &shared();
 
-    // Takes the shared connection's power to end the process and watches it
-    // (the connection is made on a thread of its own when nothing made it
-    // yet). Does nothing without a session bus. Once.
+    // Watches Qt's connection to the session bus, and takes GLib's shared
+    // connection's power to end the process when GLib's D-Bus library is
+    // already loaded (on a thread of its own: making the connection waits for
+    // the bus). Does nothing without a session bus. Once.
     void start();
 
     // The bus went away: what no longer works.
@@ -35,6 +39,9 @@ public:
 Q_SIGNALS:
     // Once, when the bus went away.
     void lost();
+
+private Q_SLOTS:
+    void disconnected();
 
 private:
     bool m_started = false;
