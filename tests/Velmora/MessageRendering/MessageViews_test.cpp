@@ -334,7 +334,7 @@ import Velmora.MessageRendering
 Flickable {
     objectName: "list"
     width: 400; height: 300
-    contentHeight: view.height
+    contentHeight: view ? view.height : 0
     MessageMarkdownView { id: view; objectName: "message"; width: 400; content: "It starts." }
 })")) << h.errors().toStdString();
     h.settle();
@@ -388,6 +388,31 @@ Item {
         }
         EXPECT_LT(textEdits(message).size(), count / 2) << "at " << y;
     }
+
+    // The views made, those near the screen now; they go with the message.
+    QList<QPointer<QObject>> views;
+    for (QQuickItem *view : heads->childItems())
+        views << view;
+    EXPECT_FALSE(views.isEmpty());
+
+    // A narrower window: the lines on the screen are where one view of the
+    // whole text at the new width puts them.
+    message->setWidth(280);
+    wholeMessage->setWidth(280);
+    h.waitForFrame();
+    h.settle();
+    whole.settle();
+    const QList<std::pair<int, QString>> narrowLines = shownLines(wholeMessage);
+    const qreal at = list->property("contentY").toReal();
+    const QList<std::pair<int, QString>> lines = shownLines(message);
+    EXPECT_FALSE(lines.isEmpty());
+    for (const auto &line : lines)
+        EXPECT_TRUE(narrowLines.contains(line)) << "narrower, at " << at << ": " << line.second.toStdString();
+
+    delete message;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QPointer<QObject> &view : std::as_const(views))
+        EXPECT_TRUE(view.isNull()) << "a view left behind";
 }
 
 // A fast reply brings kilobytes of its paragraph in one refresh: the view
