@@ -156,6 +156,11 @@ TEST(IncrementalMarkdownRenderer, ALongParagraphIsCutInside)
         {"an emphasis left open", "A *stray star, then ", "sentence %1 goes on. ", false},
         {"a code span left open", "A `stray tick, then ", "sentence %1 goes on. ", false},
         {"a link left open", "A [stray bracket, then ", "sentence %1 goes on. ", false},
+        // What a later line can still make a table of, or a tag the
+        // superscript pass pairs across lines, is never cut after.
+        {"a table's pipe", "A | pipe, then ", "sentence %1 goes on. ", false},
+        {"a displayed formula", "A $$ formula, then ", "sentence %1 goes on. ", false},
+        {"a tag", "A <sup>tag, then ", "sentence %1 goes on. ", false},
     };
     for (const auto &c : cases) {
         QString text = QString::fromUtf8(c.start);
