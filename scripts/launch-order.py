@@ -59,8 +59,21 @@ def launch_functions(build, seconds_after_frame):
         return functions_of(os.path.join(folder, dumps[0]), app)
 
 
+def defined_functions(executable):
+    """The names of the functions the executable defines, from its symbol table."""
+    listing = subprocess.run(["nm", "--defined-only", "--no-demangle", executable],
+                             check=True, capture_output=True, text=True).stdout
+    return {fields[2] for fields in (line.split() for line in listing.splitlines())
+            if len(fields) == 3 and fields[1] in "tTwWiI"}
+
+
 def functions_of(profile, executable):
-    """The functions of `executable` with a cost in a callgrind profile."""
+    """The functions of `executable` with a cost in a callgrind profile.
+
+    valgrind ties to the executable only the code of its .text section: the
+    functions the last list put in .text.launch come under an unnamed object
+    ("???"), so a function there counts when the executable defines its name."""
+    defined = defined_functions(executable)
     objects, functions, names = {}, {}, set()
     current_object = current_function = None
     after_call = False
@@ -84,8 +97,11 @@ def functions_of(profile, executable):
         if line[:1].isdigit() or line[:1] in "+-*":
             if after_call:
                 after_call = False
-            elif current_object and os.path.realpath(current_object) == os.path.realpath(executable):
-                names.add(current_function.split("'")[0])  # "'2": a call cycle's second entry
+            elif current_object and (current_object == "???"
+                                    or os.path.realpath(current_object) == os.path.realpath(executable)):
+                name = current_function.split("'")[0]  # "'2": a call cycle's second entry
+                if current_object != "???" or name in defined:
+                    names.add(name)
     # A complete-object constructor or destructor (C1, D1) is an alias of the
     # base-object one, whose name its section bears.
     for name in list(names):
