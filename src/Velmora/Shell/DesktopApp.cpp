@@ -45,9 +45,9 @@ DesktopApp::~DesktopApp()
 
 JoinedThread DesktopApp::preloadLaunchLibraries()
 {
-    // The modules of Qt with plugins that the window imports, directly or
-    // through other modules, in the order the loading thread reaches them;
-    // then the SQLite driver of the settings and the conversations.
+    // The SQLite driver of the settings and the conversations; then the
+    // modules of Qt with plugins that the window imports, directly or through
+    // other modules, in the order the loading thread reaches them.
     return preloadLibrariesInBackground(
         {QStringLiteral("QtQml.WorkerScript"), QStringLiteral("QtQuick.Controls"),
          QStringLiteral("QtQuick.Controls.Basic"), QStringLiteral("QtQuick.Controls.impl"),

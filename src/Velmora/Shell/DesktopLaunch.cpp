@@ -48,6 +48,7 @@
 #include <QQmlEngine>
 #include <QTextStream>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <memory>
@@ -75,7 +76,6 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
     std::optional<QString> link;
     if (!args.isEmpty())
         link = args.first();
-    QDBusConnection bus = QDBusConnection::sessionBus();
     try {
         if (link) {
             // Qt's own options are taken out of the arguments by now.
@@ -85,20 +85,17 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
                 printError(QStringLiteral("Only velmora links can be opened."));
                 return 2;
             }
-            if (InstanceBus::forwardLink(bus, *link))
-                return 0;
-        } else if (InstanceBus::activate(bus)) {
-            return 0;
         }
     } catch (const std::exception &e) {
         printError(errorMessage(e));
         return 1;
     }
 
+    // Connecting to the session bus waits a few milliseconds for the bus: a
+    // worker connects while the launch goes on, and the launch's first call
+    // on the bus finds the connection made (or waits only for the rest).
+    QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
     ScreenDirectory::listInBackground();
-    // The session bus may go away while Velmora runs: it must not take the
-    // application with it.
-    SessionBusWatch::shared().start();
     const JoinedThread fontWarmUp = warmUpFontsInBackground();
     interpretQmlScripts();
     // The main window's QML compiles on the engine's loading thread while the
@@ -108,9 +105,27 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
     // Started once the engine's threads are: starting a thread waits while
     // another thread loads a library.
     const JoinedThread preload = DesktopApp::preloadLaunchLibraries();
-    setUpQmlEngine(engine, {.followDesktopAppearance = true});
+    setUpQmlEngine(engine);
     installSpeechServices();
     DesktopApp::startLoadingMainWindow(engine);
+    // The desktop's colour scheme, and whether an instance runs already, are
+    // asked once the window's QML loads: connecting to the session bus and
+    // asking it take a few milliseconds that the loading thread would
+    // otherwise wait for. Where an instance runs, the loading stops with the
+    // engine.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    try {
+        if (link ? InstanceBus::forwardLink(bus, *link) : InstanceBus::activate(bus))
+            return 0;
+    } catch (const std::exception &e) {
+        printError(errorMessage(e));
+        return 1;
+    }
+    // The session bus may go away while Velmora runs: it must not take the
+    // application with it.
+    SessionBusWatch::shared().start();
+    followDesktopAppearance();
+    answerLoadingThread();
     // From here to the first window the launch answers the loading thread
     // between its steps (answerLoadingThread), so that the window's imports
     // and files load while it sets up the rest.

@@ -44,10 +44,14 @@ void setUpQmlEngine(QQmlEngine &engine, const QmlEngineOptions &options)
     // the frame's own work comes first.
     engine.setIncubationController(new FrameIncubationController(2, &engine));
 
-    if (options.followDesktopAppearance) {
-        static ColorSchemeWatcher *watcher = new ColorSchemeWatcher(Theme::instance(), QCoreApplication::instance());
-        Q_UNUSED(watcher);
-    }
+    if (options.followDesktopAppearance)
+        followDesktopAppearance();
+}
+
+void followDesktopAppearance()
+{
+    static ColorSchemeWatcher *watcher = new ColorSchemeWatcher(Theme::instance(), QCoreApplication::instance());
+    Q_UNUSED(watcher);
 }
 
 void loadFirstFrameFonts()
@@ -121,6 +125,23 @@ JoinedThread preloadLibrariesInBackground(const QStringList &qmlModules, const Q
 {
     const QString imports = QLibraryInfo::path(QLibraryInfo::QmlImportsPath);
     QThread *thread = QThread::create([qmlModules, libraries, imports] {
+        // A plugin's loader is kept for the process: the engine's loader, or
+        // the SQL driver's, that asks for the same plugin next finds it loaded
+        // and its entry point resolved. Without it they load it again, which
+        // waits for the dynamic linker's lock while this thread loads the next
+        // library.
+        const auto loadPlugin = [](const QString &path) {
+            auto *plugin = new QPluginLoader(path);
+            if (plugin->load())
+                return true;
+            delete plugin;
+            return false;
+        };
+        // The libraries first: the launch wants the SQL driver as soon as the
+        // engine's loading thread wants its first plugin.
+        for (const QString &name : libraries)
+            if (!loadPlugin(name))
+                QLibrary(name).load(); // not a plugin: the library stays loaded all the same
         for (const QString &uri : qmlModules) {
             const QDir folder(imports + QLatin1Char('/') + QString(uri).replace(QLatin1Char('.'), QLatin1Char('/')));
             QFile qmldir(folder.filePath(QStringLiteral("qmldir")));
@@ -133,14 +154,10 @@ JoinedThread preloadLibrariesInBackground(const QStringList &qmlModules, const Q
                     words.removeFirst();
                 if (words.size() < 2 || words.first() != "plugin")
                     continue;
-                QPluginLoader plugin(folder.filePath(QLatin1String("lib") + QString::fromUtf8(words.at(1))
-                                                     + QLatin1String(".so")));
-                plugin.load(); // and kept: the engine loads the same library next
+                loadPlugin(folder.filePath(QLatin1String("lib") + QString::fromUtf8(words.at(1)) + QLatin1String(".so")));
                 break;
             }
         }
-        for (const QString &name : libraries)
-            QLibrary(name).load(); // kept as well
     });
     thread->start();
     return JoinedThread(thread);

@@ -23,6 +23,11 @@ struct QmlEngineOptions {
 
 void setUpQmlEngine(QQmlEngine &engine, const QmlEngineOptions &options = {});
 
+// The Theme follows the desktop's light or dark preference from now on (what
+// followDesktopAppearance asks for; once per process). It asks the desktop on
+// the session bus, so a launch calls it once its window's QML loads.
+void followDesktopAppearance();
+
 // Has the QML engines of the process run their scripts in the interpreter,
 // unless the environment already chooses. What qmlcachegen leaves to the
 // script engine is short binding code, which the JIT compiles once a binding
@@ -46,9 +51,10 @@ struct JoinThread {
 using JoinedThread = std::unique_ptr<QThread, JoinThread>;
 [[nodiscard]] JoinedThread warmUpFontsInBackground();
 
-// Loads, on a worker thread, the libraries of the plugins of the QML modules
-// `qmlModules` (modules of Qt, installed with it), then the `libraries` (file
-// names or paths). The engine's loading thread loads a module's plugin when
+// Loads, on a worker thread, the `libraries` (file names or paths; a plugin
+// stays loaded through a loader of its own), then the libraries of the plugins
+// of the QML modules `qmlModules` (modules of Qt, installed with it). The
+// engine's loading thread loads a module's plugin when
 // it first reads an import of it, one module after another, and the launch
 // loads its own libraries (the SQL driver, the keyring's) as it reaches them;
 // loading them ahead, while the main thread waits, leaves them the rest of
