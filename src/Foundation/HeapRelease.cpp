@@ -34,10 +34,14 @@ void releaseCaches()
 
 void tuneAllocator()
 {
-    // Two heaps: the main thread's and one that the workers (rendering,
-    // highlighting, decoding, conversions) share; a heap per worker kept up to
-    // a long reply's worth of freed memory each.
-    mallopt(M_ARENA_MAX, 2);
+    // Three heaps: the main thread's and two that the other threads share; a
+    // heap per worker (rendering, highlighting, decoding, conversions) kept up
+    // to a long reply's worth of freed memory each. With one shared heap the
+    // launch's threads (the QML engine's loading thread, the libraries' and
+    // the fonts' warm-ups, the bus connection) waited for each other's
+    // allocations, and took the main thread's heap in turn: the first frame
+    // came about 10 ms later; a 1 MB reply's memory is the same with two.
+    mallopt(M_ARENA_MAX, 3);
     // A fixed threshold for mapping blocks of their own: left to itself it
     // rises to the size of the largest block freed (up to 32 MB), and long
     // texts then fragment the heap instead of going back when freed.
