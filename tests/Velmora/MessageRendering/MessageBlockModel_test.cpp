@@ -86,6 +86,29 @@ TEST_F(MessageBlockModelTest, BlocksByKind)
         EXPECT_TRUE(names.values().contains(QByteArray(name))) << name;
 }
 
+// A row not yet shown takes the height of the lines it will show: a table
+// its cells' lines, without the line breaks around them (a table whose first
+// cell is empty shows from the next one).
+TEST_F(MessageBlockModelTest, RowsNotYetShownAreEstimatedFromTheLinesTheyShow)
+{
+    const auto estimate = [this](const QString &markdown) {
+        model.setMarkdown(markdown);
+        EXPECT_EQ(model.count(), 1) << markdown.toStdString();
+        return model.estimatedHeight(0, 800);
+    };
+    const double line = estimate(QStringLiteral("One line."));
+    ASSERT_GT(line, 0);
+    const struct {
+        const char *markdown;
+        int lines;
+    } cases[] = {
+        {"| a | b |\n|---|---|\n| 1 | 2 |", 4},
+        {"|   | b |\n|---|---|\n| 1 | 2 |\n\n", 3},
+    };
+    for (const auto &c : cases)
+        EXPECT_DOUBLE_EQ(estimate(QString::fromUtf8(c.markdown)), c.lines * line) << c.markdown;
+}
+
 TEST_F(MessageBlockModelTest, ChangesCoalesceAndTheLastOneRenders)
 {
     model.setMarkdown(QStringLiteral("Start"));
