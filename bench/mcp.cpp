@@ -3,7 +3,9 @@
 //   sdk   — the official TypeScript SDK client (bench/mcp_sdk_client.mjs)
 //   bare  — a bare JSON-RPC client: blocking reads and writes on the pipes,
 //           the server's own floor
-// For each: the connect time (start the server, initialize, list the tools),
+// For each: the connect time (start the server, initialize, list the tools;
+// nine rounds, one connect of each client per round in a rotating order, and
+// the verdict the median of the rounds' differences),
 // and per "echo" call the client's own CPU time (its whole process, user and
 // kernel), the wall time (the mean, and the median call) and its server's CPU;
 // for ours also the heap allocations a call makes. The bare client's server
@@ -279,26 +281,35 @@ MCPStdioClient makeOurs()
     return MCPStdioClient(QStringLiteral("node"), {everything(), QStringLiteral("stdio")}, {});
 }
 
-// The connect times, in turns: the first of ours also asks the login shell for its PATH, as the application's first
-// server does.
-QCoro::Task<Connects> connectOnce()
+// The connect times, one of each client in an order that rotates with turn
+// (a client that connects right after another's server was told to end shares
+// the CPU with that server's exit): the first of ours also asks the login shell
+// for its PATH, as the application's first server does.
+QCoro::Task<Connects> connectOnce(int turn)
 {
     Connects result;
-    QElapsedTimer timer;
-    timer.start();
-    {
-        BareClient bare;
-        connectBare(bare);
-        result.bare = timer.nsecsElapsed() / 1e6;
+    for (int k = 0; k < 3; ++k) {
+        QElapsedTimer timer;
+        timer.start();
+        switch ((turn + k) % 3) {
+        case 0: {
+            BareClient bare;
+            connectBare(bare);
+            result.bare = timer.nsecsElapsed() / 1e6;
+            break;
+        }
+        case 1: {
+            MCPStdioClient ours = makeOurs();
+            QCoro::Task<QList<ToolDefinition>> listing = ours.listTools();
+            co_await listing;
+            result.ours = timer.nsecsElapsed() / 1e6;
+            break;
+        }
+        case 2:
+            result.sdk = SdkClient().connectMs;
+            break;
+        }
     }
-    timer.restart();
-    {
-        MCPStdioClient ours = makeOurs();
-        QCoro::Task<QList<ToolDefinition>> listing = ours.listTools();
-        co_await listing;
-        result.ours = timer.nsecsElapsed() / 1e6;
-    }
-    result.sdk = SdkClient().connectMs;
     co_return result;
 }
 
@@ -308,9 +319,10 @@ QCoro::Task<Connects> connectOnce()
 QCoro::Task<Run> measure(int calls, int rounds, int warmup)
 {
     constexpr int batch = 100;
+    constexpr int connectRounds = 9; // each client first three times
     Run run;
-    for (int i = 0; i < 3; ++i) {
-        QCoro::Task<Connects> connecting = connectOnce();
+    for (int i = 0; i < connectRounds; ++i) {
+        QCoro::Task<Connects> connecting = connectOnce(i);
         run.connects.push_back(co_await connecting);
     }
 
@@ -461,11 +473,12 @@ int main(int argc, char **argv)
     std::printf("pinned to CPU %d\n", cpu);
     const Run run = runInLoop(calls, rounds, warmup);
 
-    std::vector<double> oursConnect, bareConnect, sdkConnect;
+    std::vector<double> oursConnect, bareConnect, sdkConnect, connectDifference;
     for (const Connects &c : run.connects) {
         oursConnect.push_back(c.ours);
         bareConnect.push_back(c.bare);
         sdkConnect.push_back(c.sdk);
+        connectDifference.push_back(c.ours - c.bare);
         std::printf("connect ms: ours %.1f bare %.1f sdk %.1f\n", c.ours, c.bare, c.sdk);
     }
     std::printf("per call (us): client cpu (its whole process), wall, its server's cpu; load = the 1-minute load "
@@ -510,7 +523,7 @@ int main(int argc, char **argv)
                 median(bareServer));
     std::printf("  heap allocations per call, ours: %.1f\n", run.allocationsPerCall);
     std::printf("  connect (start, initialize, list tools): ours %.1f ms, bare %.1f ms, SDK %.1f ms "
-                "(ours - bare %.1f ms; target <= 10)\n",
-                median(oursConnect), median(bareConnect), median(sdkConnect), median(oursConnect) - median(bareConnect));
+                "(ours - bare per round %.1f ms; target <= 10)\n",
+                median(oursConnect), median(bareConnect), median(sdkConnect), median(connectDifference));
     return 0;
 }
