@@ -203,6 +203,9 @@ TEST(MCPResultTest, CallAnswersAreTheirTextOrTheirFailure)
          "MCP error -32602: Unknown tool: nope"},
         {R"({"jsonrpc":"2.0","id":3})", nullptr,
          "The MCP server sent a malformed message: an answer without result or error"},
+        // A text part without its text counts for nothing, whatever else it holds.
+        {R"({"result":{"content":[{"type":"text","mime":"x"}]},"id":3})", "", nullptr},
+        {R"({"result":{"content":[{"type":"text","mime":"x"},{"type":"text","text":"y"}]},"id":3})", "y", nullptr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.answer);
@@ -213,12 +216,19 @@ TEST(MCPResultTest, CallAnswersAreTheirTextOrTheirFailure)
             EXPECT_EQ(e.message(), c.failure ? QString::fromUtf8(c.failure) : QStringLiteral("<the text>"));
         }
     }
-    try {
-        mcpCallAnswerText(QByteArrayView(R"({"result":{"content":[)"));
-        FAIL() << "an answer cut short cannot be read";
-    } catch (const MCPError &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("The MCP server sent a malformed message: its answer cannot be read")))
-            << e.message().toStdString();
+    // Cut short, or with bytes that are no UTF-8 (a lone continuation byte,
+    // an overlong form, a lead byte at the end).
+    for (const char *unreadable : {R"({"result":{"content":[)", "{\"result\":{\"content\":[{\"type\":\"text\",\"text\":\"a\x80\"}]},\"id\":3}",
+                                   "{\"result\":{\"content\":[{\"type\":\"text\",\"text\":\"\xC0\x80\"}]},\"id\":3}",
+                                   "{\"result\":{\"content\":[{\"type\":\"text\",\"text\":\"\xE2\"}]},\"id\":3}"}) {
+        SCOPED_TRACE(unreadable);
+        try {
+            mcpCallAnswerText(QByteArrayView(unreadable));
+            ADD_FAILURE() << "the answer cannot be read";
+        } catch (const MCPError &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("The MCP server sent a malformed message: its answer cannot be read")))
+                << e.message().toStdString();
+        }
     }
 }
 
