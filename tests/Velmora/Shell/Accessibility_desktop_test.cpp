@@ -749,6 +749,8 @@ TEST_F(AccessibleApp, AWalkFromTheFirstStartOverTheBusAlone)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
     EXPECT_TRUE(textEvents.said().contains(QString(key.size(), QChar(0x2022))))
         << "the key set, told as the screen shows it: " << textEvents.said().join(u", ").toStdString();
+    EXPECT_TRUE(textEvents.said().contains(server.url("/v1").toString()))
+        << "the address set, told as it is: " << textEvents.said().join(u", ").toStdString();
     for (const QString &said : textEvents.said())
         EXPECT_FALSE(said.contains(key.mid(8, 6))) << "an event carried the key: " << said.toStdString();
 

@@ -160,11 +160,12 @@ TEST(SecretFieldAccessible, ItsEditableTextSetsTheKeyWhichNeverReadsBack)
         EXPECT_EQ(edits.size(), 1) << step.what;
         EXPECT_EQ(access->textInterface()->text(0, -1), QString(step.key.size(), QChar(0x2022))) << step.what;
     }
-    // Typed, as before: the caret stands after the text the reader set.
+    // Typed, as before: the caret stands after the text the reader put in.
     field->forceActiveFocus();
-    for (const char c : std::string_view("sk-typed9"))
+    editable->insertText(2, QStringLiteral("Q"));
+    for (const char c : std::string_view("typed"))
         QTest::keyClick(h.window(), c);
-    EXPECT_EQ(input->property("apiKey").toString(), QStringLiteral("sk-\U0001F511zsk-typed9"));
+    EXPECT_EQ(input->property("apiKey").toString(), QStringLiteral("sk-\U0001F511z").insert(2, QStringLiteral("Qtyped")));
     EXPECT_EQ(access->textInterface()->text(0, -1), QString(input->property("apiKey").toString().size(), QChar(0x2022)));
 
     // A key shown on purpose reads as shown, and is set the same way.
