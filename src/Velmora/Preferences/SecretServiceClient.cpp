@@ -16,6 +16,10 @@
 #include <optional>
 #include <variant>
 
+#include <sys/random.h>
+
+#include <cerrno>
+
 namespace velmora {
 namespace secretservice {
 
@@ -78,6 +82,22 @@ void wipe(QByteArray &bytes)
     bytes.clear();
 }
 
+// The kernel's random bytes: libgcrypt's own generator would add 0.2 MB of
+// its pages to the process's memory for the few bytes a session needs.
+bool fillRandom(char *data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t got = getrandom(data, size_t(size), 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        data += got;
+        size -= got;
+    }
+    return true;
+}
+
 bool initializeGcrypt()
 {
     // Set up by whoever uses it first in the process (libsecret does the same check).
@@ -98,12 +118,19 @@ public:
     SessionKeys()
     {
         gcry_mpi_scan(&m_prime, GCRYMPI_FMT_HEX, ietf1024Prime, 0, nullptr);
-        m_private = gcry_mpi_new(primeBytes * 8);
+        QByteArray bytes(primeBytes, '\0');
         do {
-            gcry_mpi_randomize(m_private, primeBytes * 8, GCRY_STRONG_RANDOM);
-            gcry_mpi_clear_highbit(m_private, primeBytes * 8 - 1); // below the prime
+            gcry_mpi_release(m_private);
+            m_private = nullptr;
+            if (!fillRandom(bytes.data(), bytes.size()))
+                break;
+            bytes[0] = char(quint8(bytes.at(0)) & 0x7f); // below the prime
+            gcry_mpi_scan(&m_private, GCRYMPI_FMT_USG, bytes.constData(), size_t(bytes.size()), nullptr);
         } while (gcry_mpi_cmp_ui(m_private, 1) <= 0);
+        wipe(bytes);
     }
+    // False when no random bytes could be had.
+    bool isValid() const { return m_private != nullptr; }
     ~SessionKeys()
     {
         gcry_mpi_release(m_private); // libgcrypt wipes what it frees
@@ -191,7 +218,8 @@ public:
     std::optional<std::pair<QByteArray, QByteArray>> encrypt(const QByteArray &plainText) const
     {
         QByteArray iv(aesBytes, '\0');
-        gcry_create_nonce(iv.data(), size_t(iv.size()));
+        if (!fillRandom(iv.data(), iv.size()))
+            return std::nullopt;
         const int pad = aesBytes - int(plainText.size() % aesBytes);
         QByteArray padded = plainText + QByteArray(pad, char(pad));
         QByteArray cipherText(padded.size(), '\0');
@@ -321,6 +349,8 @@ struct SecretServiceClient::Private {
             return failure(QKeychain::OtherError, QStringLiteral("The keyring's encryption is not available"));
         for (int attempt = 0; attempt < 8; ++attempt) {
             auto sessionKeys = std::make_unique<SessionKeys>();
+            if (!sessionKeys->isValid())
+                return failure(QKeychain::OtherError, QStringLiteral("No random bytes for the keyring's session"));
             const QDBusMessage reply =
                 call(servicePath, serviceInterface, QStringLiteral("OpenSession"),
                      {QStringLiteral("dh-ietf1024-sha256-aes128-cbc-pkcs7"), QVariant::fromValue(QDBusVariant(sessionKeys->publicKey()))});
