@@ -67,16 +67,18 @@ public:
         QDir().mkpath(m_dir.filePath(QStringLiteral("run")));
         QFile::setPermissions(m_dir.filePath(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         m_keyring.setProcessEnvironment(env);
-        m_keyring.start(QStringLiteral("gnome-keyring-daemon"),
-                        {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
-        EXPECT_TRUE(m_keyring.waitForStarted());
-        m_keyring.write("velmora-test\n");
-        m_keyring.closeWriteChannel();
+        startKeyring();
+    }
+
+    // The keyring daemon stops and starts again on the same files (as after a crash).
+    void restartKeyring()
+    {
+        m_keyring.kill();
+        m_keyring.waitForFinished();
         EXPECT_TRUE(test::spinUntil([] {
-            return QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"));
+            return !QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"));
         }));
-        // The login collection is made by the unlock: wait until the default alias names it.
-        EXPECT_TRUE(test::spinUntil([] { return defaultCollection().path().startsWith(QLatin1String("/org/freedesktop/secrets/collection/")); }));
+        startKeyring();
     }
     ~OwnSession()
     {
@@ -90,6 +92,20 @@ public:
         m_keyring.waitForFinished();
         m_bus.kill();
         m_bus.waitForFinished();
+    }
+
+    void startKeyring()
+    {
+        m_keyring.start(QStringLiteral("gnome-keyring-daemon"),
+                        {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+        EXPECT_TRUE(m_keyring.waitForStarted());
+        m_keyring.write("velmora-test\n");
+        m_keyring.closeWriteChannel();
+        EXPECT_TRUE(test::spinUntil([] {
+            return QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"));
+        }));
+        // The login collection is made by the unlock: wait until the default alias names it.
+        EXPECT_TRUE(test::spinUntil([] { return defaultCollection().path().startsWith(QLatin1String("/org/freedesktop/secrets/collection/")); }));
     }
 
     static QDBusMessage call(const QString &path, const QString &interface, const QString &method, const QVariantList &arguments = {})
@@ -244,6 +260,19 @@ TEST(KeyringSecretStoreUnderAKeyring, KeysStoredEitherWayAreFoundReplacedAndRemo
     EXPECT_EQ(text(client.read(service, QStringLiteral("bytes"))), text({QKeychain::NoError, {}, typed}));
     EXPECT_EQ(text(client.remove(service, QStringLiteral("bytes"))), text({}));
     EXPECT_TRUE(OwnSession::items(service, QStringLiteral("bytes")).isEmpty());
+}
+
+// The keyring daemon starts again under a running client: its session with
+// the old daemon is gone, and the next read opens one with the new daemon.
+TEST(KeyringSecretStoreUnderAKeyring, AKeyringThatStartsAgainIsReadWithANewSession)
+{
+    OwnSession session(true);
+    SecretServiceClient client(QDBusConnection::sessionBus());
+    ASSERT_EQ(text(client.write(service, QStringLiteral("apiKey"), QStringLiteral("sk-before"))), text({}));
+    session.restartKeyring();
+    EXPECT_EQ(text(client.read(service, QStringLiteral("apiKey"))), text({QKeychain::NoError, {}, QStringLiteral("sk-before")}));
+    EXPECT_EQ(text(client.write(service, QStringLiteral("apiKey"), QStringLiteral("sk-after"))), text({}));
+    EXPECT_EQ(text(oldRead(service, QStringLiteral("apiKey"))), text({QKeychain::NoError, {}, QStringLiteral("sk-after")}));
 }
 
 // A locked keyring whose unlock prompt cannot be shown (no prompter on this

@@ -3,6 +3,7 @@
 #include "PreferencesTestSupport.h"
 #include "support/Await.h"
 #include "Velmora/Preferences/KeyringSecretStore.h"
+#include "Velmora/Preferences/SecretServiceClient.h"
 
 #include <gtest/gtest.h>
 
@@ -94,4 +95,28 @@ TEST(KeyringSecretStore, AServiceThatHangsTimesOutAndLaterCallsFailAtOnce)
 TEST(KeyringSecretStore, APrefetchedReadOfAHangingServiceTimesOutToo)
 {
     expectAHangingServiceTimesOut(true);
+}
+
+// Where the keys of earlier builds are: QtKeychain kept them in KWallet on KDE 4
+// and Plasma 5 sessions, in the Secret Service everywhere else.
+TEST(KeyringSecretStore, KeysStayInKWalletExactlyWhereQtKeychainKeptThem)
+{
+    struct Case {
+        const char *current, *session, *version;
+        bool kwallet;
+    };
+    const Case cases[] = {
+        {"KDE", "", "5", true},          {"KDE", "", "4", true},        {"KDE", "", "6", false},
+        {"KDE", "", "", false},          {"", "kde", "5", true},        {"", "kde", "", false},
+        {"GNOME", "kde", "5", false},    {"XFCE", "kde", "5", false},   {"Unity", "kde", "4", false},
+        {"ubuntu:GNOME", "kde", "5", true}, {"", "plasma", "5", false}, {"", "", "5", false},
+        {"GNOME", "gnome", "", false},   {"", "", "", false},
+    };
+    for (const Case &c : cases) {
+        test::ScopedEnvironment current("XDG_CURRENT_DESKTOP", c.current);
+        test::ScopedEnvironment session("DESKTOP_SESSION", c.session);
+        test::ScopedEnvironment version("KDE_SESSION_VERSION", c.version);
+        EXPECT_EQ(SecretServiceClient::desktopKeepsKeysInKWallet(), c.kwallet)
+            << c.current << " / " << c.session << " / " << c.version;
+    }
 }
