@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QMessageAuthenticationCode>
 #include <QObject>
+#include <QThread>
 
 #include <optional>
 #include <variant>
@@ -332,7 +333,18 @@ struct SecretServiceClient::Private {
     {
         QDBusMessage message = QDBusMessage::createMethodCall(serviceName, path, interface, method);
         message.setArguments(arguments);
-        return connection.call(message, QDBus::Block);
+        QDBusMessage reply = connection.call(message, QDBus::Block);
+        // A keyring daemon just started (by this very call, as the bus starts
+        // services) owns its name a moment before it serves its main object:
+        // it is asked again for up to two seconds.
+        for (int attempt = 0; attempt < 40 && path == servicePath && interface == serviceInterface
+             && (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod")
+                 || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownObject"));
+             ++attempt) {
+            QThread::msleep(50);
+            reply = connection.call(message, QDBus::Block);
+        }
+        return reply;
     }
 
     void dropSession()
