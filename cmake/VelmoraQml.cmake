@@ -141,17 +141,6 @@ function(_velmora_qml_registrations decl_out refs_out plugins)
   set(${refs_out} "${_refs}" PARENT_SCOPE)
 endfunction()
 
-function(_velmora_qml_backing_targets out plugins)
-  set(_targets "")
-  foreach(_entry ${plugins})
-    string(REPLACE ":" ";" _parts ${_entry})
-    list(GET _parts 0 _target)
-    string(REGEX REPLACE "plugin$" "" _target ${_target})
-    list(APPEND _targets ${_target})
-  endforeach()
-  set(${out} ${_targets} PARENT_SCOPE)
-endfunction()
-
 function(_velmora_qml_imports decl_out calls_out plugins)
   set(_decl "")
   set(_calls "")
@@ -193,7 +182,9 @@ using Registration = void (*)();
 } // namespace
 " @ONLY)
   add_library(VelmoraQml OBJECT ${_gen}/VelmoraQmlModules.cpp)
-  _velmora_qml_backing_targets(_targets "${_plugins}")
+  # The modules' backing libraries: their plugin targets without "plugin".
+  _velmora_qml_plugin_targets(_targets "${_plugins}")
+  list(TRANSFORM _targets REPLACE "plugin$" "")
   target_link_libraries(VelmoraQml PUBLIC Qt6::Core ${_targets})
 
   get_property(_gplugins GLOBAL PROPERTY VELMORA_GALLERY_PLUGINS)
