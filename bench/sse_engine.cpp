@@ -26,7 +26,10 @@
 // all threads, from the request to the last delta; for a window less what
 // its frames cost alone over the same time, frames_alone_cpu_ns_per_delta,
 // which the window spends whatever the engine does), sdk_over_velmora,
-// velmora_over_floor, allocs_per_delta (heap allocations of the client
+// velmora_over_floor, loop_floor_cpu_ns_per_delta and loop_floor_over_floor
+// (the floor's own loop waiting in Qt's event loop instead of epoll_wait(),
+// bench/sse_loop_floor_client.cpp: what the loop alone costs per event, which
+// any transport that the loop wakes pays before its own work), allocs_per_delta (heap allocations of the client
 // thread per delta over the second half of the stream); read_delay_p50/p99_ms
 // (from the server's send to the consumer's read, all deltas of all rounds)
 // and floor_read_delay_…; added_delay_p50/p99_ms, what the engine adds: for a
@@ -380,6 +383,12 @@ ClientStream floorStream(int port, int deltas)
     return clientStream(QStringLiteral(VELMORA_FLOOR_CLIENT), {QString::number(port), QString::number(deltas)});
 }
 
+// The floor waiting in Qt's event loop instead of epoll_wait().
+ClientStream loopFloorStream(int port, int deltas)
+{
+    return clientStream(QStringLiteral(VELMORA_LOOP_FLOOR_CLIENT), {QString::number(port), QString::number(deltas)});
+}
+
 enum class Consumer { Terminal, Window };
 
 // The delays of a stream's deltas, in ms: from the server's send to the
@@ -422,7 +431,7 @@ void BM_EngineVsSdk(benchmark::State &state)
     }
 
     bench::CountAllocations counting;
-    std::vector<double> ours, framesOwn, sdk, floor, floorP50, floorP99;
+    std::vector<double> ours, framesOwn, sdk, floor, floorP50, floorP99, loopFloor;
     Delays delays;
     qint64 steadyAllocations = 0;
     qint64 steadyDeltas = 0;
@@ -461,6 +470,12 @@ void BM_EngineVsSdk(benchmark::State &state)
         floor.push_back(bare.cpuNs / deltas);
         floorP50.push_back(bare.delayP50Ms);
         floorP99.push_back(bare.delayP99Ms);
+        const ClientStream looped = loopFloorStream(server.port(), deltas);
+        if (!looped.ok) {
+            state.SkipWithError("the floor's stream in Qt's event loop failed or lost deltas");
+            return;
+        }
+        loopFloor.push_back(looped.cpuNs / deltas);
     }
     state.counters["velmora_cpu_ns_per_delta"] = median(ours);
     if (window)
@@ -469,6 +484,8 @@ void BM_EngineVsSdk(benchmark::State &state)
     state.counters["floor_cpu_ns_per_delta"] = median(floor);
     state.counters["sdk_over_velmora"] = median(sdk) / median(ours);
     state.counters["velmora_over_floor"] = median(ours) / median(floor);
+    state.counters["loop_floor_cpu_ns_per_delta"] = median(loopFloor);
+    state.counters["loop_floor_over_floor"] = median(loopFloor) / median(floor);
     state.counters["allocs_per_delta"] = double(steadyAllocations) / double(steadyDeltas);
     state.counters["read_delay_p50_ms"] = bench::quantile(delays.read, 0.5);
     state.counters["read_delay_p99_ms"] = bench::quantile(delays.read, 0.99);

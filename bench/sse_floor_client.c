@@ -12,6 +12,9 @@
  * a reply to a terminal.
  *
  *   sse_floor_client PORT EXPECTED_DELTAS [print]
+ *
+ * Built a second time as sse_loop_floor_client, whose only difference is the
+ * wait: Qt's event loop instead of epoll_wait() (sse_loop_floor_client.cpp).
  */
 #define _GNU_SOURCE
 #include <arpa/inet.h>
@@ -94,6 +97,29 @@ static int by_value(const void *a, const void *b)
     return (x > y) - (x < y);
 }
 
+#ifdef FLOOR_LOOP_WAIT
+/* sse_loop_floor_client.cpp: the same wait made by Qt's event loop. */
+int floor_loop_start(int argc, char **argv, int fd);
+int floor_loop_wait(void);
+#endif
+
+/* Until the socket has something to read: 0, or -1 when waiting failed. */
+static inline int wait_readable(int epoll)
+{
+#ifdef FLOOR_LOOP_WAIT
+    (void)epoll;
+    return floor_loop_wait();
+#else
+    for (;;) {
+        struct epoll_event event;
+        if (epoll_wait(epoll, &event, 1, -1) >= 0)
+            return 0;
+        if (errno != EINTR)
+            return -1;
+    }
+#endif
+}
+
 /* One stream: the deltas it held, or -1 when the connection failed. */
 static long stream_once(int fd, int epoll, int port)
 {
@@ -112,12 +138,8 @@ static long stream_once(int fd, int epoll, int port)
     size_t kept = 0;
     long deltas = 0;
     for (;;) {
-        struct epoll_event event;
-        if (epoll_wait(epoll, &event, 1, -1) < 0) {
-            if (errno == EINTR)
-                continue;
+        if (wait_readable(epoll) < 0)
             return -1;
-        }
         ssize_t n = recv(fd, buffer + kept, sizeof buffer - kept, 0);
         if (n < 0 && (errno == EAGAIN || errno == EINTR))
             continue;
@@ -169,6 +191,10 @@ int main(int argc, char **argv)
         return 1;
     wanted.events = EPOLLIN;
     epoll_ctl(epoll, EPOLL_CTL_MOD, fd, &wanted);
+#ifdef FLOOR_LOOP_WAIT
+    if (floor_loop_start(argc, argv, fd) != 0)
+        return 1;
+#endif
 
     delay_room = expected;
     delays = malloc(sizeof *delays * (size_t)(expected > 0 ? expected : 1));
