@@ -103,23 +103,6 @@ int floor_loop_start(int argc, char **argv, int fd);
 int floor_loop_wait(void);
 #endif
 
-/* Until the socket has something to read: 0, or -1 when waiting failed. */
-static inline int wait_readable(int epoll)
-{
-#ifdef FLOOR_LOOP_WAIT
-    (void)epoll;
-    return floor_loop_wait();
-#else
-    for (;;) {
-        struct epoll_event event;
-        if (epoll_wait(epoll, &event, 1, -1) >= 0)
-            return 0;
-        if (errno != EINTR)
-            return -1;
-    }
-#endif
-}
-
 /* One stream: the deltas it held, or -1 when the connection failed. */
 static long stream_once(int fd, int epoll, int port)
 {
@@ -138,8 +121,18 @@ static long stream_once(int fd, int epoll, int port)
     size_t kept = 0;
     long deltas = 0;
     for (;;) {
-        if (wait_readable(epoll) < 0)
+#ifdef FLOOR_LOOP_WAIT
+        (void)epoll;
+        if (floor_loop_wait() < 0)
             return -1;
+#else
+        struct epoll_event event;
+        if (epoll_wait(epoll, &event, 1, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+#endif
         ssize_t n = recv(fd, buffer + kept, sizeof buffer - kept, 0);
         if (n < 0 && (errno == EAGAIN || errno == EINTR))
             continue;
