@@ -29,8 +29,9 @@
 // velmora_over_floor, loop_floor_cpu_ns_per_delta and loop_floor_over_floor
 // (the floor's own loop waiting in Qt's event loop instead of epoll_wait(),
 // bench/sse_loop_floor_client.cpp: what the loop alone costs per event, which
-// any transport that the loop wakes pays before its own work), allocs_per_delta (heap allocations of the client
-// thread per delta over the second half of the stream); read_delay_p50/p99_ms
+// any transport that the loop wakes pays before its own work),
+// allocs_per_delta (heap allocations of the client thread per delta over the
+// second half of the stream); read_delay_p50/p99_ms
 // (from the server's send to the consumer's read, all deltas of all rounds)
 // and floor_read_delay_…; added_delay_p50/p99_ms, what the engine adds: for a
 // terminal the read delay, for a window how much later the frame that shows a
