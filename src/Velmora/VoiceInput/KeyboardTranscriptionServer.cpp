@@ -4,6 +4,7 @@
 #include "Foundation/UuidText.h"
 
 #include <QHostAddress>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -11,6 +12,11 @@
 #include <QUuid>
 
 #include <QDebug>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace velmora {
 
@@ -86,24 +92,65 @@ KeyboardTranscriptionServer::~KeyboardTranscriptionServer()
 
 std::optional<KeyboardTranscriptionServer::ServerError> KeyboardTranscriptionServer::start(quint16 port)
 {
-    if (m_listener)
+    if (isRunning())
         return ServerError::alreadyRunning;
-    auto *listener = new QTcpServer(this);
-    if (!listener->listen(QHostAddress::LocalHost, port)) {
-        delete listener;
+    // The socket listens from the start, but Qt's server takes it over only
+    // when the first client knocks: most sessions see no client, and Qt's
+    // network code (0.6 MB of pages) then stays out of the application.
+    // Bound as Qt's server binds (the address reusable, a backlog of 50).
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (socket < 0)
+        return ServerError::noAvailablePort;
+    const int reusable = 1;
+    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &reusable, sizeof reusable);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 || ::listen(socket, 50) != 0
+        || ::getsockname(socket, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        ::close(socket);
         return ServerError::noAvailablePort;
     }
-    m_listener = listener;
-    m_port = listener->serverPort();
-    connect(listener, &QTcpServer::newConnection, this, &KeyboardTranscriptionServer::accept);
+    m_port = ntohs(address.sin_port);
+    m_firstClient = new QSocketNotifier(socket, QSocketNotifier::Read, this);
+    connect(m_firstClient, &QSocketNotifier::activated, this, &KeyboardTranscriptionServer::takeOverSocket);
     m_defaults.setTaskUrl(baseURL());
     return std::nullopt;
 }
 
+void KeyboardTranscriptionServer::takeOverSocket()
+{
+    const int socket = int(m_firstClient->socket());
+    m_firstClient->setEnabled(false);
+    m_firstClient->deleteLater(); // this is its signal
+    m_firstClient = nullptr;
+    auto *listener = new QTcpServer(this);
+    if (!listener->setSocketDescriptor(socket)) {
+        qWarning().noquote() << "KeyboardTranscriptionServer: could not take over its socket:" << listener->errorString();
+        ::close(socket);
+        delete listener;
+        if (m_defaults.taskUrl() == baseURL())
+            m_defaults.setTaskUrl(std::nullopt);
+        m_port.reset();
+        return;
+    }
+    m_listener = listener;
+    // The client waiting is accepted as Qt's server sees its socket ready.
+    connect(listener, &QTcpServer::newConnection, this, &KeyboardTranscriptionServer::accept);
+}
+
 void KeyboardTranscriptionServer::stop()
 {
-    if (!m_listener)
+    if (!isRunning())
         return;
+    if (m_firstClient) {
+        m_firstClient->setEnabled(false);
+        ::close(int(m_firstClient->socket()));
+        delete m_firstClient;
+        m_firstClient = nullptr;
+    }
     const auto sockets = m_connections.keys();
     m_transcriptionStreams.clear();
     m_powerStreams.clear();
@@ -115,9 +162,11 @@ void KeyboardTranscriptionServer::stop()
     }
     if (m_keepAlive)
         m_keepAlive->stop();
-    m_listener->close();
-    m_listener->deleteLater();
-    m_listener = nullptr;
+    if (m_listener) {
+        m_listener->close();
+        m_listener->deleteLater();
+        m_listener = nullptr;
+    }
     if (m_defaults.taskUrl() == baseURL())
         m_defaults.setTaskUrl(std::nullopt);
     m_port.reset();

@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 
+class QSocketNotifier;
 class QTcpServer;
 class QTimer;
 class QTcpSocket;
@@ -68,7 +69,7 @@ public:
     // Closes every connection and stream, the listener, and forgets the base URL.
     void stop();
 
-    bool isRunning() const { return m_listener != nullptr; }
+    bool isRunning() const { return m_listener != nullptr || m_firstClient != nullptr; }
     std::optional<quint16> activePort() const { return m_port; }
     // "http://127.0.0.1:<port>" while running.
     QString baseURL() const;
@@ -111,12 +112,15 @@ private:
     void sendResponse(QTcpSocket *socket, int statusCode, const QByteArray &body);
     void openStream(QTcpSocket *socket, bool power);
     void drop(QTcpSocket *socket);
+    void takeOverSocket();
 
     QCoro::Task<> handleStart(QPointer<QTcpSocket> socket, QHash<QByteArray, QByteArray> headers,
                               QHash<QString, QString> query);
     QCoro::Task<> handleStopOrCancel(QPointer<QTcpSocket> socket, QHash<QByteArray, QByteArray> headers, bool cancel);
 
     KeyboardSharedSettings &m_defaults;
+    // Until the first client: the listening socket, watched (start()).
+    QSocketNotifier *m_firstClient = nullptr;
     QTcpServer *m_listener = nullptr;
     std::optional<quint16> m_port;
     std::weak_ptr<KeyboardTranscriptionServerDelegate> m_delegate;

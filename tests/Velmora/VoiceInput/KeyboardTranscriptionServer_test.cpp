@@ -81,6 +81,27 @@ TEST_F(BridgeServer, ListensOnTheLoopbackAddressAndPublishesIt)
     EXPECT_FALSE(server->isRunning());
 }
 
+// The port is the server's from its start until its stop, whether or not a
+// client came in between: a second server cannot have it, and once stopped it
+// is free for the next.
+TEST_F(BridgeServer, HoldsItsPortFromStartToStopWithOrWithoutAClient)
+{
+    const QString health = QLatin1String(KeyboardVoiceInputConfig::healthPath);
+    const quint16 port = *server->activePort();
+    server->stop();
+    for (const bool clientFirst : {false, true}) {
+        SCOPED_TRACE(clientFirst ? "after a client" : "before any client");
+        ASSERT_FALSE(server->start(port)) << "the server stopped last round left its port";
+        if (clientFirst) {
+            EXPECT_EQ(curl({url(health)}), reply(200, "OK", R"({"success": true})"));
+        }
+        KeyboardTranscriptionServer second(*defaults);
+        EXPECT_EQ(second.start(port), KeyboardTranscriptionServer::ServerError::noAvailablePort);
+        server->stop();
+        EXPECT_EQ(curl({QStringLiteral("http://127.0.0.1:%1").arg(port) + health}), QByteArray()) << "still listening";
+    }
+}
+
 TEST_F(BridgeServer, EveryRouteRefusesAMissingOrWrongRequestId)
 {
     using namespace KeyboardVoiceInputConfig;
