@@ -21,12 +21,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
 #include <atomic>
+#include <barrier>
 #include <thread>
 
 using namespace velmora;
@@ -200,6 +202,33 @@ TEST_F(MCPClientsTest, AnswersQuickSlowBatchedAndAfterTheServersOwnRequest)
     EXPECT_EQ(await(client->callTool(QStringLiteral("pings-first"), QStringLiteral("{}"))),
               QStringLiteral("after the pong"));
     EXPECT_EQ(await(client->callTool(QStringLiteral("echo"), QStringLiteral(R"({"c":3})"))), QStringLiteral(R"({"c":3})"));
+}
+
+// One wait on the spot at a time in the process: a second thread's call,
+// made while the first one waits, waits with a bounded poll instead, so a
+// slow answer holds neither thread (the watcher cuts short only one read).
+TEST_F(MCPClientsTest, TwoThreadsCallingAtOnceAreBothLetGoOfForASlowAnswer)
+{
+    std::barrier together(2);
+    std::atomic<int> heldUntilTheAnswer = 0, answered = 0;
+    const auto caller = [&] {
+        auto client = fake(QStringLiteral("normal"));
+        if (await(client->callTool(QStringLiteral("echo"), QStringLiteral(R"({"a":1})"))) != QStringLiteral(R"({"a":1})"))
+            return;
+        together.arrive_and_wait();
+        QCoro::Task<QString> slow = client->callTool(QStringLiteral("slow"), QStringLiteral("{}"));
+        if (slow.isReady())
+            ++heldUntilTheAnswer;
+        if (await(std::move(slow)) == QStringLiteral("late"))
+            ++answered;
+    };
+    std::unique_ptr<QThread> first(QThread::create(caller)), second(QThread::create(caller));
+    first->start();
+    second->start();
+    ASSERT_TRUE(first->wait(60000));
+    ASSERT_TRUE(second->wait(60000));
+    EXPECT_EQ(answered.load(), 2);
+    EXPECT_EQ(heldUntilTheAnswer.load(), 0) << "a call waited on the spot for an answer that came 300 ms later";
 }
 
 // The timers of this process that are armed and repeat (interval, not 0).

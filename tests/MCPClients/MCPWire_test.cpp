@@ -160,8 +160,9 @@ TEST(MCPResultTest, ArgumentsMadeInTheLastCallsBufferAreAFreshOnes)
             reusedFails = true;
         }
         EXPECT_EQ(reusedFails, freshFails);
-        if (!freshFails)
+        if (!freshFails) {
             EXPECT_EQ(reused, fresh);
+        }
     }
 }
 
