@@ -1,5 +1,6 @@
 // The real executable under the virtual X server: `velmora` opens its main
 // window, a second launch raises it instead of starting again.
+#include "support/Await.h"
 #include "support/FilePermissions.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TempDir.h"
@@ -7,10 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QProcess>
+#include <QScreen>
 #include <QThread>
 
 using velmora::test::visibleWindowsNamed;
@@ -133,4 +142,90 @@ TEST(VelmoraApp, FoldersThatCannotBeWrittenOpenTheWindowAndChangeNothing)
     }
     app.terminate();
     EXPECT_TRUE(app.waitForFinished(10000));
+}
+
+namespace {
+
+// The desktop's settings portal, played by this process on the test's bus:
+// it answers the colour scheme asked (1 dark, 2 light).
+class SchemePortal : public QDBusVirtualObject {
+public:
+    explicit SchemePortal(uint scheme) : m_scheme(scheme) {}
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        if (message.interface() != QLatin1String("org.freedesktop.portal.Settings")
+            || message.member() != QLatin1String("Read"))
+            return false;
+        // The portal's Read wraps the value in two variants.
+        const QVariant inner = QVariant::fromValue(QDBusVariant(QVariant(m_scheme)));
+        connection.send(message.createReply(QVariant::fromValue(QDBusVariant(inner))));
+        return true;
+    }
+
+private:
+    uint m_scheme;
+};
+
+// The mean lightness (0 to 1) of what the window shows.
+double lightnessOf(const QString &window)
+{
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(WId(window.toULongLong())).toImage();
+    if (shot.isNull())
+        return -1;
+    double sum = 0;
+    int samples = 0;
+    for (int y = 0; y < shot.height(); y += 7)
+        for (int x = 0; x < shot.width(); x += 7, ++samples)
+            sum += QColor(shot.pixel(x, y)).lightnessF();
+    return samples ? sum / samples : -1;
+}
+
+} // namespace
+
+// A new user's window follows the desktop's appearance from the launch on,
+// dark on a dark desktop, light on a light one.
+TEST(VelmoraApp, TheWindowFollowsTheDesktopsAppearanceFromTheLaunch)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "runs under Xvfb";
+    struct Case {
+        const char *name;
+        uint scheme;
+        bool dark;
+    };
+    for (const Case c : {Case{"dark desktop", 1, true}, Case{"light desktop", 2, false}}) {
+        SCOPED_TRACE(c.name);
+        const QString connectionName = QStringLiteral("scheme-portal");
+        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName);
+        ASSERT_TRUE(bus.isConnected());
+        SchemePortal portal(c.scheme);
+        ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+        ASSERT_TRUE(bus.registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal));
+
+        velmora::test::TempDir home;
+        QProcess app;
+        app.setProcessEnvironment(launchEnvironment(home, QStringLiteral("http://127.0.0.1:9/")));
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.start(QStringLiteral(VELMORA_EXECUTABLE), {});
+        ASSERT_TRUE(app.waitForStarted());
+        // The portal answers from this thread's loop while the window comes.
+        QStringList windows;
+        ASSERT_TRUE(velmora::test::spinUntil(
+            [&] { return !(windows = visibleWindowsNamed(QStringLiteral("Velmora$"))).isEmpty(); }, 20s));
+        double lightness = -1;
+        const bool shown = velmora::test::spinUntil(
+            [&] {
+                lightness = lightnessOf(windows.first());
+                // Black until the window's first frame is drawn.
+                return lightness > 0.02 && (c.dark ? lightness < 0.35 : lightness > 0.65);
+            },
+            10s);
+        EXPECT_TRUE(shown) << "the window's mean lightness is " << lightness;
+
+        app.terminate();
+        EXPECT_TRUE(app.waitForFinished(10000));
+        bus.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
+        bus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+        QDBusConnection::disconnectFromBus(connectionName);
+    }
 }
