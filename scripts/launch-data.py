@@ -35,6 +35,8 @@ import sys
 import tempfile
 import time
 
+from profiled_launch import seeded_launch
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TARGET = os.path.join(ROOT, "cmake/launch-data.ld")
 
@@ -246,19 +248,8 @@ def pattern(section, file, unique):
 
 def first_reads(build, recorder, table, folder, seconds_after_frame):
     """The address of the first read of each section, in the order read."""
-    app = os.path.join(build, "src/app/velmora")
     os.makedirs(folder)
-    home = subprocess.run([os.path.join(build, "bench/bench_desktop"), "--home", folder],
-                          check=True, capture_output=True, text=True).stdout.strip()
-    env = dict(os.environ, QT_QUICK_BACKEND="software", VELMORA_STARTUP_REPORT="1",
-               VELMORA_MODEL_CATALOGUE_URL="http://127.0.0.1:9/")
-    for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"):
-        env[name] = os.path.join(home, name)
-    # A first launch of its own: the one measured is a user's every launch after it.
-    first = subprocess.Popen([app], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(3)
-    first.terminate()
-    first.wait()
+    app, env = seeded_launch(build, folder)
     reads = os.path.join(folder, "reads")
     run = subprocess.Popen([app], env=dict(env, LD_PRELOAD=recorder, LAUNCH_DATA_OUT=reads, LAUNCH_DATA_SECTIONS=table),
                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)

@@ -26,23 +26,14 @@ import sys
 import tempfile
 import time
 
+from profiled_launch import seeded_launch
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
 def launch_functions(build, seconds_after_frame):
-    app = os.path.join(build, "src/app/velmora")
     with tempfile.TemporaryDirectory() as folder:
-        home = subprocess.run([os.path.join(build, "bench/bench_desktop"), "--home", folder],
-                              check=True, capture_output=True, text=True).stdout.strip()
-        env = dict(os.environ, QT_QUICK_BACKEND="software", VELMORA_STARTUP_REPORT="1",
-                   VELMORA_MODEL_CATALOGUE_URL="http://127.0.0.1:9/")
-        for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"):
-            env[name] = os.path.join(home, name)
-        # A first launch of its own: the one measured is a user's every launch after it.
-        first = subprocess.Popen([app], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(3)
-        first.terminate()
-        first.wait()
+        app, env = seeded_launch(build, folder)
         out = os.path.join(folder, "callgrind.out")
         run = subprocess.Popen(["valgrind", "--tool=callgrind", "--demangle=no", "--callgrind-out-file=" + out,
                                 app], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
