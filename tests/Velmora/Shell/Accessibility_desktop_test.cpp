@@ -452,16 +452,22 @@ TEST_F(AccessibleApp, AModelFolderMadeByHandReachesTheModelMenu)
     ASSERT_FALSE(next.isNull());
     ASSERT_TRUE(bus.press(next));
     // The rows of the menu the title bar's Switch Model opens (filled as it
-    // opens); Escape closes it again.
+    // opens); Escape closes it again. A menu left open would be read again
+    // with its old rows, so it must be seen to close: a key that comes while
+    // the menu is still opening is lost, and is sent again.
     const auto menuRows = [&] {
         const AtSpiNode button = startingWith(application, Role::PushButton, QStringLiteral("Switch Model"));
         if (button.isNull() || !bus.press(button))
             return QStringList{QStringLiteral("(no Switch Model)")};
         bus.find(application, [&](const AtSpiNode &n) { return bus.role(n) == Role::MenuItem; }, 5s);
         const QStringList rows = namesOf(application, Role::MenuItem);
-        giveKeyboardTo(QStringLiteral("– Velmora"));
-        bus.key(Key::Escape);
-        goes(application, Role::MenuItem, rows.value(0));
+        bool closed = rows.isEmpty();
+        for (int attempt = 0; attempt < 4 && !closed; ++attempt) {
+            giveKeyboardTo(QStringLiteral("– Velmora"));
+            bus.key(Key::Escape);
+            closed = goes(application, Role::MenuItem, rows.value(0), 2s);
+        }
+        EXPECT_TRUE(closed) << "the model menu stays open: " << rows.join(u", ").toStdString();
         return rows;
     };
     const QString row = QStringLiteral("Handmade Model 4bit");
