@@ -17,9 +17,17 @@
 // every server it starts run on one CPU (BENCH_CPU, else the last one this
 // process may use): each side then runs as soon as the other waits, instead of
 // each call paying for waking an idle CPU, which on a shared machine costs more
-// than the client's own work and changes from moment to moment. The three
+// than the client's own work and changes from moment to moment. The
 // clients are connected side by side and take turns in batches of 100 calls,
 // in a rotating order, so a busy moment weighs on all alike.
+//
+// On one CPU a call's wall time is the client's CPU plus its server's (and
+// whatever else the machine runs there meanwhile), so beside the ratios each
+// round shows where the wall time went: the servers' CPU, how long the client
+// was ready to run but waited (a late wake-up would show there), the wall
+// time spent in neither, and a control, a second bare client with a server
+// of its own, whose figures against the first one's show how far two servers
+// doing the same work differ on their own.
 //
 // The first few thousand calls cost the SDK and the servers several times what
 // later ones do: their JavaScript is still being compiled. So the first CALLS
@@ -64,19 +72,54 @@ using bench::median;
 
 namespace {
 
-// A child's CPU time, user and kernel, over all its threads, from the
+// A process's CPU time, user and kernel, over all its threads, from the
 // scheduler's nanosecond counts (/proc/PID/stat counts 10 ms ticks, too coarse
-// for a batch of calls).
-double processCpuMicroseconds(pid_t pid)
+// for a batch of calls); with it, how long its threads were ready to run but
+// waited for the CPU (a wake-up's delay, or another process running), how many
+// times they were put on it, and how many times its main thread was switched
+// away from while it could still run.
+struct Scheduling {
+    double cpu = 0;   // us
+    double delay = 0; // us
+    double runs = 0;
+    double preempted = 0;
+    Scheduling operator-(const Scheduling &o) const
+    {
+        return {cpu - o.cpu, delay - o.delay, runs - o.runs, preempted - o.preempted};
+    }
+    Scheduling &operator+=(const Scheduling &o)
+    {
+        cpu += o.cpu, delay += o.delay, runs += o.runs, preempted += o.preempted;
+        return *this;
+    }
+};
+
+Scheduling processScheduling(const QString &process)
 {
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    double total = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(process));
+    Scheduling total;
     for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile stat(tasks.filePath(task + QStringLiteral("/schedstat")));
-        if (stat.open(QIODevice::ReadOnly))
-            total += stat.readAll().split(' ').value(0).toDouble() / 1e3;
+        if (stat.open(QIODevice::ReadOnly)) {
+            const QList<QByteArray> fields = stat.readAll().trimmed().split(' ');
+            total.cpu += fields.value(0).toDouble() / 1e3;
+            total.delay += fields.value(1).toDouble() / 1e3;
+            total.runs += fields.value(2).toDouble();
+        }
+    }
+    QFile status(QStringLiteral("/proc/%1/status").arg(process));
+    if (status.open(QIODevice::ReadOnly)) {
+        static constexpr QByteArrayView key = "nonvoluntary_ctxt_switches:";
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith(key))
+                total.preempted = line.mid(key.size()).trimmed().toDouble();
     }
     return total;
+}
+
+Scheduling processScheduling(pid_t pid)
+{
+    return processScheduling(QString::number(pid));
 }
 
 double cpuMicroseconds()
@@ -231,21 +274,31 @@ struct Figures {
     double cpu = 0;
     double wall = 0;
     double serverCpu = 0;
+    Scheduling clientScheduling, serverScheduling;
     std::vector<double> latencies; // each call's wall time
     double medianLatency = 0;
 };
 
 struct Span {
-    Figures ours, bare, sdk;
+    // control: a second bare client with a server of its own, whose figures
+    // against the first one's show how far two servers doing the same work
+    // differ on their own.
+    Figures ours, bare, sdk, control;
     int calls = 0;
     double load = 0;
 
     void finish()
     {
-        for (Figures *figures : {&ours, &bare, &sdk}) {
+        for (Figures *figures : {&ours, &bare, &sdk, &control}) {
             figures->cpu /= calls;
             figures->wall /= calls;
             figures->serverCpu /= calls;
+            for (Scheduling *scheduling : {&figures->clientScheduling, &figures->serverScheduling}) {
+                scheduling->cpu /= calls;
+                scheduling->delay /= calls;
+                scheduling->runs /= calls;
+                scheduling->preempted /= calls;
+            }
             figures->medianLatency = median(std::move(figures->latencies));
             figures->latencies = {};
         }
@@ -254,6 +307,9 @@ struct Span {
     double sdkCpuRatio() const { return ours.cpu / sdk.cpu; }
     double wallRatio() const { return ours.wall / bare.wall; }
     double latencyRatio() const { return ours.medianLatency / bare.medianLatency; }
+    double serverRatio() const { return ours.serverCpu / bare.serverCpu; }
+    double controlWallRatio() const { return control.wall / bare.wall; }
+    double controlServerRatio() const { return control.serverCpu / bare.serverCpu; }
 };
 
 struct Connects {
@@ -326,8 +382,9 @@ QCoro::Task<Run> measure(int calls, int rounds, int warmup)
         run.connects.push_back(co_await connecting);
     }
 
-    BareClient bare;
+    BareClient bare, control;
     connectBare(bare);
+    connectBare(control);
     MCPStdioClient ours = makeOurs();
     QCoro::Task<QList<ToolDefinition>> listing = ours.listTools();
     co_await listing;
@@ -353,6 +410,30 @@ QCoro::Task<Run> measure(int calls, int rounds, int warmup)
             last = now;
         }
     };
+    // A batch of calls: the client's figures, and its server's, around it.
+    const auto measured = [&](Figures &figures, pid_t server, auto calling) -> QCoro::Task<> {
+        const Scheduling client0 = processScheduling(QStringLiteral("self"));
+        const Scheduling server0 = processScheduling(server);
+        const double cpu0 = cpuMicroseconds();
+        timer.restart();
+        co_await calling();
+        figures.wall += timer.nsecsElapsed() / 1e3;
+        figures.cpu += cpuMicroseconds() - cpu0;
+        const Scheduling server1 = processScheduling(server);
+        figures.serverCpu += server1.cpu - server0.cpu;
+        figures.serverScheduling += server1 - server0;
+        figures.clientScheduling += processScheduling(QStringLiteral("self")) - client0;
+    };
+    const auto bareBatch = [&](BareClient &client, int count, std::vector<double> &latencies) -> QCoro::Task<> {
+        qint64 last = 0;
+        for (int i = 0; i < count; ++i) {
+            client.request(id++, "tools/call", echo);
+            const qint64 now = timer.nsecsElapsed();
+            latencies.push_back((now - last) / 1e3);
+            last = now;
+        }
+        co_return;
+    };
     const auto span = [&](int spanCalls) -> QCoro::Task<Span> {
         Span result;
         result.calls = spanCalls;
@@ -360,40 +441,26 @@ QCoro::Task<Run> measure(int calls, int rounds, int warmup)
         int turn = 0;
         for (int done = 0; done < spanCalls; done += batch, ++turn) {
             const int count = std::min(batch, spanCalls - done);
-            for (int k = 0; k < 3; ++k) {
-                switch ((turn + k) % 3) {
-                case 0: {
-                    const double server0 = processCpuMicroseconds(bare.pid());
-                    const double cpu0 = cpuMicroseconds();
-                    timer.restart();
-                    qint64 last = 0;
-                    for (int i = 0; i < count; ++i) {
-                        bare.request(id++, "tools/call", echo);
-                        const qint64 now = timer.nsecsElapsed();
-                        result.bare.latencies.push_back((now - last) / 1e3);
-                        last = now;
-                    }
-                    result.bare.wall += timer.nsecsElapsed() / 1e3;
-                    result.bare.cpu += cpuMicroseconds() - cpu0;
-                    result.bare.serverCpu += processCpuMicroseconds(bare.pid()) - server0;
+            for (int k = 0; k < 4; ++k) {
+                switch ((turn + k) % 4) {
+                case 0:
+                    co_await measured(result.bare, bare.pid(),
+                                      [&] { return bareBatch(bare, count, result.bare.latencies); });
                     break;
-                }
-                case 1: {
-                    const double server0 = processCpuMicroseconds(oursServer);
-                    const double cpu0 = cpuMicroseconds();
-                    timer.restart();
-                    co_await oursBatch(count, result.ours.latencies);
-                    result.ours.wall += timer.nsecsElapsed() / 1e3;
-                    result.ours.cpu += cpuMicroseconds() - cpu0;
-                    result.ours.serverCpu += processCpuMicroseconds(oursServer) - server0;
+                case 1:
+                    co_await measured(result.ours, oursServer,
+                                      [&] { return oursBatch(count, result.ours.latencies); });
                     break;
-                }
                 case 2: {
                     const auto [cpu, wall] = sdk.calls(count);
                     result.sdk.cpu += cpu;
                     result.sdk.wall += wall;
                     break;
                 }
+                case 3:
+                    co_await measured(result.control, control.pid(),
+                                      [&] { return bareBatch(control, count, result.control.latencies); });
+                    break;
                 }
             }
         }
@@ -441,6 +508,14 @@ void printSpan(const char *name, const Span &s)
                 name, s.load, s.ours.cpu, s.ours.wall, s.ours.medianLatency, s.ours.serverCpu, s.bare.cpu, s.bare.wall,
                 s.bare.medianLatency, s.bare.serverCpu, s.sdk.cpu, s.sdk.wall, s.cpuRatio(), s.wallRatio(),
                 s.latencyRatio(), s.sdkCpuRatio());
+    std::printf("    server cpu ours/bare %.3f; control (a second bare client): wall/bare %.3f, server cpu/bare %.3f | "
+                "per call, ours/bare: client ready to run but waiting %.1f/%.1f us, put on the CPU %.2f/%.2f times; "
+                "server's main thread switched away from %.2f/%.2f times; wall in neither client nor server "
+                "%.1f/%.1f us\n",
+                s.serverRatio(), s.controlWallRatio(), s.controlServerRatio(), s.ours.clientScheduling.delay,
+                s.bare.clientScheduling.delay, s.ours.clientScheduling.runs, s.bare.clientScheduling.runs,
+                s.ours.serverScheduling.preempted, s.bare.serverScheduling.preempted,
+                s.ours.wall - s.ours.cpu - s.ours.serverCpu, s.bare.wall - s.bare.cpu - s.bare.serverCpu);
 }
 
 // The whole program, and so every server it starts, on one CPU.
@@ -485,7 +560,8 @@ int main(int argc, char **argv)
                 "average\n");
     printSpan("first calls", run.firstCalls);
     std::vector<double> oursCpu, bareCpu, sdkCpu, oursWall, bareWall, sdkWall, oursServer, bareServer, cpuRatio,
-        sdkCpuRatio, wallRatio, latencyRatio, oursLatency, bareLatency, loads;
+        sdkCpuRatio, wallRatio, latencyRatio, oursLatency, bareLatency, loads, serverRatio, controlWallRatio,
+        controlServerRatio, wallLessServer;
     for (size_t r = 0; r < run.rounds.size(); ++r) {
         const Span &s = run.rounds[r];
         printSpan(("round " + std::to_string(r + 1)).c_str(), s);
@@ -504,6 +580,10 @@ int main(int argc, char **argv)
         oursLatency.push_back(s.ours.medianLatency);
         bareLatency.push_back(s.bare.medianLatency);
         loads.push_back(s.load);
+        serverRatio.push_back(s.serverRatio());
+        controlWallRatio.push_back(s.controlWallRatio());
+        controlServerRatio.push_back(s.controlServerRatio());
+        wallLessServer.push_back((s.ours.wall - s.ours.serverCpu + s.bare.serverCpu) / s.bare.wall);
     }
     const auto [lowLoad, highLoad] = std::minmax_element(loads.begin(), loads.end());
     std::printf("\nfirst %d calls after connecting (the SDK's and the servers' code still being compiled): ours/bare "
@@ -521,6 +601,12 @@ int main(int argc, char **argv)
                 median(bareLatency), median(latencyRatio));
     std::printf("  server CPU per call: serving ours %.1f us, serving bare %.1f us\n", median(oursServer),
                 median(bareServer));
+    const auto [lowControl, highControl] = std::minmax_element(controlWallRatio.begin(), controlWallRatio.end());
+    std::printf("  the servers' own spread: server CPU ours/bare per round %.3f; the control, a second bare client "
+                "with its own server: wall control/bare per round %.3f (%.3f to %.3f), its server/bare's %.3f; ours/bare "
+                "wall with the servers' difference taken out %.3f\n",
+                median(serverRatio), median(controlWallRatio), *lowControl, *highControl, median(controlServerRatio),
+                median(wallLessServer));
     std::printf("  heap allocations per call, ours: %.1f\n", run.allocationsPerCall);
     std::printf("  connect (start, initialize, list tools): ours %.1f ms, bare %.1f ms, SDK %.1f ms "
                 "(ours - bare per round %.1f ms; target <= 10)\n",
