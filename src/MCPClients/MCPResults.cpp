@@ -233,10 +233,44 @@ std::optional<QString> plainCallText(QByteArrayView answer)
     }
 }
 
+// The answer as the common servers write it for a call with one text part
+// of plain ASCII, byte for byte:
+// {"result":{"content":[{"type":"text","text":"…"}]},"jsonrpc":"2.0","id":N}.
+// Told by comparing it with those bytes, which costs a fraction of reading it
+// member by member; anything else (another order, spaces, an escape, a
+// control character, a byte outside ASCII, more parts or members) is nothing
+// here.
+std::optional<QString> oneTextPartAnswer(QByteArrayView answer)
+{
+    static constexpr std::string_view head = R"({"result":{"content":[{"type":"text","text":")";
+    static constexpr std::string_view tail = R"("}]},"jsonrpc":"2.0","id":)";
+    const char *p = answer.data();
+    const char *const end = p + answer.size();
+    if (size_t(answer.size()) < head.size() + tail.size() + 2 || std::memcmp(p, head.data(), head.size()) != 0)
+        return std::nullopt;
+    p += head.size();
+    const char *const text = p;
+    while (p < end && *p >= 0x20 && *p != '"' && *p != '\\') // a byte from 0x80 up is negative
+        ++p;
+    const qsizetype textSize = p - text;
+    if (size_t(end - p) < tail.size() + 2 || std::memcmp(p, tail.data(), tail.size()) != 0)
+        return std::nullopt;
+    p += tail.size();
+    // A plain integer as the reader member by member takes one, then the end.
+    const char *const digits = p;
+    while (p < end && *p >= '0' && *p <= '9')
+        ++p;
+    if (p == digits || p - digits > 18 || (*digits == '0' && p - digits > 1) || p + 1 != end || *p != '}')
+        return std::nullopt;
+    return QString::fromLatin1(text, textSize);
+}
+
 } // namespace
 
 QString mcpCallAnswerText(QByteArrayView answer)
 {
+    if (std::optional<QString> text = oneTextPartAnswer(answer))
+        return *text;
     if (std::optional<QString> text = plainCallText(answer))
         return *text;
     OrderedJson message;

@@ -3,6 +3,7 @@
 // path rules.
 
 #include "Foundation/Json.h"
+#include "MCPClients/JSONRPCSession.h"
 #include "MCPClients/MCPError.h"
 #include "MCPClients/MCPSessionClient.h"
 #include "MCPClients/ProcessHelper.h"
@@ -230,6 +231,56 @@ TEST(MCPResultTest, CallAnswersAreTheirTextOrTheirFailure)
             EXPECT_TRUE(e.message().startsWith(QStringLiteral("The MCP server sent a malformed message: its answer cannot be read")))
                 << e.message().toStdString();
         }
+    }
+}
+
+// An answer in the shape the common servers write byte for byte, and every
+// near miss of it, reads as the full decoder reads it.
+TEST(MCPResultTest, CallAnswersReadAsTheFullDecoderReadsThem)
+{
+    const auto outcome = [](auto read) -> std::string {
+        try {
+            return "text: " + read().toStdString();
+        } catch (const MCPError &e) {
+            return "failure: " + e.message().toStdString();
+        } catch (const DecodingError &) {
+            return "unreadable";
+        }
+    };
+    const auto fullyDecoded = [](const std::string &answer) {
+        return mcpCallResultText(mcpAnswerResult(json::parseOrdered(answer)));
+    };
+    const std::string texts[] = {"Echo: hi", "", "a}]},\"jsonrpc\":\"2.0\",\"id\":1}", "tab\there", "q\\\"", R"(\u0041)",
+                                 "caf\xC3\xA9", "\x7F~ !", "\x01", "\xE2", std::string(5000, 'x')};
+    const std::string ids[] = {"3", "0", "07", "-3", "123456789012345678", "1234567890123456789", "3.0", "3e0", ""};
+    const std::string ends[] = {"}", "} ", "}\r", "}}", ""};
+    for (const std::string &text : texts) {
+        for (const std::string &id : ids) {
+            for (const std::string &end : ends) {
+                const std::string answer =
+                    R"({"result":{"content":[{"type":"text","text":")" + text + R"("}]},"jsonrpc":"2.0","id":)" + id + end;
+                SCOPED_TRACE(answer.substr(0, 120));
+                const std::string expected = outcome([&] { return fullyDecoded(answer); });
+                const std::string read = outcome([&] { return mcpCallAnswerText(QByteArrayView(answer)); });
+                if (expected == "unreadable")
+                    EXPECT_TRUE(read.starts_with("failure: The MCP server sent a malformed message: its answer cannot be read"))
+                        << read;
+                else
+                    EXPECT_EQ(read, expected);
+            }
+        }
+    }
+    // The same shape with another member, another order or a second part.
+    for (const char *answer :
+         {R"({"result":{"content":[{"type":"text","text":"a"}],"isError":true},"jsonrpc":"2.0","id":3})",
+          R"({"result":{"content":[{"type":"text","text":"a"},{"type":"text","text":"b"}]},"jsonrpc":"2.0","id":3})",
+          R"({"result":{"content":[{"type":"text","text":"a"}]},"jsonrpc":"2.0","id":3,"x":1})",
+          R"({"result":{"content":[{"type":"text","text":"a"}]},"jsonrpc":"1.0","id":3})",
+          R"({"result":{"content":[{"type":"image","text":"a"}]},"jsonrpc":"2.0","id":3})",
+          R"({"result":{"content":[{"type":"text","text":"a"}]},"id":3,"jsonrpc":"2.0"})"}) {
+        SCOPED_TRACE(answer);
+        EXPECT_EQ(outcome([&] { return mcpCallAnswerText(QByteArrayView(answer)); }),
+                  outcome([&] { return fullyDecoded(answer); }));
     }
 }
 
