@@ -20,6 +20,9 @@ Api load()
     library.bind(api.easy_getinfo, "curl_easy_getinfo");
     library.bind(api.easy_pause, "curl_easy_pause");
     library.bind(api.easy_strerror, "curl_easy_strerror");
+    library.bind(api.easy_perform, "curl_easy_perform");
+    library.bind(api.easy_send, "curl_easy_send");
+    library.bind(api.easy_recv, "curl_easy_recv");
     library.bind(api.multi_init, "curl_multi_init");
     library.bind(api.multi_cleanup, "curl_multi_cleanup");
     library.bind(api.multi_setopt, "curl_multi_setopt");

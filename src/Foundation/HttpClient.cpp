@@ -3,6 +3,7 @@
 #include "Foundation/CurlLibrary.h"
 #include "Foundation/FrameClock.h"
 #include "Foundation/HttpCurlError.h"
+#include "Foundation/HttpShared.h"
 #include "Foundation/Logger.h"
 #include "Foundation/Recycler.h"
 
@@ -544,7 +545,7 @@ HttpRequest redirected(HttpRequest request, int status, const QUrl &target)
     const QUrl &from = request.url;
     const QString scheme = target.scheme().toLower();
     if (request.redirects == RedirectPolicy::Refuse)
-        throw refusedRedirect(from, target, QStringLiteral("this request follows no redirects."));
+        throw httpshared::refusedRedirect(from, target);
     if (!target.isValid() || (scheme != u"http" && scheme != u"https") || target.host().isEmpty())
         throw refusedRedirect(from, target, QStringLiteral("that is no web address."));
     if (from.scheme().compare(u"https", Qt::CaseInsensitive) == 0 && scheme != u"https")
@@ -992,19 +993,7 @@ std::shared_ptr<const QByteArray> ClientCore::caBundleWithExtra()
         + QString::number(info.size());
     if (caBundle && caBundleFor == key)
         return caBundle;
-    QFile extra(extraCaFile);
-    if (!extra.open(QIODevice::ReadOnly))
-        throw HttpError(HttpError::Kind::Tls, QStringLiteral("Cannot read the extra CA file %1.").arg(extraCaFile));
-    QByteArray pem;
-    if (!systemCa.isEmpty()) {
-        QFile system(systemCa);
-        if (system.open(QIODevice::ReadOnly))
-            pem = system.readAll();
-    }
-    if (!pem.isEmpty() && !pem.endsWith('\n'))
-        pem += '\n';
-    pem += extra.readAll();
-    caBundle = std::make_shared<const QByteArray>(std::move(pem));
+    caBundle = std::make_shared<const QByteArray>(httpshared::caBundleWithExtra(systemCa, extraCaFile));
     caBundleFor = key;
     return caBundle;
 }
@@ -1013,22 +1002,9 @@ std::shared_ptr<Transfer> ClientCore::start(HttpRequest &request, ChannelProduce
                                                      ChannelProducer<QByteArray> bodyOut)
 {
     // Check everything before anything is sent.
+    httpshared::checkRequest(request);
     const QUrl &url = request.url;
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
-        throw invalid(QStringLiteral("the URL must be an absolute http or https URL"));
-    if (!HttpHeaders::isValidName(request.method))
-        throw invalid(QStringLiteral("the method is not a valid token"));
-    for (const auto &[name, value] : request.headers.fields()) {
-        if (!HttpHeaders::isValidName(name))
-            throw invalid(QStringLiteral("the header name \"%1\" is not valid")
-                              .arg(QString::fromLatin1(name.toPercentEncoding())));
-        if (!HttpHeaders::isValidValue(value))
-            throw invalid(QStringLiteral("the value of the header %1 contains a line break or control character")
-                              .arg(QString::fromLatin1(name)));
-    }
-    if (auto *source = std::get_if<std::shared_ptr<UploadSource>>(&request.body); source && !*source)
-        throw invalid(QStringLiteral("the upload source is null"));
 
     auto t = std::make_shared<Transfer>();
     t->owner = this;
@@ -1185,6 +1161,76 @@ std::shared_ptr<Transfer> ClientCore::start(HttpRequest &request, ChannelProduce
     VLOG_TRACE(httpLog(), QStringLiteral("%1 %2 started").arg(QString::fromLatin1(method), t->where));
     return t;
 }
+
+// ---------------------------------------------------------------- shared with DirectHttpExchange
+
+namespace httpshared {
+
+QString systemCaBundlePath()
+{
+    return velmora::systemCaBundlePath();
+}
+
+QByteArray caBundleWithExtra(const QString &systemCa, const QString &extraCaFile)
+{
+    QFile extra(extraCaFile);
+    if (!extra.open(QIODevice::ReadOnly))
+        throw HttpError(HttpError::Kind::Tls, QStringLiteral("Cannot read the extra CA file %1.").arg(extraCaFile));
+    QByteArray pem;
+    if (!systemCa.isEmpty()) {
+        QFile system(systemCa);
+        if (system.open(QIODevice::ReadOnly))
+            pem = system.readAll();
+    }
+    if (!pem.isEmpty() && !pem.endsWith('\n'))
+        pem += '\n';
+    pem += extra.readAll();
+    return pem;
+}
+
+void checkRequest(const HttpRequest &request)
+{
+    const QUrl &url = request.url;
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
+        throw invalid(QStringLiteral("the URL must be an absolute http or https URL"));
+    if (!HttpHeaders::isValidName(request.method))
+        throw invalid(QStringLiteral("the method is not a valid token"));
+    for (const auto &[name, value] : request.headers.fields()) {
+        if (!HttpHeaders::isValidName(name))
+            throw invalid(QStringLiteral("the header name \"%1\" is not valid")
+                              .arg(QString::fromLatin1(name.toPercentEncoding())));
+        if (!HttpHeaders::isValidValue(value))
+            throw invalid(QStringLiteral("the value of the header %1 contains a line break or control character")
+                              .arg(QString::fromLatin1(name)));
+    }
+    if (auto *source = std::get_if<std::shared_ptr<UploadSource>>(&request.body); source && !*source)
+        throw invalid(QStringLiteral("the upload source is null"));
+}
+
+std::optional<QUrl> redirectTarget(const HttpResponseHead &head)
+{
+    return velmora::redirectTarget(head);
+}
+
+HttpError refusedRedirect(const QUrl &from, const QUrl &to)
+{
+    return velmora::refusedRedirect(from, to, QStringLiteral("this request follows no redirects."));
+}
+
+QByteArray processProxy()
+{
+    std::lock_guard lock(defaultCaMutex());
+    return processProxyUrl();
+}
+
+QByteArray processDnsOverHttps()
+{
+    std::lock_guard lock(defaultCaMutex());
+    return dohUrl();
+}
+
+} // namespace httpshared
 
 struct HttpClient::Private : ClientCore {
     using ClientCore::ClientCore;

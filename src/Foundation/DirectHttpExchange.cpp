@@ -1,0 +1,652 @@
+#include "Foundation/DirectHttpExchange.h"
+
+#include "Foundation/CurlLibrary.h"
+#include "Foundation/HttpCurlError.h"
+#include "Foundation/HttpShared.h"
+#include "Foundation/Logger.h"
+
+#include <QHostAddress>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <stop_token>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace velmora {
+
+namespace {
+
+using DirectClock = std::chrono::steady_clock;
+
+Logger &directLog()
+{
+    static Logger log(QStringLiteral("http"));
+    return log;
+}
+
+// A response head larger than this is refused, as libcurl refuses one.
+constexpr qsizetype MaxHeadBytes = 100 * 1024;
+// One read: room for a whole TLS record, so that none is left half-read in
+// the TLS library where poll() cannot see it.
+constexpr qsizetype ReadSize = 32 * 1024;
+
+bool isLoopbackHost(const QString &host)
+{
+    const QString h = host.toLower();
+    if (h == u"localhost" || h.endsWith(u".localhost"))
+        return true;
+    const QHostAddress address(h.startsWith(u'[') ? h.mid(1, h.size() - 2) : h);
+    return !address.isNull() && address.isLoopback();
+}
+
+// Whether any proxy would carry a request to this host: one the process set,
+// or one the environment names (which libcurl follows on HttpClient's road).
+bool proxyInEffect(const QString &host)
+{
+    if (isLoopbackHost(host))
+        return false; // never through a proxy, on either road
+    if (!httpshared::processProxy().isEmpty())
+        return true;
+    for (const char *name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+        if (!qgetenv(name).trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+QByteArray trimmedField(QByteArrayView v)
+{
+    qsizetype b = 0, e = v.size();
+    while (b < e && (v[b] == ' ' || v[b] == '\t'))
+        ++b;
+    while (e > b && (v[e - 1] == ' ' || v[e - 1] == '\t' || v[e - 1] == '\r'))
+        --e;
+    return v.sliced(b, e - b).toByteArray();
+}
+
+} // namespace
+
+struct DirectHttpExchange::Private {
+    HttpRequest request;
+    QString where; // host:port, for messages (never the query)
+    CURL *easy = nullptr;
+    curl_socket_t fd = CURL_SOCKET_BAD;
+    bool tls = false;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    QByteArray caBundle;
+    int wake = -1; // an eventfd the stop token writes to
+    std::unique_ptr<std::stop_callback<std::function<void()>>> onStop;
+    DirectClock::time_point started = DirectClock::now();
+    DirectClock::time_point lastActivity = started;
+
+    HttpResponseHead head;
+
+    // Raw bytes read and not yet consumed: [readAt, in.size()).
+    QByteArray in;
+    qsizetype readAt = 0;
+    bool eof = false;
+
+    // Body framing.
+    enum class Framing { None, Length, Chunked, Close } framing = Framing::Close;
+    qint64 remaining = 0; // Length: bytes left; Chunked: bytes left in this chunk
+    enum class ChunkState { Size, Data, DataEnd, Trailers, Done } chunkState = ChunkState::Size;
+    bool bodyDone = false;
+
+    // Content decoding.
+    bool inflating = false;
+    bool triedRaw = false;
+    bool inflatedAny = false;
+    z_stream zs{};
+    QByteArray raw;     // the framed bytes of one step
+    QByteArray decoded; // what next() hands out
+
+    ~Private()
+    {
+        if (inflating)
+            inflateEnd(&zs);
+        onStop.reset();
+        if (wake >= 0)
+            ::close(wake);
+        if (easy)
+            curl::api().easy_cleanup(easy); // closes the connection
+    }
+
+    HttpError cancelled() const
+    {
+        return HttpError(HttpError::Kind::Cancelled, QStringLiteral("The request to %1 was cancelled.").arg(where));
+    }
+    HttpError fromCurl(CURLcode code, int osErrno = 0) const
+    {
+        return httpErrorFromCurl(int(code), errorBuffer, osErrno, where, std::nullopt);
+    }
+    HttpError fromCurl(CURLcode code, const char *detail) const
+    {
+        return httpErrorFromCurl(int(code), detail, 0, where, std::nullopt);
+    }
+
+    void connect();
+    void sendRequest();
+    // Waits until the socket is ready for `events` (POLLIN / POLLOUT), within the timeouts.
+    void wait(short events);
+    // Reads more raw bytes into `in`; false at the end of the connection.
+    bool readMore();
+    void readHead();
+    void startBody();
+    // Appends the body bytes the framing gives from `in` to `raw`; false when the body has ended.
+    bool takeFramed();
+    void decode();
+    std::optional<QByteArrayView> next();
+};
+
+void DirectHttpExchange::Private::connect()
+{
+    const auto &c = curl::api();
+    easy = c.easy_init();
+    if (!easy)
+        throw HttpError(HttpError::Kind::Other, QStringLiteral("Could not create an HTTP transfer."));
+    const QUrl &url = request.url;
+    const QByteArray encodedUrl = url.adjusted(QUrl::RemoveFragment).toEncoded();
+    c.easy_setopt(easy, CURLOPT_URL, encodedUrl.constData());
+    c.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    c.easy_setopt(easy, CURLOPT_CONNECT_ONLY, 1L);
+    c.easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+    c.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    c.easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1)); // what TLS offers (ALPN)
+    c.easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+    c.easy_setopt(easy, CURLOPT_NOPROXY, "*"); // canTake() made sure none is in effect
+    if (request.idleTimeout.count() > 0)
+        c.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(request.idleTimeout.count()));
+    if (request.totalTimeout.count() > 0)
+        c.easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(request.totalTimeout.count()));
+    // The stop token ends the connecting too (curl asks at least once a second).
+    c.easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    c.easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+    using XferInfo = int (*)(void *, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+    XferInfo onProgress = [](void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
+        return static_cast<Private *>(self)->request.stopToken.stop_requested() ? 1 : 0;
+    };
+    c.easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
+    const QString systemCa = httpshared::systemCaBundlePath();
+    const QString extraCa = HttpClient::defaultExtraCaFilePath();
+    if (!extraCa.isEmpty()) {
+        caBundle = httpshared::caBundleWithExtra(systemCa, extraCa);
+        curl_blob blob{caBundle.data(), size_t(caBundle.size()), CURL_BLOB_NOCOPY};
+        c.easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+    } else if (!systemCa.isEmpty()) {
+        c.easy_setopt(easy, CURLOPT_CAINFO, systemCa.toLocal8Bit().constData());
+    }
+    const CURLcode rc = c.easy_perform(easy);
+    if (rc == CURLE_ABORTED_BY_CALLBACK || request.stopToken.stop_requested())
+        throw cancelled();
+    if (rc != CURLE_OK) {
+        long osErrno = 0;
+        c.easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
+        throw fromCurl(rc, int(osErrno));
+    }
+    c.easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &fd);
+    if (fd == CURL_SOCKET_BAD)
+        throw HttpError(HttpError::Kind::Connect, QStringLiteral("Could not connect to %1.").arg(where));
+    lastActivity = DirectClock::now();
+}
+
+void DirectHttpExchange::Private::wait(short events)
+{
+    while (true) {
+        if (request.stopToken.stop_requested())
+            throw cancelled();
+        const auto now = DirectClock::now();
+        auto until = DirectClock::time_point::max();
+        if (request.idleTimeout.count() > 0)
+            until = lastActivity + request.idleTimeout;
+        if (request.totalTimeout.count() > 0)
+            until = std::min(until, started + request.totalTimeout);
+        int timeoutMs = -1;
+        if (until != DirectClock::time_point::max()) {
+            if (now >= until) {
+                if (request.totalTimeout.count() > 0 && now >= started + request.totalTimeout)
+                    throw HttpError(HttpError::Kind::Timeout,
+                                    QStringLiteral("The request to %1 timed out: it took longer than %2 ms.")
+                                        .arg(where)
+                                        .arg(request.totalTimeout.count()));
+                throw HttpError(HttpError::Kind::Timeout, QStringLiteral("The request to %1 timed out: no data for %2 ms.")
+                                                              .arg(where)
+                                                              .arg(request.idleTimeout.count()));
+            }
+            timeoutMs = int(std::min<qint64>(
+                std::chrono::ceil<std::chrono::milliseconds>(until - now).count(), 24 * 3600 * 1000));
+        }
+        pollfd fds[2] = {{fd, events, 0}, {wake, POLLIN, 0}};
+        const int n = ::poll(fds, wake >= 0 ? 2 : 1, timeoutMs);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw HttpError(HttpError::Kind::Other, QStringLiteral("Could not wait for %1: %2.")
+                                                         .arg(where, QString::fromLocal8Bit(std::strerror(errno))));
+        if (fds[1].revents)
+            throw cancelled();
+        if (fds[0].revents)
+            return; // ready, or an error the next send or receive reports
+    }
+}
+
+void DirectHttpExchange::Private::sendRequest()
+{
+    const QUrl &url = request.url;
+    QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
+    if (target.isEmpty())
+        target = "/";
+    if (url.hasQuery())
+        target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+    const bool https = url.scheme().compare(u"https", Qt::CaseInsensitive) == 0;
+    const int port = url.port(https ? 443 : 80);
+    QByteArray hostField = url.host(QUrl::FullyEncoded).toLatin1();
+    if (hostField.contains(':'))
+        hostField = '[' + hostField + ']';
+    if (port != (https ? 443 : 80))
+        hostField += ':' + QByteArray::number(port);
+
+    const QByteArray method = request.method.toUpper() == "HEAD" ? QByteArray("HEAD") : request.method;
+    const QByteArray *body = std::get_if<QByteArray>(&request.body);
+    const HttpHeaders &given = request.headers;
+    QByteArray out;
+    out.reserve(512 + (body ? body->size() : 0));
+    out += method + ' ' + target + " HTTP/1.1\r\n";
+    // What libcurl sends for such a request unless the caller sets it.
+    if (!given.contains("Host"))
+        out += "Host: " + hostField + "\r\n";
+    if (!given.contains("User-Agent"))
+        out += "User-Agent: Velmora/0.1\r\n";
+    if (!given.contains("Accept"))
+        out += "Accept: */*\r\n";
+    if (!given.contains("Accept-Encoding"))
+        out += "Accept-Encoding: deflate, gzip\r\n"; // what next() decodes
+    if ((body || method == "POST") && !given.contains("Content-Length") && !given.contains("Transfer-Encoding"))
+        out += "Content-Length: " + QByteArray::number(body ? body->size() : 0) + "\r\n";
+    for (const auto &[name, value] : given.fields())
+        out += name + ": " + value + "\r\n";
+    out += "\r\n";
+    if (body)
+        out += *body;
+
+    const auto &c = curl::api();
+    qsizetype at = 0;
+    while (at < out.size()) {
+        size_t sent = 0;
+        const CURLcode rc = c.easy_send(easy, out.constData() + at, size_t(out.size() - at), &sent);
+        if (rc == CURLE_AGAIN) {
+            wait(POLLOUT);
+            continue;
+        }
+        if (rc != CURLE_OK) {
+            long osErrno = 0;
+            c.easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
+            throw fromCurl(rc, int(osErrno));
+        }
+        at += qsizetype(sent);
+        lastActivity = DirectClock::now();
+    }
+}
+
+bool DirectHttpExchange::Private::readMore()
+{
+    if (eof)
+        return false;
+    // Keep what is unread at the front, then read behind it.
+    if (readAt > 0) {
+        in.remove(0, readAt);
+        readAt = 0;
+    }
+    const qsizetype kept = in.size();
+    in.resize(kept + ReadSize);
+    const auto &c = curl::api();
+    // A plain socket says when it is readable; a TLS connection may hold
+    // decrypted bytes poll() cannot see, so it is read before waiting.
+    if (!tls)
+        wait(POLLIN);
+    while (true) {
+        size_t n = 0;
+        const CURLcode rc = c.easy_recv(easy, in.data() + kept, size_t(ReadSize), &n);
+        if (rc == CURLE_AGAIN) {
+            wait(POLLIN);
+            continue;
+        }
+        if (rc != CURLE_OK) {
+            in.resize(kept);
+            long osErrno = 0;
+            c.easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
+            throw fromCurl(rc == CURLE_UNSUPPORTED_PROTOCOL ? CURLE_RECV_ERROR : rc, int(osErrno));
+        }
+        in.resize(kept + qsizetype(n));
+        if (n == 0) {
+            eof = true;
+            return false;
+        }
+        lastActivity = DirectClock::now();
+        return true;
+    }
+}
+
+void DirectHttpExchange::Private::readHead()
+{
+    bool anyBytes = false;
+    while (true) {
+        // A complete block: up to an empty line (CRLF or LF line ends).
+        const QByteArrayView pending = QByteArrayView(in).sliced(readAt);
+        qsizetype end = -1, lineStart = 0;
+        for (qsizetype i = 0; i < pending.size(); ++i) {
+            if (pending[i] != '\n')
+                continue;
+            const qsizetype length = i - lineStart;
+            if (length == 0 || (length == 1 && pending[lineStart] == '\r')) {
+                end = i + 1;
+                break;
+            }
+            lineStart = i + 1;
+        }
+        if (end < 0) {
+            if (pending.size() > MaxHeadBytes)
+                throw fromCurl(CURLE_RECV_ERROR, "Too large response headers");
+            anyBytes = anyBytes || !pending.isEmpty();
+            if (!readMore())
+                throw fromCurl(anyBytes || !in.isEmpty() ? CURLE_RECV_ERROR : CURLE_GOT_NOTHING,
+                               anyBytes ? "Connection closed in the middle of the response headers" : "");
+            continue;
+        }
+        const QByteArrayView block = pending.first(end);
+        readAt += end;
+        HttpResponseHead parsed;
+        QList<QPair<QByteArray, QByteArray>> fields;
+        qsizetype at = 0;
+        bool first = true;
+        while (at < block.size()) {
+            qsizetype nl = block.indexOf('\n', at);
+            QByteArrayView line = block.sliced(at, nl - at);
+            at = nl + 1;
+            if (!line.isEmpty() && line.back() == '\r')
+                line.chop(1);
+            if (line.isEmpty())
+                break;
+            if (first) {
+                first = false;
+                if (!line.startsWith("HTTP/"))
+                    throw fromCurl(CURLE_WEIRD_SERVER_REPLY, "The server's answer is not HTTP");
+                const qsizetype sp1 = line.indexOf(' ');
+                parsed.httpVersion = line.sliced(5, (sp1 < 0 ? line.size() : sp1) - 5).toByteArray();
+                if (sp1 > 0) {
+                    const QByteArrayView rest = line.sliced(sp1 + 1);
+                    const qsizetype sp2 = rest.indexOf(' ');
+                    parsed.status = (sp2 < 0 ? rest : rest.first(sp2)).toByteArray().toInt();
+                    if (sp2 >= 0)
+                        parsed.reasonPhrase = trimmedField(rest.sliced(sp2 + 1));
+                }
+                if (parsed.status < 100 || parsed.status > 999)
+                    throw fromCurl(CURLE_WEIRD_SERVER_REPLY, "The server's status line is not HTTP");
+                continue;
+            }
+            if (line.front() == ' ' || line.front() == '\t') {
+                if (!fields.isEmpty())
+                    fields.last().second += ' ' + trimmedField(line);
+                continue;
+            }
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0)
+                fields.append({line.first(colon).toByteArray(), trimmedField(line.sliced(colon + 1))});
+        }
+        if (parsed.status >= 100 && parsed.status < 200)
+            continue; // an interim response
+        for (auto &[name, value] : fields)
+            parsed.headers.add(std::move(name), std::move(value));
+        parsed.url = request.url.adjusted(QUrl::RemoveFragment);
+        head = std::move(parsed);
+        VLOG_DEBUG(directLog(), QStringLiteral("%1 %2 -> %3 (HTTP/%4, read directly)")
+                                    .arg(QString::fromLatin1(request.method), where)
+                                    .arg(head.status)
+                                    .arg(QString::fromLatin1(head.httpVersion)));
+        return;
+    }
+}
+
+void DirectHttpExchange::Private::startBody()
+{
+    const int status = head.status;
+    const bool isHead = request.method.toUpper() == "HEAD";
+    if (isHead || status == 204 || status == 304) {
+        framing = Framing::None;
+        bodyDone = true;
+        return;
+    }
+    const QByteArray transfer = head.headers.value("Transfer-Encoding").value_or(QByteArray()).toLower();
+    if (transfer.contains("chunked")) {
+        framing = Framing::Chunked;
+    } else if (const auto length = head.headers.value("Content-Length")) {
+        bool ok = false;
+        remaining = length->trimmed().toLongLong(&ok);
+        if (!ok || remaining < 0)
+            throw fromCurl(CURLE_WEIRD_SERVER_REPLY, "Invalid Content-Length in the response");
+        framing = Framing::Length;
+        bodyDone = remaining == 0;
+    } else {
+        framing = Framing::Close;
+    }
+    const QByteArray encoding = head.headers.value("Content-Encoding").value_or(QByteArray()).trimmed().toLower();
+    if (encoding.isEmpty() || encoding == "identity")
+        return;
+    if (encoding != "gzip" && encoding != "x-gzip" && encoding != "deflate")
+        throw fromCurl(CURLE_BAD_CONTENT_ENCODING, "Unrecognized content encoding type");
+    // 15 + 32: a gzip or a zlib header, told apart by the stream itself.
+    if (inflateInit2(&zs, 15 + 32) != Z_OK)
+        throw fromCurl(CURLE_BAD_CONTENT_ENCODING, "Could not start decoding the response");
+    inflating = true;
+}
+
+bool DirectHttpExchange::Private::takeFramed()
+{
+    raw.resize(0);
+    while (raw.isEmpty() && !bodyDone) {
+        const QByteArrayView pending = QByteArrayView(in).sliced(readAt);
+        switch (framing) {
+        case Framing::None:
+            bodyDone = true;
+            break;
+        case Framing::Close:
+            if (!pending.isEmpty()) {
+                raw.append(pending);
+                readAt = in.size();
+            } else if (!readMore()) {
+                bodyDone = true;
+            }
+            break;
+        case Framing::Length:
+            if (!pending.isEmpty()) {
+                const qsizetype n = qsizetype(std::min<qint64>(remaining, pending.size()));
+                raw.append(pending.first(n));
+                readAt += n;
+                remaining -= n;
+                bodyDone = remaining == 0;
+            } else if (!readMore()) {
+                throw fromCurl(CURLE_PARTIAL_FILE,
+                               QByteArray("transfer closed with " + QByteArray::number(remaining) + " bytes remaining to read")
+                                   .constData());
+            }
+            break;
+        case Framing::Chunked: {
+            if (chunkState == ChunkState::Data) {
+                if (pending.isEmpty()) {
+                    if (!readMore())
+                        throw fromCurl(CURLE_PARTIAL_FILE, "transfer closed with outstanding read data remaining");
+                    break;
+                }
+                const qsizetype n = qsizetype(std::min<qint64>(remaining, pending.size()));
+                raw.append(pending.first(n));
+                readAt += n;
+                remaining -= n;
+                if (remaining == 0)
+                    chunkState = ChunkState::DataEnd;
+                break;
+            }
+            // The line parts: a size line, the break after the data, the trailers.
+            const qsizetype nl = pending.indexOf('\n');
+            if (nl < 0) {
+                if (pending.size() > MaxHeadBytes)
+                    throw fromCurl(CURLE_RECV_ERROR, "chunk line too long");
+                if (!readMore())
+                    throw fromCurl(CURLE_PARTIAL_FILE, "transfer closed with outstanding read data remaining");
+                break;
+            }
+            QByteArrayView line = pending.first(nl);
+            readAt += nl + 1;
+            if (!line.isEmpty() && line.back() == '\r')
+                line.chop(1);
+            if (chunkState == ChunkState::DataEnd) {
+                if (!line.isEmpty())
+                    throw fromCurl(CURLE_RECV_ERROR, "chunk data not followed by a line break");
+                chunkState = ChunkState::Size;
+            } else if (chunkState == ChunkState::Size) {
+                const qsizetype semicolon = line.indexOf(';');
+                const QByteArray digits = trimmedField(semicolon < 0 ? line : line.first(semicolon));
+                bool ok = !digits.isEmpty() && digits.size() <= 15;
+                for (char ch : digits)
+                    ok = ok && std::isxdigit(static_cast<unsigned char>(ch));
+                if (!ok)
+                    throw fromCurl(CURLE_RECV_ERROR, "chunk hex-length char not a hex digit");
+                remaining = digits.toLongLong(nullptr, 16);
+                chunkState = remaining == 0 ? ChunkState::Trailers : ChunkState::Data;
+            } else if (chunkState == ChunkState::Trailers) {
+                if (line.isEmpty()) {
+                    chunkState = ChunkState::Done;
+                    bodyDone = true;
+                }
+            }
+            break;
+        }
+        }
+    }
+    return !raw.isEmpty();
+}
+
+void DirectHttpExchange::Private::decode()
+{
+    decoded.resize(0);
+    if (!inflating) {
+        decoded.swap(raw);
+        return;
+    }
+    zs.next_in = reinterpret_cast<Bytef *>(raw.data());
+    zs.avail_in = uInt(raw.size());
+    while (zs.avail_in > 0) {
+        const qsizetype at = decoded.size();
+        decoded.resize(at + std::max<qsizetype>(16 * 1024, 4 * qsizetype(zs.avail_in)));
+        zs.next_out = reinterpret_cast<Bytef *>(decoded.data() + at);
+        zs.avail_out = uInt(decoded.size() - at);
+        const int rc = inflate(&zs, Z_NO_FLUSH);
+        decoded.resize(decoded.size() - qsizetype(zs.avail_out));
+        if (rc == Z_DATA_ERROR && !inflatedAny && !triedRaw
+            && head.headers.value("Content-Encoding").value_or(QByteArray()).trimmed().toLower() == "deflate") {
+            // Some servers send deflate without its zlib header.
+            triedRaw = true;
+            inflateEnd(&zs);
+            zs = {};
+            if (inflateInit2(&zs, -15) != Z_OK) {
+                inflating = false;
+                throw fromCurl(CURLE_BAD_CONTENT_ENCODING, "Could not start decoding the response");
+            }
+            zs.next_in = reinterpret_cast<Bytef *>(raw.data());
+            zs.avail_in = uInt(raw.size());
+            decoded.resize(0);
+            continue;
+        }
+        if (rc == Z_STREAM_END) {
+            zs.avail_in = 0; // whatever follows the stream is no part of the body
+            break;
+        }
+        if (rc != Z_OK && rc != Z_BUF_ERROR)
+            throw fromCurl(CURLE_BAD_CONTENT_ENCODING, "Error while processing content unencoding");
+        if (rc == Z_BUF_ERROR && zs.avail_out > 0)
+            break;
+        inflatedAny = true;
+    }
+}
+
+std::optional<QByteArrayView> DirectHttpExchange::Private::next()
+{
+    while (takeFramed()) {
+        decode();
+        if (!decoded.isEmpty())
+            return QByteArrayView(decoded);
+    }
+    return std::nullopt;
+}
+
+bool DirectHttpExchange::canTake(const HttpRequest &request)
+{
+    if (std::holds_alternative<std::shared_ptr<UploadSource>>(request.body))
+        return false;
+    if (request.redirects != RedirectPolicy::Refuse)
+        return false;
+    const QString host = request.url.host();
+    if (proxyInEffect(host))
+        return false;
+    if (!isLoopbackHost(host) && !httpshared::processDnsOverHttps().isEmpty())
+        return false;
+    return true;
+}
+
+DirectHttpExchange::DirectHttpExchange(HttpRequest request) : d(std::make_unique<Private>())
+{
+    httpshared::checkRequest(request);
+    HttpClient::loadLibrary();
+    d->request = std::move(request);
+    const QUrl &url = d->request.url;
+    d->tls = url.scheme().compare(u"https", Qt::CaseInsensitive) == 0;
+    d->where = url.host() + u':' + QString::number(url.port(d->tls ? 443 : 80));
+    if (d->request.stopToken.stop_requested())
+        throw d->cancelled();
+    if (d->request.stopToken.stop_possible()) {
+        d->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        const int wake = d->wake;
+        d->onStop = std::make_unique<std::stop_callback<std::function<void()>>>(
+            d->request.stopToken, std::function<void()>([wake] {
+                const uint64_t one = 1;
+                [[maybe_unused]] const ssize_t n = ::write(wake, &one, sizeof one);
+            }));
+    }
+    d->connect();
+    d->sendRequest();
+    d->readHead();
+    if (const std::optional<QUrl> target = httpshared::redirectTarget(d->head))
+        throw httpshared::refusedRedirect(d->request.url, *target);
+    d->startBody();
+}
+
+DirectHttpExchange::~DirectHttpExchange() = default;
+
+const HttpResponseHead &DirectHttpExchange::head() const
+{
+    return d->head;
+}
+
+std::optional<QByteArrayView> DirectHttpExchange::next()
+{
+    return d->next();
+}
+
+QByteArray DirectHttpExchange::readAll(qsizetype maxBytes)
+{
+    QByteArray out;
+    while (const std::optional<QByteArrayView> piece = next()) {
+        if (out.size() + piece->size() > maxBytes)
+            throw HttpError(HttpError::Kind::TooLarge,
+                            QStringLiteral("The response body is larger than %1 bytes.").arg(maxBytes));
+        out.append(*piece);
+    }
+    return out;
+}
+
+} // namespace velmora
