@@ -15,7 +15,10 @@
 // line splitting, chunk parsing, events, the reducer, and a consumer that
 // reads every StreamEvent, which is
 //   consumer terminal (0) `velmora chat` printing to a terminal: nothing else
-//                         happens, and no frames are drawn;
+//                         happens, and no frames are drawn; the reply is
+//                         read as the command reads it, by the thread itself
+//                         (LLMClient::streamHere: DirectHttpExchange, the
+//                         lines, the parser and the reducer, no event loop);
 //            window   (1) a window the reply streams into: a 60 Hz clock
 //                         ticks the thread's FrameClock as a window does when
 //                         it draws (and a window draws every frame while a
@@ -246,21 +249,36 @@ private:
     qint64 m_count = 0;
 };
 
+void take(const StreamEvent &event, Run *run)
+{
+    if (event.event.kind() != StreamingEventType::Case::textDelta)
+        return;
+    run->delivered.push_back(monotonicNs());
+    run->sent.push_back(sentAt(event.event.as<StreamingEventType::TextDelta>()->delta));
+    if (++run->deltas == run->expected / 2)
+        run->allocationsAtHalf = bench::CountAllocations::count();
+}
+
 QCoro::Task<> consume(QCoro::Task<EventChannel<StreamEvent>> call, Run *run)
 {
     try {
         EventChannel<StreamEvent> events = co_await std::move(call);
-        while (true) {
-            std::optional<StreamEvent> event = co_await events.next();
-            if (!event)
-                break;
-            if (event->event.kind() != StreamingEventType::Case::textDelta)
-                continue;
-            run->delivered.push_back(monotonicNs());
-            run->sent.push_back(sentAt(event->event.as<StreamingEventType::TextDelta>()->delta));
-            if (++run->deltas == run->expected / 2)
-                run->allocationsAtHalf = bench::CountAllocations::count();
-        }
+        while (std::optional<StreamEvent> event = co_await events.next())
+            take(*event, run);
+    } catch (...) {
+        run->failed = true;
+    }
+    run->allocationsAtEnd = bench::CountAllocations::count();
+    run->finished = true;
+}
+
+// A terminal's road: the reply read by this thread itself as `velmora chat`
+// reads it (LLMClient::streamHere), every event taken as it is decoded.
+void consumeHere(OpenAICompatibleClient &client, const ChatCompletionsRequest &request, Run *run)
+{
+    try {
+        if (!client.streamHere(request, [run](StreamEvent &&event) { take(event, run); }))
+            run->failed = true;
     } catch (...) {
         run->failed = true;
     }
@@ -276,9 +294,12 @@ bool streamOnce(OpenAICompatibleClient &client, int deltas, Run &run, Frames *fr
     run.expected = deltas;
     run.sent.reserve(size_t(deltas));
     run.delivered.reserve(size_t(deltas));
-    if (frames)
+    if (frames) {
         frames->start();
-    consume(client.stream(request), &run);
+        consume(client.stream(request), &run);
+    } else {
+        consumeHere(client, request, &run);
+    }
     while (!run.finished)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     // The frame that shows the last delta.

@@ -1,6 +1,7 @@
 #include "Foundation/DirectHttpExchange.h"
 
 #include "Foundation/CurlLibrary.h"
+#include "Foundation/EventStreamError.h"
 #include "Foundation/HttpCurlError.h"
 #include "Foundation/HttpShared.h"
 #include "Foundation/Logger.h"
@@ -11,10 +12,12 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <stop_token>
 
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -85,6 +88,10 @@ struct DirectHttpExchange::Private {
     std::unique_ptr<std::stop_callback<std::function<void()>>> onStop;
     DirectClock::time_point started = DirectClock::now();
     DirectClock::time_point lastActivity = started;
+    // The event stream's rule: the last data line, and how long one may take.
+    std::chrono::milliseconds progressTimeout{0};
+    DirectClock::time_point lastProgress = started;
+    DirectClock::time_point returnedAt{}; // when next() last handed a piece out
 
     HttpResponseHead head;
 
@@ -207,6 +214,12 @@ void DirectHttpExchange::Private::wait(short events)
             until = lastActivity + request.idleTimeout;
         if (request.totalTimeout.count() > 0)
             until = std::min(until, started + request.totalTimeout);
+        if (progressTimeout.count() > 0) {
+            const auto due = lastProgress + progressTimeout;
+            if (now >= due)
+                throw EventStreamError::idle(progressTimeout);
+            until = std::min(until, due);
+        }
         int timeoutMs = -1;
         if (until != DirectClock::time_point::max()) {
             if (now >= until) {
@@ -312,7 +325,23 @@ bool DirectHttpExchange::Private::readMore()
         wait(POLLIN);
     while (true) {
         size_t n = 0;
-        const CURLcode rc = c.easy_recv(easy, in.data() + kept, size_t(ReadSize), &n);
+        CURLcode rc = CURLE_OK;
+        if (tls) {
+            rc = c.easy_recv(easy, in.data() + kept, size_t(ReadSize), &n);
+        } else {
+            // A plain connection holds nothing in libcurl: its socket is read as it is.
+            const ssize_t got = ::recv(fd, in.data() + kept, size_t(ReadSize), 0);
+            if (got >= 0) {
+                n = size_t(got);
+            } else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+                rc = CURLE_AGAIN;
+            } else {
+                const int error = errno;
+                in.resize(kept);
+                std::snprintf(errorBuffer, sizeof errorBuffer, "Recv failure: %s", std::strerror(error));
+                throw fromCurl(CURLE_RECV_ERROR, error);
+            }
+        }
         if (rc == CURLE_AGAIN) {
             wait(POLLIN);
             continue;
@@ -576,10 +605,19 @@ void DirectHttpExchange::Private::decode()
 
 std::optional<QByteArrayView> DirectHttpExchange::Private::next()
 {
+    // The caller's own time since the last piece (a terminal that held its
+    // output back) counts against neither idle limit.
+    if (returnedAt != DirectClock::time_point{}) {
+        const auto spent = DirectClock::now() - returnedAt;
+        lastActivity += spent;
+        lastProgress += spent;
+    }
     while (takeFramed()) {
         decode();
-        if (!decoded.isEmpty())
+        if (!decoded.isEmpty()) {
+            returnedAt = DirectClock::now();
             return QByteArrayView(decoded);
+        }
     }
     return std::nullopt;
 }
@@ -635,6 +673,17 @@ const HttpResponseHead &DirectHttpExchange::head() const
 std::optional<QByteArrayView> DirectHttpExchange::next()
 {
     return d->next();
+}
+
+void DirectHttpExchange::setProgressTimeout(std::chrono::milliseconds timeout)
+{
+    d->progressTimeout = timeout;
+    d->lastProgress = DirectClock::now();
+}
+
+void DirectHttpExchange::progress()
+{
+    d->lastProgress = d->returnedAt;
 }
 
 QByteArray DirectHttpExchange::readAll(qsizetype maxBytes)

@@ -24,6 +24,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -46,8 +47,15 @@ public:
 
     // The next piece of the body as it arrives (decoded from its transfer and
     // content encodings, valid until the next call), or nothing at its end.
-    // Waits for the server up to the idle timeout; throws HttpError.
+    // Waits for the server up to the idle timeout; throws HttpError. Time the
+    // caller spends between two calls is not the server being idle.
     std::optional<QByteArrayView> next();
+
+    // An event stream's own idle rule on top (EventStreamReader.h): once the
+    // server sent no data line for this long while next() waited, next()
+    // throws EventStreamError::idle(). The caller says progress() for each.
+    void setProgressTimeout(std::chrono::milliseconds timeout);
+    void progress();
 
     // The rest of the body; more than maxBytes fails with HttpError(TooLarge).
     QByteArray readAll(qsizetype maxBytes = 64 * 1024 * 1024);

@@ -18,6 +18,7 @@
 //    closing event) is a cut-off reply: the decoder keeps what came and fails
 //    with EventStreamError::cutOff().
 
+#include "Foundation/DirectHttpExchange.h"
 #include "Foundation/EventStreamError.h"
 #include "Foundation/HttpClient.h"
 #include "Foundation/LineSplitter.h"
@@ -154,6 +155,21 @@ private:
     std::unique_ptr<IdleWatch> m_idle;
     EventStreamLines m_lines;
 };
+
+// The same loop on the calling thread over a DirectHttpExchange, for a
+// consumer that takes every line as it comes (nothing to pace): the same
+// lines, the same idle rule (only data lines are progress), the same errors.
+template<typename OnLine>
+void readEventStreamHere(DirectHttpExchange &exchange, std::chrono::milliseconds idleTimeout, OnLine &&onLine)
+{
+    EventStreamLines lines;
+    exchange.setProgressTimeout(idleTimeout);
+    while (const std::optional<QByteArrayView> piece = exchange.next()) {
+        if (lines.feed(*piece, onLine))
+            exchange.progress();
+    }
+    lines.finish(onLine);
+}
 
 // The whole loop for a decoder that needs no pacing: reads the body to its
 // end, as EventStreamReader describes. The transfer is aborted when the read

@@ -3,9 +3,22 @@
 #include "Foundation/Error.h"
 #include "LLMClients/ModuleLogger.h"
 #include "LLMClients/StreamAdapters.h"
+#include "LLMClients/StreamEventReducer.h"
 #include "Threading/Cancellation.h"
 
 namespace velmora {
+
+namespace {
+
+ChatCompletionsRequest replyRequest(QString model, QList<ChatMessage> messages, double temperature)
+{
+    // stream stays false: each backend sets the wire flag of its own request.
+    ChatCompletionsRequest request(std::move(model), std::move(messages), false, temperature);
+    request.streamOptions = ChatCompletionsRequest::StreamOptions{true};
+    return request;
+}
+
+} // namespace
 
 std::shared_ptr<Logger> LLMClient::logger() const { return llmClientsLogger(); }
 void LLMClient::setLogger(std::shared_ptr<Logger> logger) { setLLMClientsLogger(std::move(logger)); }
@@ -16,10 +29,17 @@ QCoro::Task<QStringList> LLMClient::fetchModels() { co_return QStringList(); }
 QCoro::Task<EventChannel<StreamEvent>> LLMClient::stream(QString model, QList<ChatMessage> messages,
                                                          double temperature)
 {
-    // stream stays false: each backend sets the wire flag of its own request.
-    ChatCompletionsRequest request(std::move(model), std::move(messages), false, temperature);
-    request.streamOptions = ChatCompletionsRequest::StreamOptions{true};
-    return stream(std::move(request));
+    return stream(replyRequest(std::move(model), std::move(messages), temperature));
+}
+
+bool LLMClient::streamHere(ChatCompletionsRequest, const EventSink &)
+{
+    return false;
+}
+
+bool LLMClient::streamHere(QString model, QList<ChatMessage> messages, double temperature, const EventSink &onEvent)
+{
+    return streamHere(replyRequest(std::move(model), std::move(messages), temperature), onEvent);
 }
 
 QCoro::Task<LLMClient::TestResult> LLMClient::test(QString model, std::stop_token stop)
@@ -52,6 +72,24 @@ QCoro::Task<EventChannel<StreamEvent>> ComposedLLMClient::stream(ChatCompletions
     QString model = request.model;
     auto upstream = co_await streamingEvents(std::move(request));
     co_return streamEvents(std::move(upstream), std::move(model));
+}
+
+} // namespace velmora
+
+namespace velmora {
+
+bool ComposedLLMClient::streamingEventsHere(ChatCompletionsRequest, const RawEventSink &)
+{
+    return false;
+}
+
+bool ComposedLLMClient::streamHere(ChatCompletionsRequest request, const EventSink &onEvent)
+{
+    StreamEventReducer reducer(request.model);
+    return streamingEventsHere(std::move(request), [&reducer, &onEvent](StreamingEventType &&event) {
+        StreamChunk chunk = reducer.reduce(event);
+        onEvent(StreamEvent{std::move(chunk), std::move(event)});
+    });
 }
 
 } // namespace velmora

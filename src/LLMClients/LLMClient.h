@@ -73,6 +73,19 @@ public:
     // provider) for model, messages and temperature, asking for usage.
     QCoro::Task<EventChannel<StreamEvent>> stream(QString model, QList<ChatMessage> messages, double temperature);
 
+    // For a thread that waits for nothing else while one reply streams in (the
+    // command line's chat): the same reply as stream(request), read by the
+    // calling thread itself, which blocks, and each event handed to onEvent as
+    // soon as it is decoded, without an event loop in between. Returns false,
+    // having sent nothing, when this backend has no such road for the request
+    // (the caller then takes stream()); throws what stream() or its channel
+    // would. A backend that overrides stream() or streamingEvents() keeps the
+    // default unless its override has the same road.
+    using EventSink = std::function<void(StreamEvent &&)>;
+    virtual bool streamHere(ChatCompletionsRequest request, const EventSink &onEvent);
+    // The request stream(model, messages, temperature) sends, on that road.
+    bool streamHere(QString model, QList<ChatMessage> messages, double temperature, const EventSink &onEvent);
+
 protected:
     // The answer of a connection check that sent this reply: (true, "") when
     // it ends normally, else (false, the error's readable message); Cancelled
@@ -90,6 +103,12 @@ public:
     virtual QCoro::Task<EventChannel<StreamingEventType>> streamingEvents(ChatCompletionsRequest request) = 0;
 
     QCoro::Task<EventChannel<StreamEvent>> stream(ChatCompletionsRequest request) override;
+
+    // streamHere() of the raw events, folded as stream() folds them; by default none.
+    using LLMClient::streamHere;
+    using RawEventSink = std::function<void(StreamingEventType &&)>;
+    virtual bool streamingEventsHere(ChatCompletionsRequest request, const RawEventSink &onEvent);
+    bool streamHere(ChatCompletionsRequest request, const EventSink &onEvent) override;
 };
 
 } // namespace velmora

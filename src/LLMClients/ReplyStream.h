@@ -69,4 +69,15 @@ EventChannel<StreamingEventType> decodedReply(HttpResponse response, std::chrono
     return std::move(channel);
 }
 
+// The same on the calling thread over a DirectHttpExchange: every event goes
+// to sink as soon as it is decoded (the consumer takes it at once, so there is
+// nothing to pace). The body's failures are thrown after the events before them.
+template<typename Decoder>
+void readDecodedReplyHere(DirectHttpExchange &exchange, std::chrono::milliseconds idleTimeout, ReplySink::Sink sink)
+{
+    Decoder decoder(std::move(sink));
+    readEventStreamHere(exchange, idleTimeout, [&decoder](QByteArrayView line) { return decoder.consumeLine(line); });
+    decoder.finish();
+}
+
 } // namespace velmora

@@ -21,28 +21,45 @@ void cutToWholeCharacters(QByteArray &bytes)
         bytes.truncate(lead - 1);
 }
 
+// Takes one piece; true once enough is kept.
+bool keepRefused(QByteArray &body, QByteArrayView piece)
+{
+    body.append(piece);
+    if (body.size() < refusedBodyLimit)
+        return false;
+    body.truncate(refusedBodyLimit);
+    cutToWholeCharacters(body);
+    return true;
+}
+
+void shapeRefused(QByteArray &body, RefusedBodyForm form)
+{
+    if (form == RefusedBodyForm::JoinedLines)
+        body.removeIf([](char c) { return c == '\n' || c == '\r'; });
+}
+
 } // namespace
 
 QCoro::Task<QByteArray> readRefusedBody(HttpResponse response, RefusedBodyForm form)
 {
     QByteArray body;
-    bool cut = false;
-    while (true) {
-        std::optional<QByteArray> chunk = co_await response.body.next();
-        if (!chunk)
+    while (std::optional<QByteArray> chunk = co_await response.body.next()) {
+        if (keepRefused(body, *chunk))
             break;
-        body.append(*chunk);
-        if (body.size() >= refusedBodyLimit) {
-            cut = true;
-            body.truncate(refusedBodyLimit);
-            break;
-        }
     }
-    if (cut)
-        cutToWholeCharacters(body);
-    if (form == RefusedBodyForm::JoinedLines)
-        body.removeIf([](char c) { return c == '\n' || c == '\r'; });
+    shapeRefused(body, form);
     co_return body;
+}
+
+QByteArray readRefusedBody(DirectHttpExchange &exchange, RefusedBodyForm form)
+{
+    QByteArray body;
+    while (const std::optional<QByteArrayView> piece = exchange.next()) {
+        if (keepRefused(body, *piece))
+            break;
+    }
+    shapeRefused(body, form);
+    return body;
 }
 
 } // namespace velmora

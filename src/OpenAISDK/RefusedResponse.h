@@ -4,6 +4,7 @@
 // Only a bounded beginning of it is read and kept: a misconfigured endpoint can
 // answer with megabytes of HTML, and the text ends up in an alert.
 
+#include "Foundation/DirectHttpExchange.h"
 #include "Foundation/HttpClient.h"
 
 #include <QByteArray>
@@ -22,5 +23,7 @@ inline constexpr qsizetype refusedBodyLimit = 16 * 1024;
 // Reads up to refusedBodyLimit bytes, cut back to whole UTF-8 characters.
 // Throws the transfer's error when reading fails.
 QCoro::Task<QByteArray> readRefusedBody(HttpResponse response, RefusedBodyForm form);
+// The same from an exchange read on the calling thread.
+QByteArray readRefusedBody(DirectHttpExchange &exchange, RefusedBodyForm form);
 
 } // namespace velmora

@@ -192,8 +192,9 @@ TEST(DirectHttpExchange, AnswersAsHttpClientDoesOnTheSameScript)
         EXPECT_EQ(sent[1].body, sent[0].body);
         EXPECT_EQ(sent[1].chunked, sent[0].chunked);
         for (const auto &[name, value] : sent[0].headers) {
-            if (name.compare("Accept-Encoding", Qt::CaseInsensitive) != 0)
+            if (name.compare("Accept-Encoding", Qt::CaseInsensitive) != 0) {
                 EXPECT_EQ(sent[1].header(name), value) << name.constData();
+            }
         }
         EXPECT_EQ(sent[1].headers.size(), sent[0].headers.size());
         EXPECT_TRUE(sent[1].header("Accept-Encoding").value_or("").contains("gzip"));

@@ -54,6 +54,28 @@ QCoro::Task<EventChannel<StreamingEventType>> sendStreamingCall(HttpRequest requ
     co_return decodedReply<ChatCompletionsStreamParser>(std::move(response), idleTimeout);
 }
 
+// sendStreamingCall() on the calling thread, every event to onEvent as it is decoded.
+void sendStreamingCallHere(HttpRequest request, OpenAICompatibleProtocol::ResponseCheck check,
+                           const ReplySink::Sink &onEvent)
+{
+    const std::chrono::milliseconds idleTimeout = request.idleTimeout;
+    DirectHttpExchange exchange(std::move(request));
+    const HttpResponseHead &head = exchange.head();
+    if (head.status != 200) {
+        const QByteArray body = readRefusedBody(exchange, RefusedBodyForm::JoinedLines);
+        check(body, head.status);
+        throw OpenAIError::httpError(head.status);
+    }
+    if (!isEventStream(head)) {
+        const std::optional<QByteArray> contentType = head.headers.value("Content-Type");
+        const QByteArray body = readRefusedBody(exchange, RefusedBodyForm::AsReceived);
+        if (auto error = errorInReplyBody(body))
+            throw *error;
+        throw EventStreamError::notAnEventStream(contentType);
+    }
+    readDecodedReplyHere<ChatCompletionsStreamParser>(exchange, idleTimeout, onEvent);
+}
+
 QCoro::Task<OpenAICompleteResponse> sendWholeReplyCall(HttpRequest request,
                                                        OpenAICompatibleProtocol::ResponseCheck check)
 {
@@ -79,6 +101,11 @@ QCoro::Task<EventChannel<StreamingEventType>> OpenAICompatibleCompletion::stream
         const OpenAICompleteResponse response = co_await completeWithoutStreaming(std::move(request));
         co_return emitCompleteResponse(response);
     }
+    co_return co_await sendStreamingCall(streamingRequest(std::move(request)), responseCheck());
+}
+
+HttpRequest OpenAICompatibleCompletion::streamingRequest(ChatCompletionsRequest request) const
+{
     HttpHeaders fixed = contentTypeJSON();
     fixed.add("Accept", "text/event-stream");
     HttpRequest http = makeRequest("POST", OpenAIEndpoint::chatCompletions, request.model, fixed, std::nullopt);
@@ -88,7 +115,23 @@ QCoro::Task<EventChannel<StreamingEventType>> OpenAICompatibleCompletion::stream
     http.body = json::dump(body);
     logDebugPayload(body);
     http.idleTimeout = idleTimeout().value_or(chatIdleTimeout);
-    co_return co_await sendStreamingCall(std::move(http), responseCheck());
+    return http;
+}
+
+bool OpenAICompatibleCompletion::streamHere(ChatCompletionsRequest request, const EventSink &onEvent)
+{
+    return ComposedLLMClient::streamHere(rewriteRequest(std::move(request)), onEvent);
+}
+
+bool OpenAICompatibleCompletion::streamingEventsHere(ChatCompletionsRequest request, const RawEventSink &onEvent)
+{
+    if (!supportsStreaming(request.model))
+        return false;
+    HttpRequest http = streamingRequest(std::move(request));
+    if (!DirectHttpExchange::canTake(http))
+        return false;
+    sendStreamingCallHere(std::move(http), responseCheck(), onEvent);
+    return true;
 }
 
 QCoro::Task<OpenAICompleteResponse> OpenAICompatibleCompletion::completeWithoutStreaming(ChatCompletionsRequest request) const

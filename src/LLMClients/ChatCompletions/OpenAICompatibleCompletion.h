@@ -31,12 +31,21 @@ public:
     // accepted, any other answer fails with the client's response check.
     QCoro::Task<EventChannel<StreamingEventType>> streamingEvents(ChatCompletionsRequest request) override;
 
+    // The same streamed request read on the calling thread (LLMClient::streamHere)
+    // where DirectHttpExchange can carry it; the whole-reply models keep stream().
+    using ComposedLLMClient::streamHere;
+    bool streamHere(ChatCompletionsRequest request, const EventSink &onEvent) override;
+    bool streamingEventsHere(ChatCompletionsRequest request, const RawEventSink &onEvent) override;
+
     // The whole-reply road: "stream" false and no stream options whatever the
     // caller set, "Content-Type: application/json" only. A status-200 body that
     // is an error object fails with that error.
     QCoro::Task<OpenAICompleteResponse> completeWithoutStreaming(ChatCompletionsRequest request) const;
 
 protected:
+    // The streamed call's request, as both roads send it.
+    HttpRequest streamingRequest(ChatCompletionsRequest request) const;
+
     // What the client changes in a request before it is sent (a vendor's model
     // names, options it refuses). By default nothing.
     virtual ChatCompletionsRequest rewriteRequest(ChatCompletionsRequest request) const { return request; }

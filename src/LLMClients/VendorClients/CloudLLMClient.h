@@ -46,6 +46,8 @@ public:
     // The route of the request's model; Claude, Gemini and GPT models through
     // a Claude, Gemini or Responses client made for the reply.
     QCoro::Task<EventChannel<StreamingEventType>> streamingEvents(ChatCompletionsRequest request) override;
+    // Its routes have no road on the calling thread: stream() carries every reply.
+    bool streamingEventsHere(ChatCompletionsRequest, const RawEventSink &) override { return false; }
 
     // "claude-…" to Claude, "gemini-…" to Gemini, "gpt-…" without
     // "search-preview" to Responses; everything else to chat completions.

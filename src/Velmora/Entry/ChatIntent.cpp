@@ -46,19 +46,23 @@ void saveHistory(SettingsStore &suite, const QString &key, const QList<StorageMe
 // Each new piece is handed out once and the text is copied once, at the end:
 // the reply's snapshots only ever grow at their end.
 QCoro::Task<QString> streamReply(std::shared_ptr<LLMClient> client, QString model, QList<ChatMessage> messages,
-                                 std::function<void(QStringView)> onText)
+                                 std::function<void(QStringView)> onText, bool here)
 {
-    auto started = client->stream(std::move(model), std::move(messages), 1.0);
-    EventChannel<StreamEvent> events = co_await std::move(started);
     SharedText reply;
     qsizetype printed = 0;
-    while (std::optional<StreamEvent> event = co_await events.next()) {
-        reply = std::move(event->result.completed);
+    const auto take = [&](StreamEvent &event) {
+        reply = std::move(event.result.completed);
         if (onText && reply.size() > printed) {
             onText(reply.view().sliced(printed));
             printed = reply.size();
         }
-    }
+    };
+    if (here && client->streamHere(model, messages, 1.0, [&take](StreamEvent &&event) { take(event); }))
+        co_return reply.toString();
+    auto started = client->stream(std::move(model), std::move(messages), 1.0);
+    EventChannel<StreamEvent> events = co_await std::move(started);
+    while (std::optional<StreamEvent> event = co_await events.next())
+        take(*event);
     co_return reply.toString();
 }
 
@@ -159,7 +163,7 @@ QCoro::Task<QString> ChatIntent::perform(std::optional<QString> text, std::optio
     QString reply;
     std::exception_ptr failure;
     try {
-        auto pending = streamReply(client, model, std::move(messages), std::move(onText));
+        auto pending = streamReply(client, model, std::move(messages), std::move(onText), m_readsHere);
         reply = co_await pending;
     } catch (...) {
         failure = std::current_exception();

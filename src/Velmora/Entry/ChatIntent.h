@@ -66,6 +66,11 @@ public:
     QCoro::Task<QString> perform(std::optional<QString> text, std::optional<QString> prompt,
                                  std::function<void(QStringView piece)> onText = {});
 
+    // The reply read by the calling thread itself, which blocks while it
+    // streams (LLMClient::streamHere), where the provider's client has that
+    // road: for a caller that waits for nothing else, as the command line does.
+    void setReadsReplyHere(bool here) { m_readsHere = here; }
+
     // How to give the data-sharing consent when the caller cannot ask for it.
     static QString consentHint();
 
@@ -79,6 +84,7 @@ public:
 
 private:
     Environment m_env;
+    bool m_readsHere = false;
 };
 
 } // namespace velmora

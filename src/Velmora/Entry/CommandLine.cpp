@@ -132,6 +132,9 @@ QCoro::Task<> runChat(QCoreApplication *app, std::optional<QString> text, std::o
         bool consentGiven = false;
         try {
             ChatIntent intent;
+            // Nothing else happens here while the reply streams in: its
+            // socket is read by this thread itself, as each event comes.
+            intent.setReadsReplyHere(true);
             auto answer = intent.perform(text, prompt, print);
             co_await answer;
             std::fputc('\n', stdout);
