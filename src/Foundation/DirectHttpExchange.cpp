@@ -129,6 +129,15 @@ struct DirectHttpExchange::Private {
     {
         return HttpError(HttpError::Kind::Cancelled, QStringLiteral("The request to %1 was cancelled.").arg(where));
     }
+    HttpError timedOut() const
+    {
+        if (request.totalTimeout.count() > 0 && DirectClock::now() >= started + request.totalTimeout)
+            return HttpError(HttpError::Kind::Timeout, QStringLiteral("The request to %1 timed out: it took longer than %2 ms.")
+                                                           .arg(where)
+                                                           .arg(request.totalTimeout.count()));
+        return HttpError(HttpError::Kind::Timeout,
+                         QStringLiteral("The request to %1 timed out: no data for %2 ms.").arg(where).arg(request.idleTimeout.count()));
+    }
     HttpError fromCurl(CURLcode code, int osErrno = 0) const
     {
         return httpErrorFromCurl(int(code), errorBuffer, osErrno, where, std::nullopt);
@@ -192,6 +201,8 @@ void DirectHttpExchange::Private::connect()
     const CURLcode rc = c.easy_perform(easy);
     if (rc == CURLE_ABORTED_BY_CALLBACK || request.stopToken.stop_requested())
         throw cancelled();
+    if (rc == CURLE_OPERATION_TIMEDOUT)
+        throw timedOut(); // in HttpClient's words: its own deadline speaks there
     if (rc != CURLE_OK) {
         long osErrno = 0;
         c.easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
@@ -222,16 +233,8 @@ void DirectHttpExchange::Private::wait(short events)
         }
         int timeoutMs = -1;
         if (until != DirectClock::time_point::max()) {
-            if (now >= until) {
-                if (request.totalTimeout.count() > 0 && now >= started + request.totalTimeout)
-                    throw HttpError(HttpError::Kind::Timeout,
-                                    QStringLiteral("The request to %1 timed out: it took longer than %2 ms.")
-                                        .arg(where)
-                                        .arg(request.totalTimeout.count()));
-                throw HttpError(HttpError::Kind::Timeout, QStringLiteral("The request to %1 timed out: no data for %2 ms.")
-                                                              .arg(where)
-                                                              .arg(request.idleTimeout.count()));
-            }
+            if (now >= until)
+                throw timedOut();
             timeoutMs = int(std::min<qint64>(
                 std::chrono::ceil<std::chrono::milliseconds>(until - now).count(), 24 * 3600 * 1000));
         }

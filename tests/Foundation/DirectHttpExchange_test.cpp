@@ -106,6 +106,8 @@ struct ExchangeCase {
     QByteArray method = "GET";
     QByteArray requestBody;
     std::chrono::milliseconds idle = 5s;
+    std::chrono::milliseconds total{0};
+    bool bodyByTiming = false; // how much arrives before the limit depends on the machine
 };
 
 inline const QByteArray streamText = QByteArray("data: {\"content\":\"h\xC3\xA9llo \xF0\x9F\x91\x8B\"}\n\n").repeated(40);
@@ -155,6 +157,14 @@ TEST(DirectHttpExchange, AnswersAsHttpClientDoesOnTheSameScript)
         {"idle before the head", [] { return HttpScript().stall(); }, "GET", {}, 80ms},
         {"idle in the body", [] { return HttpScript().head(200, {}, BodyFraming::Chunked).body("a").wait(20).body("b").stall(); },
          "GET", {}, 150ms},
+        {"a stream longer than its whole limit",
+         [] {
+             HttpScript script = HttpScript().head(200, {}, BodyFraming::Chunked);
+             for (int i = 0; i < 200; ++i)
+                 script.body("tick ").wait(10);
+             return script;
+         },
+         "GET", {}, 5s, 150ms, true},
         {"a posted body", [] { return HttpScript::json(200, "{}"); }, "POST", QByteArray("{\"q\":\"\xE2\x82\xAC\"}")},
         {"an empty post", [] { return HttpScript::json(200, "{}"); }, "POST", QByteArray()},
     };
@@ -173,6 +183,7 @@ TEST(DirectHttpExchange, AnswersAsHttpClientDoesOnTheSameScript)
             request.body = c.requestBody;
         }
         request.idleTimeout = c.idle;
+        request.totalTimeout = c.total;
         ASSERT_TRUE(DirectHttpExchange::canTake(request));
         const ExchangeOutcome theirs = readThroughHttpClient(request);
         const ExchangeOutcome ours = readDirectly(request);
@@ -181,7 +192,11 @@ TEST(DirectHttpExchange, AnswersAsHttpClientDoesOnTheSameScript)
         EXPECT_EQ(ours.status, theirs.status);
         EXPECT_EQ(ours.reason, theirs.reason);
         EXPECT_EQ(comparableFields(ours.headers), comparableFields(theirs.headers));
-        EXPECT_EQ(ours.body, theirs.body);
+        if (c.bodyByTiming) {
+            EXPECT_EQ(ours.body, QByteArray("tick ").repeated(ours.body.size() / 5));
+        } else {
+            EXPECT_EQ(ours.body, theirs.body);
+        }
 
         // The same request went out, but for what each road can decode.
         const QList<RecordedRequest> sent = server.requests();

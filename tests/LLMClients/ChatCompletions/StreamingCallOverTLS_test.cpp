@@ -54,3 +54,70 @@ TEST(StreamingCallOverTLS, VendorStreamsOverHTTPSAndHTTP2)
         EXPECT_EQ(json::parse(sent.at("body").get<std::string>()).at("stream"), true);
     }
 }
+
+// The command line's road (streamHere) over the same TLS stack: HTTP/1.1, the
+// process's extra CA trusted as HttpClient trusts it, and a peer nobody
+// trusts refused with HttpClient's error.
+TEST(StreamingCallOverTLS, TheRoadReadOnTheCallingThreadStreamsOverHTTPS)
+{
+    if (!MockttpPeer::available())
+        GTEST_SKIP() << MockttpPeer::unavailableReason().toStdString();
+    MockttpPeer peer;
+    ASSERT_TRUE(peer.start()) << peer.error().toStdString();
+    const auto readHere = [](OpenAICompatibleClient &client, QStringList &events) -> QString {
+        const ChatCompletionsRequest request(QStringLiteral("gpt-4o"), {ChatMessage::user(QStringLiteral("hi"))}, false, 1.0);
+        try {
+            EXPECT_TRUE(client.streamHere(request, [&events](StreamEvent &&event) { events << describe(event.event); }));
+        } catch (...) {
+            return errorMessage(std::current_exception());
+        }
+        return {};
+    };
+
+    // Untrusted first: nothing of the peer's CA is known yet.
+    {
+        const QByteArray name = streamScenarios().first().name;
+        OpenAICompatibleClient client(peer.url("/replay/" + name + "/v1").toString(), QStringLiteral("k"));
+        QStringList events;
+        const QString refused = readHere(client, events);
+        const ChatCompletionsRequest request(QStringLiteral("gpt-4o"), {ChatMessage::user(QStringLiteral("hi"))}, false, 1.0);
+        const Outcome loop = run(client.streamingEvents(request));
+        EXPECT_FALSE(refused.isEmpty());
+        EXPECT_EQ(refused, loop.failureText());
+        ASSERT_TRUE(loop.failureAs<HttpError>().has_value());
+        EXPECT_EQ(loop.failureAs<HttpError>()->kind(), HttpError::Kind::Tls);
+    }
+
+    HttpClient::setDefaultExtraCaFile(peer.caFile());
+    HttpClient http; // made after: trusts the peer
+    const std::unique_ptr<int, void (*)(int *)> trustReset(nullptr, [](int *) { HttpClient::setDefaultExtraCaFile(QString()); });
+    for (const auto &scenario : streamScenarios()) {
+        if (scenario.failure)
+            continue;
+        SCOPED_TRACE(scenario.name);
+        const QByteArray name = QByteArray(scenario.name) + "-here";
+        HttpRequest put;
+        put.method = "PUT";
+        put.url = peer.url("/__reply/" + name);
+        put.headers.add("x-delay-ms", "5");
+        put.body = scenario.body;
+        ASSERT_EQ(await(http.fetch(put)).head.status, 204);
+
+        OpenAICompatibleClient client(peer.url("/replay/" + name + "/v1").toString(), QStringLiteral("k"));
+        QStringList events;
+        EXPECT_EQ(readHere(client, events), QString());
+        EXPECT_EQ(events, scenario.expected);
+
+        HttpRequest seen;
+        seen.url = peer.url("/__seen/" + name);
+        const Json requests = json::parse(await(http.fetch(seen)).body);
+        ASSERT_EQ(requests.size(), 1u);
+        const Json &sent = requests.at(0);
+        EXPECT_EQ(sent.at("httpVersion"), "1.1");
+        EXPECT_EQ(sent.at("method"), "POST");
+        EXPECT_EQ(sent.at("path"), "/replay/" + name.toStdString() + "/v1/chat/completions");
+        EXPECT_EQ(sent.at("headers").at("authorization"), "Bearer k");
+        EXPECT_EQ(sent.at("headers").at("accept"), "text/event-stream");
+        EXPECT_EQ(json::parse(sent.at("body").get<std::string>()).at("stream"), true);
+    }
+}
