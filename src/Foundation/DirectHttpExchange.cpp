@@ -95,9 +95,12 @@ struct DirectHttpExchange::Private {
 
     HttpResponseHead head;
 
-    // Raw bytes read and not yet consumed: [readAt, in.size()).
+    // Raw bytes read and not yet consumed: [readAt, inEnd) of `in`, whose
+    // size is its room.
     QByteArray in;
     qsizetype readAt = 0;
+    qsizetype inEnd = 0;
+    QByteArrayView pending() const { return QByteArrayView(in.constData() + readAt, inEnd - readAt); }
     bool eof = false;
 
     // Body framing.
@@ -111,8 +114,8 @@ struct DirectHttpExchange::Private {
     bool triedRaw = false;
     bool inflatedAny = false;
     z_stream zs{};
-    QByteArray raw;     // the framed bytes of one step
-    QByteArray decoded; // what next() hands out
+    QByteArrayView raw; // the framed bytes of one step, in `in`
+    QByteArray decoded; // what next() hands out of a content-encoded body
 
     ~Private()
     {
@@ -155,7 +158,7 @@ struct DirectHttpExchange::Private {
     bool readMore();
     void readHead();
     void startBody();
-    // Appends the body bytes the framing gives from `in` to `raw`; false when the body has ended.
+    // Points `raw` at the next body bytes the framing gives in `in`; false when the body has ended.
     bool takeFramed();
     void decode();
     std::optional<QByteArrayView> next();
@@ -316,11 +319,13 @@ bool DirectHttpExchange::Private::readMore()
         return false;
     // Keep what is unread at the front, then read behind it.
     if (readAt > 0) {
-        in.remove(0, readAt);
+        std::memmove(in.data(), in.constData() + readAt, size_t(inEnd - readAt));
+        inEnd -= readAt;
         readAt = 0;
     }
-    const qsizetype kept = in.size();
-    in.resize(kept + ReadSize);
+    if (in.size() - inEnd < ReadSize)
+        in.resize(inEnd + ReadSize);
+    const qsizetype kept = inEnd;
     const auto &c = curl::api();
     // A plain socket says when it is readable; a TLS connection may hold
     // decrypted bytes poll() cannot see, so it is read before waiting.
@@ -330,17 +335,16 @@ bool DirectHttpExchange::Private::readMore()
         size_t n = 0;
         CURLcode rc = CURLE_OK;
         if (tls) {
-            rc = c.easy_recv(easy, in.data() + kept, size_t(ReadSize), &n);
+            rc = c.easy_recv(easy, in.data() + kept, size_t(in.size() - kept), &n);
         } else {
             // A plain connection holds nothing in libcurl: its socket is read as it is.
-            const ssize_t got = ::recv(fd, in.data() + kept, size_t(ReadSize), 0);
+            const ssize_t got = ::recv(fd, in.data() + kept, size_t(in.size() - kept), 0);
             if (got >= 0) {
                 n = size_t(got);
             } else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
                 rc = CURLE_AGAIN;
             } else {
                 const int error = errno;
-                in.resize(kept);
                 std::snprintf(errorBuffer, sizeof errorBuffer, "Recv failure: %s", std::strerror(error));
                 throw fromCurl(CURLE_RECV_ERROR, error);
             }
@@ -350,12 +354,11 @@ bool DirectHttpExchange::Private::readMore()
             continue;
         }
         if (rc != CURLE_OK) {
-            in.resize(kept);
             long osErrno = 0;
             c.easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
             throw fromCurl(rc == CURLE_UNSUPPORTED_PROTOCOL ? CURLE_RECV_ERROR : rc, int(osErrno));
         }
-        in.resize(kept + qsizetype(n));
+        inEnd = kept + qsizetype(n);
         if (n == 0) {
             eof = true;
             return false;
@@ -370,7 +373,7 @@ void DirectHttpExchange::Private::readHead()
     bool anyBytes = false;
     while (true) {
         // A complete block: up to an empty line (CRLF or LF line ends).
-        const QByteArrayView pending = QByteArrayView(in).sliced(readAt);
+        const QByteArrayView pending = this->pending();
         qsizetype end = -1, lineStart = 0;
         for (qsizetype i = 0; i < pending.size(); ++i) {
             if (pending[i] != '\n')
@@ -387,7 +390,7 @@ void DirectHttpExchange::Private::readHead()
                 throw fromCurl(CURLE_RECV_ERROR, "Too large response headers");
             anyBytes = anyBytes || !pending.isEmpty();
             if (!readMore())
-                throw fromCurl(anyBytes || !in.isEmpty() ? CURLE_RECV_ERROR : CURLE_GOT_NOTHING,
+                throw fromCurl(anyBytes || inEnd > 0 ? CURLE_RECV_ERROR : CURLE_GOT_NOTHING,
                                anyBytes ? "Connection closed in the middle of the response headers" : "");
             continue;
         }
@@ -480,17 +483,17 @@ void DirectHttpExchange::Private::startBody()
 
 bool DirectHttpExchange::Private::takeFramed()
 {
-    raw.resize(0);
+    raw = {};
     while (raw.isEmpty() && !bodyDone) {
-        const QByteArrayView pending = QByteArrayView(in).sliced(readAt);
+        const QByteArrayView pending = this->pending();
         switch (framing) {
         case Framing::None:
             bodyDone = true;
             break;
         case Framing::Close:
             if (!pending.isEmpty()) {
-                raw.append(pending);
-                readAt = in.size();
+                raw = pending;
+                readAt = inEnd;
             } else if (!readMore()) {
                 bodyDone = true;
             }
@@ -498,7 +501,7 @@ bool DirectHttpExchange::Private::takeFramed()
         case Framing::Length:
             if (!pending.isEmpty()) {
                 const qsizetype n = qsizetype(std::min<qint64>(remaining, pending.size()));
-                raw.append(pending.first(n));
+                raw = pending.first(n);
                 readAt += n;
                 remaining -= n;
                 bodyDone = remaining == 0;
@@ -516,7 +519,7 @@ bool DirectHttpExchange::Private::takeFramed()
                     break;
                 }
                 const qsizetype n = qsizetype(std::min<qint64>(remaining, pending.size()));
-                raw.append(pending.first(n));
+                raw = pending.first(n);
                 readAt += n;
                 remaining -= n;
                 if (remaining == 0)
@@ -566,11 +569,7 @@ bool DirectHttpExchange::Private::takeFramed()
 void DirectHttpExchange::Private::decode()
 {
     decoded.resize(0);
-    if (!inflating) {
-        decoded.swap(raw);
-        return;
-    }
-    zs.next_in = reinterpret_cast<Bytef *>(raw.data());
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(raw.data()));
     zs.avail_in = uInt(raw.size());
     while (zs.avail_in > 0) {
         const qsizetype at = decoded.size();
@@ -589,7 +588,7 @@ void DirectHttpExchange::Private::decode()
                 inflating = false;
                 throw fromCurl(CURLE_BAD_CONTENT_ENCODING, "Could not start decoding the response");
             }
-            zs.next_in = reinterpret_cast<Bytef *>(raw.data());
+            zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(raw.data()));
             zs.avail_in = uInt(raw.size());
             decoded.resize(0);
             continue;
@@ -616,10 +615,14 @@ std::optional<QByteArrayView> DirectHttpExchange::Private::next()
         lastProgress += spent;
     }
     while (takeFramed()) {
-        decode();
-        if (!decoded.isEmpty()) {
+        QByteArrayView piece = raw;
+        if (inflating) {
+            decode();
+            piece = decoded;
+        }
+        if (!piece.isEmpty()) {
             returnedAt = DirectClock::now();
-            return QByteArrayView(decoded);
+            return piece;
         }
     }
     return std::nullopt;
