@@ -248,7 +248,11 @@ TEST(DirectHttpExchange, ARefusedConnectionAndAStopAreTheSameErrors)
         HttpRequest request;
         request.url = server.url(path);
         request.stopToken = stop.get_token();
+        const int arrived = server.requestCount() + 1;
+        // Stopped once the server has the request, however slow the machine.
         std::thread stopper([&] {
+            while (server.requestCount() < arrived)
+                std::this_thread::sleep_for(1ms);
             std::this_thread::sleep_for(30ms);
             stop.request_stop();
         });

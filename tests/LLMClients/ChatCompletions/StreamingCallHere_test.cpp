@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace velmora;
 using namespace velmora::test;
 using namespace std::chrono_literals;
@@ -186,14 +189,29 @@ TEST(StreamingCallHere, AStopFromAnotherThreadEndsTheReadAndClosesTheConnection)
     std::stop_source stop;
     ChatCompletionsRequest request = greeting();
     request.stopToken = stop.get_token();
+    std::atomic<bool> textCame{false};
+    // Stopped once the first text has come, however slow the machine.
     std::thread stopper([&] {
-        std::this_thread::sleep_for(50ms);
+        while (!textCame)
+            std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_for(20ms);
         stop.request_stop();
     });
-    const HereOutcome here = readHere(client, std::move(request));
+    QStringList events;
+    std::optional<HttpError> failure;
+    try {
+        client.streamHere(std::move(request), [&](StreamEvent &&event) {
+            events << describe(event.event);
+            if (event.event.kind() == StreamingEventType::Case::textDelta)
+                textCame = true;
+        });
+    } catch (const HttpError &e) {
+        failure = e;
+    }
+    textCame = true; // the stopper ends whatever happened
     stopper.join();
-    EXPECT_EQ(here.outcome.events, QStringList({"textStart 0", "textDelta 0 first"}));
-    ASSERT_TRUE(here.outcome.failureAs<HttpError>().has_value()) << here.outcome.failureText().toStdString();
-    EXPECT_EQ(here.outcome.failureAs<HttpError>()->kind(), HttpError::Kind::Cancelled);
+    EXPECT_EQ(events, QStringList({"textStart 0", "textDelta 0 first"}));
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->kind(), HttpError::Kind::Cancelled);
     EXPECT_TRUE(server.waitForClientClose(1).has_value());
 }
