@@ -5,7 +5,6 @@
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
-#include <QRegularExpression>
 #include <QSvgRenderer>
 
 #include <mutex>
@@ -48,13 +47,26 @@ struct Badge {
     bool filled = false;
 };
 
-std::optional<Badge> badgeFor(const QString &name)
+// "ab.circle", "7.square.fill": one or two lower-case letters or digits, the
+// shape, and whether it is filled (a final line feed allowed, as a pattern's
+// end allows it). Read with a plain scan: icons are drawn for the first frame.
+std::optional<Badge> badgeFor(QStringView name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^([a-z0-9]{1,2})\\.(circle|square)(\\.fill)?$"));
-    const auto match = pattern.match(name);
-    if (!match.hasMatch())
+    if (name.endsWith(u'\n'))
+        name.chop(1);
+    const auto isBadgeChar = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'); };
+    qsizetype letters = 0;
+    while (letters < name.size() && letters < 3 && isBadgeChar(name[letters]))
+        ++letters;
+    if (letters < 1 || letters > 2 || letters >= name.size() || name[letters] != u'.')
         return std::nullopt;
-    return Badge{match.captured(1).toUpper(), match.captured(2) == QLatin1String("square"), match.hasCaptured(3)};
+    QStringView rest = name.mid(letters + 1);
+    const bool filled = rest.endsWith(u".fill");
+    if (filled)
+        rest.chop(5);
+    if (rest != u"circle" && rest != u"square")
+        return std::nullopt;
+    return Badge{name.left(letters).toString().toUpper(), rest == u"square", filled};
 }
 
 QByteArray badgeSvg(const Badge &b, const QColor &color)

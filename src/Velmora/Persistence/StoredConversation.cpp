@@ -5,7 +5,6 @@
 #include "Velmora/Persistence/StoreTime.h"
 #include "Velmora/Persistence/StoredMessage.h"
 
-#include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
 namespace velmora {
@@ -102,11 +101,59 @@ FetchRequest StoredConversation::promptTemplatesRequest(std::optional<int> limit
     return request;
 }
 
+namespace {
+
+// The spaces around a break that go with it: tab, line feed, line and form
+// tabulation, carriage return and space.
+bool isBreakSpace(QChar c)
+{
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+
+bool isBreak(QChar c)
+{
+    return (c >= u'\n' && c <= u'\r' && c != u'\t') || c == QChar(0x2028) || c == QChar(0x2029) || c == QChar(0x85);
+}
+
+} // namespace
+
 QString StoredConversation::singleLine(const QString &text)
 {
-    static const QRegularExpression breaks(QStringLiteral("\\s*[\\r\\n\\x{2028}\\x{2029}\\x{0085}\\v\\f]\\s*"));
-    QString line = text;
-    line.replace(breaks, QStringLiteral(" "));
+    // Each break (line feed, carriage return, line and paragraph separators,
+    // next line, line and form tabulation) with the spaces around it becomes
+    // one space; a run of spaces and breaks is one break. A plain scan: the
+    // sidebar's titles pass here before the first frame. Text that is not
+    // valid UTF-16 is left as it is, as a regular expression leaves it.
+    if (!text.isValidUtf16())
+        return text;
+    QString line;
+    line.reserve(text.size());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size;) {
+        qsizetype runEnd = i;
+        bool breakInRun = false;
+        while (runEnd < size && isBreakSpace(text[runEnd])) {
+            breakInRun = breakInRun || isBreak(text[runEnd]);
+            ++runEnd;
+        }
+        if (runEnd < size && isBreak(text[runEnd])) {
+            // A break that is no space (U+2028, U+2029, U+0085) ends the
+            // run, and takes the spaces after it.
+            line += u' ';
+            i = runEnd + 1;
+            while (i < size && isBreakSpace(text[i]))
+                ++i;
+        } else if (breakInRun) {
+            line += u' ';
+            i = runEnd;
+        } else if (runEnd > i) {
+            line += QStringView(text).mid(i, runEnd - i);
+            i = runEnd;
+        } else {
+            line += text[i];
+            ++i;
+        }
+    }
     return line;
 }
 

@@ -4,7 +4,6 @@
 #include "Velmora/Providers/ConversationModel.h"
 
 #include <QFile>
-#include <QRegularExpression>
 
 #include <array>
 
@@ -40,22 +39,86 @@ QString capitalized(const QString &word)
     return word.left(1).toUpper() + word.mid(1).toLower();
 }
 
-QRegularExpression unicodePattern(const char *pattern)
+// The model's name is read for the title bar before the window's first frame:
+// plain scans here keep the regular-expression library (its compiler and the
+// compiled patterns) out of the launch.
+
+// The length in UTF-16 units of the decimal digit, of any script, that starts
+// at i; 0 where none does.
+qsizetype digitAt(QStringView text, qsizetype i)
 {
-    QRegularExpression expression(QLatin1String(pattern), QRegularExpression::UseUnicodePropertiesOption);
-    expression.optimize();
-    return expression;
+    if (i >= text.size())
+        return 0;
+    const QChar c = text[i];
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        return QChar::isDigit(QChar::surrogateToUcs4(c, text[i + 1])) ? 2 : 0;
+    return c.isDigit() ? 1 : 0;
+}
+
+// Removes a trailing date or build number: "-2024-08-06", "-08-2024",
+// "-08-06" or 4 to 8 digits after a dash (the leftmost dash that starts one).
+// As a pattern's end, the text's end may come before a final line feed.
+void removeDateSuffix(QString &text)
+{
+    const qsizetype end = text.endsWith(u'\n') ? text.size() - 1 : text.size();
+    for (qsizetype i = 0; i < end; ++i) {
+        if (text[i] != u'-')
+            continue;
+        // The rest's shape: 'D' per digit, '-' per dash; anything else ends it.
+        QString shape;
+        qsizetype j = i + 1;
+        while (j < end && shape.size() <= 10) {
+            if (const qsizetype length = digitAt(text, j)) {
+                shape += u'D';
+                j += length;
+            } else if (text[j] == u'-') {
+                shape += u'-';
+                ++j;
+            } else {
+                break;
+            }
+        }
+        if (j < end)
+            continue;
+        const bool digitsOnly = shape.size() >= 4 && shape.size() <= 8 && !shape.contains(u'-');
+        if (digitsOnly || shape == u"DDDD-DD-DD" || shape == u"DD-DDDD" || shape == u"DD-DD") {
+            text.remove(i, end - i);
+            return;
+        }
+    }
+}
+
+// "-<digit>-0" as "-<digit>" (zero), or "-<digit>-<digit>" as
+// "-<digit>.<digit>", left to right, each dash read once.
+QString joinVersionDigits(QStringView text, bool zero)
+{
+    QString joined;
+    joined.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype first = text[i] == u'-' ? digitAt(text, i + 1) : 0;
+        const qsizetype dash = i + 1 + first;
+        if (first && dash < text.size() && text[dash] == u'-') {
+            const qsizetype second = zero ? (dash + 1 < text.size() && text[dash + 1] == u'0') : digitAt(text, dash + 1);
+            if (second) {
+                joined += text.mid(i, 1 + first);
+                if (!zero) {
+                    joined += u'.';
+                    joined += text.mid(dash + 1, second);
+                }
+                i = dash + 1 + second;
+                continue;
+            }
+        }
+        joined += text[i];
+        ++i;
+    }
+    return joined;
 }
 
 } // namespace
 
 QString ModelUtils::displayName(const QString &model, bool stripDate)
 {
-    static const QRegularExpression datePattern =
-        unicodePattern(R"(-\d{4}-\d{2}-\d{2}$|-\d{2}-\d{4}$|-\d{2}-\d{2}$|-\d{4,8}$)");
-    static const QRegularExpression versionZero = unicodePattern(R"(-(\d)-0)");
-    static const QRegularExpression dottedVersion = unicodePattern(R"(-(\d)-(\d))");
-    static const QRegularExpression separators = unicodePattern(R"([-/_])");
     static const std::array<const char *, 8> brands{"GPT", "DeepSeek", "ChatGPT", "OpenAI", "QwQ", "4O", "GLM", "MiniMax"};
 
     // The system's own model is named for what it is here, not by its id.
@@ -67,13 +130,25 @@ QString ModelUtils::displayName(const QString &model, bool stripDate)
         text = text.mid(slash + 1);
     if (text.endsWith(u"-latest"))
         text.remove(QStringLiteral("-latest"));
-    if (stripDate)
-        text.remove(datePattern);
-    text.replace(versionZero, QStringLiteral("-\\1"));
-    text.replace(dottedVersion, QStringLiteral("-\\1.\\2"));
+    QStringList pieces;
+    if (text.isValidUtf16()) {
+        if (stripDate)
+            removeDateSuffix(text);
+        text = joinVersionDigits(joinVersionDigits(text, true), false);
+        qsizetype from = 0;
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            if (i == text.size() || text[i] == u'-' || text[i] == u'/' || text[i] == u'_') {
+                if (i > from)
+                    pieces.append(text.mid(from, i - from));
+                from = i + 1;
+            }
+        }
+    } else if (!text.isEmpty()) {
+        pieces.append(text); // as the patterns did: they match no text that is not valid UTF-16
+    }
 
     QStringList words;
-    for (const QString &piece : text.split(separators, Qt::SkipEmptyParts)) {
+    for (const QString &piece : std::as_const(pieces)) {
         QString word = capitalized(piece);
         for (const char *brand : brands) {
             if (piece.compare(QLatin1String(brand), Qt::CaseInsensitive) == 0) {

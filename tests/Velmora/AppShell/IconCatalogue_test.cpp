@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/GeneratedText.h"
+
+#include <QRegularExpression>
 #include <QSvgRenderer>
 
 using namespace velmora;
@@ -52,6 +55,31 @@ TEST(IconCatalogue, AvailabilityOfNames)
         EXPECT_EQ(IconCatalogue::icon(QString::fromLatin1(c.name)).isNull(), !c.available) << c.name;
     }
     EXPECT_TRUE(QSvgRenderer(IconCatalogue::svg(QStringLiteral("m.circle"))).isValid());
+}
+
+TEST(IconCatalogue, LetterBadgesAreTheNamesTheirPatternMatches)
+{
+    // The drawn letter forms, against the pattern that first defined them:
+    // one or two lower-case letters or digits, the shape, ".fill" or not.
+    static const QRegularExpression pattern(QStringLiteral("^([a-z0-9]{1,2})\\.(circle|square)(\\.fill)?$"));
+    const QStringList pieces{QStringLiteral("a"),      QStringLiteral("z"),      QStringLiteral("7"),
+                             QStringLiteral("A"),      QStringLiteral("."),      QStringLiteral(".circle"),
+                             QStringLiteral("square"), QStringLiteral(".fill"),  QStringLiteral("fill"),
+                             QStringLiteral("\n"),     QString(QChar(0x0663)), QString(QChar(0xD800))};
+    const QStringList table = IconCatalogue::tableSymbolNames();
+    for (const QString &name : velmora::testsupport::generatedTexts(pieces, 20000, 6)) {
+        if (!table.contains(name)) {
+            const QRegularExpressionMatch match = pattern.match(name);
+            ASSERT_EQ(IconCatalogue::contains(name), match.hasMatch()) << name.toUtf8().toPercentEncoding().constData();
+            if (match.hasMatch()) // drawn as the name spelt plainly
+                ASSERT_EQ(IconCatalogue::svg(name),
+                          IconCatalogue::svg(match.captured(1) + u'.' + match.captured(2) + match.captured(3)))
+                    << name.toUtf8().constData();
+        }
+    }
+    EXPECT_NE(IconCatalogue::svg(QStringLiteral("ab.circle")), IconCatalogue::svg(QStringLiteral("ab.square")));
+    EXPECT_NE(IconCatalogue::svg(QStringLiteral("ab.circle")), IconCatalogue::svg(QStringLiteral("ab.circle.fill")));
+    EXPECT_NE(IconCatalogue::svg(QStringLiteral("ab.circle")), IconCatalogue::svg(QStringLiteral("ac.circle")));
 }
 
 TEST(IconCatalogue, PreferFilledTakesTheFilledVariantWhenThereIsOne)

@@ -13,8 +13,11 @@
 #include "Velmora/Persistence/StoredProvider.h"
 #include "Velmora/Persistence/StoredTeam.h"
 
+#include "support/GeneratedText.h"
+
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -79,6 +82,24 @@ TEST_P(RecordsTest, StampsTheConversationWithItsNewestMessage)
         EXPECT_EQ(conversation->lastMessagePreview(), std::optional<QString>(c.preview)) << c.name;
         EXPECT_TRUE(conversation->lastMessagePreview().has_value()) << c.name;
         EXPECT_GE(conversation->updatedAt(), before) << c.name;
+    }
+}
+
+TEST(ConversationTitles, OneLineAsTheBreaksPatternMakesIt)
+{
+    // Each break with the spaces around it one space, as this pattern first
+    // defined it, on texts of every break, the spaces \s stands for, spaces
+    // it does not (no-break, ideographic), letters and half a surrogate pair.
+    static const QRegularExpression breaks(QStringLiteral("\\s*[\\r\\n\\x{2028}\\x{2029}\\x{0085}\\v\\f]\\s*"));
+    const QStringList pieces{QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral("\v"), QStringLiteral("\f"),
+                             QString(QChar(0x2028)), QString(QChar(0x2029)), QString(QChar(0x85)),
+                             QStringLiteral(" "), QStringLiteral(" "), QStringLiteral("\t"), QString(QChar(0xA0)),
+                             QString(QChar(0x3000)), QStringLiteral("a"), QStringLiteral("b"),
+                             QStringLiteral("\U0001F44D"), QString(QChar(0xDC00))};
+    for (const QString &text : velmora::testsupport::generatedTexts(pieces, 40000, 10)) {
+        QString expected = text;
+        expected.replace(breaks, QStringLiteral(" "));
+        ASSERT_EQ(StoredConversation::singleLine(text), expected) << text.toUtf8().toPercentEncoding().constData();
     }
 }
 

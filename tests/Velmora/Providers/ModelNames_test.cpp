@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/GeneratedText.h"
 #include "support/QtPrinters.h"
+
+#include <QRegularExpression>
 
 using namespace velmora;
 
@@ -42,6 +45,43 @@ TEST(ModelUtils, DisplayNames)
     for (const Case &c : cases) {
         EXPECT_EQ(ModelUtils::displayName(QString::fromUtf8(c.id), c.stripDate), QString::fromUtf8(c.expected))
             << c.id << (c.stripDate ? " (strip date)" : "");
+    }
+}
+
+// The names as the patterns that first defined them make them, on texts of
+// dashes, digits of several scripts (one beyond the first plane), zeros, the
+// separators, a letter, a line feed and half a surrogate pair.
+QString displayNameByPatterns(const QString &model, bool stripDate)
+{
+    const auto pattern = [](const char *p) {
+        return QRegularExpression(QLatin1String(p), QRegularExpression::UseUnicodePropertiesOption);
+    };
+    static const QRegularExpression datePattern =
+        pattern(R"(-\d{4}-\d{2}-\d{2}$|-\d{2}-\d{4}$|-\d{2}-\d{2}$|-\d{4,8}$)");
+    static const QRegularExpression versionZero = pattern(R"(-(\d)-0)");
+    static const QRegularExpression dottedVersion = pattern(R"(-(\d)-(\d))");
+    static const QRegularExpression separators = pattern(R"([-/_])");
+    QString text = model.mid(model.indexOf(u'/') + 1); // the vendor's part goes first
+    if (stripDate)
+        text.remove(datePattern);
+    text.replace(versionZero, QStringLiteral("-\\1"));
+    text.replace(dottedVersion, QStringLiteral("-\\1.\\2"));
+    return text.split(separators, Qt::SkipEmptyParts).join(u' ');
+}
+
+TEST(ModelUtils, DisplayNamesReadVersionsAndDatesAsTheirPatterns)
+{
+    const QStringList pieces{QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("0"),
+                             QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("7"), QStringLiteral("0"),
+                             QString(QChar(0x0663)), QString(QChar(0x096A)), QStringLiteral("\U0001D7D8"),
+                             QString(QChar(0x00B2)), QStringLiteral("/"), QStringLiteral("_"), QString(QChar(0x4E2D)),
+                             QStringLiteral("\n"), QString(QChar(0xD835))};
+    // A letter of no case: no capital or brand is made, which no pattern makes.
+    for (const QString &model : velmora::testsupport::generatedTexts(pieces, 40000, 12)) {
+        for (const bool stripDate : {false, true}) {
+            ASSERT_EQ(ModelUtils::displayName(model, stripDate), displayNameByPatterns(model, stripDate))
+                << model.toUtf8().toPercentEncoding().constData() << (stripDate ? " (strip date)" : "");
+        }
     }
 }
 
