@@ -471,10 +471,12 @@ bool ChildProcess::waitForOutput(std::chrono::steady_clock::time_point until)
         return false;
     char buffer[65536];
     ssize_t n = -1;
-    errno = EBUSY;
-    if (m_outWait >= 0)
+    bool busy = true; // no blocking read of our own to be had
+    if (m_outWait >= 0) {
         n = SpotWaits::instance()->read(m_outWait, buffer, sizeof buffer, until);
-    if (n < 0 && errno == EBUSY) {
+        busy = n < 0 && errno == EBUSY;
+    }
+    if (busy) [[unlikely]] {
         while (true) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
             pollfd output{m_out, POLLIN, 0};

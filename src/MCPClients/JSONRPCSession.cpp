@@ -68,8 +68,11 @@ void envelopeInto(QByteArray &text, std::optional<qint64> id, QByteArrayView met
     char digits[24];
     const QByteArrayView idText = id ? QByteArrayView(digits, std::to_chars(digits, digits + sizeof digits, *id).ptr - digits)
                                      : QByteArrayView();
-    const QByteArrayView head[] = {R"({"jsonrpc":"2.0",)", id ? R"("id":)" : "", idText, id ? "," : "", R"("method":)",
-                                   method, params.size() ? R"(,"params":)" : ""};
+    // The fixed pieces measured when compiled, not at each message.
+    static constexpr QByteArrayView start = R"({"jsonrpc":"2.0",)", idKey = R"("id":)", comma = ",",
+                                    methodKey = R"("method":)", paramsKey = R"(,"params":)";
+    const QByteArrayView head[] = {start, id ? idKey : QByteArrayView(), idText, id ? comma : QByteArrayView(),
+                                   methodKey, method, params.size() ? paramsKey : QByteArrayView()};
     qsizetype size = 1 + end.size();
     for (const QByteArrayView piece : head)
         size += piece.size();
@@ -275,6 +278,26 @@ struct JSONRPCSession::Request {
     std::chrono::steady_clock::time_point due; // when it times out
     bool settled = false;
     bool timedOut = false;
+
+    // Made as a fresh one, for the next request. What a settled request of
+    // the common kind holds is already empty (its text was taken), so the
+    // rest is out of the way of the few stores a call makes.
+    void reuse()
+    {
+        if (answer) [[unlikely]]
+            answer.reset();
+        if (!text.isNull()) [[unlikely]]
+            text = QString();
+        if (error) [[unlikely]]
+            error = nullptr;
+        if (exchange) [[unlikely]]
+            exchange.reset();
+        reader = nullptr;
+        waiter = {};
+        due = {};
+        settled = false;
+        timedOut = false;
+    }
 
     void settle()
     {
@@ -570,7 +593,9 @@ JSONRPCSession::Core::start(const QString &method, std::initializer_list<QByteAr
     if (closedReason)
         std::rethrow_exception(closedReason);
     const qint64 id = nextId++;
-    if (method != quotedMethodOf) {
+    // (A session's methods are mostly literals, whose text is where it was the last time.)
+    if ((method.constData() != quotedMethodOf.constData() || method.size() != quotedMethodOf.size())
+        && method != quotedMethodOf) {
         quotedMethod = json::quoted(method);
         quotedMethodOf = method;
     }
@@ -578,7 +603,7 @@ JSONRPCSession::Core::start(const QString &method, std::initializer_list<QByteAr
     std::shared_ptr<Request> request;
     if (spareRequest && spareRequest.use_count() == 1) {
         request = std::move(spareRequest);
-        *request = Request();
+        request->reuse();
     } else {
         request = std::make_shared<Request>();
     }

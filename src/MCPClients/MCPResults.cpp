@@ -69,14 +69,27 @@ void mcpCallArgumentsInto(QByteArray &text, const std::optional<QString> &argume
     if (text.capacity() > 64 * 1024)
         text = QByteArray(); // the last call's were large: not kept for the next
     if (arguments) {
-        QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-        text.resize(utf8.requiredSpace(arguments->size()));
-        text.truncate(utf8.appendToBuffer(text.data(), *arguments) - text.constData());
-        // The encoder writes a lone surrogate as U+FFFD, where QString::toUtf8()
-        // writes a question mark: a text with what may be one (or any other
-        // character from U+F000 up, which is rare) takes the fresh way.
-        if (std::memchr(text.constData(), 0xEF, size_t(text.size())))
-            text.clear();
+        // Plain ASCII, as a model's arguments mostly are, is its own UTF-8:
+        // copied a byte a character, without the encoder's code.
+        const qsizetype size = arguments->size();
+        const QChar *const characters = arguments->constData();
+        text.resize(size);
+        char *const bytes = text.data();
+        qsizetype ascii = 0;
+        while (ascii < size && characters[ascii].unicode() < 0x80) {
+            bytes[ascii] = char(characters[ascii].unicode());
+            ++ascii;
+        }
+        if (ascii < size) [[unlikely]] {
+            QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+            text.resize(utf8.requiredSpace(size));
+            text.truncate(utf8.appendToBuffer(text.data(), *arguments) - text.constData());
+            // The encoder writes a lone surrogate as U+FFFD, where QString::toUtf8()
+            // writes a question mark: a text with what may be one (or any other
+            // character from U+F000 up, which is rare) takes the fresh way.
+            if (std::memchr(text.constData(), 0xEF, size_t(text.size())))
+                text.clear();
+        }
         // Trimmed as QByteArray::trimmed() does, in place.
         const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
         qsizetype end = text.size();
@@ -86,7 +99,8 @@ void mcpCallArgumentsInto(QByteArray &text, const std::optional<QString> &argume
         qsizetype start = 0;
         while (start < end && isSpace(text.at(start)))
             ++start;
-        text.remove(0, start);
+        if (start > 0) [[unlikely]]
+            text.remove(0, start);
         if (text.startsWith('{')) {
             try {
                 JsonScanner scanner(text);
@@ -262,7 +276,12 @@ std::optional<QString> oneTextPartAnswer(QByteArrayView answer)
         ++p;
     if (p == digits || p - digits > 18 || (*digits == '0' && p - digits > 1) || p + 1 != end || *p != '}')
         return std::nullopt;
-    return QString::fromLatin1(text, textSize);
+    // Widened here, a byte a character (plain ASCII), without Qt's converter's code.
+    QString widened(textSize, Qt::Uninitialized);
+    QChar *const characters = widened.data();
+    for (qsizetype i = 0; i < textSize; ++i)
+        characters[i] = QLatin1Char(text[i]);
+    return widened;
 }
 
 } // namespace

@@ -98,8 +98,9 @@ QCoro::Task<QString> MCPSessionClient::callTool(QString name, std::optional<QStr
     // The arguments are read into the request's text before anything else
     // can run: a call made meanwhile may reuse their buffer.
     mcpCallArgumentsInto(m_callArguments, arguments);
+    static constexpr QByteArrayView callEnd("}"); // measured once, when compiled
     JSONRPCSession::AnswerWait answer = m_session->requestAnswer(
-        QStringLiteral("tools/call"), {m_callHead, m_callArguments, "}"},
+        QStringLiteral("tools/call"), {m_callHead, m_callArguments, callEnd},
         m_options.requestTimeout, &mcpCallAnswerText);
     co_return co_await answer;
 }

@@ -85,7 +85,8 @@ bool StdioTransport::sendAtOnce(const QByteArray &message, bool expectsAnswer)
     // it is, with the plain write a bare client makes). A child whose input is gone is ending or will not
     // answer: its exit, or the request's time-out, settles the request with
     // the reason.
-    if (!m_child->write(message, message.endsWith('\n') ? "" : "\n") || !expectsAnswer)
+    static constexpr QByteArrayView lineFeed("\n");
+    if (!m_child->write(message, message.endsWith('\n') ? QByteArrayView() : lineFeed) || !expectsAnswer)
         return true;
     // A server that answers within a fraction of a millisecond is waited for
     // here: a wake-up of the event loop costs more than such an answer. One
@@ -122,7 +123,8 @@ void StdioTransport::takeOutput(QByteArrayView bytes)
     // child's onOutput holds the transport meanwhile).
     try {
         m_lines.feed(bytes, [this](QByteArrayView line) {
-            if (m_closed || !onMessage || line.trimmed().isEmpty())
+            // (A line that starts with a brace, as every message does, is no blank one.)
+            if (m_closed || !onMessage || ((line.isEmpty() || line.front() != '{') && line.trimmed().isEmpty()))
                 return;
             onMessage(QByteArray::fromRawData(line.data(), line.size()));
         });

@@ -143,6 +143,9 @@ TEST(MCPResultTest, ArgumentsMadeInTheLastCallsBufferAreAFreshOnes)
         QString(),
         QStringLiteral("   "),
         QStringLiteral(R"({"d":2})"),
+        QStringLiteral(u"{\"e\":\"\u007F\u0080\"}"),
+        QStringLiteral(u"{\"f\":\"\u007F\"}"),
+        QStringLiteral(u"\u00A0{\"g\":3}"),
     };
     QByteArray reused;
     for (const std::optional<QString> &arguments : cases) {
