@@ -26,6 +26,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <poll.h>
+
 namespace velmora {
 
 namespace {
@@ -160,6 +162,17 @@ struct SocketWatch {
     bool resting = false;
     qint64 bytesAtRead = 0; // the body bytes of `easy` after the last read
 };
+
+namespace {
+
+// Whether a socket has something to read, its end or an error included.
+bool hasSomethingToRead(curl_socket_t fd)
+{
+    pollfd probe{fd, POLLIN, 0};
+    return ::poll(&probe, 1, 0) != 0;
+}
+
+} // namespace
 
 // A read that brings more than this is a stream in bulk (a large tool result,
 // a server far ahead): it is read as fast as it comes, never rested.
@@ -950,9 +963,11 @@ void ClientCore::checkDeadline(const std::shared_ptr<Transfer> &t)
         return;
     const auto now = Clock::now();
     // Waiting for our own side (a slow consumer, an upload source with nothing
-    // yet, a socket resting between reads) is not the peer being idle.
+    // yet, a socket resting between reads with something come meanwhile) is
+    // not the peer being idle. A resting socket with nothing come is: frames
+    // may go on while the peer has stopped.
     const bool resting = std::any_of(watchOf.begin(), watchOf.end(), [&t](const auto &entry) {
-        return entry.second->resting && entry.second->easy == t->easy;
+        return entry.second->resting && entry.second->easy == t->easy && hasSomethingToRead(entry.first);
     });
     if (t->flow->recvPaused.load() || t->sendPaused || resting)
         t->lastActivity = now;

@@ -242,6 +242,39 @@ TEST(HttpClient, ARestingEventStreamIsNotIdle)
     EXPECT_EQ(await(chunksOf(response)).join().count("data: "), 40);
 }
 
+// ...but one whose peer has stopped sending is idle, however many frames a
+// window draws meanwhile (an animation elsewhere keeps them coming): the
+// stall is reported, and what came before it was read.
+TEST(HttpClient, AStalledEventStreamTimesOutWhileFramesCome)
+{
+    ScriptedHttpServer server;
+    server.enqueue(HttpScript()
+                       .head(200, {{"Content-Type", "text/event-stream"}}, BodyFraming::Chunked)
+                       .body("data: {\"n\":0}\n\n")
+                       .wait(5)
+                       .body("data: {\"n\":1}\n\n")
+                       .stall());
+    QTimer frames;
+    frames.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&frames, &QTimer::timeout, [] { FrameClock::forCurrentThread().tick(); });
+    frames.start(8);
+    HttpClient client;
+    HttpRequest request = get(server.url("/v1/stream"));
+    request.idleTimeout = 150ms;
+    HttpResponse response = await(client.send(request));
+    QByteArray received;
+    QString message;
+    EXPECT_EQ(kindOf([&] {
+                  await([&]() -> QCoro::Task<> {
+                      while (auto c = co_await response.body.next())
+                          received += *c;
+                  }());
+              }, &message),
+              HttpError::Kind::Timeout)
+        << message.toStdString();
+    EXPECT_EQ(received, "data: {\"n\":0}\n\ndata: {\"n\":1}\n\n");
+}
+
 TEST(HttpClient, ResetMidBodyFailsTheBodyWithAReadableError)
 {
     ScriptedHttpServer server;
