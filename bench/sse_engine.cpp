@@ -10,6 +10,8 @@
 //          every_2ms (1) one event per send(), 2 ms apart, and
 //          every_10ms (2) 10 ms apart: a provider's rate, where every event
 //                        arrives alone and the client sleeps between them;
+//          every_50ms (3) 50 ms apart, a slow model, into a window only:
+//                        most frames then come with nothing new;
 // each delta says when the server made it, just before its send. The engine
 // runs the whole road a chat takes on this process's main thread: HttpClient,
 // line splitting, chunk parsing, events, the reducer, and a consumer that
@@ -131,12 +133,19 @@ double processCpuNs()
         * 1e3;
 }
 
-enum class Regime { Batched, Every2ms, Every10ms };
+enum class Regime { Batched, Every2ms, Every10ms, Every50ms };
 constexpr int EventsPerBatch = 32;
 
 std::chrono::microseconds gapOf(Regime regime)
 {
-    return regime == Regime::Every2ms ? std::chrono::microseconds(2000) : std::chrono::microseconds(10000);
+    switch (regime) {
+    case Regime::Every2ms:
+        return std::chrono::microseconds(2000);
+    case Regime::Every50ms:
+        return std::chrono::microseconds(50000);
+    default:
+        return std::chrono::microseconds(10000);
+    }
 }
 
 // About five seconds a stream at a provider's rate.
@@ -149,6 +158,8 @@ int deltasFor(Regime regime)
         return 2500;
     case Regime::Every10ms:
         return 500;
+    case Regime::Every50ms:
+        return 100;
     }
     return 0;
 }
@@ -522,6 +533,7 @@ BENCHMARK(BM_EngineVsSdk)
     ->ArgNames({"regime", "consumer"})
     ->ArgsProduct({{int(Regime::Batched), int(Regime::Every2ms), int(Regime::Every10ms)},
                    {int(Consumer::Terminal), int(Consumer::Window)}})
+    ->Args({int(Regime::Every50ms), int(Consumer::Window)})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5);

@@ -160,6 +160,7 @@ struct SocketWatch {
     CURL *easy = nullptr; // the transfer that last told what it waits for
     bool wantRead = false;
     bool resting = false;
+    bool lastReadBroughtNothing = false;
     qint64 bytesAtRead = 0; // the body bytes of `easy` after the last read
 };
 
@@ -763,6 +764,7 @@ void ClientCore::holdEventStream(curl_socket_t fd)
     const qint64 bytes = stream ? transfer->second->bodyBytes : 0;
     const qint64 came = bytes - watch->bytesAtRead;
     watch->bytesAtRead = bytes;
+    watch->lastReadBroughtNothing = came == 0;
     if (!stream || !watch->wantRead || came >= EventStreamBulk || !FrameClock::forCurrentThread().isRunning()) {
         endRest(*watch);
         return;
@@ -786,17 +788,30 @@ void ClientCore::endRest(SocketWatch &watch)
 
 // At a frame: what the resting sockets hold is read (each rests again while
 // frames come). When no frame came in time the rests end first.
+//
+// A model slower than the frames leaves most frames with nothing new: once a
+// read at a frame brought nothing, the socket is only looked at (a poll of
+// one socket costs about a tenth of curl's read and the road behind it)
+// until something comes. A stream whose every frame brings a token is read
+// straight away, never looked at first.
 void ClientCore::readRestingSockets(bool andEndTheirRests)
 {
     std::vector<curl_socket_t> resting;
+    bool stillResting = false;
     for (const auto &[fd, watch] : watchOf) {
-        if (watch->resting) {
-            resting.push_back(fd);
-            if (andEndTheirRests)
-                endRest(*watch);
+        if (!watch->resting)
+            continue;
+        if (andEndTheirRests)
+            endRest(*watch);
+        else if (watch->lastReadBroughtNothing && !hasSomethingToRead(fd)) {
+            stillResting = true;
+            continue;
         }
+        resting.push_back(fd);
     }
     restBound->stop();
+    if (stillResting)
+        restBound->start();
     for (const curl_socket_t fd : resting) {
         if (watchOf.count(fd)) // an action before may have closed it
             socketEvent(fd, CURL_CSELECT_IN);

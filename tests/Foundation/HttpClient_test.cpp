@@ -222,6 +222,34 @@ TEST(HttpClient, AnEventStreamIsReadOnceAFrameWhileFramesComeAndAsItComesOtherwi
     }
 }
 
+// A model slower than the frames leaves most frames with nothing new, and
+// the socket is then only looked at until something comes: each event is
+// still read at the frame after it came, and so is the end of the body,
+// whether it is a last chunk or the peer closing.
+TEST(HttpClient, AnEventStreamSlowerThanTheFramesIsReadAtTheFrameAfterEachEvent)
+{
+    const QByteArray event = "data: {\"n\":1}\n\n";
+    for (const BodyFraming framing : {BodyFraming::Chunked, BodyFraming::CloseDelimited}) {
+        SCOPED_TRACE(framing == BodyFraming::Chunked ? "chunked" : "closed");
+        ScriptedHttpServer server;
+        HttpScript script;
+        script.head(200, {{"Content-Type", "text/event-stream"}}, framing);
+        for (int i = 0; i < 5; ++i)
+            script.body(event).wait(40);
+        script.endBody();
+        server.enqueue(script);
+        QTimer frames;
+        frames.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&frames, &QTimer::timeout, [] { FrameClock::forCurrentThread().tick(); });
+        frames.start(8);
+        HttpClient client;
+        HttpResponse response = await(client.send(get(server.url("/v1/stream"))));
+        const QList<QByteArray> pieces = await(chunksOf(response));
+        EXPECT_EQ(pieces.join(), event.repeated(5));
+        EXPECT_GE(pieces.size(), 4) << "each event is read at the frame after it came, not held for the next";
+    }
+}
+
 // A socket resting between reads is this side waiting, not the peer being
 // idle: an idle limit shorter than the rest does not end a stream that
 // keeps sending.
