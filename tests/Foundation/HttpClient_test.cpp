@@ -225,12 +225,20 @@ TEST(HttpClient, AnEventStreamIsReadOnceAFrameWhileFramesComeAndAsItComesOtherwi
 // A model slower than the frames leaves most frames with nothing new, and
 // the socket is then only looked at until something comes: each event is
 // still read at the frame after it came, and so is the end of the body,
-// whether it is a last chunk or the peer closing.
+// whether it is a last chunk or the peer closing; and when the frames stop
+// while it is only looked at, what comes after is read as it comes.
 TEST(HttpClient, AnEventStreamSlowerThanTheFramesIsReadAtTheFrameAfterEachEvent)
 {
+    struct Case {
+        const char *name;
+        BodyFraming framing;
+        int framesFor; // ms of a clock ticking every 8 ms from the start; -1 throughout
+    };
     const QByteArray event = "data: {\"n\":1}\n\n";
-    for (const BodyFraming framing : {BodyFraming::Chunked, BodyFraming::CloseDelimited}) {
-        SCOPED_TRACE(framing == BodyFraming::Chunked ? "chunked" : "closed");
+    for (const Case c : {Case{"chunked", BodyFraming::Chunked, -1}, Case{"closed", BodyFraming::CloseDelimited, -1},
+                         Case{"frames that stop", BodyFraming::Chunked, 100}}) {
+        SCOPED_TRACE(c.name);
+        const BodyFraming framing = c.framing;
         ScriptedHttpServer server;
         HttpScript script;
         script.head(200, {{"Content-Type", "text/event-stream"}}, framing);
@@ -242,6 +250,8 @@ TEST(HttpClient, AnEventStreamSlowerThanTheFramesIsReadAtTheFrameAfterEachEvent)
         frames.setTimerType(Qt::PreciseTimer);
         QObject::connect(&frames, &QTimer::timeout, [] { FrameClock::forCurrentThread().tick(); });
         frames.start(8);
+        if (c.framesFor > 0)
+            QTimer::singleShot(c.framesFor, &frames, &QTimer::stop);
         HttpClient client;
         HttpResponse response = await(client.send(get(server.url("/v1/stream"))));
         const QList<QByteArray> pieces = await(chunksOf(response));
