@@ -232,18 +232,20 @@ TEST(HttpClient, AnEventStreamSlowerThanTheFramesIsReadAtTheFrameAfterEachEvent)
     struct Case {
         const char *name;
         BodyFraming framing;
+        int gapMs;
         int framesFor; // ms of a clock ticking every 8 ms from the start; -1 throughout
     };
     const QByteArray event = "data: {\"n\":1}\n\n";
-    for (const Case c : {Case{"chunked", BodyFraming::Chunked, -1}, Case{"closed", BodyFraming::CloseDelimited, -1},
-                         Case{"frames that stop", BodyFraming::Chunked, 100}}) {
+    // The frames stop well inside a quiet stretch, where the socket is only looked at.
+    for (const Case c : {Case{"chunked", BodyFraming::Chunked, 40, -1}, Case{"closed", BodyFraming::CloseDelimited, 40, -1},
+                         Case{"frames that stop", BodyFraming::Chunked, 150, 75}}) {
         SCOPED_TRACE(c.name);
         const BodyFraming framing = c.framing;
         ScriptedHttpServer server;
         HttpScript script;
         script.head(200, {{"Content-Type", "text/event-stream"}}, framing);
         for (int i = 0; i < 5; ++i)
-            script.body(event).wait(40);
+            script.body(event).wait(c.gapMs);
         script.endBody();
         server.enqueue(script);
         QTimer frames;
