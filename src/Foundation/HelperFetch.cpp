@@ -25,6 +25,16 @@ QByteArray errorAnswer(int kind, int curlCode, const QString &message)
 
 std::optional<FetchedDocument> readAnswer(const QByteArray &output)
 {
+    std::optional<FetchedOrFailed> answer = readAnswerOrFailure(output);
+    if (!answer)
+        return std::nullopt;
+    if (HttpError *failure = std::get_if<HttpError>(&*answer))
+        throw std::move(*failure);
+    return std::get<FetchedDocument>(std::move(*answer));
+}
+
+std::optional<FetchedOrFailed> readAnswerOrFailure(const QByteArray &output)
+{
     const qsizetype end = output.indexOf('\n');
     if (end < 0)
         return std::nullopt;
@@ -44,8 +54,8 @@ std::optional<FetchedDocument> readAnswer(const QByteArray &output)
         if (!ok)
             return std::nullopt;
         const bool known = kind >= int(HttpError::Kind::InvalidRequest) && kind <= int(HttpError::Kind::Other);
-        throw HttpError(known ? HttpError::Kind(kind) : HttpError::Kind::Other, QString::fromUtf8(output.mid(end + 1)),
-                        curlCode);
+        return HttpError(known ? HttpError::Kind(kind) : HttpError::Kind::Other, QString::fromUtf8(output.mid(end + 1)),
+                         curlCode);
     }
     return std::nullopt;
 }
@@ -53,6 +63,14 @@ std::optional<FetchedDocument> readAnswer(const QByteArray &output)
 } // namespace helperfetch
 
 QCoro::Task<FetchedDocument> fetchInHelper(QUrl url, qsizetype maxBytes, std::stop_token stop)
+{
+    FetchedOrFailed answer = co_await fetchInHelperOrFailure(std::move(url), maxBytes, std::move(stop));
+    if (HttpError *failure = std::get_if<HttpError>(&answer))
+        throw std::move(*failure);
+    co_return std::get<FetchedDocument>(std::move(answer));
+}
+
+QCoro::Task<FetchedOrFailed> fetchInHelperOrFailure(QUrl url, qsizetype maxBytes, std::stop_token stop)
 {
     throwIfCancelled(stop);
     // The request goes on the helper's standard input, one base64 line per
@@ -68,8 +86,8 @@ QCoro::Task<FetchedDocument> fetchInHelper(QUrl url, qsizetype maxBytes, std::st
     process.setProgram(helperProgramPath(QLatin1String(helperfetch::programName)));
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     if (!co_await qCoro(process).start())
-        throw HttpError(HttpError::Kind::Other,
-                        QStringLiteral("The fetching helper could not be started (%1).").arg(process.errorString()));
+        co_return HttpError(HttpError::Kind::Other,
+                            QStringLiteral("The fetching helper could not be started (%1).").arg(process.errorString()));
     process.write(request);
     process.closeWriteChannel();
     // Stopped from any thread: the helper is ended on this one (a call that
@@ -81,13 +99,13 @@ QCoro::Task<FetchedDocument> fetchInHelper(QUrl url, qsizetype maxBytes, std::st
         co_await qCoro(process).waitForFinished(-1);
     throwIfCancelled(stop);
     const QByteArray output = process.readAllStandardOutput();
-    if (std::optional<FetchedDocument> document = helperfetch::readAnswer(output))
-        co_return std::move(*document);
-    throw HttpError(HttpError::Kind::Other,
-                    process.exitStatus() == QProcess::CrashExit
-                        ? QStringLiteral("The fetching helper crashed.")
-                        : QStringLiteral("The fetching helper ended without an answer (exit code %1).")
-                              .arg(process.exitCode()));
+    if (std::optional<FetchedOrFailed> answer = helperfetch::readAnswerOrFailure(output))
+        co_return std::move(*answer);
+    co_return HttpError(HttpError::Kind::Other,
+                        process.exitStatus() == QProcess::CrashExit
+                            ? QStringLiteral("The fetching helper crashed.")
+                            : QStringLiteral("The fetching helper ended without an answer (exit code %1).")
+                                  .arg(process.exitCode()));
 }
 
 } // namespace velmora

@@ -17,10 +17,13 @@
 #include <QByteArrayView>
 #include <QUrl>
 
+#include "Foundation/HttpClient.h"
+
 #include <QCoro/QCoroTask>
 
 #include <optional>
 #include <stop_token>
+#include <variant>
 
 namespace velmora {
 
@@ -34,6 +37,11 @@ struct FetchedDocument {
 // cannot be started or ends without an answer HttpError(Other). Triggering
 // stop ends the helper and throws Cancelled.
 QCoro::Task<FetchedDocument> fetchInHelper(QUrl url, qsizetype maxBytes, std::stop_token stop = {});
+// The same, with the HttpError given back instead of thrown (only a stop still
+// throws): being offline is the usual case of a periodic refresh, and a throw
+// that crosses coroutines keeps the unwinding tables it reads resident.
+using FetchedOrFailed = std::variant<FetchedDocument, HttpError>;
+QCoro::Task<FetchedOrFailed> fetchInHelperOrFailure(QUrl url, qsizetype maxBytes, std::stop_token stop = {});
 
 namespace helperfetch {
 
@@ -46,6 +54,8 @@ QByteArray errorAnswer(int kind, int curlCode, const QString &message);
 // Returns the document, throws the HttpError, or nullopt for output that is
 // no answer (a helper that crashed or was killed).
 std::optional<FetchedDocument> readAnswer(const QByteArray &output);
+// The same with the HttpError given back.
+std::optional<FetchedOrFailed> readAnswerOrFailure(const QByteArray &output);
 
 } // namespace helperfetch
 

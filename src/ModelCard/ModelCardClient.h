@@ -4,6 +4,7 @@
 // to providers and their models. Reads it from the catalogue's endpoint or a
 // file and writes it back to a file; keeps no state of its own.
 
+#include "Foundation/HttpClient.h"
 #include "ModelCard/ModelCardError.h"
 #include "ModelCard/Provider.h"
 
@@ -19,6 +20,7 @@
 #include <optional>
 #include <stop_token>
 #include <utility>
+#include <variant>
 
 namespace velmora::modelcard {
 
@@ -43,6 +45,9 @@ public:
     // any status but 200 with httpError, a body that does not decode with
     // decodingError. Triggering stop ends the transfer (Cancelled).
     static QCoro::Task<ModelCardClient> fetch(QUrl url, std::stop_token stop = {});
+    // The same with a transport failure given back instead of thrown (the
+    // periodic refresh made offline); the other failures are thrown as above.
+    static QCoro::Task<std::variant<ModelCardClient, HttpError>> fetchOrFailure(QUrl url, std::stop_token stop = {});
 
     // Reads a catalogue file. No file, a folder or an unreadable file fails with
     // fileNotFound; content that does not decode with decodingError.

@@ -30,6 +30,15 @@ Outcome inHelper(const QUrl &url, qsizetype maxBytes)
     }
 }
 
+// The same through the road that gives the failure back instead of throwing it.
+Outcome inHelperAsValue(const QUrl &url, qsizetype maxBytes)
+{
+    FetchedOrFailed answer = test::await(fetchInHelperOrFailure(url, maxBytes));
+    if (const HttpError *failure = std::get_if<HttpError>(&answer))
+        return {std::pair(failure->kind(), failure->message())};
+    return {std::get<FetchedDocument>(std::move(answer))};
+}
+
 // The same GET made by this process's own client, as the catalogue made it before.
 Outcome inProcess(const QUrl &url, qsizetype maxBytes)
 {
@@ -80,11 +89,13 @@ TEST(HelperFetch, AnswersAsThisProcesssClientWould)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Outcome helper, own;
+        Outcome helper, asValue, own;
         if (c.script) {
             ScriptedHttpServer server;
             c.script(server);
             helper = inHelper(server.url("/api.json"), c.maxBytes);
+            c.script(server);
+            asValue = inHelperAsValue(server.url("/api.json"), c.maxBytes);
             c.script(server);
             own = inProcess(server.url("/api.json"), c.maxBytes);
         } else {
@@ -94,7 +105,15 @@ TEST(HelperFetch, AnswersAsThisProcesssClientWould)
                 gone = server.url("/api.json");
             }
             helper = inHelper(gone, c.maxBytes);
+            asValue = inHelperAsValue(gone, c.maxBytes);
             own = inProcess(gone, c.maxBytes);
+        }
+        ASSERT_EQ(asValue.result.index(), helper.result.index());
+        if (const auto *fetched = std::get_if<FetchedDocument>(&asValue.result)) {
+            EXPECT_EQ(fetched->status, std::get<FetchedDocument>(helper.result).status);
+            EXPECT_EQ(fetched->body, std::get<FetchedDocument>(helper.result).body);
+        } else {
+            EXPECT_EQ(std::get<1>(asValue.result), std::get<1>(helper.result));
         }
         ASSERT_EQ(helper.result.index(), own.result.index());
         EXPECT_EQ(helper.result.index() == 1, c.fails);
@@ -157,4 +176,11 @@ TEST(HelperFetch, ReadsOnlyWholeAnswers)
         EXPECT_EQ(e.curlCode(), 60);
         EXPECT_EQ(e.message(), QStringLiteral("Ünknown certificate"));
     }
+    const std::optional<FetchedOrFailed> failed =
+        readAnswerOrFailure(errorAnswer(int(HttpError::Kind::Connect), 7, QStringLiteral("Ünreachable")));
+    ASSERT_TRUE(failed && std::holds_alternative<HttpError>(*failed));
+    EXPECT_EQ(std::get<HttpError>(*failed).kind(), HttpError::Kind::Connect);
+    EXPECT_EQ(std::get<HttpError>(*failed).curlCode(), 7);
+    EXPECT_EQ(std::get<HttpError>(*failed).message(), QStringLiteral("Ünreachable"));
+    EXPECT_FALSE(readAnswerOrFailure("error 1\nmessage"));
 }

@@ -87,6 +87,7 @@ QCoro::Task<> BaseCronService::runIfNeeded()
     QPointer<BaseCronService> self(this);
     std::exception_ptr failure;
     bool counted = false;
+    m_reportedFailure.reset();
     try {
         counted = co_await perform();
     } catch (...) {
@@ -96,6 +97,8 @@ QCoro::Task<> BaseCronService::runIfNeeded()
         co_return;
     if (failure && !isCancellation(failure))
         VLOG_WARNING(logger(), QStringLiteral("Task failed: ") + errorMessage(failure));
+    else if (m_reportedFailure)
+        VLOG_WARNING(logger(), QStringLiteral("Task failed: ") + *m_reportedFailure);
     else if (counted)
         m_lastRunTime = m_clock->currentDate();
     m_isRunning = false;

@@ -55,6 +55,9 @@ protected:
     // How long the loop sleeps before its next attempt; the interval unless a
     // subclass retries sooner after a failure.
     virtual std::chrono::milliseconds delayBeforeNextRun() const;
+    // A run that fails without throwing: perform() calls it, then answers
+    // false; the failure is logged as a thrown one is.
+    void reportFailure(QString message) { m_reportedFailure = std::move(message); }
 
     static const Logger &logger();
 
@@ -67,6 +70,7 @@ private:
     std::optional<QDateTime> m_lastRunTime;
     std::optional<std::stop_source> m_cronTask;
     bool m_isRunning = false;
+    std::optional<QString> m_reportedFailure;
 };
 
 } // namespace velmora

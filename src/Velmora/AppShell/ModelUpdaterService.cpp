@@ -79,11 +79,19 @@ QCoro::Task<bool> ModelUpdaterService::perform()
     const QUrl url = m_options.catalogueURL;
     VLOG_INFO(updaterLog(), QStringLiteral("Fetching model data from %1...").arg(url.host()));
     try {
-        QCoro::Task<ModelCardClient> fetching =
-            ModelCardClient::fetch(url, m_fetchStop.get_token());
-        ModelCardClient catalogue = co_await fetching;
+        QCoro::Task<std::variant<ModelCardClient, HttpError>> fetching =
+            ModelCardClient::fetchOrFailure(url, m_fetchStop.get_token());
+        std::variant<ModelCardClient, HttpError> fetched = co_await fetching;
         if (!self)
             co_return false;
+        // Offline, the usual failure, comes back as a value: the run fails
+        // as a thrown failure would, without unwinding three coroutines.
+        if (const HttpError *failure = std::get_if<HttpError>(&fetched)) {
+            ++m_failures;
+            reportFailure(failure->message());
+            co_return false;
+        }
+        ModelCardClient &catalogue = std::get<ModelCardClient>(fetched);
         // The cache folder may not exist yet on a first start.
         makePrivateFolders(QFileInfo(m_options.cacheFilePath).absolutePath());
         catalogue.save(m_options.cacheFilePath);
@@ -107,12 +115,18 @@ QCoro::Task<bool> ModelUpdaterService::perform()
 
 std::optional<ModelCardClient> ModelUpdaterService::loadCache() const
 {
+    // No cache yet is the normal first start: told without a throw, which
+    // would keep the unwinding tables it reads resident in the launch.
+    if (!QFileInfo::exists(m_options.cacheFilePath)) {
+        VLOG(updaterLog(), LogLevel::Debug,
+             QStringLiteral("Failed to load cache: ") +
+                 errorMessage(modelcard::ModelCardError::fileNotFound(m_options.cacheFilePath)));
+        return std::nullopt;
+    }
     try {
         return ModelCardClient::load(m_options.cacheFilePath);
     } catch (const std::exception &e) {
-        // No cache yet is the normal first start, not worth a line at the terminal.
-        const LogLevel level = QFileInfo::exists(m_options.cacheFilePath) ? LogLevel::Info : LogLevel::Debug;
-        VLOG(updaterLog(), level, QStringLiteral("Failed to load cache: ") + errorMessage(e));
+        VLOG(updaterLog(), LogLevel::Info, QStringLiteral("Failed to load cache: ") + errorMessage(e));
         return std::nullopt;
     }
 }

@@ -29,6 +29,8 @@ public:
     std::deque<std::function<bool()>> outcomes;
     int performs = 0;
 
+    void failWith(QString message) { reportFailure(std::move(message)); }
+
     QCoro::Task<bool> perform() override
     {
         ++performs;
@@ -89,6 +91,40 @@ TEST_F(BaseCronServiceTest, AFailedOrUncountedRunKeepsLastRunTime)
     tick(kIntervalMs);
     EXPECT_EQ(service.performs, 3);
     EXPECT_EQ(service.lastRunTime(), clock->currentDate());
+}
+
+// A run fails by throwing or by reporting its failure (the updater's way when
+// offline): both write the same line and neither counts; the next run starts clean.
+TEST_F(BaseCronServiceTest, AFailureThrownOrReportedIsLoggedAlikeAndDoesNotCount)
+{
+    static QStringList lines;
+    lines.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &line) { lines << line; });
+    struct Case {
+        const char *name;
+        std::function<bool()> outcome;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"thrown", []() -> bool { throw Error(QStringLiteral("Could not connect: ünreachable")); }, true},
+        {"reported", [this] { service.failWith(QStringLiteral("Could not connect: ünreachable")); return false; }, true},
+        {"reported, then true", [this] { service.failWith(QStringLiteral("Could not connect: ünreachable")); return true; },
+         true},
+        {"true after a reported failure", [] { return true; }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        lines.clear();
+        service.setLastRunTime(std::nullopt);
+        service.outcomes = {c.outcome};
+        test::await(service.runIfNeeded());
+        const bool logged = lines.filter(QStringLiteral("Task failed: Could not connect: ünreachable")).size() == 1;
+        EXPECT_EQ(logged, c.fails) << lines.join(u'\n').toStdString();
+        EXPECT_EQ(service.lastRunTime().has_value(), !c.fails);
+        EXPECT_FALSE(service.isRunning());
+    }
+    qInstallMessageHandler(previous);
 }
 
 TEST_F(BaseCronServiceTest, StopDuringTheSleepEndsTheLoopWithoutARun)

@@ -88,6 +88,45 @@ TEST_F(ModelUpdaterServiceTest, AFailedFetchLeavesTheCacheAndTheServices)
     }
 }
 
+// Offline, the refresh fails without a throw: the run answers false, counts a
+// failure for the back-off and logs the transport error's own message.
+TEST_F(ModelUpdaterServiceTest, AnUnreachableCatalogueFailsTheRunWithTheTransportMessage)
+{
+    QUrl gone;
+    {
+        test::ScriptedHttpServer closed;
+        gone = closed.url("/api.json");
+    }
+    QString thrown;
+    try {
+        test::await(ModelCardClient::fetch(gone));
+    } catch (const HttpError &e) {
+        thrown = e.message();
+    }
+    ASSERT_FALSE(thrown.isEmpty());
+
+    const QString cachePath = dir.filePath(QStringLiteral("model_card_cache.json"));
+    writeFile(cachePath, kOldCache);
+    ModelUpdaterService service(ModelUpdaterOptions{gone, cachePath, clock});
+    service.setServices({[this](const ModelCardClient &) { calls << QStringLiteral("capabilities"); },
+                         [this](const ModelCardClient &) { calls << QStringLiteral("pricing"); },
+                         [] { return qsizetype(1); }});
+    EXPECT_FALSE(test::await(service.perform()));
+    EXPECT_EQ(service.consecutiveFailures(), 1);
+
+    static QStringList lines;
+    lines.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &line) { lines << line; });
+    test::await(service.runIfNeeded());
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(lines.filter(QStringLiteral("Task failed: ") + thrown).size(), 1) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(service.consecutiveFailures(), 2);
+    EXPECT_FALSE(service.lastRunTime().has_value());
+    EXPECT_EQ(readFile(cachePath), kOldCache);
+    EXPECT_TRUE(calls.isEmpty());
+}
+
 TEST_F(ModelUpdaterServiceTest, AnUnwritableCacheFolderReloadsNothing)
 {
     // A file where the folder should be: not even the super-user can write below it.

@@ -83,7 +83,17 @@ TEST_F(CatalogueRefresh, AnythingButAWholeCatalogueLeavesCacheAndServices)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         server.enqueue(c.script);
-        EXPECT_ANY_THROW(test::await(updater.perform()));
+        // A transport failure comes back as a false run, the rest are thrown:
+        // either way the run fails and counts towards the back-off.
+        const int failuresBefore = updater.consecutiveFailures();
+        bool counted = true;
+        try {
+            counted = test::await(updater.perform());
+        } catch (...) {
+            counted = false;
+        }
+        EXPECT_FALSE(counted);
+        EXPECT_EQ(updater.consecutiveFailures(), failuresBefore + 1);
         EXPECT_EQ(readFile(cachePath()), kOldCache);
         EXPECT_EQ(capabilities.providers().size(), 2);
         EXPECT_TRUE(pricing.providers().isEmpty());
