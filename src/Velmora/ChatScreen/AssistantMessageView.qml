@@ -96,22 +96,27 @@ Item {
                 }
             }
 
-            Row {
+            // Most replies end whole: the note is made for one cut short.
+            Loader {
                 objectName: "cutNote"
-                visible: root.cutNote.length > 0
-                spacing: 6
-                SymbolImage {
-                    anchors.verticalCenter: parent.verticalCenter
-                    name: "scissors"
-                    size: 12
-                    color: Theme.textTertiary
-                }
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: root.cutNote
-                    textFormat: Text.PlainText
-                    font: Theme.caption
-                    color: Theme.textTertiary
+                visible: active
+                active: root.cutNote.length > 0
+                sourceComponent: Row {
+                    spacing: 6
+                    SymbolImage {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "scissors"
+                        size: 12
+                        color: Theme.textTertiary
+                    }
+                    Text {
+                        objectName: "cutNoteText"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: root.cutNote
+                        textFormat: Text.PlainText
+                        font: Theme.caption
+                        color: Theme.textTertiary
+                    }
                 }
             }
 

@@ -111,14 +111,16 @@ Item {
             }
         }
 
-        // Most code fits its block: the bar is made only for code wider than it.
+        // Most code fits its block: the bar is made only for code wider than
+        // it. A view is made before its loader gives it its width: code
+        // measured against no width yet would make a bar to drop at once.
         Loader {
             id: scrollBar
             objectName: "codeScrollBar"
             x: 10
             y: scroller.y + scroller.height + 2
             width: scroller.width
-            active: scroller.contentWidth > scroller.width
+            active: scroller.width > 0 && scroller.contentWidth > scroller.width
             sourceComponent: ScrollBar {
                 orientation: Qt.Horizontal
                 size: scroller.width / Math.max(1, scroller.contentWidth)

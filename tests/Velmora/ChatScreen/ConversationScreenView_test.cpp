@@ -374,6 +374,7 @@ TEST_F(ConversationScreenViewTest, ARowMakesThePartsItShowsAndItsActionsWork)
     EXPECT_LT(wideBar->property("size").toReal(), 1.0);
     EXPECT_EQ(loaded(h.find<QQuickItem>("loadingDot")), nullptr);
     EXPECT_EQ(loaded(h.find<QQuickItem>("sources")), nullptr);
+    EXPECT_EQ(loaded(h.find<QQuickItem>("cutNote")), nullptr) << "a reply that ended whole has no note";
     ASSERT_TRUE(loaded(h.find<QQuickItem>("actionBar")));
 
     const QStringList labels{"Reading message", "Copy message", "Share message", "Delete message"};
@@ -404,6 +405,30 @@ TEST_F(ConversationScreenViewTest, ARowMakesThePartsItShowsAndItsActionsWork)
     h.click(h.find<QQuickItem>(QStringLiteral("action3")));
     EXPECT_EQ(shares.count(), 1);
     EXPECT_EQ(removals.count(), 1);
+}
+
+// A reply that did not end whole says so under its text, in its row.
+TEST_F(ConversationScreenViewTest, AReplyCutShortSaysSoUnderItsText)
+{
+    auto conversation = exchange(QStringLiteral("Tell me"), QStringLiteral("The beginning of an answer"));
+    auto stopped = addMessage(conversation, "assistant", QStringLiteral("Another beginning"), QStringLiteral("gpt-4o"));
+    stopped->setStopReason(ConversationState::stoppedReason());
+    context().save();
+    ASSERT_NO_FATAL_FAILURE(openWithRows(conversation, 3));
+    h.settle();
+    const QList<QQuickItem *> notes = itemsNamed(list(), QStringLiteral("cutNoteText"));
+    ASSERT_EQ(notes.size(), 1) << "only the reply stopped has a note";
+    EXPECT_TRUE(notes[0]->isVisible());
+    EXPECT_EQ(notes[0]->property("text").toString(), QStringLiteral("Stopped before the end"));
+    QQuickItem *row = nullptr;
+    QMetaObject::invokeMethod(list(), "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, 2));
+    ASSERT_NE(row, nullptr);
+    const QList<QQuickItem *> replies = itemsNamed(row, QStringLiteral("reply"));
+    ASSERT_EQ(replies.size(), 1);
+    EXPECT_TRUE(row->isAncestorOf(notes[0]));
+    EXPECT_GE(notes[0]->mapToItem(row, QPointF(0, 0)).y(),
+              replies[0]->mapToItem(row, QPointF(0, replies[0]->height())).y())
+        << "under the reply's text";
 }
 
 // A reply's row renders it once, at the font size and in the appearance in
