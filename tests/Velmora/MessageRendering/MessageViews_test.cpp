@@ -353,24 +353,23 @@ Flickable {
         model->renderNow();
         h.settle();
     }
+    // A reply that streams in has its blocks laid out at the next frame.
+    ASSERT_TRUE(h.waitForFrame());
+    h.settle();
     auto *heads = h.find<QQuickItem>(QStringLiteral("heads"));
     ASSERT_TRUE(heads);
     const int count = heads->property("model").value<QAbstractItemModel *>()->rowCount();
     EXPECT_GT(count, 15);
     EXPECT_LT(textEdits(message).size(), count / 2) << "views only near the screen";
 
+    // Made with its text, as a stored reply is shown: its blocks are there
+    // and laid out at once. A text given after (a reply that streams in)
+    // would have them made over the frames to come, which no settling of
+    // events waits for.
     QmlHarness whole;
-    ASSERT_TRUE(whole.loadData(R"(
-import QtQuick
-import Velmora.MessageRendering
-Item {
-    width: 400; height: 300
-    MessageMarkdownView { objectName: "message"; width: 400 }
-})"));
-    auto *wholeMessage = whole.find<QQuickItem>(QStringLiteral("message"));
-    ASSERT_TRUE(wholeMessage);
-    wholeMessage->setProperty("content", reply);
-    whole.settle();
+    ASSERT_TRUE(whole.load(kView, {{QStringLiteral("content"), reply}}, QSize(400, 300))) << whole.errors().toStdString();
+    QQuickItem *wholeMessage = whole.rootItem();
+    ASSERT_EQ(textEdits(wholeMessage).size(), 1) << "the whole text in one view";
     const QList<std::pair<int, QString>> wholeLines = shownLines(wholeMessage);
     EXPECT_DOUBLE_EQ(message->implicitHeight(), wholeMessage->implicitHeight());
     const qreal end = list->property("contentHeight").toReal() - list->height();
@@ -401,6 +400,7 @@ Item {
     wholeMessage->setWidth(280);
     h.waitForFrame();
     h.settle();
+    whole.waitForFrame();
     whole.settle();
     const QList<std::pair<int, QString>> narrowLines = shownLines(wholeMessage);
     const qreal at = list->property("contentY").toReal();
