@@ -132,7 +132,7 @@ Rectangle {
                                 anchors.right: cancel.left
                                 anchors.rightMargin: 8
                                 width: 90
-                                value: row.modelData.progress
+                                value: root.model.downloadProgress
                             }
                             PlainIconButton {
                                 id: cancel

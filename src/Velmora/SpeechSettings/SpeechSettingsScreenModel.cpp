@@ -112,7 +112,6 @@ QVariantList SpeechSettingsScreenModel::recognitionModels() const
             {QStringLiteral("installed"), installed},
             {QStringLiteral("inUse"), installed && path == inUse},
             {QStringLiteral("downloading"), m_downloading == info.name},
-            {QStringLiteral("progress"), m_downloading == info.name ? m_progress : 0.0},
         });
     }
     return list;
@@ -126,6 +125,7 @@ void SpeechSettingsScreenModel::downloadModel(const QString &name)
     m_progress = 0;
     m_downloadError.clear();
     m_stop.emplace();
+    Q_EMIT downloadProgressChanged();
     Q_EMIT recognitionModelsChanged();
     runDownload(name);
 }
@@ -142,7 +142,7 @@ QCoro::Task<> SpeechSettingsScreenModel::runDownload(QString name)
             if (!self)
                 return;
             self->m_progress = value;
-            Q_EMIT self->recognitionModelsChanged();
+            Q_EMIT self->downloadProgressChanged();
         };
         try {
             QCoro::Task<> fetching = m_services.download(found->repository, found->file, progress, stop);

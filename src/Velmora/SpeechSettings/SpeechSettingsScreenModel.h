@@ -25,8 +25,12 @@ class SpeechSettingsScreenModel : public QObject {
     Q_PROPERTY(QVariantList voiceChoices READ voiceChoices NOTIFY voiceChoicesChanged)
     Q_PROPERTY(QString defaultSpeechVoice READ defaultSpeechVoice WRITE setDefaultSpeechVoice NOTIFY defaultSpeechVoiceChanged)
     Q_PROPERTY(QString defaultVoiceLabel READ defaultVoiceLabel NOTIFY defaultSpeechVoiceChanged)
-    // [{name, displayName, note, size, installed, inUse, downloading, progress}]
+    // [{name, displayName, note, size, installed, inUse, downloading}]
     Q_PROPERTY(QVariantList recognitionModels READ recognitionModels NOTIFY recognitionModelsChanged)
+    // How much of the model being downloaded has come, 0…1. Apart from the
+    // list: the page makes its rows again at each change of the list, and a
+    // download reports many times a second.
+    Q_PROPERTY(double downloadProgress READ downloadProgress NOTIFY downloadProgressChanged)
     Q_PROPERTY(QString downloadError READ downloadError NOTIFY recognitionModelsChanged)
 
 public:
@@ -52,6 +56,7 @@ public:
     QString defaultVoiceLabel() const;
     QVariantList recognitionModels() const;
     QString downloadError() const { return m_downloadError; }
+    double downloadProgress() const { return m_progress; }
 
     // Lists the voices again (each time the page is shown).
     Q_INVOKABLE void refresh();
@@ -63,6 +68,7 @@ Q_SIGNALS:
     void voiceChoicesChanged();
     void defaultSpeechVoiceChanged();
     void recognitionModelsChanged();
+    void downloadProgressChanged();
 
 private:
     QCoro::Task<> runDownload(QString name);

@@ -17,6 +17,7 @@
 #include "Velmora/SpeechSettings/SpeechSettingsScreenModel.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QQuickItem>
 
 #include <gtest/gtest.h>
@@ -156,6 +157,31 @@ TEST_F(SpeechPage, AModelIsDownloadedFromTheHubUsedAndRemoved)
     EXPECT_EQ(row("small"), QStringLiteral("Download"));
     EXPECT_EQ(row("tiny"), QStringLiteral("Remove+in use"));
     EXPECT_FALSE(item(h, QStringLiteral("recognitionNote"))->property("text").toString().startsWith(QStringLiteral("The download failed")));
+}
+
+// A download reports its progress many times a second: the rows stay as they
+// are (a row made again would take the keyboard's focus from its Cancel
+// button, and the screen reader's place, at each report).
+TEST_F(SpeechPage, ADownloadsProgressKeepsTheRowsAndTheFocus)
+{
+    const QString repository = QStringLiteral("ggerganov/whisper.cpp");
+    hub.addFile(repository, QStringLiteral("ggml-tiny.bin"), QByteArray(200000, 't'));
+    hub.holdAfter(repository, QStringLiteral("ggml-tiny.bin"), 100000, "tiny");
+    h.click(item(h, QStringLiteral("modelAction_tiny")));
+    ASSERT_TRUE(test::spinUntil([&] { return row("tiny") == QStringLiteral("progress"); })) << row("tiny").toStdString();
+    QQuickItem *tiny = item(h, QStringLiteral("recognitionModel_tiny"));
+    const QPointer<QQuickItem> cancel = test::findItem(tiny, QStringLiteral("cancelDownload"));
+    const QPointer<QQuickItem> bar = test::findItem(tiny, QStringLiteral("downloadProgress"));
+    ASSERT_TRUE(cancel && bar);
+    cancel->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(cancel->hasActiveFocus());
+
+    // Half the file comes before the hub holds it back.
+    EXPECT_TRUE(test::spinUntil([&] { return !bar || bar->property("value").toDouble() >= 0.25; }));
+    EXPECT_TRUE(bar && cancel) << "the rows were made again";
+    EXPECT_TRUE(cancel && cancel->hasActiveFocus());
+    hub.server().openGate("tiny");
+    ASSERT_TRUE(test::spinUntil([&] { return row("tiny") == QStringLiteral("Remove+in use"); })) << row("tiny").toStdString();
 }
 
 TEST_F(SpeechPage, ACancelledDownloadLeavesNothingAndAFailureIsSaid)
