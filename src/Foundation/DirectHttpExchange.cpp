@@ -9,7 +9,6 @@
 #include <QHostAddress>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -116,6 +115,7 @@ struct DirectHttpExchange::Private {
     z_stream zs{};
     QByteArrayView raw; // the framed bytes of one step, in `in`
     QByteArray decoded; // what next() hands out of a content-encoded body
+    std::optional<HttpError> failure; // thrown by the next call, after the bytes before it
 
     ~Private()
     {
@@ -544,14 +544,23 @@ bool DirectHttpExchange::Private::takeFramed()
                     throw fromCurl(CURLE_RECV_ERROR, "chunk data not followed by a line break");
                 chunkState = ChunkState::Size;
             } else if (chunkState == ChunkState::Size) {
-                const qsizetype semicolon = line.indexOf(';');
-                const QByteArray digits = trimmedField(semicolon < 0 ? line : line.first(semicolon));
-                bool ok = !digits.isEmpty() && digits.size() <= 15;
-                for (char ch : digits)
-                    ok = ok && std::isxdigit(static_cast<unsigned char>(ch));
-                if (!ok)
+                // Hex digits, then white space or extensions (";name=value").
+                qint64 size = 0;
+                qsizetype digits = 0;
+                for (; digits < line.size(); ++digits) {
+                    const char ch = line[digits];
+                    const int value = ch >= '0' && ch <= '9' ? ch - '0'
+                        : ch >= 'a' && ch <= 'f'             ? ch - 'a' + 10
+                        : ch >= 'A' && ch <= 'F'             ? ch - 'A' + 10
+                                                             : -1;
+                    if (value < 0)
+                        break;
+                    size = size * 16 + value;
+                }
+                const char after = digits < line.size() ? line[digits] : ';';
+                if (digits == 0 || digits > 15 || (after != ';' && after != ' ' && after != '\t'))
                     throw fromCurl(CURLE_RECV_ERROR, "chunk hex-length char not a hex digit");
-                remaining = digits.toLongLong(nullptr, 16);
+                remaining = size;
                 chunkState = remaining == 0 ? ChunkState::Trailers : ChunkState::Data;
             } else if (chunkState == ChunkState::Trailers) {
                 if (line.isEmpty()) {
@@ -597,8 +606,14 @@ void DirectHttpExchange::Private::decode()
             zs.avail_in = 0; // whatever follows the stream is no part of the body
             break;
         }
-        if (rc != Z_OK && rc != Z_BUF_ERROR)
-            throw fromCurl(CURLE_BAD_CONTENT_ENCODING, "Error while processing content unencoding");
+        if (rc != Z_OK && rc != Z_BUF_ERROR) {
+            const QByteArray detail = QByteArray("Error while processing content unencoding: ") + (zs.msg ? zs.msg : "");
+            // What was decoded before the damage still goes out first, as on HttpClient's road.
+            failure = fromCurl(CURLE_BAD_CONTENT_ENCODING, detail.constData());
+            if (decoded.isEmpty())
+                throw *failure;
+            return;
+        }
         if (rc == Z_BUF_ERROR && zs.avail_out > 0)
             break;
         inflatedAny = true;
@@ -607,6 +622,8 @@ void DirectHttpExchange::Private::decode()
 
 std::optional<QByteArrayView> DirectHttpExchange::Private::next()
 {
+    if (failure)
+        throw *failure;
     // The caller's own time since the last piece (a terminal that held its
     // output back) counts against neither idle limit.
     if (returnedAt != DirectClock::time_point{}) {

@@ -145,7 +145,19 @@ TEST(DirectHttpExchange, AnswersAsHttpClientDoesOnTheSameScript)
          }},
         {"an error status with its body",
          [] { return HttpScript().head(429, {{"Retry-After", "3"}}, BodyFraming::ContentLength, -1, "Too Many").body("{\"error\":1}"); }},
-        {"folded header", [] { return HttpScript().raw("HTTP/1.1 200 OK\r\nX-Long: a\r\n  b\r\nContent-Length: 2\r\n\r\nok").close(); }},
+        {"folded and padded headers",
+         [] {
+             return HttpScript()
+                 .raw("HTTP/1.1 200 OK\r\nX-Long: a\r\n  b \r\nX-Pad: \t v \t\r\nContent-Length: 2\r\n\r\nok")
+                 .close();
+         }},
+        {"a damaged gzip body",
+         [=] {
+             QByteArray damaged = gzip;
+             damaged[damaged.size() / 2] = char(~damaged[damaged.size() / 2]);
+             damaged[damaged.size() / 2 + 1] = char(~damaged[damaged.size() / 2 + 1]);
+             return HttpScript().head(200, {{"Content-Encoding", "gzip"}}).body(damaged);
+         }},
         {"no content", [] { return HttpScript().raw("HTTP/1.1 204 No Content\r\n\r\n"); }},
         {"a redirect is refused", [] { return HttpScript().head(302, {{"Location", "https://elsewhere.invalid/x"}}).body("moved"); }},
         {"reset mid-body",
