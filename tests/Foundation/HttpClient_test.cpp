@@ -179,6 +179,21 @@ TEST(HttpClient, BodySentOneByteAtATimeArrivesInPiecesAndReassembles)
     }
 }
 
+namespace {
+
+// A window's frames: once started, a clock that ticks the thread's FrameClock
+// as a window does after each frame it draws.
+class FrameTicker : public QTimer {
+public:
+    FrameTicker()
+    {
+        setTimerType(Qt::PreciseTimer);
+        QObject::connect(this, &QTimer::timeout, [] { FrameClock::forCurrentThread().tick(); });
+    }
+};
+
+} // namespace
+
 // A model's tokens come a few milliseconds apart, each in a packet of its
 // own; a window shows them a frame at a time. While frames come, such a
 // stream is read once a frame, many events at a time; without frames (a
@@ -206,9 +221,7 @@ TEST(HttpClient, AnEventStreamIsReadOnceAFrameWhileFramesComeAndAsItComesOtherwi
         }
         ScriptedHttpServer server;
         server.enqueue(HttpScript::sse(events, c.gapMs));
-        QTimer frames;
-        frames.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&frames, &QTimer::timeout, [] { FrameClock::forCurrentThread().tick(); });
+        FrameTicker frames;
         if (c.framesFor != 0)
             frames.start(8);
         if (c.framesFor > 0)
@@ -248,9 +261,7 @@ TEST(HttpClient, AnEventStreamSlowerThanTheFramesIsReadAtTheFrameAfterEachEvent)
             script.body(event).wait(c.gapMs);
         script.endBody();
         server.enqueue(script);
-        QTimer frames;
-        frames.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&frames, &QTimer::timeout, [] { FrameClock::forCurrentThread().tick(); });
+        FrameTicker frames;
         frames.start(8);
         if (c.framesFor > 0)
             QTimer::singleShot(c.framesFor, &frames, &QTimer::stop);
@@ -272,8 +283,7 @@ TEST(HttpClient, ARestingEventStreamIsNotIdle)
         events.append("{\"n\":" + QByteArray::number(i) + "}");
     ScriptedHttpServer server;
     server.enqueue(HttpScript::sse(events, 2));
-    QTimer frames;
-    QObject::connect(&frames, &QTimer::timeout, [] { FrameClock::forCurrentThread().tick(); });
+    FrameTicker frames;
     frames.start(16);
     HttpClient client;
     HttpRequest request = get(server.url("/v1/stream"));
@@ -294,9 +304,7 @@ TEST(HttpClient, AStalledEventStreamTimesOutWhileFramesCome)
                        .wait(5)
                        .body("data: {\"n\":1}\n\n")
                        .stall());
-    QTimer frames;
-    frames.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&frames, &QTimer::timeout, [] { FrameClock::forCurrentThread().tick(); });
+    FrameTicker frames;
     frames.start(8);
     HttpClient client;
     HttpRequest request = get(server.url("/v1/stream"));
