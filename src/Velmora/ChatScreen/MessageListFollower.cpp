@@ -134,9 +134,13 @@ void MessageListFollower::prepareAbove()
 
 void MessageListFollower::contentYChanged()
 {
-    // The user's scroll (wheel, drag, keys, scroll bar): follow again only at the end.
+    // The user's scroll (wheel, drag, keys, scroll bar): follow again only at
+    // the end. The view also moves itself back within its bounds as it lays
+    // out rows that came or took their heights (on a slow machine, between
+    // the pieces of a growing reply): put at its own end then, it is there
+    // before its origin and content height tell it, and that is no move away.
     if (m_ready && !m_adjusting && !m_animating)
-        setStickToBottom(atEnd());
+        setStickToBottom(atEnd() || (m_stickToBottom && m_view->property("atYEnd").toBool()));
     if (m_ready && !moving() && !m_animating)
         m_prepare.start();
     reportGeometry();

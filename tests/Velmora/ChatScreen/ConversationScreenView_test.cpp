@@ -21,11 +21,14 @@
 #include <QMimeData>
 #include <QQmlComponent>
 #include <QQuickItem>
+#include <QQuickTextDocument>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 
 #include <algorithm>
+#include <functional>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -75,6 +78,20 @@ protected:
         QQuickItem *view = list();
         return view->property("contentY").toReal()
             >= view->property("originY").toReal() + view->property("contentHeight").toReal() - view->height() - 2;
+    }
+    // Whether a text view in the list's row at index shows text.
+    bool rowShows(int index, const QString &text) const
+    {
+        QQuickItem *row = nullptr;
+        QMetaObject::invokeMethod(list(), "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, index));
+        const std::function<bool(QQuickItem *)> shows = [&](QQuickItem *item) {
+            if (auto *document = item->property("textDocument").value<QQuickTextDocument *>();
+                document && document->textDocument()->toPlainText().contains(text))
+                return true;
+            const auto children = item->childItems();
+            return std::any_of(children.cbegin(), children.cend(), shows);
+        };
+        return row && shows(row);
     }
     int topRow() const
     {
@@ -140,16 +157,24 @@ TEST_P(RowsAboveTheEndTest, AreMadeAheadOfAScrollUp)
     ASSERT_NO_FATAL_FAILURE(openWithRows(conversation, ConversationMessageStore::firstPageSize, {600, 500}));
     if (replyGrows) {
         // A frame per piece, each moving the view further down to the new end.
+        // Eight pieces leave the reply short enough for the cache above the
+        // view to reach two rows beyond it.
         ASSERT_TRUE(spinUntil([&] { return list()->property("contentY").toReal() > 0; }));
         QString text = tall;
-        for (int piece = 0; piece < 20; ++piece) {
+        for (int piece = 0; piece < 8; ++piece) {
             text += QStringLiteral("\n\nPiece %1 of a growing reply.").arg(piece);
             last->setContent(text);
             ASSERT_TRUE(h.waitForFrame());
         }
+        // The reply's row takes its last pieces at its next refresh, at the
+        // streaming pace rather than at a frame, and the view follows them
+        // down to the new end: it never took the rows it laid out meanwhile,
+        // nor its own moves back within its bounds, for a scroll away.
+        ASSERT_TRUE(spinUntil([&] { return rowShows(rows()->rowCount() - 1, QStringLiteral("Piece 7 of")); }));
+        ASSERT_TRUE(list()->parentItem()->property("stickToBottom").toBool()) << "nobody scrolled away";
     }
     h.settle();
-    ASSERT_TRUE(atEnd());
+    ASSERT_TRUE(spinUntil([&] { return atEnd(); }));
     // The rows made wholly above the view.
     auto madeAbove = [&] {
         QList<int> above;
