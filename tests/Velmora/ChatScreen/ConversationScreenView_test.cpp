@@ -263,9 +263,12 @@ TEST_F(ConversationScreenViewTest, RowsByRoleWithReplyRoomAndTheFieldSends)
     EXPECT_TRUE(rows()->data(rows()->index(4), MessageListModel::ReplyRoomRole).toBool());
     // The newest reply's row keeps room below it: list height less 100.
     QQuickItem *view = list();
+    // The view makes the new rows as it lays out, at its next frame.
     QQuickItem *last = nullptr;
-    QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, last), Q_ARG(int, 4));
-    ASSERT_NE(last, nullptr);
+    ASSERT_TRUE(spinUntil([&] {
+        QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, last), Q_ARG(int, 4));
+        return last != nullptr;
+    }));
     EXPECT_GE(last->height(), view->height() - 100);
     EXPECT_TRUE(bar->input().isEmpty()) << "a sent message leaves the field";
     h.saveShot("ConversationScreen-sent");
