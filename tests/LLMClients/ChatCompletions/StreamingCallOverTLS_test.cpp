@@ -9,6 +9,38 @@
 using namespace velmora;
 using namespace velmora::test;
 
+namespace {
+
+// The peer plays this reply at /replay/NAME.
+void playReply(MockttpPeer &peer, HttpClient &http, const QByteArray &name, const QByteArray &body)
+{
+    HttpRequest put;
+    put.method = "PUT";
+    put.url = peer.url("/__reply/" + name);
+    put.headers.add("x-delay-ms", "5");
+    put.body = body;
+    ASSERT_EQ(await(http.fetch(put)).head.status, 204);
+}
+
+// The one request the peer saw at /replay/NAME: a streaming chat post with the key.
+void theOneStreamingPost(MockttpPeer &peer, HttpClient &http, const QByteArray &name, const char *httpVersion,
+                         Json &sent)
+{
+    HttpRequest seen;
+    seen.url = peer.url("/__seen/" + name);
+    const Json requests = json::parse(await(http.fetch(seen)).body);
+    ASSERT_EQ(requests.size(), 1u);
+    sent = requests.at(0);
+    EXPECT_EQ(sent.at("httpVersion"), httpVersion);
+    EXPECT_EQ(sent.at("method"), "POST");
+    EXPECT_EQ(sent.at("path"), "/replay/" + name.toStdString() + "/v1/chat/completions");
+    EXPECT_EQ(sent.at("headers").at("authorization"), "Bearer k");
+    EXPECT_EQ(sent.at("headers").at("accept"), "text/event-stream");
+    EXPECT_EQ(json::parse(sent.at("body").get<std::string>()).at("stream"), true);
+}
+
+} // namespace
+
 TEST(StreamingCallOverTLS, VendorStreamsOverHTTPSAndHTTP2)
 {
     if (!MockttpPeer::available())
@@ -27,12 +59,7 @@ TEST(StreamingCallOverTLS, VendorStreamsOverHTTPSAndHTTP2)
             continue;
         SCOPED_TRACE(scenario.name);
         const QByteArray name = scenario.name;
-        HttpRequest put;
-        put.method = "PUT";
-        put.url = peer.url("/__reply/" + name);
-        put.headers.add("x-delay-ms", "5");
-        put.body = scenario.body;
-        ASSERT_EQ(await(http.fetch(put)).head.status, 204);
+        ASSERT_NO_FATAL_FAILURE(playReply(peer, http, name, scenario.body));
 
         OpenAICompatibleClient client(peer.url("/replay/" + name + "/v1").toString(), QStringLiteral("k"));
         const ChatCompletionsRequest request(QStringLiteral("gpt-4o"), {ChatMessage::user(QStringLiteral("hi"))}, false, 1.0);
@@ -40,18 +67,9 @@ TEST(StreamingCallOverTLS, VendorStreamsOverHTTPSAndHTTP2)
         EXPECT_TRUE(outcome.ok()) << outcome.failureText().toStdString();
         EXPECT_EQ(outcome.events, scenario.expected);
 
-        HttpRequest seen;
-        seen.url = peer.url("/__seen/" + name);
-        const Json requests = json::parse(await(http.fetch(seen)).body);
-        ASSERT_EQ(requests.size(), 1u);
-        const Json &sent = requests.at(0);
-        EXPECT_EQ(sent.at("httpVersion"), "2.0");
-        EXPECT_EQ(sent.at("method"), "POST");
-        EXPECT_EQ(sent.at("path"), "/replay/" + name.toStdString() + "/v1/chat/completions");
-        EXPECT_EQ(sent.at("headers").at("authorization"), "Bearer k");
+        Json sent;
+        ASSERT_NO_FATAL_FAILURE(theOneStreamingPost(peer, http, name, "2.0", sent));
         EXPECT_EQ(sent.at("headers").at("content-type"), "application/json");
-        EXPECT_EQ(sent.at("headers").at("accept"), "text/event-stream");
-        EXPECT_EQ(json::parse(sent.at("body").get<std::string>()).at("stream"), true);
     }
 }
 
@@ -96,28 +114,14 @@ TEST(StreamingCallOverTLS, TheRoadReadOnTheCallingThreadStreamsOverHTTPS)
             continue;
         SCOPED_TRACE(scenario.name);
         const QByteArray name = QByteArray(scenario.name) + "-here";
-        HttpRequest put;
-        put.method = "PUT";
-        put.url = peer.url("/__reply/" + name);
-        put.headers.add("x-delay-ms", "5");
-        put.body = scenario.body;
-        ASSERT_EQ(await(http.fetch(put)).head.status, 204);
+        ASSERT_NO_FATAL_FAILURE(playReply(peer, http, name, scenario.body));
 
         OpenAICompatibleClient client(peer.url("/replay/" + name + "/v1").toString(), QStringLiteral("k"));
         QStringList events;
         EXPECT_EQ(readHere(client, events), QString());
         EXPECT_EQ(events, scenario.expected);
 
-        HttpRequest seen;
-        seen.url = peer.url("/__seen/" + name);
-        const Json requests = json::parse(await(http.fetch(seen)).body);
-        ASSERT_EQ(requests.size(), 1u);
-        const Json &sent = requests.at(0);
-        EXPECT_EQ(sent.at("httpVersion"), "1.1");
-        EXPECT_EQ(sent.at("method"), "POST");
-        EXPECT_EQ(sent.at("path"), "/replay/" + name.toStdString() + "/v1/chat/completions");
-        EXPECT_EQ(sent.at("headers").at("authorization"), "Bearer k");
-        EXPECT_EQ(sent.at("headers").at("accept"), "text/event-stream");
-        EXPECT_EQ(json::parse(sent.at("body").get<std::string>()).at("stream"), true);
+        Json sent;
+        ASSERT_NO_FATAL_FAILURE(theOneStreamingPost(peer, http, name, "1.1", sent));
     }
 }
