@@ -436,12 +436,21 @@ void ChildProcess::flushInput()
 
 void ChildProcess::readOutput()
 {
+    readOutput({[](void *context, QByteArrayView bytes) {
+                    auto *self = static_cast<ChildProcess *>(context);
+                    if (self->onOutput)
+                        self->onOutput(bytes);
+                },
+                this});
+}
+
+void ChildProcess::readOutput(OutputSink sink)
+{
     char buffer[65536];
     while (m_out >= 0) {
         const ssize_t n = ::read(m_out, buffer, sizeof buffer);
         if (n > 0) {
-            if (onOutput)
-                onOutput(QByteArrayView(buffer, n));
+            sink.take(sink.context, QByteArrayView(buffer, n));
             if (n < qsizetype(sizeof buffer))
                 break;
         } else if (n < 0 && errno == EINTR) {
@@ -465,7 +474,7 @@ void ChildProcess::openSpotWait()
     m_outWait = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
 }
 
-bool ChildProcess::waitForOutput(std::chrono::steady_clock::time_point until)
+bool ChildProcess::waitForOutput(std::chrono::steady_clock::time_point until, OutputSink sink)
 {
     if (!m_outputOpen)
         return false;
@@ -493,10 +502,9 @@ bool ChildProcess::waitForOutput(std::chrono::steady_clock::time_point until)
         endOfOutput();
         return true;
     }
-    if (onOutput)
-        onOutput(QByteArrayView(buffer, n));
+    sink.take(sink.context, QByteArrayView(buffer, n));
     if (n == qsizetype(sizeof buffer))
-        readOutput();
+        readOutput(sink);
     return true;
 }
 

@@ -36,12 +36,18 @@ public:
     bool write(QByteArrayView bytes, QByteArrayView more);
     // Ends the child without waiting for it (SIGTERM now, SIGKILL after grace).
     void close();
+    // What takes the output a wait on the spot reads: the waiter itself,
+    // called straight from the read.
+    struct OutputSink {
+        void (*take)(void *context, QByteArrayView bytes);
+        void *context;
+    };
     // Waits until about `until` (up to 4 ms later: the wait ends at a tick
-    // of a ticker) for standard output and hands what came to onOutput before it returns;
-    // false when nothing came by then. Blocks the calling thread meanwhile:
-    // for an answer expected at once, whose wait through the event loop would
-    // cost more than the answer.
-    bool waitForOutput(std::chrono::steady_clock::time_point until);
+    // of a ticker) for standard output and hands what came to sink before it
+    // returns (onOutput gets none of it); false when nothing came by then.
+    // Blocks the calling thread meanwhile: for an answer expected at once,
+    // whose wait through the event loop would cost more than the answer.
+    bool waitForOutput(std::chrono::steady_clock::time_point until, OutputSink sink);
 
     qint64 processId() const { return m_pid; }
     bool isRunning() const { return m_pid > 0 && !m_exitCode; }
@@ -56,6 +62,7 @@ public:
 
 private:
     void readOutput();
+    void readOutput(OutputSink sink);
     void readErrors();
     void flushInput();
     void reap();

@@ -317,8 +317,91 @@ struct JSONRPCSession::Request {
 
 
 struct JSONRPCSession::Core : std::enable_shared_from_this<JSONRPCSession::Core> {
+    // The requests waiting for their answers, by id. Nearly always one waits at a
+    // time (a call is answered before the next one goes out): it has a slot of
+    // its own, and only the requests that wait beside it go in a table.
+    class PendingRequests {
+    public:
+        using Entry = std::shared_ptr<Request>;
+
+        bool empty() const { return !m_first && m_others.empty(); }
+
+        void add(qint64 id, Entry request)
+        {
+            if (!m_first) {
+                m_firstId = id;
+                m_first = std::move(request);
+            } else {
+                m_others.emplace(id, std::move(request));
+            }
+        }
+
+        // The request waiting with id; null when none.
+        Request *find(qint64 id) const
+        {
+            if (m_first && m_firstId == id)
+                return m_first.get();
+            if (m_others.empty())
+                return nullptr;
+            const auto found = m_others.find(id);
+            return found == m_others.end() ? nullptr : found->second.get();
+        }
+
+        // Takes the request waiting with id out; null when none.
+        Entry take(qint64 id)
+        {
+            if (m_first && m_firstId == id)
+                return std::move(m_first);
+            if (m_others.empty())
+                return nullptr;
+            const auto found = m_others.find(id);
+            if (found == m_others.end())
+                return nullptr;
+            Entry request = std::move(found->second);
+            m_others.erase(found);
+            return request;
+        }
+
+        // Takes out every waiting request that matches.
+        template<typename Matches>
+        std::vector<Entry> takeIf(Matches matches)
+        {
+            std::vector<Entry> taken;
+            if (m_first && matches(*m_first))
+                taken.push_back(std::move(m_first));
+            for (auto it = m_others.begin(); it != m_others.end();) {
+                if (matches(*it->second)) {
+                    taken.push_back(std::move(it->second));
+                    it = m_others.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            return taken;
+        }
+
+        std::vector<Entry> takeAll()
+        {
+            return takeIf([](const Request &) { return true; });
+        }
+
+        template<typename Visit>
+        void forEach(Visit visit) const
+        {
+            if (m_first)
+                visit(*m_first);
+            for (const auto &[id, request] : m_others)
+                visit(*request);
+        }
+
+    private:
+        qint64 m_firstId = 0;
+        Entry m_first;
+        std::unordered_map<qint64, Entry> m_others;
+    };
+
     std::shared_ptr<MCPTransport> transport;
-    std::unordered_map<qint64, std::shared_ptr<Request>> pending;
+    PendingRequests pending;
     qint64 nextId = 1;
     std::exception_ptr closedReason;
     QString protocolVersion;
@@ -334,10 +417,9 @@ struct JSONRPCSession::Core : std::enable_shared_from_this<JSONRPCSession::Core>
     // The text of the last request sent at once, whose buffer the next one
     // is made in (up to a size: a large one is let go once it is sent).
     QByteArray sendBuffer;
-    // The last answered request and its entry, made again into the next
-    // request's: a call need not allocate either.
+    // The last answered request, made again into the next one's: a call need
+    // not allocate it.
     std::shared_ptr<Request> spareRequest;
-    decltype(pending)::node_type spareEntry;
 
     Core()
     {
@@ -365,17 +447,9 @@ struct JSONRPCSession::Core : std::enable_shared_from_this<JSONRPCSession::Core>
         const auto self = shared_from_this(); // a resumed request may let go of the session
         sweeperArmed = false;
         const auto now = std::chrono::steady_clock::now();
-        std::vector<std::shared_ptr<Request>> expired;
+        const std::vector<std::shared_ptr<Request>> expired = pending.takeIf([now](const Request &request) { return request.due <= now; });
         std::optional<std::chrono::steady_clock::time_point> next;
-        for (auto it = pending.begin(); it != pending.end();) {
-            if (it->second->due <= now) {
-                expired.push_back(std::move(it->second));
-                it = pending.erase(it);
-            } else {
-                next = next ? std::min(*next, it->second->due) : it->second->due;
-                ++it;
-            }
-        }
+        pending.forEach([&next](const Request &request) { next = next ? std::min(*next, request.due) : request.due; });
         if (next)
             armSweeper(*next);
         for (const auto &request : expired) {
@@ -390,9 +464,7 @@ struct JSONRPCSession::Core : std::enable_shared_from_this<JSONRPCSession::Core>
             return;
         closedReason = reason ? reason : std::make_exception_ptr(MCPError::connectionClosed(QStringLiteral("closed")));
         const auto self = shared_from_this(); // a resumed request may let go of the session
-        auto waiting = std::move(pending);
-        pending.clear();
-        for (auto &[id, request] : waiting) {
+        for (const auto &request : pending.takeAll()) {
             request->error = closedReason;
             request->settle();
         }
@@ -402,16 +474,10 @@ struct JSONRPCSession::Core : std::enable_shared_from_this<JSONRPCSession::Core>
     void failWaiting(std::exception_ptr error, std::optional<qint64> id = std::nullopt)
     {
         std::vector<std::shared_ptr<Request>> failing;
-        if (id) {
-            if (const auto found = pending.find(*id); found != pending.end()) {
-                failing.push_back(std::move(found->second));
-                pending.erase(found);
-            }
-        } else {
-            for (auto &[key, request] : pending)
-                failing.push_back(std::move(request));
-            pending.clear();
-        }
+        if (!id)
+            failing = pending.takeAll();
+        else if (auto request = pending.take(*id))
+            failing.push_back(std::move(request));
         for (const auto &request : failing) {
             request->error = error;
             request->settle();
@@ -437,8 +503,9 @@ struct JSONRPCSession::Core : std::enable_shared_from_this<JSONRPCSession::Core>
                     outline.id);
     }
 
-    // Runs from the transport's onMessage, which holds the core meanwhile
-    // (a resumed request may let go of the session).
+    // Runs from the transport's onMessage. A resumed request may let go of
+    // the session: whatever resumes one holds the core meanwhile, and once a
+    // request is settled nothing of it is touched.
     void dispatch(const QByteArray &bytes)
     {
         if (!pending.empty()) {
@@ -450,15 +517,20 @@ struct JSONRPCSession::Core : std::enable_shared_from_this<JSONRPCSession::Core>
                     id = outline.id;
             }
             if (id) {
-                if (const auto found = pending.find(*id); found != pending.end() && found->second->reader) {
-                    const std::shared_ptr<Request> request = std::move(found->second);
-                    spareEntry = pending.extract(found);
+                if (const Request *waiting = pending.find(*id); waiting && waiting->reader) {
+                    const std::shared_ptr<Request> request = pending.take(*id);
                     readAnswer(*request, bytes);
-                    request->settle();
+                    if (request->waiter) {
+                        const auto self = shared_from_this();
+                        request->settle();
+                    } else {
+                        request->settle(); // read on the spot: nobody waits yet
+                    }
                     return;
                 }
             }
         }
+        const auto self = shared_from_this(); // the messages of a batch may resume one request each
         OrderedJson message;
         try {
             message = json::parseOrdered(bytes);
@@ -504,11 +576,9 @@ struct JSONRPCSession::Core : std::enable_shared_from_this<JSONRPCSession::Core>
 
     void takeAnswer(qint64 id, OrderedJson &&message)
     {
-        const auto found = pending.find(id);
-        if (found == pending.end())
+        const std::shared_ptr<Request> request = pending.take(id);
+        if (!request)
             return; // the answer to a request that was abandoned
-        const std::shared_ptr<Request> request = std::move(found->second);
-        pending.erase(found);
         if (request->reader)
             readAnswer(*request, json::dump(message)); // an answer that came in a batch
         else
@@ -529,7 +599,7 @@ struct JSONRPCSession::Core : std::enable_shared_from_this<JSONRPCSession::Core>
             co_await sending;
         } catch (...) {
             if (!request->settled) {
-                core->pending.erase(id);
+                core->pending.take(id);
                 request->error = std::current_exception();
                 request->settle();
             }
@@ -557,15 +627,10 @@ struct JSONRPCSession::Core : std::enable_shared_from_this<JSONRPCSession::Core>
 JSONRPCSession::JSONRPCSession(std::shared_ptr<MCPTransport> transport) : m_core(std::make_shared<Core>())
 {
     m_core->transport = std::move(transport);
-    std::weak_ptr<Core> weak = m_core;
-    m_core->transport->onMessage = [weak](const QByteArray &message) {
-        if (auto core = weak.lock())
-            core->dispatch(message);
-    };
-    m_core->transport->onClosed = [weak](std::exception_ptr reason) {
-        if (auto core = weak.lock())
-            core->fail(reason);
-    };
+    // The session outlives both: its destructor takes them away first.
+    Core *const core = m_core.get();
+    m_core->transport->onMessage = [core](const QByteArray &message) { core->dispatch(message); };
+    m_core->transport->onClosed = [core](std::exception_ptr reason) { core->fail(reason); };
 }
 
 JSONRPCSession::~JSONRPCSession()
@@ -609,13 +674,7 @@ JSONRPCSession::Core::start(const QString &method, std::initializer_list<QByteAr
     }
     request->reader = reader;
     request->due = std::chrono::steady_clock::now() + timeout;
-    if (spareEntry) {
-        spareEntry.key() = id;
-        spareEntry.mapped() = request;
-        pending.insert(std::move(spareEntry));
-    } else {
-        pending.emplace(id, request);
-    }
+    pending.add(id, request);
     watch(*request);
     // A transport that writes at once (and may read the answer right then)
     // needs no exchange of its own. What the answer sets off may let go of
@@ -625,7 +684,7 @@ JSONRPCSession::Core::start(const QString &method, std::initializer_list<QByteAr
             return {id, request};
     } catch (...) {
         if (!request->settled) {
-            pending.erase(id);
+            pending.take(id);
             request->error = std::current_exception();
             request->settle();
         }

@@ -95,7 +95,14 @@ bool StdioTransport::sendAtOnce(const QByteArray &message, bool expectsAnswer)
     m_sentAt = std::chrono::steady_clock::now();
     if (m_answersQuickly) {
         const auto self = shared_from_this(); // what the answer sets off may let go of the transport
-        m_answersQuickly = m_child->waitForOutput(m_sentAt + answerWaitedOnTheSpot);
+        // The answer goes from the read to the session with no hop between.
+        const ChildProcess::OutputSink sink{[](void *transport, QByteArrayView bytes) {
+                                                auto *self = static_cast<StdioTransport *>(transport);
+                                                if (!self->m_closed)
+                                                    self->takeOutput(bytes);
+                                            },
+                                            this};
+        m_answersQuickly = m_child->waitForOutput(m_sentAt + answerWaitedOnTheSpot, sink);
     }
     return true;
 }
