@@ -59,6 +59,20 @@ velmoraSpotReadCall:
     .popsection
 )");
 
+// A write(2) as the system call itself, for a request's message: the C
+// library's wrapper runs its cancellation bookkeeping around it in a process
+// with more than one thread (ours has the watcher below), more code than the
+// write. Nothing here is ever cancelled. Returns the count, or -errno.
+inline long directWrite(int fd, const void *bytes, size_t size)
+{
+    long result;
+    asm volatile("syscall"
+                 : "=a"(result)
+                 : "0"(long(SYS_write)), "D"(long(fd)), "S"(bytes), "d"(size)
+                 : "rcx", "r11", "memory");
+    return result;
+}
+
 // A wait on the spot for a quick answer must be bounded, but a pipe's
 // blocking read takes no time-out, and a wait with one (a poll's, an epoll's
 // beside the pipe, a linked time-out) costs a timer or a second system call
@@ -223,6 +237,12 @@ private:
     std::atomic<bool> m_resting{true}; // the ticker stopped, until the next wait
 };
 #else
+inline long directWrite(int fd, const void *bytes, size_t size)
+{
+    const ssize_t n = ::write(fd, bytes, size);
+    return n < 0 ? -errno : n;
+}
+
 // Elsewhere a wait on the spot is a poll with a time-out.
 class SpotWaits {
 public:
@@ -408,12 +428,18 @@ bool ChildProcess::write(QByteArrayView bytes, QByteArrayView more)
         const qsizetype intoMore = std::max<qsizetype>(0, done - bytes.size());
         if (intoMore < more.size())
             pieces[count++] = {const_cast<char *>(more.data()) + intoMore, size_t(more.size() - intoMore)};
-        const ssize_t n = count == 1 ? ::write(m_in, pieces[0].iov_base, pieces[0].iov_len) : ::writev(m_in, pieces, count);
+        long n;
+        if (count == 1) {
+            n = directWrite(m_in, pieces[0].iov_base, pieces[0].iov_len);
+        } else {
+            const ssize_t written = ::writev(m_in, pieces, count);
+            n = written < 0 ? -errno : written;
+        }
         if (n > 0) {
             done += n;
-        } else if (n < 0 && errno == EINTR) {
+        } else if (n == -EINTR) {
             continue;
-        } else if (n < 0 && errno == EAGAIN) {
+        } else if (n == -EAGAIN) {
             if (done < bytes.size())
                 m_pending = bytes.sliced(done).toByteArray() + more.toByteArray();
             else

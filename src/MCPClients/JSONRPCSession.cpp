@@ -9,7 +9,6 @@
 #include <QTimer>
 
 #include <array>
-#include <charconv>
 #include <cstring>
 #include <coroutine>
 #include <optional>
@@ -65,9 +64,16 @@ QCoro::Task<> sendDetached(std::shared_ptr<MCPTransport> transport, QByteArray m
 void envelopeInto(QByteArray &text, std::optional<qint64> id, QByteArrayView method,
                   std::initializer_list<QByteArrayView> params, QByteArrayView end = {})
 {
+    // A request's id (counted up from 1) in decimal, by a loop of its own:
+    // the library's conversion touches more code and its table of digits.
     char digits[24];
-    const QByteArrayView idText = id ? QByteArrayView(digits, std::to_chars(digits, digits + sizeof digits, *id).ptr - digits)
-                                     : QByteArrayView();
+    char *const digitsEnd = digits + sizeof digits;
+    char *digitsStart = digitsEnd;
+    if (id) {
+        for (quint64 rest = quint64(*id); rest != 0 || digitsStart == digitsEnd; rest /= 10)
+            *--digitsStart = char('0' + rest % 10);
+    }
+    const QByteArrayView idText(digitsStart, digitsEnd - digitsStart);
     // The fixed pieces measured when compiled, not at each message.
     static constexpr QByteArrayView start = R"({"jsonrpc":"2.0",)", idKey = R"("id":)", comma = ",",
                                     methodKey = R"("method":)", paramsKey = R"(,"params":)";
@@ -156,9 +162,10 @@ std::optional<qint64> trailingAnswerId(QByteArrayView bytes)
     if (p == digitsEnd || digitsEnd - p > 18)
         return std::nullopt;
     qint64 id = 0;
-    std::from_chars(p, digitsEnd, id);
+    for (const char *digit = p; digit < digitsEnd; ++digit)
+        id = id * 10 + (*digit - '0');
     spaceBack();
-    if (p - begin < key.size() || QByteArrayView(p - key.size(), key.size()) != key)
+    if (p - begin < key.size() || std::memcmp(p - key.size(), key.data(), size_t(key.size())) != 0)
         return std::nullopt;
     p -= key.size();
     spaceBack();
