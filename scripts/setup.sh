@@ -35,6 +35,8 @@ PACKAGES=(
   python3-numpy python3-yaml
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus dbus-x11 gnome-keyring
+  # the keyring tests' stand-in for the unlock prompt's dialog (gcr's secret exchange)
+  gir1.2-gcr-3
   libglib2.0-bin sqlite3 nodejs npm clang libclang-rt-14-dev librsvg2-bin xdotool
   # speech for the media clients' tests, and the sound server (a null sink and
   # a pipe source fed with espeak-ng speech) of the speech tests

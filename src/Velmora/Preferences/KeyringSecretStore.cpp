@@ -5,6 +5,8 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QMetaObject>
 #include <QThread>
 
@@ -14,6 +16,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 
 namespace velmora {
 
@@ -51,8 +54,8 @@ struct Operation {
 // Outside KDE's own sessions the thread speaks the Secret Service itself over
 // Qt's D-Bus connection (SecretServiceClient), in the order the jobs came;
 // QtKeychain would load libsecret and GLib's D-Bus stack into the process for
-// the same calls. On KDE 4 and Plasma 5, where QtKeychain keeps the keys in
-// KWallet, QtKeychain stays in charge.
+// the same calls. On KDE 4, and on Plasma 5 where a KWallet daemon answers,
+// QtKeychain keeps the keys in KWallet and stays in charge.
 class KeyringThread {
 public:
     static KeyringThread &instance()
@@ -66,7 +69,9 @@ public:
     // On the keyring thread.
     void perform(Operation operation, std::function<void(JobResult)> done)
     {
-        if (m_throughQtKeychain) {
+        if (!m_throughQtKeychain)
+            m_throughQtKeychain = qtKeychainKeepsKeysInKWallet();
+        if (*m_throughQtKeychain) {
             startQtKeychainJob(operation, std::move(done));
             return;
         }
@@ -92,12 +97,27 @@ public:
 
 private:
     KeyringThread()
-        : m_throughQtKeychain(SecretServiceClient::desktopKeepsKeysInKWallet())
     {
         m_thread.setObjectName(QStringLiteral("velmora-keyring"));
         m_context = new QObject;
         m_context->moveToThread(&m_thread);
         m_thread.start();
+    }
+
+    // QtKeychain's own choice, made as it makes it at its first job: on
+    // Plasma 5 it keeps keys in KWallet only when a KWallet daemon answers,
+    // else in the Secret Service through libsecret, in the very items this
+    // thread's client makes. There the client speaks for it: libsecret leaves
+    // locked items in place and calls their removal done.
+    static bool qtKeychainKeepsKeysInKWallet()
+    {
+        if (!SecretServiceClient::desktopKeepsKeysInKWallet())
+            return false;
+        if (qgetenv("KDE_SESSION_VERSION") == "4")
+            return true;
+        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.kwalletd5"), QStringLiteral("/modules/kwalletd5"),
+                                                           QStringLiteral("org.kde.KWallet"), QStringLiteral("networkWallet"));
+        return QDBusConnection::sessionBus().call(call, QDBus::Block, 500).type() == QDBusMessage::ReplyMessage;
     }
 
     JobResult answer(const Operation &operation)
@@ -156,7 +176,7 @@ private:
 
     QThread m_thread;
     QObject *m_context = nullptr;
-    const bool m_throughQtKeychain;
+    std::optional<bool> m_throughQtKeychain; // chosen at the first job
     // Never deleted: at exit Qt's D-Bus connections end before this object does.
     SecretServiceClient *m_client = nullptr;
     std::deque<Queued> m_queue;

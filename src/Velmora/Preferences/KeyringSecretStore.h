@@ -3,7 +3,8 @@
 // The production SecretStore: the desktop's Secret Service (GNOME Keyring,
 // KWallet, ...) under the service name "velmora" with the account name as the
 // key, spoken over Qt's D-Bus connection (SecretServiceClient; through
-// QtKeychain on KDE 4 and Plasma 5 sessions, where it keeps keys in KWallet).
+// QtKeychain on KDE 4 sessions, and on Plasma 5 ones where a KWallet daemon
+// answers: there it keeps keys in KWallet).
 // There is no fallback: when the service cannot be reached, reads and writes
 // throw SecretStoreError and nothing is stored in clear anywhere.
 //

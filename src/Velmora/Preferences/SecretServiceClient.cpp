@@ -297,6 +297,11 @@ SecretServiceAnswer failure(QKeychain::Error code, const QString &text)
     return {code, text, {}};
 }
 
+SecretServiceAnswer dismissedPrompt()
+{
+    return failure(QKeychain::AccessDeniedByUser, QStringLiteral("The keyring's prompt was dismissed"));
+}
+
 bool isError(const QDBusMessage &reply)
 {
     return reply.type() != QDBusMessage::ReplyMessage;
@@ -532,7 +537,7 @@ struct SecretServiceClient::Private {
                 if (!runPrompt(waiter, prompt, failed))
                     return failed;
                 if (waiter.dismissed)
-                    return failure(QKeychain::AccessDeniedByUser, QStringLiteral("The keyring's prompt was dismissed"));
+                    return dismissedPrompt();
                 return {};
             }
             const QString error = reply.errorName();
@@ -578,7 +583,7 @@ struct SecretServiceClient::Private {
         if (!runPrompt(waiter, prompt, failed))
             return failed;
         if (waiter.dismissed)
-            return failure(QKeychain::AccessDeniedByUser, QStringLiteral("The keyring's prompt was dismissed"));
+            return dismissedPrompt();
         return std::nullopt;
     }
 };
@@ -617,13 +622,25 @@ SecretServiceAnswer SecretServiceClient::write(const QString &service, const QSt
 
 SecretServiceAnswer SecretServiceClient::remove(const QString &service, const QString &account)
 {
-    // Every unlocked item of the account, whatever its type; locked ones stay (as with libsecret).
+    // Every item of the account, whatever its type. Locked ones are unlocked
+    // first (the service's prompt): libsecret leaves them and calls the
+    // removal done, which would tell the user a key is gone that is still
+    // there. Nothing is removed unless all of them can be.
     const QDBusMessage found =
         d->call(servicePath, serviceInterface, QStringLiteral("SearchItems"),
                 {QVariant::fromValue(Attributes{{QStringLiteral("user"), account}, {QStringLiteral("server"), service}})});
     if (isError(found))
         return failureOf(found);
-    for (const QDBusObjectPath &item : pathsIn(found.arguments().value(0))) {
+    const QList<QDBusObjectPath> locked = pathsIn(found.arguments().value(1));
+    if (!locked.isEmpty()) {
+        auto answer = d->unlock(locked);
+        if (auto *failed = std::get_if<SecretServiceAnswer>(&answer))
+            return *failed;
+        if (std::get<QList<QDBusObjectPath>>(answer).isEmpty())
+            return dismissedPrompt();
+    }
+    // An item still locked fails its Delete with the service's own message.
+    for (const QDBusObjectPath &item : pathsIn(found.arguments().value(0)) + locked) {
         const QDBusMessage reply = d->call(item.path(), itemInterface, QStringLiteral("Delete"));
         if (isError(reply))
             return failureOf(reply);
@@ -633,6 +650,8 @@ SecretServiceAnswer SecretServiceClient::remove(const QString &service, const QS
             SecretServiceAnswer failed;
             if (!d->runPrompt(waiter, prompt, failed))
                 return failed;
+            if (waiter.dismissed)
+                return dismissedPrompt();
         }
     }
     return {};

@@ -11,12 +11,14 @@
 // used for every key: attributes "user" (the account), "server" (the service)
 // and "type" ("plaintext", or "base64" for binary data), schema
 // "org.qt.keychain", labelled with the service name, in the collection behind
-// the "default" alias. Lookups, stores and removals follow libsecret's steps
-// on the same answers, so a locked or missing keyring answers as before: a
-// read of a locked item asks the service to unlock it (its prompt) and finds
-// nothing when the prompt is dismissed, a store into a locked collection
-// fails as access denied with the service's own message, and a removal leaves
-// locked items alone.
+// the "default" alias. Lookups and stores follow libsecret's steps on the
+// same answers, so a locked or missing keyring answers as before: a read of a
+// locked item asks the service to unlock it (its prompt) and finds nothing
+// when the prompt is dismissed, and a store into a locked collection fails as
+// access denied with the service's own message. Removals do not: libsecret
+// leaves locked items alone and reports the removal done; here a removal
+// asks to unlock them too, and fails (access denied by the user) when the
+// prompt is dismissed.
 //
 // Blocking: made and used on one thread (the keyring thread), whose event
 // loop runs only while a prompt waits for the user.

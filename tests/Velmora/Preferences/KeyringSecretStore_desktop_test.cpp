@@ -88,6 +88,8 @@ public:
             g_dbus_connection_set_exit_on_close(shared, FALSE);
             g_object_unref(shared);
         }
+        m_prompter.kill();
+        m_prompter.waitForFinished();
         m_keyring.kill();
         m_keyring.waitForFinished();
         m_bus.kill();
@@ -152,6 +154,38 @@ public:
                                                .value(0));
     }
 
+    // The stand-in for the unlock dialog the keyring daemon asks for
+    // (keyring_prompter.py): "dismiss" cancels every prompt, "answer" types
+    // the password. The one running before stops first.
+    void startPrompter(const QStringList &answer)
+    {
+        stopPrompter();
+        m_prompter.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_prompter.start(QStringLiteral("/usr/bin/python3"),
+                         QStringList{QStringLiteral(VELMORA_SOURCE_DIR "/tests/Velmora/Preferences/keyring_prompter.py")} + answer);
+        EXPECT_TRUE(m_prompter.waitForStarted());
+        EXPECT_TRUE(test::spinUntil([&] { return m_prompter.canReadLine(); }, 30s)) << "the prompter did not start";
+        EXPECT_EQ(m_prompter.readLine(), "ready\n");
+    }
+    void stopPrompter()
+    {
+        if (m_prompter.state() == QProcess::NotRunning)
+            return;
+        m_prompter.kill();
+        m_prompter.waitForFinished();
+        EXPECT_TRUE(test::spinUntil([] {
+            return !QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.gnome.keyring.SystemPrompter"));
+        }));
+    }
+    // The prompts the prompter answered since the last look ("password", ...).
+    QStringList prompts()
+    {
+        QStringList shown;
+        while (m_prompter.canReadLine() || m_prompter.waitForReadyRead(0))
+            shown << QString::fromUtf8(m_prompter.readLine()).trimmed().remove(QStringLiteral("prompted "));
+        return shown;
+    }
+
     static void lockTheDefaultCollection()
     {
         const QDBusObjectPath collection = defaultCollection();
@@ -164,6 +198,7 @@ private:
     test::TempDir m_dir;
     QProcess m_bus;
     QProcess m_keyring;
+    QProcess m_prompter;
 };
 
 // What QtKeychain answers, as earlier builds asked it.
@@ -276,7 +311,8 @@ TEST(KeyringSecretStoreUnderAKeyring, AKeyringThatStartsAgainIsReadWithANewSessi
 }
 
 // A locked keyring whose unlock prompt cannot be shown (no prompter on this
-// bus: the prompt ends dismissed, as when the user cancels it).
+// bus: the prompt ends dismissed, as when the user cancels it). Removals are
+// the exception: QtKeychain reported one that left a locked key behind as done.
 TEST(KeyringSecretStoreUnderAKeyring, ALockedKeyringAnswersAsQtKeychainDid)
 {
     OwnSession session(true);
@@ -296,14 +332,15 @@ TEST(KeyringSecretStoreUnderAKeyring, ALockedKeyringAnswersAsQtKeychainDid)
          [&] { return client.read(service, QStringLiteral("cloudToken")); }, QKeychain::EntryNotFound},
         {"a write", [] { return oldWrite(service, QStringLiteral("cloudToken"), QStringLiteral("tok")); },
          [&] { return client.write(service, QStringLiteral("cloudToken"), QStringLiteral("tok")); }, QKeychain::AccessDenied},
-        {"a removal", [] { return oldRemove(service, QStringLiteral("apiKey")); },
-         [&] { return client.remove(service, QStringLiteral("apiKey")); }, QKeychain::NoError},
     };
     for (const Case &c : cases) {
         const SecretServiceAnswer before = c.before();
         EXPECT_EQ(before.error, c.expected) << c.what << ": " << text(before);
         EXPECT_EQ(text(c.now()), text(before)) << c.what;
     }
+    EXPECT_EQ(text(client.remove(service, QStringLiteral("apiKey"))),
+              text({QKeychain::AccessDeniedByUser, QStringLiteral("The keyring's prompt was dismissed"), {}}));
+    EXPECT_EQ(text(client.remove(service, QStringLiteral("cloudToken"))), text({})) << "nothing to remove";
     EXPECT_EQ(OwnSession::items(service, QStringLiteral("apiKey")).size(), 1) << "a locked item stays";
     EXPECT_TRUE(OwnSession::items(service, QStringLiteral("cloudToken")).isEmpty());
 
@@ -343,4 +380,72 @@ TEST(KeyringSecretStoreUnderAKeyring, NoKeyringOnTheBusAnswersAsQtKeychainDid)
                                  "org.freedesktop.secrets was not provided by any .service files). Make sure a Secret "
                                  "Service keyring such as GNOME Keyring or KWallet is running and unlocked, then try again."));
     }
+}
+
+namespace {
+
+// Removals from a locked keyring, through the store (and, where given, the
+// client itself): a prompt the user dismisses leaves the key and says so; one
+// the user answers unlocks the keyring and the key goes.
+void expectRemovalsFromALockedKeyringToAskFirst(bool throughTheClientToo)
+{
+    OwnSession session(true);
+    std::optional<SecretServiceClient> client;
+    if (throughTheClientToo)
+        client.emplace(QDBusConnection::sessionBus());
+    KeyringSecretStore store(service);
+    const QString apiKey = QStringLiteral("apiKey");
+    const auto storeLocked = [&] {
+        ASSERT_EQ(oldWrite(service, apiKey, QStringLiteral("sk-Grüße 🔑 locked")).error, QKeychain::NoError);
+        OwnSession::lockTheDefaultCollection();
+    };
+    storeLocked();
+
+    session.startPrompter({QStringLiteral("dismiss")});
+    if (client) {
+        EXPECT_EQ(text(client->remove(service, apiKey)),
+                  text({QKeychain::AccessDeniedByUser, QStringLiteral("The keyring's prompt was dismissed"), {}}));
+        EXPECT_EQ(session.prompts(), QStringList{QStringLiteral("password")});
+        EXPECT_EQ(OwnSession::items(service, apiKey).size(), 1) << "the key stays";
+    }
+    try {
+        store.remove(apiKey);
+        ADD_FAILURE() << "the removal should have failed";
+    } catch (const SecretStoreError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("The secret was not removed: access to the system keyring was denied."));
+    }
+    // An empty value is a removal too.
+    EXPECT_THROW(store.write(apiKey, QString()), SecretStoreError);
+    EXPECT_EQ(session.prompts(), (QStringList{QStringLiteral("password"), QStringLiteral("password")}));
+    EXPECT_EQ(OwnSession::items(service, apiKey).size(), 1) << "the key stays";
+
+    // The password the keyring daemon read at its start, newline and all.
+    session.startPrompter({QStringLiteral("answer"), QStringLiteral("velmora-test\n")});
+    if (client) {
+        EXPECT_EQ(text(client->remove(service, apiKey)), text({}));
+        EXPECT_EQ(session.prompts(), QStringList{QStringLiteral("password")});
+        EXPECT_TRUE(OwnSession::items(service, apiKey).isEmpty());
+        storeLocked();
+    }
+    EXPECT_NO_THROW(store.remove(apiKey));
+    EXPECT_EQ(session.prompts(), QStringList{QStringLiteral("password")});
+    EXPECT_TRUE(OwnSession::items(service, apiKey).isEmpty());
+    EXPECT_EQ(store.read(apiKey), std::nullopt);
+}
+
+} // namespace
+
+TEST(KeyringSecretStoreUnderAKeyring, ARemovalFromALockedKeyringIsDoneOnlyOnceTheUnlockPromptIsAnswered)
+{
+    expectRemovalsFromALockedKeyringToAskFirst(true);
+}
+
+// On a Plasma 5 session without a KWallet daemon, QtKeychain keeps keys in the
+// Secret Service (through libsecret): the store speaks to it itself there too,
+// and its removals ask to unlock as everywhere else.
+TEST(KeyringSecretStoreUnderAKeyring, APlasmaSessionWithoutKWalletAsksToUnlockBeforeARemovalToo)
+{
+    test::ScopedEnvironment current("XDG_CURRENT_DESKTOP", "KDE");
+    test::ScopedEnvironment version("KDE_SESSION_VERSION", "5");
+    expectRemovalsFromALockedKeyringToAskFirst(false);
 }
