@@ -425,7 +425,11 @@ void expectRemovalsFromALockedKeyringToAskFirst(bool throughTheClientToo)
         EXPECT_EQ(text(client->remove(service, apiKey)), text({}));
         EXPECT_EQ(session.prompts(), QStringList{QStringLiteral("password")});
         EXPECT_TRUE(OwnSession::items(service, apiKey).isEmpty());
+        // A read unlocks the same way.
         storeLocked();
+        EXPECT_EQ(text(client->read(service, apiKey)), text({QKeychain::NoError, {}, QStringLiteral("sk-Grüße 🔑 locked")}));
+        EXPECT_EQ(session.prompts(), QStringList{QStringLiteral("password")});
+        OwnSession::lockTheDefaultCollection();
     }
     EXPECT_NO_THROW(store.remove(apiKey));
     EXPECT_EQ(session.prompts(), QStringList{QStringLiteral("password")});
