@@ -360,6 +360,16 @@ TEST(ProviderEditor, AKeyringThatRefusesTheKeyKeepsTheFormAndLeavesNothingBehind
     EXPECT_EQ(edit->key(), QStringLiteral("sk-new"));
     const auto stored = LLMProviderSettings::fromProvider(*f.rows().front());
     EXPECT_EQ(stored->as<OpenAICompatibleSettings>()->AuthorizationValue, QStringLiteral("sk-secret"));
+
+    // Removing the key (the keyring refuses that too): the page says so, and
+    // the row and the keyring keep the key.
+    edit->setShowError(false);
+    edit->setKey(QString());
+    edit->save();
+    EXPECT_TRUE(edit->showError());
+    EXPECT_TRUE(edit->errorMessage().contains(QStringLiteral("The keyring is locked"))) << edit->errorMessage().toStdString();
+    EXPECT_EQ(LLMProviderSettings::fromProvider(*f.rows().front())->as<OpenAICompatibleSettings>()->AuthorizationValue,
+              QStringLiteral("sk-secret"));
 }
 
 TEST(ProviderEditor, EditingSavesOnceAfterABurstOfValidChanges)
