@@ -7,6 +7,7 @@
 //   [FOOTPRINT=bare] valgrind --tool=callgrind --collect-atstart=no --cache-sim=yes --I1=32768,8,64 --D1=32768,8,64 --LL=524288,8,64 \
 //       build/bench/bench_mcp_footprint [CALLS]
 //   callgrind_annotate callgrind.out.N      (the totals are CALLS calls of one client)
+#include "CacheCooling.h"
 #include "MCPBareClient.h"
 #include "MCPClients/MCPStdioClient.h"
 
@@ -23,30 +24,9 @@ using namespace velmora;
 using bench::BareClient;
 using bench::everything;
 
-extern "C" void velmoraBenchCodeSweep();
-asm(R"(
-    .pushsection .text.velmoraBenchCodeSweep,"ax",@progbits
-    .globl velmoraBenchCodeSweep
-    .type velmoraBenchCodeSweep,@function
-velmoraBenchCodeSweep:
-    .rept 16384
-    nopl 0(%rax)
-    .endr
-    ret
-    .size velmoraBenchCodeSweep, .-velmoraBenchCodeSweep
-    .popsection
-)");
-
 namespace {
 
-std::vector<char> sweepData(4 << 20);
-
-__attribute__((noinline)) void cool()
-{
-    for (size_t i = 0; i < sweepData.size(); i += 64)
-        sweepData[i]++;
-    velmoraBenchCodeSweep();
-}
+using bench::cool;
 
 int bareId = 3;
 const std::string echo = R"({"name":"echo","arguments":{"message":"hi"}})";

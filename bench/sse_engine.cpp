@@ -85,8 +85,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "CacheCooling.h"
 #include "CountingAllocator.h"
 #include "LoopbackStreamServer.h"
+
+#include <valgrind/callgrind.h>
 
 using namespace velmora;
 using bench::median;
@@ -204,6 +207,8 @@ struct Run {
     qint64 allocationsAtEnd = 0;
     bool finished = false;
     bool failed = false;
+    // Under callgrind (--footprint): the caches cooled after each delta.
+    bool cooling = false;
     // Per delta: when the server sent it and when the consumer had it.
     std::vector<qint64> sent, delivered;
 };
@@ -268,6 +273,11 @@ void take(const StreamEvent &event, Run *run)
     run->sent.push_back(sentAt(event.event.as<StreamingEventType::TextDelta>()->delta));
     if (++run->deltas == run->expected / 2)
         run->allocationsAtHalf = bench::CountAllocations::count();
+    if (run->cooling) {
+        CALLGRIND_TOGGLE_COLLECT;
+        bench::cool();
+        CALLGRIND_TOGGLE_COLLECT;
+    }
 }
 
 QCoro::Task<> consume(QCoro::Task<EventChannel<StreamEvent>> call, Run *run)
@@ -386,6 +396,32 @@ private:
     QProcess m_process;
     int m_port = 0;
 };
+
+// Not a timing: a driver for callgrind's cache simulation of the terminal's
+// road (the footprint of one delta): a stream of one event every 10 ms, as a
+// terminal reads it, with the caches cooled after each delta as the sleep
+// until the next one cools them (other processes run), so that the misses of
+// a delta are the code and data lines its road touches: the poll's return,
+// the read, the framing, the lines, the chunk reader, the think-tag split,
+// the reducer and the consumer. Only the second stream is counted.
+//   valgrind --tool=callgrind --collect-atstart=no --cache-sim=yes --I1=32768,8,64 --D1=32768,8,64
+//       --LL=524288,8,64 build/bench/bench_sse_engine --footprint [DELTAS]
+//   callgrind_annotate callgrind.out.N      (the totals are DELTAS deltas)
+int footprintChild(int deltas)
+{
+    ServerProcess server(Regime::Every10ms, deltas);
+    OpenAICompatibleClient client(QStringLiteral("http://127.0.0.1:%1/v1").arg(server.port()), QStringLiteral("k"));
+    Run warm, run;
+    if (!streamOnce(client, deltas, warm))
+        return 1;
+    run.cooling = true;
+    bench::cool();
+    CALLGRIND_TOGGLE_COLLECT;
+    const bool ok = streamOnce(client, deltas, run);
+    CALLGRIND_TOGGLE_COLLECT;
+    std::printf("%lld deltas counted%s\n", run.deltas, ok ? "" : " (the stream failed)");
+    return ok ? 0 : 1;
+}
 
 struct ClientStream {
     double cpuNs = 0;
@@ -617,6 +653,8 @@ int main(int argc, char **argv)
         return peakRssChild(std::atoi(argv[2]));
     if (argc == 4 && std::strcmp(argv[1], "--serve") == 0)
         return serveChild(Regime(std::atoi(argv[2])), std::atoi(argv[3]));
+    if ((argc == 2 || argc == 3) && std::strcmp(argv[1], "--footprint") == 0)
+        return footprintChild(argc == 3 ? std::atoi(argv[2]) : deltasFor(Regime::Every10ms));
     if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--client") == 0)
         return clientChild(std::atoi(argv[2]), std::atoi(argv[3]), argc == 5 && std::strcmp(argv[4], "window") == 0);
     benchmark::Initialize(&argc, argv);

@@ -25,9 +25,12 @@ public:
     [[noreturn]] static void unsupported() { throw Unsupported{}; }
 
     explicit JsonScanner(QByteArrayView text)
-        : m_p(reinterpret_cast<const unsigned char *>(text.data())), m_end(m_p + text.size())
+        : m_begin(reinterpret_cast<const unsigned char *>(text.data())), m_p(m_begin), m_end(m_p + text.size())
     {
     }
+
+    // How far the reader is into the text, in bytes.
+    qsizetype offset() const { return m_p - m_begin; }
 
     // Skips white space; true when nothing else is left.
     bool atEnd()
@@ -192,6 +195,7 @@ private:
     unsigned hex4();
     void escape();
 
+    const unsigned char *m_begin;
     const unsigned char *m_p;
     const unsigned char *m_end;
     int m_depth = 0;

@@ -148,7 +148,7 @@ bool ChatCompletionsStreamParser::consumeLine(QByteArrayView line)
         m_complete = true;
         return true;
     }
-    if (std::optional<PlainChunk> plain = readPlainChunk(payload)) {
+    if (std::optional<PlainChunk> plain = m_plainChunks.read(payload)) {
         handleChunk(*plain);
         return true;
     }

@@ -82,6 +82,7 @@ private:
 
     ReplySink m_sink;
     ThinkTagProcessor m_thinkTagProcessor;
+    PlainChunkReader m_plainChunks;
     bool m_textStarted = false;
     bool m_thinkingStarted = false;
     QList<KnownCall> m_toolCalls;

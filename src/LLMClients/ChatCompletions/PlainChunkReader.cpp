@@ -66,9 +66,26 @@ Name nameOf(std::string_view key)
     }
 }
 
+// Where the string token of a kept text member lies in the payload: from
+// its opening quote to one past its closing one.
+struct TextToken {
+    std::optional<QString> ChatDelta::Delta::*member = nullptr;
+    qsizetype begin = 0, end = 0;
+};
+
 class Reader {
 public:
     explicit Reader(QByteArrayView text) : m_json(text) {}
+
+    // The token of the first choice's text member that the chunk's
+    // neighbours most likely change: one with text, content first.
+    TextToken textToken() const
+    {
+        for (const TextToken &token : m_tokens)
+            if (token.member && token.end - token.begin > 2)
+                return token;
+        return m_tokens[0];
+    }
 
     PlainChunk chunk()
     {
@@ -123,21 +140,27 @@ private:
     void delta(ChatDelta::Delta *out)
     {
         m_json.object(nameOf, [&](Name name) {
-            std::optional<QString> *kept = nullptr;
+            std::optional<QString> ChatDelta::Delta::*member = nullptr;
+            TextToken *token = nullptr;
             switch (name) {
             case Name::role: m_json.checkOptionalString(); return;
-            case Name::reasoningContent: kept = out ? &out->reasoningContent : nullptr; break;
-            case Name::reasoning: kept = out ? &out->reasoning : nullptr; break;
-            case Name::content: kept = out ? &out->content : nullptr; break;
+            case Name::reasoningContent: member = &ChatDelta::Delta::reasoningContent; token = &m_tokens[1]; break;
+            case Name::reasoning: member = &ChatDelta::Delta::reasoning; token = &m_tokens[2]; break;
+            case Name::content: member = &ChatDelta::Delta::content; token = &m_tokens[0]; break;
             case Name::toolCalls:
             case Name::quote:
             case Name::annotations: nullOnly(); return;
             default: m_json.skipValue(); return;
             }
-            if (kept)
-                *kept = m_json.optionalString();
-            else
+            if (!out) {
                 m_json.checkOptionalString();
+                return;
+            }
+            if (m_json.null())
+                return;
+            const qsizetype begin = m_json.offset();
+            out->*member = m_json.optionalString();
+            *token = {member, begin, m_json.offset()};
         });
     }
 
@@ -149,6 +172,8 @@ private:
     }
 
     JsonScanner m_json;
+    // content, reasoning_content, reasoning
+    TextToken m_tokens[3];
 };
 
 } // namespace
@@ -158,6 +183,42 @@ std::optional<PlainChunk> readPlainChunk(QByteArrayView payload)
     try {
         return Reader(payload).chunk();
     } catch (const JsonScanner::Unsupported &) {
+        return std::nullopt;
+    }
+}
+
+std::optional<PlainChunk> PlainChunkReader::read(QByteArrayView payload)
+{
+    const auto before = qsizetype(m_before.size());
+    const auto after = qsizetype(m_after.size());
+    if (m_text && payload.size() >= before + after && payload.first(before) == QByteArrayView(m_before)
+        && payload.last(after) == QByteArrayView(m_after)) {
+        // The bytes between are the same chunk's text only when they make
+        // one string token whose quotes are the ones around them.
+        JsonScanner token(payload.sliced(before - 1, payload.size() - before - after + 2));
+        try {
+            std::optional<QString> text = token.optionalString();
+            if (token.atEnd()) {
+                PlainChunk chunk = m_chunk;
+                (*chunk.delta).*m_text = std::move(text);
+                return chunk;
+            }
+        } catch (const JsonScanner::Unsupported &) {
+        }
+    }
+    try {
+        Reader reader(payload);
+        PlainChunk chunk = reader.chunk();
+        const TextToken token = reader.textToken();
+        m_text = token.member;
+        if (m_text) {
+            m_before.assign(payload.data(), size_t(token.begin + 1));
+            m_after.assign(payload.data() + token.end - 1, size_t(payload.size() - token.end + 1));
+            m_chunk = chunk;
+        }
+        return chunk;
+    } catch (const JsonScanner::Unsupported &) {
+        m_text = nullptr;
         return std::nullopt;
     }
 }

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 using namespace velmora;
 
 TEST(PlainChunkReader, ReadsPlainChunksAsTheFullDecoderDoes)
@@ -79,4 +82,86 @@ TEST(PlainChunkReader, LeavesEverythingElseToTheFullDecoder)
     };
     for (const QByteArray &payload : payloads)
         EXPECT_FALSE(readPlainChunk(payload).has_value()) << payload.toStdString();
+}
+
+namespace {
+
+// Every payload of a reply read by one PlainChunkReader, in order, against readPlainChunk().
+void expectReadAsAlone(const std::vector<QByteArray> &reply)
+{
+    PlainChunkReader reader;
+    for (const QByteArray &payload : reply) {
+        SCOPED_TRACE(payload.toStdString());
+        EXPECT_EQ(reader.read(payload), readPlainChunk(payload));
+    }
+}
+
+QByteArray contentChunk(const QByteArray &token)
+{
+    return R"( {"id":"chatcmpl-1","object":"chat.completion.chunk","created":1710000000,"model":"gpt-4o","choices":[{"index":0,"delta":{"content":)"
+        + token + R"(},"logprobs":null,"finish_reason":null}]})";
+}
+
+} // namespace
+
+TEST(PlainChunkReader, ReadsAReplysChunksInTurnAsEachAlone)
+{
+    const std::vector<std::vector<QByteArray>> replies = {
+        // The same bytes around texts of every kind, and tokens that are not one string.
+        {contentChunk(R"("Hel")"), contentChunk(R"("lo")"), contentChunk(R"("")"), contentChunk(R"(" wor\"ld\\")"),
+         contentChunk(R"("\u00e9\ud83d\ude00")"), contentChunk("\"日本語 🙂\""), contentChunk(R"("a\")"),
+         contentChunk(R"("a\\")"), contentChunk(R"("a","content":"b")"), contentChunk(R"("a"},"x":{"y":"b")"),
+         contentChunk(R"(null)"), contentChunk(R"(5)"), contentChunk(R"("a" )"), contentChunk(R"("ok")"),
+         contentChunk("\"\xff\""), contentChunk("\"a\x01\""), contentChunk(R"("\ud800")"), contentChunk(R"("b)"),
+         contentChunk(R"(")"), contentChunk(R"("c")"), contentChunk(R"("\x")"), contentChunk(R"("d")")},
+        // Texts in other members, members that change between chunks, the end.
+        {R"({"created":1,"model":"m","choices":[{"delta":{"role":"assistant","content":""}}]})",
+         R"({"created":1,"model":"m","choices":[{"delta":{"content":null,"reasoning_content":"Let"}}]})",
+         R"({"created":1,"model":"m","choices":[{"delta":{"content":null,"reasoning_content":" me"}}]})",
+         R"({"created":1,"model":"m","choices":[{"delta":{"content":"Hi","reasoning_content":null}}]})",
+         R"({"created":2,"model":"m","choices":[{"delta":{"content":"!","reasoning_content":null}}]})",
+         R"({"created":2,"model":"m","choices":[{"delta":{"content":"!","reasoning_content":null},"finish_reason":"stop"}]})",
+         R"({"created":2,"model":"m","choices":[{"delta":{"content":"!","reasoning_content":null}}],"usage":{"total_tokens":2}})",
+         R"({"created":2,"model":"m","choices":[{"delta":{"content":"?","reasoning_content":null}}]})",
+         R"({"created":2,"model":"m","choices":[{"delta":{"reasoning":"r"}}]})",
+         R"({"created":2,"model":"m","choices":[{"delta":{"reasoning":"s"}}]})",
+         R"({"created":2,"model":"m","choices":[{"delta":{"content":"x"}},{"delta":{"content":"y"}}]})",
+         R"({"created":2,"model":"m","choices":[{"delta":{"content":"x"}},{"delta":{"content":"z"}}]})",
+         R"({"created":2,"model":"m","choices":[{"delta":{"content":"x"}},{"delta":{"content":5}}]})",
+         R"({"error":{"message":"overloaded"}})", "[DONE]"},
+        // Chunks whose text touches what is around it: the bytes before and after overlap.
+        {R"({"choices":[{"delta":{"content":"ab"}}]})", R"({"choices":[{"delta":{"content":"}}]})",
+         R"({"choices":[{"delta":{"content":""}}]})", R"({"choices":[{"delta":{"content":"a"}}]})"},
+    };
+    for (const auto &reply : replies)
+        expectReadAsAlone(reply);
+}
+
+TEST(PlainChunkReader, ReadsGeneratedRepliesAsEachChunkAlone)
+{
+    const QByteArray shapes[] = {
+        contentChunk("@"),
+        R"({"id":"1","object":"chat.completion.chunk","created":1,"model":"deepseek-reasoner","choices":[{"index":0,"delta":{"content":null,"reasoning_content":@},"logprobs":null,"finish_reason":null}]})",
+        R"({"choices":[{"delta":{"content":@}}],"created":1,"model":"m","usage":null,"obfuscation":"k"})",
+        " {\n \"created\" : 1 , \"model\" : \"m\" , \"choices\" : [ { \"delta\" : { \"content\" : @ } } ] }\r",
+    };
+    const QByteArray pieces[] = {"a", " ", "\\\"", "\\\\", "\\n", "\\u00e9", "\\ud83d\\ude00", "é", "日", "🙂", "\"",
+                                 "\\", "\xff", "\xc3", "\x01", "\\x", "}", ",", "null", "<think>", "</think>"};
+    std::mt19937 random(20261229);
+    for (int reply = 0; reply < 200; ++reply) {
+        std::vector<QByteArray> payloads;
+        const QByteArray &shape = shapes[random() % std::size(shapes)];
+        for (int chunk = 0; chunk < 30; ++chunk) {
+            QByteArray text;
+            for (int n = int(random() % 4); n > 0; --n)
+                text += pieces[random() % std::size(pieces)];
+            QByteArray payload = shape;
+            payload.replace("@", random() % 10 == 0 ? text : "\"" + text + "\"");
+            // Now and then a byte of the chunk around the text changes.
+            if (random() % 8 == 0)
+                payload[qsizetype(random() % payload.size())] = "x\" {}:,0"[random() % 8];
+            payloads.push_back(payload);
+        }
+        expectReadAsAlone(payloads);
+    }
 }
