@@ -19,8 +19,9 @@
 //   consumer terminal (0) `velmora chat` printing to a terminal: nothing else
 //                         happens, and no frames are drawn; the reply is
 //                         read as the command reads it, by the thread itself
-//                         (LLMClient::streamHere: DirectHttpExchange, the
-//                         lines, the parser and the reducer, no event loop);
+//                         (LLMClient::streamTextHere: DirectHttpExchange, the
+//                         lines, the parser and the reply's text, no event
+//                         loop), what the text gained taken at each event;
 //            window   (1) a window the reply streams into: a 60 Hz clock
 //                         ticks the thread's FrameClock as a window does when
 //                         it draws (and a window draws every frame while a
@@ -110,11 +111,23 @@ std::string eventPayload(int i)
         + std::to_string(i) + "@" + std::to_string(monotonicNs()) + R"("},"finish_reason":null}]})" "\n\n";
 }
 
-// When the server sent a delta, from its text; 0 when it does not say.
+// When the server sent a delta, from its text; 0 when it does not say. The
+// digits are read as the floor reads them (bench/sse_floor_client.c), so
+// that the consumer's own bookkeeping costs what the floor's does.
 qint64 sentAt(QStringView text)
 {
-    const qsizetype at = text.lastIndexOf(u'@');
-    return at < 0 ? 0 : text.sliced(at + 1).toLongLong();
+    qsizetype at = text.size();
+    while (at > 0 && text[at - 1] != u'@')
+        --at;
+    if (at == 0 || text.size() - at > 18)
+        return 0;
+    qint64 sent = 0;
+    for (const QChar c : text.sliced(at)) {
+        if (c < u'0' || c > u'9')
+            return 0;
+        sent = sent * 10 + (c.unicode() - u'0');
+    }
+    return sent;
 }
 
 std::string closingPayload(int deltas)
@@ -265,12 +278,11 @@ private:
     qint64 m_count = 0;
 };
 
-void take(const StreamEvent &event, Run *run)
+// A delta's text, as the consumer has it.
+void take(QStringView delta, Run *run)
 {
-    if (event.event.kind() != StreamingEventType::Case::textDelta)
-        return;
     run->delivered.push_back(monotonicNs());
-    run->sent.push_back(sentAt(event.event.as<StreamingEventType::TextDelta>()->delta));
+    run->sent.push_back(sentAt(delta));
     if (++run->deltas == run->expected / 2)
         run->allocationsAtHalf = bench::CountAllocations::count();
     if (run->cooling) {
@@ -284,8 +296,10 @@ QCoro::Task<> consume(QCoro::Task<EventChannel<StreamEvent>> call, Run *run)
 {
     try {
         EventChannel<StreamEvent> events = co_await std::move(call);
-        while (std::optional<StreamEvent> event = co_await events.next())
-            take(*event, run);
+        while (std::optional<StreamEvent> event = co_await events.next()) {
+            if (event->event.kind() == StreamingEventType::Case::textDelta)
+                take(event->event.as<StreamingEventType::TextDelta>()->delta, run);
+        }
     } catch (...) {
         run->failed = true;
     }
@@ -294,11 +308,19 @@ QCoro::Task<> consume(QCoro::Task<EventChannel<StreamEvent>> call, Run *run)
 }
 
 // A terminal's road: the reply read by this thread itself as `velmora chat`
-// reads it (LLMClient::streamHere), every event taken as it is decoded.
+// reads it (LLMClient::streamTextHere), and what its text gained at each
+// event taken as the command prints it.
 void consumeHere(OpenAICompatibleClient &client, const ChatCompletionsRequest &request, Run *run)
 {
     try {
-        if (!client.streamHere(request, [run](StreamEvent &&event) { take(event, run); }))
+        qsizetype printed = 0;
+        const auto onText = [run, &printed](const SharedText &reply) {
+            if (reply.size() > printed) {
+                take(reply.view().sliced(printed), run);
+                printed = reply.size();
+            }
+        };
+        if (!client.streamTextHere(request, onText))
             run->failed = true;
     } catch (...) {
         run->failed = true;

@@ -32,7 +32,7 @@ QCoro::Task<EventChannel<StreamEvent>> LLMClient::stream(QString model, QList<Ch
     return stream(replyRequest(std::move(model), std::move(messages), temperature));
 }
 
-bool LLMClient::streamHere(ChatCompletionsRequest, const EventSink &)
+bool LLMClient::readHere(ChatCompletionsRequest, const EventSink *, const TextSink *)
 {
     return false;
 }
@@ -40,6 +40,11 @@ bool LLMClient::streamHere(ChatCompletionsRequest, const EventSink &)
 bool LLMClient::streamHere(QString model, QList<ChatMessage> messages, double temperature, const EventSink &onEvent)
 {
     return streamHere(replyRequest(std::move(model), std::move(messages), temperature), onEvent);
+}
+
+bool LLMClient::streamTextHere(QString model, QList<ChatMessage> messages, double temperature, const TextSink &onText)
+{
+    return streamTextHere(replyRequest(std::move(model), std::move(messages), temperature), onText);
 }
 
 QCoro::Task<LLMClient::TestResult> LLMClient::test(QString model, std::stop_token stop)
@@ -83,12 +88,23 @@ bool ComposedLLMClient::streamingEventsHere(ChatCompletionsRequest, const RawEve
     return false;
 }
 
-bool ComposedLLMClient::streamHere(ChatCompletionsRequest request, const EventSink &onEvent)
+bool ComposedLLMClient::readHere(ChatCompletionsRequest request, const EventSink *onEvent, const TextSink *onText)
 {
+    if (onText) {
+        // The reducer's running text (StreamChunk::completed) alone: every
+        // text delta, whatever part it names, trimmed at both ends.
+        TextBuilder text;
+        return streamingEventsHere(std::move(request), [&text, onText](StreamingEventType &&event) {
+            if (const auto *delta = event.as<StreamingEventType::TextDelta>()) {
+                text.append(delta->delta);
+                (*onText)(text.trimmed());
+            }
+        });
+    }
     StreamEventReducer reducer(request.model);
-    return streamingEventsHere(std::move(request), [&reducer, &onEvent](StreamingEventType &&event) {
+    return streamingEventsHere(std::move(request), [&reducer, onEvent](StreamingEventType &&event) {
         StreamChunk chunk = reducer.reduce(event);
-        onEvent(StreamEvent{std::move(chunk), std::move(event)});
+        (*onEvent)(StreamEvent{std::move(chunk), std::move(event)});
     });
 }
 

@@ -82,11 +82,30 @@ public:
     // would. A backend that overrides stream() or streamingEvents() keeps the
     // default unless its override has the same road.
     using EventSink = std::function<void(StreamEvent &&)>;
-    virtual bool streamHere(ChatCompletionsRequest request, const EventSink &onEvent);
+    bool streamHere(ChatCompletionsRequest request, const EventSink &onEvent)
+    {
+        return readHere(std::move(request), &onEvent, nullptr);
+    }
     // The request stream(model, messages, temperature) sends, on that road.
     bool streamHere(QString model, QList<ChatMessage> messages, double temperature, const EventSink &onEvent);
 
+    // streamHere() for a caller that shows only the reply's text as it grows
+    // (the command line's chat): onText gets the reply's text so far, what
+    // StreamChunk::completed holds, after each event that may add to it, and
+    // nothing else of the reply is folded into snapshots. The same road and
+    // the same failures; false, having sent nothing, where streamHere() is.
+    using TextSink = std::function<void(const SharedText &)>;
+    bool streamTextHere(ChatCompletionsRequest request, const TextSink &onText)
+    {
+        return readHere(std::move(request), nullptr, &onText);
+    }
+    bool streamTextHere(QString model, QList<ChatMessage> messages, double temperature, const TextSink &onText);
+
 protected:
+    // The road of streamHere() (onEvent) and streamTextHere() (onText): one
+    // of the two sinks is given. By default there is none.
+    virtual bool readHere(ChatCompletionsRequest request, const EventSink *onEvent, const TextSink *onText);
+
     // The answer of a connection check that sent this reply: (true, "") when
     // it ends normally, else (false, the error's readable message); Cancelled
     // once stop is requested.
@@ -105,10 +124,11 @@ public:
     QCoro::Task<EventChannel<StreamEvent>> stream(ChatCompletionsRequest request) override;
 
     // streamHere() of the raw events, folded as stream() folds them; by default none.
-    using LLMClient::streamHere;
     using RawEventSink = std::function<void(StreamingEventType &&)>;
     virtual bool streamingEventsHere(ChatCompletionsRequest request, const RawEventSink &onEvent);
-    bool streamHere(ChatCompletionsRequest request, const EventSink &onEvent) override;
+
+protected:
+    bool readHere(ChatCompletionsRequest request, const EventSink *onEvent, const TextSink *onText) override;
 };
 
 } // namespace velmora

@@ -118,9 +118,9 @@ HttpRequest OpenAICompatibleCompletion::streamingRequest(ChatCompletionsRequest 
     return http;
 }
 
-bool OpenAICompatibleCompletion::streamHere(ChatCompletionsRequest request, const EventSink &onEvent)
+bool OpenAICompatibleCompletion::readHere(ChatCompletionsRequest request, const EventSink *onEvent, const TextSink *onText)
 {
-    return ComposedLLMClient::streamHere(rewriteRequest(std::move(request)), onEvent);
+    return ComposedLLMClient::readHere(rewriteRequest(std::move(request)), onEvent, onText);
 }
 
 bool OpenAICompatibleCompletion::streamingEventsHere(ChatCompletionsRequest request, const RawEventSink &onEvent)

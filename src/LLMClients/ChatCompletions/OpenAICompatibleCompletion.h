@@ -33,8 +33,6 @@ public:
 
     // The same streamed request read on the calling thread (LLMClient::streamHere)
     // where DirectHttpExchange can carry it; the whole-reply models keep stream().
-    using ComposedLLMClient::streamHere;
-    bool streamHere(ChatCompletionsRequest request, const EventSink &onEvent) override;
     bool streamingEventsHere(ChatCompletionsRequest request, const RawEventSink &onEvent) override;
 
     // The whole-reply road: "stream" false and no stream options whatever the
@@ -43,6 +41,9 @@ public:
     QCoro::Task<OpenAICompleteResponse> completeWithoutStreaming(ChatCompletionsRequest request) const;
 
 protected:
+    // The client's request rewrite, then the reply read here as stream() reads it.
+    bool readHere(ChatCompletionsRequest request, const EventSink *onEvent, const TextSink *onText) override;
+
     // The streamed call's request, as both roads send it.
     HttpRequest streamingRequest(ChatCompletionsRequest request) const;
 

@@ -31,13 +31,15 @@ public:
     // Sends the endpoint id of the first entry (in key order) whose model name
     // is the request's model; a model the mapping lacks goes unchanged.
     QCoro::Task<EventChannel<StreamEvent>> stream(ChatCompletionsRequest request) override;
-    // Its model mapping lives in stream(), which carries every reply.
-    bool streamHere(ChatCompletionsRequest, const EventSink &) override { return false; }
     // One "hello" to the first endpoint id of the mapping, whatever model is
     // given; (false, "No available model") without a request when the mapping is empty.
     QCoro::Task<TestResult> test(QString model, std::stop_token stop = {}) override;
 
     const QMap<QString, QString> &modelMapping() const { return m_modelMapping; }
+
+protected:
+    // Its model mapping lives in stream(), which carries every reply.
+    bool readHere(ChatCompletionsRequest, const EventSink *, const TextSink *) override { return false; }
 
 private:
     QMap<QString, QString> m_modelMapping;

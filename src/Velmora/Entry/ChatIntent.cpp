@@ -50,19 +50,20 @@ QCoro::Task<QString> streamReply(std::shared_ptr<LLMClient> client, QString mode
 {
     SharedText reply;
     qsizetype printed = 0;
-    const auto take = [&](StreamEvent &event) {
-        reply = std::move(event.result.completed);
+    const auto take = [&](const SharedText &text) {
+        reply = text;
         if (onText && reply.size() > printed) {
             onText(reply.view().sliced(printed));
             printed = reply.size();
         }
     };
-    if (here && client->streamHere(model, messages, 1.0, [&take](StreamEvent &&event) { take(event); }))
+    // Only the text is shown: read here, no snapshot of the rest is made.
+    if (here && client->streamTextHere(model, messages, 1.0, take))
         co_return reply.toString();
     auto started = client->stream(std::move(model), std::move(messages), 1.0);
     EventChannel<StreamEvent> events = co_await std::move(started);
     while (std::optional<StreamEvent> event = co_await events.next())
-        take(*event);
+        take(event->result.completed);
     co_return reply.toString();
 }
 

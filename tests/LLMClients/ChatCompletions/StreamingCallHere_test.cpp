@@ -45,6 +45,30 @@ HereOutcome readHere(LLMClient &client, ChatCompletionsRequest request)
     return out;
 }
 
+// What streamTextHere gave: the reply's text at each call, as outcome.events.
+HereOutcome readTextHere(LLMClient &client, ChatCompletionsRequest request)
+{
+    HereOutcome out;
+    try {
+        out.carried = client.streamTextHere(std::move(request),
+                                            [&out](const SharedText &text) { out.texts.append(text.toString()); });
+    } catch (...) {
+        out.carried = true;
+        out.outcome.failure = std::current_exception();
+    }
+    return out;
+}
+
+// The texts streamHere's snapshots held after each text delta: what the text road gives.
+QStringList textsAfterDeltas(const HereOutcome &here)
+{
+    QStringList texts;
+    for (qsizetype i = 0; i < here.outcome.events.size(); ++i)
+        if (here.outcome.events[i].startsWith(QLatin1String("textDelta ")))
+            texts.append(here.texts[i]);
+    return texts;
+}
+
 // The event-loop road's events and replies for the same call.
 HereOutcome readThroughTheLoop(LLMClient &client, ChatCompletionsRequest request)
 {
@@ -90,6 +114,10 @@ TEST(StreamingCallHere, VendorStreamsWholeAndCutGiveTheSameEventsAsTheLoop)
             ASSERT_TRUE(here.carried);
             ASSERT_EQ(here.outcome.events, scenario.expected) << "cut at " << at;
             ASSERT_EQ(here.outcome.failureText(), scenario.failure.value_or(QString())) << "cut at " << at;
+            const HereOutcome text = readTextHere(client, greeting());
+            ASSERT_TRUE(text.carried);
+            ASSERT_EQ(text.texts, textsAfterDeltas(here)) << "cut at " << at;
+            ASSERT_EQ(text.outcome.failureText(), here.outcome.failureText()) << "cut at " << at;
             if (at == 0) {
                 const HereOutcome loop = readThroughTheLoop(client, greeting());
                 EXPECT_EQ(here.texts, loop.texts) << "the reply grows alike";
@@ -144,6 +172,10 @@ TEST(StreamingCallHere, FailuresAreTheLoopsFailures)
         EXPECT_FALSE(here.outcome.ok());
         EXPECT_EQ(here.outcome.events, loop.outcome.events);
         EXPECT_EQ(here.outcome.failureText(), loop.outcome.failureText());
+        server.enqueue(row.script());
+        const HereOutcome text = readTextHere(client, greeting());
+        EXPECT_EQ(text.texts, textsAfterDeltas(here));
+        EXPECT_EQ(text.outcome.failureText(), here.outcome.failureText());
     }
 
     // Nobody listening.
@@ -163,18 +195,22 @@ TEST(StreamingCallHere, WhatTheRoadCannotCarryIsLeftToStreamWithNothingSent)
     OpenAICompatibleClient client(server.url("/v1").toString(), QStringLiteral("k"));
     // The models that cannot stream take the whole-reply road.
     EXPECT_FALSE(readHere(client, greeting(QStringLiteral("o1"))).carried);
+    EXPECT_FALSE(readTextHere(client, greeting(QStringLiteral("o1"))).carried);
     // A proxy for the process (loopback never goes through it, so another host).
     OpenAICompatibleClient remote(QStringLiteral("http://service.invalid/v1"), QStringLiteral("k"));
     remote.setAllowsKeyInTheClear(true);
     HttpClient::setProxyUrl(server.url("/").toString());
     EXPECT_FALSE(readHere(remote, greeting()).carried);
+    EXPECT_FALSE(readTextHere(remote, greeting()).carried);
     HttpClient::setProxyUrl(QString());
     // Clients whose stream() has roads of its own.
     CloudLLMClient cloud(server.url("/v1").toString(), QStringLiteral("k"));
     EXPECT_FALSE(readHere(cloud, greeting()).carried);
+    EXPECT_FALSE(readTextHere(cloud, greeting()).carried);
     VolcanoClient volcano(QStringLiteral("k"), {{QStringLiteral("gpt-4o"), QStringLiteral("ep-1")}},
                           server.url("/v1").toString());
     EXPECT_FALSE(readHere(volcano, greeting()).carried);
+    EXPECT_FALSE(readTextHere(volcano, greeting()).carried);
     EXPECT_EQ(server.requestCount(), 0);
     // And what it carries it carries.
     EXPECT_TRUE(readHere(client, greeting()).carried);
@@ -214,4 +250,24 @@ TEST(StreamingCallHere, AStopFromAnotherThreadEndsTheReadAndClosesTheConnection)
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->kind(), HttpError::Kind::Cancelled);
     EXPECT_TRUE(server.waitForClientClose(1).has_value());
+}
+
+TEST(StreamingCallHere, TheTextRoadGivesTheTextTheSnapshotsHold)
+{
+    // White space at both ends held back or dropped as the snapshots do, the
+    // text on both sides of reasoning and a tool call.
+    const QByteArray body = sseBody({chunk(R"("content":" \n")"), chunk(R"("content":"\u00a0Hi")"),
+                                     chunk(R"("content":" ")"), chunk(R"("reasoning_content":"hmm ")"),
+                                     chunk(R"("content":"there\u2028")"),
+                                     chunk(R"("tool_calls":[{"index":0,"id":"c","function":{"name":"f","arguments":""}}])"),
+                                     chunk(R"("content":"\t!")"), chunk(R"("content":"  ")", "stop")});
+    ScriptedHttpServer server;
+    server.setHandler([body](const RecordedRequest &) -> std::optional<HttpScript> { return sseScript(body); });
+    OpenAICompatibleClient client(server.url("/v1").toString(), QStringLiteral("k"));
+    const HereOutcome here = readHere(client, greeting());
+    ASSERT_TRUE(here.outcome.ok());
+    const HereOutcome text = readTextHere(client, greeting());
+    ASSERT_TRUE(text.outcome.ok());
+    EXPECT_EQ(text.texts, textsAfterDeltas(here));
+    EXPECT_EQ(text.texts.value(text.texts.size() - 1), QStringLiteral("Hi there\u2028\t!"));
 }
