@@ -118,8 +118,20 @@ public:
     {
         if (null())
             return std::nullopt;
+        QString text;
+        assignText(text, string());
+        return text;
+    }
+    // The same into out, whose storage is written again where nobody else
+    // holds it (the string of a reply's next chunk, as long as the last one).
+    void optionalStringInto(std::optional<QString> &out)
+    {
+        if (null()) {
+            out.reset();
+            return;
+        }
         const std::string_view bytes = string();
-        return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+        assignText(out ? *out : out.emplace(), bytes);
     }
     // A plain integer of at most 18 digits (no fraction, no exponent).
     long long integer();
@@ -166,6 +178,20 @@ private:
             return false;
         m_p += word.size();
         return true;
+    }
+    // A string's text from its UTF-8 bytes (checked by the reader): plain
+    // ASCII, as nearly all of it is, widened a byte a character.
+    static void assignText(QString &text, std::string_view bytes)
+    {
+        text.resize(qsizetype(bytes.size()));
+        char16_t *out = reinterpret_cast<char16_t *>(text.data());
+        for (const char c : bytes) {
+            if (static_cast<unsigned char>(c) >= 0x80) {
+                text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+                return;
+            }
+            *out++ = char16_t(c);
+        }
     }
     bool digits();
     void number();

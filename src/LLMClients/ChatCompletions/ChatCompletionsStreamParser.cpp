@@ -148,7 +148,7 @@ bool ChatCompletionsStreamParser::consumeLine(QByteArrayView line)
         m_complete = true;
         return true;
     }
-    if (std::optional<PlainChunk> plain = m_plainChunks.read(payload)) {
+    if (const PlainChunk *plain = m_plainChunks.read(payload)) {
         handleChunk(*plain);
         return true;
     }
@@ -184,15 +184,31 @@ void ChatCompletionsStreamParser::handleChunk(ChatDelta &chunk)
         handleFinish(std::move(*choice->finishReason));
 }
 
-void ChatCompletionsStreamParser::handleChunk(PlainChunk &chunk)
+// The chunk stays the reader's: the next chunk of the same shape is read into it.
+void ChatCompletionsStreamParser::handleChunk(const PlainChunk &chunk)
 {
     if (chunk.delta)
-        handleDelta(*chunk.delta);
+        handleTexts(*chunk.delta);
     if (chunk.finishReason)
-        handleFinish(std::move(*chunk.finishReason));
+        handleFinish(*chunk.finishReason);
 }
 
 void ChatCompletionsStreamParser::handleDelta(ChatDelta::Delta &delta)
+{
+    handleTexts(delta);
+    if (delta.toolCalls)
+        handleToolCalls(*delta.toolCalls);
+    if (delta.quote) {
+        for (auto &quote : *delta.quote)
+            m_sink(Event::citation(std::move(quote)));
+    }
+    if (delta.annotations) {
+        for (auto &quote : quotesFromAnnotations(*delta.annotations))
+            m_sink(Event::citation(std::move(quote)));
+    }
+}
+
+void ChatCompletionsStreamParser::handleTexts(const ChatDelta::Delta &delta)
 {
     if (delta.content) {
         const auto split = m_thinkTagProcessor.process(*delta.content);
@@ -205,16 +221,6 @@ void ChatCompletionsStreamParser::handleDelta(ChatDelta::Delta &delta)
         emitReasoning(*delta.reasoningContent);
     if (delta.reasoning && !delta.reasoning->isEmpty())
         emitReasoning(*delta.reasoning);
-    if (delta.toolCalls)
-        handleToolCalls(*delta.toolCalls);
-    if (delta.quote) {
-        for (auto &quote : *delta.quote)
-            m_sink(Event::citation(std::move(quote)));
-    }
-    if (delta.annotations) {
-        for (auto &quote : quotesFromAnnotations(*delta.annotations))
-            m_sink(Event::citation(std::move(quote)));
-    }
 }
 
 void ChatCompletionsStreamParser::handleFinish(QString reason)

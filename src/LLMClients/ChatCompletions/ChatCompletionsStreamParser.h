@@ -73,8 +73,10 @@ private:
     };
 
     void handleChunk(ChatDelta &chunk);
-    void handleChunk(PlainChunk &chunk);
+    void handleChunk(const PlainChunk &chunk);
     void handleDelta(ChatDelta::Delta &delta);
+    // The delta's text and reasoning members.
+    void handleTexts(const ChatDelta::Delta &delta);
     void handleFinish(QString reason);
     void handleToolCalls(QList<ToolCall> &fragments);
     void emitText(const QString &text);

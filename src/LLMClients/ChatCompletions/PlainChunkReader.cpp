@@ -187,7 +187,7 @@ std::optional<PlainChunk> readPlainChunk(QByteArrayView payload)
     }
 }
 
-std::optional<PlainChunk> PlainChunkReader::read(QByteArrayView payload)
+PlainChunk *PlainChunkReader::read(QByteArrayView payload)
 {
     const auto before = qsizetype(m_before.size());
     const auto after = qsizetype(m_after.size());
@@ -197,29 +197,25 @@ std::optional<PlainChunk> PlainChunkReader::read(QByteArrayView payload)
         // one string token whose quotes are the ones around them.
         JsonScanner token(payload.sliced(before - 1, payload.size() - before - after + 2));
         try {
-            std::optional<QString> text = token.optionalString();
-            if (token.atEnd()) {
-                PlainChunk chunk = m_chunk;
-                (*chunk.delta).*m_text = std::move(text);
-                return chunk;
-            }
+            token.optionalStringInto((*m_chunk.delta).*m_text);
+            if (token.atEnd())
+                return &m_chunk;
         } catch (const JsonScanner::Unsupported &) {
         }
     }
     try {
         Reader reader(payload);
-        PlainChunk chunk = reader.chunk();
+        m_chunk = reader.chunk();
         const TextToken token = reader.textToken();
         m_text = token.member;
         if (m_text) {
             m_before.assign(payload.data(), size_t(token.begin + 1));
             m_after.assign(payload.data() + token.end - 1, size_t(payload.size() - token.end + 1));
-            m_chunk = chunk;
         }
-        return chunk;
+        return &m_chunk;
     } catch (const JsonScanner::Unsupported &) {
         m_text = nullptr;
-        return std::nullopt;
+        return nullptr;
     }
 }
 

@@ -37,18 +37,21 @@ std::optional<PlainChunk> readPlainChunk(QByteArrayView payload);
 // readPlainChunk() over the chunks of one reply, which nearly always differ
 // only in the string of one text member: a chunk with the same bytes as the
 // last one read in full before and after that string is read by reading the
-// string alone. A chunk is read on that road only when it gives what
-// readPlainChunk() gives; every other one is read in full.
+// string alone, into the chunk read before. A chunk is read on that road only
+// when it gives what readPlainChunk() gives; every other one is read in full.
 class PlainChunkReader {
 public:
-    std::optional<PlainChunk> read(QByteArrayView payload);
+    // What readPlainChunk(payload) gives, held by the reader until its next
+    // read; null when the full decoder must read the payload.
+    PlainChunk *read(QByteArrayView payload);
 
 private:
-    // The last chunk read in full, around its text member's string token: the
-    // bytes up to and with the opening quote, and from the closing quote on.
-    std::string m_before, m_after;
     PlainChunk m_chunk;
+    // Where the last chunk read in full has a text member's string token:
+    // its bytes up to and with the opening quote, and from the closing quote
+    // on; no member when it has none.
     std::optional<QString> ChatDelta::Delta::*m_text = nullptr;
+    std::string m_before, m_after;
 };
 
 } // namespace velmora

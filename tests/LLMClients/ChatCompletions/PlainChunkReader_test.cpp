@@ -92,7 +92,12 @@ void expectReadAsAlone(const std::vector<QByteArray> &reply)
     PlainChunkReader reader;
     for (const QByteArray &payload : reply) {
         SCOPED_TRACE(payload.toStdString());
-        EXPECT_EQ(reader.read(payload), readPlainChunk(payload));
+        const PlainChunk *chunk = reader.read(payload);
+        const std::optional<PlainChunk> alone = readPlainChunk(payload);
+        ASSERT_EQ(chunk != nullptr, alone.has_value());
+        if (chunk) {
+            EXPECT_EQ(*chunk, *alone);
+        }
     }
 }
 
