@@ -20,8 +20,10 @@ SharedText::SharedText(QStringView text) : SharedText(text.toString()) {}
 // Characters before the builder's size are never written again, so snapshots
 // may read them from any thread while the builder appends after them.
 struct TextBuilder::Block {
-    std::unique_ptr<QChar[]> data;
+    // Not value-initialised: only what was appended is ever read.
+    std::unique_ptr<char16_t[]> storage;
     qsizetype capacity = 0;
+    QChar *data() const { return reinterpret_cast<QChar *>(storage.get()); }
 };
 
 TextBuilder::TextBuilder(const TextBuilder &other)
@@ -31,8 +33,8 @@ TextBuilder::TextBuilder(const TextBuilder &other)
     if (other.m_size) {
         m_block = std::make_shared<Block>();
         m_block->capacity = other.m_size;
-        m_block->data.reset(new QChar[size_t(other.m_size)]);
-        std::memcpy(static_cast<void *>(m_block->data.get()), other.m_block->data.get(),
+        m_block->storage.reset(new char16_t[size_t(other.m_size)]);
+        std::memcpy(static_cast<void *>(m_block->data()), other.m_block->data(),
                     size_t(other.m_size) * sizeof(QChar));
         m_size = other.m_size;
     }
@@ -53,17 +55,24 @@ void TextBuilder::append(QStringView text)
     if (!m_block || needed > m_block->capacity) {
         auto grown = std::make_shared<Block>();
         grown->capacity = std::max<qsizetype>({needed, m_block ? m_block->capacity * 2 : 0, 64});
-        grown->data.reset(new QChar[size_t(grown->capacity)]);
+        grown->storage.reset(new char16_t[size_t(grown->capacity)]);
         if (m_size)
-            std::memcpy(static_cast<void *>(grown->data.get()), m_block->data.get(), size_t(m_size) * sizeof(QChar));
+            std::memcpy(static_cast<void *>(grown->data()), m_block->data(), size_t(m_size) * sizeof(QChar));
         m_block = std::move(grown);
     }
-    std::memcpy(static_cast<void *>(m_block->data.get() + m_size), text.data(), size_t(text.size()) * sizeof(QChar));
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (!text[i].isSpace()) {
-            if (m_firstNonSpace < 0)
-                m_firstNonSpace = m_size + i;
-            m_endNonSpace = m_size + i + 1;
+    std::memcpy(static_cast<void *>(m_block->data() + m_size), text.data(), size_t(text.size()) * sizeof(QChar));
+    // The last character that is no space, looked for from the end (where a
+    // piece of text nearly always has one), and the first only once.
+    qsizetype last = text.size() - 1;
+    while (last >= 0 && text[last].isSpace())
+        --last;
+    if (last >= 0) {
+        m_endNonSpace = m_size + last + 1;
+        if (m_firstNonSpace < 0) {
+            qsizetype first = 0;
+            while (text[first].isSpace())
+                ++first;
+            m_firstNonSpace = m_size + first;
         }
     }
     m_size = needed;
@@ -73,14 +82,14 @@ SharedText TextBuilder::text() const
 {
     if (!m_size)
         return {};
-    return SharedText(m_block, m_block->data.get(), m_size);
+    return SharedText(m_block, m_block->data(), m_size);
 }
 
 SharedText TextBuilder::trimmed() const
 {
     if (m_firstNonSpace < 0)
         return {};
-    return SharedText(m_block, m_block->data.get() + m_firstNonSpace, m_endNonSpace - m_firstNonSpace);
+    return SharedText(m_block, m_block->data() + m_firstNonSpace, m_endNonSpace - m_firstNonSpace);
 }
 
 } // namespace velmora

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace velmora;
 using E = StreamingEventType;
 using PT = ContentPart::ContentPartType;
@@ -276,4 +278,24 @@ TEST(TextBuilder, SnapshotsAndTrimming)
     TextBuilder emoji;
     emoji.append(u" \U0001F600 ");
     EXPECT_EQ(emoji.trimmed(), s("\U0001F600"));
+}
+
+TEST(TextBuilder, TrimsGeneratedPiecesAsTheWholeTextTrims)
+{
+    const QString pieces[] = {QStringLiteral(" "),       QStringLiteral("\n"),         QStringLiteral("\u00a0"),
+                              QStringLiteral("\u2028"),  QStringLiteral("\u3000\t"),   QStringLiteral("a"),
+                              QStringLiteral("b c"),     QStringLiteral(" d "),        QStringLiteral("\U0001F600"),
+                              QStringLiteral("\u00a0e\u2029"), QString()};
+    std::mt19937 random(20261229);
+    for (int round = 0; round < 300; ++round) {
+        TextBuilder text;
+        QString whole;
+        for (int n = int(random() % 12); n > 0; --n) {
+            const QString &piece = pieces[random() % std::size(pieces)];
+            text.append(piece);
+            whole += piece;
+            ASSERT_EQ(text.trimmed(), whole.trimmed()) << whole.toStdString();
+            ASSERT_EQ(text.text(), whole);
+        }
+    }
 }
