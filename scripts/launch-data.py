@@ -276,6 +276,9 @@ def write_list(patterns):
                      "SECTIONS\n{\n  .rodata.launch :\n  {\n")
         for p in patterns:
             script.write(f"    {p}\n")
+        # The names of the meta types, 16 KB for all of them: the types a
+        # launch registers read theirs, from any thread.
+        script.write("    *(.rodata._ZN9QtPrivate16QMetaTypeForType*4nameE)\n")
         script.write("    *(.rodata.str* .rodata.*.str1.* .rodata.*.str2.* .rodata.*.str4.* .rodata.cst* .rodata.*.cst*)\n")
         script.write("  }\n}\nINSERT BEFORE .rodata;\n")
 

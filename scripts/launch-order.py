@@ -99,7 +99,24 @@ def functions_of(profile, executable):
         for complete, base in (("C1E", "C2E"), ("C1I", "C2I"), ("D1E", "D2E")):
             if complete in name:
                 names.add(name.replace(complete, base, 1))
+    # A thunk (the adjustment of `this` before a virtual function of a second
+    # base) is emitted in the section of the function it adjusts for, named
+    # after that function.
+    for name in list(names):
+        m = re.match(r"_ZT(?:h|v)(?:n?\d+_)+(.*)$", name)
+        if m:
+            names.add("_Z" + m.group(1))
     return sorted(n for n in names if re.fullmatch(r"[A-Za-z_][A-Za-z0-9_.$]*", n))
+
+
+def section_of(function):
+    """The input sections a function can be in: static initialisers (and the
+    functions they call that run only at start) in .text.startup.*, the cold
+    parts split off functions (name.cold) in .text.unlikely.* under the
+    function's own name, the rest in .text.*."""
+    if function.endswith(".cold"):
+        return ".text.unlikely." + function[:-len(".cold")]
+    return f".text.{function} .text.startup.{function}"
 
 
 def main():
@@ -110,8 +127,13 @@ def main():
         script.write("/* Written by scripts/launch-order.py: the functions of the executable that a\n"
                      "   launch runs, put together before the rest of its code. */\n"
                      "SECTIONS\n{\n  .text.launch :\n  {\n")
+        # The program's entry, the C runtime's start-up code around it and
+        # every static initialiser (the compiler's .text.startup): all run
+        # at each start, whatever the profile saw.
+        script.write("    *Scrt1.o(.text .text.*)\n    *crtbeginS.o(.text .text.*)\n"
+                     "    *(.text.startup .text.startup.*)\n")
         for name in names:
-            script.write(f"    *(.text.{name})\n")
+            script.write(f"    *({section_of(name)})\n")
         script.write("  }\n}\nINSERT BEFORE .text;\n")
     print(f"{len(names)} functions in {os.path.relpath(target, ROOT)}")
 
