@@ -204,6 +204,27 @@ TEST_F(MCPClientsTest, AnswersQuickSlowBatchedAndAfterTheServersOwnRequest)
     EXPECT_EQ(await(client->callTool(QStringLiteral("echo"), QStringLiteral(R"({"c":3})"))), QStringLiteral(R"({"c":3})"));
 }
 
+// Calls made while others wait on the same server: each gets its own answer,
+// whatever order the answers come in and whichever call waited first.
+TEST_F(MCPClientsTest, CallsWaitingAtOnceOnOneServerEachGetTheirOwnAnswer)
+{
+    auto client = fake(QStringLiteral("normal"));
+    ASSERT_EQ(await(client->callTool(QStringLiteral("echo"), QStringLiteral(R"({"a":1})"))), QStringLiteral(R"({"a":1})"));
+    // Two slow calls wait together, and quick ones made meanwhile are answered before them.
+    QCoro::Task<QString> slow = client->callTool(QStringLiteral("slow"), QStringLiteral("{}"));
+    QCoro::Task<QString> quick = client->callTool(QStringLiteral("echo"), QStringLiteral(R"({"b":2})"));
+    QCoro::Task<QString> slowToo = client->callTool(QStringLiteral("slow"), QStringLiteral("{}"));
+    EXPECT_EQ(await(std::move(quick)), QStringLiteral(R"({"b":2})"));
+    QCoro::Task<QString> quickToo = client->callTool(QStringLiteral("echo"), QStringLiteral(R"({"c":3})"));
+    EXPECT_EQ(await(std::move(slow)), QStringLiteral("late"));
+    // The first call is answered while the second slow one still waits.
+    QCoro::Task<QString> afterTheFirst = client->callTool(QStringLiteral("echo"), QStringLiteral(R"({"d":4})"));
+    EXPECT_EQ(await(std::move(quickToo)), QStringLiteral(R"({"c":3})"));
+    EXPECT_EQ(await(std::move(afterTheFirst)), QStringLiteral(R"({"d":4})"));
+    EXPECT_EQ(await(std::move(slowToo)), QStringLiteral("late"));
+    EXPECT_EQ(await(client->callTool(QStringLiteral("echo"), QStringLiteral(R"({"e":5})"))), QStringLiteral(R"({"e":5})"));
+}
+
 // One wait on the spot at a time in the process: a second thread's call,
 // made while the first one waits, waits with a bounded poll instead, so a
 // slow answer holds neither thread (the watcher cuts short only one read).
@@ -427,6 +448,22 @@ TEST_F(MCPClientsTest, ARequestWithoutAnswerTimesOutAndTheChildEndsWithTheClient
     ASSERT_GT(pid, 0);
     client.reset();
     EXPECT_TRUE(spinUntil([pid] { return processIsGone(pid); }));
+}
+
+// Requests that wait together each run out in their own time, the one made
+// later too (its time-out comes after the first one's).
+TEST_F(MCPClientsTest, RequestsWaitingTogetherEachTimeOut)
+{
+    MCPClientOptions options = shortTimeouts();
+    options.requestTimeout = std::chrono::milliseconds(300);
+    auto client = fake(QStringLiteral("no-call"), options);
+    EXPECT_EQ(await(client->listTools()).size(), 4);
+    QCoro::Task<QString> first = client->callTool(QStringLiteral("echo"), QStringLiteral("{}"));
+    spinFor(std::chrono::milliseconds(150));
+    QCoro::Task<QString> second = client->callTool(QStringLiteral("echo"), QStringLiteral("{}"));
+    const QString timedOut = QStringLiteral("The MCP server did not answer in time (tools/call)");
+    EXPECT_EQ(failureOf<MCPError>(std::move(first)), timedOut);
+    EXPECT_EQ(failureOf<MCPError>(std::move(second)), timedOut);
 }
 
 // A scripted event-stream server: the stream names its endpoint, and every
