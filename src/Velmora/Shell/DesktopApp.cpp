@@ -21,6 +21,7 @@ namespace velmora {
 namespace {
 const QUrl kMainWindow(QStringLiteral("qrc:/qt/qml/Velmora/Shell/MainWindow.qml"));
 const QUrl kSettingsWindow(QStringLiteral("qrc:/qt/qml/Velmora/Shell/SettingsWindow.qml"));
+const QUrl kLaunchImports(QStringLiteral("qrc:/qt/qml/Velmora/Shell/LaunchImports.qml"));
 } // namespace
 
 DesktopApp::DesktopApp(QQmlEngine &engine, Hooks hooks, QObject *parent)
@@ -51,6 +52,7 @@ JoinedThread DesktopApp::preloadLaunchLibraries()
     return preloadLibrariesInBackground(
         {QStringLiteral("QtQml.WorkerScript"), QStringLiteral("QtQuick.Controls"),
          QStringLiteral("QtQuick.Controls.Basic"), QStringLiteral("QtQuick.Controls.impl"),
+         QStringLiteral("QtQuick.Controls.Basic.impl"),
          QStringLiteral("QtQuick.Layouts"), QStringLiteral("QtQuick.Templates"), QStringLiteral("QtQuick.Shapes"),
          QStringLiteral("Qt.labs.qmlmodels")},
         {QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/sqldrivers/libqsqlite.so")});
@@ -60,9 +62,11 @@ void DesktopApp::startLoadingMainWindow(QQmlEngine &engine)
 {
     // Asynchronous components of the engine: the synchronous ones that
     // openMainWindow() and the detail view's loader make later find the same
-    // type data in the engine's cache, finished or nearly so. The screen
-    // comes second: the window's own object creation runs meanwhile.
-    for (const QUrl &url : {kMainWindow, ScreenDirectory::url(QStringLiteral("ConversationScreen"))})
+    // type data in the engine's cache, finished or nearly so. The modules of
+    // Qt with plugins come first (LaunchImports.qml), while the launch still
+    // answers the loading thread; the screen comes last: the window's own
+    // object creation runs meanwhile.
+    for (const QUrl &url : {kLaunchImports, kMainWindow, ScreenDirectory::url(QStringLiteral("ConversationScreen"))})
         if (!url.isEmpty())
             new QQmlComponent(&engine, url, QQmlComponent::Asynchronous, &engine);
 }

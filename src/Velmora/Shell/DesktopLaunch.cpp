@@ -300,7 +300,7 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
                                   "will not reach this instance."));
 
     answerLoadingThread();
-    loadFirstFrameFonts();
+    loadFirstFrameFonts(fontWarmUp.get());
     // Started by the command of a desktop shortcut (`velmora shortcut ...`):
     // the action goes to the window the user works in, and no main window
     // shows to take the keyboard from it; Velmora stays in the background.

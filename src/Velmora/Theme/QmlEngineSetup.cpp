@@ -9,6 +9,7 @@
 #include "Velmora/Theme/Theme.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLibrary>
@@ -54,8 +55,15 @@ void followDesktopAppearance()
     Q_UNUSED(watcher);
 }
 
-void loadFirstFrameFonts()
+void loadFirstFrameFonts(QThread *fontWarmUp)
 {
+    // The warm-up holds the font database while it fills it: the first face
+    // would wait for it without answering the loading thread, which then
+    // stops at its next import of a module with a plugin.
+    if (fontWarmUp) {
+        while (!fontWarmUp->wait(QDeadlineTimer(std::chrono::microseconds(250))))
+            answerLoadingThread();
+    }
     const Theme &theme = Theme::instance();
     // The text of the sidebar and the chat, the section labels (medium), the
     // headline (semibold) and the sidebar's and the welcome sheet's titles

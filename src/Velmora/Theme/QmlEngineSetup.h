@@ -78,8 +78,9 @@ void answerLoadingThread();
 // engine's loading thread between one and the next. Font engines
 // belong to a thread: the launch loads them while the window's QML compiles
 // on the engine's loading thread, so that laying out the window's text
-// finds them ready.
-void loadFirstFrameFonts();
+// finds them ready. With the thread of warmUpFontsInBackground(), it first
+// waits for that thread to end, answering the loading thread meanwhile.
+void loadFirstFrameFonts(QThread *fontWarmUp = nullptr);
 
 // Loads, on the calling thread, the font engines that the replies of the
 // first chat opened lay out with at `pixelSize` (the text, its bold, code and
