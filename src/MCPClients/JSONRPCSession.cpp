@@ -454,7 +454,8 @@ struct JSONRPCSession::Core : std::enable_shared_from_this<JSONRPCSession::Core>
         const auto self = shared_from_this(); // a resumed request may let go of the session
         sweeperArmed = false;
         const auto now = std::chrono::steady_clock::now();
-        const std::vector<std::shared_ptr<Request>> expired = pending.takeIf([now](const Request &request) { return request.due <= now; });
+        const std::vector<std::shared_ptr<Request>> expired =
+            pending.takeIf([now](const Request &request) { return request.due <= now; });
         std::optional<std::chrono::steady_clock::time_point> next;
         pending.forEach([&next](const Request &request) { next = next ? std::min(*next, request.due) : request.due; });
         if (next)
