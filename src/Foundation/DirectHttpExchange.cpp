@@ -95,12 +95,11 @@ struct DirectHttpExchange::Private {
 
     HttpResponseHead head;
 
-    // nextReady(): reads of the socket do not wait. One that finds nothing,
-    // or any once a read came back short, sets wouldBlock and stops the
-    // framing there (a thrown exception would cost more than the read).
+    // nextReady(): reads of the socket do not wait; one that finds nothing
+    // throws WouldBlock, and so does any once a read came back short.
+    struct WouldBlock {};
     bool nonBlocking = false;
     bool socketDrained = false;
-    bool wouldBlock = false;
 
     // Raw bytes read and not yet consumed: [readAt, inEnd) of `in`, whose
     // size is its room.
@@ -163,7 +162,6 @@ struct DirectHttpExchange::Private {
     // Waits until the socket is ready for `events` (POLLIN / POLLOUT), within the timeouts.
     void wait(short events);
     // Reads more raw bytes into `in`; false at the end of the connection.
-    // Without waiting: true and wouldBlock set when nothing is there now.
     bool readMore();
     void readHead();
     void startBody();
@@ -336,10 +334,8 @@ bool DirectHttpExchange::Private::readMore()
         in.resize(inEnd + ReadSize);
     const qsizetype kept = inEnd;
     const auto &c = curl::api();
-    if (nonBlocking && socketDrained) {
-        wouldBlock = true;
-        return true;
-    }
+    if (nonBlocking && socketDrained)
+        throw WouldBlock{};
     // A plain socket says when it is readable; a TLS connection may hold
     // decrypted bytes poll() cannot see, so it is read before waiting.
     if (!tls && !nonBlocking)
@@ -364,8 +360,8 @@ bool DirectHttpExchange::Private::readMore()
         }
         if (rc == CURLE_AGAIN) {
             if (nonBlocking) {
-                socketDrained = wouldBlock = true;
-                return true;
+                socketDrained = true;
+                throw WouldBlock{};
             }
             wait(POLLIN);
             continue;
@@ -504,7 +500,7 @@ void DirectHttpExchange::Private::startBody()
 bool DirectHttpExchange::Private::takeFramed()
 {
     raw = {};
-    while (raw.isEmpty() && !bodyDone && !wouldBlock) {
+    while (raw.isEmpty() && !bodyDone) {
         const QByteArrayView pending = this->pending();
         switch (framing) {
         case Framing::None:
@@ -734,16 +730,18 @@ std::optional<QByteArrayView> DirectHttpExchange::nextReady()
     if (d->failure)
         throw *d->failure;
     d->nonBlocking = true;
-    d->wouldBlock = false;
-    const auto blocking = qScopeGuard([this] { d->nonBlocking = d->wouldBlock = false; });
-    while (d->takeFramed()) {
-        QByteArrayView piece = d->raw;
-        if (d->inflating) {
-            d->decode();
-            piece = d->decoded;
+    const auto blocking = qScopeGuard([this] { d->nonBlocking = false; });
+    try {
+        while (d->takeFramed()) {
+            QByteArrayView piece = d->raw;
+            if (d->inflating) {
+                d->decode();
+                piece = d->decoded;
+            }
+            if (!piece.isEmpty())
+                return piece;
         }
-        if (!piece.isEmpty())
-            return piece;
+    } catch (const Private::WouldBlock &) {
     }
     return std::nullopt;
 }
