@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora.Theme
-import Velmora.Components as Kit
 import Velmora.ChatInputBar
 
 // The chat input bar: the rounded panel under a conversation's messages.

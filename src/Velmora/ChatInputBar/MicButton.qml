@@ -1,8 +1,6 @@
 import QtQuick
-import QtQuick.Controls
 import Velmora.Sheets
 import Velmora.Theme
-import Velmora.Components as Kit
 import Velmora.ChatInputBar
 
 // The dictation control: a microphone while idle; while recording a pulsing

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Velmora.Sheets
 import Velmora.Theme
 import Velmora.Components as Kit

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import Qt.labs.qmlmodels
 import Velmora.Theme
-import Velmora.Components
 import Velmora.ChatScreen
 
 // The conversation's messages, oldest at the top, opened at the end. Only

@@ -1,5 +1,4 @@
 import QtQuick
-import Velmora.Theme
 import Velmora.Sheets
 import Velmora.Shell
 

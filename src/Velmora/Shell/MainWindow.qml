@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Velmora.Theme
 import Velmora.Sheets
 import Velmora.Components

@@ -1,9 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import QtQuick.Shapes
 import Velmora.Theme
-import Velmora.Sheets
 import Velmora.Shell
 
 // The content of a main window: the sidebar on the left, the screen of the
