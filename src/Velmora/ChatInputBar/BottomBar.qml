@@ -44,6 +44,9 @@ Item {
         property: "conversation"
         value: root.conversation
         when: root.conversation !== null
+        // The model lets go of a chat that goes away itself; restoring the
+        // value it had before would hand it a chat this bar no longer shows.
+        restoreMode: Binding.RestoreNone
     }
     Connections {
         target: root.model

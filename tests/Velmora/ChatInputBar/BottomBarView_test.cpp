@@ -243,3 +243,22 @@ TEST_F(BottomBarViewTest, CtrlLStartsANewTopic)
     ASSERT_TRUE(spinUntil([&] { return state->messages().size() == count + 1; }));
     EXPECT_EQ(state->messages().back()->role().value_or(QString()), QStringLiteral("separator"));
 }
+
+// The chat a bar shows going away leaves the bar's model with no chat: it
+// never falls back to the one the model had before the bar was given a chat
+// (a chat the bar no longer shows, or one already gone: a reply sent there,
+// or a crash reading it).
+TEST_F(BottomBarViewTest, AChatGoneLeavesTheModelWithNoChat)
+{
+    ChatFixture chat;
+    auto before = chat.chat(chat.conversation());
+    auto shown = chat.chat(chat.conversation());
+    model->setConversation(before.get());
+    load(640);
+    h.root()->setProperty("conversation", QVariant::fromValue<QObject *>(shown.get()));
+    h.settle();
+    ASSERT_EQ(model->conversation(), shown.get());
+    shown.reset();
+    h.settle();
+    EXPECT_EQ(model->conversation(), nullptr);
+}
