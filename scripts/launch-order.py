@@ -110,13 +110,12 @@ def functions_of(profile, executable):
 
 
 def section_of(function):
-    """The input sections a function can be in: static initialisers (and the
-    functions they call that run only at start) in .text.startup.*, the cold
-    parts split off functions (name.cold) in .text.unlikely.* under the
-    function's own name, the rest in .text.*."""
+    """The input section a function is in: the cold part split off a function
+    (name.cold) in .text.unlikely.* under the function's own name, the rest in
+    .text.* (static initialisers, in .text.startup.*, all go first)."""
     if function.endswith(".cold"):
         return ".text.unlikely." + function[:-len(".cold")]
-    return f".text.{function} .text.startup.{function}"
+    return ".text." + function
 
 
 def main():
