@@ -170,3 +170,15 @@ TEST(PlainChunkReader, ReadsGeneratedRepliesAsEachChunkAlone)
         expectReadAsAlone(payloads);
     }
 }
+
+TEST(PlainChunkReader, AChunksTextKeptByItsConsumerStaysAsItWas)
+{
+    PlainChunkReader reader;
+    const PlainChunk *first = reader.read(contentChunk(R"("first text")"));
+    ASSERT_TRUE(first && first->delta && first->delta->content);
+    const QString kept = *first->delta->content;
+    const PlainChunk *second = reader.read(contentChunk(R"("next")"));
+    ASSERT_TRUE(second && second->delta);
+    EXPECT_EQ(second->delta->content, QStringLiteral("next"));
+    EXPECT_EQ(kept, QStringLiteral("first text"));
+}

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QTimeZone>
+#include <QTimer>
 
 using namespace velmora;
 using velmora::test::await;
@@ -90,6 +91,34 @@ TEST_F(ChatIntentTest, StreamsTheReplyAndRemembersTheExchange)
     EXPECT_EQ(history[0], (StorageMessage{now, "user", "hi"}));
     EXPECT_EQ(history[1].role, QStringLiteral("assistant"));
     EXPECT_EQ(history[1].content, QStringLiteral("Hello!"));
+}
+
+// The command line reads its reply on its own thread, every other caller (the
+// bus, the window) through its event loop, which keeps running meanwhile; the
+// pieces and the reply are the same on both roads, white space held back or
+// dropped alike.
+TEST_F(ChatIntentTest, ReadsTheSameReplyOnTheThreadAndThroughTheLoopWhichKeepsRunning)
+{
+    for (const bool here : {false, true}) {
+        SCOPED_TRACE(here ? "read on the thread" : "through the event loop");
+        server.enqueue(HttpScript::sse({delta(" Hel"), delta("lo "), delta(" there! "), delta(nullptr, "stop"), "[DONE]"},
+                                       150));
+        QStringList pieces;
+        int ticksWhileStreaming = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ticksWhileStreaming += pieces.isEmpty() ? 0 : 1; });
+        ticker.start(5);
+        auto chat = intent();
+        chat.setReadsReplyHere(here);
+        const QString reply =
+            await(chat.perform(QStringLiteral("hi"), std::nullopt, [&](QStringView p) { pieces << p.toString(); }));
+        ticker.stop();
+        EXPECT_EQ(reply, QStringLiteral("Hello  there!"));
+        EXPECT_EQ(pieces, QStringList({"Hel", "lo", "  there!"}));
+        if (!here) {
+            EXPECT_GT(ticksWhileStreaming, 0) << "the caller's events wait for the whole reply";
+        }
+    }
 }
 
 TEST_F(ChatIntentTest, HistoryWindowAndRoles)
