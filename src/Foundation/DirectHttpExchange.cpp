@@ -7,6 +7,7 @@
 #include "Foundation/Logger.h"
 
 #include <QHostAddress>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cerrno>
@@ -93,6 +94,12 @@ struct DirectHttpExchange::Private {
     DirectClock::time_point returnedAt{}; // when next() last handed a piece out
 
     HttpResponseHead head;
+
+    // nextReady(): reads of the socket do not wait; one that finds nothing
+    // throws WouldBlock, and so does any once a read came back short.
+    struct WouldBlock {};
+    bool nonBlocking = false;
+    bool socketDrained = false;
 
     // Raw bytes read and not yet consumed: [readAt, inEnd) of `in`, whose
     // size is its room.
@@ -327,9 +334,11 @@ bool DirectHttpExchange::Private::readMore()
         in.resize(inEnd + ReadSize);
     const qsizetype kept = inEnd;
     const auto &c = curl::api();
+    if (nonBlocking && socketDrained)
+        throw WouldBlock{};
     // A plain socket says when it is readable; a TLS connection may hold
     // decrypted bytes poll() cannot see, so it is read before waiting.
-    if (!tls)
+    if (!tls && !nonBlocking)
         wait(POLLIN);
     while (true) {
         size_t n = 0;
@@ -350,6 +359,10 @@ bool DirectHttpExchange::Private::readMore()
             }
         }
         if (rc == CURLE_AGAIN) {
+            if (nonBlocking) {
+                socketDrained = true;
+                throw WouldBlock{};
+            }
             wait(POLLIN);
             continue;
         }
@@ -358,6 +371,9 @@ bool DirectHttpExchange::Private::readMore()
             c.easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
             throw fromCurl(rc == CURLE_UNSUPPORTED_PROTOCOL ? CURLE_RECV_ERROR : rc, int(osErrno));
         }
+        // A read short of its room emptied the socket: the caller learns of more from its own wait.
+        if (nonBlocking && n > 0 && qsizetype(n) < in.size() - kept)
+            socketDrained = true;
         inEnd = kept + qsizetype(n);
         if (n == 0) {
             eof = true;
@@ -707,6 +723,63 @@ void DirectHttpExchange::setProgressTimeout(std::chrono::milliseconds timeout)
 void DirectHttpExchange::progress()
 {
     d->lastProgress = d->returnedAt;
+}
+
+std::optional<QByteArrayView> DirectHttpExchange::nextReady()
+{
+    if (d->failure)
+        throw *d->failure;
+    d->nonBlocking = true;
+    const auto blocking = qScopeGuard([this] { d->nonBlocking = false; });
+    try {
+        while (d->takeFramed()) {
+            QByteArrayView piece = d->raw;
+            if (d->inflating) {
+                d->decode();
+                piece = d->decoded;
+            }
+            if (!piece.isEmpty())
+                return piece;
+        }
+    } catch (const Private::WouldBlock &) {
+    }
+    return std::nullopt;
+}
+
+void DirectHttpExchange::socketMayHaveMore()
+{
+    d->socketDrained = false;
+}
+
+bool DirectHttpExchange::atEnd() const
+{
+    return d->bodyDone && !d->failure;
+}
+
+int DirectHttpExchange::socket() const
+{
+    return int(d->fd);
+}
+
+std::chrono::steady_clock::time_point DirectHttpExchange::nextLimit() const
+{
+    auto due = DirectClock::time_point::max();
+    if (d->request.idleTimeout.count() > 0)
+        due = d->lastActivity + d->request.idleTimeout;
+    if (d->request.totalTimeout.count() > 0)
+        due = std::min(due, d->started + d->request.totalTimeout);
+    return due;
+}
+
+void DirectHttpExchange::checkLimits() const
+{
+    if (DirectClock::now() >= nextLimit())
+        throw d->timedOut();
+}
+
+void DirectHttpExchange::countAsActive()
+{
+    d->lastActivity = DirectClock::now();
 }
 
 QByteArray DirectHttpExchange::readAll(qsizetype maxBytes)

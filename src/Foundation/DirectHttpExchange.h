@@ -60,6 +60,27 @@ public:
     // The rest of the body; more than maxBytes fails with HttpError(TooLarge).
     QByteArray readAll(qsizetype maxBytes = 64 * 1024 * 1024);
 
+    // Reading without waiting, for a thread that runs an event loop and
+    // waits for the socket itself (HttpClient's road for event streams over
+    // plain HTTP): the next piece the bytes already read or waiting in the
+    // socket give (valid until the next call), or nothing for now. The
+    // socket is read until a read brings less than its room, then not again
+    // before socketMayHaveMore(). atEnd() tells the body's end from nothing
+    // for now. Throws HttpError as next() does. Plain HTTP only: a TLS
+    // connection may hold bytes the socket does not show.
+    std::optional<QByteArrayView> nextReady();
+    void socketMayHaveMore();
+    bool atEnd() const;
+    int socket() const;
+    // The idle and whole-exchange limits for such a caller: when the next
+    // one is due (time_point::max() for none), a Timeout thrown once one
+    // has passed, and time the caller held the body back itself (a paused
+    // consumer, a rest until the next frame with bytes waiting) not counted
+    // as the peer being idle.
+    std::chrono::steady_clock::time_point nextLimit() const;
+    void checkLimits() const;
+    void countAsActive();
+
 private:
     struct Private;
     std::unique_ptr<Private> d;

@@ -1,6 +1,7 @@
 #include "Foundation/HttpClient.h"
 
 #include "Foundation/CurlLibrary.h"
+#include "Foundation/DirectHttpExchange.h"
 #include "Foundation/FrameClock.h"
 #include "Foundation/HttpCurlError.h"
 #include "Foundation/HttpShared.h"
@@ -23,6 +24,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -179,6 +181,21 @@ bool hasSomethingToRead(curl_socket_t fd)
 // a server far ahead): it is read as fast as it comes, never rested.
 constexpr qint64 EventStreamBulk = 64 * 1024;
 
+// An event stream over plain HTTP that the client's thread reads itself
+// (see HttpClient::send()): at a frame while frames come, as it comes
+// otherwise, without libcurl's handling of each read and its look for more.
+struct DirectStream {
+    std::shared_ptr<DirectHttpExchange> exchange;
+    QString where;
+    ChannelProducer<QByteArray> bodyOut;
+    std::shared_ptr<FlowState> flow = std::make_shared<FlowState>();
+    QSocketNotifier *notifier = nullptr;
+    QTimer *deadline = nullptr;
+    std::unique_ptr<std::stop_callback<std::function<void()>>> onStop;
+    bool resting = false;
+    bool done = false;
+};
+
 // The client's state; HttpClient::Private is this type.
 struct ClientCore {
     HttpClient *q;
@@ -203,6 +220,7 @@ struct ClientCore {
     quint64 cachesGeneration = resolverGeneration.load();
     bool cachesStale = false;
     std::vector<std::weak_ptr<Transfer>> toFlush; // transfers with body bytes from the current action
+    std::vector<std::shared_ptr<DirectStream>> directStreams;
 
     explicit ClientCore(HttpClient *owner);
     ~ClientCore();
@@ -226,6 +244,10 @@ struct ClientCore {
     void checkDeadline(const std::shared_ptr<Transfer> &t);
     std::shared_ptr<const QByteArray> caBundleWithExtra();
     void setUpMulti();
+    void startDirect(const std::shared_ptr<DirectStream> &s, std::stop_token stop);
+    void readDirect(const std::shared_ptr<DirectStream> &s);
+    void checkDirectDeadline(const std::shared_ptr<DirectStream> &s);
+    void finishDirect(const std::shared_ptr<DirectStream> &s, std::optional<HttpError> error);
     void applyResolverChange(CURL *easy);
 
     static int onSocket(CURL *easy, curl_socket_t fd, int what, void *userp, void *socketp);
@@ -634,6 +656,9 @@ ClientCore::~ClientCore()
     std::vector<std::shared_ptr<Transfer>> remaining;
     for (const auto &entry : transfers)
         remaining.push_back(entry.second);
+    for (const std::shared_ptr<DirectStream> &s : std::vector(directStreams))
+        finishDirect(s, HttpError(HttpError::Kind::Cancelled,
+                                  QStringLiteral("The request to %1 was cancelled: the HTTP client was closed.").arg(s->where)));
     for (const auto &t : remaining) {
         curl::api().easy_setopt(t->easy, CURLOPT_FORBID_REUSE, 1L);
         curl::api().multi_remove_handle(multi, t->easy);
@@ -809,12 +834,23 @@ void ClientCore::readRestingSockets(bool andEndTheirRests)
         }
         resting.push_back(fd);
     }
+    std::vector<std::shared_ptr<DirectStream>> direct;
+    for (const std::shared_ptr<DirectStream> &s : directStreams) {
+        if (s->resting)
+            direct.push_back(s);
+    }
     restBound->stop();
     if (stillResting)
         restBound->start();
     for (const curl_socket_t fd : resting) {
         if (watchOf.count(fd)) // an action before may have closed it
             socketEvent(fd, CURL_CSELECT_IN);
+    }
+    for (const std::shared_ptr<DirectStream> &s : direct) {
+        if (andEndTheirRests)
+            s->resting = false;
+        s->exchange->socketMayHaveMore();
+        readDirect(s);
     }
 }
 
@@ -1013,6 +1049,146 @@ void ClientCore::checkDeadline(const std::shared_ptr<Transfer> &t)
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - now);
         t->deadline->start(int(std::max<qint64>(1, wait.count())));
     }
+}
+
+void ClientCore::startDirect(const std::shared_ptr<DirectStream> &s, std::stop_token stop)
+{
+    directStreams.push_back(s);
+    std::weak_ptr<DirectStream> weak = s;
+    const std::shared_ptr<ClientLink> link = this->link;
+    const std::shared_ptr<FlowState> flow = s->flow;
+    ClientCore *core = this; // posts reach it only while the client lives (ClientLink)
+    s->bodyOut.setOnTake([flow, weak, link, core](const QByteArray &chunk) {
+        const qint64 unread = flow->unread.fetch_sub(chunk.size()) - chunk.size();
+        if (unread < ResumeBelow && flow->recvPaused.exchange(false)) {
+            link->post([weak, core] {
+                if (auto s = weak.lock(); s && !s->done) {
+                    s->exchange->socketMayHaveMore();
+                    s->exchange->countAsActive();
+                    core->readDirect(s);
+                }
+            });
+        }
+    });
+    auto onCancelled = [weak, link, core](ChannelTermination reason) {
+        if (reason != ChannelTermination::Cancelled)
+            return;
+        link->post([weak, core] {
+            if (auto s = weak.lock())
+                core->finishDirect(
+                    s, HttpError(HttpError::Kind::Cancelled, QStringLiteral("The request to %1 was cancelled.").arg(s->where)));
+        });
+    };
+    s->bodyOut.setOnTermination(onCancelled);
+    if (stop.stop_possible()) {
+        s->onStop = std::make_unique<std::stop_callback<std::function<void()>>>(
+            stop, std::function<void()>([onCancelled] { onCancelled(ChannelTermination::Cancelled); }));
+    }
+    s->notifier = new QSocketNotifier(qintptr(s->exchange->socket()), QSocketNotifier::Read, q);
+    QObject::connect(s->notifier, &QSocketNotifier::activated, q, [this, weak] {
+        if (auto s = weak.lock()) {
+            s->exchange->socketMayHaveMore();
+            readDirect(s);
+        }
+    });
+    s->deadline = new QTimer(q);
+    s->deadline->setSingleShot(true);
+    s->deadline->setTimerType(Qt::PreciseTimer);
+    QObject::connect(s->deadline, &QTimer::timeout, q, [this, weak] {
+        if (auto s = weak.lock())
+            checkDirectDeadline(s);
+    });
+    readDirect(s); // what came with the head
+}
+
+// What the socket holds now goes to the reader; then, while frames come and
+// the stream is not in bulk, the socket rests until the next frame (see
+// holdEventStream()).
+void ClientCore::readDirect(const std::shared_ptr<DirectStream> &s)
+{
+    if (s->done)
+        return;
+    // The readers of what this reads run when this returns, in the same turn.
+    const ResumeBatch batch;
+    qint64 came = 0;
+    try {
+        while (!s->flow->recvPaused.load()) {
+            const std::optional<QByteArrayView> piece = s->exchange->nextReady();
+            if (!piece) {
+                if (s->exchange->atEnd()) {
+                    finishDirect(s, std::nullopt);
+                    return;
+                }
+                break;
+            }
+            came += piece->size();
+            const qint64 unread = s->flow->unread.fetch_add(piece->size()) + piece->size();
+            if (!s->bodyOut.yield(piece->toByteArray())) {
+                finishDirect(s, HttpError(HttpError::Kind::Cancelled, QStringLiteral("The request to %1 was cancelled.").arg(s->where)));
+                return;
+            }
+            // The consumer is behind: stop reading until it catches up (the peer's flow control holds the rest).
+            if (unread >= PauseAbove) {
+                s->flow->recvPaused.store(true);
+                if (s->flow->unread.load() < ResumeBelow)
+                    s->flow->recvPaused.store(false);
+            }
+        }
+    } catch (const HttpError &e) {
+        finishDirect(s, e);
+        return;
+    }
+    s->resting = !s->flow->recvPaused.load() && came < EventStreamBulk && FrameClock::forCurrentThread().isRunning();
+    s->notifier->setEnabled(!s->resting && !s->flow->recvPaused.load());
+    if (s->resting && !restBound->isActive())
+        restBound->start();
+    checkDirectDeadline(s);
+}
+
+void ClientCore::checkDirectDeadline(const std::shared_ptr<DirectStream> &s)
+{
+    if (s->done)
+        return;
+    // As checkDeadline(): waiting for our own side is not the peer being idle.
+    if (s->flow->recvPaused.load() || (s->resting && hasSomethingToRead(curl_socket_t(s->exchange->socket()))))
+        s->exchange->countAsActive();
+    try {
+        s->exchange->checkLimits();
+    } catch (const HttpError &e) {
+        finishDirect(s, e);
+        return;
+    }
+    const auto due = s->exchange->nextLimit();
+    if (due == std::chrono::steady_clock::time_point::max())
+        return;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+    s->deadline->start(int(std::clamp<qint64>(wait.count(), 1, 24LL * 3600 * 1000)));
+}
+
+void ClientCore::finishDirect(const std::shared_ptr<DirectStream> &s, std::optional<HttpError> error)
+{
+    if (std::exchange(s->done, true))
+        return;
+    s->onStop.reset();
+    // Never deleted here: this may run inside the notifier's own activation.
+    if (s->notifier) {
+        s->notifier->setEnabled(false);
+        s->notifier->disconnect();
+        s->notifier->deleteLater();
+    }
+    if (s->deadline) {
+        s->deadline->stop();
+        s->deadline->disconnect();
+        s->deadline->deleteLater();
+    }
+    if (error) {
+        VLOG_DEBUG(httpLog(), QStringLiteral("%1 read directly failed: %2").arg(s->where, error->message()));
+        s->bodyOut.fail(*error);
+    } else {
+        s->bodyOut.finish();
+    }
+    s->exchange.reset(); // closes the connection
+    directStreams.erase(std::remove(directStreams.begin(), directStreams.end(), s), directStreams.end());
 }
 
 std::shared_ptr<const QByteArray> ClientCore::caBundleWithExtra()
@@ -1346,13 +1522,82 @@ QString HttpClient::defaultExtraCaFilePath()
 
 int HttpClient::activeTransfers() const
 {
-    return int(d->transfers.size());
+    return int(d->transfers.size() + d->directStreams.size());
+}
+
+namespace {
+
+// A request for an event stream over plain HTTP that DirectHttpExchange can
+// carry as libcurl's road would: a model's tokens from a server on this
+// machine or the local network. Over TLS libcurl's road stays, for HTTP/2
+// and the connections it keeps open.
+bool readsDirectly(const HttpRequest &request)
+{
+    return request.url.scheme().compare(u"http", Qt::CaseInsensitive) == 0
+        && request.headers.value("Accept").value_or(QByteArray()).trimmed().toLower() == "text/event-stream"
+        && DirectHttpExchange::canTake(request);
+}
+
+} // namespace
+
+// An event stream read by this thread itself: a model's tokens come a few
+// milliseconds apart, one packet each, and through libcurl each read costs
+// its handling of the read and a look for more on top of the read itself.
+// DirectHttpExchange connects, sends and reads the head on a thread of its
+// own (resolving and connecting wait); the body is then read here, with
+// the same rests while frames come, limits, pauses and errors as libcurl's
+// road. Its connection is closed at the end, never kept for another request.
+QCoro::Task<HttpResponse> HttpClient::sendDirectly(HttpRequest request)
+{
+    httpshared::checkRequest(request);
+    const std::stop_token callerStop = request.stopToken;
+    auto [done, producer] = EventChannel<std::shared_ptr<DirectHttpExchange>>::create();
+    // The exchange stops with the caller's token, and when nobody waits for it any more.
+    std::stop_source stop;
+    producer.setOnTermination([stop](ChannelTermination reason) mutable {
+        if (reason == ChannelTermination::Cancelled)
+            stop.request_stop();
+    });
+    const std::stop_callback<std::function<void()>> fromCaller(callerStop, std::function<void()>([stop]() mutable {
+        stop.request_stop();
+    }));
+    HttpRequest forThread = request;
+    forThread.stopToken = stop.get_token();
+    std::thread([forThread = std::move(forThread), producer = std::move(producer)]() mutable {
+        try {
+            producer.yield(std::make_shared<DirectHttpExchange>(std::move(forThread)));
+            producer.finish();
+        } catch (...) {
+            producer.fail(std::current_exception());
+        }
+    }).detach();
+    const std::shared_ptr<ClientLink> link = d->link;
+    std::optional<std::shared_ptr<DirectHttpExchange>> exchange;
+    try {
+        exchange = co_await done.next(callerStop);
+    } catch (const Cancelled &) {
+        throw HttpError(HttpError::Kind::Cancelled, QStringLiteral("The request was cancelled."));
+    }
+    if (!link->target) // the client was closed meanwhile
+        throw HttpError(HttpError::Kind::Cancelled, QStringLiteral("The request was cancelled: the HTTP client was closed."));
+    if (!exchange || !*exchange)
+        throw HttpError(HttpError::Kind::Other, QStringLiteral("The request ended without a response."));
+    auto [bodyChannel, bodyProducer] = EventChannel<QByteArray>::create();
+    auto s = std::make_shared<DirectStream>();
+    s->where = request.url.host() + u':' + QString::number(request.url.port(80));
+    HttpResponseHead head = (*exchange)->head();
+    s->exchange = std::move(*exchange);
+    s->bodyOut = std::move(bodyProducer);
+    d->startDirect(s, callerStop);
+    co_return HttpResponse{std::move(head), std::move(bodyChannel)};
 }
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 {
     if (QThread::currentThread() != thread())
         throw invalid(QStringLiteral("an HttpClient is used only on the thread it belongs to"));
+    if (readsDirectly(request))
+        co_return co_await sendDirectly(std::move(request));
     for (int redirects = 0;; ++redirects) {
         if (request.stopToken.stop_requested())
             throw HttpError(HttpError::Kind::Cancelled, QStringLiteral("The request was cancelled."));

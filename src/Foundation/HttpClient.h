@@ -17,6 +17,9 @@
 //
 // While the thread's windows draw (FrameClock), an event stream is read once a
 // frame rather than as each event comes; without frames, as each event comes.
+// A request for one (Accept: text/event-stream) over plain HTTP is read by the
+// thread itself rather than through libcurl (DirectHttpExchange), on a
+// connection of its own that is closed at its end.
 //
 // Error messages name the host and port; never the query, a header value or a body.
 
@@ -190,6 +193,8 @@ public:
     int activeTransfers() const;
 
 private:
+    QCoro::Task<HttpResponse> sendDirectly(HttpRequest request);
+
     struct Private;
     std::unique_ptr<Private> d;
 };
