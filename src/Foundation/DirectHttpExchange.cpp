@@ -95,11 +95,12 @@ struct DirectHttpExchange::Private {
 
     HttpResponseHead head;
 
-    // nextReady(): reads of the socket do not wait; one that finds nothing
-    // throws WouldBlock, and so does any once a read came back short.
-    struct WouldBlock {};
+    // nextReady(): reads of the socket do not wait. One that finds nothing,
+    // or any once a read came back short, sets wouldBlock and stops the
+    // framing there (a thrown exception would cost more than the read).
     bool nonBlocking = false;
     bool socketDrained = false;
+    bool wouldBlock = false;
 
     // Raw bytes read and not yet consumed: [readAt, inEnd) of `in`, whose
     // size is its room.
@@ -162,6 +163,7 @@ struct DirectHttpExchange::Private {
     // Waits until the socket is ready for `events` (POLLIN / POLLOUT), within the timeouts.
     void wait(short events);
     // Reads more raw bytes into `in`; false at the end of the connection.
+    // Without waiting: true and wouldBlock set when nothing is there now.
     bool readMore();
     void readHead();
     void startBody();
@@ -334,8 +336,10 @@ bool DirectHttpExchange::Private::readMore()
         in.resize(inEnd + ReadSize);
     const qsizetype kept = inEnd;
     const auto &c = curl::api();
-    if (nonBlocking && socketDrained)
-        throw WouldBlock{};
+    if (nonBlocking && socketDrained) {
+        wouldBlock = true;
+        return true;
+    }
     // A plain socket says when it is readable; a TLS connection may hold
     // decrypted bytes poll() cannot see, so it is read before waiting.
     if (!tls && !nonBlocking)
@@ -360,8 +364,8 @@ bool DirectHttpExchange::Private::readMore()
         }
         if (rc == CURLE_AGAIN) {
             if (nonBlocking) {
-                socketDrained = true;
-                throw WouldBlock{};
+                socketDrained = wouldBlock = true;
+                return true;
             }
             wait(POLLIN);
             continue;
@@ -500,7 +504,7 @@ void DirectHttpExchange::Private::startBody()
 bool DirectHttpExchange::Private::takeFramed()
 {
     raw = {};
-    while (raw.isEmpty() && !bodyDone) {
+    while (raw.isEmpty() && !bodyDone && !wouldBlock) {
         const QByteArrayView pending = this->pending();
         switch (framing) {
         case Framing::None:
@@ -730,18 +734,16 @@ std::optional<QByteArrayView> DirectHttpExchange::nextReady()
     if (d->failure)
         throw *d->failure;
     d->nonBlocking = true;
-    const auto blocking = qScopeGuard([this] { d->nonBlocking = false; });
-    try {
-        while (d->takeFramed()) {
-            QByteArrayView piece = d->raw;
-            if (d->inflating) {
-                d->decode();
-                piece = d->decoded;
-            }
-            if (!piece.isEmpty())
-                return piece;
+    d->wouldBlock = false;
+    const auto blocking = qScopeGuard([this] { d->nonBlocking = d->wouldBlock = false; });
+    while (d->takeFramed()) {
+        QByteArrayView piece = d->raw;
+        if (d->inflating) {
+            d->decode();
+            piece = d->decoded;
         }
-    } catch (const Private::WouldBlock &) {
+        if (!piece.isEmpty())
+            return piece;
     }
     return std::nullopt;
 }

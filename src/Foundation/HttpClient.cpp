@@ -192,6 +192,7 @@ struct DirectStream {
     QSocketNotifier *notifier = nullptr;
     QTimer *deadline = nullptr;
     std::unique_ptr<std::stop_callback<std::function<void()>>> onStop;
+    Recycler<QByteArray> bodyBuffers{32};
     bool resting = false;
     bool done = false;
 };
@@ -221,6 +222,7 @@ struct ClientCore {
     bool cachesStale = false;
     std::vector<std::weak_ptr<Transfer>> toFlush; // transfers with body bytes from the current action
     std::vector<std::shared_ptr<DirectStream>> directStreams;
+    std::vector<std::shared_ptr<DirectStream>> restingDirect; // see readRestingSockets()
 
     explicit ClientCore(HttpClient *owner);
     ~ClientCore();
@@ -247,6 +249,7 @@ struct ClientCore {
     void startDirect(const std::shared_ptr<DirectStream> &s, std::stop_token stop);
     void readDirect(const std::shared_ptr<DirectStream> &s);
     void checkDirectDeadline(const std::shared_ptr<DirectStream> &s);
+    void scheduleDirectDeadline(DirectStream &s);
     void finishDirect(const std::shared_ptr<DirectStream> &s, std::optional<HttpError> error);
     void applyResolverChange(CURL *easy);
 
@@ -834,7 +837,8 @@ void ClientCore::readRestingSockets(bool andEndTheirRests)
         }
         resting.push_back(fd);
     }
-    std::vector<std::shared_ptr<DirectStream>> direct;
+    std::vector<std::shared_ptr<DirectStream>> &direct = restingDirect; // its storage kept from frame to frame
+    direct.clear();
     for (const std::shared_ptr<DirectStream> &s : directStreams) {
         if (s->resting)
             direct.push_back(s);
@@ -852,6 +856,7 @@ void ClientCore::readRestingSockets(bool andEndTheirRests)
         s->exchange->socketMayHaveMore();
         readDirect(s);
     }
+    direct.clear();
 }
 
 void ClientCore::timerEvent()
@@ -1111,38 +1116,63 @@ void ClientCore::readDirect(const std::shared_ptr<DirectStream> &s)
     // The readers of what this reads run when this returns, in the same turn.
     const ResumeBatch batch;
     qint64 came = 0;
+    // What one turn reads goes to the reader as one piece (a piece per HTTP
+    // chunk would be one per event), in storage it has already dropped.
+    QByteArray *piece = nullptr;
+    const auto flush = [&] {
+        if (!piece)
+            return true;
+        s->flow->unread.fetch_add(piece->size());
+        return s->bodyOut.yield(*std::exchange(piece, nullptr));
+    };
+    std::optional<HttpError> failure;
+    bool ended = false;
     try {
         while (!s->flow->recvPaused.load()) {
-            const std::optional<QByteArrayView> piece = s->exchange->nextReady();
-            if (!piece) {
-                if (s->exchange->atEnd()) {
-                    finishDirect(s, std::nullopt);
-                    return;
-                }
+            const std::optional<QByteArrayView> bytes = s->exchange->nextReady();
+            if (!bytes) {
+                ended = s->exchange->atEnd();
                 break;
             }
-            came += piece->size();
-            const qint64 unread = s->flow->unread.fetch_add(piece->size()) + piece->size();
-            if (!s->bodyOut.yield(piece->toByteArray())) {
-                finishDirect(s, HttpError(HttpError::Kind::Cancelled, QStringLiteral("The request to %1 was cancelled.").arg(s->where)));
-                return;
+            if (!piece) {
+                piece = &s->bodyBuffers.acquire(bytes->size(), 4096);
+                piece->resize(0);
             }
+            piece->append(*bytes);
+            came += bytes->size();
             // The consumer is behind: stop reading until it catches up (the peer's flow control holds the rest).
-            if (unread >= PauseAbove) {
+            if (s->flow->unread.load() + piece->size() >= PauseAbove)
                 s->flow->recvPaused.store(true);
-                if (s->flow->unread.load() < ResumeBelow)
-                    s->flow->recvPaused.store(false);
-            }
+            if (piece->size() >= EventStreamBulk && !flush())
+                break;
         }
     } catch (const HttpError &e) {
-        finishDirect(s, e);
+        failure = e; // after the bytes before it
+    }
+    if (!flush() || s->bodyOut.isCancelled()) {
+        finishDirect(s, HttpError(HttpError::Kind::Cancelled, QStringLiteral("The request to %1 was cancelled.").arg(s->where)));
+        return;
+    }
+    if (failure || ended) {
+        finishDirect(s, std::move(failure));
         return;
     }
     s->resting = !s->flow->recvPaused.load() && came < EventStreamBulk && FrameClock::forCurrentThread().isRunning();
     s->notifier->setEnabled(!s->resting && !s->flow->recvPaused.load());
     if (s->resting && !restBound->isActive())
         restBound->start();
-    checkDirectDeadline(s);
+    // A read moves the idle limit on; the timer looks again when it fires.
+    if (!s->deadline->isActive())
+        scheduleDirectDeadline(*s);
+}
+
+void ClientCore::scheduleDirectDeadline(DirectStream &s)
+{
+    const auto due = s.exchange->nextLimit();
+    if (due == std::chrono::steady_clock::time_point::max())
+        return;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+    s.deadline->start(int(std::clamp<qint64>(wait.count(), 1, 24LL * 3600 * 1000)));
 }
 
 void ClientCore::checkDirectDeadline(const std::shared_ptr<DirectStream> &s)
@@ -1158,11 +1188,7 @@ void ClientCore::checkDirectDeadline(const std::shared_ptr<DirectStream> &s)
         finishDirect(s, e);
         return;
     }
-    const auto due = s->exchange->nextLimit();
-    if (due == std::chrono::steady_clock::time_point::max())
-        return;
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
-    s->deadline->start(int(std::clamp<qint64>(wait.count(), 1, 24LL * 3600 * 1000)));
+    scheduleDirectDeadline(*s);
 }
 
 void ClientCore::finishDirect(const std::shared_ptr<DirectStream> &s, std::optional<HttpError> error)

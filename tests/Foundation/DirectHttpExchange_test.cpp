@@ -185,6 +185,7 @@ TEST(DirectHttpExchange, AnswersAsHttpClientDoesOnTheSameScript)
         ScriptedHttpServer server;
         server.enqueue(c.script());
         server.enqueue(c.script());
+        server.enqueue(c.script());
         HttpRequest request;
         request.method = c.method;
         request.url = server.url("/v1/chat?x=1&y=%C3%A9");
@@ -198,21 +199,37 @@ TEST(DirectHttpExchange, AnswersAsHttpClientDoesOnTheSameScript)
         request.totalTimeout = c.total;
         ASSERT_TRUE(DirectHttpExchange::canTake(request));
         const ExchangeOutcome theirs = readThroughHttpClient(request);
+        // HttpClient reads a request for an event stream over plain HTTP
+        // itself, with this exchange: a window's road.
+        HttpRequest asEventStream = request;
+        asEventStream.headers.add("Accept", "text/event-stream");
         const ExchangeOutcome ours = readDirectly(request);
-        EXPECT_EQ(ours.error, theirs.error);
-        EXPECT_EQ(ours.message, theirs.message);
-        EXPECT_EQ(ours.status, theirs.status);
-        EXPECT_EQ(ours.reason, theirs.reason);
-        EXPECT_EQ(comparableFields(ours.headers), comparableFields(theirs.headers));
-        if (c.bodyByTiming) {
-            EXPECT_EQ(ours.body, QByteArray("tick ").repeated(ours.body.size() / 5));
-        } else {
-            EXPECT_EQ(ours.body, theirs.body);
+        const ExchangeOutcome window = readThroughHttpClient(asEventStream);
+        for (const ExchangeOutcome *road : {&ours, &window}) {
+            SCOPED_TRACE(road == &ours ? "read by the calling thread" : "read by HttpClient's thread");
+            EXPECT_EQ(road->error, theirs.error);
+            EXPECT_EQ(road->message, theirs.message);
+            EXPECT_EQ(road->status, theirs.status);
+            EXPECT_EQ(road->reason, theirs.reason);
+            EXPECT_EQ(comparableFields(road->headers), comparableFields(theirs.headers));
+            if (c.bodyByTiming) {
+                EXPECT_EQ(road->body, QByteArray("tick ").repeated(road->body.size() / 5));
+            } else {
+                EXPECT_EQ(road->body, theirs.body);
+            }
         }
 
         // The same request went out, but for what each road can decode.
         const QList<RecordedRequest> sent = server.requests();
-        ASSERT_EQ(sent.size(), 2);
+        ASSERT_EQ(sent.size(), 3);
+        EXPECT_EQ(sent[2].header("Accept"), "text/event-stream");
+        for (const auto &[name, value] : sent[1].headers) {
+            if (name.compare("Accept", Qt::CaseInsensitive) != 0) {
+                EXPECT_EQ(sent[2].header(name), value) << name.constData();
+            }
+        }
+        EXPECT_EQ(sent[2].headers.size(), sent[1].headers.size());
+        EXPECT_EQ(sent[2].body, sent[1].body);
         EXPECT_EQ(sent[1].method, sent[0].method);
         EXPECT_EQ(sent[1].path, sent[0].path);
         EXPECT_EQ(sent[1].query, sent[0].query);

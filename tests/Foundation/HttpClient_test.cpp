@@ -192,13 +192,33 @@ public:
     }
 };
 
+// The two roads of an event stream: through libcurl, and, asked for as one
+// over plain HTTP, read by the client's thread itself. Each behaves alike.
+enum class Road { Curl, ReadByTheThread };
+
+class EventStreamRoad : public ::testing::TestWithParam<Road> {
+protected:
+    HttpRequest stream(const QUrl &url) const
+    {
+        HttpRequest r = get(url);
+        if (GetParam() == Road::ReadByTheThread)
+            r.headers.add("Accept", "text/event-stream");
+        return r;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(HttpClient, EventStreamRoad, ::testing::Values(Road::Curl, Road::ReadByTheThread),
+                         [](const ::testing::TestParamInfo<Road> &info) {
+                             return info.param == Road::Curl ? std::string("Curl") : std::string("ReadByTheThread");
+                         });
+
 } // namespace
 
 // A model's tokens come a few milliseconds apart, each in a packet of its
 // own; a window shows them a frame at a time. While frames come, such a
 // stream is read once a frame, many events at a time; without frames (a
 // terminal) as each event comes; and when the frames stop, the rest ends.
-TEST(HttpClient, AnEventStreamIsReadOnceAFrameWhileFramesComeAndAsItComesOtherwise)
+TEST_P(EventStreamRoad, AnEventStreamIsReadOnceAFrameWhileFramesComeAndAsItComesOtherwise)
 {
     struct Case {
         const char *name;
@@ -227,7 +247,7 @@ TEST(HttpClient, AnEventStreamIsReadOnceAFrameWhileFramesComeAndAsItComesOtherwi
         if (c.framesFor > 0)
             QTimer::singleShot(c.framesFor, &frames, &QTimer::stop);
         HttpClient client;
-        HttpResponse response = await(client.send(get(server.url("/v1/stream"))));
+        HttpResponse response = await(client.send(stream(server.url("/v1/stream"))));
         const QList<QByteArray> pieces = await(chunksOf(response));
         EXPECT_EQ(pieces.join(), expected);
         EXPECT_GE(pieces.size(), c.fewestPieces) << "without frames each event is read as it comes";
@@ -240,7 +260,7 @@ TEST(HttpClient, AnEventStreamIsReadOnceAFrameWhileFramesComeAndAsItComesOtherwi
 // still read at the frame after it came, and so is the end of the body,
 // whether it is a last chunk or the peer closing; and when the frames stop
 // while it is only looked at, what comes after is read as it comes.
-TEST(HttpClient, AnEventStreamSlowerThanTheFramesIsReadAtTheFrameAfterEachEvent)
+TEST_P(EventStreamRoad, AnEventStreamSlowerThanTheFramesIsReadAtTheFrameAfterEachEvent)
 {
     struct Case {
         const char *name;
@@ -266,7 +286,7 @@ TEST(HttpClient, AnEventStreamSlowerThanTheFramesIsReadAtTheFrameAfterEachEvent)
         if (c.framesFor > 0)
             QTimer::singleShot(c.framesFor, &frames, &QTimer::stop);
         HttpClient client;
-        HttpResponse response = await(client.send(get(server.url("/v1/stream"))));
+        HttpResponse response = await(client.send(stream(server.url("/v1/stream"))));
         const QList<QByteArray> pieces = await(chunksOf(response));
         EXPECT_EQ(pieces.join(), event.repeated(5));
         EXPECT_GE(pieces.size(), 4) << "each event is read at the frame after it came, not held for the next";
@@ -276,7 +296,7 @@ TEST(HttpClient, AnEventStreamSlowerThanTheFramesIsReadAtTheFrameAfterEachEvent)
 // A socket resting between reads is this side waiting, not the peer being
 // idle: an idle limit shorter than the rest does not end a stream that
 // keeps sending.
-TEST(HttpClient, ARestingEventStreamIsNotIdle)
+TEST_P(EventStreamRoad, ARestingEventStreamIsNotIdle)
 {
     QList<QByteArray> events;
     for (int i = 0; i < 40; ++i)
@@ -286,7 +306,7 @@ TEST(HttpClient, ARestingEventStreamIsNotIdle)
     FrameTicker frames;
     frames.start(16);
     HttpClient client;
-    HttpRequest request = get(server.url("/v1/stream"));
+    HttpRequest request = stream(server.url("/v1/stream"));
     request.idleTimeout = 10ms;
     HttpResponse response = await(client.send(request));
     EXPECT_EQ(await(chunksOf(response)).join().count("data: "), 40);
@@ -295,7 +315,7 @@ TEST(HttpClient, ARestingEventStreamIsNotIdle)
 // ...but one whose peer has stopped sending is idle, however many frames a
 // window draws meanwhile (an animation elsewhere keeps them coming): the
 // stall is reported, and what came before it was read.
-TEST(HttpClient, AStalledEventStreamTimesOutWhileFramesCome)
+TEST_P(EventStreamRoad, AStalledEventStreamTimesOutWhileFramesCome)
 {
     ScriptedHttpServer server;
     server.enqueue(HttpScript()
@@ -307,7 +327,7 @@ TEST(HttpClient, AStalledEventStreamTimesOutWhileFramesCome)
     FrameTicker frames;
     frames.start(8);
     HttpClient client;
-    HttpRequest request = get(server.url("/v1/stream"));
+    HttpRequest request = stream(server.url("/v1/stream"));
     request.idleTimeout = 150ms;
     HttpResponse response = await(client.send(request));
     QByteArray received;
@@ -323,12 +343,12 @@ TEST(HttpClient, AStalledEventStreamTimesOutWhileFramesCome)
     EXPECT_EQ(received, "data: {\"n\":0}\n\ndata: {\"n\":1}\n\n");
 }
 
-TEST(HttpClient, ResetMidBodyFailsTheBodyWithAReadableError)
+TEST_P(EventStreamRoad, ResetMidBodyFailsTheBodyWithAReadableError)
 {
     ScriptedHttpServer server;
     server.enqueue(HttpScript().head(200, {}, BodyFraming::ContentLength, 1000).body(QByteArray(300, 'x')).wait(50).reset());
     HttpClient client;
-    HttpResponse response = await(client.send(get(server.url("/reset"))));
+    HttpResponse response = await(client.send(stream(server.url("/reset"))));
     EXPECT_EQ(response.head.status, 200);
     QByteArray received;
     QString message;
@@ -345,16 +365,16 @@ TEST(HttpClient, ResetMidBodyFailsTheBodyWithAReadableError)
     EXPECT_EQ(client.activeTransfers(), 0);
 }
 
-TEST(HttpClient, CloseMidBodyFailsTheBody)
+TEST_P(EventStreamRoad, CloseMidBodyFailsTheBody)
 {
     ScriptedHttpServer server;
     server.enqueue(HttpScript().head(200, {}, BodyFraming::Chunked).body("part").wait(20).close());
     server.enqueue(HttpScript().head(200, {}, BodyFraming::ContentLength, 10).body("abc").close());
     HttpClient client;
     QString message;
-    EXPECT_EQ(kindOf([&] { await(client.fetch(get(server.url("/chunked")))); }, &message), HttpError::Kind::Reset);
+    EXPECT_EQ(kindOf([&] { await(client.fetch(stream(server.url("/chunked")))); }, &message), HttpError::Kind::Reset);
     EXPECT_FALSE(message.isEmpty());
-    EXPECT_EQ(kindOf([&] { await(client.fetch(get(server.url("/length")))); }, &message), HttpError::Kind::Reset);
+    EXPECT_EQ(kindOf([&] { await(client.fetch(stream(server.url("/length")))); }, &message), HttpError::Kind::Reset);
     EXPECT_TRUE(message.contains(QStringLiteral("closed before the whole response arrived"))) << message.toStdString();
 }
 
@@ -368,7 +388,7 @@ TEST(HttpClient, ClosingWithoutAnswerFailsSend)
     EXPECT_TRUE(message.contains(QStringLiteral("without answering"))) << message.toStdString();
 }
 
-TEST(HttpClient, IdleTimeoutFiresDuringTheBody)
+TEST_P(EventStreamRoad, IdleTimeoutFiresDuringTheBody)
 {
     // Pieces come 150 ms apart, 450 ms from the first to the last, against an
     // idle limit of 350 ms: all four arrive only if every piece restarts the
@@ -379,8 +399,8 @@ TEST(HttpClient, IdleTimeoutFiresDuringTheBody)
         HttpScript().head(200, {}, BodyFraming::Chunked).body("a").wait(150).body("b").wait(150).body("c").wait(150).body("d").stall());
     HttpClient client;
     // A kept-alive connection first, so that the time before the head is not spent connecting.
-    await(client.fetch(get(server.url("/warm"))));
-    HttpRequest request = get(server.url("/idle"));
+    await(client.fetch(stream(server.url("/warm"))));
+    HttpRequest request = stream(server.url("/idle"));
     request.idleTimeout = 350ms;
     HttpResponse response = await(client.send(request));
     QByteArray received;
@@ -411,7 +431,7 @@ TEST(HttpClient, IdleTimeoutFiresBeforeTheHead)
     EXPECT_LT(clock.elapsed(), 1000);
 }
 
-TEST(HttpClient, TotalTimeoutLimitsAStreamThatNeverGoesIdle)
+TEST_P(EventStreamRoad, TotalTimeoutLimitsAStreamThatNeverGoesIdle)
 {
     ScriptedHttpServer server;
     QList<QByteArray> events;
@@ -419,7 +439,7 @@ TEST(HttpClient, TotalTimeoutLimitsAStreamThatNeverGoesIdle)
         events.append(QByteArray::number(i));
     server.enqueue(HttpScript::sse(events, 10));
     HttpClient client;
-    HttpRequest request = get(server.url("/events"));
+    HttpRequest request = stream(server.url("/events"));
     request.idleTimeout = 1s;
     request.totalTimeout = 120ms;
     QElapsedTimer clock;
@@ -431,14 +451,14 @@ TEST(HttpClient, TotalTimeoutLimitsAStreamThatNeverGoesIdle)
     EXPECT_TRUE(message.contains(QStringLiteral("longer than 120 ms"))) << message.toStdString();
 }
 
-TEST(HttpClient, DroppingTheBodyClosesTheConnectionWithin100ms)
+TEST_P(EventStreamRoad, DroppingTheBodyClosesTheConnectionWithin100ms)
 {
     ScriptedHttpServer server;
     server.enqueue(HttpScript().head(200, {{"Content-Type", "text/event-stream"}}, BodyFraming::Chunked).body("data: 1\n\n").stall());
     HttpClient client;
     ServerClock::time_point droppedAt;
     {
-        HttpResponse response = await(client.send(get(server.url("/stream"))));
+        HttpResponse response = await(client.send(stream(server.url("/stream"))));
         auto first = await([&]() -> QCoro::Task<std::optional<QByteArray>> { co_return co_await response.body.next(); }());
         ASSERT_EQ(first, QByteArray("data: 1\n\n"));
         EXPECT_EQ(client.activeTransfers(), 1);
@@ -474,7 +494,7 @@ TEST(HttpClient, TwoStreamsToOneServerWithoutTlsRunSideBySide)
     EXPECT_EQ(server.connectionCount(), 2);
 }
 
-TEST(HttpClient, StopTokenAbortsBeforeAndAfterTheHead)
+TEST_P(EventStreamRoad, StopTokenAbortsBeforeAndAfterTheHead)
 {
     ScriptedHttpServer server;
     // By path, not queued: a request cancelled early may never reach the server.
@@ -486,7 +506,7 @@ TEST(HttpClient, StopTokenAbortsBeforeAndAfterTheHead)
     HttpClient client;
 
     std::stop_source beforeHead;
-    HttpRequest request = get(server.url("/a"));
+    HttpRequest request = stream(server.url("/a"));
     request.stopToken = beforeHead.get_token();
     QTimer::singleShot(30, [&] { beforeHead.request_stop(); });
     QString message;
@@ -496,7 +516,7 @@ TEST(HttpClient, StopTokenAbortsBeforeAndAfterTheHead)
     }
 
     std::stop_source afterHead;
-    request = get(server.url("/b"));
+    request = stream(server.url("/b"));
     request.stopToken = afterHead.get_token();
     HttpResponse response = await(client.send(request));
     // Stopped from another thread while the consumer waits for more.
@@ -512,7 +532,7 @@ TEST(HttpClient, StopTokenAbortsBeforeAndAfterTheHead)
     // Already stopped: nothing is sent.
     std::stop_source stopped;
     stopped.request_stop();
-    request = get(server.url("/c"));
+    request = stream(server.url("/c"));
     request.stopToken = stopped.get_token();
     const int requestsBefore = server.requestCount();
     EXPECT_EQ(kindOf([&] { await(client.send(request)); }), HttpError::Kind::Cancelled);
@@ -909,7 +929,7 @@ TEST(HttpClient, StreamedUploadOf50MBKeepsMemoryFlat)
     }
 }
 
-TEST(HttpClient, ASlowConsumerPausesTheTransferInsteadOfBuffering)
+TEST_P(EventStreamRoad, ASlowConsumerPausesTheTransferInsteadOfBuffering)
 {
     constexpr qsizetype total = 12 * 1024 * 1024;
     ScriptedHttpServer server;
@@ -919,7 +939,7 @@ TEST(HttpClient, ASlowConsumerPausesTheTransferInsteadOfBuffering)
     const QByteArray big = pattern.repeated(total / pattern.size() + 1).left(total);
     server.enqueue(HttpScript().head(200).body(big));
     HttpClient client;
-    HttpResponse response = await(client.send(get(server.url("/big"))));
+    HttpResponse response = await(client.send(stream(server.url("/big"))));
     spinFor(200ms); // the consumer reads nothing for a while; curl must stop reading
     qint64 buffered = 0;
     QByteArray received;
