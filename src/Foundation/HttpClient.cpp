@@ -1580,8 +1580,9 @@ QCoro::Task<HttpResponse> HttpClient::sendDirectly(HttpRequest request)
     auto [done, producer] = EventChannel<std::shared_ptr<DirectHttpExchange>>::create();
     // The exchange stops with the caller's token, and when nobody waits for it any more.
     std::stop_source stop;
-    producer.setOnTermination([stop](ChannelTermination reason) mutable {
-        if (reason == ChannelTermination::Cancelled)
+    const auto handedOver = std::make_shared<std::atomic<bool>>(false);
+    producer.setOnTermination([stop, handedOver](ChannelTermination reason) mutable {
+        if (reason == ChannelTermination::Cancelled && !handedOver->load())
             stop.request_stop();
     });
     const std::stop_callback<std::function<void()>> fromCaller(callerStop, std::function<void()>([stop]() mutable {
@@ -1601,16 +1602,19 @@ QCoro::Task<HttpResponse> HttpClient::sendDirectly(HttpRequest request)
     std::optional<std::shared_ptr<DirectHttpExchange>> exchange;
     try {
         exchange = co_await done.next(callerStop);
+        handedOver->store(exchange.has_value());
     } catch (const Cancelled &) {
         throw HttpError(HttpError::Kind::Cancelled, QStringLiteral("The request was cancelled."));
     }
+    const QString where = request.url.host() + u':' + QString::number(request.url.port(80));
     if (!link->target) // the client was closed meanwhile
-        throw HttpError(HttpError::Kind::Cancelled, QStringLiteral("The request was cancelled: the HTTP client was closed."));
+        throw HttpError(HttpError::Kind::Cancelled,
+                        QStringLiteral("The request to %1 was cancelled: the HTTP client was closed.").arg(where));
     if (!exchange || !*exchange)
         throw HttpError(HttpError::Kind::Other, QStringLiteral("The request ended without a response."));
     auto [bodyChannel, bodyProducer] = EventChannel<QByteArray>::create();
     auto s = std::make_shared<DirectStream>();
-    s->where = request.url.host() + u':' + QString::number(request.url.port(80));
+    s->where = where;
     HttpResponseHead head = (*exchange)->head();
     s->exchange = std::move(*exchange);
     s->bodyOut = std::move(bodyProducer);
