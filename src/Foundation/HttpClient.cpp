@@ -1553,14 +1553,14 @@ int HttpClient::activeTransfers() const
 
 namespace {
 
-// A request for an event stream over plain HTTP that DirectHttpExchange can
-// carry as libcurl's road would: a model's tokens from a server on this
-// machine or the local network. Over TLS libcurl's road stays, for HTTP/2
-// and the connections it keeps open.
+// A model's reply over plain HTTP that DirectHttpExchange can carry as
+// libcurl's road would: tokens from a server on this machine or the local
+// network. Over TLS libcurl's road stays, for HTTP/2 and the connections it
+// keeps open; and other event streams keep it too (a stream opened beside
+// another, as the voice input's two are, would have its head a turn later).
 bool readsDirectly(const HttpRequest &request)
 {
-    return request.url.scheme().compare(u"http", Qt::CaseInsensitive) == 0
-        && request.headers.value("Accept").value_or(QByteArray()).trimmed().toLower() == "text/event-stream"
+    return request.modelReply && request.url.scheme().compare(u"http", Qt::CaseInsensitive) == 0
         && DirectHttpExchange::canTake(request);
 }
 

@@ -17,7 +17,7 @@
 //
 // While the thread's windows draw (FrameClock), an event stream is read once a
 // frame rather than as each event comes; without frames, as each event comes.
-// A request for one (Accept: text/event-stream) over plain HTTP is read by the
+// A model's reply (HttpRequest::modelReply) over plain HTTP is read by the
 // thread itself rather than through libcurl (DirectHttpExchange), on a
 // connection of its own that is closed at its end.
 //
@@ -107,6 +107,11 @@ struct HttpRequest {
     std::chrono::milliseconds totalTimeout{0};
     RedirectPolicy redirects = RedirectPolicy::Refuse;
     std::stop_token stopToken;
+    // A model's reply, its tokens a few milliseconds apart: over plain HTTP
+    // (a server on this machine or the network) the client's thread reads
+    // it itself (see HttpClient). Its connection is its own, and its head
+    // is handed over a turn of the loop after it came.
+    bool modelReply = false;
 };
 
 struct HttpResponseHead {

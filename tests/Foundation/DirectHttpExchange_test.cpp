@@ -199,10 +199,10 @@ TEST(DirectHttpExchange, AnswersAsHttpClientDoesOnTheSameScript)
         request.totalTimeout = c.total;
         ASSERT_TRUE(DirectHttpExchange::canTake(request));
         const ExchangeOutcome theirs = readThroughHttpClient(request);
-        // HttpClient reads a request for an event stream over plain HTTP
-        // itself, with this exchange: a window's road.
+        // HttpClient reads a model's reply over plain HTTP itself, with this
+        // exchange: a window's road.
         HttpRequest asEventStream = request;
-        asEventStream.headers.add("Accept", "text/event-stream");
+        asEventStream.modelReply = true;
         const ExchangeOutcome ours = readDirectly(request);
         const ExchangeOutcome window = readThroughHttpClient(asEventStream);
         for (const ExchangeOutcome *road : {&ours, &window}) {
@@ -222,11 +222,8 @@ TEST(DirectHttpExchange, AnswersAsHttpClientDoesOnTheSameScript)
         // The same request went out, but for what each road can decode.
         const QList<RecordedRequest> sent = server.requests();
         ASSERT_EQ(sent.size(), 3);
-        EXPECT_EQ(sent[2].header("Accept"), "text/event-stream");
         for (const auto &[name, value] : sent[1].headers) {
-            if (name.compare("Accept", Qt::CaseInsensitive) != 0) {
-                EXPECT_EQ(sent[2].header(name), value) << name.constData();
-            }
+            EXPECT_EQ(sent[2].header(name), value) << name.constData();
         }
         EXPECT_EQ(sent[2].headers.size(), sent[1].headers.size());
         EXPECT_EQ(sent[2].body, sent[1].body);

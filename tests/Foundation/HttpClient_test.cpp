@@ -192,7 +192,7 @@ public:
     }
 };
 
-// The two roads of an event stream: through libcurl, and, asked for as one
+// The two roads of an event stream: through libcurl, and, a model's reply
 // over plain HTTP, read by the client's thread itself. Each behaves alike.
 enum class Road { Curl, ReadByTheThread };
 
@@ -201,8 +201,7 @@ protected:
     HttpRequest stream(const QUrl &url) const
     {
         HttpRequest r = get(url);
-        if (GetParam() == Road::ReadByTheThread)
-            r.headers.add("Accept", "text/event-stream");
+        r.modelReply = GetParam() == Road::ReadByTheThread;
         return r;
     }
 };

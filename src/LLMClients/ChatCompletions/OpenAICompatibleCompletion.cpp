@@ -115,6 +115,7 @@ HttpRequest OpenAICompatibleCompletion::streamingRequest(ChatCompletionsRequest 
     http.body = json::dump(body);
     logDebugPayload(body);
     http.idleTimeout = idleTimeout().value_or(chatIdleTimeout);
+    http.modelReply = true;
     return http;
 }
 
