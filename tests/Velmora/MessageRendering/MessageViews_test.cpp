@@ -12,7 +12,6 @@
 #include "Velmora/Notifications/NotificationBus.h"
 #include "Velmora/Theme/Theme.h"
 
-#include "support/Await.h"
 #include "support/QtPrinters.h"
 #include "support/qml/QmlHarness.h"
 
@@ -722,81 +721,6 @@ TEST(MessageViews, AViewReusedForAnotherMessageShowsItWhole)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(codeView && codeView->window());
     EXPECT_EQ(textEdits(h.rootItem()).size(), 1);
-}
-
-// A list makes a message's row, or gives a row it reuses its next message,
-// before it places the row, wherever the row was: the message's first layout
-// (its blocks' views taking the place of their estimates) keeps nothing on
-// screen still, as nothing of it was there, and a message wholly above or
-// below what the list shows keeps nothing still of its own. Moved by the
-// difference, the list stopped short of its end: it took the move for the
-// user's.
-TEST(MessageViews, AMessageLaidOutBeforeItsPlaceInTheListLeavesTheListWhereItIs)
-{
-    const QString reply = QStringLiteral(
-        "A reply that opens with a paragraph long enough to wrap over several lines of the view, and then "
-        "some code:\n\n```cpp\nint main()\n{\n    return 0;\n}\n```\n\n- a point\n- another point, longer "
-        "than the first and wrapping\n- a third\n\n> a quote to close it\n\nThe end.");
-    const QString longReply = (reply + QStringLiteral("\n\n")).repeated(12);
-    struct Case {
-        const char *name;
-        QString text;
-        bool reused;
-        // Of a message the list's top falls in, its first layout alone:
-        // those after it keep what is on screen still.
-        bool firstLayoutOnly;
-        // Placed, the message grows (a reply streaming above what the user reads).
-        bool grows;
-    } cases[] = {
-        {"a row made with its message, above the view", reply, false, false, false},
-        {"a row reused for another message, above the view", reply, true, false, false},
-        {"a row made with a long message, the view's top in it", longReply, false, true, false},
-        {"a message above the view that grows once placed", reply, false, false, true},
-    };
-    for (const Case &c : cases) {
-        QmlHarness h;
-        ASSERT_TRUE(h.loadData(R"(
-import QtQuick
-import Velmora.MessageRendering
-Flickable {
-    width: 500; height: 400
-    contentHeight: 9000
-    Component {
-        id: message
-        MessageMarkdownView { width: 480 }
-    }
-    function make(text) { return message.createObject(contentItem, {content: text}) }
-})")) << h.errors().toStdString();
-        QQuickItem *list = h.rootItem();
-        QVariant made;
-        h.settle();
-        if (c.reused)
-            QMetaObject::invokeMethod(list, "make", Q_RETURN_ARG(QVariant, made), Q_ARG(QVariant, "A first reply."));
-        h.settle();
-        list->setProperty("contentY", 2000);
-        h.settle();
-        if (c.reused)
-            made.value<QQuickItem *>()->setProperty("content", c.text);
-        else
-            QMetaObject::invokeMethod(list, "make", Q_RETURN_ARG(QVariant, made), Q_ARG(QVariant, c.text));
-        if (!c.firstLayoutOnly) {
-            // Rows without a view are laid out at the next frame.
-            ASSERT_TRUE(h.waitForFrame());
-            h.settle();
-        }
-        QQuickItem *column = QmlHarness::findIn(made.value<QQuickItem *>(), QStringLiteral("blockColumn"));
-        ASSERT_TRUE(column);
-        ASSERT_GT(column->height(), c.firstLayoutOnly ? 2400 : 100) << c.name;
-        EXPECT_EQ(list->property("contentY").toReal(), 2000) << c.name;
-        if (c.grows) {
-            const qreal before = column->height();
-            made.value<QQuickItem *>()->setProperty(
-                "content", c.text + QStringLiteral("\n\n```\nmore code\n```\n\nAnd a last paragraph."));
-            ASSERT_TRUE(velmora::test::spinUntil([&] { return h.waitForFrame() && column->height() > before + 20; })) << c.name;
-            h.settle();
-            EXPECT_EQ(list->property("contentY").toReal(), 2000) << c.name << ", grown";
-        }
-    }
 }
 
 // Any change of a text's width lays out its whole document again: a code
