@@ -5039,6 +5039,10 @@ Velmora 照常工作，但您现在所做的一切（对话、服务商、设置
         <source>Failed to save server: %1</source>
         <translation>保存服务器失败：%1</translation>
     </message>
+    <message>
+        <source>Failed to delete server: %1</source>
+        <translation>删除服务器失败：%1</translation>
+    </message>
 </context>
 <context>
     <name>velmora::MenuBarController</name>

@@ -316,8 +316,15 @@ QCoro::Task<> TeamDashboardModel::exitTeamNow()
     try {
         if (m_team && m_environment.context) {
             const QString teamId = m_teamId;
+            // The team's token first: a keyring that refuses keeps the team.
+            const auto removed = m_environment.context->removeSecretsBeforeDeleting({m_team});
             m_environment.context->deleteObject(*m_team);
-            m_environment.context->save();
+            try {
+                m_environment.context->save();
+            } catch (...) {
+                m_environment.context->putBackSecrets(removed);
+                throw;
+            }
             if (m_environment.secrets) {
                 try {
                     m_environment.secrets->remove(AddKeySheetModel::draftAccount(teamId));

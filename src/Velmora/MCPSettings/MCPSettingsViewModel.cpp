@@ -77,12 +77,20 @@ void MCPSettingsViewModel::setEnabled(int row, bool enabled)
     }
 }
 
+// A server the keyring would not let go of (its secrets stay, so does the row)
+// is said, as a save that fails is.
+void MCPSettingsViewModel::showDeleteFailure(const StoreError &error)
+{
+    showAlert(mcpsettings::MCPError::coreDataError(tr("Failed to delete server: %1").arg(error.message())).message());
+}
+
 void MCPSettingsViewModel::deleteRow(int row)
 {
     if (const auto server = m_servers->serverAt(row)) {
         try {
             managerFor(m_environment).deleteServer(*server);
-        } catch (const StoreError &) {
+        } catch (const StoreError &e) {
+            showDeleteFailure(e);
         }
     }
 }
@@ -95,7 +103,8 @@ void MCPSettingsViewModel::deleteRows(const QList<int> &rows)
             servers.push_back(std::move(server));
     try {
         managerFor(m_environment).deleteServers(servers);
-    } catch (const StoreError &) {
+    } catch (const StoreError &e) {
+        showDeleteFailure(e);
     }
 }
 

@@ -16,6 +16,7 @@
 
 namespace velmora {
 
+class StoreError;
 class StoredMCPServer;
 class MCPServerEditor;
 class MCPServerRowsModel;
@@ -76,6 +77,7 @@ Q_SIGNALS:
 
 private:
     void showAlert(const QString &message);
+    void showDeleteFailure(const StoreError &error);
     void requestEditor(std::shared_ptr<StoredMCPServer> server, bool isNew);
     void addImported(const mcpsettings::ParsedServers &servers, bool openEditor);
 

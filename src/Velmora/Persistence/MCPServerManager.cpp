@@ -24,11 +24,17 @@ void MCPServerManager::deleteServer(StoredMCPServer &server)
 
 void MCPServerManager::deleteServers(const std::vector<std::shared_ptr<StoredMCPServer>> &servers)
 {
+    const auto removed = m_viewContext.removeSecretsBeforeDeleting({servers.begin(), servers.end()});
     for (const auto &server : servers)
         Q_EMIT m_bus.mcpServerPreDelete(server.get());
     for (const auto &server : servers)
         m_viewContext.deleteObject(*server);
-    m_viewContext.save();
+    try {
+        m_viewContext.save();
+    } catch (...) {
+        m_viewContext.putBackSecrets(removed);
+        throw;
+    }
     for (const auto &server : servers)
         Q_EMIT m_bus.mcpServerPostDelete(server.get());
 }

@@ -13,7 +13,9 @@ class NotificationBus;
 // notification bus: mcpServerPostSave after a save, mcpServerPreDelete for
 // every row before the deletion and mcpServerPostDelete for every row after the
 // save that removed them. A failed save throws StoreError and posts no
-// post-name; the context keeps the pending changes.
+// post-name; the context keeps the pending changes. The rows' secrets go
+// first: when the secret store refuses, StoreError is thrown before anything
+// is announced or marked deleted.
 class MCPServerManager {
 public:
     explicit MCPServerManager(ManagedObjectContext &viewContext);

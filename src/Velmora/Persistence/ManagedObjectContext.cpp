@@ -174,6 +174,41 @@ void ManagedObjectContext::deleteObject(ManagedObject &object)
     m_deleted.push_back(self);
 }
 
+ManagedObjectContext::RemovedSecrets
+ManagedObjectContext::removeSecretsBeforeDeleting(const std::vector<std::shared_ptr<ManagedObject>> &objects)
+{
+    RemovedSecrets removed;
+    try {
+        for (const auto &object : objects) {
+            // A row never saved has nothing in the store.
+            if (!object || object->m_context != this || object->isDeleted() || !object->entity().secrets
+                || object->m_secretRef.isEmpty() || object->m_pending == ManagedObject::Pending::Inserted)
+                continue;
+            const QString account = secretAccount(*object);
+            m_secrets.remove(account);
+            removed.accounts.emplace_back(account, object->m_storedSecrets);
+        }
+    } catch (const std::exception &e) {
+        putBackSecrets(removed);
+        throw StoreError(errorMessage(e));
+    }
+    return removed;
+}
+
+void ManagedObjectContext::putBackSecrets(const RemovedSecrets &removed)
+{
+    for (auto it = removed.accounts.rbegin(); it != removed.accounts.rend(); ++it) {
+        if (it->second.isEmpty())
+            continue;
+        try {
+            m_secrets.write(it->first, it->second);
+        } catch (const std::exception &e) {
+            VLOG_WARNING(storeLogger(), QStringLiteral("A secret could not be put back after a failed deletion: %1")
+                                       .arg(errorMessage(e)));
+        }
+    }
+}
+
 bool ManagedObjectContext::hasChanges() const
 {
     return !m_inserted.empty() || !m_updated.empty() || !m_deleted.empty();

@@ -66,6 +66,19 @@ public:
     // with it the loaded objects that its cascade rules name.
     void deleteObject(ManagedObject &object);
 
+    // The secrets of stored objects that are about to be deleted, removed from
+    // the secret store ahead of the deletion: a keyring that refuses (locked,
+    // its unlock prompt dismissed) then refuses the deletion, rather than the
+    // rows going while their secrets stay behind where nothing reads or
+    // removes them. Throws StoreError, with the secrets it removed put back;
+    // nothing is marked deleted. A deletion whose save then fails puts back
+    // what this returned (putBackSecrets): the rows are still stored.
+    struct RemovedSecrets {
+        std::vector<std::pair<QString, QString>> accounts; // account, secrets as stored
+    };
+    RemovedSecrets removeSecretsBeforeDeleting(const std::vector<std::shared_ptr<ManagedObject>> &objects);
+    void putBackSecrets(const RemovedSecrets &removed);
+
     bool hasChanges() const;
     // Writes all pending changes in one transaction. Throws StoreError; on
     // failure nothing is written and every pending change stays pending.

@@ -19,11 +19,17 @@ void ProviderManager::save(StoredProvider &provider)
 
 void ProviderManager::deleteProviders(const std::vector<std::shared_ptr<StoredProvider>> &providers)
 {
+    const auto removed = m_viewContext.removeSecretsBeforeDeleting({providers.begin(), providers.end()});
     for (const auto &provider : providers)
         Q_EMIT m_bus.providerPreDelete(provider.get());
     for (const auto &provider : providers)
         m_viewContext.deleteObject(*provider);
-    m_viewContext.save();
+    try {
+        m_viewContext.save();
+    } catch (...) {
+        m_viewContext.putBackSecrets(removed);
+        throw;
+    }
     for (const auto &provider : providers)
         Q_EMIT m_bus.providerPostDelete(provider.get());
 }

@@ -14,6 +14,8 @@ class NotificationBus;
 // row before the deletion and providerPostDelete for every row after the save
 // that removed them. A failed save throws StoreError and posts no post-name;
 // the context keeps the pending changes (deleted rows stay marked deleted).
+// The rows' secrets go first: when the secret store refuses, StoreError is
+// thrown before anything is announced or marked deleted.
 class ProviderManager {
 public:
     explicit ProviderManager(ManagedObjectContext &viewContext);

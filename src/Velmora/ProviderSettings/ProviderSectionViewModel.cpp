@@ -100,15 +100,24 @@ void ProviderSectionViewModel::deleteProvider(int row)
     const auto provider = m_providers->providerAt(row);
     if (!provider)
         return;
+    ManagedObjectContext &context = *m_environment.context;
+    // Its key first: a keyring that refuses keeps the provider, and says why.
+    ManagedObjectContext::RemovedSecrets removed;
+    try {
+        removed = context.removeSecretsBeforeDeleting({provider});
+    } catch (const std::exception &e) {
+        setDeleteError(errorMessage(e));
+        return;
+    }
     // The editor of a deleted provider goes with it: left open, its next
     // automatic save would store the provider again under a new name.
     if (provider == m_selectedRow)
         select(nullptr, std::nullopt);
-    ManagedObjectContext &context = *m_environment.context;
     context.deleteObject(*provider);
     try {
         context.save();
     } catch (const std::exception &e) {
+        context.putBackSecrets(removed);
         setDeleteError(errorMessage(e));
     }
     if (m_environment.reloadModels)

@@ -125,7 +125,8 @@ void ProvidersListViewModel::confirmDelete()
         ProviderManager(*m_environment.context, *m_environment.bus).deleteProviders(rows);
     } catch (const std::exception &e) {
         // Said, not swallowed: the rows stay marked for deletion and go with
-        // the next save, but the user learns that they are not gone yet.
+        // the next save, but the user learns that they are not gone yet. (A
+        // keyring that refuses their keys keeps them, unmarked.)
         setDeleteError(errorMessage(e));
     }
 }

@@ -382,6 +382,27 @@ TEST_F(TeamDashboardTest, LeavingForgetsTheTeamHereOnly)
     EXPECT_EQ(f.server.members().size(), 3);
 }
 
+// The team's token goes before its row: a keyring that refuses to remove it
+// keeps the team, and the page says why.
+TEST_F(TeamDashboardTest, LeavingWhileTheKeyringRefusesKeepsTheTeam)
+{
+    await(dashboard->loadNow());
+    QSignalSpy closed(dashboard.get(), &TeamDashboardModel::closed);
+    const auto tokens = f.secrets.accounts;
+    ASSERT_FALSE(tokens.empty());
+    f.secrets.refuseRemovals = true;
+    dashboard->exitTeam();
+    ASSERT_TRUE(confirmShown());
+    confirm.acceptShown();
+    ASSERT_TRUE(spinUntil([&] { return dashboard->alert()->showAlert(); }));
+    EXPECT_TRUE(dashboard->alert()->errorMessage().contains(QStringLiteral("The keyring is locked")))
+        << dashboard->alert()->errorMessage().toStdString();
+    EXPECT_TRUE(closed.isEmpty());
+    EXPECT_EQ(f.teams().size(), 1u);
+    EXPECT_EQ(f.secrets.accounts, tokens);
+    EXPECT_FALSE(f.context().hasChanges());
+}
+
 TEST_F(TeamDashboardTest, AMemberSeesOnlyTheWayOut)
 {
     team->setToken(alice.token);

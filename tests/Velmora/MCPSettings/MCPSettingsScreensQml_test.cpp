@@ -379,6 +379,30 @@ private:
     QUuid m_id = QUuid::createUuid();
 };
 
+// A server's secrets go before its row: a keyring that refuses to remove them
+// keeps the server, and the list says why.
+TEST(MCPSettingsScreensQml, AServerWhoseSecretsTheKeyringKeepsStaysAndSaysWhy)
+{
+    MCPSettingsFixture f;
+    f.server(QStringLiteral("gh"), QStringLiteral("stdio"),
+             QStringLiteral(R"({"command":"npx","arguments":[],"env":{"TOKEN":"gh-Grüße 🔑"}})"));
+    ASSERT_EQ(f.secrets.accounts.size(), 1u);
+    MCPSettingsViewModel viewModel(f.environment());
+    f.secrets.refuseRemovals = true;
+    viewModel.deleteRow(0);
+    EXPECT_TRUE(viewModel.showErrorAlert());
+    EXPECT_EQ(viewModel.errorMessage(), QStringLiteral("Failed to delete server: The keyring is locked"));
+    EXPECT_EQ(f.rows().size(), 1u);
+    EXPECT_EQ(f.secrets.accounts.size(), 1u);
+    EXPECT_EQ(f.deletes.count(), 0);
+    EXPECT_FALSE(f.context().hasChanges());
+
+    f.secrets.refuseRemovals = false;
+    viewModel.deleteRows({0});
+    EXPECT_TRUE(f.rows().empty());
+    EXPECT_TRUE(f.secrets.accounts.empty());
+}
+
 TEST(MCPSettingsScreensQml, ProviderDetailListsBuiltInAndMCPToolsAndRefreshes)
 {
     if (const QString reason = McpServers::unavailableReason(); !reason.isEmpty())

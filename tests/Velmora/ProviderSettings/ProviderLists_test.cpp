@@ -178,6 +178,52 @@ TEST(ProvidersList, TheNewestTeamsCredentialsAreMirroredOnEveryAppearance)
                            QStringLiteral("old.example")}));
 }
 
+// A provider's key goes before its row: a keyring that refuses to remove it
+// (locked, its unlock prompt dismissed) keeps the provider, key and all, and
+// the list says why. Nothing waits to go with a later save.
+TEST(ProvidersList, AKeyTheKeyringWillNotRemoveKeepsItsProvider)
+{
+    ProviderSettingsFixture f;
+    ProvidersListViewModel list(f.environment());
+    ProviderSectionViewModel section(f.environment());
+    f.storedProvider(LLMProviderSettings::compatible(
+                         LLMVendor::openaiCompatible,
+                         OpenAICompatibleSettings(QStringLiteral("A"), LLMVendor::openaiCompatible, QStringLiteral("https://h/v1"),
+                                                  QStringLiteral("Authorization"), QStringLiteral("sk-Grüße 🔑"))),
+                     QStringLiteral("A"));
+    ASSERT_EQ(f.secrets.accounts.size(), 1u);
+    QSignalSpy preDelete(&f.bus, &NotificationBus::providerPreDelete);
+
+    f.secrets.refuseRemovals = true;
+    const std::function<void()> deletions[] = {
+        [&] {
+            list.requestDelete(0);
+            list.confirmDelete();
+        },
+        [&] { section.deleteProvider(0); },
+    };
+    for (const auto &deleteIt : deletions) {
+        deleteIt();
+        EXPECT_EQ(list.deleteError() + section.deleteError(), QStringLiteral("The keyring is locked"));
+        list.setDeleteError(QString());
+        section.setDeleteError(QString());
+        ASSERT_EQ(f.rows().size(), 1u);
+        EXPECT_EQ(list.providers()->rowCount(), 1);
+        EXPECT_EQ(LLMProviderSettings::fromProvider(*f.rows().front())->as<OpenAICompatibleSettings>()->AuthorizationValue,
+                  QStringLiteral("sk-Grüße 🔑"));
+        EXPECT_EQ(f.secrets.accounts.size(), 1u);
+        EXPECT_FALSE(f.context().hasChanges()) << "no deletion waits for the next save";
+    }
+    EXPECT_EQ(preDelete.count(), 0);
+
+    f.secrets.refuseRemovals = false;
+    list.requestDelete(0);
+    list.confirmDelete();
+    EXPECT_EQ(list.deleteError(), QString());
+    EXPECT_TRUE(f.rows().empty());
+    EXPECT_TRUE(f.secrets.accounts.empty()) << "the key went with its provider";
+}
+
 TEST(ProviderSection, SelectionEditorsAndImmediateDelete)
 {
     ProviderSettingsFixture f;
