@@ -88,8 +88,10 @@ public:
             g_dbus_connection_set_exit_on_close(shared, FALSE);
             g_object_unref(shared);
         }
-        m_prompter.kill();
-        m_prompter.waitForFinished();
+        for (QProcess *standIn : {&m_prompter, &m_kwallet}) {
+            standIn->kill();
+            standIn->waitForFinished();
+        }
         m_keyring.kill();
         m_keyring.waitForFinished();
         m_bus.kill();
@@ -160,13 +162,12 @@ public:
     void startPrompter(const QStringList &answer)
     {
         stopPrompter();
-        m_prompter.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_prompter.start(QStringLiteral("/usr/bin/python3"),
-                         QStringList{QStringLiteral(VELMORA_SOURCE_DIR "/tests/Velmora/Preferences/keyring_prompter.py")} + answer);
-        EXPECT_TRUE(m_prompter.waitForStarted());
-        EXPECT_TRUE(test::spinUntil([&] { return m_prompter.canReadLine(); }, 30s)) << "the prompter did not start";
-        EXPECT_EQ(m_prompter.readLine(), "ready\n");
+        startStandIn(m_prompter, "keyring_prompter.py", answer);
     }
+    // The stand-in for a Plasma 5 session's KWallet daemon (kwallet_daemon.py).
+    void startKWallet() { startStandIn(m_kwallet, "kwallet_daemon.py", {}); }
+    // The calls it answered since the last look.
+    QStringList kwalletCalls() { return linesOf(m_kwallet); }
     void stopPrompter()
     {
         if (m_prompter.state() == QProcess::NotRunning)
@@ -178,13 +179,7 @@ public:
         }));
     }
     // The prompts the prompter answered since the last look ("password", ...).
-    QStringList prompts()
-    {
-        QStringList shown;
-        while (m_prompter.canReadLine() || m_prompter.waitForReadyRead(0))
-            shown << QString::fromUtf8(m_prompter.readLine()).trimmed().remove(QStringLiteral("prompted "));
-        return shown;
-    }
+    QStringList prompts() { return linesOf(m_prompter).replaceInStrings(QStringLiteral("prompted "), QString()); }
 
     static void lockTheDefaultCollection()
     {
@@ -195,10 +190,29 @@ public:
     }
 
 private:
+    static void startStandIn(QProcess &process, const char *script, const QStringList &arguments)
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral("/usr/bin/python3"),
+                      QStringList{QStringLiteral(VELMORA_SOURCE_DIR "/tests/Velmora/Preferences/") + QLatin1String(script)}
+                          + arguments);
+        EXPECT_TRUE(process.waitForStarted());
+        EXPECT_TRUE(test::spinUntil([&] { return process.canReadLine(); }, 30s)) << script << " did not start";
+        EXPECT_EQ(process.readLine(), "ready\n");
+    }
+    static QStringList linesOf(QProcess &process)
+    {
+        QStringList lines;
+        while (process.canReadLine() || process.waitForReadyRead(0))
+            lines << QString::fromUtf8(process.readLine()).trimmed();
+        return lines;
+    }
+
     test::TempDir m_dir;
     QProcess m_bus;
     QProcess m_keyring;
     QProcess m_prompter;
+    QProcess m_kwallet;
 };
 
 // What QtKeychain answers, as earlier builds asked it.
@@ -452,4 +466,38 @@ TEST(KeyringSecretStoreUnderAKeyring, APlasmaSessionWithoutKWalletAsksToUnlockBe
     test::ScopedEnvironment current("XDG_CURRENT_DESKTOP", "KDE");
     test::ScopedEnvironment version("KDE_SESSION_VERSION", "5");
     expectRemovalsFromALockedKeyringToAskFirst(false);
+}
+
+namespace {
+
+// Where a KDE session's KWallet keeps the keys (KDE 4, or Plasma 5 with a
+// KWallet daemon that answers), QtKeychain stays in charge: a key that only
+// the Secret Service holds is not read from there.
+void expectKeysToStayWithKWallet(const char *version)
+{
+    OwnSession session(true);
+    test::ScopedEnvironment current("XDG_CURRENT_DESKTOP", "KDE");
+    test::ScopedEnvironment kde("KDE_SESSION_VERSION", version);
+    SecretServiceClient client(QDBusConnection::sessionBus());
+    ASSERT_EQ(text(client.write(service, QStringLiteral("apiKey"), QStringLiteral("sk-secret-service"))), text({}));
+    const bool plasma = QByteArray(version) == "5";
+    if (plasma)
+        session.startKWallet();
+    KeyringSecretStore store(service);
+    EXPECT_THROW(store.read(QStringLiteral("apiKey")), SecretStoreError);
+    if (plasma)
+        EXPECT_TRUE(session.kwalletCalls().contains(QStringLiteral("networkWallet")));
+}
+
+} // namespace
+
+TEST(KeyringSecretStoreUnderAKeyring, KeysStayWithKWalletOnAPlasmaSessionThatHasIt)
+{
+    expectKeysToStayWithKWallet("5");
+}
+
+// A KDE 4 session's KWallet daemon is never looked for: QtKeychain keeps keys there, running or not.
+TEST(KeyringSecretStoreUnderAKeyring, KeysStayWithKWalletOnAKde4Session)
+{
+    expectKeysToStayWithKWallet("4");
 }
