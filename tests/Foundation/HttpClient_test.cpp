@@ -58,6 +58,17 @@ HttpError::Kind kindOf(const std::function<void()> &fn, QString *message = nullp
     return HttpError::Kind::Other;
 }
 
+// Reads the body until it fails: the failure's kind (and its message), what
+// came before it appended to `received`.
+HttpError::Kind bodyFailure(HttpResponse &response, QByteArray &received, QString *message = nullptr)
+{
+    return kindOf([&] {
+        await([](HttpResponse &r, QByteArray &into) -> QCoro::Task<> {
+            while (auto chunk = co_await r.body.next())
+                into += *chunk;
+        }(response, received));
+    }, message);
+}
 
 } // namespace
 
@@ -331,13 +342,7 @@ TEST_P(EventStreamRoad, AStalledEventStreamTimesOutWhileFramesCome)
     HttpResponse response = await(client.send(request));
     QByteArray received;
     QString message;
-    EXPECT_EQ(kindOf([&] {
-                  await([&]() -> QCoro::Task<> {
-                      while (auto c = co_await response.body.next())
-                          received += *c;
-                  }());
-              }, &message),
-              HttpError::Kind::Timeout)
+    EXPECT_EQ(bodyFailure(response, received, &message), HttpError::Kind::Timeout)
         << message.toStdString();
     EXPECT_EQ(received, "data: {\"n\":0}\n\ndata: {\"n\":1}\n\n");
 }
@@ -351,13 +356,7 @@ TEST_P(EventStreamRoad, ResetMidBodyFailsTheBodyWithAReadableError)
     EXPECT_EQ(response.head.status, 200);
     QByteArray received;
     QString message;
-    EXPECT_EQ(kindOf([&] {
-                  await([&]() -> QCoro::Task<> {
-                      while (auto c = co_await response.body.next())
-                          received += *c;
-                  }());
-              }, &message),
-              HttpError::Kind::Reset);
+    EXPECT_EQ(bodyFailure(response, received, &message), HttpError::Kind::Reset);
     EXPECT_EQ(received, QByteArray(300, 'x')) << "the bytes before the reset still arrive";
     EXPECT_TRUE(message.contains(QStringLiteral("reset by the peer"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("127.0.0.1:%1").arg(server.port()))) << message.toStdString();
@@ -404,13 +403,7 @@ TEST_P(EventStreamRoad, IdleTimeoutFiresDuringTheBody)
     HttpResponse response = await(client.send(request));
     QByteArray received;
     QString message;
-    EXPECT_EQ(kindOf([&] {
-                  await([](HttpResponse &r, QByteArray &into) -> QCoro::Task<> {
-                      while (auto chunk = co_await r.body.next())
-                          into += *chunk;
-                  }(response, received));
-              }, &message),
-              HttpError::Kind::Timeout);
+    EXPECT_EQ(bodyFailure(response, received, &message), HttpError::Kind::Timeout);
     EXPECT_EQ(received, "abcd") << "a piece did not restart the idle limit";
     EXPECT_TRUE(message.contains(QStringLiteral("timed out"))) << message.toStdString();
     EXPECT_TRUE(server.waitForClientClose(1, 2s).has_value()) << "the timed-out connection is closed";
