@@ -4,8 +4,11 @@
 //   bare  — a bare JSON-RPC client: blocking reads and writes on the pipes,
 //           the server's own floor
 // For each: the connect time (start the server, initialize, list the tools;
-// nine rounds, one connect of each client per round in a rotating order, and
-// the verdict the median of the rounds' differences),
+// CONNECTS rounds, one connect of each client per round in a rotating order,
+// and the verdict the median of the rounds' differences: node's start-up alone
+// spreads by tens of milliseconds from one connect to the next on a loaded
+// machine, so the median of nine differences still moved by about 8 ms, more
+// than the difference itself),
 // and per "echo" call the client's own CPU time (its whole process, user and
 // kernel), the wall time (the mean, and the median call) and its server's CPU;
 // for ours also the heap allocations a call makes. The bare client's server
@@ -35,7 +38,7 @@
 // of CALLS calls each past WARMUP calls; each round's ratios compare figures
 // taken at the same moments, and the verdict is the median of the rounds'
 // ratios (every round is printed too).
-// Usage: bench_mcp [CALLS [ROUNDS [WARMUP]]]   (defaults 2000, 9, 10000)
+// Usage: bench_mcp [CALLS [ROUNDS [WARMUP [CONNECTS]]]]   (defaults 2000, 9, 10000, 27)
 
 #include "Median.h"
 #include "MCPClients/MCPStdioClient.h"
@@ -50,7 +53,10 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 
+#include <QCoro/QCoroTimer>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -69,6 +75,7 @@
 
 using namespace velmora;
 using bench::median;
+using bench::quantile;
 using bench::BareClient;
 using bench::PipedChild;
 using bench::connectBare;
@@ -211,6 +218,9 @@ struct Span {
 
 struct Connects {
     double ours = 0, bare = 0, sdk = 0;
+    // ours and the bare client: this process's CPU over the connect (ms), and
+    // its server's CPU from its start to the end of the listing (ms)
+    double oursCpu = 0, bareCpu = 0, oursServer = 0, bareServer = 0;
 };
 
 struct Run {
@@ -225,28 +235,48 @@ MCPStdioClient makeOurs()
     return MCPStdioClient(QStringLiteral("node"), {everything(), QStringLiteral("stdio")}, {});
 }
 
-// The connect times, one of each client in an order that rotates with turn
-// (a client that connects right after another's server was told to end shares
-// the CPU with that server's exit): the first of ours also asks the login shell
-// for its PATH, as the application's first server does.
+// Until the process is gone. Ours ends its server without waiting for it
+// (the server is reaped in the background), where the bare client and the
+// SDK's wait for theirs: without this, the connect after ours would share the
+// CPU with its server's exit.
+QCoro::Task<> reaped(pid_t pid)
+{
+    while (pid > 0 && !(::kill(pid, 0) != 0 && errno == ESRCH))
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+}
+
+// The connect times, one of each client in an order that rotates with turn,
+// each after the server before it is gone: the first of ours also asks the
+// login shell for its PATH, as the application's first server does.
 QCoro::Task<Connects> connectOnce(int turn)
 {
     Connects result;
     for (int k = 0; k < 3; ++k) {
         QElapsedTimer timer;
+        const double cpu0 = cpuMicroseconds();
         timer.start();
         switch ((turn + k) % 3) {
         case 0: {
             BareClient bare;
             connectBare(bare);
             result.bare = timer.nsecsElapsed() / 1e6;
+            result.bareCpu = (cpuMicroseconds() - cpu0) / 1e3;
+            result.bareServer = processScheduling(bare.pid()).cpu / 1e3;
             break;
         }
         case 1: {
-            MCPStdioClient ours = makeOurs();
-            QCoro::Task<QList<ToolDefinition>> listing = ours.listTools();
-            co_await listing;
-            result.ours = timer.nsecsElapsed() / 1e6;
+            pid_t server = 0;
+            {
+                MCPStdioClient ours = makeOurs();
+                QCoro::Task<QList<ToolDefinition>> listing = ours.listTools();
+                co_await listing;
+                result.ours = timer.nsecsElapsed() / 1e6;
+                result.oursCpu = (cpuMicroseconds() - cpu0) / 1e3;
+                server = pid_t(ours.processId());
+                result.oursServer = processScheduling(server).cpu / 1e3;
+            }
+            QCoro::Task<> gone = reaped(server);
+            co_await gone;
             break;
         }
         case 2:
@@ -260,10 +290,9 @@ QCoro::Task<Connects> connectOnce(int turn)
 // The three clients connected side by side, each call measured in turns of a
 // batch, in a rotating order: the first calls after connecting, then, past a
 // warm-up, rounds of warm calls.
-QCoro::Task<Run> measure(int calls, int rounds, int warmup)
+QCoro::Task<Run> measure(int calls, int rounds, int warmup, int connectRounds)
 {
     constexpr int batch = 100;
-    constexpr int connectRounds = 9; // each client first three times
     Run run;
     for (int i = 0; i < connectRounds; ++i) {
         QCoro::Task<Connects> connecting = connectOnce(i);
@@ -374,12 +403,12 @@ QCoro::Task<Run> measure(int calls, int rounds, int warmup)
 
 // Runs the measurement in a real event loop: the loop sleeps while nothing is
 // due, so only the client's own work counts as CPU time.
-Run runInLoop(int calls, int rounds, int warmup)
+Run runInLoop(int calls, int rounds, int warmup, int connects)
 {
     QEventLoop loop;
     Run result;
     auto driver = [&]() -> QCoro::Task<> {
-        QCoro::Task<Run> running = measure(calls, rounds, warmup);
+        QCoro::Task<Run> running = measure(calls, rounds, warmup, connects);
         result = co_await running;
         loop.quit();
     };
@@ -432,17 +461,26 @@ int main(int argc, char **argv)
     const int calls = argc > 1 ? std::max(100, std::atoi(argv[1])) : 2000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
     const int warmup = argc > 3 ? std::max(0, std::atoi(argv[3])) : 10000;
+    const int connects = argc > 4 ? std::max(1, std::atoi(argv[4])) : 27;
     const int cpu = pinToOneCpu();
     std::printf("pinned to CPU %d\n", cpu);
-    const Run run = runInLoop(calls, rounds, warmup);
+    const Run run = runInLoop(calls, rounds, warmup, connects);
 
-    std::vector<double> oursConnect, bareConnect, sdkConnect, connectDifference;
+    std::vector<double> oursConnect, bareConnect, sdkConnect, connectDifference, oursConnectCpu, bareConnectCpu,
+        oursConnectServer, bareConnectServer, connectLessServer;
     for (const Connects &c : run.connects) {
         oursConnect.push_back(c.ours);
         bareConnect.push_back(c.bare);
         sdkConnect.push_back(c.sdk);
         connectDifference.push_back(c.ours - c.bare);
-        std::printf("connect ms: ours %.1f bare %.1f sdk %.1f\n", c.ours, c.bare, c.sdk);
+        oursConnectCpu.push_back(c.oursCpu);
+        bareConnectCpu.push_back(c.bareCpu);
+        oursConnectServer.push_back(c.oursServer);
+        bareConnectServer.push_back(c.bareServer);
+        connectLessServer.push_back(c.ours - c.oursServer - (c.bare - c.bareServer));
+        std::printf("connect ms: ours %.1f bare %.1f sdk %.1f | client cpu ours %.2f bare %.2f | server cpu ours %.1f "
+                    "bare %.1f\n",
+                    c.ours, c.bare, c.sdk, c.oursCpu, c.bareCpu, c.oursServer, c.bareServer);
     }
     std::printf("per call (us): client cpu (its whole process), wall, its server's cpu; load = the 1-minute load "
                 "average\n");
@@ -497,7 +535,15 @@ int main(int argc, char **argv)
                 median(wallLessServer));
     std::printf("  heap allocations per call, ours: %.1f\n", run.allocationsPerCall);
     std::printf("  connect (start, initialize, list tools): ours %.1f ms, bare %.1f ms, SDK %.1f ms "
-                "(ours - bare per round %.1f ms; target <= 10)\n",
-                median(oursConnect), median(bareConnect), median(sdkConnect), median(connectDifference));
+                "(ours - bare per round %.1f ms, quartiles %.1f to %.1f, over %zu rounds; target <= 10); ours' first, "
+                "which also asks the login shell for its PATH, %.1f ms\n",
+                median(oursConnect), median(bareConnect), median(sdkConnect), median(connectDifference),
+                quantile(connectDifference, 0.25), quantile(connectDifference, 0.75), connectDifference.size(),
+                run.connects.empty() ? 0.0 : run.connects.front().ours);
+    std::printf("    this process's CPU over a connect: ours %.2f ms, bare %.2f ms; the server's CPU to the end of its "
+                "listing: serving ours %.1f ms, serving bare %.1f ms; ours - bare with the servers' CPU taken out, per "
+                "round %.1f ms\n",
+                median(oursConnectCpu), median(bareConnectCpu), median(oursConnectServer), median(bareConnectServer),
+                median(connectLessServer));
     return 0;
 }
