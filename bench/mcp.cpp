@@ -154,6 +154,22 @@ public:
     {
         connectMs = field(m_client.readLine(), "connectMs");
     }
+    // The SDK's server outlives its client by a few hundred milliseconds (it
+    // ends once it notices its input closed), which put its exit inside the
+    // next client's connect: it is ended first, and waited for.
+    ~SdkClient()
+    {
+        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(m_client.pid()));
+        if (!children.open(QIODevice::ReadOnly))
+            return;
+        const QList<QByteArray> servers = children.readAll().simplified().split(' ');
+        for (const QByteArray &server : servers)
+            if (const pid_t pid = server.toInt(); pid > 0)
+                ::kill(pid, SIGTERM);
+        for (const QByteArray &server : servers)
+            while (server.toInt() > 0 && !(::kill(server.toInt(), 0) != 0 && errno == ESRCH))
+                ::usleep(1000);
+    }
     // Makes count calls; their CPU and wall time in microseconds.
     std::pair<double, double> calls(int count)
     {
