@@ -14,11 +14,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <stop_token>
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -26,7 +29,17 @@ namespace velmora {
 
 namespace {
 
-using DirectClock = std::chrono::steady_clock;
+// steady_clock's own reading (CLOCK_MONOTONIC) taken here, not through a
+// call into the C++ library: it is read at every event.
+struct DirectClock {
+    using time_point = std::chrono::steady_clock::time_point;
+    static time_point now() noexcept
+    {
+        timespec t{};
+        ::clock_gettime(CLOCK_MONOTONIC, &t);
+        return time_point(std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec));
+    }
+};
 
 Logger &directLog()
 {
@@ -37,7 +50,7 @@ Logger &directLog()
 // A response head larger than this is refused, as libcurl refuses one.
 constexpr qsizetype MaxHeadBytes = 100 * 1024;
 // One read: room for a whole TLS record, so that none is left half-read in
-// the TLS library where poll() cannot see it.
+// the TLS library where a wait on the socket cannot see it.
 constexpr qsizetype ReadSize = 32 * 1024;
 
 bool isLoopbackHost(const QString &host)
@@ -85,6 +98,13 @@ struct DirectHttpExchange::Private {
     char errorBuffer[CURL_ERROR_SIZE] = {};
     QByteArray caBundle;
     int wake = -1; // an eventfd the stop token writes to
+    // The waits: an epoll set of the socket, the wake and a timer for the
+    // limits, armed for armedFor (time_point::max(): not armed).
+    int epoll = -1;
+    int timer = -1;
+    short watched = 0; // what the socket is watched for in the set
+    DirectClock::time_point armedFor = DirectClock::time_point::max();
+    enum : uint32_t { SocketReady, WakeReady, TimerReady };
     std::unique_ptr<std::stop_callback<std::function<void()>>> onStop;
     DirectClock::time_point started = DirectClock::now();
     DirectClock::time_point lastActivity = started;
@@ -130,6 +150,10 @@ struct DirectHttpExchange::Private {
         if (inflating)
             inflateEnd(&zs);
         onStop.reset();
+        if (epoll >= 0)
+            ::close(epoll);
+        if (timer >= 0)
+            ::close(timer);
         if (wake >= 0)
             ::close(wake);
         if (easy)
@@ -162,6 +186,13 @@ struct DirectHttpExchange::Private {
     void sendRequest();
     // Waits until the socket is ready for `events` (POLLIN / POLLOUT), within the timeouts.
     void wait(short events);
+    void startWaiting();
+    void arm(DirectClock::time_point due);
+    HttpError waitFailed(int error) const
+    {
+        return HttpError(HttpError::Kind::Other,
+                         QStringLiteral("Could not wait for %1: %2.").arg(where, QString::fromLocal8Bit(std::strerror(error))));
+    }
     // Reads more raw bytes into `in`; false at the end of the connection.
     // Without waiting: true and wouldBlock set when nothing is there now.
     bool readMore();
@@ -226,42 +257,96 @@ void DirectHttpExchange::Private::connect()
     lastActivity = DirectClock::now();
 }
 
+void DirectHttpExchange::Private::startWaiting()
+{
+    epoll = ::epoll_create1(EPOLL_CLOEXEC);
+    timer = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    if (epoll < 0 || timer < 0)
+        throw waitFailed(errno);
+    epoll_event wanted{};
+    wanted.events = EPOLLIN;
+    wanted.data.u32 = TimerReady;
+    if (::epoll_ctl(epoll, EPOLL_CTL_ADD, timer, &wanted) != 0)
+        throw waitFailed(errno);
+    if (wake >= 0) {
+        wanted.data.u32 = WakeReady;
+        if (::epoll_ctl(epoll, EPOLL_CTL_ADD, wake, &wanted) != 0)
+            throw waitFailed(errno);
+    }
+}
+
 void DirectHttpExchange::Private::wait(short events)
 {
+    if (epoll < 0)
+        startWaiting();
+    if (watched != events) {
+        epoll_event wanted{};
+        wanted.events = (events & POLLIN ? EPOLLIN : 0u) | (events & POLLOUT ? EPOLLOUT : 0u);
+        wanted.data.u32 = SocketReady;
+        if (::epoll_ctl(epoll, watched ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, int(fd), &wanted) != 0)
+            throw waitFailed(errno);
+        watched = events;
+    }
+    // The limits are looked at when the timer says one may have passed.
+    // It is armed for the nearest of them and left as it is while they only
+    // move later (a read or a data line moves them at every event): it then
+    // rings early, once a limit's length, and is armed again for the new one.
+    // So no wait arms a timer of its own, and none reads the clock.
     while (true) {
         if (request.stopToken.stop_requested())
             throw cancelled();
-        const auto now = DirectClock::now();
         auto until = DirectClock::time_point::max();
         if (request.idleTimeout.count() > 0)
             until = lastActivity + request.idleTimeout;
         if (request.totalTimeout.count() > 0)
             until = std::min(until, started + request.totalTimeout);
-        if (progressTimeout.count() > 0) {
-            const auto due = lastProgress + progressTimeout;
-            if (now >= due)
-                throw EventStreamError::idle(progressTimeout);
-            until = std::min(until, due);
-        }
-        int timeoutMs = -1;
-        if (until != DirectClock::time_point::max()) {
-            if (now >= until)
-                throw timedOut();
-            timeoutMs = int(std::min<qint64>(
-                std::chrono::ceil<std::chrono::milliseconds>(until - now).count(), 24 * 3600 * 1000));
-        }
-        pollfd fds[2] = {{fd, events, 0}, {wake, POLLIN, 0}};
-        const int n = ::poll(fds, wake >= 0 ? 2 : 1, timeoutMs);
+        const auto progressDue =
+            progressTimeout.count() > 0 ? lastProgress + progressTimeout : DirectClock::time_point::max();
+        const auto due = std::min(until, progressDue);
+        if (due < armedFor)
+            arm(due);
+        epoll_event ready[3];
+        const int n = ::epoll_wait(epoll, ready, 3, -1);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            throw HttpError(HttpError::Kind::Other, QStringLiteral("Could not wait for %1: %2.")
-                                                         .arg(where, QString::fromLocal8Bit(std::strerror(errno))));
-        if (fds[1].revents)
-            throw cancelled();
-        if (fds[0].revents)
+            throw waitFailed(errno);
+        bool socketReady = false;
+        bool rang = false;
+        for (int i = 0; i < n; ++i) {
+            if (ready[i].data.u32 == WakeReady)
+                throw cancelled();
+            if (ready[i].data.u32 == TimerReady) {
+                uint64_t expirations = 0;
+                [[maybe_unused]] const ssize_t got = ::read(timer, &expirations, sizeof expirations);
+                armedFor = DirectClock::time_point::max();
+                rang = true;
+            } else {
+                socketReady = true;
+            }
+        }
+        if (rang) {
+            // A limit passed fails the exchange even with bytes waiting.
+            const auto now = DirectClock::now();
+            if (now >= progressDue)
+                throw EventStreamError::idle(progressTimeout);
+            if (now >= until)
+                throw timedOut();
+        }
+        if (socketReady)
             return; // ready, or an error the next send or receive reports
     }
+}
+
+void DirectHttpExchange::Private::arm(DirectClock::time_point due)
+{
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch()).count();
+    itimerspec at{};
+    at.it_value.tv_sec = time_t(ns / 1'000'000'000);
+    at.it_value.tv_nsec = std::max(1L, long(ns % 1'000'000'000)); // zero would disarm it
+    if (::timerfd_settime(timer, TFD_TIMER_ABSTIME, &at, nullptr) != 0)
+        throw waitFailed(errno);
+    armedFor = due;
 }
 
 void DirectHttpExchange::Private::sendRequest()
@@ -335,20 +420,19 @@ bool DirectHttpExchange::Private::readMore()
     if (in.size() - inEnd < ReadSize)
         in.resize(inEnd + ReadSize);
     const qsizetype kept = inEnd;
-    const auto &c = curl::api();
     if (nonBlocking && socketDrained) {
         wouldBlock = true;
         return true;
     }
     // A plain socket says when it is readable; a TLS connection may hold
-    // decrypted bytes poll() cannot see, so it is read before waiting.
+    // decrypted bytes a wait on the socket cannot see, so it is read before waiting.
     if (!tls && !nonBlocking)
         wait(POLLIN);
     while (true) {
         size_t n = 0;
         CURLcode rc = CURLE_OK;
         if (tls) {
-            rc = c.easy_recv(easy, in.data() + kept, size_t(in.size() - kept), &n);
+            rc = curl::api().easy_recv(easy, in.data() + kept, size_t(in.size() - kept), &n);
         } else {
             // A plain connection holds nothing in libcurl: its socket is read as it is.
             const ssize_t got = ::recv(fd, in.data() + kept, size_t(in.size() - kept), 0);
@@ -372,7 +456,7 @@ bool DirectHttpExchange::Private::readMore()
         }
         if (rc != CURLE_OK) {
             long osErrno = 0;
-            c.easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
+            curl::api().easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
             throw fromCurl(rc == CURLE_UNSUPPORTED_PROTOCOL ? CURLE_RECV_ERROR : rc, int(osErrno));
         }
         // A read short of its room emptied the socket: the caller learns of more from its own wait.
@@ -547,7 +631,9 @@ bool DirectHttpExchange::Private::takeFramed()
                 break;
             }
             // The line parts: a size line, the break after the data, the trailers.
-            const qsizetype nl = pending.indexOf('\n');
+            // memchr itself: QByteArrayView::indexOf(char) goes through Qt's general search.
+            const auto *found = static_cast<const char *>(std::memchr(pending.data(), '\n', size_t(pending.size())));
+            const qsizetype nl = found ? found - pending.data() : -1;
             if (nl < 0) {
                 if (pending.size() > MaxHeadBytes)
                     throw fromCurl(CURLE_RECV_ERROR, "chunk line too long");

@@ -5,9 +5,11 @@
 // libcurl opens the connection (name resolution, TCP, TLS with the same CA
 // settings as HttpClient); the request and the response then go over that
 // connection with curl_easy_send and curl_easy_recv, and the thread waits in
-// poll() on the socket. Per read that costs one poll and one recv and no
-// event loop, where HttpClient's road costs the loop's wake-up, libcurl's
-// handling of the read and its look for more, and the hops between tasks.
+// epoll_wait() on the socket (with the stop token's wake and one timer for
+// the limits, armed again only when a limit may have passed). Per read that
+// costs one wait and one recv and no event loop, where HttpClient's road
+// costs the loop's wake-up, libcurl's handling of the read and its look for
+// more, and the hops between tasks.
 //
 // It speaks what HttpClient's road would for the same request: its headers,
 // User-Agent and Accept-Encoding (gzip, decoded here), and the same errors
