@@ -9,6 +9,8 @@
 
 #include <QSet>
 
+#include <cstring>
+
 namespace velmora {
 
 namespace {
@@ -57,14 +59,39 @@ int spaceBefore(const unsigned char *begin, const unsigned char *end)
     return 0;
 }
 
+bool asciiSpace(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
 QByteArrayView trimmed(QByteArrayView line)
 {
     auto *begin = reinterpret_cast<const unsigned char *>(line.data());
     auto *end = begin + line.size();
-    while (int n = spaceAt(begin, end))
-        begin += n;
-    while (int n = spaceBefore(begin, end))
-        end -= n;
+    // An ASCII byte is told apart here; only a multibyte one needs the table
+    // (and no multibyte space ends in an ASCII byte).
+    while (begin != end) {
+        if (*begin < 0x80) {
+            if (!asciiSpace(*begin))
+                break;
+            ++begin;
+        } else if (const int n = spaceAt(begin, end)) {
+            begin += n;
+        } else {
+            break;
+        }
+    }
+    while (end != begin) {
+        if (end[-1] < 0x80) {
+            if (!asciiSpace(end[-1]))
+                break;
+            --end;
+        } else if (const int n = spaceBefore(begin, end)) {
+            end -= n;
+        } else {
+            break;
+        }
+    }
     return QByteArrayView(reinterpret_cast<const char *>(begin), end - begin);
 }
 
@@ -130,7 +157,8 @@ std::optional<ChatDelta> decodeChunkPayload(QByteArrayView payload)
 bool ChatCompletionsStreamParser::consumeLine(QByteArrayView line)
 {
     const QByteArrayView text = trimmed(line);
-    if (!text.startsWith("data:")) {
+    // Compared here: QByteArrayView::startsWith() is a call into Qt, at every line.
+    if (text.size() < 5 || std::memcmp(text.data(), "data:", 5) != 0) {
         if (!m_sawDataLine && m_otherText.size() < maxOtherText)
             m_otherText.append(text.first(std::min(text.size(), maxOtherText - m_otherText.size())));
         return false;

@@ -4,6 +4,7 @@
 #include "Foundation/JsonScanner.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -191,8 +192,10 @@ PlainChunk *PlainChunkReader::read(QByteArrayView payload)
 {
     const auto before = qsizetype(m_before.size());
     const auto after = qsizetype(m_after.size());
-    if (m_text && payload.size() >= before + after && payload.first(before) == QByteArrayView(m_before)
-        && payload.last(after) == QByteArrayView(m_after)) {
+    // std::memcmp itself: QByteArrayView's == is a call into Qt first.
+    if (m_text && payload.size() >= before + after
+        && std::memcmp(payload.data(), m_before.data(), size_t(before)) == 0
+        && std::memcmp(payload.data() + payload.size() - after, m_after.data(), size_t(after)) == 0) {
         // The bytes between are the same chunk's text only when they make
         // one string token whose quotes are the ones around them.
         JsonScanner token(payload.sliced(before - 1, payload.size() - before - after + 2));

@@ -291,6 +291,57 @@ TEST(StreamingCall, AReplyPastItsSizeCapEnds)
     EXPECT_EQ(events, QStringList({"textStart 0", "textDelta 0 12345", "thinkingStart -1", "thinkingDelta -1 6789"}));
 }
 
+TEST(StreamingCall, WhiteSpaceAroundALineIsAnyUnicodeSpace)
+{
+    // A line is trimmed of Unicode white space at both ends before its field
+    // is read: ASCII, two- and three-byte spaces alike, and nothing that only
+    // looks like one (a multibyte letter or sign at either end stays).
+    const QByteArray a = chunk(R"("content":"a")");
+    const struct {
+        const char *name;
+        QByteArray line;
+        bool dataLine;
+    } cases[] = {
+        {"bare", "data: " + a, true},
+        {"ASCII spaces", " \t\vdata: " + a + " \f\r", true},
+        {"no-break space and ideographic space", "\xC2\xA0" "data:" + a + "\xE3\x80\x80", true},
+        {"next line, line separator, narrow no-break space", "\xC2\x85\xE2\x80\xA8" "data: " + a + "\xE2\x80\xAF\xC2\x85", true},
+        {"ogham and medium mathematical space", "\xE1\x9A\x80" "data: " + a + "\xE2\x81\x9F", true},
+        {"a letter before the field", "\xC3\xA9" "data: " + a, false},
+        {"an inverted exclamation mark before the field", "\xC2\xA1" "data: " + a, false},
+        {"a sign after the payload", "data: " + a + "\xC2\xA1", false},
+        {"a space sign after the payload", "data: " + a + "\xE2\x90\xA3", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList events;
+        ChatCompletionsStreamParser parser([&](StreamingEventType &&event) { events << describe(event); });
+        EXPECT_EQ(parser.consumeLine(c.line), c.dataLine || c.line.startsWith("data:"));
+        EXPECT_EQ(events, c.dataLine ? QStringList({"textStart 0", "textDelta 0 a"}) : QStringList());
+    }
+    const struct {
+        const char *name;
+        QByteArray line;
+        bool end;
+    } ends[] = {
+        {"bare", "data: [DONE]", true},
+        {"Unicode spaces", "\xE2\x80\xA9 data:\xC2\xA0[DONE]\xE2\x80\x8A\t", true},
+        {"a letter after it", "data: [DONE]\xC3\xA9", false},
+    };
+    for (const auto &c : ends) {
+        SCOPED_TRACE(c.name);
+        ChatCompletionsStreamParser parser([](StreamingEventType &&) {});
+        parser.consumeLine(c.line);
+        bool cutOff = false;
+        try {
+            parser.finish();
+        } catch (const EventStreamError &e) {
+            cutOff = e.kind() == EventStreamError::Kind::CutOff;
+        }
+        EXPECT_EQ(cutOff, !c.end);
+    }
+}
+
 TEST(StreamingCall, StoppingTheConsumerClosesTheConnectionWithin200ms)
 {
     ScriptedHttpServer server;
