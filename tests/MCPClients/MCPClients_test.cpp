@@ -298,6 +298,28 @@ TEST_F(MCPClientsTest, TheTickerOfWaitsOnTheSpotStopsWhenTheCallsDo)
     }
 }
 
+// A server just started answers its first request once it is up, never
+// within a moment: the handshake waits for it through the event loop, so the
+// thread that connects (the window's, in the application) is not held by a
+// wait on the spot, and the ticker that bounds such waits is not started.
+TEST_F(MCPClientsTest, AServerStillStartingIsNotWaitedForOnTheSpot)
+{
+    ASSERT_TRUE(spinUntil([] { return repeatingTimers() == 0; }, std::chrono::seconds(5)));
+    std::atomic<bool> connecting = true, ticked = false;
+    std::thread looking([&] {
+        while (connecting && !ticked) {
+            ticked = repeatingTimers() != 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    MCPStdioClient client(McpServers::nodeProgram(), {McpServers::everything(), QStringLiteral("stdio")}, {});
+    const auto tools = await(client.listTools(), std::chrono::seconds(30));
+    connecting = false;
+    looking.join();
+    EXPECT_FALSE(tools.isEmpty());
+    EXPECT_FALSE(ticked) << "the handshake waited on the spot for a server still starting";
+}
+
 int openDescriptors()
 {
     return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::NoDotAndDotDot).size());
