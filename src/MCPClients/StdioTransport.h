@@ -53,8 +53,10 @@ private:
     LineSplitter m_lines;
     bool m_closed = false;
     // Whether the server's last answer came within a moment of its request
-    // (see send()), and when the last request went out.
-    bool m_answersQuickly = true;
+    // (see send()), and when the last request went out. Not at first: a
+    // server just started answers its first request once it is up, and a
+    // wait on the spot meanwhile would only hold the thread and wake it.
+    bool m_answersQuickly = false;
     std::chrono::steady_clock::time_point m_sentAt;
 };
 
