@@ -37,8 +37,12 @@
 // calls are reported on their own, and the warm figures come from ROUNDS rounds
 // of CALLS calls each past WARMUP calls; each round's ratios compare figures
 // taken at the same moments, and the verdict is the median of the rounds'
-// ratios (every round is printed too).
-// Usage: bench_mcp [CALLS [ROUNDS [WARMUP [CONNECTS]]]]   (defaults 2000, 9, 10000, 27)
+// ratios (every round is printed too). A round's wall ratio moves with its
+// servers' CPU, which on a loaded machine spreads from one round to the next
+// by a quarter either way (the control shows as much between two bare
+// clients), so there are 27 rounds: the median of nine ranged from 1.01 to
+// 1.16 over twelve runs of the same build at load 9 to 20.
+// Usage: bench_mcp [CALLS [ROUNDS [WARMUP [CONNECTS]]]]   (defaults 2000, 27, 10000, 27)
 
 #include "Median.h"
 #include "MCPClients/MCPStdioClient.h"
@@ -237,6 +241,10 @@ struct Connects {
     // ours and the bare client: this process's CPU over the connect (ms), and
     // its server's CPU from its start to the end of the listing (ms)
     double oursCpu = 0, bareCpu = 0, oursServer = 0, bareServer = 0;
+    // how many times this process's threads were put on the CPU over the
+    // connect: each time the server's start-up may lose its turn to another
+    // process on a loaded machine
+    double oursRuns = 0, bareRuns = 0;
 };
 
 struct Run {
@@ -270,6 +278,7 @@ QCoro::Task<Connects> connectOnce(int turn)
     for (int k = 0; k < 3; ++k) {
         QElapsedTimer timer;
         const double cpu0 = cpuMicroseconds();
+        const double runs0 = processScheduling(QStringLiteral("self")).runs;
         timer.start();
         switch ((turn + k) % 3) {
         case 0: {
@@ -277,6 +286,7 @@ QCoro::Task<Connects> connectOnce(int turn)
             connectBare(bare);
             result.bare = timer.nsecsElapsed() / 1e6;
             result.bareCpu = (cpuMicroseconds() - cpu0) / 1e3;
+            result.bareRuns = processScheduling(QStringLiteral("self")).runs - runs0;
             result.bareServer = processScheduling(bare.pid()).cpu / 1e3;
             break;
         }
@@ -288,6 +298,7 @@ QCoro::Task<Connects> connectOnce(int turn)
                 co_await listing;
                 result.ours = timer.nsecsElapsed() / 1e6;
                 result.oursCpu = (cpuMicroseconds() - cpu0) / 1e3;
+                result.oursRuns = processScheduling(QStringLiteral("self")).runs - runs0;
                 server = pid_t(ours.processId());
                 result.oursServer = processScheduling(server).cpu / 1e3;
             }
@@ -475,7 +486,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int calls = argc > 1 ? std::max(100, std::atoi(argv[1])) : 2000;
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 27;
     const int warmup = argc > 3 ? std::max(0, std::atoi(argv[3])) : 10000;
     const int connects = argc > 4 ? std::max(1, std::atoi(argv[4])) : 27;
     const int cpu = pinToOneCpu();
@@ -483,7 +494,7 @@ int main(int argc, char **argv)
     const Run run = runInLoop(calls, rounds, warmup, connects);
 
     std::vector<double> oursConnect, bareConnect, sdkConnect, connectDifference, oursConnectCpu, bareConnectCpu,
-        oursConnectServer, bareConnectServer, connectLessServer;
+        oursConnectServer, bareConnectServer, connectLessServer, oursConnectRuns, bareConnectRuns;
     for (const Connects &c : run.connects) {
         oursConnect.push_back(c.ours);
         bareConnect.push_back(c.bare);
@@ -494,9 +505,11 @@ int main(int argc, char **argv)
         oursConnectServer.push_back(c.oursServer);
         bareConnectServer.push_back(c.bareServer);
         connectLessServer.push_back(c.ours - c.oursServer - (c.bare - c.bareServer));
-        std::printf("connect ms: ours %.1f bare %.1f sdk %.1f | client cpu ours %.2f bare %.2f | server cpu ours %.1f "
-                    "bare %.1f\n",
-                    c.ours, c.bare, c.sdk, c.oursCpu, c.bareCpu, c.oursServer, c.bareServer);
+        oursConnectRuns.push_back(c.oursRuns);
+        bareConnectRuns.push_back(c.bareRuns);
+        std::printf("connect ms: ours %.1f bare %.1f sdk %.1f | client cpu ours %.2f bare %.2f, put on it %.0f/%.0f times "
+                    "| server cpu ours %.1f bare %.1f\n",
+                    c.ours, c.bare, c.sdk, c.oursCpu, c.bareCpu, c.oursRuns, c.bareRuns, c.oursServer, c.bareServer);
     }
     std::printf("per call (us): client cpu (its whole process), wall, its server's cpu; load = the 1-minute load "
                 "average\n");
@@ -537,8 +550,10 @@ int main(int argc, char **argv)
     std::printf("  client CPU per call: ours %.1f us, bare %.1f us, SDK %.1f us; ours/bare per round %.3f "
                 "(target <= 1.5), ours/SDK %.3f\n",
                 median(oursCpu), median(bareCpu), median(sdkCpu), median(cpuRatio), median(sdkCpuRatio));
-    std::printf("  wall per call: ours %.1f us, bare %.1f us, SDK %.1f us; ours/bare per round %.3f (target <= 1.1)\n",
-                median(oursWall), median(bareWall), median(sdkWall), median(wallRatio));
+    std::printf("  wall per call: ours %.1f us, bare %.1f us, SDK %.1f us; ours/bare per round %.3f (quartiles %.3f to "
+                "%.3f; target <= 1.1)\n",
+                median(oursWall), median(bareWall), median(sdkWall), median(wallRatio), quantile(wallRatio, 0.25),
+                quantile(wallRatio, 0.75));
     std::printf("  median call: ours %.1f us, bare %.1f us; ours/bare per round %.3f\n", median(oursLatency),
                 median(bareLatency), median(latencyRatio));
     std::printf("  server CPU per call: serving ours %.1f us, serving bare %.1f us\n", median(oursServer),
@@ -556,10 +571,10 @@ int main(int argc, char **argv)
                 median(oursConnect), median(bareConnect), median(sdkConnect), median(connectDifference),
                 quantile(connectDifference, 0.25), quantile(connectDifference, 0.75), connectDifference.size(),
                 run.connects.empty() ? 0.0 : run.connects.front().ours);
-    std::printf("    this process's CPU over a connect: ours %.2f ms, bare %.2f ms; the server's CPU to the end of its "
-                "listing: serving ours %.1f ms, serving bare %.1f ms; ours - bare with the servers' CPU taken out, per "
-                "round %.1f ms\n",
-                median(oursConnectCpu), median(bareConnectCpu), median(oursConnectServer), median(bareConnectServer),
-                median(connectLessServer));
+    std::printf("    this process's CPU over a connect: ours %.2f ms, bare %.2f ms, put on it %.0f and %.0f times; the "
+                "server's CPU to the end of its listing: serving ours %.1f ms, serving bare %.1f ms; ours - bare with the "
+                "servers' CPU taken out, per round %.1f ms\n",
+                median(oursConnectCpu), median(bareConnectCpu), median(oursConnectRuns), median(bareConnectRuns),
+                median(oursConnectServer), median(bareConnectServer), median(connectLessServer));
     return 0;
 }
