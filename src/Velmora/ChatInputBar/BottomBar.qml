@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora.Theme
+import Velmora.Sheets
 import Velmora.ChatInputBar
 
 // The chat input bar: the rounded panel under a conversation's messages.
@@ -74,24 +75,40 @@ Item {
         anchors.right: parent.right
         spacing: 0
 
-        PendingImagesView {
+        // The attached images and a pasted text, made the first time there
+        // are any: most chats have neither. By URL, so that neither is
+        // compiled with the bar (the images' spinner brings a module of Qt
+        // of its own).
+        OnDemand {
+            id: pendingImages
             objectName: "pendingImages"
-            visible: barModel.pendingImages.length > 0
-            images: barModel.pendingImages
-            onRemoveRequested: image => barModel.removeImage(image)
+            visible: root.barModel.pendingImages.length > 0
+            wanted: visible
             Layout.leftMargin: 10
             Layout.rightMargin: 10
             Layout.topMargin: 10
+            Component.onCompleted: setSource("PendingImagesView.qml", { images: root.barModel.pendingImages })
+            onLoaded: item.images = Qt.binding(() => root.barModel.pendingImages)
+        }
+        Connections {
+            target: pendingImages.item
+            function onRemoveRequested(image) { root.barModel.removeImage(image) }
         }
 
-        PastedTextChip {
+        OnDemand {
+            id: pastedText
             objectName: "pastedText"
-            visible: barModel.hasPastedText
-            summary: barModel.pastedTextSummary
-            onRemoveRequested: barModel.removePastedText()
+            visible: root.barModel.hasPastedText
+            wanted: visible
             Layout.leftMargin: 10
             Layout.rightMargin: 10
             Layout.topMargin: 10
+            Component.onCompleted: setSource("PastedTextChip.qml", { summary: root.barModel.pastedTextSummary })
+            onLoaded: item.summary = Qt.binding(() => root.barModel.pastedTextSummary)
+        }
+        Connections {
+            target: pastedText.item
+            function onRemoveRequested() { root.barModel.removePastedText() }
         }
 
         MessageInputField {

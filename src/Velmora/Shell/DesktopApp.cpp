@@ -52,7 +52,6 @@ JoinedThread DesktopApp::preloadLaunchLibraries()
     return preloadLibrariesInBackground(
         {QStringLiteral("QtQml.WorkerScript"), QStringLiteral("QtQuick.Controls"),
          QStringLiteral("QtQuick.Controls.Basic"), QStringLiteral("QtQuick.Controls.impl"),
-         QStringLiteral("QtQuick.Controls.Basic.impl"),
          QStringLiteral("QtQuick.Layouts"), QStringLiteral("QtQuick.Templates"), QStringLiteral("QtQuick.Shapes"),
          QStringLiteral("Qt.labs.qmlmodels")},
         {QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/sqldrivers/libqsqlite.so")});

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
-import QtQuick.Controls.Basic.impl
 import QtQuick.Layouts
 import QtQuick.Shapes
 import QtQuick.Templates
@@ -12,7 +11,8 @@ import Qt.labs.qmlmodels
 // loading thread stops at the first import of each such module until the
 // main thread has set its plugin up, and the main thread answers only while
 // the launch sets itself up, not while it builds the window. Met in the
-// window's last files (the busy indicator of an image being attached
-// imports one), a module held the loading thread for most of the window's
-// build, and the build then waited for the screen's last files.
+// window's last files, a module held the loading thread for most of the
+// window's build, and the build then waited for the screen's last files.
+// A file of the first window that brings another such module is to add it
+// here (the spinner of an attached image brings one, and is made on demand).
 QtObject {}

@@ -15,6 +15,7 @@
 #include "Velmora/Persistence/PersistenceController.h"
 #include "support/qml/QmlHarness.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -547,6 +548,69 @@ TEST_F(ConversationScreenViewTest, PasteTable)
         EXPECT_EQ(h.find<QQuickItem>("pendingImages")->isVisible(), c.images > 0) << c.name;
         if (c.images == 2)
             h.saveShot("ConversationScreen-pasted");
+    }
+}
+
+// What waits beside the field to go with the next message shows in the bar:
+// an attached image and a long pasted text (with its size), each with the
+// button that takes it away, by pointer and by screen reader alike.
+TEST_F(ConversationScreenViewTest, TheBarShowsTheAttachedImageAndPastedTextEachWithItsRemoveButton)
+{
+    TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("shot.png"));
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(path, "PNG"));
+    const QString log = QStringLiteral("12:00 INFO käse 😀 request served\n").repeated(1000);
+    ASSERT_GT(log.size(), BottomBarModel::fieldTextLimit);
+    open(conversation());
+    ASSERT_TRUE(spinUntil([&] { return field() && field()->hasActiveFocus(); }));
+    EXPECT_FALSE(h.find<QQuickItem>("pendingImages")->isVisible());
+    EXPECT_FALSE(h.find<QQuickItem>("pastedText")->isVisible());
+
+    for (const bool byScreenReader : {false, true}) {
+        // Back in the field (a click on a button takes the keyboard).
+        h.click(field());
+        ASSERT_TRUE(spinUntil([&] { return field()->hasActiveFocus(); }));
+        bar->setPendingImages({QUrl::fromLocalFile(path)});
+        QGuiApplication::clipboard()->setText(log);
+        h.keyClick(Qt::Key_V, Qt::ControlModifier);
+        ASSERT_TRUE(spinUntil([&] { return bar->hasPastedText(); }));
+        h.settle();
+        QQuickItem *images = h.find<QQuickItem>("pendingImages");
+        QQuickItem *chip = h.find<QQuickItem>("pastedText");
+        ASSERT_TRUE(images->isVisible());
+        ASSERT_TRUE(chip->isVisible());
+        // Laid out at the next frame, the images' row and the chip take room.
+        EXPECT_TRUE(spinUntil([&] { return images->height() > 0 && chip->width() > 0; }));
+        ASSERT_EQ(QmlHarness::findIn<QQuickItem>(images, "pendingThumbnail")->property("source").toUrl(),
+                  QUrl::fromLocalFile(path));
+        // A screen reader reads the chip as its summary.
+        const std::function<bool(QQuickItem *)> readsSummary = [&](QQuickItem *item) {
+            const QAccessibleInterface *node = QAccessible::queryAccessibleInterface(item);
+            if (node && node->role() == QAccessible::StaticText && node->text(QAccessible::Name) == bar->pastedTextSummary())
+                return true;
+            const auto children = item->childItems();
+            return std::any_of(children.cbegin(), children.cend(), readsSummary);
+        };
+        EXPECT_TRUE(readsSummary(chip));
+
+        QQuickItem *removeImage = QmlHarness::findIn<QQuickItem>(images, "removeImage");
+        QQuickItem *removeText = QmlHarness::findIn<QQuickItem>(chip, "removePastedText");
+        ASSERT_TRUE(removeImage && removeText);
+        // The chip first: it is under the images, which stay where they are.
+        if (byScreenReader) {
+            ASSERT_TRUE(h.accessiblePress(removeText));
+            ASSERT_TRUE(h.accessiblePress(removeImage));
+        } else {
+            h.click(removeText);
+            h.click(removeImage);
+        }
+        ASSERT_TRUE(spinUntil([&] { return bar->pendingImages().isEmpty() && !bar->hasPastedText(); }))
+            << (byScreenReader ? "by screen reader" : "by pointer");
+        h.settle();
+        EXPECT_FALSE(images->isVisible());
+        EXPECT_FALSE(chip->isVisible());
     }
 }
 
