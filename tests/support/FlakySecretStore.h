@@ -6,6 +6,7 @@
 
 #include "Velmora/Preferences/SecretStore.h"
 
+#include <optional>
 #include <set>
 
 namespace velmora::test {
@@ -16,12 +17,15 @@ public:
     int refusedWrites = 0;
     // An empty write is a removal too.
     bool refuseRemovals = false;
+    // Set: removals are refused once this many more went through (a keyring
+    // that stops answering, or locks, midway).
+    std::optional<int> removalsBeforeRefusing;
     // The accounts that hold a value.
     std::set<QString> accounts;
 
     void write(const QString &account, const QString &value) override
     {
-        if (refuseWrites || (value.isEmpty() && refuseRemovals)) {
+        if (refuseWrites || (value.isEmpty() && refusesRemoval())) {
             ++refusedWrites;
             throw SecretStoreError(QStringLiteral("The keyring is locked"));
         }
@@ -33,10 +37,20 @@ public:
     }
     void remove(const QString &account) override
     {
-        if (refuseRemovals)
+        if (refusesRemoval())
             throw SecretStoreError(QStringLiteral("The keyring is locked"));
         InMemorySecretStore::remove(account);
         accounts.erase(account);
+    }
+
+private:
+    bool refusesRemoval()
+    {
+        if (refuseRemovals || removalsBeforeRefusing == 0)
+            return true;
+        if (removalsBeforeRefusing)
+            --*removalsBeforeRefusing;
+        return false;
     }
 };
 

@@ -15,6 +15,7 @@
 #include "Velmora/Accounts/TeamDashboardModel.h"
 #include "Velmora/Accounts/TeamDashboardRows.h"
 #include "Velmora/Entry/URLScheme.h"
+#include "Velmora/Persistence/Database.h"
 #include "Velmora/Sheets/ConfirmProvider.h"
 #include "Velmora/Sheets/ErrorAlert.h"
 
@@ -378,6 +379,8 @@ TEST_F(TeamDashboardTest, LeavingForgetsTheTeamHereOnly)
     confirm.acceptShown();
     ASSERT_TRUE(spinUntil([&] { return !closed.isEmpty(); }));
     EXPECT_TRUE(f.teams().empty());
+    EXPECT_FALSE(f.context().hasChanges()) << "gone from the store, not only from the list";
+    EXPECT_TRUE(f.secrets.accounts.empty()) << "its token with it";
     EXPECT_EQ(f.server.http().requests().size(), sent) << "the server is not told";
     EXPECT_EQ(f.server.members().size(), 3);
 }
@@ -401,6 +404,27 @@ TEST_F(TeamDashboardTest, LeavingWhileTheKeyringRefusesKeepsTheTeam)
     EXPECT_EQ(f.teams().size(), 1u);
     EXPECT_EQ(f.secrets.accounts, tokens);
     EXPECT_FALSE(f.context().hasChanges());
+}
+
+// The token goes first; when the save that deletes the team then fails, the
+// team is still stored, and so is its token.
+TEST_F(TeamDashboardTest, LeavingWhenTheSaveFailsKeepsTheTeamsToken)
+{
+    await(dashboard->loadNow());
+    QSignalSpy closed(dashboard.get(), &TeamDashboardModel::closed);
+    const auto tokens = f.secrets.accounts;
+    ASSERT_FALSE(tokens.empty());
+    f.context().database().exec(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON \"Team\" BEGIN SELECT RAISE(ABORT, 'disk full'); END"),
+        QStringLiteral("test"));
+    dashboard->exitTeam();
+    ASSERT_TRUE(confirmShown());
+    confirm.acceptShown();
+    ASSERT_TRUE(spinUntil([&] { return dashboard->alert()->showAlert(); }));
+    EXPECT_TRUE(dashboard->alert()->errorMessage().contains(QStringLiteral("disk full")))
+        << dashboard->alert()->errorMessage().toStdString();
+    EXPECT_TRUE(closed.isEmpty());
+    EXPECT_EQ(f.secrets.accounts, tokens);
 }
 
 TEST_F(TeamDashboardTest, AMemberSeesOnlyTheWayOut)

@@ -401,6 +401,23 @@ TEST(MCPSettingsScreensQml, AServerWhoseSecretsTheKeyringKeepsStaysAndSaysWhy)
     viewModel.deleteRows({0});
     EXPECT_TRUE(f.rows().empty());
     EXPECT_TRUE(f.secrets.accounts.empty());
+
+    // Several at once, the keyring refusing midway: what it let go is put
+    // back, every server stays, and the list says why.
+    f.server(QStringLiteral("gh"), QStringLiteral("stdio"),
+             QStringLiteral(R"({"command":"npx","arguments":[],"env":{"TOKEN":"gh-Grüße 🔑"}})"));
+    f.server(QStringLiteral("web"), QStringLiteral("http"),
+             QStringLiteral(R"({"url":"https://mcp.example.com/","headers":{"Authorization":"Bearer ключ"}})"));
+    const auto secrets = f.secrets.accounts;
+    ASSERT_EQ(secrets.size(), 2u);
+    MCPSettingsViewModel several(f.environment());
+    f.secrets.removalsBeforeRefusing = 1;
+    several.deleteRows({0, 1});
+    EXPECT_TRUE(several.showErrorAlert());
+    EXPECT_EQ(several.errorMessage(), QStringLiteral("Failed to delete server: The keyring is locked"));
+    EXPECT_EQ(f.rows().size(), 2u);
+    EXPECT_EQ(f.secrets.accounts, secrets);
+    EXPECT_FALSE(f.context().hasChanges());
 }
 
 TEST(MCPSettingsScreensQml, ProviderDetailListsBuiltInAndMCPToolsAndRefreshes)

@@ -158,6 +158,32 @@ TEST_P(ConfigurationTest, AFailedDeletionHasNoPostAnnouncements)
     EXPECT_EQ(store.context().deletedObjects().size(), 3u);
 }
 
+// The secrets of rows go before the rows: when the save that deletes them
+// fails, the rows are still stored, and so are their secrets, as they were.
+TEST_P(ConfigurationTest, ADeletionWhoseSaveFailsPutsTheSecretsBack)
+{
+    auto key = provider(QStringLiteral("A"),
+                        QStringLiteral(R"({"name":"A","vendor":"openai","customDomain":"","key":"sk-Grüße 🔑"})"));
+    auto local = server(QStringLiteral("S"));
+    local->setTransportSettings(QStringLiteral(R"({"command":"npx","arguments":[],"env":{"TOKEN":"tok-ключ"}})"));
+    store.context().save();
+    const auto secrets = store.secrets().values;
+    ASSERT_EQ(secrets.size(), 2u);
+    refuseDeletes("Provider");
+    store.context().database().exec(
+        QStringLiteral("CREATE TRIGGER refuseServers BEFORE DELETE ON \"MCPServer\" BEGIN SELECT RAISE(ABORT, 'no'); END"),
+        QStringLiteral("test"));
+
+    EXPECT_THROW(providers.deleteProviders({key}), StoreError);
+    EXPECT_THROW(servers.deleteServers({local}), StoreError);
+    EXPECT_EQ(store.secrets().values, secrets);
+    if (store.isFile()) {
+        store.reopen();
+        EXPECT_EQ(store.context().count(StoredProvider::fetchRequest()), 1);
+        EXPECT_EQ(store.context().count(StoredMCPServer::fetchRequest()), 1);
+    }
+}
+
 TEST_P(ConfigurationTest, JoiningATeamKeepsOneRowPerDomain)
 {
     auto &context = store.context();

@@ -4,6 +4,7 @@
 #include "ProviderSettingsFixture.h"
 
 #include "Foundation/UuidText.h"
+#include "Velmora/Persistence/Database.h"
 #include "Velmora/Persistence/StoredTeam.h"
 #include "Velmora/Preferences/StorageKey.h"
 #include "Velmora/ProviderSettings/ProviderEditor.h"
@@ -222,6 +223,39 @@ TEST(ProvidersList, AKeyTheKeyringWillNotRemoveKeepsItsProvider)
     EXPECT_EQ(list.deleteError(), QString());
     EXPECT_TRUE(f.rows().empty());
     EXPECT_TRUE(f.secrets.accounts.empty()) << "the key went with its provider";
+}
+
+// The key goes first; when the save that deletes the provider then fails, the
+// provider is still stored and its key is put back, and the list says why.
+TEST(ProvidersList, ADeletionWhoseSaveFailsKeepsTheKeyWithTheProvider)
+{
+    const std::function<void(ProvidersListViewModel &, ProviderSectionViewModel &)> deletions[] = {
+        [](ProvidersListViewModel &list, ProviderSectionViewModel &) {
+            list.requestDelete(0);
+            list.confirmDelete();
+        },
+        [](ProvidersListViewModel &, ProviderSectionViewModel &section) { section.deleteProvider(0); },
+    };
+    for (const auto &deleteIt : deletions) {
+        ProviderSettingsFixture f;
+        ProvidersListViewModel list(f.environment());
+        ProviderSectionViewModel section(f.environment());
+        f.storedProvider(LLMProviderSettings::compatible(
+                             LLMVendor::openaiCompatible,
+                             OpenAICompatibleSettings(QStringLiteral("A"), LLMVendor::openaiCompatible, QStringLiteral("https://h/v1"),
+                                                      QStringLiteral("Authorization"), QStringLiteral("sk-Grüße 🔑"))),
+                         QStringLiteral("A"));
+        ASSERT_EQ(f.secrets.accounts.size(), 1u);
+        const QString account = *f.secrets.accounts.begin();
+        const auto key = f.secrets.read(account);
+        f.context().database().exec(
+            QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON \"Provider\" BEGIN SELECT RAISE(ABORT, 'disk full'); END"),
+            QStringLiteral("test"));
+        deleteIt(list, section);
+        EXPECT_TRUE((list.deleteError() + section.deleteError()).contains(QStringLiteral("disk full")))
+            << (list.deleteError() + section.deleteError()).toStdString();
+        EXPECT_EQ(f.secrets.read(account), key) << "the provider is still stored";
+    }
 }
 
 TEST(ProviderSection, SelectionEditorsAndImmediateDelete)
