@@ -426,7 +426,8 @@ struct SecretServiceClient::Private {
         return &waiter;
     }
 
-    // The objects unlocked; an error when the service failed.
+    // The objects unlocked; dismissedPrompt() when the user dismissed the
+    // service's prompt, another error when the service failed.
     std::variant<QList<QDBusObjectPath>, SecretServiceAnswer> unlock(const QList<QDBusObjectPath> &objects)
     {
         const QDBusMessage reply = call(servicePath, serviceInterface, QStringLiteral("Unlock"), {QVariant::fromValue(objects)});
@@ -440,7 +441,7 @@ struct SecretServiceClient::Private {
         if (!runPrompt(waiter, prompt, failed))
             return failed;
         if (waiter.dismissed)
-            return QList<QDBusObjectPath>();
+            return dismissedPrompt();
         return pathsIn(waiter.result);
     }
 
@@ -455,10 +456,13 @@ struct SecretServiceClient::Private {
         const QList<QDBusObjectPath> locked = pathsIn(found.arguments().value(1));
         if (unlocked.isEmpty() && !locked.isEmpty()) {
             auto answer = unlock({locked.first()});
-            if (auto *failed = std::get_if<SecretServiceAnswer>(&answer))
-                return {std::nullopt, *failed};
-            if (!std::get<QList<QDBusObjectPath>>(answer).isEmpty())
+            if (auto *failed = std::get_if<SecretServiceAnswer>(&answer)) {
+                // As libsecret reads: a dismissed prompt finds nothing.
+                if (failed->error != QKeychain::AccessDeniedByUser)
+                    return {std::nullopt, *failed};
+            } else if (!std::get<QList<QDBusObjectPath>>(answer).isEmpty()) {
                 unlocked = {locked.first()};
+            }
         }
         if (unlocked.isEmpty())
             return {std::nullopt, std::nullopt};
@@ -542,7 +546,10 @@ struct SecretServiceClient::Private {
             }
             const QString error = reply.errorName();
             if (error == QLatin1String("org.freedesktop.Secret.Error.IsLocked") && !unlocked) {
-                // As libsecret does: ask once to unlock the collection, then try again.
+                // As libsecret does: ask once to unlock the collection, then
+                // try again. A dismissed prompt fails as it fails a removal
+                // (libsecret tries again and fails as locked, which the user
+                // was told as a keyring not there).
                 unlocked = true;
                 auto answer = unlock({QDBusObjectPath(defaultCollection)});
                 if (auto *unlockFailed = std::get_if<SecretServiceAnswer>(&answer))

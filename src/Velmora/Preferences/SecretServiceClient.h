@@ -14,11 +14,12 @@
 // the "default" alias. Lookups and stores follow libsecret's steps on the
 // same answers, so a locked or missing keyring answers as before: a read of a
 // locked item asks the service to unlock it (its prompt) and finds nothing
-// when the prompt is dismissed, and a store into a locked collection fails as
-// access denied with the service's own message. Removals do not: libsecret
-// leaves locked items alone and reports the removal done; here a removal
-// asks to unlock them too, and fails (access denied by the user) when the
-// prompt is dismissed.
+// when the prompt is dismissed, and a store into a locked collection asks to
+// unlock it too. Two answers differ: a store whose prompt is dismissed fails
+// as access denied by the user (libsecret tries again and fails as locked,
+// with the service's words), and a removal asks to unlock locked items
+// (libsecret leaves them alone and reports the removal done) and fails the
+// same way when the prompt is dismissed.
 //
 // Blocking: made and used on one thread (the keyring thread), whose event
 // loop runs only while a prompt waits for the user.

@@ -325,8 +325,9 @@ TEST(KeyringSecretStoreUnderAKeyring, AKeyringThatStartsAgainIsReadWithANewSessi
 }
 
 // A locked keyring whose unlock prompt cannot be shown (no prompter on this
-// bus: the prompt ends dismissed, as when the user cancels it). Removals are
-// the exception: QtKeychain reported one that left a locked key behind as done.
+// bus: the prompt ends dismissed, as when the user cancels it). Removals and
+// writes are the exceptions: QtKeychain reported a removal that left a locked
+// key behind as done, and told a write refused that way as a keyring not there.
 TEST(KeyringSecretStoreUnderAKeyring, ALockedKeyringAnswersAsQtKeychainDid)
 {
     OwnSession session(true);
@@ -344,16 +345,16 @@ TEST(KeyringSecretStoreUnderAKeyring, ALockedKeyringAnswersAsQtKeychainDid)
          [&] { return client.read(service, QStringLiteral("apiKey")); }, QKeychain::EntryNotFound},
         {"a read of no key", [] { return oldRead(service, QStringLiteral("cloudToken")); },
          [&] { return client.read(service, QStringLiteral("cloudToken")); }, QKeychain::EntryNotFound},
-        {"a write", [] { return oldWrite(service, QStringLiteral("cloudToken"), QStringLiteral("tok")); },
-         [&] { return client.write(service, QStringLiteral("cloudToken"), QStringLiteral("tok")); }, QKeychain::AccessDenied},
     };
     for (const Case &c : cases) {
         const SecretServiceAnswer before = c.before();
         EXPECT_EQ(before.error, c.expected) << c.what << ": " << text(before);
         EXPECT_EQ(text(c.now()), text(before)) << c.what;
     }
-    EXPECT_EQ(text(client.remove(service, QStringLiteral("apiKey"))),
-              text({QKeychain::AccessDeniedByUser, QStringLiteral("The keyring's prompt was dismissed"), {}}));
+    const SecretServiceAnswer dismissed{QKeychain::AccessDeniedByUser, QStringLiteral("The keyring's prompt was dismissed"), {}};
+    EXPECT_EQ(oldWrite(service, QStringLiteral("cloudToken"), QStringLiteral("tok")).error, QKeychain::AccessDenied);
+    EXPECT_EQ(text(client.write(service, QStringLiteral("cloudToken"), QStringLiteral("tok"))), text(dismissed));
+    EXPECT_EQ(text(client.remove(service, QStringLiteral("apiKey"))), text(dismissed));
     EXPECT_EQ(text(client.remove(service, QStringLiteral("cloudToken"))), text({})) << "nothing to remove";
     EXPECT_EQ(OwnSession::items(service, QStringLiteral("apiKey")).size(), 1) << "a locked item stays";
     EXPECT_TRUE(OwnSession::items(service, QStringLiteral("cloudToken")).isEmpty());
@@ -365,10 +366,7 @@ TEST(KeyringSecretStoreUnderAKeyring, ALockedKeyringAnswersAsQtKeychainDid)
         store.write(QStringLiteral("cloudToken"), QStringLiteral("tok"));
         FAIL() << "the write should have failed";
     } catch (const SecretStoreError &error) {
-        EXPECT_EQ(error.message(),
-                  QStringLiteral("The secret was not saved: the system keyring is not available (Cannot create an item in a "
-                                 "locked collection). Make sure a Secret Service keyring such as GNOME Keyring or KWallet "
-                                 "is running and unlocked, then try again."));
+        EXPECT_EQ(error.message(), QStringLiteral("The secret was not saved: access to the system keyring was denied."));
     }
 }
 
@@ -466,6 +464,52 @@ TEST(KeyringSecretStoreUnderAKeyring, APlasmaSessionWithoutKWalletAsksToUnlockBe
     test::ScopedEnvironment current("XDG_CURRENT_DESKTOP", "KDE");
     test::ScopedEnvironment version("KDE_SESSION_VERSION", "5");
     expectRemovalsFromALockedKeyringToAskFirst(false);
+}
+
+// Saving a key into a locked keyring whose unlock prompt the user dismissed:
+// refused for the reason a removal gives, once asked, and nothing changes;
+// once the prompt is answered the key is saved.
+TEST(KeyringSecretStoreUnderAKeyring, AWriteUnderADismissedUnlockPromptIsRefusedAsARemovalIs)
+{
+    OwnSession session(true);
+    SecretServiceClient client(QDBusConnection::sessionBus());
+    KeyringSecretStore store(service);
+    const QString apiKey = QStringLiteral("apiKey");
+    const QString kept = QStringLiteral("sk-Grüße 🔑 kept");
+    ASSERT_EQ(oldWrite(service, apiKey, kept).error, QKeychain::NoError);
+    OwnSession::lockTheDefaultCollection();
+    session.startPrompter({QStringLiteral("dismiss")});
+
+    const QString denied = QStringLiteral("access to the system keyring was denied.");
+    struct Case {
+        const char *what;
+        std::function<void()> act;
+        QString message;
+    };
+    const Case cases[] = {
+        {"a removal", [&] { store.remove(apiKey); }, QStringLiteral("The secret was not removed: ") + denied},
+        {"a key replaced", [&] { store.write(apiKey, QStringLiteral("sk-new")); }, QStringLiteral("The secret was not saved: ") + denied},
+        {"a first key", [&] { store.write(QStringLiteral("cloudToken"), QStringLiteral("tok-ключ")); },
+         QStringLiteral("The secret was not saved: ") + denied},
+    };
+    for (const Case &c : cases) {
+        try {
+            c.act();
+            ADD_FAILURE() << c.what << " should have failed";
+        } catch (const SecretStoreError &error) {
+            EXPECT_EQ(error.message(), c.message) << c.what;
+        }
+        EXPECT_EQ(session.prompts(), QStringList{QStringLiteral("password")}) << c.what << ": asked once";
+    }
+    EXPECT_EQ(text(client.write(service, apiKey, QStringLiteral("sk-new"))),
+              text({QKeychain::AccessDeniedByUser, QStringLiteral("The keyring's prompt was dismissed"), {}}));
+    EXPECT_TRUE(OwnSession::items(service, QStringLiteral("cloudToken")).isEmpty());
+
+    session.startPrompter({QStringLiteral("answer"), QStringLiteral("velmora-test\n")});
+    EXPECT_NO_THROW(store.write(QStringLiteral("cloudToken"), QStringLiteral("tok-ключ")));
+    EXPECT_EQ(session.prompts(), QStringList{QStringLiteral("password")});
+    EXPECT_EQ(text(oldRead(service, QStringLiteral("cloudToken"))), text({QKeychain::NoError, {}, QStringLiteral("tok-ключ")}));
+    EXPECT_EQ(text(oldRead(service, apiKey)), text({QKeychain::NoError, {}, kept})) << "the refused write changed nothing";
 }
 
 namespace {
