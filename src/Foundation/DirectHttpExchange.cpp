@@ -411,8 +411,11 @@ bool DirectHttpExchange::Private::readMore()
 {
     if (eof)
         return false;
-    // Keep what is unread at the front, then read behind it.
-    if (readAt > 0) {
+    // Keep what is unread at the front, then read behind it (nearly always
+    // nothing is left: the last read was framed to its end).
+    if (readAt == inEnd) {
+        readAt = inEnd = 0;
+    } else if (readAt > 0) {
         std::memmove(in.data(), in.constData() + readAt, size_t(inEnd - readAt));
         inEnd -= readAt;
         readAt = 0;
@@ -631,10 +634,12 @@ bool DirectHttpExchange::Private::takeFramed()
                 break;
             }
             // The line parts: a size line, the break after the data, the trailers.
-            // memchr itself: QByteArrayView::indexOf(char) goes through Qt's general search.
-            const auto *found = static_cast<const char *>(std::memchr(pending.data(), '\n', size_t(pending.size())));
-            const qsizetype nl = found ? found - pending.data() : -1;
-            if (nl < 0) {
+            // A few bytes, looked at here: neither Qt's general search nor
+            // memchr's vectorised one pays for itself on a chunk's size line.
+            qsizetype nl = 0;
+            while (nl < pending.size() && pending[nl] != '\n')
+                ++nl;
+            if (nl == pending.size()) {
                 if (pending.size() > MaxHeadBytes)
                     throw fromCurl(CURLE_RECV_ERROR, "chunk line too long");
                 if (!readMore())

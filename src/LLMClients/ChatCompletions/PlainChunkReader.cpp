@@ -4,6 +4,7 @@
 #include "Foundation/JsonScanner.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -188,14 +189,35 @@ std::optional<PlainChunk> readPlainChunk(QByteArrayView payload)
     }
 }
 
+namespace {
+
+// Eight bytes at a time, here: the bytes around a chunk's text are compared
+// at every event, and QByteArrayView's == (a call into Qt, then memcmp's
+// vectorised paths for each length) costs more code than the comparison.
+bool sameBytes(const char *a, const char *b, qsizetype n)
+{
+    for (; n >= 8; a += 8, b += 8, n -= 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y)
+            return false;
+    }
+    for (; n > 0; ++a, ++b, --n) {
+        if (*a != *b)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 PlainChunk *PlainChunkReader::read(QByteArrayView payload)
 {
     const auto before = qsizetype(m_before.size());
     const auto after = qsizetype(m_after.size());
-    // std::memcmp itself: QByteArrayView's == is a call into Qt first.
-    if (m_text && payload.size() >= before + after
-        && std::memcmp(payload.data(), m_before.data(), size_t(before)) == 0
-        && std::memcmp(payload.data() + payload.size() - after, m_after.data(), size_t(after)) == 0) {
+    if (m_text && payload.size() >= before + after && sameBytes(payload.data(), m_before.data(), before)
+        && sameBytes(payload.data() + payload.size() - after, m_after.data(), after)) {
         // The bytes between are the same chunk's text only when they make
         // one string token whose quotes are the ones around them.
         JsonScanner token(payload.sliced(before - 1, payload.size() - before - after + 2));
