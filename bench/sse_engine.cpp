@@ -84,6 +84,7 @@
 
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "CacheCooling.h"
@@ -97,10 +98,12 @@ using bench::median;
 
 namespace {
 
+// clock_gettime() itself, as the floor reads it (no call through the C++ library).
 qint64 monotonicNs()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
 // Each delta says when the server made it (the monotonic clock, the same in
