@@ -275,7 +275,7 @@ void DirectHttpExchange::Private::startWaiting()
     }
 }
 
-void DirectHttpExchange::Private::wait(short events)
+[[gnu::hot]] void DirectHttpExchange::Private::wait(short events)
 {
     if (epoll < 0)
         startWaiting();
@@ -407,7 +407,7 @@ void DirectHttpExchange::Private::sendRequest()
     }
 }
 
-bool DirectHttpExchange::Private::readMore()
+[[gnu::hot]] bool DirectHttpExchange::Private::readMore()
 {
     if (eof)
         return false;
@@ -588,7 +588,7 @@ void DirectHttpExchange::Private::startBody()
     inflating = true;
 }
 
-bool DirectHttpExchange::Private::takeFramed()
+[[gnu::hot]] bool DirectHttpExchange::Private::takeFramed()
 {
     raw = {};
     while (raw.isEmpty() && !bodyDone && !wouldBlock) {
@@ -731,7 +731,7 @@ void DirectHttpExchange::Private::decode()
     }
 }
 
-std::optional<QByteArrayView> DirectHttpExchange::Private::next()
+[[gnu::hot]] std::optional<QByteArrayView> DirectHttpExchange::Private::next()
 {
     if (failure)
         throw *failure;
@@ -804,7 +804,7 @@ const HttpResponseHead &DirectHttpExchange::head() const
     return d->head;
 }
 
-std::optional<QByteArrayView> DirectHttpExchange::next()
+[[gnu::hot]] std::optional<QByteArrayView> DirectHttpExchange::next()
 {
     return d->next();
 }
@@ -815,7 +815,7 @@ void DirectHttpExchange::setProgressTimeout(std::chrono::milliseconds timeout)
     d->lastProgress = DirectClock::now();
 }
 
-void DirectHttpExchange::progress()
+[[gnu::hot]] void DirectHttpExchange::progress()
 {
     d->lastProgress = d->returnedAt;
 }

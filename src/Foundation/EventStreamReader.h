@@ -160,7 +160,7 @@ private:
 // consumer that takes every line as it comes (nothing to pace): the same
 // lines, the same idle rule (only data lines are progress), the same errors.
 template<typename OnLine>
-void readEventStreamHere(DirectHttpExchange &exchange, std::chrono::milliseconds idleTimeout, OnLine &&onLine)
+[[gnu::hot]] void readEventStreamHere(DirectHttpExchange &exchange, std::chrono::milliseconds idleTimeout, OnLine &&onLine)
 {
     EventStreamLines lines;
     exchange.setProgressTimeout(idleTimeout);

@@ -94,14 +94,14 @@ public:
         --m_depth;
     }
 
-    bool null()
+    [[gnu::hot]] bool null()
     {
         space();
         return literal("null");
     }
 
     // A string token's text (escapes resolved), valid until the next string is read.
-    std::string_view string()
+    [[gnu::hot]] std::string_view string()
     {
         space();
         if (m_p == m_end || *m_p != '"')
@@ -124,7 +124,7 @@ public:
     }
     // The same into out, whose storage is written again where nobody else
     // holds it (the string of a reply's next chunk, as long as the last one).
-    void optionalStringInto(std::optional<QString> &out)
+    [[gnu::hot]] void optionalStringInto(std::optional<QString> &out)
     {
         if (null()) {
             out.reset();
@@ -181,7 +181,7 @@ private:
     }
     // A string's text from its UTF-8 bytes (checked by the reader): plain
     // ASCII, as nearly all of it is, widened a byte a character.
-    static void assignText(QString &text, std::string_view bytes)
+    [[gnu::hot]] static void assignText(QString &text, std::string_view bytes)
     {
         text.resize(qsizetype(bytes.size()));
         char16_t *out = reinterpret_cast<char16_t *>(text.data());

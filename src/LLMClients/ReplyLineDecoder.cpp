@@ -4,7 +4,7 @@ namespace velmora {
 
 using Event = StreamingEventType;
 
-qsizetype ReplySink::addedCharacters(const StreamingEventType &event)
+[[gnu::hot]] qsizetype ReplySink::addedCharacters(const StreamingEventType &event)
 {
     switch (event.kind()) {
     case Event::Case::textDelta: return event.as<Event::TextDelta>()->delta.size();

@@ -35,7 +35,7 @@ public:
     // Passes one event on. The text it adds (text, reasoning, signatures, tool
     // arguments) counts against the reply's cap; past the cap it throws
     // EventStreamError(TooLarge) instead.
-    void operator()(StreamingEventType &&event)
+    [[gnu::hot]] void operator()(StreamingEventType &&event)
     {
         m_size.add(addedCharacters(event));
         m_sink(std::move(event));

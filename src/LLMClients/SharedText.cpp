@@ -47,7 +47,7 @@ TextBuilder &TextBuilder::operator=(const TextBuilder &other)
     return *this;
 }
 
-void TextBuilder::append(QStringView text)
+[[gnu::hot]] void TextBuilder::append(QStringView text)
 {
     if (text.isEmpty())
         return;
@@ -85,7 +85,7 @@ SharedText TextBuilder::text() const
     return SharedText(m_block, m_block->data(), m_size);
 }
 
-SharedText TextBuilder::trimmed() const
+[[gnu::hot]] SharedText TextBuilder::trimmed() const
 {
     if (m_firstNonSpace < 0)
         return {};

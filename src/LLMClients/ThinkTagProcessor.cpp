@@ -41,7 +41,7 @@ ThinkTagProcessor::Result ThinkTagProcessor::enterBlock(const QString &text)
     return insideReasoning(text.mid(text.indexOf(openTag) + openTag.size()));
 }
 
-ThinkTagProcessor::Result ThinkTagProcessor::process(const QString &chunk)
+[[gnu::hot]] ThinkTagProcessor::Result ThinkTagProcessor::process(const QString &chunk)
 {
     if (chunk.isEmpty())
         return {};

@@ -64,7 +64,7 @@ bool asciiSpace(unsigned char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-QByteArrayView trimmed(QByteArrayView line)
+[[gnu::hot]] QByteArrayView trimmed(QByteArrayView line)
 {
     auto *begin = reinterpret_cast<const unsigned char *>(line.data());
     auto *end = begin + line.size();
@@ -154,7 +154,7 @@ std::optional<ChatDelta> decodeChunkPayload(QByteArrayView payload)
     }
 }
 
-bool ChatCompletionsStreamParser::consumeLine(QByteArrayView line)
+[[gnu::hot]] bool ChatCompletionsStreamParser::consumeLine(QByteArrayView line)
 {
     const QByteArrayView text = trimmed(line);
     // Compared here: QByteArrayView::startsWith() is a call into Qt, at every line.
@@ -185,7 +185,7 @@ bool ChatCompletionsStreamParser::consumeLine(QByteArrayView line)
     return true;
 }
 
-void ChatCompletionsStreamParser::emitText(const QString &text)
+[[gnu::hot]] void ChatCompletionsStreamParser::emitText(const QString &text)
 {
     if (!m_textStarted)
         m_sink(Event::textStart(0));
@@ -213,7 +213,7 @@ void ChatCompletionsStreamParser::handleChunk(ChatDelta &chunk)
 }
 
 // The chunk stays the reader's: the next chunk of the same shape is read into it.
-void ChatCompletionsStreamParser::handleChunk(const PlainChunk &chunk)
+[[gnu::hot]] void ChatCompletionsStreamParser::handleChunk(const PlainChunk &chunk)
 {
     if (chunk.delta)
         handleTexts(*chunk.delta);
@@ -236,7 +236,7 @@ void ChatCompletionsStreamParser::handleDelta(ChatDelta::Delta &delta)
     }
 }
 
-void ChatCompletionsStreamParser::handleTexts(const ChatDelta::Delta &delta)
+[[gnu::hot]] void ChatCompletionsStreamParser::handleTexts(const ChatDelta::Delta &delta)
 {
     if (delta.content) {
         const auto split = m_thinkTagProcessor.process(*delta.content);

@@ -194,7 +194,7 @@ namespace {
 // Eight bytes at a time, here: the bytes around a chunk's text are compared
 // at every event, and QByteArrayView's == (a call into Qt, then memcmp's
 // vectorised paths for each length) costs more code than the comparison.
-bool sameBytes(const char *a, const char *b, qsizetype n)
+[[gnu::hot]] bool sameBytes(const char *a, const char *b, qsizetype n)
 {
     for (; n >= 8; a += 8, b += 8, n -= 8) {
         std::uint64_t x, y;
@@ -212,7 +212,7 @@ bool sameBytes(const char *a, const char *b, qsizetype n)
 
 } // namespace
 
-PlainChunk *PlainChunkReader::read(QByteArrayView payload)
+[[gnu::hot]] PlainChunk *PlainChunkReader::read(QByteArrayView payload)
 {
     const auto before = qsizetype(m_before.size());
     const auto after = qsizetype(m_after.size());
