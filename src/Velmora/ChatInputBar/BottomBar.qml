@@ -27,8 +27,8 @@ Item {
     readonly property alias toolButton: tools
     readonly property alias micButton: mic
     // The controls show their symbols only (the row is short of room).
-    readonly property bool compact: (thinking.visible ? thinking.fullImplicitWidth + controls.spacing : 0)
-                                    + (search.visible ? search.fullImplicitWidth + controls.spacing : 0)
+    readonly property bool compact: (thinking.visible && thinking.item ? thinking.item.fullImplicitWidth + controls.spacing : 0)
+                                    + (search.visible && search.item ? search.item.fullImplicitWidth + controls.spacing : 0)
                                     + tools.implicitWidth > controlsSlot.width
 
     signal submitted(string text, var images)
@@ -159,8 +159,20 @@ Item {
                     objectName: "answerControls"
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 8
-                    ThinkingEffortToggleButton { id: thinking; model: barModel.thinking; iconOnly: root.compact }
-                    SearchModeButton { id: search; model: barModel.search; iconOnly: root.compact }
+                    // Made the first time the model offers them: many models
+                    // neither reason nor search, and a bar comes with every chat.
+                    OnDemand {
+                        id: thinking
+                        wanted: root.barModel.thinking.available
+                        visible: root.barModel.thinking.available
+                        sourceComponent: ThinkingEffortToggleButton { model: root.barModel.thinking; iconOnly: root.compact }
+                    }
+                    OnDemand {
+                        id: search
+                        wanted: root.barModel.search.available
+                        visible: root.barModel.search.available
+                        sourceComponent: SearchModeButton { model: root.barModel.search; iconOnly: root.compact }
+                    }
                     ToolButton { id: tools; model: barModel.tools }
                 }
             }
