@@ -164,6 +164,11 @@ QIcon IconCatalogue::icon(const QString &symbolName, const QColor &color)
     return QIcon(new SymbolIconEngine(std::move(data)));
 }
 
+void IconCatalogue::prepare()
+{
+    image(QStringLiteral("square.and.pencil"), QSize(16, 16));
+}
+
 QStringList IconCatalogue::tableSymbolNames()
 {
     QStringList names = table().keys();

@@ -34,6 +34,11 @@ public:
 
     // Every name of the table (the drawn letter forms aside), sorted.
     static QStringList tableSymbolNames();
+
+    // Reads the table and draws a symbol once, on any thread: the first
+    // window's symbols are drawn while it is built, and would otherwise wait
+    // for the table and for the drawing's one-time set-up.
+    static void prepare();
 };
 
 } // namespace velmora

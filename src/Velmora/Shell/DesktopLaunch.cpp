@@ -7,6 +7,7 @@
 #include "Foundation/HttpClient.h"
 #include "Foundation/UuidText.h"
 #include "Velmora/AppShell/AppServiceManager.h"
+#include "Velmora/AppShell/IconCatalogue.h"
 #include "Velmora/AutoCompletion/AutoCompletionService.h"
 #include "Velmora/AutoCompletion/QmlAutoCompletionWindows.h"
 #include "Velmora/AutoCompletion/QmlSuggestionWindowHost.h"
@@ -97,6 +98,7 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
     QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
     ScreenDirectory::listInBackground();
     const JoinedThread fontWarmUp = warmUpFontsInBackground();
+    QThreadPool::globalInstance()->start(&IconCatalogue::prepare);
     interpretQmlScripts();
     // The main window's QML compiles on the engine's loading thread while the
     // rest of the launch runs here: the sooner it starts, the less the window
