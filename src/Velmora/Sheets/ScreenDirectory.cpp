@@ -15,23 +15,24 @@ namespace {
 struct ResourceNode : QResource {
     using QResource::QResource;
     using QResource::children;
+    using QResource::isDir;
 };
 
-// Walks the resource tree by node: a QDirIterator over resources builds a
-// file-info object per entry, which made this scan a noticeable part of the
-// first window's start.
-void scan(const QString &folder, QHash<QString, QUrl> &found)
+// The folders of our modules (and their subfolders but the galleries'), a
+// module's own before its subfolders, the modules in the resource tree's
+// order. Walked by node: a QDirIterator over resources builds a file-info
+// object per entry, which made this walk a noticeable part of the first
+// window's start.
+void listFolders(const QString &folder, QStringList &folders)
 {
+    folders.append(folder);
     const QStringList names = ResourceNode(folder).children();
     for (const QString &name : names) {
+        if (name.contains(QLatin1Char('.')) || name == QLatin1String("Gallery"))
+            continue;
         const QString path = folder + QLatin1Char('/') + name;
-        if (name.endsWith(QLatin1String(".qml"))) {
-            const QString type = name.chopped(4);
-            if (!found.contains(type))
-                found.insert(type, QUrl(QStringLiteral("qrc") + path));
-        } else if (!name.contains(QLatin1Char('.')) && name != QLatin1String("Gallery")) {
-            scan(path, found); // a folder (or a file without an extension, which has no children)
-        }
+        if (ResourceNode(path).isDir())
+            listFolders(path, folders);
     }
 }
 
@@ -54,15 +55,34 @@ void ScreenDirectory::listInBackground()
 
 QUrl ScreenDirectory::find(const QString &typeName)
 {
+    // A type name, not a path.
+    if (typeName.isEmpty() || typeName.contains(QLatin1Char('/')))
+        return {};
     static QMutex mutex;
-    static QHash<QString, QUrl> found;
+    // The folders alone, and the screens asked for: a table of every QML
+    // file of every module (some five hundred URLs) stayed in memory for the
+    // few screens a session shows.
+    static QStringList folders;
+    static QHash<QString, QUrl> asked;
     const QMutexLocker lock(&mutex);
-    if (found.isEmpty() && !typeName.isEmpty()) {
-        // Every QML file of our modules, by type name; gallery modules excluded.
-        scan(QStringLiteral(":/qt/qml/Velmora"), found);
-        found.insert(QString(), QUrl()); // scanned
+    if (folders.isEmpty())
+        listFolders(QStringLiteral(":/qt/qml/Velmora"), folders);
+    const auto known = asked.constFind(typeName);
+    if (known != asked.cend())
+        return *known;
+    QUrl url;
+    // By the folders' listings, which read the resources' names alone: a
+    // file's node opened reads its data, the QML sources the compiled files
+    // stand in for, which a launch otherwise never reads.
+    const QString file = typeName + QLatin1String(".qml");
+    for (const QString &folder : std::as_const(folders)) {
+        if (ResourceNode(folder).children().contains(file)) {
+            url = QUrl(QStringLiteral("qrc") + folder + QLatin1Char('/') + file);
+            break;
+        }
     }
-    return found.value(typeName);
+    asked.insert(typeName, url);
+    return url;
 }
 
 } // namespace velmora

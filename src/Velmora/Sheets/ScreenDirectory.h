@@ -26,10 +26,10 @@ public:
     Q_INVOKABLE static QUrl url(const QString &typeName);
     // Whether a module has it (nothing is logged).
     Q_INVOKABLE static bool has(const QString &typeName) { return !find(typeName).isEmpty(); }
-    // Lists the modules' screens now, on a worker thread: the first window
-    // asks for its screen while it is built, and listing the resources of
-    // every module takes the main thread a millisecond or two. A screen
-    // asked for meanwhile waits for the listing.
+    // Lists the modules' folders now, on a worker thread, and finds the chat
+    // screen: the first window asks for it while it is built, and listing
+    // the resources of every module takes the main thread a millisecond or
+    // two. A screen asked for meanwhile waits for the listing.
     static void listInBackground();
 
 private:

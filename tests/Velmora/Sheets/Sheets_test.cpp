@@ -11,6 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoro/QCoroTimer>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QMultiHash>
+#include <QSet>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -74,6 +78,36 @@ TEST(ScreenDirectory, FindsAScreenByItsTypeNameInAnyModule)
     ASSERT_EQ(logged.size(), 2);
     EXPECT_TRUE(logged[1].contains(QLatin1String("NoSuchScreen"))) << logged[1].toStdString();
     EXPECT_TRUE(logged[1].contains(QLatin1String("programming error"))) << logged[1].toStdString();
+}
+
+// Any QML file of a module is found by its type name, wherever the module
+// keeps it; the galleries' pages are no screens of the application.
+TEST(ScreenDirectory, FindsEveryModuleFileButTheGalleries)
+{
+    QMultiHash<QString, QString> files; // type name -> path
+    QSet<QString> galleryOnly;
+    QDirIterator it(QStringLiteral(":/qt/qml/Velmora"), {QStringLiteral("*.qml")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString type = QFileInfo(path).completeBaseName();
+        if (path.contains(QLatin1String("/Gallery/")))
+            galleryOnly.insert(type);
+        else
+            files.insert(type, path);
+    }
+    ASSERT_GT(files.size(), 100);
+    for (const QString &type : files.uniqueKeys()) {
+        const QUrl url = ScreenDirectory::url(type);
+        EXPECT_TRUE(files.values(type).contains(QLatin1Char(':') + url.path())) << type.toStdString();
+    }
+    int galleries = 0;
+    for (const QString &type : std::as_const(galleryOnly))
+        if (!files.contains(type)) {
+            ++galleries;
+            EXPECT_FALSE(ScreenDirectory::has(type)) << type.toStdString();
+        }
+    EXPECT_GT(galleries, 0);
 }
 
 TEST(GlobalSheet, OneSheetAtATimeKeyedByItsIdentity)
