@@ -29,13 +29,12 @@ and new ones are laid out as before: a stale list costs memory, not behaviour.
 import bisect
 import os
 import re
-import shlex
 import subprocess
 import sys
 import tempfile
 import time
 
-from profiled_launch import seeded_launch
+from profiled_launch import input_sections, link_map, pattern, seeded_launch
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TARGET = os.path.join(ROOT, "cmake/launch-data.ld")
@@ -179,73 +178,6 @@ __attribute__((constructor(101))) static void start(void)
 """
 
 
-def link_map(build, folder):
-    """The link map of the executable as the build links it now (relinked
-    with the same command and a map); None if the result differs from it."""
-    commands = subprocess.run(["ninja", "-C", build, "-t", "commands", "src/app/velmora"],
-                              check=True, capture_output=True, text=True).stdout.strip().splitlines()
-    link = commands[-1]
-    link = re.sub(r"^:\s*&&\s*", "", link)
-    link = re.sub(r"\s*&&\s*:\s*$", "", link)
-    relinked = os.path.join(folder, "velmora")
-    mapped = os.path.join(folder, "velmora.map")
-    words = shlex.split(link)
-    at = words.index("-o")
-    words[at + 1] = relinked
-    words.insert(at, "-Wl,-Map," + mapped)
-    subprocess.run(words, cwd=build, check=True)
-    with open(relinked, "rb") as a, open(os.path.join(build, "src/app/velmora"), "rb") as b:
-        if a.read() != b.read():
-            return None
-    return mapped
-
-
-def data_sections(mapped):
-    """(address, size, section, file) of the input sections of the read-only
-    data's output sections, by address."""
-    sections = []
-    inside = False
-    pending = None
-    head = re.compile(r"^(\.\S+)")
-    whole = re.compile(r"^ (\.\S+)\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S.*)$")
-    name_only = re.compile(r"^ (\.\S+)$")
-    place = re.compile(r"^\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S.*)$")
-    for line in open(mapped):
-        line = line.rstrip("\n")
-        m = head.match(line)
-        if m:
-            inside = m.group(1) == ".rodata" or m.group(1) == ".rodata.launch"
-            pending = None
-            continue
-        if not inside:
-            continue
-        m = whole.match(line)
-        if m:
-            sections.append((int(m.group(2), 16), int(m.group(3), 16), m.group(1), m.group(4)))
-            pending = None
-            continue
-        m = name_only.match(line)
-        if m:
-            pending = m.group(1)
-            continue
-        m = place.match(line)
-        if m and pending:
-            sections.append((int(m.group(1), 16), int(m.group(2), 16), pending, m.group(3)))
-        pending = None
-    return sorted(s for s in sections if s[1] > 0)
-
-
-def pattern(section, file, unique):
-    """The section as a linker script names it: by name alone where no other
-    object has a section of that name, else with its object."""
-    if unique:
-        return f"*({section})"
-    m = re.match(r"^(.*)\((.*)\)$", file)  # archive(member)
-    if m:
-        return f"*{os.path.basename(m.group(1))}:{m.group(2)}({section})"
-    return f"*/{os.path.basename(file)}({section})"
-
-
 def first_reads(build, recorder, table, folder, seconds_after_frame):
     """The address of the first read of each section, in the order read."""
     os.makedirs(folder)
@@ -298,7 +230,7 @@ def main():
             mapped = link_map(build, folder)
             if not mapped:
                 sys.exit("relinking the executable with a map gave another executable")
-            sections = data_sections(mapped)
+            sections = input_sections(mapped, {".rodata", ".rodata.launch"})
             starts = [s[0] for s in sections]
             names = {}
             for s in sections:

@@ -9,16 +9,24 @@ of the executable's code resident. Laid out together, it takes a few pages.
 Runs the application under valgrind's callgrind with a provider and its key
 (the home bench_desktop makes), from its start until a few seconds after its
 first frame (the launch's services run then), and names every function of the
-executable that ran. Run it after changes to what a launch does, in a session
-with a display, a D-Bus session and the keyring, e.g.
+executable that ran. A launch under valgrind runs slower than a user's, and
+what depends on timing (a D-Bus answer, a line logged) may take another road:
+the list is then completed in passes, each linking what was found so far at
+the head of the code, launching the application natively and adding the
+sections of code it faulted in outside them (perf's page faults), until a
+launch faults none. Run it after changes to what a launch does, in a session
+with a display, a D-Bus session with the desktop's services (a launch reads
+the colour scheme from the desktop portal, as in a user's session) and the
+keyring, from a Ninja build, e.g.
 
-  xvfb-run -a -s "-screen 0 1920x1080x24" scripts/private-bus.sh \
+  xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- \\
       scripts/with-keyring.sh scripts/launch-order.py build
 
 Functions named in the list that no longer exist are ignored by the linker,
 and new ones are laid out as before: a stale list costs memory, not behaviour.
 """
 
+import bisect
 import os
 import re
 import subprocess
@@ -26,7 +34,7 @@ import sys
 import tempfile
 import time
 
-from profiled_launch import seeded_launch
+from profiled_launch import input_sections, link_map, pattern, seeded_launch
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -118,9 +126,7 @@ def section_of(function):
     return ".text." + function
 
 
-def main():
-    build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build")
-    names = launch_functions(build, seconds_after_frame=15)
+def write_list(names, extra=()):
     target = os.path.join(ROOT, "cmake/launch-order.ld")
     with open(target, "w") as script:
         script.write("/* Written by scripts/launch-order.py: the functions of the executable that a\n"
@@ -131,10 +137,119 @@ def main():
         # at each start, whatever the profile saw.
         script.write("    *Scrt1.o(.text .text.*)\n    *crtbeginS.o(.text .text.*)\n"
                      "    *(.text.startup .text.startup.*)\n")
-        for name in names:
+        for name in sorted(set(names)):
             script.write(f"    *({section_of(name)})\n")
+        # Found by the native launches' page faults (complete_by_faults).
+        for p in extra:
+            script.write(f"    {p}\n")
         script.write("  }\n}\nINSERT BEFORE .text;\n")
-    print(f"{len(names)} functions in {os.path.relpath(target, ROOT)}")
+    return target
+
+
+def text_offset_to_address(executable):
+    """What to add to a file offset of the executable's code for its address."""
+    for line in subprocess.run(["readelf", "-lW", executable], check=True, capture_output=True,
+                               text=True).stdout.splitlines():
+        fields = line.split()
+        if len(fields) >= 8 and fields[0] == "LOAD" and "E" in fields[6:-1]:
+            return int(fields[2], 16) - int(fields[1], 16)
+    return 0
+
+
+def faulted_offsets(build, folder, seconds_after_frame):
+    """The offsets in the executable's file of the code that a native launch
+    faulted in (each first touch of a page of it)."""
+    os.makedirs(folder)
+    app, env = seeded_launch(build, folder)
+    data = os.path.join(folder, "faults.data")
+    run = subprocess.Popen(["perf", "record", "-q", "-e", "page-faults", "-c", "1", "-d", "-o", data, "--", app],
+                           env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    for line in run.stdout:
+        if "first-frame" in line:
+            break
+    else:
+        sys.exit("the application showed no first frame")
+    time.sleep(seconds_after_frame)
+    run.send_signal(2)  # perf passes it on and writes its file
+    run.wait()
+    script = subprocess.run(["perf", "script", "-i", data, "--show-mmap-events", "-F", "pid,addr"],
+                            check=True, capture_output=True, text=True).stdout
+    real = os.path.realpath(app)
+    pid, code = None, []
+    mapping = re.compile(r"^\s*(\d+) PERF_RECORD_MMAP2? \d+/\d+: \[(0x[0-9a-f]+)\((0x[0-9a-f]+)\) @ (0x[0-9a-f]+|\d+)"
+                         r".*\]: (\S+) (\S+)$")
+    for line in script.splitlines():
+        m = mapping.match(line)
+        if m:
+            if os.path.realpath(m.group(6)) == real and "x" in m.group(5):
+                pid = pid or int(m.group(1))
+                if int(m.group(1)) == pid:
+                    code.append((int(m.group(2), 16), int(m.group(3), 16), int(m.group(4), 0)))
+            continue
+        fields = line.split()
+        if pid and len(fields) == 2 and fields[0] == str(pid):
+            address = int(fields[1], 16)
+            for start, length, offset in code:
+                if start <= address < start + length:
+                    yield address - start + offset
+                    break
+
+
+def complete_by_faults(build, names, folder):
+    """The sections of code that native launches fault in outside the list,
+    found pass by pass (a page faulted in brings the pages around it, whose
+    code the next pass sees once the first is listed). By section, from the
+    link map: a function the compiler deemed cold as a whole, or a local copy
+    of one, is in .text.unlikely.* under its own name."""
+    app = os.path.join(build, "src/app/velmora")
+    extra = []
+    for attempt in range(1, 9):
+        write_list(names, extra)
+        subprocess.run(["cmake", "--build", build, "--target", "velmora"], check=True, capture_output=True)
+        mapped = link_map(build, folder)
+        if not mapped:
+            sys.exit("relinking the executable with a map gave another executable")
+        sections = input_sections(mapped, {".text", ".text.launch"})
+        starts = [s[0] for s in sections]
+        count = {}
+        for s in sections:
+            count[s[2]] = count.get(s[2], 0) + 1
+        shift = text_offset_to_address(app)
+        found = []
+        for offset in faulted_offsets(build, os.path.join(folder, f"faults{attempt}"), 10):
+            i = bisect.bisect_right(starts, offset + shift) - 1
+            if i < 0 or offset + shift >= sections[i][0] + sections[i][1]:
+                continue
+            _, _, section, file = sections[i]
+            if sections[i][0] < text_start(mapped):
+                continue  # in .text.launch already
+            p = pattern(section, file, count[section] == 1)
+            if p not in extra and p not in found:
+                found.append(p)
+        print(f"pass {attempt}: {len(found)} sections of code run outside the list")
+        if not found:
+            break
+        extra += found
+    return extra
+
+
+def text_start(mapped):
+    """The address of the executable's .text output section (after .text.launch)."""
+    for line in open(mapped):
+        m = re.match(r"^\.text\s+0x([0-9a-f]+)\s", line)
+        if m:
+            return int(m.group(1), 16)
+    return 0
+
+
+def main():
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build"))
+    names = launch_functions(build, seconds_after_frame=15)
+    with tempfile.TemporaryDirectory() as folder:
+        extra = complete_by_faults(build, names, folder)
+    target = write_list(names, extra)
+    subprocess.run(["cmake", "--build", build, "--target", "velmora"], check=True, capture_output=True)
+    print(f"{len(set(names))} functions and {len(extra)} more sections in {os.path.relpath(target, ROOT)}")
 
 
 if __name__ == "__main__":
