@@ -369,6 +369,22 @@ QStringList unseenFocus(QQuickWindow *window, const QList<QPointer<QQuickItem>> 
         // Shot at once, before a timer of the page (a field taking the focus
         // as it shows) can move the focus on.
         focusAsTheKeyboardDoes(item);
+        // Said with a fault: which of the focus, the ring and the place was
+        // missing when the shot was taken.
+        const QQuickItem *ring = window->contentItem()->findChild<QQuickItem *>(QStringLiteral("focusRing"));
+        const QString state = QStringLiteral("focus %1, ring %2, window %3x%4, active %5")
+                                  .arg(item->hasActiveFocus() ? u"held" : u"not held")
+                                  .arg(!ring ? QStringLiteral("none")
+                                       : ring->isVisible()
+                                           ? QStringLiteral("at %1,%2 %3x%4")
+                                                 .arg(ring->x())
+                                                 .arg(ring->y())
+                                                 .arg(ring->width())
+                                                 .arg(ring->height())
+                                           : QStringLiteral("hidden"))
+                                  .arg(window->width())
+                                  .arg(window->height())
+                                  .arg(window->isActive() ? u"yes" : u"no");
         const QImage focused = window->grabWindow();
         // At once: a sheet takes the focus back on its next turn.
         clearFocus(window);
@@ -385,7 +401,14 @@ QStringList unseenFocus(QQuickWindow *window, const QList<QPointer<QQuickItem>> 
                            QPoint(qCeil(area.right() * dpr) - 1, qCeil(area.bottom() * dpr) - 1));
         const int needed = std::max(8, int((pixels.width() + pixels.height()) / 2));
         if (const int changed = changedPixels(focused, plain, pixels); changed < needed)
-            faults << describe(item) + QStringLiteral(": no visible focus (%1 pixels change)").arg(changed);
+            faults << describe(item)
+                          + QStringLiteral(": no visible focus (%1 pixels change in %2,%3 %4x%5; %6)")
+                                .arg(changed)
+                                .arg(pixels.x())
+                                .arg(pixels.y())
+                                .arg(pixels.width())
+                                .arg(pixels.height())
+                                .arg(state);
     }
     return faults;
 }
