@@ -145,6 +145,12 @@ double cpuMicroseconds()
     return usage.ru_utime.tv_sec * 1e6 + usage.ru_utime.tv_usec + usage.ru_stime.tv_sec * 1e6 + usage.ru_stime.tv_usec;
 }
 
+// Ended and reaped (a zombie still takes signals).
+bool processIsGone(pid_t pid)
+{
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
 double loadAverage()
 {
     QFile file(QStringLiteral("/proc/loadavg"));
@@ -166,12 +172,14 @@ public:
         QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(m_client.pid()));
         if (!children.open(QIODevice::ReadOnly))
             return;
-        const QList<QByteArray> servers = children.readAll().simplified().split(' ');
-        for (const QByteArray &server : servers)
+        std::vector<pid_t> servers;
+        for (const QByteArray &server : children.readAll().simplified().split(' '))
             if (const pid_t pid = server.toInt(); pid > 0)
-                ::kill(pid, SIGTERM);
-        for (const QByteArray &server : servers)
-            while (server.toInt() > 0 && !(::kill(server.toInt(), 0) != 0 && errno == ESRCH))
+                servers.push_back(pid);
+        for (const pid_t server : servers)
+            ::kill(server, SIGTERM);
+        for (const pid_t server : servers)
+            while (!processIsGone(server))
                 ::usleep(1000);
     }
     // Makes count calls; their CPU and wall time in microseconds.
@@ -265,7 +273,7 @@ MCPStdioClient makeOurs()
 // CPU with its server's exit.
 QCoro::Task<> reaped(pid_t pid)
 {
-    while (pid > 0 && !(::kill(pid, 0) != 0 && errno == ESRCH))
+    while (pid > 0 && !processIsGone(pid))
         co_await QCoro::sleepFor(std::chrono::milliseconds(1));
 }
 
