@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
@@ -223,6 +224,7 @@ struct ClientCore {
     std::vector<std::weak_ptr<Transfer>> toFlush; // transfers with body bytes from the current action
     std::vector<std::shared_ptr<DirectStream>> directStreams;
     std::vector<std::shared_ptr<DirectStream>> restingDirect; // see readRestingSockets()
+    std::vector<std::stop_source> directHeadsAwaited; // their exchanges stop when the client closes
 
     explicit ClientCore(HttpClient *owner);
     ~ClientCore();
@@ -659,6 +661,8 @@ ClientCore::~ClientCore()
     std::vector<std::shared_ptr<Transfer>> remaining;
     for (const auto &entry : transfers)
         remaining.push_back(entry.second);
+    for (std::stop_source &stop : directHeadsAwaited)
+        stop.request_stop(); // their requests fail as closed (sendDirectly())
     for (const std::shared_ptr<DirectStream> &s : std::vector(directStreams))
         finishDirect(s, HttpError(HttpError::Kind::Cancelled,
                                   QStringLiteral("The request to %1 was cancelled: the HTTP client was closed.").arg(s->where)));
@@ -1599,17 +1603,34 @@ QCoro::Task<HttpResponse> HttpClient::sendDirectly(HttpRequest request)
         }
     }).detach();
     const std::shared_ptr<ClientLink> link = d->link;
+    const QString where = request.url.host() + u':' + QString::number(request.url.port(80));
+    const auto closed = [&where] {
+        return HttpError(HttpError::Kind::Cancelled,
+                         QStringLiteral("The request to %1 was cancelled: the HTTP client was closed.").arg(where));
+    };
+    // Closing the client stops the exchange too, as it ends libcurl's transfers.
+    d->directHeadsAwaited.push_back(stop);
+    const auto awaited = qScopeGuard([this, link, stop] {
+        if (link->target) { // else the client, and this list, are gone
+            auto &list = d->directHeadsAwaited;
+            list.erase(std::find(list.begin(), list.end(), stop));
+        }
+    });
     std::optional<std::shared_ptr<DirectHttpExchange>> exchange;
     try {
         exchange = co_await done.next(callerStop);
         handedOver->store(exchange.has_value());
     } catch (const Cancelled &) {
+        if (!link->target)
+            throw closed();
         throw HttpError(HttpError::Kind::Cancelled, QStringLiteral("The request was cancelled."));
+    } catch (const HttpError &) {
+        if (!link->target)
+            throw closed();
+        throw;
     }
-    const QString where = request.url.host() + u':' + QString::number(request.url.port(80));
     if (!link->target) // the client was closed meanwhile
-        throw HttpError(HttpError::Kind::Cancelled,
-                        QStringLiteral("The request to %1 was cancelled: the HTTP client was closed.").arg(where));
+        throw closed();
     if (!exchange || !*exchange)
         throw HttpError(HttpError::Kind::Other, QStringLiteral("The request ended without a response."));
     auto [bodyChannel, bodyProducer] = EventChannel<QByteArray>::create();

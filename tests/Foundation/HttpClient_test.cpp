@@ -532,6 +532,41 @@ TEST_P(EventStreamRoad, StopTokenAbortsBeforeAndAfterTheHead)
     EXPECT_EQ(server.requestCount(), requestsBefore);
 }
 
+// A client closed (its thread ending, its owner gone) ends what it carries:
+// a request still waiting for its head and a body still streaming both fail
+// as cancelled, naming the host, and their connections are closed; nothing
+// waits on for a server that never answers.
+TEST_P(EventStreamRoad, ClosingTheClientFailsItsRequestsBeforeAndAfterTheHead)
+{
+    ScriptedHttpServer server;
+    server.setHandler([](const RecordedRequest &r) -> std::optional<HttpScript> {
+        if (r.path == "/silent")
+            return HttpScript().stall();
+        return HttpScript().head(200, {{"Content-Type", "text/event-stream"}}, BodyFraming::Chunked).body("data: 1\n\n").stall();
+    });
+    const QString where = QStringLiteral("127.0.0.1:%1").arg(server.port());
+
+    auto client = std::make_unique<HttpClient>();
+    QCoro::Task<HttpResponse> waiting = client->send(stream(server.url("/silent")));
+    ASSERT_TRUE(spinUntil([&] { return server.requestCount() == 1; }, 5s));
+    QTimer::singleShot(0, [&] { client.reset(); });
+    QString message;
+    EXPECT_EQ(kindOf([&] { await(std::move(waiting), 5s); }, &message), HttpError::Kind::Cancelled);
+    EXPECT_TRUE(message.contains(QStringLiteral("the HTTP client was closed"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(where)) << message.toStdString();
+    EXPECT_TRUE(server.waitForClientClose(server.requests().last().connection, 2s).has_value());
+
+    client = std::make_unique<HttpClient>();
+    HttpResponse response = await(client->send(stream(server.url("/stream"))));
+    QTimer::singleShot(30, [&] { client.reset(); });
+    QByteArray received;
+    EXPECT_EQ(bodyFailure(response, received, &message), HttpError::Kind::Cancelled);
+    EXPECT_EQ(received, "data: 1\n\n");
+    EXPECT_TRUE(message.contains(QStringLiteral("the HTTP client was closed"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(where)) << message.toStdString();
+    EXPECT_TRUE(server.waitForClientClose(server.requests().last().connection, 2s).has_value());
+}
+
 TEST(HttpClient, ConnectionRefusedIsAConnectError)
 {
     // A port bound and not listening refuses, and stays ours for the test
