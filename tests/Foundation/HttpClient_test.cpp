@@ -981,6 +981,38 @@ TEST_P(EventStreamRoad, ASlowConsumerPausesTheTransferInsteadOfBuffering)
     EXPECT_TRUE(received == big);
 }
 
+// A reply held back because its consumer is behind (a window busy with
+// something else) is our side waiting, not the peer being idle: an idle
+// limit far shorter than the wait ends nothing, with frames coming or not,
+// and the whole reply arrives once the consumer reads again.
+TEST_P(EventStreamRoad, AConsumerThatFallsBehindIsNotThePeerBeingIdle)
+{
+    constexpr qsizetype total = 8 * 1024 * 1024;
+    QByteArray pattern(251 * 64, Qt::Uninitialized);
+    for (qsizetype i = 0; i < pattern.size(); ++i)
+        pattern[i] = char(i % 251);
+    const QByteArray big = pattern.repeated(total / pattern.size() + 1).left(total);
+    for (const bool framesCome : {false, true}) {
+        SCOPED_TRACE(framesCome ? "frames come" : "no frames");
+        ScriptedHttpServer server;
+        server.enqueue(HttpScript().head(200, {{"Content-Type", "text/event-stream"}}, BodyFraming::Chunked).body(big));
+        FrameTicker frames;
+        if (framesCome)
+            frames.start(16);
+        HttpClient client;
+        HttpRequest request = stream(server.url("/big"));
+        request.idleTimeout = 60ms;
+        HttpResponse response = await(client.send(request));
+        spinFor(400ms); // the consumer reads nothing meanwhile
+        QByteArray received;
+        while (auto chunk = response.body.tryNext())
+            received += *chunk;
+        received += await(response.readAll(total));
+        EXPECT_EQ(received.size(), total);
+        EXPECT_TRUE(received == big);
+    }
+}
+
 TEST(HttpClient, UploadSourceFailureFailsTheRequest)
 {
     class Failing : public UploadSource {
