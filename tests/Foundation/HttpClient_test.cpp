@@ -1013,6 +1013,36 @@ TEST_P(EventStreamRoad, AConsumerThatFallsBehindIsNotThePeerBeingIdle)
     }
 }
 
+// Stopped while its consumer is behind (the user stops a reply a busy window
+// has not caught up with): the consumer still gets what was read before the
+// stop, then the cancellation, and nothing is read or resumed after it.
+TEST_P(EventStreamRoad, AReplyStoppedWhileItsConsumerIsBehindEndsThere)
+{
+    constexpr qsizetype total = 12 * 1024 * 1024;
+    const QByteArray big = QByteArray("data: {\"n\":1}\n\n").repeated(total / 15);
+    ScriptedHttpServer server;
+    server.enqueue(HttpScript().head(200, {{"Content-Type", "text/event-stream"}}, BodyFraming::Chunked).body(big));
+    HttpClient client;
+    std::stop_source stop;
+    HttpRequest request = stream(server.url("/big"));
+    request.stopToken = stop.get_token();
+    HttpResponse response = await(client.send(request));
+    spinFor(200ms); // the consumer reads nothing meanwhile; the client stops reading
+    stop.request_stop();
+    spinFor(20ms);
+    QByteArray received;
+    EXPECT_EQ(bodyFailure(response, received), HttpError::Kind::Cancelled);
+    EXPECT_GT(received.size(), 0);
+    EXPECT_LT(received.size(), total);
+    EXPECT_TRUE(big.startsWith(received));
+    EXPECT_TRUE(spinUntil([&] { return client.activeTransfers() == 0; }, 1s));
+    spinFor(20ms); // what the consumer's reads would resume, had the stop not ended it
+
+    // The client goes on working.
+    server.enqueue(HttpScript::text(200, "again"));
+    EXPECT_EQ(await(client.fetch(get(server.url("/again")))).body, "again");
+}
+
 TEST(HttpClient, UploadSourceFailureFailsTheRequest)
 {
     class Failing : public UploadSource {
