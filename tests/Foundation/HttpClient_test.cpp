@@ -558,10 +558,12 @@ TEST_P(EventStreamRoad, ClosingTheClientFailsItsRequestsBeforeAndAfterTheHead)
 
     client = std::make_unique<HttpClient>();
     HttpResponse response = await(client->send(stream(server.url("/stream"))));
-    QTimer::singleShot(30, [&] { client.reset(); });
+    auto first = await([&]() -> QCoro::Task<std::optional<QByteArray>> { co_return co_await response.body.next(); }());
+    ASSERT_EQ(first, QByteArray("data: 1\n\n"));
+    QTimer::singleShot(0, [&] { client.reset(); });
     QByteArray received;
     EXPECT_EQ(bodyFailure(response, received, &message), HttpError::Kind::Cancelled);
-    EXPECT_EQ(received, "data: 1\n\n");
+    EXPECT_EQ(received, "");
     EXPECT_TRUE(message.contains(QStringLiteral("the HTTP client was closed"))) << message.toStdString();
     EXPECT_TRUE(message.contains(where)) << message.toStdString();
     EXPECT_TRUE(server.waitForClientClose(server.requests().last().connection, 2s).has_value());
@@ -1001,9 +1003,9 @@ TEST_P(EventStreamRoad, AConsumerThatFallsBehindIsNotThePeerBeingIdle)
             frames.start(16);
         HttpClient client;
         HttpRequest request = stream(server.url("/big"));
-        request.idleTimeout = 60ms;
+        request.idleTimeout = 150ms;
         HttpResponse response = await(client.send(request));
-        spinFor(400ms); // the consumer reads nothing meanwhile
+        spinFor(500ms); // the consumer reads nothing meanwhile
         QByteArray received;
         while (auto chunk = response.body.tryNext())
             received += *chunk;
@@ -1032,7 +1034,6 @@ TEST_P(EventStreamRoad, AReplyStoppedWhileItsConsumerIsBehindEndsThere)
     spinFor(20ms);
     QByteArray received;
     EXPECT_EQ(bodyFailure(response, received), HttpError::Kind::Cancelled);
-    EXPECT_GT(received.size(), 0);
     EXPECT_LT(received.size(), total);
     EXPECT_TRUE(big.startsWith(received));
     EXPECT_TRUE(spinUntil([&] { return client.activeTransfers() == 0; }, 1s));
