@@ -33,6 +33,7 @@
 #include "Velmora/Shell/HotKeyRegistry.h"
 #include "Velmora/Shell/MenuBarController.h"
 #include "Velmora/Shell/SessionBusWatch.h"
+#include "Velmora/Shell/SidebarModel.h"
 #include "Velmora/Shell/LaunchSetup.h"
 #include "Velmora/Shell/SpeechServices.h"
 #include "Velmora/Theme/QmlEngineSetup.h"
@@ -308,6 +309,9 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
     // shows to take the keyboard from it; Velmora stays in the background.
     const bool forShortcut = qEnvironmentVariableIsSet(kStartedForShortcut);
     qunsetenv(kStartedForShortcut);
+    // While the window's files still load: its sidebar's queries.
+    if (!forShortcut)
+        SidebarModel::prefetchQueries(defaultViewContext());
     QQuickWindow *first = forShortcut ? nullptr : desktop.openMainWindow();
     if (!first && !forShortcut)
         return 1;

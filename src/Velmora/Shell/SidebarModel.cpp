@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 
 namespace velmora {
 
@@ -41,6 +42,26 @@ std::unique_ptr<FetchedResultsModel> liveQuery(ManagedObjectContext &context, Fe
         nothing.fetchLimit = 0;
         return std::make_unique<FetchedResultsModel>(context, std::move(nothing));
     }
+}
+
+// The queries prefetchQueries() ran, owned by their context until a sidebar
+// takes them: recent chats, prompts, archived chats.
+std::array<QPointer<FetchedResultsModel>, 3> &prefetched()
+{
+    static std::array<QPointer<FetchedResultsModel>, 3> queries;
+    return queries;
+}
+
+std::unique_ptr<FetchedResultsModel> query(ManagedObjectContext &context, size_t slot, FetchRequest request)
+{
+    QPointer<FetchedResultsModel> &ahead = prefetched()[slot];
+    if (ahead && ahead->parent() == &context) {
+        FetchedResultsModel *model = ahead;
+        ahead.clear();
+        model->setParent(nullptr);
+        return std::unique_ptr<FetchedResultsModel>(model);
+    }
+    return liveQuery(context, std::move(request));
 }
 
 QVariantMap menuItem(const QString &text, const QString &icon, const QString &action, bool destructive = false)
@@ -62,6 +83,20 @@ SidebarModel::SidebarModel(QObject *parent)
     };
 }
 
+void SidebarModel::prefetchQueries(ManagedObjectContext &context)
+{
+    const FetchRequest requests[] = {StoredConversation::historyRequest(false, kRecentLimit),
+                                     StoredConversation::promptTemplatesRequest(),
+                                     StoredConversation::historyRequest(true, kRecentLimit)};
+    for (size_t slot = 0; slot < prefetched().size(); ++slot) {
+        if (!prefetched()[slot] || prefetched()[slot]->parent() != &context) {
+            std::unique_ptr<FetchedResultsModel> model = liveQuery(context, requests[slot]);
+            model->setParent(&context);
+            prefetched()[slot] = model.release();
+        }
+    }
+}
+
 SidebarModel::SidebarModel(ManagedObjectContext &context, SettingsStore &shared, SettingsStore &standard,
                            UserSettings &settings, NotificationBus *bus, QObject *parent)
     : QObject(parent),
@@ -78,11 +113,11 @@ SidebarModel::SidebarModel(ManagedObjectContext &context, SettingsStore &shared,
 {
     const auto number = [this](const StoredConversation &c) { return shortcutNumber(c); };
     m_recent = std::make_unique<ConversationRowsModel>(
-        liveQuery(context, StoredConversation::historyRequest(false, kRecentLimit)), number);
-    m_prompts = std::make_unique<ConversationRowsModel>(liveQuery(context, StoredConversation::promptTemplatesRequest()),
-                                                        number);
+        query(context, 0, StoredConversation::historyRequest(false, kRecentLimit)), number);
+    m_prompts = std::make_unique<ConversationRowsModel>(
+        query(context, 1, StoredConversation::promptTemplatesRequest()), number);
     m_archived = std::make_unique<ConversationRowsModel>(
-        liveQuery(context, StoredConversation::historyRequest(true, kRecentLimit)), nullptr);
+        query(context, 2, StoredConversation::historyRequest(true, kRecentLimit)), nullptr);
     // Made before the number refreshes below are connected: the list passes
     // on a section's new rows before their numbers are announced.
     m_list = std::make_unique<SidebarListModel>(

@@ -136,6 +136,33 @@ protected:
 
 } // namespace
 
+// The sidebar's queries run ahead (the launch does so while the first
+// window's files load): the sidebar made next lists what one made afresh
+// lists, with what changed in between, and later changes reach it alike.
+TEST_F(SidebarTest, QueriesRunAheadListWhatChangedInBetweenAndAfter)
+{
+    f.conversation(QStringLiteral("Older"), 30);
+    const auto toArchive = f.conversation(QStringLiteral("Soon archived"), 20);
+    SidebarModel::prefetchQueries(f.context());
+    f.conversation(QStringLiteral("Newest"), 1);
+    f.conversation(QStringLiteral("Prompt"), 10, false, false, QStringLiteral("Be brief."));
+    toArchive->setArchived(true);
+    f.context().save();
+    open();
+    const auto afresh = f.makeSidebar(root.get());
+    for (const auto *made : {sidebar.get(), afresh.get()}) {
+        EXPECT_EQ(titles(made->recent()), (QStringList{"Newest", "Prompt", "Older"}));
+        EXPECT_EQ(titles(made->prompts()), QStringList{"Prompt"});
+        EXPECT_EQ(titles(made->archived()), QStringList{"Soon archived"});
+    }
+    EXPECT_EQ(numberOf(sidebar->recent(), QStringLiteral("Older")), numberOf(afresh->recent(), QStringLiteral("Older")));
+
+    f.conversation(QStringLiteral("Later"), 0);
+    f.context().save();
+    EXPECT_EQ(titles(sidebar->recent()), titles(afresh->recent()));
+    EXPECT_EQ(titles(sidebar->recent()).first(), QStringLiteral("Later"));
+}
+
 TEST_F(SidebarTest, ListsAndShortcutNumbers)
 {
     f.conversation(QStringLiteral("Older"), 30);
