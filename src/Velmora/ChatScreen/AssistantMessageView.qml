@@ -35,6 +35,10 @@ Item {
     onLoadingChanged: if (loading) streamed = true
     // The width the reply's text is laid out at.
     property real containerWidth: width - 32 - 20
+    // The column's, once the layout has given it one; a view made with its
+    // row has it only at the layout's next pass, and its text would be laid
+    // out first at the least width, every word on a line of its own.
+    readonly property real replyWidth: Math.max(40, column.width > 0 ? column.width : containerWidth)
 
     signal speechRequested()
     signal copyRequested()
@@ -175,7 +179,7 @@ Item {
             content: root.contentSource ? "" : root.content
             reasoningContent: root.reasoningContent !== undefined && root.reasoningContent !== null
                               ? root.reasoningContent : ""
-            containerWidth: Math.max(40, column.width)
+            containerWidth: root.replyWidth
         }
     }
     Component {
@@ -184,7 +188,7 @@ Item {
             content: root.contentSource ? root.contentSource.text : root.content
             reasoningContent: root.reasoningContent
             fontSize: root.fontSize
-            containerWidth: Math.max(40, column.width)
+            containerWidth: root.replyWidth
         }
     }
 }

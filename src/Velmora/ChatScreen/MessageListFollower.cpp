@@ -86,6 +86,23 @@ void MessageListFollower::toEnd()
     const double guess = endY();
     if (guess - number("contentY") > 2 * number("height"))
         m_view->setProperty("contentY", guess);
+    // Placed at its end with the last row not made, the view makes the rows
+    // of a whole view's height above the last from its guess of their
+    // heights, and drops those the real heights leave out (a list's first
+    // chat: only the rows at its top are made, and tell it little). Room for
+    // a view below the end lets the last row be placed at the view's top,
+    // made alone; the end then takes only the rows it shows, those let go
+    // meanwhile among them.
+    const int count = m_view->property("count").toInt();
+    QQuickItem *last = nullptr;
+    if (count > 0)
+        QMetaObject::invokeMethod(m_view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, last), Q_ARG(int, count - 1));
+    if (count > 0 && !last) {
+        const double margin = number("bottomMargin");
+        m_view->setProperty("bottomMargin", margin + number("height"));
+        QMetaObject::invokeMethod(m_view, "positionViewAtIndex", Q_ARG(int, count - 1), Q_ARG(int, 1 /* Beginning */));
+        m_view->setProperty("bottomMargin", margin);
+    }
     QMetaObject::invokeMethod(m_view, "positionViewAtEnd");
     const double end = endY();
     if (end > number("contentY"))

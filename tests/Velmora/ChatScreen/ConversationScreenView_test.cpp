@@ -932,6 +932,92 @@ Item {
 }
 
 
+// The items below item whose class (a QML file's type) has the name in it.
+QList<QQuickItem *> itemsOfType(QQuickItem *item, const char *type)
+{
+    QList<QQuickItem *> out;
+    const auto children = item->childItems();
+    for (QQuickItem *child : children) {
+        if (QByteArray(child->metaObject()->className()).contains(type))
+            out.append(child);
+        out.append(itemsOfType(child, type));
+    }
+    return out;
+}
+
+// The first chat the window's list shows opens with the rows of its end
+// made from their real heights, and each reply's text is laid out at the
+// reply's width once: made with its row, a reply used to lay its text out
+// at the least width first (every word on a line of its own) and again at
+// its own, and the list placed its end from its guess of the rows it had
+// not made, making a view's height of rows above the last to drop them.
+TEST_F(ConversationScreenViewTest, TheFirstChatOpensWithTheRowsItShowsEachTextLaidOutOnce)
+{
+    auto conversation = this->conversation();
+    for (int i = 0; i < 30; ++i) {
+        // Replies far taller than their questions.
+        addMessage(conversation, i % 2 ? "assistant" : "user",
+                   i % 2 ? QStringLiteral("Reply %1 has a paragraph long enough to wrap in the view, with words and "
+                                          "more words after them, and another sentence.\n\n```cpp\nint x = %1;\n"
+                                          "int y = x * 2;\nreturn y;\n```\n\n- a point\n- another point\n- a third")
+                                .arg(i)
+                         : QStringLiteral("Question %1?").arg(i),
+                   QStringLiteral("gpt-4o"));
+    }
+    RootViewModel root(context(), NavigationScene::Kind::newChat,
+                       [this](std::shared_ptr<StoredConversation> conversation, bool autoCreate, bool casual) {
+                           return std::make_shared<ConversationState>(std::move(conversation), context(), autoCreate,
+                                                                      casual, services());
+                       },
+                       &bus);
+    ASSERT_TRUE(h.loadData(R"(
+import QtQuick
+import Velmora.Shell
+Item {
+    required property RootViewModel rootModel
+    DetailView { anchors.fill: parent; rootModel: parent.rootModel }
+})",
+                           {{"rootModel", QVariant::fromValue<QObject *>(&root)}}, QSize(960, 800)))
+        << h.errors().toStdString();
+    h.settle();
+    int made = -1;
+    int inView = -1;
+    const auto frame = QObject::connect(h.window(), &QQuickWindow::frameSwapped, h.window(), [&] {
+        QQuickItem *view = list();
+        MessageListModel *model = rows();
+        if (made >= 0 || !view || !model || model->conversationState() != root.chatState() || model->rowCount() == 0)
+            return;
+        QQuickItem *content = view->property("contentItem").value<QQuickItem *>();
+        const qreal top = view->property("contentY").toReal();
+        const QList<QQuickItem *> all = itemsOfType(content, "MessageRow");
+        made = int(all.size());
+        inView = int(std::count_if(all.cbegin(), all.cend(), [&](QQuickItem *row) {
+            return row->isVisible() && row->y() < top + view->height() && row->y() + row->height() > top;
+        }));
+    });
+    root.selectChat(conversation->id()->toString());
+    ASSERT_TRUE(spinUntil([&] { return made >= 0; }));
+    QObject::disconnect(frame);
+    ASSERT_GT(inView, 0);
+    // Besides those in view, the rows the list made at its top when the
+    // chat came, which the end's rows take again.
+    EXPECT_LE(made, 2 * inView) << made << " rows made for " << inView << " in view";
+    ASSERT_TRUE(spinUntil([&] {
+        h.settle();
+        return atEnd();
+    }));
+    MessageListModel *model = rows();
+    QQuickItem *newest = nullptr;
+    QMetaObject::invokeMethod(list(), "itemAtIndex", Q_RETURN_ARG(QQuickItem *, newest),
+                              Q_ARG(int, model->rowCount() - 1));
+    ASSERT_NE(newest, nullptr);
+    const QList<QQuickItem *> texts = itemsOfType(newest, "AttributedTextView");
+    ASSERT_EQ(texts.size(), 2) << "the paragraph and the list";
+    for (QQuickItem *text : texts)
+        EXPECT_EQ(text->property("revision").toInt(), 1) << "laid out again at another width";
+    h.loadData("import QtQuick\nItem {}"); // before the model it shows goes
+}
+
 // A named item inside an open popup (several alerts of a chat share their
 // buttons' names, and a closed one is kept once made).
 QQuickItem *inPopup(QObject *popup, const QString &name)
