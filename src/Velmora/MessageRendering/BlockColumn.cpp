@@ -34,6 +34,7 @@ BlockColumn::BlockColumn(QQuickItem *parent)
 BlockColumn::~BlockColumn()
 {
     disconnect(m_trimConnection);
+    disconnect(m_placedConnection);
 }
 
 void BlockColumn::setModel(MessageBlockModel *model)
@@ -58,6 +59,7 @@ void BlockColumn::setModel(MessageBlockModel *model)
                         dataChanged(top.row(), bottom.row(), roles);
                     }),
             connect(model, &QObject::destroyed, this, &BlockColumn::reset),
+            connect(model, &MessageBlockModel::textReplaced, this, &BlockColumn::unplace),
         };
     }
     reset();
@@ -146,12 +148,35 @@ void BlockColumn::rowsMoved()
     reset();
 }
 
+void BlockColumn::unplace()
+{
+    m_placed = false;
+    m_anchorRow = -1;
+    disconnect(m_placedConnection);
+    m_placedConnection = {};
+}
+
+void BlockColumn::waitForPlace()
+{
+    // The frame after the layout: the list places its rows in its own
+    // layout, before the frame's animations are done.
+    if (m_placed || m_placedConnection || m_slots.isEmpty())
+        return;
+    if (QQuickWindow *shown = window()) {
+        m_placedConnection = connect(shown, &QQuickWindow::afterAnimating, this, [this] {
+            disconnect(m_placedConnection);
+            m_placedConnection = {};
+            m_placed = true;
+        });
+    }
+}
+
 void BlockColumn::reset()
 {
     for (int row = 0; row < m_slots.size(); ++row)
         release(row);
     m_slots.clear();
-    m_anchorRow = -1;
+    unplace();
     if (m_model)
         m_slots.resize(m_model->rowCount());
     layoutNow();
@@ -404,7 +429,7 @@ void BlockColumn::keepAnchor(const QList<qreal> &tops)
         return;
     const qreal moved = tops[m_anchorRow] - m_anchorTop;
     m_anchorTop = tops[m_anchorRow];
-    if (std::abs(moved) < 0.5)
+    if (std::abs(moved) < 0.5 || !m_placed)
         return;
     const qreal contentY = viewport->property("contentY").toReal();
     const qreal end = viewport->property("originY").toReal() + viewport->property("contentHeight").toReal()
@@ -424,9 +449,11 @@ void BlockColumn::layout()
     keepAnchor(at);
     std::optional<std::pair<qreal, qreal>> seen = m_range->area();
     // The row at the top of the visible area: it stays where it is on screen
-    // while the views made now take the place of estimates above it.
+    // while the views made now take the place of estimates above it. Only
+    // while that top is in the column: rows wholly above or below the
+    // visible area are the list's to keep in place.
     m_anchorRow = -1;
-    if (seen && seen->first > 0) {
+    if (seen && seen->first > 0 && seen->first < at.back()) {
         const auto found = std::upper_bound(at.cbegin(), at.cend() - 1, seen->first);
         m_anchorRow = int(found - at.cbegin()) - 1;
         if (m_anchorRow >= 0)
@@ -458,6 +485,7 @@ void BlockColumn::layout()
     m_tops = at;
     setImplicitHeight(at.back());
     keepAnchor(at);
+    waitForPlace();
     trimSpares();
 }
 

@@ -125,8 +125,16 @@ private:
     // next polish, any other is made now.
     void layoutSoon();
     void layout();
-    // Moves the Flickable by as much as the anchor row moved in tops.
+    // Moves the Flickable by as much as the anchor row moved in tops, once
+    // the column is placed.
     void keepAnchor(const QList<qreal> &tops);
+    // A list makes a row, or gives a row it reuses its next message, before
+    // it places it, wherever the row was: what the visible area covers of
+    // the column says nothing until then, and nothing of the message was on
+    // screen to keep still. Placed at the frame after its first layout with
+    // its message.
+    void unplace();
+    void waitForPlace();
     Q_SLOT void relayout() { polish(); }
     void setViewCount(int count);
 
@@ -144,6 +152,10 @@ private:
     // The row at the top of the visible area at the last layout, and its top then.
     int m_anchorRow = -1;
     qreal m_anchorTop = 0;
+    bool m_placed = false;
+    QMetaObject::Connection m_placedConnection;
+    // Whether the column was laid out since it took its message.
+    bool m_laidOut = false;
 
     // The part of the column the Flickable around shows.
     VisibleRange *m_range = nullptr;

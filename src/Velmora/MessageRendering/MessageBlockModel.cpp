@@ -221,6 +221,8 @@ void MessageBlockModel::setText(const QString &markdown, bool another)
     // view never shows another text and has its height when it is laid out.
     const bool extends = !another && markdown.startsWith(m_markdown);
     const bool grows = m_renderer && !m_markdown.isEmpty() && extends;
+    if (!extends)
+        Q_EMIT textReplaced();
     if (!grows)
         keepRendering();
     const bool had = hasText();

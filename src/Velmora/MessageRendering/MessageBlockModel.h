@@ -164,6 +164,9 @@ Q_SIGNALS:
     void countChanged();
     void formulasPendingChanged();
     void streamingChanged();
+    // Another text takes the place of the one before, not that one extended
+    // (a list row reused for another message, a reply started again).
+    void textReplaced();
     // After a render or a highlighting that changed rows.
     void rendered();
 

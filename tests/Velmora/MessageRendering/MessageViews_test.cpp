@@ -723,6 +723,70 @@ TEST(MessageViews, AViewReusedForAnotherMessageShowsItWhole)
     EXPECT_EQ(textEdits(h.rootItem()).size(), 1);
 }
 
+// A list makes a message's row, or gives a row it reuses its next message,
+// before it places the row, wherever the row was: the message's first layout
+// (its blocks' views taking the place of their estimates) keeps nothing on
+// screen still, as nothing of it was there, and a message wholly above or
+// below what the list shows keeps nothing still of its own. Moved by the
+// difference, the list stopped short of its end: it took the move for the
+// user's.
+TEST(MessageViews, AMessageLaidOutBeforeItsPlaceInTheListLeavesTheListWhereItIs)
+{
+    const QString reply = QStringLiteral(
+        "A reply that opens with a paragraph long enough to wrap over several lines of the view, and then "
+        "some code:\n\n```cpp\nint main()\n{\n    return 0;\n}\n```\n\n- a point\n- another point, longer "
+        "than the first and wrapping\n- a third\n\n> a quote to close it\n\nThe end.");
+    const QString longReply = (reply + QStringLiteral("\n\n")).repeated(12);
+    struct Case {
+        const char *name;
+        QString text;
+        bool reused;
+        // Of a message the list's top falls in, its first layout alone:
+        // those after it keep what is on screen still.
+        bool firstLayoutOnly;
+    } cases[] = {
+        {"a row made with its message, above the view", reply, false, false},
+        {"a row reused for another message, above the view", reply, true, false},
+        {"a row made with a long message, the view's top in it", longReply, false, true},
+    };
+    for (const Case &c : cases) {
+        QmlHarness h;
+        ASSERT_TRUE(h.loadData(R"(
+import QtQuick
+import Velmora.MessageRendering
+Flickable {
+    width: 500; height: 400
+    contentHeight: 9000
+    Component {
+        id: message
+        MessageMarkdownView { width: 480 }
+    }
+    function make(text) { return message.createObject(contentItem, {content: text}) }
+})")) << h.errors().toStdString();
+        QQuickItem *list = h.rootItem();
+        QVariant made;
+        h.settle();
+        if (c.reused)
+            QMetaObject::invokeMethod(list, "make", Q_RETURN_ARG(QVariant, made), Q_ARG(QVariant, "A first reply."));
+        h.settle();
+        list->setProperty("contentY", 2000);
+        h.settle();
+        if (c.reused)
+            made.value<QQuickItem *>()->setProperty("content", c.text);
+        else
+            QMetaObject::invokeMethod(list, "make", Q_RETURN_ARG(QVariant, made), Q_ARG(QVariant, c.text));
+        if (!c.firstLayoutOnly) {
+            // Rows without a view are laid out at the next frame.
+            ASSERT_TRUE(h.waitForFrame());
+            h.settle();
+        }
+        QQuickItem *column = QmlHarness::findIn(made.value<QQuickItem *>(), QStringLiteral("blockColumn"));
+        ASSERT_TRUE(column);
+        ASSERT_GT(column->height(), c.firstLayoutOnly ? 2400 : 100) << c.name;
+        EXPECT_EQ(list->property("contentY").toReal(), 2000) << c.name;
+    }
+}
+
 // Any change of a text's width lays out its whole document again: a code
 // block streaming in keeps the width of its text while its lines grow, and
 // the strip around it follows the longest line.
