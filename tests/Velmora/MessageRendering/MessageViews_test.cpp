@@ -12,6 +12,7 @@
 #include "Velmora/Notifications/NotificationBus.h"
 #include "Velmora/Theme/Theme.h"
 
+#include "support/Await.h"
 #include "support/QtPrinters.h"
 #include "support/qml/QmlHarness.h"
 
@@ -744,10 +745,13 @@ TEST(MessageViews, AMessageLaidOutBeforeItsPlaceInTheListLeavesTheListWhereItIs)
         // Of a message the list's top falls in, its first layout alone:
         // those after it keep what is on screen still.
         bool firstLayoutOnly;
+        // Placed, the message grows (a reply streaming above what the user reads).
+        bool grows;
     } cases[] = {
-        {"a row made with its message, above the view", reply, false, false},
-        {"a row reused for another message, above the view", reply, true, false},
-        {"a row made with a long message, the view's top in it", longReply, false, true},
+        {"a row made with its message, above the view", reply, false, false, false},
+        {"a row reused for another message, above the view", reply, true, false, false},
+        {"a row made with a long message, the view's top in it", longReply, false, true, false},
+        {"a message above the view that grows once placed", reply, false, false, true},
     };
     for (const Case &c : cases) {
         QmlHarness h;
@@ -784,6 +788,14 @@ Flickable {
         ASSERT_TRUE(column);
         ASSERT_GT(column->height(), c.firstLayoutOnly ? 2400 : 100) << c.name;
         EXPECT_EQ(list->property("contentY").toReal(), 2000) << c.name;
+        if (c.grows) {
+            const qreal before = column->height();
+            made.value<QQuickItem *>()->setProperty(
+                "content", c.text + QStringLiteral("\n\n```\nmore code\n```\n\nAnd a last paragraph."));
+            ASSERT_TRUE(velmora::test::spinUntil([&] { return h.waitForFrame() && column->height() > before + 20; })) << c.name;
+            h.settle();
+            EXPECT_EQ(list->property("contentY").toReal(), 2000) << c.name << ", grown";
+        }
     }
 }
 
