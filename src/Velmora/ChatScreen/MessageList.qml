@@ -115,11 +115,11 @@ Item {
         if (ready || list.count === 0)
             return
         list.forceLayout()
-        toEnd()
+        follower.toEndOfOpened()
         // The end was placed from the list's guess of the rows it had not
         // made: laid out with them, it is placed again before the frame.
         list.forceLayout()
-        toEnd()
+        follower.toEndOfOpened()
         if (holdingCache)
             fillCacheAfterFrame()
         else

@@ -75,6 +75,16 @@ bool MessageListFollower::atEnd() const
 
 void MessageListFollower::toEnd()
 {
+    placeAtEnd(false);
+}
+
+void MessageListFollower::toEndOfOpened()
+{
+    placeAtEnd(true);
+}
+
+void MessageListFollower::placeAtEnd(bool lastRowFirst)
+{
     if (!m_view)
         return;
     const bool adjusting = m_adjusting;
@@ -92,8 +102,11 @@ void MessageListFollower::toEnd()
     // chat: only the rows at its top are made, and tell it little). Room for
     // a view below the end lets the last row be placed at the view's top,
     // made alone; the end then takes only the rows it shows, those let go
-    // meanwhile among them.
-    const int count = m_view->property("count").toInt();
+    // meanwhile among them. Only as a chat opens: on each change of the
+    // content's height (rows made, let go, taking their heights) it placed
+    // the list from its guesses again, and the last row let go as the end
+    // was placed moved it on without end, a list that never came to rest.
+    const int count = lastRowFirst ? m_view->property("count").toInt() : 0;
     QQuickItem *last = nullptr;
     if (count > 0)
         QMetaObject::invokeMethod(m_view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, last), Q_ARG(int, count - 1));

@@ -64,6 +64,8 @@ public:
     Q_INVOKABLE bool atEnd() const;
     // Straight to the end.
     Q_INVOKABLE void toEnd();
+    // To the end of a chat just opened, its last row made first on its own.
+    Q_INVOKABLE void toEndOfOpened();
     // Reports the scroll geometry and the top row to the rows (not while
     // the list is not placed, or scrolls itself through positions the user
     // never chose).
@@ -88,6 +90,7 @@ private:
     Q_SLOT void heightChanged();
     bool moving() const;
     double number(const char *name) const;
+    void placeAtEnd(bool lastRowFirst);
 
     QPointer<QQuickItem> m_view;
     QPointer<MessageListModel> m_rows;
