@@ -201,6 +201,32 @@ QQuickItem *delegateAround(QQuickItem *item)
     return nullptr;
 }
 
+// Whether the item is still on the page: not let go by what made it and kept
+// for another use (a block view its message's column keeps out of the window
+// for the next block of its kind, a list's row the list keeps for reuse,
+// which it only hides). Like a row made anew, it is no control of the page.
+bool stillOnPage(QQuickItem *item, QQuickWindow *window)
+{
+    if (item->window() != window || !item->isVisible())
+        return false;
+    for (QQuickItem *row = item; row && row->parentItem(); row = row->parentItem()) {
+        QQuickItem *view = row->parentItem()->parentItem();
+        if (!view || !view->inherits("QQuickItemView"))
+            continue;
+        const QPointF centre = row->mapToItem(row->parentItem(), QPointF(row->width() / 2, row->height() / 2));
+        int index = -1;
+        QMetaObject::invokeMethod(view, "indexAt", Q_RETURN_ARG(int, index), Q_ARG(qreal, centre.x()),
+                                  Q_ARG(qreal, centre.y()));
+        if (index < 0)
+            continue; // no row there: the list's header, footer or a section
+        QQuickItem *shownThere = nullptr;
+        QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, shownThere), Q_ARG(int, index));
+        if (shownThere != row)
+            return false;
+    }
+    return true;
+}
+
 // The keyboard's road through a window: the items Tab gives the focus to, one
 // round from nothing focused, then in every list, tab bar or group of choices
 // it reached, the items the arrow keys go to. Tab that stays put is a fault.
@@ -364,8 +390,8 @@ QStringList unseenFocus(QQuickWindow *window, const QList<QPointer<QQuickItem>> 
     const qreal dpr = window->effectiveDevicePixelRatio();
     for (const QPointer<QQuickItem> &guarded : items) {
         QQuickItem *item = guarded;
-        if (!item)
-            continue; // a row the list made anew since
+        if (!item || !stillOnPage(item, window))
+            continue; // a row the list made anew since, or let go
         // Shot at once, before a timer of the page (a field taking the focus
         // as it shows) can move the focus on.
         focusAsTheKeyboardDoes(item);
@@ -472,10 +498,10 @@ TEST_P(ScreenAccessibility, EveryControlIsInTheTabOrderAndShowsItsFocus)
     const Road road = walk(window, int(shownControls.size()) * 2 + 10, faults);
     const QList<QPointer<QQuickItem>> &reached = road.all;
     // The controls the page showed, except those the keys made go (a row a
-    // list made anew as it scrolled).
+    // list made anew or let go as it scrolled).
     QList<QPointer<QQuickItem>> controls;
     for (const QPointer<QQuickItem> &control : before)
-        if (control && control->isVisible())
+        if (control && stillOnPage(control, window))
             controls << control;
     // Under an open modal sheet only the sheet can be used.
     if (QQuickItem *modal = road.modal)
