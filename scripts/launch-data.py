@@ -16,10 +16,10 @@ Reads that other threads make while a page is open are not seen, so the list
 is built in passes: each pass links the sections found so far at the head of
 the data, and the next launch shows the ones still read outside it. Strings
 and constants follow the list as a whole. Run it after changes to what a
-launch shows, in a session with a display, a D-Bus session and the keyring,
-from a Ninja build:
+launch shows, in a session with a display, a D-Bus session with the desktop's
+services (as scripts/launch-order.py says) and the keyring, from a Ninja build:
 
-  xvfb-run -a -s "-screen 0 1920x1080x24" scripts/private-bus.sh \\
+  xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- \\
       scripts/with-keyring.sh scripts/launch-data.py build
 
 Sections named in the list that no longer exist are ignored by the linker,
