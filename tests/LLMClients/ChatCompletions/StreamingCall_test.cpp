@@ -300,24 +300,28 @@ TEST(StreamingCall, WhiteSpaceAroundALineIsAnyUnicodeSpace)
     const struct {
         const char *name;
         QByteArray line;
-        bool dataLine;
+        bool dataLine; // what consumeLine() answers: the line carried data
+        bool text;
     } cases[] = {
-        {"bare", "data: " + a, true},
-        {"ASCII spaces", " \t\vdata: " + a + " \f\r", true},
-        {"no-break space and ideographic space", "\xC2\xA0" "data:" + a + "\xE3\x80\x80", true},
-        {"next line, line separator, narrow no-break space", "\xC2\x85\xE2\x80\xA8" "data: " + a + "\xE2\x80\xAF\xC2\x85", true},
-        {"ogham and medium mathematical space", "\xE1\x9A\x80" "data: " + a + "\xE2\x81\x9F", true},
-        {"a letter before the field", "\xC3\xA9" "data: " + a, false},
-        {"an inverted exclamation mark before the field", "\xC2\xA1" "data: " + a, false},
-        {"a sign after the payload", "data: " + a + "\xC2\xA1", false},
-        {"a space sign after the payload", "data: " + a + "\xE2\x90\xA3", false},
+        {"bare", "data: " + a, true, true},
+        {"ASCII spaces", " \t\vdata: " + a + " \f\r", true, true},
+        {"no-break space and ideographic space", "\xC2\xA0" "data:" + a + "\xE3\x80\x80", true, true},
+        {"next line, line separator, narrow no-break space", "\xC2\x85\xE2\x80\xA8" "data: " + a + "\xE2\x80\xAF\xC2\x85", true, true},
+        {"ogham and medium mathematical space", "\xE1\x9A\x80" "data: " + a + "\xE2\x81\x9F", true, true},
+        {"a letter before the field", "\xC3\xA9" "data: " + a, false, false},
+        {"an inverted exclamation mark before the field", "\xC2\xA1" "data: " + a, false, false},
+        {"a sign after the payload", "data: " + a + "\xC2\xA1", true, false},
+        {"a space sign after the payload", "data: " + a + "\xE2\x90\xA3", true, false},
+        // Still data lines (keep-alives that count as such), with nothing to read.
+        {"an empty data line", "data:", true, false},
+        {"a data line of white space", " data: \xC2\xA0", true, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         QStringList events;
         ChatCompletionsStreamParser parser([&](StreamingEventType &&event) { events << describe(event); });
-        EXPECT_EQ(parser.consumeLine(c.line), c.dataLine || c.line.startsWith("data:"));
-        EXPECT_EQ(events, c.dataLine ? QStringList({"textStart 0", "textDelta 0 a"}) : QStringList());
+        EXPECT_EQ(parser.consumeLine(c.line), c.dataLine);
+        EXPECT_EQ(events, c.text ? QStringList({"textStart 0", "textDelta 0 a"}) : QStringList());
     }
     const struct {
         const char *name;
