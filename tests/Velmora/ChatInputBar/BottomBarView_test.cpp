@@ -157,12 +157,16 @@ TEST_F(BottomBarViewTest, NarrowBarShowsSymbolsOnlyAndToolsKeepTheirTitle)
     EXPECT_FALSE(h.find<QObject>(QStringLiteral("toolButton"))->property("iconOnly").toBool());
     h.saveShot(QStringLiteral("BottomBar-narrow"));
 
-    // A model that reasons and searches neither: both toggles are gone.
+    // A model that reasons and searches neither: both toggles are gone, and
+    // the tools alone have room for their title.
     model->setStandaloneModel(QStringLiteral("openai"), QStringLiteral("plain"));
     h.settle();
     EXPECT_FALSE(shown("thinkingToggle"));
     EXPECT_FALSE(shown("searchToggle"));
     EXPECT_TRUE(shown("toolButton"));
+    h.rootItem()->setWidth(250);
+    h.settle();
+    EXPECT_FALSE(bar->property("compact").toBool());
 }
 
 TEST_F(BottomBarViewTest, ToolMenuListsProvidersByGroup)
