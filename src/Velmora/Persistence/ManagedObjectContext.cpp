@@ -185,14 +185,27 @@ ManagedObjectContext::removeSecretsBeforeDeleting(const std::vector<std::shared_
                 || object->m_secretRef.isEmpty() || object->m_pending == ManagedObject::Pending::Inserted)
                 continue;
             const QString account = secretAccount(*object);
+            // What a failed deletion puts back must be known before it goes.
+            QString stored = object->m_storedSecrets;
+            if (object->m_secretsUnknown)
+                stored = knownSecrets(account).value_or(QString());
             m_secrets.remove(account);
-            removed.accounts.emplace_back(account, object->m_storedSecrets);
+            removed.accounts.emplace_back(account, stored);
         }
     } catch (const std::exception &e) {
         putBackSecrets(removed);
         throw StoreError(errorMessage(e));
     }
     return removed;
+}
+
+std::optional<QString> ManagedObjectContext::knownSecrets(const QString &account)
+{
+    std::optional<QString> stored = m_secrets.readAgain(account);
+    if (m_secrets.readWasRefused(account))
+        throw SecretStoreError(QStringLiteral(
+            "The secrets already saved could not be read: access to the system keyring was denied."));
+    return stored;
 }
 
 void ManagedObjectContext::putBackSecrets(const RemovedSecrets &removed)
@@ -303,12 +316,28 @@ void ManagedObjectContext::save()
                     continue;
                 if (object->m_secretRef.isEmpty())
                     object->m_secretRef = newUuidText();
-                const QString secrets = splitSecrets(*object).secrets;
+                QString secrets = splitSecrets(*object).secrets;
                 secretsOf[object.get()] = secrets;
                 if (!needsSecretWrite(*object, secrets))
                     continue;
                 const QString account = secretAccount(*object);
                 SecretWrite write{account, m_secrets.read(account)};
+                if (object->m_secretsUnknown || m_secrets.readWasRefused(account)) {
+                    // The row shows empty what it could not read, and the
+                    // store's one value holds all of the row's secrets: the
+                    // values the user left empty keep what is stored, and a
+                    // failed save puts back what was there.
+                    write.previous = knownSecrets(account);
+                    object->m_secretsUnknown = false;
+                    object->m_storedSecrets = write.previous.value_or(QString());
+                    QVariant &value = object->m_values[size_t(codec->attribute)];
+                    if (write.previous && value.isValid())
+                        value = codec->merge(value.toString(), *write.previous);
+                    secrets = splitSecrets(*object).secrets;
+                    secretsOf[object.get()] = secrets;
+                    if (!needsSecretWrite(*object, secrets))
+                        continue;
+                }
                 m_secrets.write(account, secrets);
                 written.push_back(std::move(write));
             }
@@ -918,12 +947,14 @@ void ManagedObjectContext::loadSecrets(ManagedObject &object)
     QString secrets;
     try {
         secrets = m_secrets.read(secretAccount(object)).value_or(QString());
+        object.m_secretsUnknown = m_secrets.readWasRefused(secretAccount(object));
     } catch (const std::exception &e) {
         // The row is still usable; its secret shows empty, and since the
         // remembered secrets are empty too, saving the row unchanged keeps the
         // stored secret instead of erasing it.
         VLOG_WARNING(storeLogger(), QStringLiteral("The secret of a %1 row could not be read: %2")
                                    .arg(QLatin1String(object.entity().name), errorMessage(e)));
+        object.m_secretsUnknown = true;
     }
     object.m_storedSecrets = secrets;
     QVariant &value = object.m_values[size_t(codec.attribute)];

@@ -78,6 +78,9 @@ public:
     };
     RemovedSecrets removeSecretsBeforeDeleting(const std::vector<std::shared_ptr<ManagedObject>> &objects);
     void putBackSecrets(const RemovedSecrets &removed);
+    // The secrets stored under account, read again where an earlier read was
+    // refused; throws SecretStoreError while the store still refuses.
+    std::optional<QString> knownSecrets(const QString &account);
 
     bool hasChanges() const;
     // Writes all pending changes in one transaction. Throws StoreError; on

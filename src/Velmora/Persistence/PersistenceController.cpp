@@ -60,6 +60,24 @@ public:
     }
     void remove(const QString &account) override { write(account, QString()); }
     void prefetch(const QStringList &accounts) override { m_below.prefetch(accounts); }
+    bool readWasRefused(const QString &account) override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_written.find(account) != m_written.end())
+                return false;
+        }
+        return m_below.readWasRefused(account);
+    }
+    std::optional<QString> readAgain(const QString &account) override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (auto it = m_written.find(account); it != m_written.end())
+                return it->second;
+        }
+        return m_below.readAgain(account);
+    }
 
 private:
     SecretStore &m_below;

@@ -39,6 +39,17 @@ public:
     // Starts reading accounts in the background so that their first read()
     // need not wait for the store; reads and errors are as without it.
     virtual void prefetch(const QStringList &accounts) { Q_UNUSED(accounts); }
+    // Whether read(account) answered std::nullopt only because the store was
+    // refused access (a locked keyring whose unlock prompt was dismissed): what
+    // is stored under account is then unknown, and stays so for read() (which
+    // does not ask again) until it is written, removed or read again.
+    virtual bool readWasRefused(const QString &account)
+    {
+        Q_UNUSED(account);
+        return false;
+    }
+    // read() that asks again where an earlier read was refused.
+    virtual std::optional<QString> readAgain(const QString &account) { return read(account); }
 
     // The store the application uses; tests may replace it.
     static SecretStore &shared();

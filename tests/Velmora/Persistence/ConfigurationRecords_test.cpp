@@ -184,6 +184,94 @@ TEST_P(ConfigurationTest, ADeletionWhoseSaveFailsPutsTheSecretsBack)
     }
 }
 
+// Rows loaded while the keyring refused to be read (its unlock prompt
+// dismissed) show their secrets empty, though the keyring keeps them; the
+// keyring is unlocked by the time they are saved. Nothing the user did not
+// edit is lost: a save keeps the values the user left empty, and a save or a
+// deletion that fails puts back what was there.
+TEST(SecretsReadWhileRefused, AreKeptBySavesAndPutBackByFailedOnes)
+{
+    StoreFixture store(StoreKind::File);
+    auto &context = store.context();
+    const QString transport = QStringLiteral(R"({"command":"npx","arguments":[],"env":{"A":"a-ключ","B":"b-🔑"}})");
+    auto server = context.insertNew<StoredMCPServer>();
+    server->setId(QUuid::createUuid());
+    server->setName(QStringLiteral("S"));
+    server->setTransport(QStringLiteral("stdio"));
+    server->setTransportSettings(transport);
+    auto other = context.insertNew<StoredMCPServer>();
+    other->setId(QUuid::createUuid());
+    other->setName(QStringLiteral("T"));
+    other->setTransport(QStringLiteral("stdio"));
+    other->setTransportSettings(QStringLiteral(R"({"command":"npx","arguments":[],"env":{"T":"t-Grüße"}})"));
+    auto provider = context.insertNew<StoredProvider>();
+    provider->setProviderId(QUuid::createUuid());
+    provider->setName(QStringLiteral("P"));
+    provider->setVendor(QStringLiteral("openai"));
+    provider->setData(QStringLiteral(R"({"name":"P","vendor":"openai","customDomain":"","key":"sk-old"})"));
+    context.save();
+    const auto stored = store.secrets().values;
+    ASSERT_EQ(stored.size(), 3u);
+
+    struct Case {
+        const char *what;
+        bool answered; // the save's own unlock prompt
+        bool sqlFails;
+        bool deleting;
+    };
+    for (const Case &c : {Case{"a save whose prompt is dismissed again", false, false, false},
+                          Case{"a save whose SQL fails", true, true, false},
+                          Case{"a deletion whose SQL fails", true, true, true}}) {
+        SCOPED_TRACE(c.what);
+        store.reopen();
+        store.secrets().dismissing = true;
+        auto servers = store.context().fetch<StoredMCPServer>(StoredMCPServer::fetchRequest());
+        auto providers = store.context().fetch<StoredProvider>(StoredProvider::fetchRequest());
+        ASSERT_EQ(servers.size(), 2u);
+        ASSERT_EQ(providers.size(), 1u);
+        store.secrets().dismissing = !c.answered;
+        if (c.sqlFails) {
+            for (const char *table : {"Provider", "MCPServer"})
+                store.context().database().exec(
+                    QStringLiteral("CREATE TRIGGER refuse%1 BEFORE %2 ON \"%1\" BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                        .arg(QLatin1String(table), QLatin1String(c.deleting ? "DELETE" : "UPDATE")),
+                    QStringLiteral("test"));
+        }
+        if (c.deleting) {
+            for (const auto &row : servers)
+                store.context().deleteObject(*row);
+            store.context().deleteObject(*providers[0]);
+        } else {
+            for (const auto &row : servers)
+                if (row->name() == QStringLiteral("S"))
+                    row->setTransportSettings(QStringLiteral(R"({"command":"npx","arguments":[],"env":{"A":"a-neu","B":""}})"));
+            providers[0]->setData(QStringLiteral(R"({"name":"P","vendor":"openai","customDomain":"","key":"sk-new"})"));
+        }
+        EXPECT_THROW(store.context().save(), StoreError);
+        EXPECT_EQ(store.secrets().values, stored);
+        if (c.sqlFails) {
+            for (const char *table : {"Provider", "MCPServer"})
+                store.context().database().exec(QStringLiteral("DROP TRIGGER refuse%1").arg(QLatin1String(table)),
+                                                QStringLiteral("test"));
+        }
+    }
+
+    // The save goes through: the value left empty keeps what the keyring held.
+    store.reopen();
+    store.secrets().dismissing = true;
+    auto servers = store.context().fetch<StoredMCPServer>(StoredMCPServer::fetchRequest());
+    store.secrets().dismissing = false;
+    for (const auto &row : servers)
+        if (row->name() == QStringLiteral("S"))
+            row->setTransportSettings(QStringLiteral(R"({"command":"npx","arguments":[],"env":{"A":"a-neu","B":""}})"));
+    store.context().save();
+    store.reopen();
+    for (const auto &row : store.context().fetch<StoredMCPServer>(StoredMCPServer::fetchRequest()))
+        if (row->name() == QStringLiteral("S"))
+            EXPECT_EQ(row->transportSettings(),
+                      QStringLiteral(R"({"command":"npx","arguments":[],"env":{"A":"a-neu","B":"b-🔑"}})"));
+}
+
 TEST_P(ConfigurationTest, JoiningATeamKeepsOneRowPerDomain)
 {
     auto &context = store.context();

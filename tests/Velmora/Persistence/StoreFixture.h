@@ -10,17 +10,25 @@
 #include <QFile>
 
 #include <map>
+#include <set>
 #include <memory>
 
 namespace velmora::test {
 
 // Secrets in memory, open to inspection; fails on demand, counts its writes and
-// records the accounts read and read ahead.
+// records the accounts read and read ahead. Reads can be refused as a locked
+// keyring whose unlock prompt is dismissed refuses them: they find nothing, and
+// go on finding nothing (the answer is kept) until read again on purpose;
+// writes and removals are refused meanwhile.
 class TestSecretStore : public SecretStore {
 public:
     std::optional<QString> read(const QString &account) override
     {
         reads << account;
+        if (dismissing)
+            refused.insert(account);
+        if (refused.count(account))
+            return std::nullopt;
         auto it = values.find(account);
         return it == values.end() ? std::nullopt : std::optional<QString>(it->second);
     }
@@ -28,20 +36,37 @@ public:
     {
         if (failing)
             throw SecretStoreError(QStringLiteral("The keyring is locked."));
+        if (dismissing)
+            throw SecretStoreError(QStringLiteral("The secret was not saved: access to the system keyring was denied."));
         ++writes;
+        refused.erase(account);
         if (value.isEmpty())
             values.erase(account);
         else
             values[account] = value;
     }
-    void remove(const QString &account) override { values.erase(account); }
+    void remove(const QString &account) override
+    {
+        if (dismissing)
+            throw SecretStoreError(QStringLiteral("The secret was not removed: access to the system keyring was denied."));
+        refused.erase(account);
+        values.erase(account);
+    }
     void prefetch(const QStringList &accounts) override { prefetched += accounts; }
+    bool readWasRefused(const QString &account) override { return refused.count(account) > 0; }
+    std::optional<QString> readAgain(const QString &account) override
+    {
+        refused.erase(account);
+        return read(account);
+    }
 
     std::map<QString, QString> values;
     QStringList reads;
     QStringList prefetched;
     bool failing = false;
     int writes = 0;
+    bool dismissing = false;
+    std::set<QString> refused;
 };
 
 enum class StoreKind { Memory, File };
