@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 
 namespace velmora {
 
@@ -32,6 +33,7 @@ struct JobResult {
     QKeychain::Error error = QKeychain::NoError;
     QString errorString;
     QString text;
+    bool promptDismissed = false; // see SecretServiceAnswer
 };
 
 struct Operation {
@@ -137,7 +139,7 @@ private:
             answer = m_client->remove(operation.service, operation.account);
             break;
         }
-        return {answer.error, answer.errorString, answer.text};
+        return {answer.error, answer.errorString, answer.text, answer.promptDismissed};
     }
 
     static void startQtKeychainJob(const Operation &operation, std::function<void(JobResult)> done)
@@ -211,6 +213,9 @@ struct KeyringSecretStore::Private {
 
     std::mutex cacheMutex;
     std::map<QString, std::optional<QString>> cache;
+    // Accounts whose cached "none" is a read refused by a dismissed unlock
+    // prompt: what the keyring holds there is unknown. Guarded by cacheMutex.
+    std::set<QString> refused;
     // Serialises keyring operations so that the cache follows their order.
     std::mutex operationMutex;
     // Jobs that timed out and have not finished: while one is pending the
@@ -324,7 +329,27 @@ std::optional<QString> KeyringSecretStore::read(const QString &account)
     }
     std::lock_guard lock(d->cacheMutex);
     d->cache[account] = value;
+    if (result.promptDismissed)
+        d->refused.insert(account);
+    else
+        d->refused.erase(account);
     return value;
+}
+
+bool KeyringSecretStore::readWasRefused(const QString &account)
+{
+    std::lock_guard lock(d->cacheMutex);
+    return d->refused.count(account) > 0;
+}
+
+std::optional<QString> KeyringSecretStore::readAgain(const QString &account)
+{
+    {
+        std::lock_guard lock(d->cacheMutex);
+        if (d->refused.erase(account))
+            d->cache.erase(account);
+    }
+    return read(account);
 }
 
 void KeyringSecretStore::prefetch(const QStringList &accounts)
@@ -354,6 +379,7 @@ void KeyringSecretStore::write(const QString &account, const QString &value)
     }
     std::lock_guard lock(d->cacheMutex);
     d->cache[account] = value;
+    d->refused.erase(account);
 }
 
 void KeyringSecretStore::remove(const QString &account)
@@ -368,6 +394,7 @@ void KeyringSecretStore::remove(const QString &account)
     }
     std::lock_guard lock(d->cacheMutex);
     d->cache[account] = std::nullopt;
+    d->refused.erase(account);
 }
 
 } // namespace velmora

@@ -32,6 +32,10 @@ public:
     // usual timeout) instead of asking again, and a write or removal in
     // between discards it.
     void prefetch(const QStringList &accounts) override;
+    // A read refused by a dismissed unlock prompt is cached as "none" like
+    // any other answer, so that it asks once; readAgain() asks again.
+    bool readWasRefused(const QString &account) override;
+    std::optional<QString> readAgain(const QString &account) override;
 
 private:
     struct Private;

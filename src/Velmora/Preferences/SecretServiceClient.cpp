@@ -446,8 +446,9 @@ struct SecretServiceClient::Private {
     }
 
     // The secret of the first item that matches, unlocking it if need be;
-    // std::nullopt in .first when there is none (or it stayed locked).
-    std::pair<std::optional<QByteArray>, std::optional<SecretServiceAnswer>> lookup(const Attributes &attributes)
+    // std::nullopt in .first when there is none (or it stayed locked, and
+    // dismissed is set when its unlock prompt was dismissed).
+    std::pair<std::optional<QByteArray>, std::optional<SecretServiceAnswer>> lookup(const Attributes &attributes, bool &dismissed)
     {
         const QDBusMessage found = call(servicePath, serviceInterface, QStringLiteral("SearchItems"), {QVariant::fromValue(attributes)});
         if (isError(found))
@@ -460,6 +461,7 @@ struct SecretServiceClient::Private {
                 // As libsecret reads: a dismissed prompt finds nothing.
                 if (failed->error != QKeychain::AccessDeniedByUser)
                     return {std::nullopt, *failed};
+                dismissed = true;
             } else if (!std::get<QList<QDBusObjectPath>>(answer).isEmpty()) {
                 unlocked = {locked.first()};
             }
@@ -606,9 +608,11 @@ SecretServiceClient::~SecretServiceClient() = default;
 SecretServiceAnswer SecretServiceClient::read(const QString &service, const QString &account)
 {
     // Text first, then binary data, as QtKeychain reads.
+    bool dismissed = false;
     for (const QString &type : {QStringLiteral("plaintext"), QStringLiteral("base64")}) {
         auto [value, failed] = d->lookup(
-            {{QStringLiteral("user"), account}, {QStringLiteral("server"), service}, {QStringLiteral("type"), type}});
+            {{QStringLiteral("user"), account}, {QStringLiteral("server"), service}, {QStringLiteral("type"), type}},
+            dismissed);
         if (failed)
             return *failed;
         if (value) {
@@ -619,7 +623,9 @@ SecretServiceAnswer SecretServiceClient::read(const QString &service, const QStr
             return answer;
         }
     }
-    return failure(QKeychain::EntryNotFound, QStringLiteral("Entry not found"));
+    SecretServiceAnswer none = failure(QKeychain::EntryNotFound, QStringLiteral("Entry not found"));
+    none.promptDismissed = dismissed;
+    return none;
 }
 
 SecretServiceAnswer SecretServiceClient::write(const QString &service, const QString &account, const QString &value)

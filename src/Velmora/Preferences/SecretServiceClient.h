@@ -37,6 +37,9 @@ struct SecretServiceAnswer {
     QKeychain::Error error = QKeychain::NoError;
     QString errorString;
     QString text; // what a read found
+    // A read found nothing because an item's unlock prompt was dismissed: the
+    // key may be there.
+    bool promptDismissed = false;
 };
 
 class SecretServiceClient {

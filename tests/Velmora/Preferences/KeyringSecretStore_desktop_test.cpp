@@ -512,6 +512,33 @@ TEST(KeyringSecretStoreUnderAKeyring, AWriteUnderADismissedUnlockPromptIsRefused
     EXPECT_EQ(text(oldRead(service, apiKey)), text({QKeychain::NoError, {}, kept})) << "the refused write changed nothing";
 }
 
+// A read under a dismissed unlock prompt finds nothing, as before, and asks
+// once; the store tells it from a key that is not there, and asks again only
+// when told to.
+TEST(KeyringSecretStoreUnderAKeyring, AReadUnderADismissedUnlockPromptIsKnownAsRefused)
+{
+    OwnSession session(true);
+    const QString apiKey = QStringLiteral("apiKey");
+    const QString kept = QStringLiteral("sk-Grüße 🔑 kept");
+    ASSERT_EQ(oldWrite(service, apiKey, kept).error, QKeychain::NoError);
+    OwnSession::lockTheDefaultCollection();
+    session.startPrompter({QStringLiteral("dismiss")});
+    KeyringSecretStore store(service);
+
+    EXPECT_EQ(store.read(apiKey), std::nullopt);
+    EXPECT_TRUE(store.readWasRefused(apiKey));
+    EXPECT_EQ(store.read(QStringLiteral("cloudToken")), std::nullopt);
+    EXPECT_FALSE(store.readWasRefused(QStringLiteral("cloudToken"))) << "no key there";
+    EXPECT_EQ(store.read(apiKey), std::nullopt);
+    EXPECT_EQ(session.prompts(), QStringList{QStringLiteral("password")}) << "asked once";
+
+    session.startPrompter({QStringLiteral("answer"), QStringLiteral("velmora-test\n")});
+    EXPECT_EQ(store.readAgain(apiKey), kept);
+    EXPECT_FALSE(store.readWasRefused(apiKey));
+    EXPECT_EQ(store.read(apiKey), kept);
+    EXPECT_EQ(session.prompts(), QStringList{QStringLiteral("password")});
+}
+
 namespace {
 
 // Where a KDE session's KWallet keeps the keys (KDE 4, or Plasma 5 with a
