@@ -67,6 +67,28 @@ protected:
         addMessage(conversation, "assistant", reply, QStringLiteral("gpt-4o"));
         return conversation;
     }
+    // The main window's detail area, over a root model that makes each chat's
+    // state as the window does; null when the view could not be loaded.
+    std::unique_ptr<RootViewModel> showDetailView()
+    {
+        auto root = std::make_unique<RootViewModel>(
+            context(), NavigationScene::Kind::newChat,
+            [this](std::shared_ptr<StoredConversation> conversation, bool autoCreate, bool casual) {
+                return std::make_shared<ConversationState>(std::move(conversation), context(), autoCreate, casual,
+                                                           services());
+            },
+            &bus);
+        const bool loaded = h.loadData(R"(
+import QtQuick
+import Velmora.Shell
+Item {
+    required property RootViewModel rootModel
+    DetailView { anchors.fill: parent; rootModel: parent.rootModel }
+})",
+                                       {{"rootModel", QVariant::fromValue<QObject *>(root.get())}}, QSize(960, 800));
+        EXPECT_TRUE(loaded) << h.errors().toStdString();
+        return loaded ? std::move(root) : nullptr;
+    }
     QQuickItem *field() const { return h.find<QQuickItem>("growingFieldText"); }
     QQuickItem *list() const { return h.find<QQuickItem>("messageList"); }
     MessageListModel *rows() const
@@ -867,33 +889,20 @@ TEST_F(ConversationScreenViewTest, ChatAfterChatInTheWindowOpensAtItsEnd)
         const QString reply = i == 29 ? QString() : QStringLiteral("\n\n```\nline 1\nline 2\nline 3\nline 4\n```\n\nafter");
         addMessage(second, i % 2 ? "assistant" : "user", QStringLiteral("second chat, message %1").arg(i) + (i % 2 ? reply : QString()));
     }
-    RootViewModel root(context(), NavigationScene::Kind::newChat,
-                       [this](std::shared_ptr<StoredConversation> conversation, bool autoCreate, bool casual) {
-                           return std::make_shared<ConversationState>(std::move(conversation), context(), autoCreate,
-                                                                      casual, services());
-                       },
-                       &bus);
-    ASSERT_TRUE(h.loadData(R"(
-import QtQuick
-import Velmora.Shell
-Item {
-    required property RootViewModel rootModel
-    DetailView { anchors.fill: parent; rootModel: parent.rootModel }
-})",
-                           {{"rootModel", QVariant::fromValue<QObject *>(&root)}}, QSize(960, 800)))
-        << h.errors().toStdString();
+    const std::unique_ptr<RootViewModel> root = showDetailView();
+    ASSERT_TRUE(root);
     auto newestShown = [&](const QString &text) {
         return spinUntil([&] {
             h.settle();
             MessageListModel *model = rows();
-            if (!model || model->conversationState() != root.chatState() || model->rowCount() == 0 || !atEnd())
+            if (!model || model->conversationState() != root->chatState() || model->rowCount() == 0 || !atEnd())
                 return false;
             const QModelIndex last = model->index(model->rowCount() - 1);
             return model->data(last, model->roleNames().key("content")).toString() == text;
         });
     };
 
-    root.selectChat(first->id()->toString());
+    root->selectChat(first->id()->toString());
     EXPECT_TRUE(newestShown("first chat, message 29"));
     QQuickItem *screenList = list();
     field()->forceActiveFocus();
@@ -906,7 +915,7 @@ Item {
         if (frames++ == 0)
             firstFrameAtEnd = atEnd();
     });
-    root.selectChat(second->id()->toString());
+    root->selectChat(second->id()->toString());
     EXPECT_TRUE(newestShown("second chat, message 29"));
     // On a busy machine the list can be at its end before a frame is drawn.
     EXPECT_TRUE(spinUntil([&] { return frames > 0; }));
@@ -925,7 +934,7 @@ Item {
                            [top](QQuickItem *row) { return row->isVisible() && row->y() + row->height() < top; });
     })) << "no row was made above the view";
 
-    root.selectFixed(RootViewModel::Translation);
+    root->selectFixed(RootViewModel::Translation);
     h.settle();
     EXPECT_EQ(list(), nullptr);
     h.loadData("import QtQuick\nItem {}"); // before the model it shows goes
@@ -964,28 +973,15 @@ TEST_F(ConversationScreenViewTest, TheFirstChatOpensWithTheRowsItShowsEachTextLa
                          : QStringLiteral("Question %1?").arg(i),
                    QStringLiteral("gpt-4o"));
     }
-    RootViewModel root(context(), NavigationScene::Kind::newChat,
-                       [this](std::shared_ptr<StoredConversation> conversation, bool autoCreate, bool casual) {
-                           return std::make_shared<ConversationState>(std::move(conversation), context(), autoCreate,
-                                                                      casual, services());
-                       },
-                       &bus);
-    ASSERT_TRUE(h.loadData(R"(
-import QtQuick
-import Velmora.Shell
-Item {
-    required property RootViewModel rootModel
-    DetailView { anchors.fill: parent; rootModel: parent.rootModel }
-})",
-                           {{"rootModel", QVariant::fromValue<QObject *>(&root)}}, QSize(960, 800)))
-        << h.errors().toStdString();
+    const std::unique_ptr<RootViewModel> root = showDetailView();
+    ASSERT_TRUE(root);
     h.settle();
     int made = -1;
     int inView = -1;
     const auto frame = QObject::connect(h.window(), &QQuickWindow::frameSwapped, h.window(), [&] {
         QQuickItem *view = list();
         MessageListModel *model = rows();
-        if (made >= 0 || !view || !model || model->conversationState() != root.chatState() || model->rowCount() == 0)
+        if (made >= 0 || !view || !model || model->conversationState() != root->chatState() || model->rowCount() == 0)
             return;
         QQuickItem *content = view->property("contentItem").value<QQuickItem *>();
         const qreal top = view->property("contentY").toReal();
@@ -995,7 +991,7 @@ Item {
             return row->isVisible() && row->y() < top + view->height() && row->y() + row->height() > top;
         }));
     });
-    root.selectChat(conversation->id()->toString());
+    root->selectChat(conversation->id()->toString());
     ASSERT_TRUE(spinUntil([&] { return made >= 0; }));
     QObject::disconnect(frame);
     ASSERT_GT(inView, 0);
