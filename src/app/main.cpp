@@ -45,7 +45,10 @@ int main(int argc, char **argv)
     }
     // Before any thread starts: the allocator's settings hold for the heaps made after.
     velmora::heaprelease::tuneAllocator();
+    // While the application object connects to the display: the first
+    // window's text needs the font configuration read.
+    velmora::JoinedThread fontConfiguration = velmora::readFontConfigurationInBackground();
     QApplication app(argc, argv);
     describe(app);
-    return velmora::runDesktopApplication(app, QCoreApplication::arguments());
+    return velmora::runDesktopApplication(app, QCoreApplication::arguments(), std::move(fontConfiguration));
 }

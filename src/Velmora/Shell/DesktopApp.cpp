@@ -57,7 +57,7 @@ JoinedThread DesktopApp::preloadLaunchLibraries()
         {QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/sqldrivers/libqsqlite.so")});
 }
 
-void DesktopApp::startLoadingMainWindow(QQmlEngine &engine)
+QQmlComponent *DesktopApp::startLoadingMainWindow(QQmlEngine &engine)
 {
     // Asynchronous components of the engine: the synchronous ones that
     // openMainWindow() and the detail view's loader make later find the same
@@ -65,9 +65,15 @@ void DesktopApp::startLoadingMainWindow(QQmlEngine &engine)
     // Qt with plugins come first (LaunchImports.qml), while the launch still
     // answers the loading thread; the screen comes last: the window's own
     // object creation runs meanwhile.
-    for (const QUrl &url : {kLaunchImports, kMainWindow, ScreenDirectory::url(QStringLiteral("ConversationScreen"))})
-        if (!url.isEmpty())
-            new QQmlComponent(&engine, url, QQmlComponent::Asynchronous, &engine);
+    QQmlComponent *mainWindow = nullptr;
+    for (const QUrl &url : {kLaunchImports, kMainWindow, ScreenDirectory::url(QStringLiteral("ConversationScreen"))}) {
+        if (url.isEmpty())
+            continue;
+        auto *component = new QQmlComponent(&engine, url, QQmlComponent::Asynchronous, &engine);
+        if (url == kMainWindow)
+            mainWindow = component;
+    }
+    return mainWindow;
 }
 
 QList<QQmlComponent *> DesktopApp::prepareFirstChat(QQmlEngine &engine, int fontSize)

@@ -54,8 +54,10 @@ public:
     // shows first on the engine's loading thread, imports and all, so that
     // this runs while the launch's other work goes on (which answers that
     // thread between its steps, see answerLoadingThread()); the first
-    // openMainWindow() then waits only for what is left of it.
-    static void startLoadingMainWindow(QQmlEngine &engine);
+    // openMainWindow() then waits only for what is left of it. Returns the
+    // main window's component, owned by the engine, which says whether its
+    // files still load.
+    static QQmlComponent *startLoadingMainWindow(QQmlEngine &engine);
     // Readies what the first window leaves for later and the first chat that
     // shows messages needs, once the first window is on screen: compiles the
     // message list's rows on the same thread (the components belong to the

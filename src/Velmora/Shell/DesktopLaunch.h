@@ -4,6 +4,8 @@
 // for a window) to the running instance and ends; otherwise this process runs
 // the launch set-up, serves the session bus and opens the first main window.
 
+#include "Velmora/Theme/QmlEngineSetup.h"
+
 #include <QStringList>
 
 class QApplication;
@@ -11,7 +13,9 @@ class QApplication;
 namespace velmora {
 
 // arguments: the process arguments; an optional velmora link after the program.
-int runDesktopApplication(QApplication &app, const QStringList &arguments);
+// fontConfiguration: the thread of readFontConfigurationInBackground(), if
+// the process started one.
+int runDesktopApplication(QApplication &app, const QStringList &arguments, JoinedThread fontConfiguration = {});
 
 // Whether this process can show windows (a display, or a platform chosen).
 bool hasDisplay();

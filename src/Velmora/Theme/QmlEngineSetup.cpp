@@ -18,11 +18,15 @@
 #include <QQmlComponent>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QThread>
 #include <QQmlEngine>
 #include <QQuickStyle>
 
 #include <algorithm>
+
+#include <dlfcn.h>
 
 namespace velmora {
 
@@ -55,6 +59,18 @@ void followDesktopAppearance()
     Q_UNUSED(watcher);
 }
 
+namespace {
+
+// The text of the sidebar and the chat, the section labels (medium), the
+// headline (semibold) and the sidebar's and the welcome sheet's titles
+// (bold). Not 17 px at the normal weight: a launch with a provider sets no
+// text in it, and each face costs the main thread about a millisecond.
+constexpr std::pair<int, QFont::Weight> kFirstFrameFaces[] = {
+    {13, QFont::Normal}, {12, QFont::Normal}, {11, QFont::Normal},  {15, QFont::Normal},
+    {12, QFont::Medium}, {13, QFont::DemiBold}, {17, QFont::Bold}};
+
+} // namespace
+
 void loadFirstFrameFonts(QThread *fontWarmUp)
 {
     // The warm-up holds the font database while it fills it: the first face
@@ -65,17 +81,41 @@ void loadFirstFrameFonts(QThread *fontWarmUp)
             answerLoadingThread();
     }
     const Theme &theme = Theme::instance();
-    // The text of the sidebar and the chat, the section labels (medium), the
-    // headline (semibold) and the sidebar's and the welcome sheet's titles
-    // (bold). Not 17 px at the normal weight: a launch with a provider sets
-    // no text in it, and each face costs the main thread about a millisecond.
-    const std::pair<int, QFont::Weight> faces[] = {{13, QFont::Normal},  {12, QFont::Normal}, {11, QFont::Normal},
-                                                   {15, QFont::Normal},  {12, QFont::Medium}, {13, QFont::DemiBold},
-                                                   {17, QFont::Bold}};
-    for (const auto &[pixelSize, weight] : faces) {
+    for (const auto &[pixelSize, weight] : kFirstFrameFaces) {
         QFontMetricsF(theme.font(pixelSize, weight)).height();
         answerLoadingThread();
     }
+}
+
+void prepareFirstFrameText(int fieldFontSize, const std::function<bool()> &stillWaiting)
+{
+    const Theme &theme = Theme::instance();
+    // What the window's text sets: the printable ASCII and the ellipsis of
+    // an elided title. Text elsewhere in Unicode reads its glyphs as before.
+    QString line;
+    for (char16_t c = u' '; c <= u'~'; ++c)
+        line.append(QChar(c));
+    line.append(QChar(0x2026));
+    // Laid out as Qt Quick lays out a Text: with the design metrics.
+    QTextOption option;
+    option.setUseDesignMetrics(true);
+    const auto shape = [&](const QFont &font) {
+        if (!stillWaiting())
+            return false;
+        QTextLayout layout(line, font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        answerLoadingThread();
+        return true;
+    };
+    // The message field's face first: the window's objects set it up as they are made.
+    if (!shape(theme.font(fieldFontSize)))
+        return;
+    for (const auto &[pixelSize, weight] : kFirstFrameFaces)
+        if (!shape(theme.font(pixelSize, weight)))
+            return;
 }
 
 void answerLoadingThread()
@@ -108,7 +148,20 @@ void JoinThread::operator()(QThread *thread) const
     delete thread;
 }
 
-JoinedThread warmUpFontsInBackground()
+JoinedThread readFontConfigurationInBackground()
+{
+    // Looked up in the process: Qt's font database loads the library, and
+    // this needs nothing else from it.
+    using Init = int (*)();
+    const auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit"));
+    if (!init)
+        return {};
+    QThread *thread = QThread::create(init);
+    thread->start();
+    return JoinedThread(thread);
+}
+
+JoinedThread warmUpFontsInBackground(JoinedThread fontConfiguration)
 {
     // Filling the font database, and the lists of fallback families that the
     // interface and code fonts resolve through (a generic name such as "Sans
@@ -118,7 +171,10 @@ JoinedThread warmUpFontsInBackground()
     // The interface font comes first, as the first window waits for it; the
     // code font's list would otherwise be made when the first chat opens.
     const Theme &theme = Theme::instance(); // the Theme belongs to this thread
-    QThread *thread = QThread::create([families = QStringList{theme.fontFamily(), theme.monoFontFamily()}] {
+    QThread *thread = QThread::create([families = QStringList{theme.fontFamily(), theme.monoFontFamily()},
+                                       configuration = std::shared_ptr<QThread>(std::move(fontConfiguration))] {
+        if (configuration)
+            configuration->wait();
         for (const QString &family : families) {
             QFont font(family);
             font.setPixelSize(13);

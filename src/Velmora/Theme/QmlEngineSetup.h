@@ -6,6 +6,7 @@
 
 #include <QtCore/qcontainerfwd.h>
 
+#include <functional>
 #include <memory>
 
 class QQmlEngine;
@@ -49,7 +50,20 @@ struct JoinThread {
     void operator()(QThread *thread) const;
 };
 using JoinedThread = std::unique_ptr<QThread, JoinThread>;
-[[nodiscard]] JoinedThread warmUpFontsInBackground();
+//
+// With the thread of readFontConfigurationInBackground(), the warm-up first
+// waits for it to end.
+[[nodiscard]] JoinedThread warmUpFontsInBackground(JoinedThread fontConfiguration = {});
+
+// Reads the system's font configuration (the font library's configuration
+// files and font caches, which every later font lookup of the process uses)
+// on a thread of its own. Starting it first thing, while the application
+// object connects to the display and loads its plugins, takes that part out
+// of warmUpFontsInBackground(), which the first window waits for. Hand the
+// handle to warmUpFontsInBackground(): two threads reading the configuration
+// at once would each read all of it. Nothing is read where the font library
+// is not loaded into the process.
+[[nodiscard]] JoinedThread readFontConfigurationInBackground();
 
 // Loads, on a worker thread, the `libraries` (file names or paths; a plugin
 // stays loaded through a loader of its own), then the libraries of the plugins
@@ -81,6 +95,17 @@ void answerLoadingThread();
 // finds them ready. With the thread of warmUpFontsInBackground(), it first
 // waits for that thread to end, answering the loading thread meanwhile.
 void loadFirstFrameFonts(QThread *fontWarmUp = nullptr);
+
+// Shapes, on the calling thread, a line of the printable ASCII characters in
+// each face a main window's first frame sets its text in, and in the
+// interface font at `fieldFontSize` (the message field's), one face at a
+// time, answering the engine's loading thread between one and the next: the
+// shaper's tables of each face and the metrics of its glyphs are then ready
+// for the window's text, which otherwise reads them as it is laid out. For
+// the time the launch would wait for the window's files: it stops as soon as
+// `stillWaiting` says the wait is over, and the window sets up what it did
+// not reach as it did before.
+void prepareFirstFrameText(int fieldFontSize, const std::function<bool()> &stillWaiting);
 
 // Loads, on the calling thread, the font engines that the replies of the
 // first chat opened lay out with at `pixelSize` (the text, its bold, code and
