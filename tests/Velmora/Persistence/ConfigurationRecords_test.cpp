@@ -256,20 +256,28 @@ TEST(SecretsReadWhileRefused, AreKeptBySavesAndPutBackByFailedOnes)
         }
     }
 
-    // The save goes through: the value left empty keeps what the keyring held.
-    store.reopen();
-    store.secrets().dismissing = true;
-    auto servers = store.context().fetch<StoredMCPServer>(StoredMCPServer::fetchRequest());
-    store.secrets().dismissing = false;
-    for (const auto &row : servers)
-        if (row->name() == QStringLiteral("S"))
-            row->setTransportSettings(QStringLiteral(R"({"command":"npx","arguments":[],"env":{"A":"a-neu","B":""}})"));
-    store.context().save();
-    store.reopen();
-    for (const auto &row : store.context().fetch<StoredMCPServer>(StoredMCPServer::fetchRequest()))
-        if (row->name() == QStringLiteral("S"))
-            EXPECT_EQ(row->transportSettings(),
-                      QStringLiteral(R"({"command":"npx","arguments":[],"env":{"A":"a-neu","B":"b-🔑"}})"));
+    // The save goes through: the value left empty keeps what the keyring held,
+    // whether the read at load was refused or got no answer at all.
+    for (bool TestSecretStore::*unread : {&TestSecretStore::dismissing, &TestSecretStore::unanswered}) {
+        SCOPED_TRACE(unread == &TestSecretStore::dismissing ? "refused at load" : "unanswered at load");
+        const QString edited = unread == &TestSecretStore::dismissing ? QStringLiteral("a-neu") : QStringLiteral("a-ещё");
+        store.reopen();
+        store.secrets().*unread = true;
+        auto servers = store.context().fetch<StoredMCPServer>(StoredMCPServer::fetchRequest());
+        store.secrets().*unread = false;
+        for (const auto &row : servers)
+            if (row->name() == QStringLiteral("S"))
+                row->setTransportSettings(
+                    QStringLiteral(R"({"command":"npx","arguments":[],"env":{"A":"%1","B":""}})").arg(edited));
+        store.context().save();
+        store.reopen();
+        for (const auto &row : store.context().fetch<StoredMCPServer>(StoredMCPServer::fetchRequest())) {
+            if (row->name() == QStringLiteral("S")) {
+                EXPECT_EQ(row->transportSettings(),
+                          QStringLiteral(R"({"command":"npx","arguments":[],"env":{"A":"%1","B":"b-🔑"}})").arg(edited));
+            }
+        }
+    }
 }
 
 TEST_P(ConfigurationTest, JoiningATeamKeepsOneRowPerDomain)

@@ -19,12 +19,15 @@ namespace velmora::test {
 // records the accounts read and read ahead. Reads can be refused as a locked
 // keyring whose unlock prompt is dismissed refuses them: they find nothing, and
 // go on finding nothing (the answer is kept) until read again on purpose;
-// writes and removals are refused meanwhile.
+// writes and removals are refused meanwhile. Reads can also fail outright, as
+// with a keyring that does not answer.
 class TestSecretStore : public SecretStore {
 public:
     std::optional<QString> read(const QString &account) override
     {
         reads << account;
+        if (unanswered)
+            throw SecretStoreError(QStringLiteral("A saved secret could not be read: the system keyring did not answer."));
         if (dismissing)
             refused.insert(account);
         if (refused.count(account))
@@ -66,6 +69,7 @@ public:
     bool failing = false;
     int writes = 0;
     bool dismissing = false;
+    bool unanswered = false;
     std::set<QString> refused;
 };
 
