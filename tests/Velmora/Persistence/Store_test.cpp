@@ -11,6 +11,7 @@
 #include "Velmora/Persistence/StoredConversation.h"
 #include "Velmora/Persistence/StoredFile.h"
 #include "Velmora/Persistence/StoredImage.h"
+#include "Velmora/Persistence/StoredMCPServer.h"
 #include "Velmora/Persistence/StoredMessage.h"
 
 #include <QCryptographicHash>
@@ -675,7 +676,9 @@ TEST(StoreFile, ALinkThatLeadsNowhereIsRefusedAndAnEmptyFileIsANewStore)
 // files beside it. A copy in memory stands in, holding what the file holds
 // and its providers' keys from the keyring; the run's changes, secrets
 // included, stay in memory, and the file, its folder and their modes are
-// left exactly as they were.
+// left exactly as they were. Secrets the keyring refused when the copy read
+// them (its unlock prompt dismissed) are read again by a save that changes
+// them, as with a store on disk.
 TEST(StoreFile, AStoreThatCannotBeWrittenIsCopiedIntoMemoryAndLeftAsItIs)
 {
     struct Case {
@@ -718,10 +721,13 @@ TEST(StoreFile, AStoreThatCannotBeWrittenIsCopiedIntoMemoryAndLeftAsItIs)
             auto provider = writer.viewContext().insertNew<StoredProvider>();
             provider->setName(QStringLiteral("Local"));
             provider->setData(QStringLiteral(R"({"key":"sk-kept"})"));
+            auto server = writer.viewContext().insertNew<StoredMCPServer>();
+            server->setName(QStringLiteral("S"));
+            server->setTransportSettings(QStringLiteral(R"({"command":"npx","arguments":[],"env":{"A":"a","B":"b-🔑"}})"));
             writer.viewContext().save();
         }
         const auto secretsBefore = keyring.values;
-        ASSERT_EQ(secretsBefore.size(), c.withStore ? 1u : 0u);
+        ASSERT_EQ(secretsBefore.size(), c.withStore ? 2u : 0u);
         if (c.fileMode)
             ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.fileMode), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
@@ -745,12 +751,26 @@ TEST(StoreFile, AStoreThatCannotBeWrittenIsCopiedIntoMemoryAndLeftAsItIs)
                 EXPECT_EQ(json::parse(provider->data()->toUtf8()).at("key"), "sk-kept");
                 provider->setData(QStringLiteral(R"({"key":"sk-of-this-run"})"));
             }
+            keyring.dismissing = true;
+            auto server = context.fetchFirst<StoredMCPServer>(StoredMCPServer::fetchRequest());
+            keyring.dismissing = false;
+            ASSERT_EQ(server != nullptr, c.withStore);
+            const auto env = [](const QString &a, const QString &b) {
+                return QStringLiteral(R"({"command":"npx","arguments":[],"env":{"A":"%1","B":"%2"}})").arg(a, b);
+            };
+            if (server)
+                server->setTransportSettings(env(QStringLiteral("a-neu"), QString()));
             auto said = context.insertNew<StoredConversation>();
             said->setTitle(QStringLiteral("Said in this run"));
             auto added = context.insertNew<StoredProvider>();
             added->setData(QStringLiteral(R"({"key":"sk-added"})"));
             EXPECT_NO_THROW(context.save());
             EXPECT_EQ(context.count(StoredConversation::fetchRequest()), c.withStore ? 2 : 1);
+            if (server) {
+                EXPECT_EQ(server->transportSettings(), env(QStringLiteral("a-neu"), QStringLiteral("b-🔑")));
+                server->setTransportSettings(env(QStringLiteral("a-again"), QStringLiteral("b-🔑")));
+                EXPECT_NO_THROW(context.save()) << "secrets written in this run are known";
+            }
         }
         EXPECT_EQ(snapshot(folder), before);
         EXPECT_EQ(fileMode(folder), c.folderMode);
