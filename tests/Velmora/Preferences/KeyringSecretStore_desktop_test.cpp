@@ -165,7 +165,7 @@ public:
         startStandIn(m_prompter, "keyring_prompter.py", answer);
     }
     // The stand-in for a Plasma 5 session's KWallet daemon (kwallet_daemon.py).
-    void startKWallet() { startStandIn(m_kwallet, "kwallet_daemon.py", {}); }
+    void startKWallet(const QStringList &passwords) { startStandIn(m_kwallet, "kwallet_daemon.py", passwords); }
     // The calls it answered since the last look.
     QStringList kwalletCalls() { return linesOf(m_kwallet); }
     void stopPrompter()
@@ -542,8 +542,9 @@ TEST(KeyringSecretStoreUnderAKeyring, AReadUnderADismissedUnlockPromptIsKnownAsR
 namespace {
 
 // Where a KDE session's KWallet keeps the keys (KDE 4, or Plasma 5 with a
-// KWallet daemon that answers), QtKeychain stays in charge: a key that only
-// the Secret Service holds is not read from there.
+// KWallet daemon that answers), QtKeychain stays in charge: a key is read
+// from KWallet, not from the Secret Service that holds one of the same name,
+// and a read KWallet answered is no refused one.
 void expectKeysToStayWithKWallet(const char *version)
 {
     OwnSession session(true);
@@ -552,12 +553,15 @@ void expectKeysToStayWithKWallet(const char *version)
     SecretServiceClient client(QDBusConnection::sessionBus());
     ASSERT_EQ(text(client.write(service, QStringLiteral("apiKey"), QStringLiteral("sk-secret-service"))), text({}));
     const bool plasma = QByteArray(version) == "5";
-    if (plasma)
-        session.startKWallet();
     KeyringSecretStore store(service);
-    EXPECT_THROW(store.read(QStringLiteral("apiKey")), SecretStoreError);
-    if (plasma)
-        EXPECT_TRUE(session.kwalletCalls().contains(QStringLiteral("networkWallet")));
+    if (plasma) {
+        session.startKWallet({QStringLiteral("apiKey=sk-KWallet 🔑")});
+        EXPECT_EQ(store.read(QStringLiteral("apiKey")), QStringLiteral("sk-KWallet 🔑"));
+        EXPECT_FALSE(store.readWasRefused(QStringLiteral("apiKey")));
+        EXPECT_TRUE(session.kwalletCalls().contains(QStringLiteral("readPassword")));
+    } else {
+        EXPECT_THROW(store.read(QStringLiteral("apiKey")), SecretStoreError);
+    }
 }
 
 } // namespace
