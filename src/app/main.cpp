@@ -1,5 +1,6 @@
 #include "Foundation/HeapRelease.h"
 #include "Foundation/InterfaceLanguage.h"
+#include "Foundation/StartupMemory.h"
 #include "Velmora/Entry/CommandLine.h"
 #include "Velmora/Shell/DesktopLaunch.h"
 
@@ -37,6 +38,7 @@ void describe(QCoreApplication &app)
 
 int main(int argc, char **argv)
 {
+    velmora::startupmemory::releaseRelocationTables();
     if (isTerminalCommand(argc, argv) || !velmora::hasDisplay()) {
         // Without a display the instance serves the session bus only.
         QCoreApplication app(argc, argv);
