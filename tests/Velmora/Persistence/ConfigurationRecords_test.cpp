@@ -258,23 +258,28 @@ TEST(SecretsReadWhileRefused, AreKeptBySavesAndPutBackByFailedOnes)
 
     // The save goes through: the value left empty keeps what the keyring held,
     // whether the read at load was refused or got no answer at all.
-    for (bool TestSecretStore::*unread : {&TestSecretStore::dismissing, &TestSecretStore::unanswered}) {
-        SCOPED_TRACE(unread == &TestSecretStore::dismissing ? "refused at load" : "unanswered at load");
-        const QString edited = unread == &TestSecretStore::dismissing ? QStringLiteral("a-neu") : QStringLiteral("a-ещё");
+    struct Unread {
+        const char *what;
+        bool TestSecretStore::*flag;
+        QString edited;
+    };
+    for (const Unread &u : {Unread{"refused at load", &TestSecretStore::dismissing, QStringLiteral("a-neu")},
+                            Unread{"unanswered at load", &TestSecretStore::unanswered, QStringLiteral("a-ещё")}}) {
+        SCOPED_TRACE(u.what);
         store.reopen();
-        store.secrets().*unread = true;
+        store.secrets().*u.flag = true;
         auto servers = store.context().fetch<StoredMCPServer>(StoredMCPServer::fetchRequest());
-        store.secrets().*unread = false;
+        store.secrets().*u.flag = false;
         for (const auto &row : servers)
             if (row->name() == QStringLiteral("S"))
                 row->setTransportSettings(
-                    QStringLiteral(R"({"command":"npx","arguments":[],"env":{"A":"%1","B":""}})").arg(edited));
+                    QStringLiteral(R"({"command":"npx","arguments":[],"env":{"A":"%1","B":""}})").arg(u.edited));
         store.context().save();
         store.reopen();
         for (const auto &row : store.context().fetch<StoredMCPServer>(StoredMCPServer::fetchRequest())) {
             if (row->name() == QStringLiteral("S")) {
                 EXPECT_EQ(row->transportSettings(),
-                          QStringLiteral(R"({"command":"npx","arguments":[],"env":{"A":"%1","B":"b-🔑"}})").arg(edited));
+                          QStringLiteral(R"({"command":"npx","arguments":[],"env":{"A":"%1","B":"b-🔑"}})").arg(u.edited));
             }
         }
     }
