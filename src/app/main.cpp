@@ -3,6 +3,7 @@
 #include "Foundation/StartupMemory.h"
 #include "Velmora/Entry/CommandLine.h"
 #include "Velmora/Shell/DesktopLaunch.h"
+#include "Velmora/Theme/QmlEngineSetup.h"
 
 #include "BuildNumber.h"
 
@@ -49,8 +50,8 @@ int main(int argc, char **argv)
     velmora::heaprelease::tuneAllocator();
     // While the application object connects to the display: the first
     // window's text needs the font configuration read.
-    velmora::JoinedThread fontConfiguration = velmora::readFontConfigurationInBackground();
+    velmora::readFontConfigurationInBackground();
     QApplication app(argc, argv);
     describe(app);
-    return velmora::runDesktopApplication(app, QCoreApplication::arguments(), std::move(fontConfiguration));
+    return velmora::runDesktopApplication(app, QCoreApplication::arguments());
 }

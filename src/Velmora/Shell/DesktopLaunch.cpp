@@ -72,7 +72,7 @@ bool hasDisplay()
         || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
-int runDesktopApplication(QApplication &app, const QStringList &arguments, JoinedThread fontConfiguration)
+int runDesktopApplication(QApplication &app, const QStringList &arguments)
 {
     const QStringList args = arguments.mid(1);
     std::optional<QString> link;
@@ -98,7 +98,7 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments, Joine
     // on the bus finds the connection made (or waits only for the rest).
     QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
     ScreenDirectory::listInBackground();
-    const JoinedThread fontWarmUp = warmUpFontsInBackground(std::move(fontConfiguration));
+    const JoinedThread fontWarmUp = warmUpFontsInBackground();
     QThreadPool::globalInstance()->start(&IconCatalogue::prepare);
     interpretQmlScripts();
     // The main window's QML compiles on the engine's loading thread while the
@@ -110,7 +110,7 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments, Joine
     const JoinedThread preload = DesktopApp::preloadLaunchLibraries();
     setUpQmlEngine(engine);
     installSpeechServices();
-    const QPointer<QQmlComponent> mainWindowFiles = DesktopApp::startLoadingMainWindow(engine);
+    const QQmlComponent *mainWindowFiles = DesktopApp::startLoadingMainWindow(engine);
     // The desktop's colour scheme, and whether an instance runs already, are
     // asked once the window's QML loads: connecting to the session bus and
     // asking it take a few milliseconds that the loading thread would
@@ -313,8 +313,7 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments, Joine
     // text's faces, for as long as the files take.
     if (!forShortcut) {
         SidebarModel::prefetchQueries(defaultViewContext());
-        prepareFirstFrameText(UserSettings::shared().fontSize(),
-                              [&mainWindowFiles] { return mainWindowFiles && mainWindowFiles->isLoading(); });
+        prepareFirstFrameText(UserSettings::shared().fontSize(), mainWindowFiles);
     }
     QQuickWindow *first = forShortcut ? nullptr : desktop.openMainWindow();
     if (!first && !forShortcut)

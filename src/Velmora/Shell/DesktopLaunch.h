@@ -4,8 +4,6 @@
 // for a window) to the running instance and ends; otherwise this process runs
 // the launch set-up, serves the session bus and opens the first main window.
 
-#include "Velmora/Theme/QmlEngineSetup.h"
-
 #include <QStringList>
 
 class QApplication;
@@ -13,9 +11,7 @@ class QApplication;
 namespace velmora {
 
 // arguments: the process arguments; an optional velmora link after the program.
-// fontConfiguration: the thread of readFontConfigurationInBackground(), if
-// the process started one.
-int runDesktopApplication(QApplication &app, const QStringList &arguments, JoinedThread fontConfiguration = {});
+int runDesktopApplication(QApplication &app, const QStringList &arguments);
 
 // Whether this process can show windows (a display, or a platform chosen).
 bool hasDisplay();

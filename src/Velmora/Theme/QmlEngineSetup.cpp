@@ -87,7 +87,7 @@ void loadFirstFrameFonts(QThread *fontWarmUp)
     }
 }
 
-void prepareFirstFrameText(int fieldFontSize, const std::function<bool()> &stillWaiting)
+void prepareFirstFrameText(int fieldFontSize, const QQmlComponent *windowFiles)
 {
     const Theme &theme = Theme::instance();
     // What the window's text sets: the printable ASCII and the ellipsis of
@@ -100,7 +100,7 @@ void prepareFirstFrameText(int fieldFontSize, const std::function<bool()> &still
     QTextOption option;
     option.setUseDesignMetrics(true);
     const auto shape = [&](const QFont &font) {
-        if (!stillWaiting())
+        if (!windowFiles || !windowFiles->isLoading())
             return false;
         QTextLayout layout(line, font);
         layout.setTextOption(option);
@@ -148,20 +148,31 @@ void JoinThread::operator()(QThread *thread) const
     delete thread;
 }
 
-JoinedThread readFontConfigurationInBackground()
+namespace {
+
+// The thread of readFontConfigurationInBackground() until the font warm-up takes it.
+JoinedThread &fontConfigurationReading()
+{
+    static JoinedThread thread;
+    return thread;
+}
+
+} // namespace
+
+void readFontConfigurationInBackground()
 {
     // Looked up in the process: Qt's font database loads the library, and
     // this needs nothing else from it.
     using Init = int (*)();
     const auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit"));
-    if (!init)
-        return {};
+    if (!init || fontConfigurationReading())
+        return;
     QThread *thread = QThread::create(init);
     thread->start();
-    return JoinedThread(thread);
+    fontConfigurationReading().reset(thread);
 }
 
-JoinedThread warmUpFontsInBackground(JoinedThread fontConfiguration)
+JoinedThread warmUpFontsInBackground()
 {
     // Filling the font database, and the lists of fallback families that the
     // interface and code fonts resolve through (a generic name such as "Sans
@@ -172,7 +183,7 @@ JoinedThread warmUpFontsInBackground(JoinedThread fontConfiguration)
     // code font's list would otherwise be made when the first chat opens.
     const Theme &theme = Theme::instance(); // the Theme belongs to this thread
     QThread *thread = QThread::create([families = QStringList{theme.fontFamily(), theme.monoFontFamily()},
-                                       configuration = std::shared_ptr<QThread>(std::move(fontConfiguration))] {
+                                       configuration = std::shared_ptr<QThread>(std::move(fontConfigurationReading()))] {
         if (configuration)
             configuration->wait();
         for (const QString &family : families) {

@@ -6,9 +6,9 @@
 
 #include <QtCore/qcontainerfwd.h>
 
-#include <functional>
 #include <memory>
 
+class QQmlComponent;
 class QQmlEngine;
 class QThread;
 
@@ -50,20 +50,20 @@ struct JoinThread {
     void operator()(QThread *thread) const;
 };
 using JoinedThread = std::unique_ptr<QThread, JoinThread>;
-//
-// With the thread of readFontConfigurationInBackground(), the warm-up first
-// waits for it to end.
-[[nodiscard]] JoinedThread warmUpFontsInBackground(JoinedThread fontConfiguration = {});
+// Where readFontConfigurationInBackground() started its thread, the warm-up
+// first waits for it to end.
+[[nodiscard]] JoinedThread warmUpFontsInBackground();
 
 // Reads the system's font configuration (the font library's configuration
 // files and font caches, which every later font lookup of the process uses)
 // on a thread of its own. Starting it first thing, while the application
 // object connects to the display and loads its plugins, takes that part out
-// of warmUpFontsInBackground(), which the first window waits for. Hand the
-// handle to warmUpFontsInBackground(): two threads reading the configuration
-// at once would each read all of it. Nothing is read where the font library
-// is not loaded into the process.
-[[nodiscard]] JoinedThread readFontConfigurationInBackground();
+// of warmUpFontsInBackground(), which the first window waits for, and which
+// waits for this thread first: two threads reading the configuration at
+// once would each read all of it. Call it once, after the allocator is set
+// up; the process waits for the thread before it ends. Nothing is read where
+// the font library is not loaded into the process.
+void readFontConfigurationInBackground();
 
 // Loads, on a worker thread, the `libraries` (file names or paths; a plugin
 // stays loaded through a loader of its own), then the libraries of the plugins
@@ -103,9 +103,9 @@ void loadFirstFrameFonts(QThread *fontWarmUp = nullptr);
 // shaper's tables of each face and the metrics of its glyphs are then ready
 // for the window's text, which otherwise reads them as it is laid out. For
 // the time the launch would wait for the window's files: it stops as soon as
-// `stillWaiting` says the wait is over, and the window sets up what it did
-// not reach as it did before.
-void prepareFirstFrameText(int fieldFontSize, const std::function<bool()> &stillWaiting);
+// `windowFiles` (the window's component, loading asynchronously) is no
+// longer loading, and the window sets up what it did not reach as before.
+void prepareFirstFrameText(int fieldFontSize, const QQmlComponent *windowFiles);
 
 // Loads, on the calling thread, the font engines that the replies of the
 // first chat opened lay out with at `pixelSize` (the text, its bold, code and
