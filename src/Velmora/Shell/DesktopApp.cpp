@@ -22,6 +22,7 @@ namespace {
 const QUrl kMainWindow(QStringLiteral("qrc:/qt/qml/Velmora/Shell/MainWindow.qml"));
 const QUrl kSettingsWindow(QStringLiteral("qrc:/qt/qml/Velmora/Shell/SettingsWindow.qml"));
 const QUrl kLaunchImports(QStringLiteral("qrc:/qt/qml/Velmora/Shell/LaunchImports.qml"));
+const QUrl kSidebar(QStringLiteral("qrc:/qt/qml/Velmora/Shell/Sidebar.qml"));
 } // namespace
 
 DesktopApp::DesktopApp(QQmlEngine &engine, Hooks hooks, QObject *parent)
@@ -63,10 +64,11 @@ QQmlComponent *DesktopApp::startLoadingMainWindow(QQmlEngine &engine)
     // openMainWindow() and the detail view's loader make later find the same
     // type data in the engine's cache, finished or nearly so. The modules of
     // Qt with plugins come first (LaunchImports.qml), while the launch still
-    // answers the loading thread; the screen comes last: the window's own
-    // object creation runs meanwhile.
+    // answers the loading thread; the screen and the sidebar come last, in
+    // the order the window makes them as it completes: its own object
+    // creation runs meanwhile.
     QQmlComponent *mainWindow = nullptr;
-    for (const QUrl &url : {kLaunchImports, kMainWindow, ScreenDirectory::url(QStringLiteral("ConversationScreen"))}) {
+    for (const QUrl &url : {kLaunchImports, kMainWindow, ScreenDirectory::url(QStringLiteral("ConversationScreen")), kSidebar}) {
         if (url.isEmpty())
             continue;
         auto *component = new QQmlComponent(&engine, url, QQmlComponent::Asynchronous, &engine);

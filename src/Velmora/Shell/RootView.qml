@@ -102,13 +102,23 @@ Item {
                 onClicked: root.rootModel.startNewChat()
             }
 
-            Sidebar {
+            // By URL: its files load after the window's own, while the window
+            // is made, and it is made as the window completes.
+            Loader {
+                id: sidebar
+                objectName: "sidebarLoader"
                 anchors.fill: parent
-                appTheme: root.appTheme
-                model: root.sidebarModel
-                rootModel: root.rootModel
-                onSettingsRequested: tab => root.settingsRequested(tab)
-                onNewPromptRequested: root.newPromptRequested()
+                Component.onCompleted: setSource("Sidebar.qml", { appTheme: root.appTheme, model: root.sidebarModel,
+                                                                  rootModel: root.rootModel })
+                onLoaded: {
+                    item.model = Qt.binding(() => root.sidebarModel)
+                    item.rootModel = Qt.binding(() => root.rootModel)
+                }
+            }
+            Connections {
+                target: sidebar.item
+                function onSettingsRequested(tab) { root.settingsRequested(tab) }
+                function onNewPromptRequested() { root.newPromptRequested() }
             }
         }
 
