@@ -77,6 +77,8 @@ Item {
 
     // Another chat: its rows open at their end.
     function restart() {
+        // Drawn once the chat is taken, not at the platform's next tick.
+        follower.drawSoon()
         shownBefore = true
         scrollAnimation.stop()
         ready = false

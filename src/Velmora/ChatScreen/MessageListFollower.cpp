@@ -1,5 +1,10 @@
 #include "Velmora/ChatScreen/MessageListFollower.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QQuickWindow>
+#include <QTimer>
+
 #include "Velmora/ChatScreen/MessageListModel.h"
 
 namespace velmora {
@@ -81,6 +86,20 @@ void MessageListFollower::toEnd()
 void MessageListFollower::toEndOfOpened()
 {
     placeAtEnd(true);
+}
+
+void MessageListFollower::drawSoon()
+{
+    // A window asks for its frame through the platform's update timer, which
+    // rings 5 ms later on X11: a chat taken in less waited for it. The frame
+    // comes on the event loop's next pass instead; the timer's own then finds
+    // nothing new.
+    if (QQuickWindow *window = m_view ? m_view->window() : nullptr) {
+        QTimer::singleShot(0, window, [window] {
+            QEvent frame(QEvent::UpdateRequest);
+            QCoreApplication::sendEvent(window, &frame);
+        });
+    }
 }
 
 void MessageListFollower::placeAtEnd(bool lastRowFirst)

@@ -66,6 +66,8 @@ public:
     Q_INVOKABLE void toEnd();
     // To the end of a chat just opened, its last row made first on its own.
     Q_INVOKABLE void toEndOfOpened();
+    // The window's next frame as soon as the events in hand are handled.
+    Q_INVOKABLE void drawSoon();
     // Reports the scroll geometry and the top row to the rows (not while
     // the list is not placed, or scrolls itself through positions the user
     // never chose).

@@ -91,8 +91,15 @@ void MessageListModel::setStore(ConversationMessageStore *store)
     if (m_store)
         disconnect(m_store, nullptr, this, nullptr);
     beginResetModel();
-    for (Row &row : m_rows)
+    // The rows' texts outlive the reset, going after the views that show
+    // them: gone first, each view the list lets go would render its old
+    // row's text again on its way out.
+    auto *leaving = new QObject(this);
+    for (Row &row : m_rows) {
         disconnect(row.connection);
+        if (row.contentSource)
+            row.contentSource.release()->setParent(leaving);
+    }
     m_rows.clear();
     m_dirty.clear();
     m_pageRest.stop();
@@ -102,6 +109,7 @@ void MessageListModel::setStore(ConversationMessageStore *store)
     m_steps.clear();
     m_store = store;
     endResetModel();
+    leaving->deleteLater();
     if (m_store) {
         connect(m_store, &ConversationMessageStore::messagesChanged, this, &MessageListModel::rebuild);
         connect(m_store, &ConversationMessageStore::userSentMessageChanged, this, [this] { refreshLayoutFacts(true); });
