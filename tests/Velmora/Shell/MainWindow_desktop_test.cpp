@@ -160,6 +160,17 @@ TEST_F(MainWindowTest, WindowsMenusAndTheSidebar)
     EXPECT_EQ(rootModel->sceneKind(), RootViewModel::NewChat);
     QMetaObject::invokeMethod(fileMenu, "close");
 
+    // The sidebar's usage indicator opens the settings at the subscription's page.
+    QQuickItem *usage = item(window, QStringLiteral("usageIndicator"));
+    ASSERT_NE(usage, nullptr);
+    QMetaObject::invokeMethod(usage, "clicked");
+    h.settle();
+    ASSERT_NE(app.settingsWindow(), nullptr);
+    EXPECT_TRUE(app.settingsWindow()->isVisible());
+    EXPECT_EQ(app.settingsWindow()->property("selectedTab").toString(), QStringLiteral("subscription"));
+    app.settingsWindow()->close();
+    h.settle();
+
     // Settings: one window, opened at a page.
     app.openSettingsWindow(QStringLiteral("providers"));
     app.openSettingsWindow();
