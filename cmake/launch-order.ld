@@ -413,6 +413,8 @@ SECTIONS
     *(.text._ZN7velmora12EventChannelIbE6createENS_12BufferPolicyE)
     *(.text._ZN7velmora12FetchRequestC1ERKS0_)
     *(.text._ZN7velmora12FetchRequestC2ERKS0_)
+    *(.text._ZN7velmora12FetchRequestD1Ev)
+    *(.text._ZN7velmora12FetchRequestD2Ev)
     *(.text._ZN7velmora12Installation6sharedEv)
     *(.text._ZN7velmora12InstallationC1ERNS_15InternalStorageERKSt8optionalI7QStringERK9QDateTime)
     *(.text._ZN7velmora12InstallationC2ERNS_15InternalStorageERKSt8optionalI7QStringERK9QDateTime)
