@@ -4023,6 +4023,9 @@ Keep this token: the server no longer accepts the old one.</source>
         <source>MCP</source>
         <translation>MCP</translation>
     </message>
+</context>
+<context>
+    <name>ToolMenu</name>
     <message>
         <source>No tools installed</source>
         <translation>未安装工具</translation>

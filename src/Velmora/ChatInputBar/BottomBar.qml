@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Velmora.Theme
 import Velmora.Sheets
@@ -161,17 +161,28 @@ Item {
                     spacing: 8
                     // Made the first time the model offers them: many models
                     // neither reason nor search, and a bar comes with every chat.
+                    // By URL, so that neither is compiled with the bar either.
                     OnDemand {
                         id: thinking
                         wanted: root.barModel.thinking.available
                         visible: root.barModel.thinking.available
-                        sourceComponent: ThinkingEffortToggleButton { model: root.barModel.thinking; iconOnly: root.compact }
+                        Component.onCompleted: setSource("ThinkingEffortToggleButton.qml",
+                                                         { model: root.barModel.thinking, iconOnly: root.compact })
+                        onLoaded: {
+                            item.model = Qt.binding(() => root.barModel.thinking)
+                            item.iconOnly = Qt.binding(() => root.compact)
+                        }
                     }
                     OnDemand {
                         id: search
                         wanted: root.barModel.search.available
                         visible: root.barModel.search.available
-                        sourceComponent: SearchModeButton { model: root.barModel.search; iconOnly: root.compact }
+                        Component.onCompleted: setSource("SearchModeButton.qml",
+                                                         { model: root.barModel.search, iconOnly: root.compact })
+                        onLoaded: {
+                            item.model = Qt.binding(() => root.barModel.search)
+                            item.iconOnly = Qt.binding(() => root.compact)
+                        }
                     }
                     ToolButton { id: tools; model: barModel.tools }
                 }
@@ -199,7 +210,7 @@ Item {
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                 }
-                AbstractButton {
+                T.AbstractButton {
                     id: send
                     objectName: "sendStop"
                     visible: barModel.trailingSlot === BottomBarModel.SendStop

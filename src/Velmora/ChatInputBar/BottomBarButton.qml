@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Velmora.Theme
 
 // A capsule control of the input bar: a symbol and a title, outlined while
@@ -7,7 +7,7 @@ import Velmora.Theme
 // title is left out (the bar does so when its row is short of room). A button
 // dims while pressed (outlined 0.3, filled 0.6); a menu button (dimsWhenPressed
 // false) does not.
-AbstractButton {
+T.AbstractButton {
     id: root
 
     property string symbol
@@ -35,9 +35,9 @@ AbstractButton {
 
     Accessible.name: text
 
-    ToolTip.visible: tooltip.length > 0 && hovered
-    ToolTip.text: tooltip
-    ToolTip.delay: 600
+    T.ToolTip.visible: tooltip.length > 0 && hovered
+    T.ToolTip.text: tooltip
+    T.ToolTip.delay: 600
 
     TextMetrics { id: titleMetrics; font: Theme.body; text: root.text }
 

@@ -1,10 +1,10 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Velmora.Theme
 
 // An icon button of the input bar: the symbol in the tint, in a frame of at
 // least 34 by 26 that takes clicks everywhere, dimmed to 0.3 while pressed.
-AbstractButton {
+T.AbstractButton {
     id: root
 
     property string symbol
@@ -19,9 +19,9 @@ AbstractButton {
     implicitHeight: Math.max(26, symbolSize)
     opacity: !enabled ? 0.35 : pressed ? 0.3 : 1
 
-    ToolTip.visible: tooltip.length > 0 && hovered
-    ToolTip.text: tooltip
-    ToolTip.delay: 600
+    T.ToolTip.visible: tooltip.length > 0 && hovered
+    T.ToolTip.text: tooltip
+    T.ToolTip.delay: 600
 
     contentItem: Item {
         SymbolImage {

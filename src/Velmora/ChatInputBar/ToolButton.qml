@@ -1,7 +1,5 @@
 import QtQuick
 import Velmora.Sheets
-import Velmora.Theme
-import Velmora.Components as Kit
 import Velmora.ChatInputBar
 
 // The tool control: a "MCP" capsule, filled while any tool provider is chosen,
@@ -29,74 +27,8 @@ BottomBarButton {
     // comes with every chat, and most chats open none of them.
     OnDemand {
         id: toolMenu
-        sourceComponent: Kit.KitMenu {
-            id: menu
-            objectName: "toolMenu"
-
-            // The menu's rows, flattened: section headers, then their providers.
-            readonly property var rows: {
-                const flat = [];
-                if (root.model.empty)
-                    flat.push({ kind: "empty", title: qsTr("No tools installed") });
-                for (const section of root.model.sections) {
-                    flat.push({ kind: "header", title: section.title });
-                    for (const provider of section.providers)
-                        flat.push({ kind: "provider", title: provider.name, id: provider.id, selected: provider.selected });
-                }
-                return flat;
-            }
-
-            Kit.KitMenuSeparator {}
-            Kit.KitMenuItem {
-                objectName: "toolHelp"
-                text: qsTr("Help")
-                symbol: "info.circle"
-                onTriggered: root.model.showHelp = true
-            }
-
-            Instantiator {
-                model: menu.rows
-                delegate: Kit.KitMenuItem {
-                    required property var modelData
-                    text: modelData.title
-                    header: modelData.kind !== "provider"
-                    symbol: modelData.kind === "provider" ? (modelData.selected ? "checkmark" : "circle") : ""
-                    symbolColor: modelData.selected ? Theme.accentColor : Theme.textTertiary
-                    onTriggered: root.model.toggle(modelData.id)
-                }
-                onObjectAdded: (index, object) => menu.insertItem(index, object)
-                onObjectRemoved: (index, object) => menu.removeItem(object)
-            }
-
-            // Listed only while some configured server cannot be used.
-            readonly property bool hasUnavailable: root.model.unavailable.length > 0
-            property bool unavailableShown: false
-            function syncUnavailable() {
-                if (hasUnavailable && !unavailableShown)
-                    menu.insertMenu(menu.count - 2, menu.unavailableMenu);
-                else if (!hasUnavailable && unavailableShown)
-                    menu.removeMenu(menu.unavailableMenu);
-                unavailableShown = hasUnavailable;
-            }
-            onHasUnavailableChanged: syncUnavailable()
-            Component.onCompleted: syncUnavailable()
-
-            // A property, not a child: a child menu would always be listed.
-            readonly property Kit.KitMenu unavailableMenu: Kit.KitMenu {
-                objectName: "toolUnavailableMenu"
-                title: qsTr("Unavailable MCP")
-            }
-            Instantiator {
-                model: root.model.unavailable
-                delegate: Kit.KitMenuItem {
-                    required property var modelData
-                    text: modelData.name
-                    subtitle: modelData.reason
-                }
-                onObjectAdded: (index, object) => menu.unavailableMenu.insertItem(index, object)
-                onObjectRemoved: (index, object) => menu.unavailableMenu.removeItem(object)
-            }
-        }
+        Component.onCompleted: setSource("ToolMenu.qml", { tools: root.model })
+        onLoaded: item.tools = Qt.binding(() => root.model)
     }
 
     AlertOnDemand {

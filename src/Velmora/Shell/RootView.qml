@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Shapes
 import Velmora.Theme
 import Velmora.Shell
@@ -25,7 +25,7 @@ Item {
         color: Theme.primaryBackground
     }
 
-    SplitView {
+    T.SplitView {
         anchors.fill: parent
         handle: Rectangle {
             implicitWidth: 1
@@ -36,9 +36,9 @@ Item {
             id: sidebarColumn
             objectName: "sidebarColumn"
             visible: root.sidebarVisible
-            SplitView.minimumWidth: 200
-            SplitView.preferredWidth: 220
-            SplitView.maximumWidth: 360
+            T.SplitView.minimumWidth: 200
+            T.SplitView.preferredWidth: 220
+            T.SplitView.maximumWidth: 360
 
             // The theme's base with its tint gradient at half strength.
             Rectangle {
@@ -73,7 +73,7 @@ Item {
 
             // The sidebar's toolbar: a new chat. Before the sidebar, as it
             // reads, in the Tab order; drawn over it.
-            AbstractButton {
+            T.AbstractButton {
                 objectName: "newChatButton"
                 z: 1
                 anchors.top: parent.top
@@ -84,9 +84,9 @@ Item {
                 implicitHeight: 30
                 hoverEnabled: true
                 Accessible.name: qsTr("New")
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
-                ToolTip.text: qsTr("New Chat (Ctrl+N)")
+                T.ToolTip.visible: hovered
+                T.ToolTip.delay: 600
+                T.ToolTip.text: qsTr("New Chat (Ctrl+N)")
                 contentItem: Item {
                     SymbolImage {
                         anchors.centerIn: parent
@@ -123,8 +123,8 @@ Item {
         }
 
         Item {
-            SplitView.fillWidth: true
-            SplitView.minimumWidth: 320
+            T.SplitView.fillWidth: true
+            T.SplitView.minimumWidth: 320
 
             Rectangle {
                 anchors.fill: parent

@@ -17,6 +17,7 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <functional>
 
 using namespace velmora;
@@ -190,7 +191,9 @@ TEST_F(BottomBarViewTest, MenusAlertsAndHelpAreMadeWhenFirstWanted)
     h.engine().addUrlInterceptor(&readFiles);
     load(640);
     EXPECT_TRUE(readFiles.files.contains(QStringLiteral("ToolButton.qml"))) << readFiles.files.join(u' ').toStdString();
-    EXPECT_FALSE(readFiles.files.contains(QStringLiteral("MCPListSheet.qml")));
+    // Nor the tool menu's, with its rows and separator, until it opens.
+    for (const char *file : {"MCPListSheet.qml", "ToolMenu.qml", "KitMenuSeparator.qml"})
+        EXPECT_FALSE(readFiles.files.contains(QString::fromLatin1(file))) << file;
     for (const char *name : {"toolMenu", "toolAlert", "toolHelpSheet", "imageAlert", "micErrorAlert", "micPermissionAlert"})
         EXPECT_EQ(h.find<QObject>(QString::fromLatin1(name)), nullptr) << name << " is built with the bar";
 
@@ -230,6 +233,47 @@ TEST_F(BottomBarViewTest, MenusAlertsAndHelpAreMadeWhenFirstWanted)
     h.settle();
     opensAndClears("micErrorAlert", [&] { return mic->showErrorAlert(); });
     h.engine().removeUrlInterceptor(&readFiles);
+}
+
+// The think and search toggles of a model that offers neither are not read
+// with the bar; the model's next choice that offers them shows them.
+TEST_F(BottomBarViewTest, TogglesAreReadWhenTheModelFirstOffersThem)
+{
+    ReadFiles readFiles;
+    h.engine().addUrlInterceptor(&readFiles);
+    model->setStandaloneModel(QStringLiteral("openai"), QStringLiteral("plain"));
+    load(700);
+    const std::pair<const char *, const char *> toggles[] = {{"thinkingToggle", "ThinkingEffortToggleButton.qml"},
+                                                             {"searchToggle", "SearchModeButton.qml"}};
+    for (const auto &[name, file] : toggles) {
+        EXPECT_FALSE(shown(name)) << name;
+        EXPECT_FALSE(readFiles.files.contains(QString::fromLatin1(file))) << file;
+    }
+    model->setStandaloneModel(QStringLiteral("openai"), QStringLiteral("smart"));
+    h.settle();
+    for (const auto &[name, file] : toggles)
+        EXPECT_TRUE(shown(name)) << name;
+    h.engine().removeUrlInterceptor(&readFiles);
+}
+
+// A button of the bar shows its tooltip while the pointer rests on it.
+TEST_F(BottomBarViewTest, HoveringAButtonShowsItsTooltip)
+{
+    load(640);
+    const auto tooltipShown = [&](const QString &text) {
+        const std::function<bool(QQuickItem *)> shows = [&](QQuickItem *item) {
+            if (item->isVisible() && item->property("text").toString() == text)
+                return true;
+            const auto children = item->childItems();
+            return std::any_of(children.begin(), children.end(), shows);
+        };
+        return shows(h.window()->contentItem());
+    };
+    const QString text = model->thinking()->tooltip();
+    ASSERT_FALSE(text.isEmpty());
+    EXPECT_FALSE(tooltipShown(text));
+    h.hover(h.find<QQuickItem>(QStringLiteral("thinkingToggle")));
+    EXPECT_TRUE(spinUntil([&] { return tooltipShown(text); }));
 }
 
 TEST_F(BottomBarViewTest, CtrlLStartsANewTopic)
