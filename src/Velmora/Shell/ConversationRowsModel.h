@@ -40,6 +40,8 @@ public:
     // The numbers may have changed (another list moved); of the rows first to
     // last only, when given.
     void refreshNumbers(int first = 0, int last = -1);
+    // For rows made before the lists that number them (a launch's sidebar).
+    void setNumber(std::function<int(const StoredConversation &)> number) { m_number = std::move(number); }
 
     static QString idText(const StoredConversation &conversation);
     // The roles of this model that a dataChanged with these roles changed:

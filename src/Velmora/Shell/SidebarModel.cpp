@@ -44,24 +44,28 @@ std::unique_ptr<FetchedResultsModel> liveQuery(ManagedObjectContext &context, Fe
     }
 }
 
-// The queries prefetchQueries() ran, owned by their context until a sidebar
+// The rows prefetchQueries() made, owned by their context until a sidebar
 // takes them: recent chats, prompts, archived chats.
-std::array<QPointer<FetchedResultsModel>, 3> &prefetched()
+std::array<QPointer<ConversationRowsModel>, 3> &prefetched()
 {
-    static std::array<QPointer<FetchedResultsModel>, 3> queries;
-    return queries;
+    static std::array<QPointer<ConversationRowsModel>, 3> rows;
+    return rows;
 }
 
-std::unique_ptr<FetchedResultsModel> query(ManagedObjectContext &context, size_t slot, FetchRequest request)
+std::unique_ptr<ConversationRowsModel> sectionRows(ManagedObjectContext &context, size_t slot, FetchRequest request,
+                                                   std::function<int(const StoredConversation &)> number)
 {
-    QPointer<FetchedResultsModel> &ahead = prefetched()[slot];
+    QPointer<ConversationRowsModel> &ahead = prefetched()[slot];
+    std::unique_ptr<ConversationRowsModel> model;
     if (ahead && ahead->parent() == &context) {
-        FetchedResultsModel *model = ahead;
+        model.reset(ahead.data());
         ahead.clear();
         model->setParent(nullptr);
-        return std::unique_ptr<FetchedResultsModel>(model);
+    } else {
+        model = std::make_unique<ConversationRowsModel>(liveQuery(context, std::move(request)), nullptr);
     }
-    return liveQuery(context, std::move(request));
+    model->setNumber(std::move(number));
+    return model;
 }
 
 QVariantMap menuItem(const QString &text, const QString &icon, const QString &action, bool destructive = false)
@@ -88,9 +92,11 @@ void SidebarModel::prefetchQueries(ManagedObjectContext &context)
     const FetchRequest requests[] = {StoredConversation::historyRequest(false, kRecentLimit),
                                      StoredConversation::promptTemplatesRequest(),
                                      StoredConversation::historyRequest(true, kRecentLimit)};
+    // With their rows' models: the proxies' set-up is a good part of making
+    // a sidebar, and the launch runs this while the window's files load.
     for (size_t slot = 0; slot < prefetched().size(); ++slot) {
         if (!prefetched()[slot] || prefetched()[slot]->parent() != &context) {
-            std::unique_ptr<FetchedResultsModel> model = liveQuery(context, requests[slot]);
+            auto model = std::make_unique<ConversationRowsModel>(liveQuery(context, requests[slot]), nullptr);
             model->setParent(&context);
             prefetched()[slot] = model.release();
         }
@@ -112,12 +118,9 @@ SidebarModel::SidebarModel(ManagedObjectContext &context, SettingsStore &shared,
       m_newChatTitle(tr("New Chat"))
 {
     const auto number = [this](const StoredConversation &c) { return shortcutNumber(c); };
-    m_recent = std::make_unique<ConversationRowsModel>(
-        query(context, 0, StoredConversation::historyRequest(false, kRecentLimit)), number);
-    m_prompts = std::make_unique<ConversationRowsModel>(
-        query(context, 1, StoredConversation::promptTemplatesRequest()), number);
-    m_archived = std::make_unique<ConversationRowsModel>(
-        query(context, 2, StoredConversation::historyRequest(true, kRecentLimit)), nullptr);
+    m_recent = sectionRows(context, 0, StoredConversation::historyRequest(false, kRecentLimit), number);
+    m_prompts = sectionRows(context, 1, StoredConversation::promptTemplatesRequest(), number);
+    m_archived = sectionRows(context, 2, StoredConversation::historyRequest(true, kRecentLimit), nullptr);
     // Made before the number refreshes below are connected: the list passes
     // on a section's new rows before their numbers are announced.
     m_list = std::make_unique<SidebarListModel>(

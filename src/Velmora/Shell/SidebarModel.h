@@ -62,8 +62,9 @@ public:
     // Over the application's store, suites and bus.
     explicit SidebarModel(QObject *parent = nullptr);
     // Runs the next sidebar's queries on context ahead of it (the first
-    // window's, while its files load): the next sidebar made on that context
-    // takes them. They are live, so what changes meanwhile is in them.
+    // window's, while its files load) and makes their rows' models: the next
+    // sidebar made on that context takes them. They are live, so what
+    // changes meanwhile is in them.
     static void prefetchQueries(ManagedObjectContext &context);
     SidebarModel(ManagedObjectContext &context, SettingsStore &shared, SettingsStore &standard, UserSettings &settings,
                  NotificationBus *bus, QObject *parent = nullptr);

@@ -156,6 +156,7 @@ TEST_F(SidebarTest, QueriesRunAheadListWhatChangedInBetweenAndAfter)
         EXPECT_EQ(titles(made->archived()), QStringList{"Soon archived"});
     }
     EXPECT_EQ(numberOf(sidebar->recent(), QStringLiteral("Older")), numberOf(afresh->recent(), QStringLiteral("Older")));
+    EXPECT_EQ(numberOf(sidebar->prompts(), QStringLiteral("Prompt")), numberOf(afresh->prompts(), QStringLiteral("Prompt")));
 
     f.conversation(QStringLiteral("Later"), 0);
     f.context().save();
