@@ -638,6 +638,27 @@ TEST_F(VelmoraCommand, ADamagedStoreOpensTheWindowAndIsLeftAsItWas)
     EXPECT_TRUE(store.readAll() == before) << "the store file changed";
 }
 
+// Two launches at once, as a double click or a link opened while Velmora
+// starts: one becomes the instance, the other hands its launch to it and ends.
+TEST_F(VelmoraCommand, OfTwoLaunchesAtOnceOneIsTheInstanceAndTheOtherReachesIt)
+{
+    QProcess first, second;
+    startDesktop(first);
+    startDesktop(second);
+    ASSERT_TRUE(velmora::test::spinUntil(
+        [&] { return first.state() == QProcess::NotRunning || second.state() == QProcess::NotRunning; },
+        std::chrono::seconds(20)));
+    QProcess &handedOver = first.state() == QProcess::NotRunning ? first : second;
+    QProcess &instance = &handedOver == &first ? second : first;
+    EXPECT_EQ(handedOver.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(handedOver.exitCode(), 0) << handedOver.readAllStandardError().toStdString();
+    EXPECT_EQ(instance.state(), QProcess::Running);
+    auto *bus = QDBusConnection::sessionBus().interface();
+    EXPECT_EQ(bus->servicePid(QStringLiteral("app.velmora.Velmora")).value(), uint(instance.processId()));
+    instance.terminate();
+    instance.waitForFinished(5000);
+}
+
 TEST_F(VelmoraCommand, TheRunningInstanceAnswersTheBusAndTakesLinks)
 {
     QProcess instance;
