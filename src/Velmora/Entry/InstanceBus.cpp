@@ -68,10 +68,11 @@ bool InstanceService::registerOn(QDBusConnection bus)
 {
     if (!bus.isConnected())
         return false;
-    if (!bus.registerService(InstanceBus::serviceName))
+    // The object first: a launch that finds the name calls it at once.
+    if (!bus.registerObject(InstanceBus::objectPath, this, QDBusConnection::ExportAllSlots))
         return false;
-    if (!bus.registerObject(InstanceBus::objectPath, this, QDBusConnection::ExportAllSlots)) {
-        bus.unregisterService(InstanceBus::serviceName);
+    if (!bus.registerService(InstanceBus::serviceName)) {
+        bus.unregisterObject(InstanceBus::objectPath);
         return false;
     }
     return true;

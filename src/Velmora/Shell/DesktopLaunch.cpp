@@ -117,12 +117,22 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
     // otherwise wait for. Where an instance runs, the loading stops with the
     // engine.
     QDBusConnection bus = QDBusConnection::sessionBus();
-    try {
-        if (link ? InstanceBus::forwardLink(bus, *link) : InstanceBus::activate(bus))
-            return 0;
-    } catch (const std::exception &e) {
-        printError(errorMessage(e));
-        return 1;
+    // The name is taken as the launch asks for it: of two launches at once,
+    // one gets it and the other hands its link or its window to that one.
+    // Asked first and taken once the launch's services exist, it would leave
+    // both running, neither one reached by the other. What the bus brings
+    // meanwhile waits in the queue until the event loop runs, by when every
+    // handler below is set.
+    InstanceService service(chatOverBus, nullptr);
+    const bool registered = service.registerOn(bus);
+    if (!registered) {
+        try {
+            if (link ? InstanceBus::forwardLink(bus, *link) : InstanceBus::activate(bus))
+                return 0;
+        } catch (const std::exception &e) {
+            printError(errorMessage(e));
+            return 1;
+        }
     }
     // The session bus may go away while Velmora runs: it must not take the
     // application with it.
@@ -259,7 +269,6 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { AppServiceManager::shared().stopAll(); });
 
     answerLoadingThread();
-    InstanceService service(chatOverBus, nullptr);
     service.setLinkTextHandler([&desktop, voiceInput](const QString &url) {
         // A dictation link starts the task of its client; every other link opens a window.
         std::optional<URLScheme::Action> action;
@@ -298,7 +307,7 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
             window->requestActivate();
         }
     });
-    if (!service.registerOn(bus))
+    if (!registered)
         printError(QStringLiteral("Velmora could not register on the session bus; links and the chat action "
                                   "will not reach this instance."));
 
