@@ -46,9 +46,10 @@ TEST(InstanceBus, ServesChatAndLinksToOtherPrograms)
     InstanceService service(slowEcho, [&](const URLScheme::Action &a) { opened.push_back(a); });
     ASSERT_TRUE(service.registerOn(bus));
 
-    // A second instance cannot take the name.
+    // A second instance cannot take the name, and leaves nothing on the bus.
     InstanceService second(slowEcho, {});
     EXPECT_FALSE(second.registerOn(otherProgram()));
+    EXPECT_EQ(otherProgram().objectRegisteredAt(InstanceBus::objectPath), nullptr);
 
     auto call = [](const char *method, QVariantList args) {
         QDBusMessage m = QDBusMessage::createMethodCall(InstanceBus::serviceName, InstanceBus::objectPath,

@@ -657,6 +657,7 @@ TEST_F(VelmoraCommand, OfTwoLaunchesAtOnceOneIsTheInstanceAndTheOtherReachesIt)
     EXPECT_EQ(bus->servicePid(QStringLiteral("app.velmora.Velmora")).value(), uint(instance.processId()));
     instance.terminate();
     instance.waitForFinished(5000);
+    EXPECT_FALSE(instance.readAllStandardError().contains("could not register"));
 }
 
 TEST_F(VelmoraCommand, TheRunningInstanceAnswersTheBusAndTakesLinks)
@@ -700,6 +701,10 @@ TEST_F(VelmoraCommand, TheRunningInstanceAnswersTheBusAndTakesLinks)
     const Run foreign = run({QStringLiteral("https://team/join?token=t&domain=d")});
     EXPECT_EQ(foreign.exitCode, 2);
     EXPECT_TRUE(foreign.err.contains("Only velmora links can be opened."));
+    // A link the instance refuses: the launch says why and ends, no second instance.
+    const Run refusedLink = run({QStringLiteral("velmora://settings?x=1")});
+    EXPECT_EQ(refusedLink.exitCode, 1);
+    EXPECT_TRUE(refusedLink.err.contains("The link is not valid.")) << refusedLink.err.toStdString();
 
     // The linked conversation is open in the main window (xdotool waits for its title).
     EXPECT_FALSE(velmora::test::visibleWindowsNamed(QStringLiteral("^Work – Velmora$"), std::chrono::seconds(20)).isEmpty());
