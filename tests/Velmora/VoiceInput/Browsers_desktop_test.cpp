@@ -72,12 +72,15 @@ protected:
             return false;
         if (!browser.sharesPageText())
             return true;
-        // The bus has seen the focus move to the page's field.
+        // The bus has seen the focus move to the page's field: the text goes
+        // to the field the bus says is focused when the user stops speaking.
+        // The read-only one is focused without being editable.
+        const AccessibleElement::State shows =
+            std::string_view(field) == FieldPage::locked ? AccessibleElement::StateFocused : AccessibleElement::StateEditable;
         return test::spinUntil(
             [&] {
                 const std::optional<AccessibleElement> focused = AccessibleElementHelper::focusedElement();
-                return focused && focused->hasState(AccessibleElement::StateEditable)
-                       && focused->text() == std::optional<QString>(text);
+                return focused && focused->hasState(shows) && focused->text() == std::optional<QString>(text);
             },
             10s);
     }
@@ -128,7 +131,7 @@ TEST_P(InBrowser, DictationAndInlineAnswersLandOnceAtTheCaret)
     // A field nothing can write to: the text stays in the window and on the
     // clipboard, and Retry writes it into the field focused then.
     {
-        ASSERT_TRUE(page.setField(FieldPage::locked, QStringLiteral("read only")) && browser.focusWindow());
+        ASSERT_TRUE(prepare(FieldPage::locked, QStringLiteral("read only")));
         const std::shared_ptr<VoiceInputState> state = dictate(QStringLiteral("Hello world"));
         EXPECT_EQ(state->heldText(), QStringLiteral("Hello world"));
         if (browser.sharesPageText()) {
