@@ -4,6 +4,8 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace velmora {
@@ -98,7 +100,20 @@ QDBusMessage AccessibilityBus::call(const QDBusMessage &message, int timeoutMs)
         return message.createErrorReply(QDBusError::Disconnected, QStringLiteral("no accessibility bus"));
     if (isOwnProcess(message.service()))
         return message.createErrorReply(QDBusError::AccessDenied, QStringLiteral("own process"));
-    return bus->call(message, QDBus::Block, timeoutMs);
+    if (!m_patientService.isEmpty() && message.service() == m_patientService)
+        timeoutMs = int(std::max<qint64>(timeoutMs, m_patientUntil.remainingTime()));
+    const QDBusMessage reply = bus->call(message, QDBus::Block, timeoutMs);
+    if (reply.type() == QDBusMessage::ErrorMessage
+        && (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")
+            || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout")))
+        ++m_unanswered;
+    return reply;
+}
+
+void AccessibilityBus::setPatience(const QString &service, QDeadlineTimer deadline)
+{
+    m_patientService = service;
+    m_patientUntil = deadline;
 }
 
 void AccessibilityBus::send(const QDBusMessage &message)

@@ -15,6 +15,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QString>
 
@@ -41,6 +42,12 @@ public:
     // A blocking call; an error reply when the bus is missing, the peer is this
     // process, or the peer does not answer within the timeout.
     QDBusMessage call(const QDBusMessage &message, int timeoutMs = defaultTimeoutMs);
+    // Calls that got no reply within their limit, so far: the peer is busy or
+    // hung. An error reply (an unknown object, a peer gone) is not one.
+    quint64 unansweredCalls() const { return m_unanswered; }
+    // Calls to service wait for a reply until deadline (never less than their
+    // own limit); an empty service: none waits longer.
+    void setPatience(const QString &service, QDeadlineTimer deadline);
     // Sends without waiting for an answer (nothing is sent to this process).
     void send(const QDBusMessage &message);
     // The process of a bus name on the accessibility bus; cached.
@@ -55,6 +62,9 @@ private:
     std::optional<QDBusConnection> m_connection;
     QString m_address;
     QHash<QString, qint64> m_pids;
+    quint64 m_unanswered = 0;
+    QString m_patientService;
+    QDeadlineTimer m_patientUntil;
 };
 
 } // namespace velmora

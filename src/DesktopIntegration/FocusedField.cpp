@@ -1,5 +1,6 @@
 #include "DesktopIntegration/FocusedField.h"
 
+#include "DesktopIntegration/AccessibilityBus.h"
 #include "DesktopIntegration/AccessibleElementHelper.h"
 #include "DesktopIntegration/AccessibilityHelper.h"
 #include "DesktopIntegration/RemoteDesktopKeyboard.h"
@@ -249,6 +250,19 @@ int FocusedField::placeOf(int location)
         if (const std::optional<int> caret = m_element->caretOffset(); caret && *caret >= 0)
             return *caret;
     return location;
+}
+
+quint64 FocusedField::unansweredReads()
+{
+    return AccessibilityBus::shared().unansweredCalls();
+}
+
+void FocusedField::setReadPatience(std::optional<std::chrono::milliseconds> span)
+{
+    if (span && m_element)
+        AccessibilityBus::shared().setPatience(m_element->service(), QDeadlineTimer(*span));
+    else
+        AccessibilityBus::shared().setPatience(QString(), QDeadlineTimer());
 }
 
 OffsetUnit FocusedField::guessedUnit()

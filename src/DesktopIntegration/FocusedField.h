@@ -63,6 +63,8 @@ public:
     std::optional<QString> followingText() override;
     bool moveToCaret() override;
     bool backToPlace() override;
+    quint64 unansweredReads() override;
+    void setReadPatience(std::optional<std::chrono::milliseconds> span) override;
     OffsetUnit guessedUnit() override;
     int placeOf(int location) override;
     bool isTerminal() override { return m_terminal; }

@@ -42,21 +42,51 @@ void ReadBack::learnSpan(const std::optional<QString> &raw, int units)
         m_unit = TextUnits::unitOfSpan(*raw, units);
 }
 
+// A busy application (a browser loading a page on a loaded machine) answers
+// a read later than the bus's limit, and the read fails as one of a field
+// that cannot be read would: the text would go in unseen and unchecked. A
+// read the field left unanswered is asked once more, with a longer limit, the
+// field having answered a moment before (it was read as a text field when
+// picked). Bounded: once such a read goes unanswered too, the application is
+// taken as hung and no read of this check waits longer than the bus's limit
+// again, so a hung application holds us up by one such wait per write, never
+// one per read.
+template <typename Read>
+auto ReadBack::patiently(Read read) -> decltype(read())
+{
+    const quint64 unanswered = m_field.unansweredReads();
+    auto result = read();
+    if (result || m_patienceSpent || m_field.unansweredReads() == unanswered)
+        return result;
+    const quint64 unansweredBefore = m_field.unansweredReads();
+    m_field.setReadPatience(patience);
+    result = read();
+    m_field.setReadPatience(std::nullopt);
+    m_patienceSpent = m_field.unansweredReads() != unansweredBefore;
+    return result;
+}
+
 std::optional<FieldSnapshot> ReadBack::snapshot()
 {
-    const std::optional<int> count = m_field.characterCount();
-    const std::optional<TextRange> selection = count ? m_field.selection() : std::nullopt;
-    if (!selection)
-        return std::nullopt;
-    return snapshotAt(*selection, count);
+    return patiently([this] { return readSnapshot(std::nullopt, std::nullopt); });
 }
 
 std::optional<FieldSnapshot> ReadBack::snapshotAt(TextRange range, std::optional<int> count)
+{
+    return patiently([&] { return readSnapshot(range, count); });
+}
+
+std::optional<FieldSnapshot> ReadBack::readSnapshot(std::optional<TextRange> at, std::optional<int> count)
 {
     if (!count)
         count = m_field.characterCount();
     if (!count)
         return std::nullopt;
+    if (!at)
+        at = m_field.selection();
+    if (!at)
+        return std::nullopt;
+    const TextRange range = *at;
     FieldSnapshot s;
     s.count = *count;
     const int location = std::clamp(range.location, 0, s.count);
@@ -112,26 +142,32 @@ QString ReadBack::throughObjects(const QString &raw, int start)
 
 ReadBack::Verdict ReadBack::verdictNow(const FieldSnapshot &before, QStringView text)
 {
+    // A field that went unreadable changed in a way no road should write over.
+    return patiently([&] { return readVerdict(before, text); }).value_or(Verdict::changed);
+}
+
+std::optional<ReadBack::Verdict> ReadBack::readVerdict(const FieldSnapshot &before, QStringView text)
+{
     // In a flow the text stands where the field stood, whichever object the
     // document left there.
     if (before.following)
         m_field.backToPlace();
     const std::optional<int> count = m_field.characterCount();
     if (!count)
-        return Verdict::changed;
+        return std::nullopt;
     const int growth = *count - before.count;
     // The region read before, moved by what the field grew.
     const int end = std::clamp(before.end + growth, before.start, *count);
     std::optional<QString> region = before.start < end ? m_field.text(before.start, end) : QString();
     if (!region)
-        return Verdict::changed;
+        return std::nullopt;
     learnSpan(region, end - before.start);
     // Where the region reached the field's end in a flow, a text with line
     // breaks goes on in the objects after it: they count too, on both sides.
     if (before.following) {
         const std::optional<QString> rest = end < *count ? m_field.text(end, *count) : QString();
         if (!rest)
-            return Verdict::changed;
+            return std::nullopt;
         *region += *rest;
     }
     QString now = throughObjects(*region, before.start);

@@ -81,12 +81,22 @@ public:
     // Asks until the text landed or bound has passed; then the last answer.
     QCoro::Task<Verdict> verdictWithin(FieldSnapshot before, QString text, std::chrono::milliseconds bound);
 
+    // How long a read is waited for once more where the field left one
+    // unanswered (see patiently()).
+    static constexpr std::chrono::milliseconds patience{2000};
+
 private:
+    template <typename Read>
+    auto patiently(Read read) -> decltype(read());
+    std::optional<FieldSnapshot> readSnapshot(std::optional<TextRange> range, std::optional<int> count);
+    // None where a read failed.
+    std::optional<Verdict> readVerdict(const FieldSnapshot &before, QStringView text);
     QString throughObjects(const QString &raw, int start);
     void learnSpan(const std::optional<QString> &raw, int units);
 
     WriteTarget &m_field;
     std::optional<OffsetUnit> m_unit;
+    bool m_patienceSpent = false;
 };
 
 } // namespace velmora

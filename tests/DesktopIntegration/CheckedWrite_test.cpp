@@ -269,6 +269,11 @@ const auto kFields = ::testing::Values(
           Outcome::unconfirmed, AsItTookIt},
     Field{"PasteNotTakenThenTyped", {.insertLands = false, .pasteTaken = false},
           {Road::accessibility, Road::paste, Road::typing}, Outcome::landed, Once},
+    // A busy application answers a read of the field it showed a moment ago
+    // only after the bus's limit: the text still goes over the bus, checked.
+    // A hung one is a field that cannot be read.
+    Field{"ABusyFieldLeavesAReadUnanswered", {.unansweredReads = 1}, {Road::accessibility}, Outcome::landed, Once},
+    Field{"AHungFieldAnswersNoRead", {.unansweredReads = 1000}, {Road::paste}, Outcome::unchecked, Once},
     Field{"NotOnTheBusPasteTaken", {.onBus = false}, {Road::paste}, Outcome::unchecked, Once},
     Field{"NotOnTheBusPasteNotTakenThenTyped", {.onBus = false, .pasteTaken = false},
           {Road::paste, Road::typing}, Outcome::unchecked, Once},

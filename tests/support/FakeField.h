@@ -10,13 +10,16 @@
 // the line's text in an embedded object (an editable block of Chromium), an
 // object per paragraph where the field is the caret's (LibreOffice, a line
 // of Chromium's block), a text it takes in a form of its own (an editor's
-// autocorrection), a write it shows only a moment later (a busy
-// application). It answers reads the way a real field does, so the checks see exactly what
+// autocorrection), a write it shows only a moment later, reads it leaves
+// unanswered until the reader's limit has passed as the bus does (a busy
+// application, or a hung one). It answers reads the way a real field does, so the checks see exactly what
 // landed.
 
+#include "DesktopIntegration/AccessibilityBus.h"
 #include "DesktopIntegration/CheckedWrite.h"
 #include "DesktopIntegration/TextUnits.h"
 
+#include <QThread>
 #include <QTimer>
 
 #include <QCoro/QCoroTask>
@@ -55,6 +58,10 @@ public:
         bool splitKeepsEnd = false;
         // A write shows in the field only this much later (a busy application).
         std::chrono::milliseconds showsAfter{0};
+        // The next this many reads get no reply: each waits until the
+        // reader's limit has passed and fails (a busy application, or a hung
+        // one), as a read over the bus does.
+        int unansweredReads = 0;
         // What the field makes of a text written into it (by any road).
         std::function<QString(const QString &)> takes;
     };
@@ -65,20 +72,20 @@ public:
     // The field's offsets over its text as the bus shows it.
     std::optional<int> characterCount() override
     {
-        if (!behaviour.onBus)
+        if (!behaviour.onBus || unanswered())
             return std::nullopt;
         return TextUnits::lengthIn(behaviour.unit, shown());
     }
     std::optional<TextRange> selection() override
     {
-        if (!behaviour.onBus)
+        if (!behaviour.onBus || unanswered())
             return std::nullopt;
         const int location = offsetOf(selection_.location);
         return TextRange{location, offsetOf(selection_.location + selection_.length) - location};
     }
     std::optional<QString> text(int start, int end) override
     {
-        if (!behaviour.onBus)
+        if (!behaviour.onBus || unanswered())
             return std::nullopt;
         const QString view = shown();
         const int count = TextUnits::lengthIn(behaviour.unit, view);
@@ -136,6 +143,13 @@ public:
             return false;
         m_fieldLine = m_placeLine;
         return true;
+    }
+    quint64 unansweredReads() override { return m_unanswered; }
+    void setReadPatience(std::optional<std::chrono::milliseconds> patience) override
+    {
+        m_patientUntil.reset();
+        if (patience)
+            m_patientUntil = std::chrono::steady_clock::now() + *patience;
     }
     OffsetUnit guessedUnit() override { return behaviour.guessed; }
     bool isTerminal() override { return behaviour.terminal; }
@@ -197,6 +211,21 @@ public:
     QString clipboardNow = usersClipboard;
 
 private:
+    // Whether this read goes unanswered: then it has waited as long as the
+    // reader waits for a reply (the bus's limit, or longer while patient).
+    bool unanswered()
+    {
+        if (behaviour.unansweredReads <= 0)
+            return false;
+        --behaviour.unansweredReads;
+        ++m_unanswered;
+        auto limit = std::chrono::milliseconds(AccessibilityBus::defaultTimeoutMs);
+        if (m_patientUntil)
+            limit = std::max(limit, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        *m_patientUntil - std::chrono::steady_clock::now()));
+        QThread::msleep(std::max<qint64>(0, limit.count()));
+        return true;
+    }
     QStringList lines() const { return content.split(u'\n'); }
     // The text as the bus shows it: with an object per line, the first line
     // and one U+FFFC for each line after it.
@@ -276,6 +305,8 @@ private:
     mutable int m_fieldLine = -1;
     mutable int m_placeLine = -1; // where the field's paragraph stood among the flow's
     std::shared_ptr<int> m_alive = std::make_shared<int>(0); // for a write that shows later
+    quint64 m_unanswered = 0;
+    std::optional<std::chrono::steady_clock::time_point> m_patientUntil;
 };
 
 } // namespace velmora::test
