@@ -270,10 +270,13 @@ const auto kFields = ::testing::Values(
     Field{"PasteNotTakenThenTyped", {.insertLands = false, .pasteTaken = false},
           {Road::accessibility, Road::paste, Road::typing}, Outcome::landed, Once},
     // A busy application answers a read of the field it showed a moment ago
-    // only after the bus's limit: the text still goes over the bus, checked.
-    // A hung one is a field that cannot be read.
-    Field{"ABusyFieldLeavesAReadUnanswered", {.unansweredReads = 1}, {Road::accessibility}, Outcome::landed, Once},
-    Field{"AHungFieldAnswersNoRead", {.unansweredReads = 1000}, {Road::paste}, Outcome::unchecked, Once},
+    // only after the bus's limit, before the write or after it: the text
+    // still goes over the bus, checked. A hung one is a field that cannot be read.
+    Field{"ABusyFieldAnswersAReadLate", {.lateReads = 2}, {Road::accessibility}, Outcome::landed, Once},
+    Field{"ABusyFieldAnswersAReadOfTheWriteLate", {.lateReadsAfterWrite = 3}, {Road::accessibility},
+          Outcome::landed, Once},
+    Field{"AHungFieldAnswersNoRead", {.lateReads = 1000, .answersAfter = std::chrono::hours(1)}, {Road::paste},
+          Outcome::unchecked, Once},
     Field{"NotOnTheBusPasteTaken", {.onBus = false}, {Road::paste}, Outcome::unchecked, Once},
     Field{"NotOnTheBusPasteNotTakenThenTyped", {.onBus = false, .pasteTaken = false},
           {Road::paste, Road::typing}, Outcome::unchecked, Once},

@@ -58,10 +58,15 @@ public:
         bool splitKeepsEnd = false;
         // A write shows in the field only this much later (a busy application).
         std::chrono::milliseconds showsAfter{0};
-        // The next this many reads get no reply: each waits until the
-        // reader's limit has passed and fails (a busy application, or a hung
-        // one), as a read over the bus does.
-        int unansweredReads = 0;
+        // The next this many reads are answered only answersAfter after they
+        // were asked (a busy application; a hung one answers none): one
+        // whose reader waits less fails when its limit has passed, as a read
+        // over the bus does.
+        int lateReads = 0;
+        std::chrono::milliseconds answersAfter{1000};
+        // After the first write, the next this many reads are late too (the
+        // application busy with it).
+        int lateReadsAfterWrite = 0;
         // What the field makes of a text written into it (by any road).
         std::function<QString(const QString &)> takes;
     };
@@ -211,20 +216,23 @@ public:
     QString clipboardNow = usersClipboard;
 
 private:
-    // Whether this read goes unanswered: then it has waited as long as the
-    // reader waits for a reply (the bus's limit, or longer while patient).
+    // Whether this read goes unanswered; a late one waits for its answer, or
+    // as long as the reader waits for one (the bus's limit, or longer while
+    // patient).
     bool unanswered()
     {
-        if (behaviour.unansweredReads <= 0)
+        if (behaviour.lateReads <= 0)
             return false;
-        --behaviour.unansweredReads;
-        ++m_unanswered;
+        --behaviour.lateReads;
         auto limit = std::chrono::milliseconds(AccessibilityBus::defaultTimeoutMs);
         if (m_patientUntil)
             limit = std::max(limit, std::chrono::duration_cast<std::chrono::milliseconds>(
                                         *m_patientUntil - std::chrono::steady_clock::now()));
-        QThread::msleep(std::max<qint64>(0, limit.count()));
-        return true;
+        const bool answered = behaviour.answersAfter <= limit;
+        QThread::msleep(std::max<qint64>(0, (answered ? behaviour.answersAfter : limit).count()));
+        if (!answered)
+            ++m_unanswered;
+        return !answered;
     }
     QStringList lines() const { return content.split(u'\n'); }
     // The text as the bus shows it: with an object per line, the first line
@@ -283,6 +291,7 @@ private:
     }
     void replace(TextRange range, const QString &text)
     {
+        behaviour.lateReads += std::exchange(behaviour.lateReadsAfterWrite, 0);
         const QString taken = behaviour.takes ? behaviour.takes(text) : text;
         const auto show = [this, range, taken] {
             // The object of the paragraph the text splits goes with its end.
