@@ -2,7 +2,10 @@
 // accessibility bus.
 #include "support/TextTargets.h"
 
+#include "DesktopIntegration/AccessibilityBus.h"
 #include "DesktopIntegration/AccessibleElementHelper.h"
+#include "DesktopIntegration/FocusTracker.h"
+#include "DesktopIntegration/FocusedField.h"
 #include "DesktopIntegration/TextFieldObserver.h"
 
 #include <QSignalSpy>
@@ -151,6 +154,37 @@ TEST_P(AccessibleText, ObserverAnnouncesEachTextChangeOnce)
     ASSERT_TRUE(target->setText(QStringLiteral("multi"), QStringLiteral("ended")));
     test::spinFor(std::chrono::milliseconds(TextFieldObserver::pollIntervalMs + 100));
     EXPECT_EQ(changes.size(), 2);
+}
+
+// A busy application answers the bus later than its limit; its field is still
+// the text field it is, not one the text would go into unseen and unchecked.
+// Picked as dictation picks it (the element that announced the focus, its
+// states read, then its role, states and interfaces), and from an object not
+// read before (nothing of it known yet).
+TEST(BusyApplication, ItsFocusedFieldIsPickedAsReadable)
+{
+    ASSERT_TRUE(test::enableAccessibilityBus());
+    AccessibleElementHelper::startFocusTracking();
+    TextTarget target(TextTarget::Toolkit::Qt);
+    ASSERT_TRUE(target.start());
+    ASSERT_TRUE(target.setText(QStringLiteral("line"), QStringLiteral("hello")));
+    ASSERT_TRUE(target.focus(QStringLiteral("line")));
+    std::optional<AccessibleElement> field;
+    ASSERT_TRUE(test::spinUntil([&] {
+        field = FocusTracker::shared().lastFocusedElsewhere();
+        return field && TextTarget::isField(*field, QStringLiteral("line"));
+    }));
+
+    const std::function<std::shared_ptr<FocusedField>()> picks[] = {
+        [] { return FocusedField::now(); },
+        [&] { return FocusedField::forElement(AccessibleElement(field->service(), field->path())); },
+    };
+    for (const auto &pick : picks) {
+        ASSERT_TRUE(pick()->isReadable());
+        // Several reads' limits long, well within a patient read's.
+        ASSERT_TRUE(target.stall(std::chrono::milliseconds(AccessibilityBus::defaultTimeoutMs * 3)));
+        EXPECT_TRUE(pick()->isReadable()) << int(&pick - picks);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, AccessibleText,

@@ -121,6 +121,8 @@ public:
     }
 
     // The field's last reported text.
+    // The Qt target answers nothing (its main thread busy) for span.
+    bool stall(std::chrono::milliseconds span) { return command({{"cmd", "stall"}, {"ms", int(span.count())}}); }
     QString text(const QString &field) const { return m_texts.value(field); }
     int caret(const QString &field) const { return m_carets.value(field); }
     bool waitForText(const QString &field, const std::function<bool(const QString &)> &done,

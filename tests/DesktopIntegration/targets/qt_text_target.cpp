@@ -99,6 +99,13 @@ int main(int argc, char **argv)
                 app.quit();
                 return;
             }
+            if (cmd == QLatin1String("stall")) {
+                // Busy, as a browser loading a page on a loaded machine is: the
+                // bus's calls wait for the main thread.
+                say({{"event", "done"}, {"cmd", cmd}});
+                ::usleep(useconds_t(request.value(QStringLiteral("ms")).toInt()) * 1000);
+                continue;
+            }
             if (cmd == QLatin1String("focus")) {
                 window.activateWindow();
                 window.raise();
