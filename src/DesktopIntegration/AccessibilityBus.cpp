@@ -107,6 +107,8 @@ QDBusMessage AccessibilityBus::call(const QDBusMessage &message, int timeoutMs)
         && (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")
             || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout")))
         ++m_unanswered;
+    else if (message.service() == m_hungService)
+        m_hungService.clear();
     return reply;
 }
 

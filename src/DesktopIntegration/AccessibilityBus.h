@@ -48,6 +48,30 @@ public:
     // Calls to service wait for a reply until deadline (never less than their
     // own limit); an empty service: none waits longer.
     void setPatience(const QString &service, QDeadlineTimer deadline);
+    // Runs read (calls to service); when it fails having left a call
+    // unanswered, runs it once more with those calls waiting up to
+    // patientTimeoutMs: a busy application answers late, and a late answer
+    // taken as none makes its field look unreadable. An error reply fails
+    // for good and is not asked again. Once the longer wait goes unanswered
+    // too the application is taken as hung and not waited for again until it
+    // answers a call.
+    template <typename Read>
+    auto patiently(const QString &service, Read read) -> decltype(read())
+    {
+        const quint64 before = m_unanswered;
+        auto result = read();
+        if (result || m_unanswered == before || service == m_hungService)
+            return result;
+        const QString previousService = m_patientService;
+        const QDeadlineTimer previousDeadline = m_patientUntil;
+        const quint64 beforePatient = m_unanswered;
+        setPatience(service, QDeadlineTimer(patientTimeoutMs));
+        result = read();
+        setPatience(previousService, previousDeadline);
+        if (m_unanswered != beforePatient)
+            m_hungService = service;
+        return result;
+    }
     // Sends without waiting for an answer (nothing is sent to this process).
     void send(const QDBusMessage &message);
     // The process of a bus name on the accessibility bus; cached.
@@ -55,6 +79,7 @@ public:
     bool isOwnProcess(const QString &busName);
 
     static constexpr int defaultTimeoutMs = 500;
+    static constexpr int patientTimeoutMs = 2000;
 
 private:
     AccessibilityBus() = default;
@@ -65,6 +90,7 @@ private:
     quint64 m_unanswered = 0;
     QString m_patientService;
     QDeadlineTimer m_patientUntil;
+    QString m_hungService;
 };
 
 } // namespace velmora

@@ -163,7 +163,7 @@ std::optional<AccessibleElement> focusedElement()
     // say) hides nothing: the other application's element counts while it
     // still has the focus, and otherwise the X input focus is searched.
     if (std::optional<AccessibleElement> last = tracker.lastFocusedElsewhere()) {
-        const std::optional<quint64> states = last->states();
+        const std::optional<quint64> states = bus.patiently(last->service(), [&] { return last->states(); });
         if (!bus.isOwnProcess(last->service()) && states && (*states & bit(AccessibleElement::StateFocused))) {
             if (sharesEditedText(*last, *states))
                 return last;

@@ -113,7 +113,8 @@ FocusedField::FocusedField(std::optional<AccessibleElement> element, std::option
 {
     if (m_element) {
         m_pid = m_element->processId();
-        m_readable = isReadableField(*m_element);
+        m_readable = AccessibilityBus::shared().patiently(m_element->service(),
+                                                          [&] { return isReadableField(*m_element); });
         int caret = 0;
         for (int depth = 0; m_readable && depth < kEmbeddingDepth; ++depth) {
             std::optional<AccessibleElement> inner = objectAtCaret(*m_element, caret);
