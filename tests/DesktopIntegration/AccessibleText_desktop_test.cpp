@@ -161,20 +161,27 @@ TEST_P(AccessibleText, ObserverAnnouncesEachTextChangeOnce)
 // Picked as dictation picks it (the element that announced the focus, its
 // states read, then its role, states and interfaces), and from an object not
 // read before (nothing of it known yet).
-TEST(BusyApplication, ItsFocusedFieldIsPickedAsReadable)
-{
-    ASSERT_TRUE(test::enableAccessibilityBus());
-    AccessibleElementHelper::startFocusTracking();
-    TextTarget target(TextTarget::Toolkit::Qt);
-    ASSERT_TRUE(target.start());
-    ASSERT_TRUE(target.setText(QStringLiteral("line"), QStringLiteral("hello")));
-    ASSERT_TRUE(target.focus(QStringLiteral("line")));
-    std::optional<AccessibleElement> field;
-    ASSERT_TRUE(test::spinUntil([&] {
-        field = FocusTracker::shared().lastFocusedElsewhere();
-        return field && TextTarget::isField(*field, QStringLiteral("line"));
-    }));
+class BusyApplication : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(test::enableAccessibilityBus());
+        AccessibleElementHelper::startFocusTracking();
+        ASSERT_TRUE(target.start());
+        ASSERT_TRUE(target.setText(QStringLiteral("line"), QStringLiteral("hello")));
+        ASSERT_TRUE(target.focus(QStringLiteral("line")));
+        ASSERT_TRUE(test::spinUntil([&] {
+            field = FocusTracker::shared().lastFocusedElsewhere();
+            return field && TextTarget::isField(*field, QStringLiteral("line"));
+        }));
+    }
 
+    TextTarget target{TextTarget::Toolkit::Qt};
+    std::optional<AccessibleElement> field;
+};
+
+TEST_F(BusyApplication, ItsFocusedFieldIsPickedAsReadable)
+{
     const std::function<std::shared_ptr<FocusedField>()> picks[] = {
         [] { return FocusedField::now(); },
         [&] { return FocusedField::forElement(AccessibleElement(field->service(), field->path())); },
@@ -185,6 +192,19 @@ TEST(BusyApplication, ItsFocusedFieldIsPickedAsReadable)
         ASSERT_TRUE(target.stall(std::chrono::milliseconds(AccessibilityBus::defaultTimeoutMs * 3)));
         EXPECT_TRUE(pick()->isReadable()) << int(&pick - picks);
     }
+}
+
+// One that hung is not waited for at each pick; once it answers again it is
+// waited for again when it is busy.
+TEST_F(BusyApplication, OneThatHungAndAnswersAgainIsWaitedForWhenBusy)
+{
+    ASSERT_TRUE(target.stall(std::chrono::milliseconds(AccessibilityBus::defaultTimeoutMs
+                                                       + AccessibilityBus::patientTimeoutMs * 3 / 2)));
+    EXPECT_FALSE(FocusedField::now()->isReadable());
+    ASSERT_TRUE(test::spinUntil([] { return FocusedField::now()->isReadable(); }));
+
+    ASSERT_TRUE(target.stall(std::chrono::milliseconds(AccessibilityBus::defaultTimeoutMs * 3)));
+    EXPECT_TRUE(FocusedField::now()->isReadable());
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, AccessibleText,
