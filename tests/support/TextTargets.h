@@ -120,9 +120,9 @@ public:
         return command({{"cmd", "select"}, {"field", field}, {"start", start}, {"end", end}});
     }
 
-    // The field's last reported text.
     // The Qt target answers nothing (its main thread busy) for span.
     bool stall(std::chrono::milliseconds span) { return command({{"cmd", "stall"}, {"ms", int(span.count())}}); }
+    // The field's last reported text.
     QString text(const QString &field) const { return m_texts.value(field); }
     int caret(const QString &field) const { return m_carets.value(field); }
     bool waitForText(const QString &field, const std::function<bool(const QString &)> &done,
