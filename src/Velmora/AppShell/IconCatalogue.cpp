@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QIconEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QSvgRenderer>
 
@@ -89,12 +90,97 @@ QByteArray badgeSvg(const Badge &b, const QColor &color)
         .toUtf8();
 }
 
-// Renders the SVG at whatever size the icon is asked for.
+// The icon set's files are one path of absolute moves, lines and cubic curves
+// in a 256-unit view box (the build writes their arcs as curves): such a path
+// is read here, and anything else is std::nullopt.
+std::optional<QPainterPath> curvesOf(const QByteArray &svg)
+{
+    static constexpr QByteArrayView head(
+        R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 256 256" fill="currentColor"><path d=")");
+    static constexpr QByteArrayView tail(R"("/></svg>)");
+    if (!svg.startsWith(head))
+        return std::nullopt;
+    const qsizetype end = svg.indexOf('"', head.size());
+    if (end < 0 || QByteArrayView(svg).sliced(end).trimmed() != tail)
+        return std::nullopt;
+    const QByteArrayView data = QByteArrayView(svg).sliced(head.size(), end - head.size());
+    qsizetype at = 0;
+    const auto number = [&data, &at](qreal &value) {
+        while (at < data.size() && (data[at] == ' ' || data[at] == ','))
+            ++at;
+        qsizetype from = at;
+        while (at < data.size() && data[at] != ' ' && data[at] != ',' && !QByteArrayView("MLC").contains(data[at]))
+            ++at;
+        bool ok = false;
+        value = data.sliced(from, at - from).toDouble(&ok); // the C locale's, whatever the user's
+        return ok;
+    };
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    qreal v[6] = {};
+    while (at < data.size()) {
+        const char command = data[at++];
+        const int count = command == 'C' ? 6 : (command == 'M' || command == 'L') ? 2 : 0;
+        for (int i = 0; i < count; ++i)
+            if (!number(v[i]))
+                return std::nullopt;
+        if (command == 'M')
+            path.moveTo(v[0], v[1]);
+        else if (command == 'L')
+            path.lineTo(v[0], v[1]);
+        else if (command == 'C')
+            path.cubicTo(v[0], v[1], v[2], v[3], v[4], v[5]);
+        else
+            return std::nullopt;
+    }
+    return path;
+}
+
+// Draws such a path as the SVG renderer draws the file into target, without
+// the renderer: at launch its XML and style sheet code (and the pages of Qt
+// Gui's style sheet parser) then stay unread.
+void drawCurves(QPainter &painter, const QPainterPath &path, const QColor &color, const QRectF &target)
+{
+    painter.save();
+    painter.translate(target.x(), target.y());
+    painter.scale(target.width() / 256.0, target.height() / 256.0);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(color.rgb())); // opaque, as the file's colour name is
+    painter.drawPath(path);
+    painter.restore();
+}
+
+// The symbol's file as it is stored, empty when the symbol has none.
+QByteArray fileOf(const QString &symbolName)
+{
+    QString path = table().value(symbolName);
+    // The model families' icons (subsystem Components' resources); the
+    // monochrome ones are drawn in currentColor like the symbols.
+    if (path.isEmpty() && symbolName.startsWith(QLatin1String("model-icons/")) && !symbolName.contains(QLatin1String("..")))
+        path = QStringLiteral(":/velmora/") + symbolName + QStringLiteral(".svg");
+    if (path.isEmpty())
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+// Renders the symbol at whatever size the icon is asked for.
 class SymbolIconEngine final : public QIconEngine {
 public:
-    explicit SymbolIconEngine(QByteArray svg) : m_svg(std::move(svg)) {}
+    SymbolIconEngine(QByteArray svg, std::optional<QPainterPath> curves, QColor color)
+        : m_svg(std::move(svg)), m_curves(std::move(curves)), m_color(color)
+    {
+    }
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
     {
+        if (m_curves) {
+            drawCurves(*painter, *m_curves, m_color, rect);
+            return;
+        }
         QSvgRenderer renderer(m_svg);
         renderer.render(painter, rect);
     }
@@ -106,10 +192,12 @@ public:
         paint(&p, QRect(QPoint(0, 0), size), mode, state);
         return pm;
     }
-    QIconEngine *clone() const override { return new SymbolIconEngine(m_svg); }
+    QIconEngine *clone() const override { return new SymbolIconEngine(m_svg, m_curves, m_color); }
 
 private:
     QByteArray m_svg;
+    std::optional<QPainterPath> m_curves;
+    QColor m_color;
 };
 
 } // namespace
@@ -123,32 +211,30 @@ QByteArray IconCatalogue::svg(const QString &symbolName, const QColor &color)
 {
     if (auto badge = badgeFor(symbolName))
         return badgeSvg(*badge, color);
-    QString path = table().value(symbolName);
-    // The model families' icons (subsystem Components' resources); the
-    // monochrome ones are drawn in currentColor like the symbols.
-    if (path.isEmpty() && symbolName.startsWith(QLatin1String("model-icons/")) && !symbolName.contains(QLatin1String("..")))
-        path = QStringLiteral(":/velmora/") + symbolName + QStringLiteral(".svg");
-    if (path.isEmpty())
-        return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray bytes = file.readAll();
+    QByteArray bytes = fileOf(symbolName);
     bytes.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
     return bytes;
 }
 
 QImage IconCatalogue::image(const QString &symbolName, const QSize &size, const QColor &color)
 {
-    const QByteArray data = svg(symbolName, color);
-    if (data.isEmpty() || size.isEmpty())
+    if (size.isEmpty())
+        return {};
+    const std::optional<QPainterPath> curves =
+        badgeFor(symbolName) ? std::nullopt : curvesOf(fileOf(symbolName));
+    const QByteArray data = curves ? QByteArray() : svg(symbolName, color);
+    if (!curves && data.isEmpty())
         return {};
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
-        QSvgRenderer renderer(data);
-        renderer.render(&painter);
+        if (curves) {
+            drawCurves(painter, *curves, color, QRectF(QPointF(0, 0), QSizeF(size)));
+        } else {
+            QSvgRenderer renderer(data);
+            renderer.render(&painter);
+        }
     }
     // An image keeps the paint engine that drew it, with that engine's path
     // buffers, for as long as it lives; the image caches hold these for good.
@@ -161,7 +247,8 @@ QIcon IconCatalogue::icon(const QString &symbolName, const QColor &color)
     QByteArray data = svg(symbolName, color);
     if (data.isEmpty())
         return {};
-    return QIcon(new SymbolIconEngine(std::move(data)));
+    std::optional<QPainterPath> curves = badgeFor(symbolName) ? std::nullopt : curvesOf(fileOf(symbolName));
+    return QIcon(new SymbolIconEngine(std::move(data), std::move(curves), color));
 }
 
 void IconCatalogue::prepare()

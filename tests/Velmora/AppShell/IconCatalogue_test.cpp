@@ -5,6 +5,7 @@
 
 #include "support/GeneratedText.h"
 
+#include <QPainter>
 #include <QRegularExpression>
 #include <QSvgRenderer>
 
@@ -28,6 +29,44 @@ TEST(IconCatalogue, EveryTableSymbolRendersInTheAskedColour)
         for (int x = 0; x < 32 && !red; ++x)
             red = trash.pixelColor(x, y).red() > 200 && trash.pixelColor(x, y).alpha() > 200;
     EXPECT_TRUE(red);
+}
+
+// The icon set's files are drawn without the SVG renderer: pixel for pixel as it draws them.
+TEST(IconCatalogue, SymbolsLookAsTheSvgRendererDrawsThem)
+{
+    const auto drawn = [](const QByteArray &svg, const QSize &size, const QRectF &target) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        QSvgRenderer(svg).render(&painter, target);
+        return image;
+    };
+    const QColor colours[] = {QColor(0x12, 0x34, 0x56), QColor(255, 255, 255, 128)};
+    for (const QString &name : IconCatalogue::tableSymbolNames()) {
+        SCOPED_TRACE(name.toStdString());
+        for (const QColor &colour : colours) {
+            const QByteArray svg = IconCatalogue::svg(name, colour);
+            for (const QSize size : {QSize(13, 13), QSize(16, 16), QSize(24, 20), QSize(64, 64)}) {
+                ASSERT_EQ(IconCatalogue::image(name, size, colour), drawn(svg, size, QRectF(QPointF(0, 0), QSizeF(size))))
+                    << size.width() << "x" << size.height();
+            }
+            QImage fromIcon(QSize(40, 40), QImage::Format_ARGB32_Premultiplied);
+            fromIcon.fill(Qt::transparent);
+            {
+                QPainter painter(&fromIcon);
+                painter.setOpacity(0.5);
+                IconCatalogue::icon(name, colour).paint(&painter, QRect(3, 5, 30, 30));
+            }
+            QImage expected(QSize(40, 40), QImage::Format_ARGB32_Premultiplied);
+            expected.fill(Qt::transparent);
+            {
+                QPainter painter(&expected);
+                painter.setOpacity(0.5);
+                QSvgRenderer(svg).render(&painter, QRectF(3, 5, 30, 30));
+            }
+            ASSERT_EQ(fromIcon, expected);
+        }
+    }
 }
 
 TEST(IconCatalogue, AvailabilityOfNames)
