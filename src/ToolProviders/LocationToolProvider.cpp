@@ -116,7 +116,7 @@ QCoro::Task<QString> LocationToolProvider::call(QString toolName, std::optional<
         throw ToolError::permissionError(notAuthorized());
 
     const auto fresh = [this] {
-        return m_latest.isValid() && m_latest.timestamp().secsTo(QDateTime::currentDateTimeUtc())
+        return m_latest && m_latest->timestamp().secsTo(QDateTime::currentDateTimeUtc())
                                          < std::chrono::seconds(freshFor).count();
     };
     if (!fresh()) {
@@ -150,10 +150,10 @@ QCoro::Task<QString> LocationToolProvider::call(QString toolName, std::optional<
         positioning->stopUpdates();
         if (m_accessDenied)
             throw ToolError::permissionError(notAuthorized());
-        if (!m_latest.isValid())
+        if (!m_latest)
             throw ToolError::networkError(QStringLiteral("Failed to get location"));
     }
-    const QGeoCoordinate where = m_latest.coordinate();
+    const QGeoCoordinate where = m_latest->coordinate();
     Json result{{"latitude", where.latitude()}, {"longitude", where.longitude()}};
     // A fix without altitude (common off satellites) has no elevation rather than a made-up one.
     if (!qIsNaN(where.altitude()))

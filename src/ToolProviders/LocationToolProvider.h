@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 class QGeoPositionInfoSource;
 class QObject;
@@ -47,7 +48,9 @@ private:
     QPointer<QGeoPositionInfoSource> m_source;
     bool m_sourceMade = false;
     bool m_accessDenied = false;
-    QGeoPositionInfo m_latest;
+    // The last valid fix; none made before one arrives, so that a launch runs
+    // no positioning code (and reads none of its library's pages).
+    std::optional<QGeoPositionInfo> m_latest;
 };
 
 } // namespace velmora
