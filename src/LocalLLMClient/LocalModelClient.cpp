@@ -248,10 +248,13 @@ QStringList LocalModelClient::scanLocalModels(const QString &folder)
 {
     namespace fs = std::filesystem;
     QStringList names;
+    // Asked through Qt's file system code, which a launch runs anyway: most
+    // users have no models folder, and the C++ library's file system and
+    // string code (128 KB of its pages) then stays unread.
+    if (!QFileInfo(folder).isDir())
+        return names;
     std::error_code error;
     const fs::path path(QFile::encodeName(folder).toStdString());
-    if (!fs::is_directory(path, error))
-        return names;
     fs::directory_iterator it(path, error);
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
         std::error_code typeError;
