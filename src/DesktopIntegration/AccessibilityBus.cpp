@@ -4,8 +4,6 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 
-#include <algorithm>
-
 #include <unistd.h>
 
 namespace velmora {
@@ -21,6 +19,15 @@ const QString kConnectionName = QStringLiteral("velmora-accessibility");
 QDBusMessage statusCall(const QString &method)
 {
     return QDBusMessage::createMethodCall(kBusService, kBusPath, kPropertiesInterface, method);
+}
+
+// Whether the peer answered (an error reply too), rather than leaving the
+// call to its limit.
+bool answered(const QDBusMessage &reply)
+{
+    return reply.type() != QDBusMessage::ErrorMessage
+           || (reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.NoReply")
+               && reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.Timeout"));
 }
 
 } // namespace
@@ -100,22 +107,9 @@ QDBusMessage AccessibilityBus::call(const QDBusMessage &message, int timeoutMs)
         return message.createErrorReply(QDBusError::Disconnected, QStringLiteral("no accessibility bus"));
     if (isOwnProcess(message.service()))
         return message.createErrorReply(QDBusError::AccessDenied, QStringLiteral("own process"));
-    if (!m_patientService.isEmpty() && message.service() == m_patientService)
-        timeoutMs = int(std::max<qint64>(timeoutMs, m_patientUntil.remainingTime()));
-    const QDBusMessage reply = bus->call(message, QDBus::Block, timeoutMs);
-    if (reply.type() == QDBusMessage::ErrorMessage
-        && (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")
-            || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout")))
-        ++m_unanswered;
-    else if (message.service() == m_hungService)
-        m_hungService.clear();
+    const QDBusMessage reply = bus->call(message, QDBus::Block, m_late.limitFor(message.service(), timeoutMs));
+    m_late.noteReply(message.service(), answered(reply));
     return reply;
-}
-
-void AccessibilityBus::setPatience(const QString &service, QDeadlineTimer deadline)
-{
-    m_patientService = service;
-    m_patientUntil = deadline;
 }
 
 void AccessibilityBus::send(const QDBusMessage &message)

@@ -13,9 +13,10 @@
 // Internal to DesktopIntegration; AccessibilityHelper and AccessibleElement are
 // the public faces.
 
+#include "DesktopIntegration/LateAnswers.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDeadlineTimer>
 #include <QHash>
 #include <QString>
 
@@ -40,37 +41,15 @@ public:
     void reset();
 
     // A blocking call; an error reply when the bus is missing, the peer is this
-    // process, or the peer does not answer within the timeout.
+    // process, or the peer does not answer within the timeout (longer while
+    // it is read patiently).
     QDBusMessage call(const QDBusMessage &message, int timeoutMs = defaultTimeoutMs);
-    // Calls that got no reply within their limit, so far: the peer is busy or
-    // hung. An error reply (an unknown object, a peer gone) is not one.
-    quint64 unansweredCalls() const { return m_unanswered; }
-    // Calls to service wait for a reply until deadline (never less than their
-    // own limit); an empty service: none waits longer.
-    void setPatience(const QString &service, QDeadlineTimer deadline);
-    // Runs read (calls to service); when it fails having left a call
-    // unanswered, runs it once more with those calls waiting up to
-    // patientTimeoutMs: a busy application answers late, and a late answer
-    // taken as none makes its field look unreadable. An error reply fails
-    // for good and is not asked again. Once the longer wait goes unanswered
-    // too the application is taken as hung and not waited for again until it
-    // answers a call.
+    // Runs read (calls to service), once more patiently where it left a call
+    // unanswered; see LateAnswers.
     template <typename Read>
     auto patiently(const QString &service, Read read) -> decltype(read())
     {
-        const quint64 before = m_unanswered;
-        auto result = read();
-        if (result || m_unanswered == before || service == m_hungService)
-            return result;
-        const QString previousService = m_patientService;
-        const QDeadlineTimer previousDeadline = m_patientUntil;
-        const quint64 beforePatient = m_unanswered;
-        setPatience(service, QDeadlineTimer(patientTimeoutMs));
-        result = read();
-        setPatience(previousService, previousDeadline);
-        if (m_unanswered != beforePatient)
-            m_hungService = service;
-        return result;
+        return m_late.patiently(service, read);
     }
     // Sends without waiting for an answer (nothing is sent to this process).
     void send(const QDBusMessage &message);
@@ -79,7 +58,7 @@ public:
     bool isOwnProcess(const QString &busName);
 
     static constexpr int defaultTimeoutMs = 500;
-    static constexpr int patientTimeoutMs = 2000;
+    static constexpr int patientTimeoutMs = LateAnswers::patientTimeoutMs;
 
 private:
     AccessibilityBus() = default;
@@ -87,10 +66,7 @@ private:
     std::optional<QDBusConnection> m_connection;
     QString m_address;
     QHash<QString, qint64> m_pids;
-    quint64 m_unanswered = 0;
-    QString m_patientService;
-    QDeadlineTimer m_patientUntil;
-    QString m_hungService;
+    LateAnswers m_late;
 };
 
 } // namespace velmora

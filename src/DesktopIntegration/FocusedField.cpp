@@ -253,17 +253,15 @@ int FocusedField::placeOf(int location)
     return location;
 }
 
-quint64 FocusedField::unansweredReads()
+void FocusedField::readPatiently(const std::function<void()> &read)
 {
-    return AccessibilityBus::shared().unansweredCalls();
-}
-
-void FocusedField::setReadPatience(std::optional<std::chrono::milliseconds> span)
-{
-    if (span && m_element)
-        AccessibilityBus::shared().setPatience(m_element->service(), QDeadlineTimer(*span));
+    if (m_element)
+        AccessibilityBus::shared().patiently(m_element->service(), [&] {
+            read();
+            return true;
+        });
     else
-        AccessibilityBus::shared().setPatience(QString(), QDeadlineTimer());
+        read();
 }
 
 OffsetUnit FocusedField::guessedUnit()

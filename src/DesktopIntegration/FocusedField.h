@@ -63,8 +63,7 @@ public:
     std::optional<QString> followingText() override;
     bool moveToCaret() override;
     bool backToPlace() override;
-    quint64 unansweredReads() override;
-    void setReadPatience(std::optional<std::chrono::milliseconds> span) override;
+    void readPatiently(const std::function<void()> &read) override;
     OffsetUnit guessedUnit() override;
     int placeOf(int location) override;
     bool isTerminal() override { return m_terminal; }

@@ -42,27 +42,15 @@ void ReadBack::learnSpan(const std::optional<QString> &raw, int units)
         m_unit = TextUnits::unitOfSpan(*raw, units);
 }
 
-// A busy application (a browser loading a page on a loaded machine) answers
-// a read later than the bus's limit, and the read fails as one of a field
-// that cannot be read would: the text would go in unseen and unchecked. A
-// read the field left unanswered is asked once more, with a longer limit, the
-// field having answered a moment before (it was read as a text field when
-// picked). Bounded: once such a read goes unanswered too, the application is
-// taken as hung and no read of this check waits longer than the bus's limit
-// again, so a hung application holds us up by one such wait per write, never
-// one per read.
+// A busy application answers a read later than the bus's limit, and the read
+// fails as one of a field that cannot be read would: the text would go in
+// unseen and unchecked. The field asks such a read once more, waiting longer,
+// by the rule every read of another application follows (LateAnswers.h).
 template <typename Read>
 auto ReadBack::patiently(Read read) -> decltype(read())
 {
-    const quint64 unanswered = m_field.unansweredReads();
-    auto result = read();
-    if (result || m_patienceSpent || m_field.unansweredReads() == unanswered)
-        return result;
-    const quint64 unansweredBefore = m_field.unansweredReads();
-    m_field.setReadPatience(patience);
-    result = read();
-    m_field.setReadPatience(std::nullopt);
-    m_patienceSpent = m_field.unansweredReads() != unansweredBefore;
+    decltype(read()) result;
+    m_field.readPatiently([&] { result = read(); });
     return result;
 }
 

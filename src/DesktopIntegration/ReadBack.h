@@ -81,10 +81,6 @@ public:
     // Asks until the text landed or bound has passed; then the last answer.
     QCoro::Task<Verdict> verdictWithin(FieldSnapshot before, QString text, std::chrono::milliseconds bound);
 
-    // How long a read is waited for once more where the field left one
-    // unanswered (see patiently()).
-    static constexpr std::chrono::milliseconds patience{2000};
-
 private:
     template <typename Read>
     auto patiently(Read read) -> decltype(read());
@@ -96,7 +92,6 @@ private:
 
     WriteTarget &m_field;
     std::optional<OffsetUnit> m_unit;
-    bool m_patienceSpent = false;
 };
 
 } // namespace velmora

@@ -11,7 +11,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include <chrono>
+#include <functional>
 #include <optional>
 
 namespace velmora {
@@ -45,13 +45,11 @@ public:
     // object with the end of a paragraph a line break split, and give the
     // start a new object before it); whether it moved.
     virtual bool backToPlace() { return false; }
-    // How many reads so far got no reply within their limit: the application
-    // is busy (or hung). A field that cannot be read says so at once (an
-    // error reply, or no bus), which is not counted.
-    virtual quint64 unansweredReads() { return 0; }
-    // For reads in the coming span: each waits for a reply until it has
-    // passed (never less than the bus's own limit); none: the bus's limit.
-    virtual void setReadPatience(std::optional<std::chrono::milliseconds> /*span*/) {}
+    // Runs read (a few reads of the field); where the application left one
+    // unanswered within its limit (it is busy), once more with a longer limit
+    // for each (LateAnswers). A field that cannot be read says so at once (an
+    // error reply, or no bus), and is not asked again.
+    virtual void readPatiently(const std::function<void()> &read) { read(); }
     // The unit its toolkit is known to count in, before the field shows it.
     virtual OffsetUnit guessedUnit() = 0;
     // A place read from the element that has the focus, in this field's

@@ -17,6 +17,7 @@
 
 #include "DesktopIntegration/AccessibilityBus.h"
 #include "DesktopIntegration/CheckedWrite.h"
+#include "DesktopIntegration/LateAnswers.h"
 #include "DesktopIntegration/TextUnits.h"
 
 #include <QThread>
@@ -149,12 +150,12 @@ public:
         m_fieldLine = m_placeLine;
         return true;
     }
-    quint64 unansweredReads() override { return m_unanswered; }
-    void setReadPatience(std::optional<std::chrono::milliseconds> patience) override
+    void readPatiently(const std::function<void()> &read) override
     {
-        m_patientUntil.reset();
-        if (patience)
-            m_patientUntil = std::chrono::steady_clock::now() + *patience;
+        m_late.patiently(kService, [&] {
+            read();
+            return true;
+        });
     }
     OffsetUnit guessedUnit() override { return behaviour.guessed; }
     bool isTerminal() override { return behaviour.terminal; }
@@ -218,20 +219,18 @@ public:
 private:
     // Whether this read goes unanswered; a late one waits for its answer, or
     // as long as the reader waits for one (the bus's limit, or longer while
-    // patient).
+    // patient), by the same rule as the bus's reads.
     bool unanswered()
     {
-        if (behaviour.lateReads <= 0)
+        if (behaviour.lateReads <= 0) {
+            m_late.noteReply(kService, true);
             return false;
+        }
         --behaviour.lateReads;
-        auto limit = std::chrono::milliseconds(AccessibilityBus::defaultTimeoutMs);
-        if (m_patientUntil)
-            limit = std::max(limit, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        *m_patientUntil - std::chrono::steady_clock::now()));
+        const std::chrono::milliseconds limit(m_late.limitFor(kService, AccessibilityBus::defaultTimeoutMs));
         const bool answered = behaviour.answersAfter <= limit;
         QThread::msleep(std::max<qint64>(0, (answered ? behaviour.answersAfter : limit).count()));
-        if (!answered)
-            ++m_unanswered;
+        m_late.noteReply(kService, answered);
         return !answered;
     }
     QStringList lines() const { return content.split(u'\n'); }
@@ -314,8 +313,8 @@ private:
     mutable int m_fieldLine = -1;
     mutable int m_placeLine = -1; // where the field's paragraph stood among the flow's
     std::shared_ptr<int> m_alive = std::make_shared<int>(0); // for a write that shows later
-    quint64 m_unanswered = 0;
-    std::optional<std::chrono::steady_clock::time_point> m_patientUntil;
+    static inline const QString kService = QStringLiteral(":1.fake-field");
+    LateAnswers m_late;
 };
 
 } // namespace velmora::test
