@@ -158,26 +158,44 @@ TEST_P(AccessibleText, ObserverAnnouncesEachTextChangeOnce)
 
 // A busy application answers the bus later than its limit; its field is still
 // the text field it is, not one the text would go into unseen and unchecked.
-// Picked as dictation picks it (the element that announced the focus, its
-// states read, then its role, states and interfaces), and from an object not
-// read before (nothing of it known yet).
+// Picked as dictation picks it: before any focus event was tracked, from the
+// X input focus through the application's objects; from the element that
+// announced the focus (its states read, then its role, states and
+// interfaces); and from an object not read before (nothing of it known yet).
 class BusyApplication : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(test::enableAccessibilityBus());
-        AccessibleElementHelper::startFocusTracking();
+        if (tracksFocus())
+            AccessibleElementHelper::startFocusTracking();
         ASSERT_TRUE(target.start());
         ASSERT_TRUE(target.setText(QStringLiteral("line"), QStringLiteral("hello")));
         ASSERT_TRUE(target.focus(QStringLiteral("line")));
-        ASSERT_TRUE(test::spinUntil([&] {
+        ASSERT_TRUE(!tracksFocus() || test::spinUntil([&] {
             field = FocusTracker::shared().lastFocusedElsewhere();
             return field && TextTarget::isField(*field, QStringLiteral("line"));
         }));
     }
+    virtual bool tracksFocus() const { return true; }
+
+    // Picked readable while the application answers at once, and while it answers late.
+    void expectReadableWhenBusy(const std::function<std::shared_ptr<FocusedField>()> &pick)
+    {
+        ASSERT_TRUE(pick()->isReadable());
+        // Several reads' limits long, well within a patient read's.
+        ASSERT_TRUE(target.stall(std::chrono::milliseconds(AccessibilityBus::defaultTimeoutMs * 3)));
+        EXPECT_TRUE(pick()->isReadable());
+    }
 
     TextTarget target{TextTarget::Toolkit::Qt};
     std::optional<AccessibleElement> field;
+};
+
+// Focus tracking starts only once the field has the focus: no event announced it.
+class BusyApplicationBeforeAnyFocusEvent : public BusyApplication {
+protected:
+    bool tracksFocus() const override { return false; }
 };
 
 TEST_F(BusyApplication, ItsFocusedFieldIsPickedAsReadable)
@@ -187,11 +205,14 @@ TEST_F(BusyApplication, ItsFocusedFieldIsPickedAsReadable)
         [&] { return FocusedField::forElement(AccessibleElement(field->service(), field->path())); },
     };
     for (const auto &pick : picks) {
-        ASSERT_TRUE(pick()->isReadable());
-        // Several reads' limits long, well within a patient read's.
-        ASSERT_TRUE(target.stall(std::chrono::milliseconds(AccessibilityBus::defaultTimeoutMs * 3)));
-        EXPECT_TRUE(pick()->isReadable()) << int(&pick - picks);
+        SCOPED_TRACE(int(&pick - picks));
+        expectReadableWhenBusy(pick);
     }
+}
+
+TEST_F(BusyApplicationBeforeAnyFocusEvent, ItsFocusedFieldIsPickedAsReadable)
+{
+    expectReadableWhenBusy([] { return FocusedField::now(); });
 }
 
 // One that hung is not waited for at each pick; once it answers again it is
