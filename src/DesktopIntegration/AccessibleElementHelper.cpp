@@ -112,13 +112,21 @@ std::optional<AccessibleElement> searchFocus()
             continue;
         if (focusPid && application.processId() != focusPid)
             continue;
-        int budget = 3000;
-        for (const AccessibleElement &window : application.children()) {
-            if (!focusPid && !window.hasState(AccessibleElement::StateActive))
-                continue;
-            if (auto found = focusedDescendant(window, budget, 1))
-                return found;
-        }
+        // A busy application's late answer would end the walk short of its
+        // field, or at another focused object.
+        const std::optional<AccessibleElement> found =
+            bus.patiently(application.service(), [&]() -> std::optional<AccessibleElement> {
+                int budget = 3000;
+                for (const AccessibleElement &window : application.children()) {
+                    if (!focusPid && !window.hasState(AccessibleElement::StateActive))
+                        continue;
+                    if (auto found = focusedDescendant(window, budget, 1))
+                        return found;
+                }
+                return std::nullopt;
+            });
+        if (found)
+            return found;
     }
     return std::nullopt;
 }
@@ -182,29 +190,34 @@ std::optional<AccessibleElement> focusedElement()
 
 std::optional<AccessibleElement> findTextField(const AccessibleElement &element)
 {
-    const std::optional<unsigned> role = element.role();
-    if (!role || !isContainer(*role))
+    // A busy application's late answer to a role would leave its container
+    // (a browser's page) as the field, which shows nothing of what is written.
+    return AccessibilityBus::shared().patiently(element.service(), [&]() -> std::optional<AccessibleElement> {
+        const std::optional<unsigned> role = element.role();
+        if (!role || !isContainer(*role))
+            return element;
+        // The container's focused text field, searched depth first.
+        int budget = 500;
+        const std::function<std::optional<AccessibleElement>(const AccessibleElement &, int)> search =
+            [&](const AccessibleElement &node, int depth) -> std::optional<AccessibleElement> {
+            for (const AccessibleElement &child : node.children()) {
+                if (budget-- <= 0)
+                    return std::nullopt;
+                const std::optional<unsigned> childRole = child.role();
+                if (childRole
+                    && (*childRole == AccessibleElement::RoleEntry || *childRole == AccessibleElement::RoleText)
+                    && child.hasState(AccessibleElement::StateFocused))
+                    return child;
+                if (childRole && isContainer(*childRole) && depth < 12)
+                    if (auto found = search(child, depth + 1))
+                        return found;
+            }
+            return std::nullopt;
+        };
+        if (auto found = search(element, 0))
+            return found;
         return element;
-    // The container's focused text field, searched depth first.
-    int budget = 500;
-    const std::function<std::optional<AccessibleElement>(const AccessibleElement &, int)> search =
-        [&](const AccessibleElement &node, int depth) -> std::optional<AccessibleElement> {
-        for (const AccessibleElement &child : node.children()) {
-            if (budget-- <= 0)
-                return std::nullopt;
-            const std::optional<unsigned> childRole = child.role();
-            if (childRole && (*childRole == AccessibleElement::RoleEntry || *childRole == AccessibleElement::RoleText)
-                && child.hasState(AccessibleElement::StateFocused))
-                return child;
-            if (childRole && isContainer(*childRole) && depth < 12)
-                if (auto found = search(child, depth + 1))
-                    return found;
-        }
-        return std::nullopt;
-    };
-    if (auto found = search(element, 0))
-        return found;
-    return element;
+    });
 }
 
 std::optional<TextRange> selectedRange(const AccessibleElement &element)

@@ -74,6 +74,23 @@ std::optional<AccessibleElement> objectAtCaret(const AccessibleElement &element,
     return inner;
 }
 
+// The readable object with the caret inside element, through objects inside
+// objects (element itself where there is none); caret: the caret's offset in
+// element where it is in an object inside it.
+AccessibleElement innermostAtCaret(AccessibleElement element, std::optional<int> &caret)
+{
+    int at = 0;
+    for (int depth = 0; depth < kEmbeddingDepth; ++depth) {
+        std::optional<AccessibleElement> inner = objectAtCaret(element, at);
+        if (!inner || !FocusedField::isReadableField(*inner))
+            break;
+        if (depth == 0)
+            caret = at;
+        element = std::move(*inner);
+    }
+    return element;
+}
+
 } // namespace
 
 std::shared_ptr<FocusedField> FocusedField::now()
@@ -113,18 +130,19 @@ FocusedField::FocusedField(std::optional<AccessibleElement> element, std::option
 {
     if (m_element) {
         m_pid = m_element->processId();
-        m_readable = AccessibilityBus::shared().patiently(m_element->service(),
-                                                          [&] { return isReadableField(*m_element); });
-        int caret = 0;
-        for (int depth = 0; m_readable && depth < kEmbeddingDepth; ++depth) {
-            std::optional<AccessibleElement> inner = objectAtCaret(*m_element, caret);
-            if (!inner || !isReadableField(*inner))
-                break;
-            if (!m_focusElement) {
-                m_focusElement = m_element;
-                m_outerCaret = caret;
-            }
-            m_element = std::move(inner);
+        // A busy application's late answer would make its field look
+        // unreadable, or leave it as the block around the line with the caret.
+        const std::optional<AccessibleElement> field =
+            AccessibilityBus::shared().patiently(m_element->service(), [&]() -> std::optional<AccessibleElement> {
+                m_outerCaret.reset();
+                if (!isReadableField(*m_element))
+                    return std::nullopt;
+                return innermostAtCaret(*m_element, m_outerCaret);
+            });
+        m_readable = field.has_value();
+        if (field && *field != *m_element) {
+            m_focusElement = m_element;
+            m_element = *field;
         }
         m_terminal = m_element->isTerminal();
         const std::optional<quint64> states = m_element->states();
@@ -201,34 +219,45 @@ bool FocusedField::moveToCaret()
     // The object with the caret: inside the focused block (or inside this
     // field, where its lines became objects), or in a flow the paragraph
     // that has the focus now.
-    std::optional<AccessibleElement> found = m_focusElement ? m_focusElement : m_element;
-    if (m_flow && !m_focusElement)
-        if (std::optional<AccessibleElement> focused = AccessibleElementHelper::focusedElement();
-            focused && focused->service() == m_element->service())
-            found = AccessibleElementHelper::findTextField(*focused).value_or(*focused);
-    if (!found || !isReadableField(*found))
+    // A busy application's late answer would leave the field where it was,
+    // or move it to the block around the line.
+    struct Moved {
+        AccessibleElement element;
+        bool fromFocused = false; // the field it moves from has the focus
+    };
+    const std::optional<Moved> moved =
+        AccessibilityBus::shared().patiently(m_element->service(), [&]() -> std::optional<Moved> {
+            std::optional<AccessibleElement> found = m_focusElement ? m_focusElement : m_element;
+            if (m_flow && !m_focusElement)
+                if (std::optional<AccessibleElement> focused = AccessibleElementHelper::focusedElement();
+                    focused && focused->service() == m_element->service())
+                    found = AccessibleElementHelper::findTextField(*focused).value_or(*focused);
+            if (!found || !isReadableField(*found))
+                return std::nullopt;
+            std::optional<int> caret;
+            const AccessibleElement inner = innermostAtCaret(*found, caret);
+            if (inner == *m_element)
+                return std::nullopt;
+            return Moved{inner, !m_focusElement && m_element->hasState(AccessibleElement::StateFocused)};
+        });
+    if (!moved)
         return false;
-    int caret = 0;
-    for (int depth = 0; depth < kEmbeddingDepth; ++depth) {
-        std::optional<AccessibleElement> inner = objectAtCaret(*found, caret);
-        if (!inner || !isReadableField(*inner))
-            break;
-        found = std::move(inner);
-    }
-    if (*found == *m_element)
-        return false;
-    if (!m_focusElement && *found != *m_element && m_element->hasState(AccessibleElement::StateFocused))
+    if (moved->fromFocused)
         m_focusElement = m_element;
-    m_element = std::move(found);
+    m_element = moved->element;
     noteFlowPlace();
     return true;
 }
 
 void FocusedField::noteFlowPlace()
 {
-    m_flowParent = m_element->parent();
-    m_flow = m_flowParent && m_flowParent->hasState(AccessibleElement::StateEditable);
-    m_flowPlace = m_flow ? m_element->indexInParent() : std::nullopt;
+    // A late answer would take a paragraph of a document for a field of its own.
+    AccessibilityBus::shared().patiently(m_element->service(), [&] {
+        m_flowParent = m_element->parent();
+        m_flow = m_flowParent && m_flowParent->hasState(AccessibleElement::StateEditable);
+        m_flowPlace = m_flow ? m_element->indexInParent() : std::nullopt;
+        return m_flow;
+    });
 }
 
 bool FocusedField::backToPlace()
