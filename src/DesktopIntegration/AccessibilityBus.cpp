@@ -38,21 +38,25 @@ AccessibilityBus &AccessibilityBus::shared()
     return bus;
 }
 
-bool AccessibilityBus::isEnabled() const
+bool AccessibilityBus::isEnabled()
 {
     QDBusConnection session = QDBusConnection::sessionBus();
     if (!session.isConnected())
         return false;
-    for (const char *property : {"IsEnabled", "ScreenReaderEnabled"}) {
-        QDBusMessage get = statusCall(QStringLiteral("Get"));
-        get << kStatusInterface << QString::fromLatin1(property);
-        const QDBusMessage reply = session.call(get, QDBus::Block, defaultTimeoutMs);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            return false;
-        if (qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toBool())
-            return true;
-    }
-    return false;
+    // A late answer is a busy session, not a bus that is off: taken as off,
+    // the accessibility settings would be offered for nothing.
+    return patiently(kBusService, [&] {
+        for (const char *property : {"IsEnabled", "ScreenReaderEnabled"}) {
+            QDBusMessage get = statusCall(QStringLiteral("Get"));
+            get << kStatusInterface << QString::fromLatin1(property);
+            const QDBusMessage reply = waitFor(session, get, defaultTimeoutMs);
+            if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+                return false;
+            if (qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toBool())
+                return true;
+        }
+        return false;
+    });
 }
 
 bool AccessibilityBus::setEnabled(bool enabled)
@@ -107,7 +111,12 @@ QDBusMessage AccessibilityBus::call(const QDBusMessage &message, int timeoutMs)
         return message.createErrorReply(QDBusError::Disconnected, QStringLiteral("no accessibility bus"));
     if (isOwnProcess(message.service()))
         return message.createErrorReply(QDBusError::AccessDenied, QStringLiteral("own process"));
-    const QDBusMessage reply = bus->call(message, QDBus::Block, m_late.limitFor(message.service(), timeoutMs));
+    return waitFor(*bus, message, timeoutMs);
+}
+
+QDBusMessage AccessibilityBus::waitFor(QDBusConnection &connection, const QDBusMessage &message, int timeoutMs)
+{
+    const QDBusMessage reply = connection.call(message, QDBus::Block, m_late.limitFor(message.service(), timeoutMs));
     m_late.noteReply(message.service(), answered(reply));
     return reply;
 }

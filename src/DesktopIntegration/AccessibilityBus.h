@@ -28,8 +28,9 @@ class AccessibilityBus {
 public:
     static AccessibilityBus &shared();
 
-    // org.a11y.Status.IsEnabled of the session's org.a11y.Bus.
-    bool isEnabled() const;
+    // org.a11y.Status.IsEnabled of the session's org.a11y.Bus (asked
+    // patiently, as a read of an application is).
+    bool isEnabled();
     // Switches the bus on (or off); false when the session has no org.a11y.Bus.
     bool setEnabled(bool enabled);
 
@@ -62,6 +63,8 @@ public:
 
 private:
     AccessibilityBus() = default;
+    // A blocking call on connection, waiting as LateAnswers says.
+    QDBusMessage waitFor(QDBusConnection &connection, const QDBusMessage &message, int timeoutMs);
 
     std::optional<QDBusConnection> m_connection;
     QString m_address;
