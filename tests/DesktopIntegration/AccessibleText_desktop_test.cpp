@@ -161,7 +161,8 @@ TEST_P(AccessibleText, ObserverAnnouncesEachTextChangeOnce)
 // Picked as dictation picks it: before any focus event was tracked, from the
 // X input focus through the application's objects; from the element that
 // announced the focus (its states read, then its role, states and
-// interfaces); and from an object not read before (nothing of it known yet).
+// interfaces); from an object not read before (nothing of it known yet); and
+// from the container around it.
 class BusyApplication : public ::testing::Test {
 protected:
     void SetUp() override
@@ -169,6 +170,7 @@ protected:
         ASSERT_TRUE(test::enableAccessibilityBus());
         if (tracksFocus())
             AccessibleElementHelper::startFocusTracking();
+        target.setPanel(true);
         ASSERT_TRUE(target.start());
         ASSERT_TRUE(target.setText(QStringLiteral("line"), QStringLiteral("hello")));
         ASSERT_TRUE(target.focus(QStringLiteral("line")));
@@ -200,9 +202,17 @@ protected:
 
 TEST_F(BusyApplication, ItsFocusedFieldIsPickedAsReadable)
 {
+    const std::optional<AccessibleElement> panel = field->parent();
+    ASSERT_TRUE(panel);
     const std::function<std::shared_ptr<FocusedField>()> picks[] = {
         [] { return FocusedField::now(); },
         [&] { return FocusedField::forElement(AccessibleElement(field->service(), field->path())); },
+        // From the panel around it, where the focus was announced for the
+        // page that holds the field (as a browser may).
+        [&] {
+            const AccessibleElement around(panel->service(), panel->path());
+            return FocusedField::forElement(AccessibleElementHelper::findTextField(around).value_or(around));
+        },
     };
     for (const auto &pick : picks) {
         SCOPED_TRACE(int(&pick - picks));

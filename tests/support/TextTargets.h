@@ -52,6 +52,8 @@ public:
     void setQuiet(bool quiet) { m_quiet = quiet; }
     // The Qt target with a menu bar (set before start()).
     void setMenuBar(bool menuBar) { m_menuBar = menuBar; }
+    // The Qt target with its fields inside a panel (set before start()).
+    void setPanel(bool panel) { m_panel = panel; }
     const char *name() const { return m_toolkit == Toolkit::Qt ? "Qt" : "GTK"; }
 
     // Starts the program and waits until it has shown its window.
@@ -65,6 +67,8 @@ public:
             env.insert(QStringLiteral("TARGET_QUIET"), QStringLiteral("1"));
         if (m_menuBar)
             env.insert(QStringLiteral("TARGET_MENU_BAR"), QStringLiteral("1"));
+        if (m_panel)
+            env.insert(QStringLiteral("TARGET_PANEL"), QStringLiteral("1"));
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         if (m_toolkit == Toolkit::Qt)
@@ -173,6 +177,7 @@ private:
     QString m_window;
     bool m_quiet = false;
     bool m_menuBar = false;
+    bool m_panel = false;
     QHash<QString, QString> m_texts;
     QHash<QString, int> m_carets;
     QHash<QString, int> m_done;

@@ -5,7 +5,8 @@
 // focus, set, caret, select, quit. Positions are in UTF-16 units, as Qt counts.
 // With TARGET_QUIET set it reports no text (benchmarks writing into large fields);
 // with TARGET_MENU_BAR set the window has a menu bar, which Alt pressed and
-// released alone puts into keyboard mode, as in most Qt applications.
+// released alone puts into keyboard mode, as in most Qt applications; with
+// TARGET_PANEL set the fields are inside a panel.
 #include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -38,13 +39,21 @@ int main(int argc, char **argv)
     QWidget window;
     window.setWindowTitle(qEnvironmentVariable("TARGET_TITLE", QStringLiteral("velmora-qt-target")));
     auto *layout = new QVBoxLayout(&window);
+    // With TARGET_PANEL the fields are in a panel of their own, as a
+    // browser's are in its page.
+    QVBoxLayout *fields = layout;
+    if (qEnvironmentVariableIsSet("TARGET_PANEL")) {
+        auto *panel = new QWidget;
+        layout->addWidget(panel);
+        fields = new QVBoxLayout(panel);
+    }
     auto *line = new QLineEdit;
     auto *password = new QLineEdit;
     password->setEchoMode(QLineEdit::Password);
     auto *multi = new QPlainTextEdit;
-    layout->addWidget(line);
-    layout->addWidget(password);
-    layout->addWidget(multi);
+    fields->addWidget(line);
+    fields->addWidget(password);
+    fields->addWidget(multi);
     if (qEnvironmentVariableIsSet("TARGET_MENU_BAR")) {
         auto *menus = new QMenuBar;
         QMenu *file = menus->addMenu(QStringLiteral("&File"));
