@@ -218,9 +218,9 @@ bool FocusedField::moveToCaret()
         return false;
     // The object with the caret: inside the focused block (or inside this
     // field, where its lines became objects), or in a flow the paragraph
-    // that has the focus now.
-    // A busy application's late answer would leave the field where it was,
-    // or move it to the block around the line.
+    // that has the focus now; read patiently, as a busy application's late
+    // answer would leave the field where it was, or on the block around the
+    // line.
     struct Moved {
         AccessibleElement element;
         bool fromFocused = false; // the field it moves from has the focus
