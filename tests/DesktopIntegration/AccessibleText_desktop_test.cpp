@@ -220,6 +220,17 @@ TEST_F(BusyApplication, ItsFocusedFieldIsPickedAsReadable)
     }
 }
 
+// From the panel, the field picked is the one with the focus, not its first.
+TEST_F(BusyApplication, FromThePanelTheFocusedFieldIsPicked)
+{
+    const std::optional<AccessibleElement> panel = field->parent();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(target.focus(QStringLiteral("multi")));
+    const std::optional<AccessibleElement> found = AccessibleElementHelper::findTextField(*panel);
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(TextTarget::isField(*found, QStringLiteral("multi")));
+}
+
 TEST_F(BusyApplicationBeforeAnyFocusEvent, ItsFocusedFieldIsPickedAsReadable)
 {
     expectReadableWhenBusy([] { return FocusedField::now(); });
