@@ -75,6 +75,9 @@ protected:
         for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
             env.insert(QString::fromLatin1(name), home.filePath(QString::fromLatin1(name)));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // Standard error is read as the user sees it by default: a log level
+        // a developer exported adds its lines there.
+        env.remove(QStringLiteral("VELMORA_LOG_LEVEL"));
 
         // What the program will find: a provider whose key lives in the keyring,
         // the default model, and one conversation to open by link.
