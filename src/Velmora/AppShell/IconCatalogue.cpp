@@ -168,6 +168,24 @@ QByteArray fileOf(const QString &symbolName)
     return file.readAll();
 }
 
+// What draws the symbol, its file read once: the curves where the file is
+// one path of them, else the SVG in color (a badge, a file of another shape);
+// both empty where there is no such symbol.
+struct Drawing {
+    QByteArray svg;
+    std::optional<QPainterPath> curves;
+};
+Drawing drawingOf(const QString &symbolName, const QColor &color)
+{
+    if (auto badge = badgeFor(symbolName))
+        return {badgeSvg(*badge, color), std::nullopt};
+    QByteArray bytes = fileOf(symbolName);
+    if (std::optional<QPainterPath> curves = curvesOf(bytes))
+        return {QByteArray(), std::move(curves)};
+    bytes.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
+    return {std::move(bytes), std::nullopt};
+}
+
 // Renders the symbol at whatever size the icon is asked for.
 class SymbolIconEngine final : public QIconEngine {
 public:
@@ -220,9 +238,7 @@ QImage IconCatalogue::image(const QString &symbolName, const QSize &size, const 
 {
     if (size.isEmpty())
         return {};
-    const std::optional<QPainterPath> curves =
-        badgeFor(symbolName) ? std::nullopt : curvesOf(fileOf(symbolName));
-    const QByteArray data = curves ? QByteArray() : svg(symbolName, color);
+    const auto [data, curves] = drawingOf(symbolName, color);
     if (!curves && data.isEmpty())
         return {};
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
@@ -244,10 +260,9 @@ QImage IconCatalogue::image(const QString &symbolName, const QSize &size, const 
 
 QIcon IconCatalogue::icon(const QString &symbolName, const QColor &color)
 {
-    QByteArray data = svg(symbolName, color);
-    if (data.isEmpty())
+    auto [data, curves] = drawingOf(symbolName, color);
+    if (!curves && data.isEmpty())
         return {};
-    std::optional<QPainterPath> curves = badgeFor(symbolName) ? std::nullopt : curvesOf(fileOf(symbolName));
     return QIcon(new SymbolIconEngine(std::move(data), std::move(curves), color));
 }
 
