@@ -813,6 +813,60 @@ TEST_F(ConversationScreenViewTest, TheContextMessagesSubmenuKeepsOneSeparator)
     }
 }
 
+// An entry of the submenus whose entries are made again on every choice,
+// clicked, closes its submenu and the menu as any entry does, and its choice
+// is made.
+TEST_F(ConversationScreenViewTest, AChosenSubmenuEntryClosesItsMenus)
+{
+    auto conversation = this->conversation();
+    state = std::make_shared<ConversationState>(conversation, context(), true, false, services());
+    ASSERT_TRUE(h.loadData(R"(
+        import QtQuick
+        import Velmora.ChatScreen
+        Item {
+            width: 400; height: 600
+            property var chat
+            property alias menu: menu
+            ConversationMenu { id: menu; conversationState: parent.chat }
+        }
+    )", {{"chat", QVariant::fromValue<QObject *>(state.get())}}))
+        << h.errors().toStdString();
+    auto *menu = h.root()->property("menu").value<QObject *>();
+    ASSERT_TRUE(menu);
+    const auto rowOf = [](QObject *of, const QString &text) -> QQuickItem * {
+        for (int i = 0; i < of->property("count").toInt(); ++i) {
+            QQuickItem *item = nullptr;
+            QMetaObject::invokeMethod(of, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, i));
+            if (item && item->property("text").toString() == text)
+                return item;
+        }
+        return nullptr;
+    };
+    struct Case {
+        const char *submenu, *row, *entry, *spoken;
+    };
+    for (const Case &c : {Case{"contextMessagesMenu", "Context Messages", "5", "Context Messages, 5"},
+                          Case{"temperatureMenu", "Temperature", "0.4", "Temperature, 0.4"}}) {
+        SCOPED_TRACE(c.entry);
+        QObject *submenu = menu->findChild<QObject *>(QString::fromLatin1(c.submenu));
+        ASSERT_TRUE(submenu);
+        QMetaObject::invokeMethod(menu, "open");
+        ASSERT_TRUE(spinUntil([&] { h.settle(); return menu->property("opened").toBool(); }));
+        QQuickItem *row = rowOf(menu, QString::fromLatin1(c.row));
+        ASSERT_TRUE(row);
+        h.click(row);
+        ASSERT_TRUE(spinUntil([&] { h.settle(); return submenu->property("opened").toBool(); }));
+        QQuickItem *entry = rowOf(submenu, QString::fromLatin1(c.entry));
+        ASSERT_TRUE(entry);
+        h.click(entry);
+        EXPECT_TRUE(spinUntil([&] {
+            h.settle();
+            return !submenu->property("visible").toBool() && !menu->property("visible").toBool();
+        })) << "the menus stay open";
+        EXPECT_EQ(row->property("accessibleText").toString(), QString::fromLatin1(c.spoken));
+    }
+}
+
 // A folded tool output takes the room of its one line, unfolded of all of them.
 TEST_F(ConversationScreenViewTest, AFoldedToolOutputIsOneLineHigh)
 {

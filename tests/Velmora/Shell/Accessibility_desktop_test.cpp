@@ -795,4 +795,74 @@ TEST_F(AccessibleApp, AWalkFromTheFirstStartOverTheBusAlone)
     EXPECT_FALSE(bus.find(main, Role::PushButton, QStringLiteral("Packing for Lisbon"), 5s).isNull()) << "the sidebar's row";
 }
 
+// A menu's entry pressed over the bus, as a screen reader's or a switch
+// device's user chooses it, does what a click or Return on it does: the
+// choice is made, the entry's menu and every menu above it close (the bus
+// says they are gone) and the keyboard is where it was before the menu
+// opened. The title bar's More menu (its own rows and the submenus whose
+// entries are made again on each choice) and the model menu.
+TEST_F(AccessibleApp, AMenuEntryPressedOverTheBusActsAndClosesItsMenus)
+{
+    prepareWalk();
+    velmora::test::addChatProvider(env, server.url("/v1").toString());
+    const AtSpiNode application = start();
+    ASSERT_FALSE(application.isNull());
+    const AtSpiNode next = bus.find(application, Role::PushButton, QStringLiteral("Continue"), 20s);
+    if (!next.isNull()) {
+        ASSERT_TRUE(bus.press(next));
+        ASSERT_TRUE(goes(application, Role::PushButton, QStringLiteral("Continue")));
+    }
+    const AtSpiNode chat = bus.find(application, Role::PushButton, QStringLiteral("Packing list"), 10s);
+    ASSERT_FALSE(chat.isNull()) << namesOf(application, Role::PushButton).join(u", ").toStdString();
+    ASSERT_TRUE(bus.press(chat));
+    ASSERT_FALSE(bus.find(application, Role::Frame, QStringLiteral("Packing list – Velmora"), 10s).isNull());
+    giveKeyboardTo(QStringLiteral("– Velmora"));
+
+    // The rows pressed on the way to the entry (found by the start of their
+    // names, which carry their values), the entry, and what shows that its
+    // choice was made, read from the rows (still there, if hidden).
+    struct Case {
+        const char *opener;
+        QStringList path;
+        QString entry;
+        std::function<bool(const QList<AtSpiNode> &rows, const AtSpiNode &entry)> made;
+    };
+    const auto reads = [&](const QString &name) {
+        return [=, this](const QList<AtSpiNode> &rows, const AtSpiNode &) { return bus.name(rows.constLast()) == name; };
+    };
+    const Case cases[] = {
+        {"More", {QStringLiteral("Context Messages")}, QStringLiteral("5"), reads(QStringLiteral("Context Messages, 5"))},
+        {"More", {QStringLiteral("Temperature")}, QStringLiteral("0.4"), reads(QStringLiteral("Temperature, 0.4"))},
+        {"More", {}, QStringLiteral("Read Aloud"),
+         [&](const QList<AtSpiNode> &, const AtSpiNode &entry) { return bus.hasState(entry, velmora::test::kAtSpiChecked); }},
+        {"Switch Model", {}, QStringLiteral("Test Model"), {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.entry.toStdString());
+        const QString before = focusText(application);
+        const AtSpiNode opener = startingWith(application, Role::PushButton, QString::fromLatin1(c.opener));
+        ASSERT_FALSE(opener.isNull()) << c.opener;
+        ASSERT_TRUE(bus.press(opener));
+        QList<AtSpiNode> rows;
+        for (const QString &step : c.path) {
+            rows << startingWith(application, Role::MenuItem, step);
+            ASSERT_FALSE(rows.constLast().isNull()) << namesOf(application, Role::MenuItem).join(u", ").toStdString();
+            ASSERT_TRUE(bus.press(rows.constLast()));
+        }
+        const AtSpiNode entry = bus.find(application, Role::MenuItem, c.entry, 5s);
+        ASSERT_FALSE(entry.isNull()) << namesOf(application, Role::MenuItem).join(u", ").toStdString();
+        ASSERT_TRUE(bus.press(entry));
+        EXPECT_TRUE(goes(application, Role::MenuItem, c.entry));
+        EXPECT_TRUE(namesOf(application, Role::MenuItem).isEmpty()) << namesOf(application, Role::MenuItem).join(u", ").toStdString();
+        if (c.made)
+            EXPECT_TRUE(c.made(rows, entry));
+        EXPECT_EQ(focusText(application).toStdString(), before.toStdString()) << "where the keyboard is";
+        // Whatever was left open, the next case starts from a closed menu.
+        for (int i = 0; i < 3 && !namesOf(application, Role::MenuItem).isEmpty(); ++i) {
+            giveKeyboardTo(QStringLiteral("– Velmora"));
+            bus.key(Key::Escape);
+        }
+    }
+}
+
 #include "Accessibility_desktop_test.moc"
