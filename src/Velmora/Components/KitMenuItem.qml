@@ -35,6 +35,14 @@ MenuItem {
                                        : destructive ? Theme.destructive : Theme.textPrimary
 
     enabled: !header && !separator
+    // A chosen row closes its menu and the menus above it. The menu does
+    // that itself once the row's handlers are done, but not when a handler
+    // made the menu's rows again (a submenu of values whose rows follow the
+    // choice): the row has left its menu by then, so the menu it was in is
+    // asked afterwards.
+    property Menu ownerMenu: null
+    onMenuChanged: if (menu !== null) ownerMenu = menu
+    onTriggered: if (subMenu === null && ownerMenu !== null) Qt.callLater(ownerMenu.dismiss)
     // What assistive technologies read: the submenu's own label when it has one.
     readonly property string accessibleText: subMenu !== null && subMenu.accessibleName !== undefined
                                              && subMenu.accessibleName.length > 0 ? subMenu.accessibleName : text
