@@ -55,6 +55,7 @@ constexpr unsigned Return = 0xff0d;
 constexpr unsigned Escape = 0xff1b;
 constexpr unsigned Up = 0xff52;
 constexpr unsigned Down = 0xff54;
+constexpr unsigned F10 = 0xffc7;
 constexpr unsigned Space = 0x20;
 constexpr unsigned Comma = 0x2c;
 constexpr unsigned A = 0x61;

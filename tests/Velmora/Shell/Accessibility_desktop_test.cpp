@@ -800,7 +800,8 @@ TEST_F(AccessibleApp, AWalkFromTheFirstStartOverTheBusAlone)
 // choice is made, the entry's menu and every menu above it close (the bus
 // says they are gone) and the keyboard is where it was before the menu
 // opened. The title bar's More menu (its own rows and the submenus whose
-// entries are made again on each choice) and the model menu.
+// entries are made again on each choice), the model menu, and a sidebar
+// row's menu (opened by Shift+F10 on the row, which has the keyboard).
 TEST_F(AccessibleApp, AMenuEntryPressedOverTheBusActsAndClosesItsMenus)
 {
     prepareWalk();
@@ -823,6 +824,7 @@ TEST_F(AccessibleApp, AMenuEntryPressedOverTheBusActsAndClosesItsMenus)
     // choice was made, read from the rows (still there, if hidden).
     struct Case {
         const char *opener;
+        bool rowMenu; // opener is the prompt's sidebar row, its menu opened by the keyboard
         QStringList path;
         QString entry;
         std::function<bool(const QList<AtSpiNode> &rows, const AtSpiNode &entry)> made;
@@ -831,18 +833,29 @@ TEST_F(AccessibleApp, AMenuEntryPressedOverTheBusActsAndClosesItsMenus)
         return [=, this](const QList<AtSpiNode> &rows, const AtSpiNode &) { return bus.name(rows.constLast()) == name; };
     };
     const Case cases[] = {
-        {"More", {QStringLiteral("Context Messages")}, QStringLiteral("5"), reads(QStringLiteral("Context Messages, 5"))},
-        {"More", {QStringLiteral("Temperature")}, QStringLiteral("0.4"), reads(QStringLiteral("Temperature, 0.4"))},
-        {"More", {}, QStringLiteral("Read Aloud"),
+        {"More", false, {QStringLiteral("Context Messages")}, QStringLiteral("5"), reads(QStringLiteral("Context Messages, 5"))},
+        {"More", false, {QStringLiteral("Temperature")}, QStringLiteral("0.4"), reads(QStringLiteral("Temperature, 0.4"))},
+        {"More", false, {}, QStringLiteral("Read Aloud"),
          [&](const QList<AtSpiNode> &, const AtSpiNode &entry) { return bus.hasState(entry, velmora::test::kAtSpiChecked); }},
-        {"Switch Model", {}, QStringLiteral("Test Model"), {}},
+        {"Switch Model", false, {}, QStringLiteral("Test Model"), {}},
+        {"Packing list", true, {}, QStringLiteral("Pin"), {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.entry.toStdString());
+        if (c.rowMenu) {
+            ASSERT_TRUE(tabTo(application, Role::PushButton, QStringLiteral("Settings")));
+            ASSERT_TRUE(bus.key(Key::Tab, Key::ShiftMask));
+            // Into the list at the open chat's row: the prompt's.
+            ASSERT_TRUE(focusIs(application, Role::PushButton, QString::fromLatin1(c.opener))) << focusText(application).toStdString();
+        }
         const QString before = focusText(application);
-        const AtSpiNode opener = startingWith(application, Role::PushButton, QString::fromLatin1(c.opener));
-        ASSERT_FALSE(opener.isNull()) << c.opener;
-        ASSERT_TRUE(bus.press(opener));
+        if (c.rowMenu) {
+            ASSERT_TRUE(bus.key(Key::F10, Key::ShiftMask));
+        } else {
+            const AtSpiNode opener = startingWith(application, Role::PushButton, QString::fromLatin1(c.opener));
+            ASSERT_FALSE(opener.isNull()) << c.opener;
+            ASSERT_TRUE(bus.press(opener));
+        }
         QList<AtSpiNode> rows;
         for (const QString &step : c.path) {
             rows << startingWith(application, Role::MenuItem, step);
