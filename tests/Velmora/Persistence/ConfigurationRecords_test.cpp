@@ -17,6 +17,8 @@
 
 #include <QSignalSpy>
 
+#include <functional>
+
 using namespace velmora;
 using namespace velmora::test;
 
@@ -229,6 +231,10 @@ TEST(SecretsReadWhileRefused, AreKeptBySavesAndPutBackByFailedOnes)
         auto providers = store.context().fetch<StoredProvider>(StoredProvider::fetchRequest());
         ASSERT_EQ(servers.size(), 2u);
         ASSERT_EQ(providers.size(), 1u);
+        // Shown while the keyring refuses: the rows' secrets are read then, and show empty.
+        EXPECT_EQ(providers[0]->data(), QStringLiteral(R"({"name":"P","vendor":"openai","customDomain":"","key":""})"));
+        for (const auto &row : servers)
+            EXPECT_FALSE(row->transportSettings()->contains(QStringLiteral("-")));
         store.secrets().dismissing = !c.answered;
         if (c.sqlFails) {
             for (const char *table : {"Provider", "MCPServer"})
@@ -269,6 +275,8 @@ TEST(SecretsReadWhileRefused, AreKeptBySavesAndPutBackByFailedOnes)
         store.reopen();
         store.secrets().*u.flag = true;
         auto servers = store.context().fetch<StoredMCPServer>(StoredMCPServer::fetchRequest());
+        for (const auto &row : servers)
+            row->transportSettings(); // shown, and so read, while the keyring does not give the secrets
         store.secrets().*u.flag = false;
         for (const auto &row : servers)
             if (row->name() == QStringLiteral("S"))
@@ -406,7 +414,7 @@ TEST(ProviderSecrets, AreWrittenOnlyWhenChanged)
     EXPECT_TRUE(secrets.values.empty()) << "an emptied key leaves no secret behind";
 }
 
-TEST(ProviderSecrets, ReadingAheadAsksForWhatLoadingTheRowsReads)
+TEST(ProviderSecrets, ReadingAheadAsksForWhatUsingTheRowsReads)
 {
     StoreFixture store(StoreKind::File);
     for (const char *data : {R"({"key":"k1"})", R"({"key":"k2"})", R"({"key":""})"}) {
@@ -422,14 +430,93 @@ TEST(ProviderSecrets, ReadingAheadAsksForWhatLoadingTheRowsReads)
     context.prefetchSecrets(StoredProvider::entityDescription());
     context.prefetchSecrets(StoredTeam::entityDescription());
     EXPECT_TRUE(store.secrets().reads.isEmpty()) << "reading ahead does not wait for the answers";
-    EXPECT_EQ(context.fetch<StoredProvider>(StoredProvider::fetchRequest()).size(), 3u);
-    EXPECT_EQ(context.fetch<StoredTeam>(StoredTeam::fetchRequest()).size(), 1u);
+    const auto rows = context.fetch<StoredProvider>(StoredProvider::fetchRequest());
+    const auto teams = context.fetch<StoredTeam>(StoredTeam::fetchRequest());
+    EXPECT_EQ(rows.size(), 3u);
+    EXPECT_EQ(teams.size(), 1u);
+    for (const auto &row : rows)
+        row->data();
+    teams[0]->token();
     QStringList asked = store.secrets().prefetched;
     QStringList read = store.secrets().reads;
     asked.sort();
     read.sort();
     EXPECT_EQ(asked, read);
     EXPECT_GE(asked.size(), 3);
+}
+
+// A row's secrets are read when its secret attribute is first read, not when
+// the row is loaded: the launch fetches provider rows for their names and
+// models, and a keyring read there would open the keyring's session for
+// nothing. Whatever is done first with an unread row, the secrets it sees or
+// keeps are the stored ones.
+TEST(RowSecrets, AreReadOnFirstUseAndKeptByWhatDoesNotReadThem)
+{
+    const QString data = QStringLiteral(R"({"name":"P","vendor":"openai","customDomain":"","key":"sk-🔑"})");
+    const QString transport = QStringLiteral(R"({"command":"npx","arguments":[],"env":{"A":"a-ключ"}})");
+    struct Case {
+        const char *what;
+        std::function<void(StoreFixture &, StoredProvider &, StoredMCPServer &, StoredTeam &)> act;
+        bool removed; // the rows are gone, and so are their secrets
+    };
+    const Case cases[] = {
+        {"read", [](StoreFixture &, StoredProvider &, StoredMCPServer &, StoredTeam &) {}, false},
+        {"saved with other values changed",
+         [](StoreFixture &store, StoredProvider &p, StoredMCPServer &s, StoredTeam &t) {
+             p.setName(QStringLiteral("renamed"));
+             s.setName(QStringLiteral("renamed"));
+             t.setName(QStringLiteral("renamed"));
+             store.context().save();
+         },
+         false},
+        {"deleted",
+         [](StoreFixture &store, StoredProvider &p, StoredMCPServer &s, StoredTeam &t) {
+             NotificationBus bus;
+             ProviderManager(store.context(), bus).deleteProviders({p.sharedAs<StoredProvider>()});
+             MCPServerManager(store.context(), bus).deleteServers({s.sharedAs<StoredMCPServer>()});
+             store.context().deleteObject(t);
+             store.context().save();
+         },
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        StoreFixture store(StoreKind::File);
+        auto provider = store.context().insertNew<StoredProvider>();
+        provider->setName(QStringLiteral("P"));
+        provider->setData(data);
+        auto server = store.context().insertNew<StoredMCPServer>();
+        server->setName(QStringLiteral("S"));
+        server->setTransportSettings(transport);
+        StoredTeam::upsert(QStringLiteral("team.example.com"), QStringLiteral("t-Grüße"), store.context());
+        store.context().save();
+        const auto stored = store.secrets().values;
+        ASSERT_EQ(stored.size(), 3u);
+        store.reopen();
+        store.secrets().reads.clear();
+
+        auto &context = store.context();
+        auto p = context.fetchFirst<StoredProvider>(StoredProvider::fetchRequest());
+        auto s = context.fetchFirst<StoredMCPServer>(StoredMCPServer::fetchRequest());
+        auto t = context.fetchFirst<StoredTeam>(StoredTeam::fetchRequest());
+        ASSERT_TRUE(p && s && t);
+        EXPECT_EQ(p->name(), QStringLiteral("P"));
+        EXPECT_EQ(s->name(), QStringLiteral("S"));
+        EXPECT_EQ(t->domain(), QStringLiteral("team.example.com"));
+        EXPECT_EQ(store.secrets().reads, QStringList()) << "nothing used the secrets yet";
+
+        c.act(store, *p, *s, *t);
+        if (c.removed) {
+            EXPECT_TRUE(store.secrets().values.empty());
+            EXPECT_EQ(context.count(StoredProvider::fetchRequest()), 0);
+            continue;
+        }
+        EXPECT_EQ(store.secrets().values, stored);
+        store.reopen();
+        EXPECT_EQ(store.context().fetchFirst<StoredProvider>(StoredProvider::fetchRequest())->data(), data);
+        EXPECT_EQ(store.context().fetchFirst<StoredMCPServer>(StoredMCPServer::fetchRequest())->transportSettings(), transport);
+        EXPECT_EQ(store.context().fetchFirst<StoredTeam>(StoredTeam::fetchRequest())->token(), QStringLiteral("t-Grüße"));
+    }
 }
 
 TEST(ProviderSecrets, AFailingSecretStoreFailsTheSave)

@@ -17,6 +17,8 @@
 #include "support/QtPrinters.h"
 
 #include <QDir>
+#include <functional>
+#include <QCoro/QCoroTask>
 
 using namespace velmora;
 using velmora::test::fakeProvider;
@@ -98,6 +100,65 @@ TEST_F(RouterLoad, EverySourceInItsPlace)
 
     EXPECT_EQ(router.providers(true).size(), 4) << "without the team and the cloud";
     EXPECT_EQ(router.providers(true).first().name(), list.at(1).name());
+}
+
+// The launch loads the providers for their names and model lists, which
+// hold no key: the keys stay in the keyring (whose encrypted session a read
+// opens) until the settings are used, and are then the stored ones.
+TEST_F(RouterLoad, ProviderKeysAreReadWhenTheSettingsAreUsed)
+{
+    const OpenAICompatibleSettings compatible(QStringLiteral("Compatible"), LLMVendor::openaiCompatible,
+                                              QStringLiteral("http://127.0.0.1:9/v1"), QStringLiteral("Authorization"),
+                                              QStringLiteral("Bearer sk-ключ"), QStringList{QStringLiteral("m1")});
+    ProviderManager(store.context(), bus).save(*insertProviderRow(compatible, store.context()));
+    storeProvider(QStringLiteral("Keyed"));
+    const auto stored = [](const LLMProviderSettings &s) -> std::optional<QString> {
+        if (const auto *keyed = s.as<APIKeyProviderSettings>())
+            return keyed->key;
+        return s.as<OpenAICompatibleSettings>()->AuthorizationValue;
+    };
+    struct Use {
+        const char *what;
+        std::function<void(const LLMProviderSettings &)> use;
+    };
+    const Use uses[] = {
+        {"a client made", [](const LLMProviderSettings &s) { s.makeClient(); }},
+        {"the settings encoded", [](const LLMProviderSettings &s) { s.settings().toJson(); }},
+        {"the payload looked into", [](const LLMProviderSettings &s) { s.payload(); }},
+        {"compared with another decoding",
+         [this](const LLMProviderSettings &s) {
+             for (const auto &row : store.context().fetch<StoredProvider>(StoredProvider::fetchRequest()))
+                 EXPECT_EQ(s == *LLMProviderSettings::fromProvider(*row), row->name() == s.name());
+         }},
+    };
+    for (const Use &u : uses) {
+        SCOPED_TRACE(u.what);
+        store.reopen();
+        store.secrets().reads.clear();
+        const QList<LLMProvider> list = load().providers();
+        ASSERT_EQ(list.size(), 2);
+        QStringList shown;
+        for (const LLMProvider &p : list) {
+            shown << p.name() + u':' + rawValue(p.settings.vendor());
+            for (const QString &model : QCoro::waitFor(p.settings.availableModels()))
+                shown << model;
+        }
+        shown.sort();
+        EXPECT_TRUE(shown.contains(QStringLiteral("Compatible:openaiCompatible"))) << shown.join(u',').toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("Keyed:groq"))) << shown.join(u',').toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("m1")));
+        EXPECT_EQ(store.secrets().reads, QStringList()) << "names and models need no key";
+
+        for (const LLMProvider &p : list) {
+            const LLMProviderSettings copy = p.settings;
+            u.use(p.settings);
+            EXPECT_FALSE(store.secrets().reads.isEmpty());
+            const auto expected = p.name() == QStringLiteral("Keyed") ? std::optional<QString>(QStringLiteral("key"))
+                                                                     : compatible.AuthorizationValue;
+            EXPECT_EQ(stored(p.settings), expected);
+            EXPECT_EQ(stored(copy), expected) << "a copy made before the read reads it too";
+        }
+    }
 }
 
 TEST_F(RouterLoad, TeamsNewestFirstAndOnlyUsableOnes)
