@@ -20,6 +20,10 @@ ManagedObject::~ManagedObject() = default;
 
 void ManagedObject::setPrimitiveValue(int attribute, QVariant value)
 {
+    // What a new value is compared with, and what a save keeps of the secrets
+    // it does not change, is the value with its secrets.
+    if (m_secretsUnread)
+        readSecretsFor(attribute);
     if (value.isNull())
         value = stored::defaultValue(m_entity->attributes[size_t(attribute)].type);
     QVariant &slot = m_values[size_t(attribute)];
@@ -29,6 +33,12 @@ void ManagedObject::setPrimitiveValue(int attribute, QVariant value)
         return;
     slot = std::move(value);
     markChanged(attribute);
+}
+
+void ManagedObject::readSecretsFor(int attribute) const
+{
+    if (m_entity->secrets && m_entity->secrets->attribute == attribute && m_context)
+        m_context->loadSecrets(const_cast<ManagedObject &>(*this));
 }
 
 void ManagedObject::markChanged(int attribute)

@@ -53,8 +53,25 @@ public:
     // The stored form of an attribute: QString for text and UUIDs, qlonglong for
     // integers, Booleans and dates, double, QByteArray, or an invalid QVariant
     // for no value.
-    const QVariant &primitiveValue(int attribute) const { return m_values[size_t(attribute)]; }
+    //
+    // The attribute that carries a stored row's secrets has them filled in on
+    // its first read here: a row that is loaded but whose secrets nobody looks
+    // at costs no round trip to the keyring (whose encrypted session alone
+    // brings a cipher library's pages into memory).
+    const QVariant &primitiveValue(int attribute) const
+    {
+        if (m_secretsUnread)
+            readSecretsFor(attribute);
+        return m_values[size_t(attribute)];
+    }
     void setPrimitiveValue(int attribute, QVariant value);
+    // Whether the row's secrets are still to be read: until then the attribute
+    // that carries them holds, in storedPrimitiveValue(), what the database
+    // keeps (the same value with every secret empty).
+    bool secretsUnread() const { return m_secretsUnread; }
+    const QVariant &storedPrimitiveValue(int attribute) const { return m_values[size_t(attribute)]; }
+    // The row's secrets as last read or saved (the secret store's text), once read.
+    const QString &storedSecrets() const { return m_storedSecrets; }
 
     template<class T>
     std::shared_ptr<T> sharedAs()
@@ -104,6 +121,7 @@ private:
     enum class Pending : quint8 { None, Inserted, Updated, Deleted };
 
     void markChanged(int attribute);
+    void readSecretsFor(int attribute) const;
 
     const EntityDescription *m_entity;
     ManagedObjectContext *m_context = nullptr;
@@ -119,6 +137,8 @@ private:
     // The read of the secrets failed or was refused when the row was loaded:
     // the row shows them empty, and what the store keeps is unknown.
     bool m_secretsUnknown = false;
+    // Loaded from the store, its secrets not read yet (see primitiveValue).
+    bool m_secretsUnread = false;
 };
 
 } // namespace velmora

@@ -185,6 +185,8 @@ ManagedObjectContext::removeSecretsBeforeDeleting(const std::vector<std::shared_
                 || object->m_secretRef.isEmpty() || object->m_pending == ManagedObject::Pending::Inserted)
                 continue;
             const QString account = secretAccount(*object);
+            if (object->m_secretsUnread)
+                loadSecrets(*object);
             // What a failed deletion puts back must be known before it goes.
             QString stored = object->m_storedSecrets;
             if (object->m_secretsUnknown)
@@ -931,8 +933,8 @@ std::shared_ptr<ManagedObject> ManagedObjectContext::objectForRow(const EntityDe
         object->m_secretRef = query.value(column++).toString();
     for (size_t i = 0; i < entity.attributes.size(); ++i)
         object->m_values[i] = stored::fromColumn(entity.attributes[i].type, query.value(column++));
-    if (entity.secrets)
-        loadSecrets(*object);
+    // Read when the row's secret attribute is first read (ManagedObject::primitiveValue).
+    object->m_secretsUnread = entity.secrets && !object->m_secretRef.isEmpty();
     registry.objects[key] = object;
     if (registry.objects.size() >= registry.purgeAt)
         purgeRegistry(entity);
@@ -942,6 +944,7 @@ std::shared_ptr<ManagedObject> ManagedObjectContext::objectForRow(const EntityDe
 void ManagedObjectContext::loadSecrets(ManagedObject &object)
 {
     const SecretCodec &codec = *object.entity().secrets;
+    object.m_secretsUnread = false;
     if (object.m_secretRef.isEmpty())
         return;
     QString secrets;

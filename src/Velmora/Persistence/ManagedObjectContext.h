@@ -17,8 +17,10 @@
 //   successful save and every batch delete changed.
 // - Secrets: for entities with a SecretCodec the secret values never reach
 //   SQL. They go to the secret store under an account of their own row when
-//   the row is saved, are filled in when the row is read, and are removed when
-//   the row is deleted. A secret that cannot be stored fails the save.
+//   the row is saved, are filled in when the attribute that carries them is
+//   first read (not when the row is loaded: a row fetched for its other
+//   values asks the keyring nothing), and are removed when the row is
+//   deleted. A secret that cannot be stored fails the save.
 
 #include "Velmora/Persistence/FetchRequest.h"
 #include "Velmora/Persistence/ManagedObject.h"

@@ -31,6 +31,20 @@ const EntityDescription &StoredProvider::entityDescription()
     return entity;
 }
 
+std::optional<QString> StoredProvider::storedData() const
+{
+    const QVariant &value = storedPrimitiveValue(Data);
+    if (!value.isValid())
+        return std::nullopt;
+    return value.toString();
+}
+
+QString StoredProvider::withCredentials(const QString &stored) const
+{
+    data(); // reads the credentials when still unread
+    return SecretFields::mergeProviderSettings(stored, storedSecrets());
+}
+
 FetchRequest StoredProvider::sortedFetchRequest()
 {
     FetchRequest request = fetchRequest();

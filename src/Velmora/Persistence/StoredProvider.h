@@ -27,6 +27,12 @@ public:
     void setVendor(const std::optional<QString> &value) { setStringValue(Vendor, value); }
     std::optional<QString> data() const { return stringValue(Data); }
     void setData(const std::optional<QString> &value) { setStringValue(Data, value); }
+    // data() as the database keeps it, every credential empty, while the
+    // row's credentials are still to be read (secretsUnread()).
+    std::optional<QString> storedData() const;
+    // stored, a data text of this row, with the row's credentials as last read
+    // or saved put back in; reads them now when they are still to be read.
+    QString withCredentials(const QString &stored) const;
 
 private:
     friend class ManagedObject;

@@ -124,6 +124,7 @@ std::shared_ptr<LLMClient> makeKeyedClient(LLMVendor kind, const APIKeyProviderS
 
 std::shared_ptr<LLMClient> LLMProviderSettings::makeClient() const
 {
+    readCredentials();
     switch (m_kind) {
     case LLMVendor::team: {
         const auto &team = std::get<TeamProviderSettings>(m_payload);
@@ -181,8 +182,9 @@ bool LLMProviderSettings::isTranscriptionClient() const
 
 QCoro::Task<QStringList> LLMProviderSettings::availableModels() const
 {
+    // A list of the settings' own: no credential in it.
     if (m_kind != LLMVendor::ollama)
-        return settings().availableModels();
+        return payloadSettings().availableModels();
     return serverModels(makeClient());
 }
 

@@ -43,21 +43,72 @@ LLMProviderSettings::LLMProviderSettings(LLMVendor vendor, APIKeyProviderSetting
             ("Vendor " + settingsCaseName(vendor) + " does not use APIKeyProviderSettings").toStdString());
 }
 
-const ProviderSettingsProtocol &LLMProviderSettings::settings() const
+const ProviderSettingsProtocol &LLMProviderSettings::payloadSettings() const
 {
     return std::visit([](const auto &s) -> const ProviderSettingsProtocol & { return s; }, m_payload);
 }
 
+const ProviderSettingsProtocol &LLMProviderSettings::settings() const
+{
+    readCredentials();
+    return payloadSettings();
+}
+
+QString LLMProviderSettings::name() const
+{
+    return payloadSettings().providerName();
+}
+
+LLMVendor LLMProviderSettings::vendor() const
+{
+    return payloadSettings().providerVendor();
+}
+
+bool operator==(const LLMProviderSettings &a, const LLMProviderSettings &b)
+{
+    // Both still unread from the same row: they differ only where their texts do.
+    if (!a.m_unread || a.m_unread != b.m_unread) {
+        a.readCredentials();
+        b.readCredentials();
+    }
+    return a.m_kind == b.m_kind && a.m_payload == b.m_payload;
+}
+
+void LLMProviderSettings::readCredentials() const
+{
+    if (!m_unread)
+        return;
+    const std::shared_ptr<const Unread> unread = std::move(m_unread);
+    m_unread.reset();
+    try {
+        // The values as they were decoded, with the row's credentials put back.
+        if (auto full = decode(m_kind, unread->row->withCredentials(unread->stored)))
+            m_payload = std::move(full->m_payload);
+    } catch (const std::exception &) {
+        // Not expected: the same text decoded with its credentials empty.
+    }
+}
+
 std::optional<LLMProviderSettings> LLMProviderSettings::fromProvider(const StoredProvider &row)
 {
-    const std::optional<QString> data = row.data();
+    const bool unread = row.secretsUnread();
+    const std::optional<QString> data = unread ? row.storedData() : row.data();
     if (!data)
         return std::nullopt;
-    const QByteArray bytes = data->toUtf8();
     const std::optional<LLMVendor> vendor = llmVendorFromRawValue(row.vendor().value_or(QString()));
     if (!vendor)
         return std::nullopt;
-    switch (*vendor) {
+    std::optional<LLMProviderSettings> settings = decode(*vendor, *data);
+    if (settings && unread)
+        settings->m_unread = std::make_shared<const Unread>(
+            Unread{std::static_pointer_cast<const StoredProvider>(row.shared_from_this()), *data});
+    return settings;
+}
+
+std::optional<LLMProviderSettings> LLMProviderSettings::decode(LLMVendor vendor, const QString &data)
+{
+    const QByteArray bytes = data.toUtf8();
+    switch (vendor) {
     case LLMVendor::team:
         return team(TeamProviderSettings::fromJson(bytes));
     case LLMVendor::cloud:
@@ -65,12 +116,12 @@ std::optional<LLMProviderSettings> LLMProviderSettings::fromProvider(const Store
     case LLMVendor::openaiCompatible:
     case LLMVendor::claudeCompatible:
     case LLMVendor::ollama:
-        return compatible(*vendor, OpenAICompatibleSettings::fromJson(bytes));
+        return compatible(vendor, OpenAICompatibleSettings::fromJson(bytes));
     case LLMVendor::mlx:
     case LLMVendor::foundationModels:
         return std::nullopt;
     default:
-        return LLMProviderSettings(*vendor, APIKeyProviderSettings::fromJson(bytes));
+        return LLMProviderSettings(vendor, APIKeyProviderSettings::fromJson(bytes));
     }
 }
 

@@ -41,21 +41,32 @@ public:
     // the row has no data, or its vendor is empty, unknown, "mlx" or
     // "foundationModels" (those are never rebuilt from rows). Data that does
     // not decode as the vendor's settings throws DecodingError.
+    //
+    // A row whose credentials were not read yet keeps them unread here too:
+    // they are read from the row (a keyring round trip) when something that
+    // can carry them is first asked for (payload(), as(), settings(),
+    // makeClient(), comparing), not for the name, the vendor or the model
+    // list, which is all a launch asks of the providers.
     static std::optional<LLMProviderSettings> fromProvider(const StoredProvider &row);
 
     // The case: the vendor whose client serves these settings.
     LLMVendor kind() const { return m_kind; }
-    const Payload &payload() const { return m_payload; }
+    const Payload &payload() const
+    {
+        readCredentials();
+        return m_payload;
+    }
     template<class T>
     const T *as() const
     {
+        readCredentials();
         return std::get_if<T>(&m_payload);
     }
     const ProviderSettingsProtocol &settings() const;
 
     // Name and vendor of the struct.
-    QString name() const { return settings().providerName(); }
-    LLMVendor vendor() const { return settings().providerVendor(); }
+    QString name() const;
+    LLMVendor vendor() const;
 
     // ---- Client factory ----
     // A new client for these settings, every call. Vendors whose client is not
@@ -75,13 +86,23 @@ public:
     // when it cannot be reached), else the struct's availableModels(). Never fails.
     QCoro::Task<QStringList> availableModels() const;
 
-    friend bool operator==(const LLMProviderSettings &, const LLMProviderSettings &) = default;
+    friend bool operator==(const LLMProviderSettings &a, const LLMProviderSettings &b);
 
 private:
     LLMProviderSettings(LLMVendor kind, Payload payload) : m_kind(kind), m_payload(std::move(payload)) {}
+    static std::optional<LLMProviderSettings> decode(LLMVendor vendor, const QString &data);
+    const ProviderSettingsProtocol &payloadSettings() const;
+    void readCredentials() const;
 
     LLMVendor m_kind;
-    Payload m_payload;
+    // With the credentials empty while m_unread is set.
+    mutable Payload m_payload;
+    // The row whose credentials m_payload still lacks, and the text it was decoded from.
+    struct Unread {
+        std::shared_ptr<const StoredProvider> row;
+        QString stored;
+    };
+    mutable std::shared_ptr<const Unread> m_unread;
 };
 
 // A new provider's settings for the vendor, named by the vendor's display name.

@@ -10,7 +10,6 @@
 #include "Velmora/AppShell/PlatformHelpers.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/PersistenceController.h"
-#include "Velmora/Persistence/StoredProvider.h"
 #include "Velmora/Persistence/StoredTeam.h"
 #include "Velmora/Preferences/Credentials.h"
 #include "Velmora/Preferences/Installation.h"
@@ -141,7 +140,9 @@ void LaunchSetup::prefetchSecrets()
     Credentials::shared().prefetch();
     try {
         ManagedObjectContext &context = defaultViewContext();
-        context.prefetchSecrets(StoredProvider::entityDescription());
+        // Not the providers' keys: the launch reads nothing of them (the rows'
+        // names and models only), and a key read is what opens the keyring's
+        // encrypted session, the first use of a cipher library's pages.
         context.prefetchSecrets(StoredTeam::entityDescription());
     } catch (const std::exception &) {
         // The window reports a store it cannot read.

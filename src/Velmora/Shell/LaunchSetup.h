@@ -78,8 +78,8 @@ public:
     static inline const QString mapsRoutingKey = QStringLiteral("mapsRoutingURL");
 
     // Starts reading, in the background, the secrets the first window reads
-    // before its first frame (the credential settings, the providers' keys
-    // and the teams' tokens): each first read is a round trip to the keyring,
+    // before its first frame (the credential settings and the teams' tokens):
+    // each first read is a round trip to the keyring,
     // and they would otherwise run one by one while the window is built.
     static void prefetchSecrets();
 
