@@ -10,7 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QSignalSpy>
+#include <QTouchEvent>
+
+#include <functional>
+#include <memory>
 
 using namespace velmora;
 using velmora::test::await;
@@ -47,6 +53,48 @@ TEST(LaunchSetup, StepsRunInTheirOrderAndTheFirstOpenIsRecordedOnce)
     ASSERT_TRUE(shown);
     shown();
     EXPECT_EQ(calls, (QStringList{"register", "migrate", "legacy", "analytics", "startAll", "azure"}));
+}
+
+// The providers' keys are read ahead at the user's first key press, click or
+// touch: an idle launch opens no keyring session, and a first message does
+// not wait for one. Nothing else that reaches an idle window counts as use.
+TEST(LaunchSetup, WorkForTheFirstUseWaitsForAKeyPressAClickOrATouch)
+{
+    QObject target;
+    const auto notUse = [&] {
+        QEvent activate(QEvent::WindowActivate);
+        QEvent update(QEvent::UpdateRequest);
+        QMouseEvent hover(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QEvent leave(QEvent::Leave);
+        for (QEvent *event : std::initializer_list<QEvent *>{&activate, &update, &hover, &leave})
+            QCoreApplication::sendEvent(&target, event);
+    };
+    struct Case {
+        const char *what;
+        std::function<std::unique_ptr<QEvent>()> use;
+    };
+    const Case cases[] = {
+        {"a key press", [] { return std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")); }},
+        {"a click",
+         [] {
+             return std::make_unique<QMouseEvent>(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                                                  Qt::LeftButton, Qt::NoModifier);
+         }},
+        {"a touch", [] { return std::make_unique<QTouchEvent>(QEvent::TouchBegin); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        int ran = 0;
+        LaunchSetup::whenFirstUsed([&ran] { ++ran; });
+        notUse();
+        EXPECT_EQ(ran, 0);
+        for (int i = 0; i < 2; ++i) {
+            const auto event = c.use();
+            QCoreApplication::sendEvent(&target, event.get());
+        }
+        notUse();
+        EXPECT_EQ(ran, 1) << "once, at the first use";
+    }
 }
 
 TEST(LaunchSetup, EncryptedDnsOnlyInTheMainlandTimeZones)
