@@ -150,6 +150,7 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
         printError(ContentModel::notSavedMessage({*unwritable}));
     answerLoadingThread();
     LaunchSetup::prefetchSecrets();
+    LaunchSetup::whenFirstUsed(LaunchSetup::prefetchProviderKeys);
     answerLoadingThread();
     prepareHeadlessLaunch();
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));

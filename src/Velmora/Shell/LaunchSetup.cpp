@@ -10,6 +10,7 @@
 #include "Velmora/AppShell/PlatformHelpers.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/PersistenceController.h"
+#include "Velmora/Persistence/StoredProvider.h"
 #include "Velmora/Persistence/StoredTeam.h"
 #include "Velmora/Preferences/Credentials.h"
 #include "Velmora/Preferences/Installation.h"
@@ -21,12 +22,15 @@
 #include "Velmora/Providers/AlertPresenter.h"
 #include "Velmora/Providers/ProvidersMigration.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTimeZone>
 #include <QTimer>
 #include <QUrlQuery>
 
 #include <QCoro/QCoroTask>
+
+#include <utility>
 
 namespace velmora {
 
@@ -140,13 +144,56 @@ void LaunchSetup::prefetchSecrets()
     Credentials::shared().prefetch();
     try {
         ManagedObjectContext &context = defaultViewContext();
-        // Not the providers' keys: the launch reads nothing of them (the rows'
-        // names and models only), and a key read is what opens the keyring's
-        // encrypted session, the first use of a cipher library's pages.
+        // Not the providers' keys: see prefetchProviderKeys().
         context.prefetchSecrets(StoredTeam::entityDescription());
     } catch (const std::exception &) {
         // The window reports a store it cannot read.
     }
+}
+
+void LaunchSetup::prefetchProviderKeys()
+{
+    try {
+        defaultViewContext().prefetchSecrets(StoredProvider::entityDescription());
+    } catch (const std::exception &) {
+        // The window reports a store it cannot read.
+    }
+}
+
+namespace {
+
+class FirstUse : public QObject {
+public:
+    explicit FirstUse(std::function<void()> then) : m_then(std::move(then)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::TouchBegin:
+            if (m_then) {
+                QCoreApplication::instance()->removeEventFilter(this);
+                deleteLater();
+                std::exchange(m_then, {})();
+            }
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_then;
+};
+
+} // namespace
+
+void LaunchSetup::whenFirstUsed(std::function<void()> then)
+{
+    QCoreApplication::instance()->installEventFilter(new FirstUse(std::move(then)));
 }
 
 void LaunchSetup::setupDoH(bool enabled, const QString &dohServer, const QByteArray &timeZoneId)

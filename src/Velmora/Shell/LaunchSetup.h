@@ -82,6 +82,14 @@ public:
     // each first read is a round trip to the keyring,
     // and they would otherwise run one by one while the window is built.
     static void prefetchSecrets();
+    // The same for the providers' keys, which nothing reads before the user
+    // does something: the first read opens the keyring's encrypted session
+    // (about 10 ms, and the cipher library's pages), which an idle launch is
+    // spared and a first message need not wait for.
+    static void prefetchProviderKeys();
+    // Runs then once, at the user's first key press, click or touch anywhere
+    // in the application.
+    static void whenFirstUsed(std::function<void()> then);
 
     // Asks the stored Azure resource which deployment serves which model and
     // stores the map (model -> deployment id). Without a key or an endpoint it
