@@ -753,6 +753,8 @@ TEST(StoreFile, AStoreThatCannotBeWrittenIsCopiedIntoMemoryAndLeftAsItIs)
             }
             keyring.dismissing = true;
             auto server = context.fetchFirst<StoredMCPServer>(StoredMCPServer::fetchRequest());
+            if (server)
+                server->transportSettings(); // shown, and so read, while the keyring refuses
             keyring.dismissing = false;
             ASSERT_EQ(server != nullptr, c.withStore);
             const auto env = [](const QString &a, const QString &b) {
