@@ -134,8 +134,8 @@ private:
     bool m_deleted = false;
     QString m_secretRef;      // names the row's secrets, see SecretCodec
     QString m_storedSecrets;  // the secrets as last read or saved
-    // The read of the secrets failed or was refused when the row was loaded:
-    // the row shows them empty, and what the store keeps is unknown.
+    // The read of the secrets failed or was refused when they were first
+    // read: the row shows them empty, and what the store keeps is unknown.
     bool m_secretsUnknown = false;
     // Loaded from the store, its secrets not read yet (see primitiveValue).
     bool m_secretsUnread = false;

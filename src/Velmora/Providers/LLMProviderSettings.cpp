@@ -4,6 +4,7 @@
 #include "Velmora/Persistence/StoredProvider.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace velmora {
 
@@ -78,8 +79,7 @@ void LLMProviderSettings::readCredentials() const
 {
     if (!m_unread)
         return;
-    const std::shared_ptr<const Unread> unread = std::move(m_unread);
-    m_unread.reset();
+    const std::shared_ptr<const Unread> unread = std::exchange(m_unread, nullptr);
     try {
         // The values as they were decoded, with the row's credentials put back.
         if (auto full = decode(m_kind, unread->row->withCredentials(unread->stored)))
