@@ -519,6 +519,26 @@ TEST(RowSecrets, AreReadOnFirstUseAndKeptByWhatDoesNotReadThem)
     }
 }
 
+// A key the user empties in a row loaded unread stays empty: the stored key
+// is read before the edit, and not put back into the edited value.
+TEST(RowSecrets, AKeyEmptiedInAnUnreadRowStaysEmpty)
+{
+    StoreFixture store(StoreKind::File);
+    auto row = store.context().insertNew<StoredProvider>();
+    row->setData(QStringLiteral(R"({"name":"P","key":"sk-old"})"));
+    store.context().save();
+    store.reopen();
+    auto loaded = store.context().fetchFirst<StoredProvider>(StoredProvider::fetchRequest());
+    const QString emptied = QStringLiteral(R"({"name":"P","key":""})");
+    loaded->setData(emptied);
+    EXPECT_EQ(loaded->data(), emptied);
+    store.context().save();
+    EXPECT_EQ(loaded->data(), emptied);
+    EXPECT_TRUE(store.secrets().values.empty());
+    store.reopen();
+    EXPECT_EQ(store.context().fetchFirst<StoredProvider>(StoredProvider::fetchRequest())->data(), emptied);
+}
+
 TEST(ProviderSecrets, AFailingSecretStoreFailsTheSave)
 {
     TestSecretStore secrets;

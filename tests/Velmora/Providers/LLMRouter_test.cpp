@@ -130,6 +130,18 @@ TEST_F(RouterLoad, ProviderKeysAreReadWhenTheSettingsAreUsed)
              for (const auto &row : store.context().fetch<StoredProvider>(StoredProvider::fetchRequest()))
                  EXPECT_EQ(s == *LLMProviderSettings::fromProvider(*row), row->name() == s.name());
          }},
+        {"compared with the same settings under another key",
+         [](const LLMProviderSettings &s) {
+             const LLMProviderSettings other =
+                 s.kind() == LLMVendor::groq
+                     ? LLMProviderSettings(LLMVendor::groq, APIKeyProviderSettings(s.name(), LLMVendor::groq, std::nullopt,
+                                                                                   QStringLiteral("another key")))
+                     : LLMProviderSettings::compatible(
+                           s.kind(), OpenAICompatibleSettings(s.name(), s.vendor(), QStringLiteral("http://127.0.0.1:9/v1"),
+                                                              QStringLiteral("Authorization"), QStringLiteral("Bearer another"),
+                                                              QStringList{QStringLiteral("m1")}));
+             EXPECT_FALSE(s == other);
+         }},
     };
     for (const Use &u : uses) {
         SCOPED_TRACE(u.what);

@@ -24,6 +24,18 @@ protected:
         return provider;
     }
 
+    // The same row saved and loaded again by a new context, its secrets not read yet.
+    std::shared_ptr<StoredProvider> storedRow(std::optional<QString> vendor, std::optional<QString> data)
+    {
+        const auto id = row(vendor, data)->providerId();
+        store.context().save();
+        store.reopen();
+        for (const auto &loaded : store.context().fetch<StoredProvider>(StoredProvider::fetchRequest()))
+            if (loaded->providerId() == id)
+                return loaded;
+        return nullptr;
+    }
+
     test::StoreFixture store{test::StoreKind::File};
 };
 
@@ -59,12 +71,18 @@ TEST_F(ProviderRows, TheRowsVendorColumnChoosesTheCase)
 TEST_F(ProviderRows, RowsWithoutSettings)
 {
     const QString any = QStringLiteral(R"({"name":"x","vendor":"groq","key":""})");
-    EXPECT_EQ(LLMProviderSettings::fromProvider(*row(QStringLiteral("mlx"), any)), std::nullopt);
-    EXPECT_EQ(LLMProviderSettings::fromProvider(*row(QStringLiteral("foundationModels"), QStringLiteral("not json"))),
-              std::nullopt);
-    EXPECT_EQ(LLMProviderSettings::fromProvider(*row(QStringLiteral("Groq"), any)), std::nullopt);
-    EXPECT_EQ(LLMProviderSettings::fromProvider(*row(std::nullopt, any)), std::nullopt);
-    EXPECT_EQ(LLMProviderSettings::fromProvider(*row(QStringLiteral("groq"), std::nullopt)), std::nullopt);
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "a stored row" : "a new row");
+        const auto make = [&](std::optional<QString> vendor, std::optional<QString> data) {
+            return stored ? storedRow(std::move(vendor), std::move(data)) : row(std::move(vendor), std::move(data));
+        };
+        EXPECT_EQ(LLMProviderSettings::fromProvider(*make(QStringLiteral("mlx"), any)), std::nullopt);
+        EXPECT_EQ(LLMProviderSettings::fromProvider(*make(QStringLiteral("foundationModels"), QStringLiteral("not json"))),
+                  std::nullopt);
+        EXPECT_EQ(LLMProviderSettings::fromProvider(*make(QStringLiteral("Groq"), any)), std::nullopt);
+        EXPECT_EQ(LLMProviderSettings::fromProvider(*make(std::nullopt, any)), std::nullopt);
+        EXPECT_EQ(LLMProviderSettings::fromProvider(*make(QStringLiteral("groq"), std::nullopt)), std::nullopt);
+    }
 }
 
 TEST_F(ProviderRows, DataThatDoesNotDecodeThrows)
