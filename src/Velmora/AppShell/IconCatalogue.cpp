@@ -8,7 +8,9 @@
 #include <QPixmap>
 #include <QSvgRenderer>
 
+#include <charconv>
 #include <mutex>
+#include <system_error>
 
 namespace velmora {
 
@@ -105,15 +107,21 @@ std::optional<QPainterPath> curvesOf(const QByteArray &svg)
         return std::nullopt;
     const QByteArrayView data = QByteArrayView(svg).sliced(head.size(), end - head.size());
     qsizetype at = 0;
+    // std::from_chars reads the C locale's numbers whatever the user's, and
+    // rounds as exactly as toDouble() at a fraction of its cost: an icon
+    // first drawn as a chat opens reads about a thousand of them.
     const auto number = [&data, &at](qreal &value) {
         while (at < data.size() && (data[at] == ' ' || data[at] == ','))
             ++at;
-        qsizetype from = at;
-        while (at < data.size() && data[at] != ' ' && data[at] != ',' && !QByteArrayView("MLC").contains(data[at]))
+        const qsizetype from = at;
+        while (at < data.size() && data[at] != ' ' && data[at] != ',' && data[at] != 'M' && data[at] != 'L'
+               && data[at] != 'C')
             ++at;
-        bool ok = false;
-        value = data.sliced(from, at - from).toDouble(&ok); // the C locale's, whatever the user's
-        return ok;
+        const char *end = data.data() + at;
+        double read = 0;
+        const std::from_chars_result result = std::from_chars(data.data() + from, end, read);
+        value = read;
+        return from < at && result.ec == std::errc() && result.ptr == end;
     };
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
