@@ -78,14 +78,21 @@ struct MatchContext {
 };
 
 // One pass: every non-overlapping match, replaced by what rule returns.
+// Every match holds the pattern's delimiter; a text without it (most replies)
+// is not scanned, and the pattern is not even compiled until one comes.
 template<typename Rule>
-QString runPass(const QRegularExpression &re, const QString &text, qsizetype &fencesBefore, Rule rule)
+QString runPass(const QRegularExpression &(*re)(), char16_t delimiter, const QString &text, qsizetype &fencesBefore,
+                Rule rule)
 {
+    if (!text.contains(QChar(delimiter))) {
+        fencesBefore += fenceRuns(text, 0, text.size());
+        return text;
+    }
     QString out;
     qsizetype copied = 0;
     qsizetype counted = 0;
     qsizetype fences = fencesBefore;
-    QRegularExpressionMatchIterator it = re.globalMatch(text);
+    QRegularExpressionMatchIterator it = re().globalMatch(text);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         const qsizetype start = m.capturedStart();
@@ -149,15 +156,15 @@ QString displayRule(const MatchContext &c)
 
 QString LatexProcessor::preprocess(const QString &text, TextContinuation &continuation) const
 {
-    QString out = runPass(blockTex(), text, continuation.fenceRuns[0], displayRule);
-    out = runPass(blockLaTex(), out, continuation.fenceRuns[1], displayRule);
-    out = runPass(inlineTex(), out, continuation.fenceRuns[2], [](const MatchContext &c) {
+    QString out = runPass(blockTex, u'$', text, continuation.fenceRuns[0], displayRule);
+    out = runPass(blockLaTex, u'\\', out, continuation.fenceRuns[1], displayRule);
+    out = runPass(inlineTex, u'$', out, continuation.fenceRuns[2], [](const MatchContext &c) {
         const QString whole = c.match.captured(0);
         if (whole.startsWith(u"$$") || c.insideFence || c.precededByBacktick)
             return whole;
         return QString(u'`' + c.match.captured(1) + u'`');
     });
-    out = runPass(inlineLaTex(), out, continuation.fenceRuns[3], [](const MatchContext &c) {
+    out = runPass(inlineLaTex, u'\\', out, continuation.fenceRuns[3], [](const MatchContext &c) {
         const QString whole = c.match.captured(0);
         if (c.precededByBacktick)
             return whole;
