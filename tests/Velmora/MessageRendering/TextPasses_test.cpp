@@ -78,6 +78,7 @@ TEST(LatexProcessor, PiecesProcessLikeTheWholeText)
         u"`\\[` in code\n  \n\\[a\\]\n",
         u"<sup>1\n\n2</sup> <sup>3</sup>\n",
         u"$$a$$\n\n\\[\nb\n\\]\n\n```\n\\[c\\]\n",
+        u"```\nno delimiter in the first piece\n\n$y$ and \\(z\\) in its fence\n```\n",
     };
     for (const char16_t *t : texts) {
         const QString text = QString::fromUtf16(t);
