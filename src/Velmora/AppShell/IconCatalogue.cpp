@@ -92,21 +92,66 @@ QByteArray badgeSvg(const Badge &b, const QColor &color)
         .toUtf8();
 }
 
-// The icon set's files are one path of absolute moves, lines and cubic curves
-// in a 256-unit view box (the build writes their arcs as curves): such a path
-// is read here, and anything else is std::nullopt.
-std::optional<QPainterPath> curvesOf(const QByteArray &svg)
+// One path of absolute moves, lines and cubic curves in a square view box,
+// filled in the colour asked for (the file's "currentColor") or in one the
+// file names.
+struct Curves {
+    QPainterPath path;
+    qreal side = 256;
+    std::optional<QColor> fill;
+};
+
+// The icon set's files, and the model icons drawn as one path in one colour,
+// are such a path (the build writes their arcs as curves, the view box's side
+// and the fill in a plain form): it is read here, and anything else is
+// std::nullopt.
+std::optional<Curves> curvesOf(const QByteArray &svg)
 {
-    static constexpr QByteArrayView head(
-        R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 256 256" fill="currentColor"><path d=")");
+    static constexpr QByteArrayView head(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 )");
+    static constexpr QByteArrayView fillHead(R"(" fill=")");
+    static constexpr QByteArrayView evenOdd(R"(" fill-rule="evenodd)");
+    static constexpr QByteArrayView pathHead(R"("><path d=")");
     static constexpr QByteArrayView tail(R"("/></svg>)");
     if (!svg.startsWith(head))
         return std::nullopt;
-    const qsizetype end = svg.indexOf('"', head.size());
+    Curves curves;
+    qsizetype at = head.size();
+    const qsizetype space = svg.indexOf(' ', at);
+    const qsizetype boxEnd = svg.indexOf('"', at);
+    if (space < 0 || boxEnd < space)
+        return std::nullopt;
+    const QByteArrayView side = QByteArrayView(svg).sliced(at, space - at);
+    if (side != QByteArrayView(svg).sliced(space + 1, boxEnd - space - 1))
+        return std::nullopt;
+    bool ok = false;
+    curves.side = side.toInt(&ok);
+    if (!ok || curves.side <= 0 || !QByteArrayView(svg).sliced(boxEnd).startsWith(fillHead))
+        return std::nullopt;
+    at = boxEnd + fillHead.size();
+    const qsizetype fillEnd = svg.indexOf('"', at);
+    if (fillEnd < 0)
+        return std::nullopt;
+    const QByteArrayView fill = QByteArrayView(svg).sliced(at, fillEnd - at);
+    if (fill != "currentColor") {
+        const QColor named = QColor::fromString(QLatin1StringView(fill));
+        if (!fill.startsWith('#') || !named.isValid())
+            return std::nullopt;
+        curves.fill = named;
+    }
+    at = fillEnd;
+    curves.path.setFillRule(Qt::WindingFill);
+    if (QByteArrayView(svg).sliced(at).startsWith(evenOdd)) {
+        curves.path.setFillRule(Qt::OddEvenFill);
+        at += evenOdd.size();
+    }
+    if (!QByteArrayView(svg).sliced(at).startsWith(pathHead))
+        return std::nullopt;
+    at += pathHead.size();
+    const qsizetype end = svg.indexOf('"', at);
     if (end < 0 || QByteArrayView(svg).sliced(end).trimmed() != tail)
         return std::nullopt;
-    const QByteArrayView data = QByteArrayView(svg).sliced(head.size(), end - head.size());
-    qsizetype at = 0;
+    const QByteArrayView data = QByteArrayView(svg).sliced(at, end - at);
+    at = 0;
     // std::from_chars reads the C locale's numbers whatever the user's, and
     // rounds as exactly as toDouble() at a fraction of its cost: an icon
     // first drawn as a chat opens reads about a thousand of them.
@@ -123,8 +168,7 @@ std::optional<QPainterPath> curvesOf(const QByteArray &svg)
         value = read;
         return from < at && result.ec == std::errc() && result.ptr == end;
     };
-    QPainterPath path;
-    path.setFillRule(Qt::WindingFill);
+    QPainterPath &path = curves.path;
     qreal v[6] = {};
     while (at < data.size()) {
         const char command = data[at++];
@@ -141,22 +185,22 @@ std::optional<QPainterPath> curvesOf(const QByteArray &svg)
         else
             return std::nullopt;
     }
-    return path;
+    return curves;
 }
 
 // Draws such a path as the SVG renderer draws the file into target, without
 // the renderer: at launch its XML and style sheet code (and the pages of Qt
 // Gui's style sheet parser) then stay unread.
-void drawCurves(QPainter &painter, const QPainterPath &path, const QColor &color, const QRectF &target)
+void drawCurves(QPainter &painter, const Curves &curves, const QColor &color, const QRectF &target)
 {
     painter.save();
     painter.translate(target.x(), target.y());
-    painter.scale(target.width() / 256.0, target.height() / 256.0);
+    painter.scale(target.width() / curves.side, target.height() / curves.side);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(color.rgb())); // opaque, as the file's colour name is
-    painter.drawPath(path);
+    painter.setBrush(QColor(curves.fill.value_or(color).rgb())); // opaque, as the file's colour name is
+    painter.drawPath(curves.path);
     painter.restore();
 }
 
@@ -181,14 +225,14 @@ QByteArray fileOf(const QString &symbolName)
 // both empty where there is no such symbol.
 struct Drawing {
     QByteArray svg;
-    std::optional<QPainterPath> curves;
+    std::optional<Curves> curves;
 };
 Drawing drawingOf(const QString &symbolName, const QColor &color)
 {
     if (auto badge = badgeFor(symbolName))
         return {badgeSvg(*badge, color), std::nullopt};
     QByteArray bytes = fileOf(symbolName);
-    if (std::optional<QPainterPath> curves = curvesOf(bytes))
+    if (std::optional<Curves> curves = curvesOf(bytes))
         return {QByteArray(), std::move(curves)};
     bytes.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
     return {std::move(bytes), std::nullopt};
@@ -197,7 +241,7 @@ Drawing drawingOf(const QString &symbolName, const QColor &color)
 // Renders the symbol at whatever size the icon is asked for.
 class SymbolIconEngine final : public QIconEngine {
 public:
-    SymbolIconEngine(QByteArray svg, std::optional<QPainterPath> curves, QColor color)
+    SymbolIconEngine(QByteArray svg, std::optional<Curves> curves, QColor color)
         : m_svg(std::move(svg)), m_curves(std::move(curves)), m_color(color)
     {
     }
@@ -222,7 +266,7 @@ public:
 
 private:
     QByteArray m_svg;
-    std::optional<QPainterPath> m_curves;
+    std::optional<Curves> m_curves;
     QColor m_color;
 };
 
