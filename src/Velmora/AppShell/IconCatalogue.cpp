@@ -8,9 +8,7 @@
 #include <QPixmap>
 #include <QSvgRenderer>
 
-#include <charconv>
 #include <mutex>
-#include <system_error>
 
 namespace velmora {
 
@@ -152,9 +150,6 @@ std::optional<Curves> curvesOf(const QByteArray &svg)
         return std::nullopt;
     const QByteArrayView data = QByteArrayView(svg).sliced(at, end - at);
     at = 0;
-    // std::from_chars reads the C locale's numbers whatever the user's, and
-    // rounds as exactly as toDouble() at a fraction of its cost: an icon
-    // first drawn as a chat opens reads about a thousand of them.
     const auto number = [&data, &at](qreal &value) {
         while (at < data.size() && (data[at] == ' ' || data[at] == ','))
             ++at;
@@ -162,11 +157,9 @@ std::optional<Curves> curvesOf(const QByteArray &svg)
         while (at < data.size() && data[at] != ' ' && data[at] != ',' && data[at] != 'M' && data[at] != 'L'
                && data[at] != 'C')
             ++at;
-        const char *end = data.data() + at;
-        double read = 0;
-        const std::from_chars_result result = std::from_chars(data.data() + from, end, read);
-        value = read;
-        return from < at && result.ec == std::errc() && result.ptr == end;
+        bool ok = false;
+        value = data.sliced(from, at - from).toDouble(&ok); // the C locale's, whatever the user's
+        return ok;
     };
     QPainterPath &path = curves.path;
     qreal v[6] = {};
