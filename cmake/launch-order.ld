@@ -472,7 +472,7 @@ SECTIONS
     *(.text._ZN7velmora12UserSettingsC1ERNS_13SettingsStoreES2_RNS_11CredentialsERKSt8functionIF7QStringvEEP7QObject)
     *(.text._ZN7velmora12UserSettingsC2ERNS_13SettingsStoreES2_RNS_11CredentialsERKSt8functionIF7QStringvEEP7QObject)
     *(.text._ZN7velmora12_GLOBAL__N_110colorTableEv)
-    *(.text._ZN7velmora12_GLOBAL__N_110drawCurvesER8QPainterRK12QPainterPathRK6QColorRK6QRectF)
+    *(.text._ZN7velmora12_GLOBAL__N_110drawCurvesER8QPainterRKNS0_6CurvesERK6QColorRK6QRectF)
     *(.text._ZN7velmora12_GLOBAL__N_110migrationsEv)
     *(.text._ZN7velmora12_GLOBAL__N_110prefetchedEv)
     *(.text._ZN7velmora12_GLOBAL__N_110settingKeyENS_10StorageKeyE)
