@@ -53,6 +53,32 @@ protected:
                            size))
             << h.errors().toStdString();
     }
+    // The conversation's menu on its own, as the title bar's More button opens it.
+    QObject *loadMenu(const std::shared_ptr<StoredConversation> &conversation)
+    {
+        state = std::make_shared<ConversationState>(conversation, context(), true, false, services());
+        if (!h.loadData(R"(
+            import QtQuick
+            import Velmora.ChatScreen
+            Item {
+                width: 400; height: 600
+                property var chat
+                property alias menu: menu
+                ConversationMenu { id: menu; conversationState: parent.chat }
+            }
+        )", {{"chat", QVariant::fromValue<QObject *>(state.get())}})) {
+            ADD_FAILURE() << h.errors().toStdString();
+            return nullptr;
+        }
+        return h.root()->property("menu").value<QObject *>();
+    }
+    // The row of a menu at index, as the menu lists it.
+    static QQuickItem *menuRow(QObject *menu, int index)
+    {
+        QQuickItem *item = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
+        return item;
+    }
     // Opens the conversation and waits until its list holds `count` rows.
     void openWithRows(const std::shared_ptr<StoredConversation> &conversation, int count, QSize size = {960, 800})
     {
@@ -718,24 +744,11 @@ TEST_F(ConversationScreenViewTest, TheConversationMenuShowsItsSymbolsAndLabels)
 {
     auto conversation = this->conversation();
     conversation->setTemperature(1.4);
-    state = std::make_shared<ConversationState>(conversation, context(), true, false, services());
-    ASSERT_TRUE(h.loadData(R"(
-        import QtQuick
-        import Velmora.ChatScreen
-        Item {
-            width: 400; height: 600
-            property var chat
-            property alias menu: menu
-            ConversationMenu { id: menu; conversationState: parent.chat }
-        }
-    )", {{"chat", QVariant::fromValue<QObject *>(state.get())}}))
-        << h.errors().toStdString();
-    auto *menu = h.root()->property("menu").value<QObject *>();
+    QObject *menu = loadMenu(conversation);
     ASSERT_TRUE(menu);
     QMap<QString, QQuickItem *> rows;
     for (int i = 0; i < menu->property("count").toInt(); ++i) {
-        QQuickItem *item = nullptr;
-        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, i));
+        QQuickItem *item = menuRow(menu, i);
         if (item && !item->inherits("QQuickMenuSeparator"))
             rows.insert(item->property("text").toString(), item);
     }
@@ -757,8 +770,7 @@ TEST_F(ConversationScreenViewTest, TheConversationMenuShowsItsSymbolsAndLabels)
     ASSERT_TRUE(temperature);
     int marked = 0;
     for (int i = 0; i < temperature->property("count").toInt(); ++i) {
-        QQuickItem *item = nullptr;
-        QMetaObject::invokeMethod(temperature, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, i));
+        QQuickItem *item = menuRow(temperature, i);
         marked += item && item->property("marked").toBool();
     }
     EXPECT_EQ(marked, 1);
@@ -769,19 +781,7 @@ TEST_F(ConversationScreenViewTest, TheConversationMenuShowsItsSymbolsAndLabels)
 TEST_F(ConversationScreenViewTest, TheContextMessagesSubmenuKeepsOneSeparator)
 {
     auto conversation = this->conversation();
-    state = std::make_shared<ConversationState>(conversation, context(), true, false, services());
-    ASSERT_TRUE(h.loadData(R"(
-        import QtQuick
-        import Velmora.ChatScreen
-        Item {
-            width: 400; height: 600
-            property var chat
-            property alias menu: menu
-            ConversationMenu { id: menu; conversationState: parent.chat }
-        }
-    )", {{"chat", QVariant::fromValue<QObject *>(state.get())}}))
-        << h.errors().toStdString();
-    auto *menu = h.root()->property("menu").value<QObject *>();
+    QObject *menu = loadMenu(conversation);
     ASSERT_TRUE(menu);
     QObject *submenu = menu->findChild<QObject *>("contextMessagesMenu");
     ASSERT_TRUE(submenu);
@@ -791,8 +791,7 @@ TEST_F(ConversationScreenViewTest, TheContextMessagesSubmenuKeepsOneSeparator)
         QStringList found;
         const int count = submenu->property("count").toInt();
         for (int i = 0; i < count; ++i) {
-            QQuickItem *item = nullptr;
-            QMetaObject::invokeMethod(submenu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, i));
+            QQuickItem *item = menuRow(submenu, i);
             if (!item)
                 found.append(QStringLiteral("?"));
             else
@@ -819,24 +818,11 @@ TEST_F(ConversationScreenViewTest, TheContextMessagesSubmenuKeepsOneSeparator)
 TEST_F(ConversationScreenViewTest, AChosenSubmenuEntryClosesItsMenus)
 {
     auto conversation = this->conversation();
-    state = std::make_shared<ConversationState>(conversation, context(), true, false, services());
-    ASSERT_TRUE(h.loadData(R"(
-        import QtQuick
-        import Velmora.ChatScreen
-        Item {
-            width: 400; height: 600
-            property var chat
-            property alias menu: menu
-            ConversationMenu { id: menu; conversationState: parent.chat }
-        }
-    )", {{"chat", QVariant::fromValue<QObject *>(state.get())}}))
-        << h.errors().toStdString();
-    auto *menu = h.root()->property("menu").value<QObject *>();
+    QObject *menu = loadMenu(conversation);
     ASSERT_TRUE(menu);
     const auto rowOf = [](QObject *of, const QString &text) -> QQuickItem * {
         for (int i = 0; i < of->property("count").toInt(); ++i) {
-            QQuickItem *item = nullptr;
-            QMetaObject::invokeMethod(of, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, i));
+            QQuickItem *item = menuRow(of, i);
             if (item && item->property("text").toString() == text)
                 return item;
         }
