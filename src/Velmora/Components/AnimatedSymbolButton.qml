@@ -34,19 +34,21 @@ T.Button {
         bounce.restart()
     }
 
-    contentItem: Item {
-        SymbolImage {
-            id: icon
-            anchors.centerIn: parent
-            name: control.symbol
-            size: control.symbolSize
-            color: control.color
-            transform: [
-                Scale { id: squash; origin.x: icon.width / 2; origin.y: icon.height }
-            ]
-        }
-    }
+    // The symbol is the button's own child, not its content item: a
+    // control makes its content item as a deferred property, a dear step for
+    // a button that every reply shown makes four of.
+    contentItem: null
     background: null
+    SymbolImage {
+        id: icon
+        anchors.centerIn: parent
+        name: control.symbol
+        size: control.symbolSize
+        color: control.color
+        transform: [
+            Scale { id: squash; origin.x: icon.width / 2; origin.y: icon.height }
+        ]
+    }
 
     Component {
         id: bounceComponent
