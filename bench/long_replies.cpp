@@ -7,7 +7,8 @@
 // is never asked to collect garbage or to give memory back.
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- scripts/with-keyring.sh
-//       build/bench/bench_long_replies [memory] [mixed] [megabyte] [reopen] [windows] [formulas] [PROGRAM]
+//       build/bench/bench_long_replies [memory] [mixed] [megabyte] [reopen] [windows] [formulas] [firstopen]
+//       [PROGRAM]
 //
 // memory:   resident memory (VmRSS, and the formula converters' share) after launch, after each of ten 200 KB
 //           replies (each in a new chat, 100 events a second of 200
@@ -53,6 +54,9 @@
 //           (every millisecond) from that frame for a second. Targets: the
 //           first open under 40 ms, reopens a median of 16 ms in one frame,
 //           the main thread's work after that frame in slices of 8 ms at most.
+// firstopen: the first open of reopen alone, once in each of
+//           VELMORA_BENCH_LAUNCHES launches (default 1) of a home with one
+//           such conversation: the median, least and most. (Only when named.)
 //
 // Without names, all of them run. PROGRAM is another build of the application
 // (an A/B run against an earlier commit); run under no window manager.
@@ -87,6 +91,7 @@
 #include <cstdio>
 #include <string>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -740,43 +745,64 @@ Selection select(Application &app, xcb_window_t window, FrameWatcher &frames, in
     return out;
 }
 
-void reopenFigures()
+// Where the sidebar's rows are (its first row of recent chats is below
+// y = 330 in a window of the default size) and where the chat screen
+// starts, beside it.
+constexpr int kSidebarX = 80;
+constexpr int kDetailLeft = 230;
+
+// The height of the sidebar's row of "Chat <n>" for n from 1 to chats, found
+// by the title each click gives the window (so in a launch of its own, for
+// the figures' launch to open each chat first); empty unless all are found.
+std::vector<int> sidebarRows(Application &app, int chats)
 {
-    Provider provider;
-    constexpr int kChats = 8;
-    // Where the sidebar's rows are (its first row of recent chats is below
-    // y = 330 in a window of the default size) and where the chat screen
-    // starts, beside it.
-    constexpr int kSidebarX = 80;
-    constexpr int kDetailLeft = 230;
-    Application app(provider, [](PersistenceController &store) { seedConversations(store, kChats, 400); });
-    app.waitUntilIdle();
-    // The sidebar's rows, found by the title each click gives the window; in
-    // a launch of its own, so that the figures' launch opens each chat first.
-    std::vector<int> rowY(kChats + 1, -1);
+    std::vector<int> rowY(size_t(chats) + 1, -1);
     for (int y = 330; y < 780 && std::count(rowY.begin() + 1, rowY.end(), -1) > 0; y += 6) {
         app.display().click(kSidebarX, y);
         sleepFor(300ms);
         const std::string title = app.display().title(app.windows().front());
         if (title.rfind("Chat ", 0) == 0) {
             const int n = std::atoi(title.c_str() + 5);
-            if (n >= 1 && n <= kChats && rowY[n] < 0)
-                rowY[n] = y + 6; // past the row's top edge
+            if (n >= 1 && n <= chats && rowY[size_t(n)] < 0)
+                rowY[size_t(n)] = y + 6; // past the row's top edge
         }
     }
-    if (std::count(rowY.begin() + 1, rowY.end(), -1) > 0) {
-        std::printf("reopen: not every chat's row was found in the sidebar\n");
-        return;
-    }
+    if (std::count(rowY.begin() + 1, rowY.end(), -1) > 0)
+        return {};
+    return rowY;
+}
+
+// The application launched again and at rest, its frames beside the sidebar
+// watched; null (said so) when the X server reports no damage.
+std::unique_ptr<FrameWatcher> restartAtRest(Application &app, const char *group)
+{
     app.restart();
-    const xcb_window_t window = app.windows().front();
-    FrameWatcher frames(window, kDetailLeft);
-    if (!frames.valid()) {
-        std::printf("reopen: the X server reports no damage\n");
-        return;
+    auto frames = std::make_unique<FrameWatcher>(app.windows().front(), kDetailLeft);
+    if (!frames->valid()) {
+        std::printf("%s: the X server reports no damage\n", group);
+        return nullptr;
     }
     app.waitUntilIdle();
     sleepFor(1000ms);
+    return frames;
+}
+
+void reopenFigures()
+{
+    Provider provider;
+    constexpr int kChats = 8;
+    Application app(provider, [](PersistenceController &store) { seedConversations(store, kChats, 400); });
+    app.waitUntilIdle();
+    const std::vector<int> rowY = sidebarRows(app, kChats);
+    if (rowY.empty()) {
+        std::printf("reopen: not every chat's row was found in the sidebar\n");
+        return;
+    }
+    const std::unique_ptr<FrameWatcher> watched = restartAtRest(app, "reopen");
+    if (!watched)
+        return;
+    const xcb_window_t window = app.windows().front();
+    FrameWatcher &frames = *watched;
     std::vector<Selection> rounds[3];
     for (int round = 0; round < 3; ++round) {
         for (int n = 1; n <= kChats; ++n) {
@@ -813,6 +839,41 @@ void reopenFigures()
                 "  one right after the other: %s\n",
                 rounds[0][0].ms, rounds[0][0].frames, rounds[0][0].after, summary(rounds[0], 1).c_str(),
                 summary(rounds[1], 0).c_str(), summary(rounds[2], 0).c_str());
+    std::fflush(stdout);
+}
+
+// The first open of the process alone, in launches one after the other (one
+// figure per launch: the reopen group gives one per run).
+void firstOpenFigures()
+{
+    Provider provider;
+    Application app(provider, [](PersistenceController &store) { seedConversations(store, 1, 400); });
+    app.waitUntilIdle();
+    const std::vector<int> rowY = sidebarRows(app, 1);
+    if (rowY.empty()) {
+        std::printf("first open: the chat's row was not found in the sidebar\n");
+        return;
+    }
+    const int launches = std::max(1, qEnvironmentVariableIntValue("VELMORA_BENCH_LAUNCHES"));
+    std::vector<double> ms, after;
+    std::string each;
+    for (int i = 0; i < launches; ++i) {
+        const std::unique_ptr<FrameWatcher> frames = restartAtRest(app, "first open");
+        if (!frames)
+            return;
+        const Selection s = select(app, app.windows().front(), *frames, kSidebarX, rowY[1]);
+        if (s.ms < 0)
+            continue;
+        ms.push_back(s.ms);
+        after.push_back(s.after);
+        each += (each.empty() ? "" : ", ") + QString::number(s.ms, 'f', 1).toStdString()
+              + (s.frames > 1 ? " (" + std::to_string(s.frames) + " frames)" : "");
+    }
+    std::printf("first open of a 400-message chat in %zu of %d launches, click to painted frame: median %.1f ms "
+                "(min %.1f, max %.1f; target under 40): %s; the main thread after it at most %.1f ms within one "
+                "ping\n",
+                ms.size(), launches, quantile(ms, 0.5), quantile(ms, 0), quantile(ms, 1), each.c_str(),
+                quantile(after, 1));
     std::fflush(stdout);
 }
 
@@ -959,6 +1020,8 @@ int main(int argc, char **argv)
     }
     if (wanted("reopen"))
         reopenFigures();
+    if (groups.contains(QLatin1String("firstopen")))
+        firstOpenFigures();
     if (wanted("windows"))
         windowFigures();
     if (wanted("formulas"))
