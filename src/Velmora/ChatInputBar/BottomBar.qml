@@ -88,11 +88,10 @@ Item {
             Layout.rightMargin: 10
             Layout.topMargin: 10
             Component.onCompleted: setSource("PendingImagesView.qml", { images: root.barModel.pendingImages })
-            onLoaded: item.images = Qt.binding(() => root.barModel.pendingImages)
-        }
-        Connections {
-            target: pendingImages.item
-            function onRemoveRequested(image) { root.barModel.removeImage(image) }
+            onLoaded: {
+                item.images = Qt.binding(() => root.barModel.pendingImages)
+                item.removeRequested.connect(image => root.barModel.removeImage(image))
+            }
         }
 
         OnDemand {
@@ -104,11 +103,10 @@ Item {
             Layout.rightMargin: 10
             Layout.topMargin: 10
             Component.onCompleted: setSource("PastedTextChip.qml", { summary: root.barModel.pastedTextSummary })
-            onLoaded: item.summary = Qt.binding(() => root.barModel.pastedTextSummary)
-        }
-        Connections {
-            target: pastedText.item
-            function onRemoveRequested() { root.barModel.removePastedText() }
+            onLoaded: {
+                item.summary = Qt.binding(() => root.barModel.pastedTextSummary)
+                item.removeRequested.connect(() => root.barModel.removePastedText())
+            }
         }
 
         MessageInputField {

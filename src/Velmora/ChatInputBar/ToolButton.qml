@@ -48,10 +48,7 @@ BottomBarButton {
             item.objectName = "toolHelpSheet"
             item.makeProviders = () => root.model.helpProviders()
             item.shown = Qt.binding(() => root.model.showHelp)
+            item.closed.connect(() => { root.model.showHelp = false })
         }
-    }
-    Connections {
-        target: helpSheet.item
-        function onClosed() { root.model.showHelp = false }
     }
 }

@@ -19,12 +19,17 @@ Loader {
 
     signal closed()
 
+    // Its source is set the first time it shows, and the alert's closing is
+    // connected when it is made: a window and its input bar hold several of
+    // these, nearly all of which never show.
     active: false
-    onShownChanged: if (shown) active = true
-    Component.onCompleted: {
+    onShownChanged: if (shown) make()
+    Component.onCompleted: if (shown) make()
+    function make() {
+        if (active)
+            return
         setSource("AlertDialog.qml", { objectName: alertName, title: title, message: message, shown: shown })
-        if (shown)
-            active = true
+        active = true
     }
     onLoaded: {
         item.title = Qt.binding(() => root.title)
@@ -33,9 +38,6 @@ Loader {
         if (root.maximumWidth > 0)
             item.width = Qt.binding(() => Math.min(root.maximumWidth, item.parent ? item.parent.width - 48
                                                                                : root.maximumWidth))
-    }
-    Connections {
-        target: root.item
-        function onClosed() { root.closed() }
+        item.closed.connect(root.closed)
     }
 }

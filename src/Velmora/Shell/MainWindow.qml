@@ -182,11 +182,10 @@ ApplicationWindow {
     OnDemand {
         id: promptSheet
         source: "qrc:/qt/qml/Velmora/Sheets/AddPromptSheet.qml"
-        onLoaded: item.hasConversation = false
-    }
-    Connections {
-        target: promptSheet.item
-        function onSubmitted(title, prompt) { root.sidebarModel.createPrompt(title, prompt) }
+        onLoaded: {
+            item.hasConversation = false
+            item.submitted.connect((title, prompt) => root.sidebarModel.createPrompt(title, prompt))
+        }
     }
 
     OnDemand {

@@ -113,12 +113,9 @@ Item {
                 onLoaded: {
                     item.model = Qt.binding(() => root.sidebarModel)
                     item.rootModel = Qt.binding(() => root.rootModel)
+                    item.settingsRequested.connect(root.settingsRequested)
+                    item.newPromptRequested.connect(root.newPromptRequested)
                 }
-            }
-            Connections {
-                target: sidebar.item
-                function onSettingsRequested(tab) { root.settingsRequested(tab) }
-                function onNewPromptRequested() { root.newPromptRequested() }
             }
         }
 

@@ -20,7 +20,6 @@ Item {
     signal contextMenuRequested(point position)
 
     readonly property bool hovered: mouse.containsMouse
-    readonly property var theme: appTheme.sidebar
 
     implicitWidth: 200
     implicitHeight: 32
@@ -39,7 +38,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 6
-        color: root.active || root.hovered ? root.theme.activeBackgroundColor : "transparent"
+        color: root.active || root.hovered ? root.appTheme.sidebar.activeBackgroundColor : "transparent"
     }
 
     // Laid out by hand, not with a layout: the list makes these rows as it
@@ -56,7 +55,7 @@ Item {
             return root.active && Theme.hasSymbol(root.iconName + ".fill")
                    ? root.iconName + ".fill" : root.iconName
         }
-        color: root.active ? root.theme.activeConversationIconColor : root.theme.inactiveConversationIconColor
+        color: root.active ? root.appTheme.sidebar.activeConversationIconColor : root.appTheme.sidebar.inactiveConversationIconColor
     }
     Text {
         id: label
@@ -69,15 +68,16 @@ Item {
         elide: Text.ElideRight
         maximumLineCount: 1
         font: Theme.body
-        color: root.active ? root.theme.activeTextColor : root.theme.inactiveTextColor
+        color: root.active ? root.appTheme.sidebar.activeTextColor : root.appTheme.sidebar.inactiveTextColor
     }
     // The pin, made for pinned rows only: most rows have none, and the
-    // sidebar makes a row for every conversation in sight.
+    // sidebar makes a row for every conversation in sight. It follows the
+    // title itself, so that a row without one does not.
     Loader {
         active: root.pinned
-        x: label.x + label.width + 10 + (20 - 11) / 2
         anchors.verticalCenter: parent.verticalCenter
         sourceComponent: SymbolImage {
+            x: label.x + label.width + 10 + (20 - size) / 2
             name: "pin.fill"
             size: 11
             color: label.color
