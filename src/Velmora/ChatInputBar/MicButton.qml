@@ -22,20 +22,22 @@ Item {
 
     // The recording and transcribing faces by URL: as types named here they
     // would be compiled with every input bar, before the window's first frame.
+    // The state and its function are the button's own: a loader with them
+    // would be a type of its own, which the first frame pays for.
+    readonly property int faceState: model.state
+    onFaceStateChanged: showFace()
+    Component.onCompleted: showFace()
+    function showFace() {
+        if (faceState === MicButtonModel.Recording)
+            face.setSource("MicRecordingFace.qml", { model: root.model })
+        else if (faceState === MicButtonModel.Transcribing)
+            face.setSource("MicTranscribingFace.qml", { model: root.model })
+        else
+            face.sourceComponent = idle
+    }
     Loader {
         id: face
         anchors.verticalCenter: parent.verticalCenter
-        readonly property int faceState: root.model.state
-        onFaceStateChanged: showFace()
-        Component.onCompleted: showFace()
-        function showFace() {
-            if (faceState === MicButtonModel.Recording)
-                setSource("MicRecordingFace.qml", { model: root.model })
-            else if (faceState === MicButtonModel.Transcribing)
-                setSource("MicTranscribingFace.qml", { model: root.model })
-            else
-                sourceComponent = idle
-        }
     }
 
     Component {

@@ -36,9 +36,20 @@ Rectangle {
     // window's first frame, which it is never part of.
     OnDemand {
         id: tip
-        readonly property bool opened: item !== null && item.opened
-        function close() { if (item) item.close() }
         Component.onCompleted: setSource("ModelSelectionTipPopup.qml", { modelButton: modelButton, moreButton: moreButton })
+    }
+    // The bar's own, not the loaders': a loader with a property or a
+    // function of its own is a type of its own, which the window's first
+    // frame pays for (its property cache, its meta-object).
+    readonly property bool tipOpened: tip.item !== null && tip.item.opened
+    function closeTip() { if (tip.item) tip.item.close() }
+    function loadTitleMenu() {
+        titleMenu.setSource("ProviderModelSelectionMenu.qml", { objectName: "titleMenu", selectedModel: root.screen.model,
+                                                                selectedProviderId: root.screen.selectedProviderId })
+    }
+    function loadConversationMenu() {
+        conversationMenu.setSource("ConversationMenu.qml", { objectName: "conversationMenu",
+                                                             conversationState: root.screen.conversationState })
     }
 
     RowLayout {
@@ -67,9 +78,9 @@ Rectangle {
                 model: root.screen.model
             }
             function openMenu() {
-                tip.close()
+                root.closeTip()
                 if (!titleMenu.item)
-                    titleMenu.load()
+                    root.loadTitleMenu()
                 titleMenu.item.popup(modelButton, 0, modelButton.height + 4)
             }
             HoverHandler { id: modelHover; cursorShape: Qt.PointingHandCursor }
@@ -80,8 +91,8 @@ Rectangle {
             activeFocusOnTab: true
             readonly property real focusRingRadius: width / 2
             Keys.onTabPressed: event => {
-                event.accepted = tip.opened
-                if (tip.opened)
+                event.accepted = root.tipOpened
+                if (root.tipOpened)
                     tip.item.closeButton.forceActiveFocus(Qt.TabFocusReason)
             }
             Accessible.role: Accessible.Button
@@ -132,7 +143,7 @@ Rectangle {
             }
             function openMenu() {
                 if (!conversationMenu.item)
-                    conversationMenu.load()
+                    root.loadConversationMenu()
                 const menu = conversationMenu.item
                 menu.popup(moreButton, moreButton.width - menu.width, moreButton.height + 4)
             }
@@ -159,29 +170,18 @@ Rectangle {
 
     // The menus are made when first asked for: opening a chat builds neither.
     // By URL, not by type, so that neither is compiled with the title bar.
+    // Set with the state of the moment, then bound: the menu is made knowing its choice.
     Loader {
         id: titleMenu
-        // Set with the state of the moment, then bound: the menu is made knowing its choice.
-        function load() {
-            setSource("ProviderModelSelectionMenu.qml", { objectName: "titleMenu", selectedModel: root.screen.model,
-                                                          selectedProviderId: root.screen.selectedProviderId })
-        }
         onLoaded: {
             item.selectedModel = Qt.binding(() => root.screen.model)
             item.selectedProviderId = Qt.binding(() => root.screen.selectedProviderId)
+            item.picked.connect((providerId, model) => root.screen.selectModel(providerId, model))
         }
-    }
-    Connections {
-        target: titleMenu.item
-        function onPicked(providerId, model) { root.screen.selectModel(providerId, model) }
     }
 
     Loader {
         id: conversationMenu
-        function load() {
-            setSource("ConversationMenu.qml", { objectName: "conversationMenu",
-                                                conversationState: root.screen.conversationState })
-        }
         onLoaded: item.conversationState = Qt.binding(() => root.screen.conversationState)
     }
 }
