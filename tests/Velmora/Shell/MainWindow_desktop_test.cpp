@@ -491,6 +491,13 @@ TEST_F(MainWindowTest, TheKeySequencesWorkWithTheModelTipAndAfterMenuCommandsAnd
     EXPECT_TRUE(quitsOnCtrlQ(quits)) << "with the tip";
     EXPECT_TRUE(opensSettingsOnCtrlComma(app, window, h)) << "with the tip";
     EXPECT_TRUE(tip->property("opened").toBool()) << "the tip stays until it is closed";
+    // From the model button the Tab key goes into the tip it points from.
+    QQuickItem *modelButton = item(window, QStringLiteral("modelMenuButton"));
+    ASSERT_NE(modelButton, nullptr);
+    modelButton->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Tab);
+    h.settle();
+    EXPECT_EQ(window->activeFocusItem(), tip->property("closeButton").value<QQuickItem *>());
 
     struct Command {
         const char *menu;
