@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QQuickItem>
 #include <QRegularExpression>
 
@@ -193,6 +194,21 @@ TEST_F(SidebarViewTest, RowsSelectAndTheirMenusAct)
     EXPECT_EQ(root->sceneKind(), RootViewModel::Chat);
     EXPECT_EQ(root->detailTitle(), QStringLiteral("Chat 01"));
     EXPECT_TRUE(chat->property("active").toBool());
+
+    // The highlight marks the active row and the one pointed at, and no other.
+    const auto highlighted = [](QQuickItem *row) {
+        for (QQuickItem *child : row->childItems())
+            if (child->inherits("QQuickRectangle"))
+                return child->property("color").value<QColor>().alpha() > 0;
+        return false;
+    };
+    QQuickItem *other = rowNamed(list, QStringLiteral("Chat 03"));
+    QQuickItem *pointed = rowNamed(list, QStringLiteral("Chat 05"));
+    ASSERT_TRUE(other && pointed);
+    h.hover(pointed);
+    EXPECT_TRUE(eventually(h, [&] { return highlighted(pointed); })) << "pointed at";
+    EXPECT_TRUE(highlighted(chat)) << "active, not pointed at";
+    EXPECT_FALSE(highlighted(other));
 
     // No menu exists before the first right-click.
     EXPECT_EQ(h.find<QObject>(QStringLiteral("conversationMenu")), nullptr);
