@@ -323,6 +323,9 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
     // text's faces, for as long as the files take.
     if (!forShortcut) {
         SidebarModel::prefetchQueries(defaultViewContext());
+        // The window's scene state store, which its content asks for as it is
+        // made, opens here while the loading thread still works.
+        sceneStateDefaults();
         prepareFirstFrameText(UserSettings::shared().fontSize(), mainWindowFiles);
     }
     QQuickWindow *first = forShortcut ? nullptr : desktop.openMainWindow();
