@@ -9,6 +9,7 @@
 #include <QSvgRenderer>
 
 #include <mutex>
+#include <string_view>
 
 namespace velmora {
 
@@ -213,6 +214,36 @@ QByteArray fileOf(const QString &symbolName)
     return file.readAll();
 }
 
+// The symbols the first main window draws as it is made and laid out (its
+// input bar, title bar and sidebar).
+constexpr std::u16string_view kFirstWindowSymbols[] = {
+    u"arrow.up.circle.fill", u"eraser", u"hammer", u"photo.badge.plus", u"arrow.down.circle.fill",
+    u"ellipsis", u"mic", u"square.and.pencil", u"gearshape", u"bubble.left.and.bubble.right",
+    u"translate", u"photo", u"pencil.and.outline", u"triangle.fill", u"xmark"};
+
+// Their curves read ahead, each taken once by the first drawing of its symbol.
+struct ReadAhead {
+    std::mutex mutex;
+    QHash<QString, Curves> curves;
+};
+ReadAhead &readAhead()
+{
+    static ReadAhead *const state = new ReadAhead; // drawn from any thread until the process ends
+    return *state;
+}
+
+std::optional<Curves> takeReadAhead(const QString &symbolName)
+{
+    ReadAhead &state = readAhead();
+    const std::lock_guard lock(state.mutex);
+    const auto found = state.curves.find(symbolName);
+    if (found == state.curves.end())
+        return std::nullopt;
+    Curves curves = std::move(*found);
+    state.curves.erase(found);
+    return curves;
+}
+
 // What draws the symbol, its file read once: the curves where the file is
 // one path of them, else the SVG in color (a badge, a file of another shape);
 // both empty where there is no such symbol.
@@ -224,6 +255,8 @@ Drawing drawingOf(const QString &symbolName, const QColor &color)
 {
     if (auto badge = badgeFor(symbolName))
         return {badgeSvg(*badge, color), std::nullopt};
+    if (std::optional<Curves> curves = takeReadAhead(symbolName))
+        return {QByteArray(), std::move(curves)};
     QByteArray bytes = fileOf(symbolName);
     if (std::optional<Curves> curves = curvesOf(bytes))
         return {QByteArray(), std::move(curves)};
@@ -314,6 +347,20 @@ QIcon IconCatalogue::icon(const QString &symbolName, const QColor &color)
 void IconCatalogue::prepare()
 {
     image(QStringLiteral("square.and.pencil"), QSize(16, 16));
+}
+
+void IconCatalogue::readFirstWindowSymbols(const std::function<bool()> &goOn)
+{
+    for (std::u16string_view name : kFirstWindowSymbols) {
+        if (!goOn())
+            return;
+        const QString symbolName = QString::fromUtf16(name.data(), qsizetype(name.size()));
+        if (std::optional<Curves> curves = curvesOf(fileOf(symbolName))) {
+            ReadAhead &state = readAhead();
+            const std::lock_guard lock(state.mutex);
+            state.curves.insert(symbolName, std::move(*curves));
+        }
+    }
 }
 
 QStringList IconCatalogue::tableSymbolNames()

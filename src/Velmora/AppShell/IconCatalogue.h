@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace velmora {
@@ -39,6 +40,12 @@ public:
     // window's symbols are drawn while it is built, and would otherwise wait
     // for the table and for the drawing's one-time set-up.
     static void prepare();
+    // Reads the files of the symbols the first main window shows, one after
+    // the other while goOn() says so, before the window is made: its first
+    // drawing of each then takes the symbol read so, and later drawings read
+    // the file as before. Called on the thread that makes the window, whose
+    // allocator then reuses the memory once the window has drawn them.
+    static void readFirstWindowSymbols(const std::function<bool()> &goOn);
 };
 
 } // namespace velmora

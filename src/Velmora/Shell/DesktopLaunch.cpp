@@ -320,10 +320,14 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
     const bool forShortcut = qEnvironmentVariableIsSet(kStartedForShortcut);
     qunsetenv(kStartedForShortcut);
     // While the window's files still load: its sidebar's queries, then its
-    // text's faces, for as long as the files take.
+    // text's faces and its symbols' files, for as long as the files take.
     if (!forShortcut) {
         SidebarModel::prefetchQueries(defaultViewContext());
+        // The window's scene state store, which its content asks for as it is
+        // made, opens here while the loading thread still works.
+        sceneStateDefaults();
         prepareFirstFrameText(UserSettings::shared().fontSize(), mainWindowFiles);
+        IconCatalogue::readFirstWindowSymbols([mainWindowFiles] { return mainWindowFiles && mainWindowFiles->isLoading(); });
     }
     QQuickWindow *first = forShortcut ? nullptr : desktop.openMainWindow();
     if (!first && !forShortcut)

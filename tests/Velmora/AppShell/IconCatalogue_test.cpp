@@ -135,3 +135,31 @@ TEST(IconCatalogue, PreferFilledTakesTheFilledVariantWhenThereIsOne)
 
     EXPECT_FALSE(IconCatalogue::systemSymbolPreferFilled(QStringLiteral("no.such.symbol")).has_value());
 }
+
+// The first window's symbols read ahead draw as the SVG renderer draws their
+// files, in any colour and size, and so does each drawn again, read on demand.
+TEST(IconCatalogue, SymbolsReadAheadDrawAsTheSvgRendererDrawsThem)
+{
+    IconCatalogue::readFirstWindowSymbols([] { return true; });
+    const struct {
+        const char *name;
+        QSize size;
+        QColor color;
+    } cases[] = {
+        {"arrow.up.circle.fill", {26, 26}, QColor(0x1c, 0x1c, 0x21)},
+        {"square.and.pencil", {17, 17}, Qt::red},
+        {"triangle.fill", {6, 6}, QColor(0x5d, 0x5f, 0x69)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        QImage svgDrawn(c.size, QImage::Format_ARGB32_Premultiplied);
+        svgDrawn.fill(Qt::transparent);
+        {
+            QPainter painter(&svgDrawn);
+            QSvgRenderer(IconCatalogue::svg(name, c.color)).render(&painter);
+        }
+        EXPECT_EQ(IconCatalogue::image(name, c.size, c.color), svgDrawn);
+        EXPECT_EQ(IconCatalogue::image(name, c.size, c.color), svgDrawn);
+    }
+}
