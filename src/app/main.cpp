@@ -48,6 +48,10 @@ int main(int argc, char **argv)
     }
     // Before any thread starts: the allocator's settings hold for the heaps made after.
     velmora::heaprelease::tuneAllocator();
+    // Before the first engine, and before any thread runs: setting the
+    // environment while another thread reads it can leave that thread
+    // reading freed memory (the session bus's library reads it directly).
+    velmora::interpretQmlScripts();
     // While the application object connects to the display: the first
     // window's text needs the font configuration read.
     velmora::readFontConfigurationInBackground();

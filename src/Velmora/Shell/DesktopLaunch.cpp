@@ -100,7 +100,6 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
     ScreenDirectory::listInBackground();
     const JoinedThread fontWarmUp = warmUpFontsInBackground();
     QThreadPool::globalInstance()->start(&IconCatalogue::prepare);
-    interpretQmlScripts();
     // The main window's QML compiles on the engine's loading thread while the
     // rest of the launch runs here: the sooner it starts, the less the window
     // waits for it.

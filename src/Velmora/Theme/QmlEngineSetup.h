@@ -36,7 +36,7 @@ void followDesktopAppearance();
 // once, each compile switching pages between writable and executable. Without
 // it the first chat opens sooner and the idle process keeps less memory;
 // later opens, streaming and scrolling run as fast. Call it before the first
-// engine exists.
+// engine exists and while no other thread runs: it sets the environment.
 void interpretQmlScripts();
 
 // Reads the system's font list and resolves the interface font, then the code
