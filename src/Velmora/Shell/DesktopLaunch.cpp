@@ -98,12 +98,15 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
     // on the bus finds the connection made (or waits only for the rest).
     QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
     ScreenDirectory::listInBackground();
-    const JoinedThread fontWarmUp = warmUpFontsInBackground();
-    QThreadPool::globalInstance()->start(&IconCatalogue::prepare);
     // The main window's QML compiles on the engine's loading thread while the
     // rest of the launch runs here: the sooner it starts, the less the window
     // waits for it.
     QQmlEngine engine;
+    // Started once the engine is made: with the fonts' and the symbols'
+    // warm-ups running beside it, making the engine took twice as long (about
+    // 3 ms more), and both are done long before the first window wants them.
+    const JoinedThread fontWarmUp = warmUpFontsInBackground();
+    QThreadPool::globalInstance()->start(&IconCatalogue::prepare);
     // Started once the engine's threads are: starting a thread waits while
     // another thread loads a library.
     const JoinedThread preload = DesktopApp::preloadLaunchLibraries();
