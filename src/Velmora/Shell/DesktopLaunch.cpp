@@ -104,7 +104,9 @@ int runDesktopApplication(QApplication &app, const QStringList &arguments)
     QQmlEngine engine;
     // Started once the engine is made: with the fonts' and the symbols'
     // warm-ups running beside it, making the engine took twice as long (about
-    // 3 ms more), and both are done long before the first window wants them.
+    // 3 ms more) and the window's files began to load that much later. The
+    // first faces may wait a little longer for the fonts' warm-up instead,
+    // while those files load.
     const JoinedThread fontWarmUp = warmUpFontsInBackground();
     QThreadPool::globalInstance()->start(&IconCatalogue::prepare);
     // Started once the engine's threads are: starting a thread waits while
