@@ -609,6 +609,77 @@ TEST_F(MainWindowTest, CheckForUpdatesDoesNothingMoreWhileItsCheckRuns)
     EXPECT_EQ(feed.requestCount(), 1);
 }
 
+// The menu bar by the keyboard alone, as typed on the X keyboard: Alt and a
+// menu's letter opens it, Down goes to its next row, Right to the next menu,
+// Return runs the row and closes the menu, Escape closes it and gives the
+// keyboard back. A menu first opened this way shows its rows too.
+TEST_F(MainWindowTest, TheMenuBarWorksByTheKeyboard)
+{
+    QmlHarness h;
+    DesktopApp app(h.engine());
+    QQuickWindow *window = openActiveWindow(app, h);
+    ASSERT_NE(window, nullptr);
+    GlobalSheet::shared().dismiss();
+    h.settle();
+    const auto menuTitled = [&](const QString &title) -> QObject * {
+        for (QObject *object : window->findChildren<QObject *>())
+            if (object->inherits("QQuickMenu") && object->property("title").toString() == title)
+                return object;
+        return nullptr;
+    };
+    QObject *view = menuTitled(QStringLiteral("&View"));
+    QObject *help = menuTitled(QStringLiteral("&Help"));
+    QObject *file = menuTitled(QStringLiteral("&File"));
+    ASSERT_TRUE(view && help && file);
+    // The row the keyboard is on, and whether it shows on screen.
+    const auto current = [&](QObject *menu) -> QQuickItem * {
+        QQuickItem *row = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, row),
+                                  Q_ARG(int, menu->property("currentIndex").toInt()));
+        return row;
+    };
+    const auto showing = [&](QQuickItem *row) {
+        return row && row->isVisible() && row->width() > 0 && row->height() > 0 && row->window() == window;
+    };
+
+    // Typed once the message field has the keyboard, as it has shortly after
+    // the window shows.
+    const auto fieldFocused = [&] {
+        return window->activeFocusItem() && window->activeFocusItem()->objectName() == QStringLiteral("growingFieldText");
+    };
+    ASSERT_TRUE(spin([&] { h.settle(); return fieldFocused(); }));
+
+    typeKeys("alt+v");
+    ASSERT_TRUE(spin([&] { h.settle(); return view->property("opened").toBool(); }));
+    typeKeys("Down");
+    ASSERT_TRUE(spin([&] { h.settle(); return showing(current(view)); }));
+    EXPECT_EQ(current(view)->objectName(), QStringLiteral("menu:toggleSidebar"));
+
+    typeKeys("Right");
+    ASSERT_TRUE(spin([&] { h.settle(); return help->property("opened").toBool() && !view->property("opened").toBool(); }));
+    typeKeys("Down");
+    ASSERT_TRUE(spin([&] { h.settle(); return showing(current(help)); }));
+    EXPECT_EQ(current(help)->objectName(), QStringLiteral("menu:website"));
+    typeKeys("Down");
+    ASSERT_TRUE(spin([&] { h.settle(); return current(help) && current(help)->objectName() == QStringLiteral("menu:help"); }))
+        << help->property("currentIndex").toInt();
+    typeKeys("Escape");
+    ASSERT_TRUE(spin([&] { h.settle(); return !help->property("opened").toBool(); }));
+    EXPECT_TRUE(spin([&] { h.settle(); return fieldFocused(); })) << "the keyboard back in the field";
+
+    // Return on the View menu's first row hides the sidebar.
+    QQuickItem *sidebar = item(window, QStringLiteral("sidebarColumn"));
+    ASSERT_TRUE(sidebar && sidebar->isVisible());
+    typeKeys("alt+v");
+    ASSERT_TRUE(spin([&] { h.settle(); return view->property("opened").toBool(); }));
+    typeKeys("Down");
+    ASSERT_TRUE(spin([&] { h.settle(); return showing(current(view)); }));
+    typeKeys("Return");
+    ASSERT_TRUE(spin([&] { h.settle(); return !view->property("opened").toBool(); }));
+    EXPECT_TRUE(spin([&] { h.settle(); return !sidebar->isVisible(); }));
+    EXPECT_FALSE(file->property("opened").toBool());
+}
+
 // The settings window's pages answer their keys, Ctrl+1 to Ctrl+8 in the
 // order of its page list; the pages without one are reached by the list.
 TEST_F(MainWindowTest, TheSettingsPagesAnswerTheirKeys)
