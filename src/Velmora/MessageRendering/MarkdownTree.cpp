@@ -230,11 +230,6 @@ void MarkdownDocument::Free::operator()(cmark_node *node) const
     cmark().nodeFree(node);
 }
 
-void MarkdownDocument::openLibrary()
-{
-    cmark();
-}
-
 MarkdownDocument MarkdownDocument::parse(const QString &text)
 {
     cmark_parser *parser = cmark().parserNew(CMARK_OPT_SMART);

@@ -55,9 +55,6 @@ private:
 class MarkdownDocument {
 public:
     static MarkdownDocument parse(const QString &text);
-    // Opens cmark-gfm, as the first parse of the process otherwise does: for
-    // a worker to run before the first chat shows its replies. Any thread.
-    static void openLibrary();
 
     MarkdownNode root() const { return MarkdownNode(m_root.get()); }
 

@@ -2,7 +2,6 @@
 
 #include "Foundation/FrameClock.h"
 #include "Foundation/Logger.h"
-#include "Velmora/MessageRendering/MarkdownTree.h"
 #include "Velmora/Sheets/ScreenDirectory.h"
 
 #include <QCoreApplication>
@@ -11,7 +10,6 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSet>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <utility>
@@ -85,9 +83,11 @@ QList<QQmlComponent *> DesktopApp::prepareFirstChat(QQmlEngine &engine, int font
         rows.append(new QQmlComponent(
             &engine, QUrl(QStringLiteral("qrc:/qt/qml/Velmora/ChatScreen/%1.qml").arg(QLatin1String(row))),
             QQmlComponent::Asynchronous, &engine));
-    // Font engines belong to the thread that lays the text out.
+    // Font engines belong to the thread that lays the text out. The Markdown
+    // library opens with the first reply parsed: opened here, it kept about
+    // 0.3 MB resident in every launch, for a millisecond or two of the first
+    // chat's opening.
     loadMessageFonts(fontSize);
-    QThreadPool::globalInstance()->start(&MarkdownDocument::openLibrary);
     return rows;
 }
 

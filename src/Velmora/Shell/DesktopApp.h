@@ -61,8 +61,7 @@ public:
     // Readies what the first window leaves for later and the first chat that
     // shows messages needs, once the first window is on screen: compiles the
     // message list's rows on the same thread (the components belong to the
-    // engine), loads the font engines of replies set at `fontSize` here, and
-    // opens the Markdown library on a worker.
+    // engine) and loads the font engines of replies set at `fontSize` here.
     static QList<QQmlComponent *> prepareFirstChat(QQmlEngine &engine, int fontSize);
 
     Q_INVOKABLE QQuickWindow *openMainWindow();
