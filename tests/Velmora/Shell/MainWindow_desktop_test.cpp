@@ -75,6 +75,16 @@ QQuickItem *item(QQuickWindow *window, const QString &name)
     return search(root);
 }
 
+// The window's menu of the menu bar with that title ("&File"), or null.
+QObject *menuTitled(QQuickWindow *window, const QString &title)
+{
+    QObject *menu = nullptr;
+    for (QObject *object : window->findChildren<QObject *>())
+        if (object->inherits("QQuickMenu") && object->property("title").toString() == title)
+            menu = object;
+    return menu;
+}
+
 } // namespace
 
 TEST_F(MainWindowTest, WindowsMenusAndTheSidebar)
@@ -144,10 +154,7 @@ TEST_F(MainWindowTest, WindowsMenusAndTheSidebar)
     EXPECT_EQ(sidebarModel->prompts()->rowCount(), prompts + 1);
 
     // The File menu opened from the menu bar lists its commands, which act.
-    QObject *fileMenu = nullptr;
-    for (QObject *object : window->findChildren<QObject *>())
-        if (object->inherits("QQuickMenu") && object->property("title").toString() == QStringLiteral("&File"))
-            fileMenu = object;
+    QObject *fileMenu = menuTitled(window, QStringLiteral("&File"));
     ASSERT_NE(fileMenu, nullptr);
     QMetaObject::invokeMethod(fileMenu, "open");
     h.settle();
@@ -412,10 +419,7 @@ namespace {
 // the menu opened from the bar, then the item clicked.
 bool chooseFromMenu(QQuickWindow *window, QmlHarness &h, const QString &menuTitle, const QString &itemId)
 {
-    QObject *menu = nullptr;
-    for (QObject *object : window->findChildren<QObject *>())
-        if (object->inherits("QQuickMenu") && object->property("title").toString() == menuTitle)
-            menu = object;
+    QObject *menu = menuTitled(window, menuTitle);
     if (!menu)
         return false;
     QMetaObject::invokeMethod(menu, "open");
@@ -550,10 +554,7 @@ TEST_F(MainWindowTest, CheckForUpdatesDoesNothingMoreWhileItsCheckRuns)
 
     ASSERT_TRUE(chooseFromMenu(window, h, QStringLiteral("&Help"), QStringLiteral("checkForUpdates")));
     ASSERT_TRUE(feed.waitForRequests(1));
-    QObject *help = nullptr;
-    for (QObject *object : window->findChildren<QObject *>())
-        if (object->inherits("QQuickMenu") && object->property("title").toString() == QStringLiteral("&Help"))
-            help = object;
+    QObject *help = menuTitled(window, QStringLiteral("&Help"));
     ASSERT_NE(help, nullptr);
     QMetaObject::invokeMethod(help, "open");
     ASSERT_TRUE(spin([&] { h.settle(); return help->property("opened").toBool(); }));
@@ -621,15 +622,9 @@ TEST_F(MainWindowTest, TheMenuBarWorksByTheKeyboard)
     ASSERT_NE(window, nullptr);
     GlobalSheet::shared().dismiss();
     h.settle();
-    const auto menuTitled = [&](const QString &title) -> QObject * {
-        for (QObject *object : window->findChildren<QObject *>())
-            if (object->inherits("QQuickMenu") && object->property("title").toString() == title)
-                return object;
-        return nullptr;
-    };
-    QObject *view = menuTitled(QStringLiteral("&View"));
-    QObject *help = menuTitled(QStringLiteral("&Help"));
-    QObject *file = menuTitled(QStringLiteral("&File"));
+    QObject *view = menuTitled(window, QStringLiteral("&View"));
+    QObject *help = menuTitled(window, QStringLiteral("&Help"));
+    QObject *file = menuTitled(window, QStringLiteral("&File"));
     ASSERT_TRUE(view && help && file);
     // The row the keyboard is on, and whether it shows on screen.
     const auto current = [&](QObject *menu) -> QQuickItem * {
