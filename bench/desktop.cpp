@@ -33,6 +33,7 @@
 #include "Velmora/Persistence/ConversationManager.h"
 #include "Velmora/Persistence/ManagedObjectContext.h"
 #include "Velmora/Persistence/ProviderManager.h"
+#include "Velmora/Persistence/StoreError.h"
 #include "Velmora/Persistence/PersistenceController.h"
 #include "Velmora/Preferences/KeyringSecretStore.h"
 #include "Velmora/Preferences/SettingsStore.h"
@@ -148,6 +149,11 @@ bool seedProvider(const QTemporaryDir &home)
         auto row = velmora::insertProviderRow(settings, store.viewContext());
         velmora::ProviderManager(store.viewContext()).save(*row);
     } catch (const velmora::SecretStoreError &) {
+        return false;
+    } catch (const velmora::StoreError &error) {
+        // Saving the provider reads its key back: without a keyring it is the
+        // save that fails.
+        QTextStream(stderr) << error.what() << "\n";
         return false;
     }
     const QString config = home.filePath(QStringLiteral("XDG_CONFIG_HOME/velmora/"));
