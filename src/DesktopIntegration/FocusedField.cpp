@@ -10,7 +10,10 @@
 #include "DesktopIntegration/X11Display.h"
 
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QWindow>
 
 #include <functional>
 
@@ -43,6 +46,51 @@ QCoro::Task<bool> until(std::function<bool()> ready, std::chrono::milliseconds t
         co_await QCoro::sleepFor(20ms);
     }
     co_return true;
+}
+
+// Hides a window of ours once the compositor has answered for its last frame.
+// Qt 6.4's Wayland client frees a window's frame callback in two places with
+// nothing between them: on its event thread as the compositor's answer comes,
+// and as the window hides; hidden at that moment, the process aborted. The
+// dictation's window hides in just that moment, about a frame after it
+// showed, when the keyboard reaches it. The update asked for here comes once
+// the answer is in, and the window hides as it comes, before it draws again;
+// where no answer comes (a window the compositor does not show), it hides
+// after a while all the same.
+class HideOnUpdate : public QObject {
+public:
+    explicit HideOnUpdate(QWindow *window) : QObject(window)
+    {
+        window->installEventFilter(this);
+        window->requestUpdate();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::UpdateRequest)
+            return false;
+        if (auto *window = qobject_cast<QWindow *>(watched))
+            window->hide();
+        return true;
+    }
+};
+
+constexpr auto kFrameAnswer = 100ms;
+
+// Takes a plain pointer, and what it awaits holds only references: GCC 12
+// can destroy twice a temporary made in the expression that awaits a
+// coroutine (a QPointer built for the call corrupted the heap so).
+QCoro::Task<void> hideAfterItsFrame(QWindow *shown)
+{
+    const QPointer<QWindow> window(shown);
+    if (!window || !window->isVisible())
+        co_return;
+    const QPointer<HideOnUpdate> watch(new HideOnUpdate(window));
+    co_await until([&window] { return !window || !window->isVisible(); }, kFrameAnswer);
+    if (window)
+        window->hide();
+    delete watch.data();
 }
 
 QString textThroughObjects(const AccessibleElement &element, int depth)
@@ -365,7 +413,7 @@ QCoro::Task<bool> FocusedField::focusForKeys()
     if (QWindow *ours = QGuiApplication::focusWindow()) {
         if (!m_hidden.contains(QPointer<QWindow>(ours)))
             m_hidden.append(QPointer<QWindow>(ours));
-        ours->hide();
+        co_await hideAfterItsFrame(ours);
     }
     co_return co_await until([this] { return keysReach(); }, kKeyboardBack);
 }
@@ -400,10 +448,10 @@ QCoro::Task<void> FocusedField::prepareToPaste(const QString &text)
         QList<QPointer<QWindow>> windows = m_hidden;
         if (windows.isEmpty())
             for (QWindow *window : QGuiApplication::topLevelWindows())
-                if (window->isVisible() && (window->flags() & Qt::Tool) == Qt::Tool) {
-                    window->hide();
+                if (window->isVisible() && (window->flags() & Qt::Tool) == Qt::Tool)
                     windows.append(QPointer<QWindow>(window));
-                }
+        for (const QPointer<QWindow> &window : windows)
+            co_await hideAfterItsFrame(window.data());
         for (const QPointer<QWindow> &window : windows)
             if (window)
                 window->show();
@@ -521,8 +569,7 @@ QCoro::Task<void> FocusedField::writeEnded(bool landed)
     // Landed: the field gets the keyboard back.
     if (landed)
         for (const QPointer<QWindow> &window : hidden)
-            if (window)
-                window->hide();
+            co_await hideAfterItsFrame(window.data());
 }
 
 } // namespace velmora
