@@ -446,12 +446,13 @@ QCoro::Task<void> FocusedField::prepareToPaste(const QString &text)
     // keyboard in the field as it showed), for the moment it takes.
     if (!WaylandClipboard::canChangeNow()) {
         QList<QPointer<QWindow>> windows = m_hidden;
-        if (windows.isEmpty())
+        if (windows.isEmpty()) {
             for (QWindow *window : QGuiApplication::topLevelWindows())
                 if (window->isVisible() && (window->flags() & Qt::Tool) == Qt::Tool)
                     windows.append(QPointer<QWindow>(window));
-        for (const QPointer<QWindow> &window : windows)
-            co_await hideAfterItsFrame(window.data());
+            for (const QPointer<QWindow> &window : windows)
+                co_await hideAfterItsFrame(window.data());
+        }
         for (const QPointer<QWindow> &window : windows)
             if (window)
                 window->show();
