@@ -10,6 +10,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 
@@ -65,20 +66,35 @@ public:
     // session on a loaded machine answers late.
     void stallLauncher(std::chrono::milliseconds span)
     {
+        // The last stall's end first: its thread resumes the launcher as it
+        // ends, which would cut this stall short.
+        if (m_resume.joinable())
+            m_resume.join();
         const QDBusReply<uint> pid =
             QDBusConnection::sessionBus().interface()->servicePid(QStringLiteral("org.a11y.Bus"));
         ASSERT_TRUE(pid.isValid());
+        m_launcher = pid.value();
         ASSERT_EQ(::kill(pid_t(pid.value()), SIGSTOP), 0);
         m_resume = std::jthread([pid = pid_t(pid.value()), span] {
             std::this_thread::sleep_for(span);
             ::kill(pid, SIGCONT);
         });
     }
+    // The launcher's process as the last stall began, and whether the bus
+    // still has it: a launcher that went away mid-stall is a different
+    // failure from a late answer read as off.
+    QString launcherState() const
+    {
+        const QDBusReply<uint> now =
+            QDBusConnection::sessionBus().interface()->servicePid(QStringLiteral("org.a11y.Bus"));
+        return QStringLiteral("launcher %1, now %2").arg(m_launcher).arg(now.isValid() ? QString::number(now.value()) : now.error().name());
+    }
 
 private:
     test::TempDir m_folder;
     QProcess m_bus;
     std::jthread m_resume;
+    uint m_launcher = 0;
 };
 
 bool setStatus(bool on)
@@ -103,7 +119,10 @@ TEST(AccessibilityStatus, ALateAnswerIsTheAnswer)
         ASSERT_TRUE(setStatus(on));
         // Several calls' limits long, well within a patient call's.
         session.stallLauncher(std::chrono::milliseconds(AccessibilityBus::defaultTimeoutMs * 3));
-        EXPECT_EQ(AccessibilityHelper::isTrusted(), on);
+        QElapsedTimer read;
+        read.start();
+        EXPECT_EQ(AccessibilityHelper::isTrusted(), on)
+            << "read in " << read.elapsed() << " ms; " << session.launcherState().toStdString();
     }
     ASSERT_TRUE(setStatus(true));
     session.stallLauncher(std::chrono::milliseconds(AccessibilityBus::defaultTimeoutMs * 3));
