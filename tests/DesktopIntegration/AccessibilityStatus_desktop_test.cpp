@@ -87,7 +87,9 @@ public:
     {
         const QDBusReply<uint> now =
             QDBusConnection::sessionBus().interface()->servicePid(QStringLiteral("org.a11y.Bus"));
-        return QStringLiteral("launcher %1, now %2").arg(m_launcher).arg(now.isValid() ? QString::number(now.value()) : now.error().name());
+        return QStringLiteral("launcher %1, now %2")
+            .arg(m_launcher)
+            .arg(now.isValid() ? QString::number(now.value()) : now.error().name());
     }
 
 private:
